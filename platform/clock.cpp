@@ -1,0 +1,116 @@
+#include "platform/clock.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct FakeState {
+    std::mutex lock;
+    int64_t wall_ns = 0;
+    int64_t mono_ms = 0;
+    std::vector<int> watchers;
+};
+
+std::atomic<bool> g_fake{false};
+
+FakeState& fake() {
+    static FakeState s;
+    return s;
+}
+
+int64_t real_mono_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+timespec clock_realtime() {
+    if (g_fake.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(fake().lock);
+        timespec ts{};
+        ts.tv_sec = time_t(fake().wall_ns / 1000000000);
+        ts.tv_nsec = long(fake().wall_ns % 1000000000);
+        return ts;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+
+time_t clock_time() { return clock_realtime().tv_sec; }
+
+int64_t clock_monotonic_ms() {
+    if (g_fake.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(fake().lock);
+        return fake().mono_ms;
+    }
+    return real_mono_ms();
+}
+
+void clock_set_fake(time_t wall_seconds) {
+    FakeState& f = fake();
+    {
+        std::lock_guard<std::mutex> g(f.lock);
+        if (!g_fake.load()) f.mono_ms = real_mono_ms();
+        f.wall_ns = int64_t(wall_seconds) * 1000000000;
+        g_fake.store(true, std::memory_order_release);
+    }
+    clock_advance_ms(0);
+}
+
+void clock_advance_ms(int64_t ms) {
+    FakeState& f = fake();
+    std::vector<int> wake;
+    {
+        std::lock_guard<std::mutex> g(f.lock);
+        if (!g_fake.load()) return;
+        f.wall_ns += ms * 1000000;
+        f.mono_ms += ms;
+        wake = f.watchers;
+    }
+    const uint64_t one = 1;
+    for (int fd : wake) {
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+}
+
+void clock_use_real() {
+    FakeState& f = fake();
+    std::vector<int> wake;
+    {
+        std::lock_guard<std::mutex> g(f.lock);
+        g_fake.store(false, std::memory_order_release);
+        wake = f.watchers;
+    }
+    const uint64_t one = 1;
+    for (int fd : wake) {
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+}
+
+bool clock_is_fake() { return g_fake.load(std::memory_order_acquire); }
+
+void clock_watch(int fd) {
+    std::lock_guard<std::mutex> g(fake().lock);
+    fake().watchers.push_back(fd);
+}
+
+void clock_unwatch(int fd) {
+    std::lock_guard<std::mutex> g(fake().lock);
+    auto& w = fake().watchers;
+    w.erase(std::remove(w.begin(), w.end(), fd), w.end());
+}
+
+int64_t clock_remaining_ms(int64_t deadline_ms) {
+    return std::max<int64_t>(0, deadline_ms - clock_monotonic_ms());
+}
+
+}  // namespace platform

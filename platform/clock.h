@@ -1,0 +1,38 @@
+// The one seam through which every time read of the system passes.
+//
+// By default the clock is the machine's. Tests switch it to a fake clock whose
+// wall time and monotonic time move only when the test advances them; waits
+// that honour time-outs register a wake descriptor so that an advance wakes
+// them to re-check their deadline (see clock_watch).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+// Wall-clock time since the Unix epoch.
+timespec clock_realtime();
+// Seconds since the Unix epoch, as time(nullptr) would give.
+time_t clock_time();
+// Milliseconds of a clock that never goes backwards; the origin is arbitrary.
+int64_t clock_monotonic_ms();
+
+// Test control. clock_set_fake freezes time at the given wall time; the
+// monotonic time keeps its value across the switch so running deadlines stay sane.
+void clock_set_fake(time_t wall_seconds);
+void clock_advance_ms(int64_t ms);
+void clock_use_real();
+bool clock_is_fake();
+
+// A waiter that sleeps with a deadline registers an eventfd (or any
+// descriptor written with an 8-byte counter) here; every advance of a fake
+// clock writes 1 to each registered descriptor. With the real clock nothing is
+// written and poll time-outs apply as usual.
+void clock_watch(int fd);
+void clock_unwatch(int fd);
+
+// Milliseconds left until a monotonic deadline, never negative.
+int64_t clock_remaining_ms(int64_t deadline_ms);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/paths.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex g_lock;
+std::string g_override;
+
+std::string strip_trailing_slashes(std::string s) {
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::string root_dir() {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (!g_override.empty()) return strip_trailing_slashes(g_override);
+    }
+    const char* env = std::getenv("TOLLGAR_ROOT");
+    return strip_trailing_slashes(env ? env : "");
+}
+
+void set_root_dir(std::string_view dir) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_override.assign(dir);
+}
+
+std::string native_path(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        path.remove_prefix(2);
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+std::string rooted(std::string_view path) {
+    std::string p = native_path(path);
+    static constexpr std::string_view fixed[] = {"/etc/tollgar", "/home/tollgar", "/tmp"};
+    for (std::string_view f : fixed) {
+        if (p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == '/'))
+            return root_dir() + p;
+    }
+    return p;
+}
+
+bool safe_file_name(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find('/') != std::string_view::npos) return false;
+    if (name.find('\\') != std::string_view::npos) return false;
+    if (name.find("..") != std::string_view::npos) return false;
+    return true;
+}
+
+}  // namespace platform
