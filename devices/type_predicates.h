@@ -1,0 +1,80 @@
+// Predicates over a kind index (the row of the device-kind table that a device
+// record stores). Each answers 1 or 0; any integer is accepted, and an index
+// that names none of the predicate's kinds (0, negative, past the table) is 0.
+#pragma once
+
+int TypeIsACU(int kind);              // autonomous control unit
+int TypeIsAlcatraz(int kind);         // Alcatraz
+int TypeIsAlgoSignSpeaker(int kind);  // Algo sign-speaker
+int TypeIsAlphaSign(int kind);        // Alpha signs of the Adaptive protocol
+int TypeIsAsciiSign(
+    int kind);  // ASCII sign on a serial line, with and without hardware flow control
+int TypeIsBetaBrite(int kind);          // BetaBrite family and the small Alpha signs
+int TypeIsBrightsign(int kind);         // Brightsign
+int TypeIsBrowserSign(int kind);        // browser sign, browser ticker, operator console
+int TypeIsColorCell(int kind);          // Color Cell
+int TypeIsRcdSign(int kind);            // RCD signs
+int TypeIsDaktronics(int kind);         // Daktronics Galaxy
+int TypeIsDigitalDisplay(int kind);     // Digital Display signs
+int TypeIsDigitalSignage(int kind);     // digital signage
+int TypeIsEaCapOutput(int kind);        // EA-CAP output
+int TypeIsEpsonProjector(int kind);     // Epson projector
+int TypeIsExternalStrobe(int kind);     // external strobe
+int TypeIsFireVoiceEvacSip(int kind);   // fire-panel voice evacuation over SIP
+int TypeIsHX(int kind);                 // HX signs
+int TypeIsIPdisplays(int kind);         // IPdisplays signs
+int TypeIsANDIPSpeakerSign(int kind);   // AND IP speaker sign
+int TypeIsInova(int kind);              // Inova sign
+int TypeIsWirelessReceiver(int kind);   // wireless receivers (not the EN4080, 322)
+int TypeIsQRVDigitalSign(int kind);     // QRV generic digital sign
+int TypeIsMagicInfo(int kind);          // MagicInfo
+int TypeIsLumicasterKeypad(int kind);   // Lumicaster keypad
+int TypeIsLumicaster(int kind);         // QRV sign and the Lumicaster players (not the ticker, 146)
+int TypeIsMutualink(int kind);          // Mutualink
+int TypeIsNavori(int kind);             // Navori
+int TypeIsOnelan(int kind);             // ONELAN
+int TypeIsPhoenix(int kind);            // Phoenix 3035 and 4045
+int TypeIsPhoenix5010(int kind);        // Phoenix 5010
+int TypeIsProlite(int kind);            // Prolite signs
+int TypeIsRssOutput(int kind);          // RSS output feed
+int TypeIsRapidResponse(int kind);      // Rapid Response
+int TypeIsRyarc(int kind);              // Ryarc
+int TypeIsSmdrInput(int kind);          // SMDR input
+int TypeIsSchoolMessenger(int kind);    // School Messenger SFTP
+int TypeIsScreenCloud(int kind);        // ScreenCloud
+int TypeIsSignagelive(int kind);        // Signagelive
+int TypeIsSpinetix(int kind);           // Spinetix
+int TypeIsExl3000(int kind);            // EXL-3000
+int TypeIsPagingTransmitter(int kind);  // paging transmitters
+int TypeIsTickerDisplay(
+    int kind);  // MagicInfo ticker, the desktop's virtual sign, Lumicaster ticker
+int TypeIsLumicasterVirtual(int kind);     // Lumicaster virtual
+int TypeIsVirtualPager(int kind);          // the desktop's virtual pager
+int TypeIsContactDevice(int kind);         // contacts and relays (not the Avigilon door, 230)
+int TypeIsXMLInput(int kind);              // XML input
+int TypeIsSerialInput(int kind);           // serial text inputs, Sonitor and Sound Intelligence
+int TypeIsOmnilert(int kind);              // Omnilert receiver
+int TypeIsTrinitySoundReceiver(int kind);  // Trinity Sound Tech receiver
+int TypeIsAllowQuenat(int kind);           // access of the command tool
+int TypeIsEaglDetector(int kind);          // EAGL detector
+int TypeIsTapInput(int kind);              // TAP input by modem and direct
+int TypeIsEmailInput(int kind);            // e-mail inputs
+int TypeIsRemoteAppliance(int kind);       // remote appliance
+int TypeIsLinePrinter(int kind);           // line printer outputs
+int TypeIsSonitor(int kind);               // Sonitor
+int TypeIsSoundMeter(int kind);            // sound meters
+int TypeIsCamera(int kind);                // every camera kind
+int TypeIsVoiceDevice(int kind);           // sound card, voice ports, direct line and trunks
+
+// Brightsign, MagicInfo, Navori, ONELAN, Ryarc, ScreenCloud, Signagelive, Spinetix.
+int TypeIsSignagePlatform(int kind);
+// School Messenger file transfer.
+int TypeIsFileTransferDevice(int kind);
+// Always 0: no kind takes the paths these guard.
+int TypeIsDisabledKindA(int kind);
+int TypeIsDisabledKindB(int kind);
+// Signs whose text goes through a driver of their own rather than the Alpha and
+// BetaBrite protocol.
+int TypeIsTextSign(int kind);
+// Whether a device of this kind gets a banner process of its own on the server.
+int TypeIsForkedDevice(int kind);
