@@ -1,0 +1,250 @@
+// Kind-index predicates: each accepts exactly the kinds listed for it, given
+// here by index and by code; the codes are looked up in the kind table so the
+// two spellings must agree.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "devices/device_kinds.h"
+#include "devices/kind_predicates.h"
+#include "devices/type_predicates.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+std::set<int> rows_of(const std::string& list) {
+    std::set<int> out;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t comma = list.find(',', at);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string part = list.substr(at, comma - at);
+        const size_t dash = part.find('-');
+        const int first = std::stoi(part);
+        const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
+        for (int k = first; k <= last; ++k) out.insert(k);
+        at = comma + 1;
+    }
+    return out;
+}
+
+std::set<int> kinds_of_codes(const std::string& codes) {
+    std::set<int> out;
+    size_t at = 0;
+    while (at <= codes.size()) {
+        size_t bar = codes.find('|', at);
+        if (bar == std::string::npos) bar = codes.size();
+        const std::string code = codes.substr(at, bar - at);
+        const unsigned kind = HardwareKindIndex(code.c_str());
+        EXPECT_NE(kind, 0u) << "unknown code '" << code << "'";
+        out.insert(static_cast<int>(kind));
+        at = bar + 1;
+    }
+    return out;
+}
+
+using IndexPredicate = int (*)(int);
+
+struct Accepts {
+    const char* name;
+    IndexPredicate predicate;
+    const char* rows;
+    const char* codes;  // separated by "|"; leading blanks are part of the code
+};
+
+const Accepts kAccepts[] = {
+    {"TypeIsACU", TypeIsACU, "157", "ACU"},
+    {"TypeIsAlcatraz", TypeIsAlcatraz, "162", "ALCATRAZ"},
+    {"TypeIsAlgoSignSpeaker", TypeIsAlgoSignSpeaker, "44", "ALGO SNSP"},
+    {"TypeIsAlphaSign", TypeIsAlphaSign, "6,11-23",
+     "ALPHA BIG|ALPHA PPD|ALPHA4080C|ALPHA4120C|ALPHA4160C|ALPHA4200C|ALPHA4240C|ALPHA7080C|"
+     "ALPHA7120C|ALPHA7160C|ALPHA7200C|ALPHAECLIP|ASERIES|ASERIESRED"},
+    {"TypeIsAsciiSign", TypeIsAsciiSign, "265-266", " S232 OUT| S232 OUTH"},
+    {"TypeIsBetaBrite", TypeIsBetaBrite, "2-5,7-10,338",
+     "BETA-BRITE|BETA-32K|BETADIRECT|BETA-W|ALPHA215C|ALPHA220C|ALPHA320C|ALPHA330C|BETA--TEST"},
+    {"TypeIsBrightsign", TypeIsBrightsign, "117", "BRIGHTSIGN"},
+    {"TypeIsBrowserSign", TypeIsBrowserSign, "154-156", "BROWSSIGNF|BROWSSIGNT|OPERATOR C"},
+    {"TypeIsColorCell", TypeIsColorCell, "339", "COLOR-CELL"},
+    {"TypeIsRcdSign", TypeIsRcdSign, "29-31", "RC880|RC8196|RC8200"},
+    {"TypeIsDaktronics", TypeIsDaktronics, "33", " DAK GAL"},
+    {"TypeIsDigitalDisplay", TypeIsDigitalDisplay, "35-36", "DDSBS15 SN|DDSBS20 SN"},
+    {"TypeIsDigitalSignage", TypeIsDigitalSignage, "118", "DIGITALS"},
+    {"TypeIsEaCapOutput", TypeIsEaCapOutput, "128", "EA-CAP OUT"},
+    {"TypeIsEpsonProjector", TypeIsEpsonProjector, "54", "EPSON PROJ"},
+    {"TypeIsExternalStrobe", TypeIsExternalStrobe, "270", "EXTN STROB"},
+    {"TypeIsFireVoiceEvacSip", TypeIsFireVoiceEvacSip, "141-142", "MMFIRESIP|MMFIREAND"},
+    {"TypeIsHX", TypeIsHX, "130", " HX"},
+    {"TypeIsIPdisplays", TypeIsIPdisplays, "37-40", "IPD16X60|IPD16X96|IPD24X60|IPD24X96"},
+    {"TypeIsANDIPSpeakerSign", TypeIsANDIPSpeakerSign, "41", "AND IP SGN"},
+    {"TypeIsInova", TypeIsInova, "34", "INOVA SIGN"},
+    {"TypeIsWirelessReceiver", TypeIsWirelessReceiver, "321,323-325",
+     "ECHOS RECV|ECHOS 6040|ECHOS 6080|FA403 RECV"},
+    {"TypeIsQRVDigitalSign", TypeIsQRVDigitalSign, "119", "QRV DS GEN"},
+    {"TypeIsMagicInfo", TypeIsMagicInfo, "120", "MAGICINFO"},
+    {"TypeIsLumicasterKeypad", TypeIsLumicasterKeypad, "150", "MMKEYPAD"},
+    {"TypeIsLumicaster", TypeIsLumicaster, "119,145,147,148", "QRV DS GEN|MMPC|MMPCMOBILE| MPCTVC"},
+    {"TypeIsMutualink", TypeIsMutualink, "253", "MUTUALINK"},
+    {"TypeIsNavori", TypeIsNavori, "122", "NAVORI"},
+    {"TypeIsOnelan", TypeIsOnelan, "123", "ONELAN"},
+    {"TypeIsPhoenix", TypeIsPhoenix, "26-27", "PHOENX3035|PHOENX4045"},
+    {"TypeIsPhoenix5010", TypeIsPhoenix5010, "28", "PHOENX5010"},
+    {"TypeIsProlite", TypeIsProlite, "131-135",
+     "PROL TCII|PRXP 2020|PRXP 3014|SUNBUSTER|PROL REACT"},
+    {"TypeIsRssOutput", TypeIsRssOutput, "53", "RSS FEEDO"},
+    {"TypeIsRapidResponse", TypeIsRapidResponse, "254", "RAPIDRESP"},
+    {"TypeIsRyarc", TypeIsRyarc, "124", "RYARC"},
+    {"TypeIsSmdrInput", TypeIsSmdrInput, "274", "SMDR IN"},
+    {"TypeIsSchoolMessenger", TypeIsSchoolMessenger, "161", "SCHLM SFTP"},
+    {"TypeIsScreenCloud", TypeIsScreenCloud, "125", "SCREENCLD"},
+    {"TypeIsSignagelive", TypeIsSignagelive, "126", "SIGN LIVE"},
+    {"TypeIsSpinetix", TypeIsSpinetix, "127", "SPINETIX"},
+    {"TypeIsExl3000", TypeIsExl3000, "32", "EXL-3000"},
+    {"TypeIsPagingTransmitter", TypeIsPagingTransmitter, "292-296",
+     "JTECH TRN|MOTOR TRNS|MOTOR TRNM|POCSAG TRN|TNPP"},
+    {"TypeIsTickerDisplay", TypeIsTickerDisplay, "121,136,146", "MAGICINFOT|VIRTL SIGN|MMVANTREL"},
+    {"TypeIsLumicasterVirtual", TypeIsLumicasterVirtual, "149", " MPVIRTUAL"},
+    {"TypeIsVirtualPager", TypeIsVirtualPager, "314", "VIRTL PAGE"},
+    {"TypeIsContactDevice", TypeIsContactDevice, "49-51,214-229,231-239",
+     "AND IP BN|AND IP IN|AND IP OUT|AIPHONECCI|AIPHONECCO|WIRED CC|WIRED CC O|WIRED DR I|"
+     "WIRED DR|DR IBOOT|DR IPIO2 I|DR IPIO2 T|DR IPIO2 O|DR IPIO8 I|DR IPIO8 T|DR IPIO8 O|"
+     "DR IPIO16I|DR IPIO16T|DR IPIO16O|DD AVIIACM|DD AVIOACM|DD MOXAIN|DD MOXAINT|DD MOXAOUT|"
+     "DR MOXAIN|DR MOXAINT|DR MOXAOUT|WIRED CC M"},
+    {"TypeIsTextSign", TypeIsTextSign, "130,53,34,35,36,37-40,131-135,154-156,44,41,33,32",
+     " HX|RSS FEEDO|INOVA SIGN|DDSBS15 SN|DDSBS20 SN|IPD16X60|IPD16X96|IPD24X60|IPD24X96|"
+     "PROL TCII|PRXP 2020|PRXP 3014|SUNBUSTER|PROL REACT|BROWSSIGNF|BROWSSIGNT|OPERATOR C|"
+     "ALGO SNSP|AND IP SGN| DAK GAL|EXL-3000"},
+    // The engine's input, receiver and device-class predicates.
+    {"TypeIsXMLInput", TypeIsXMLInput, "259", "XML"},
+    {"TypeIsSerialInput", TypeIsSerialInput, "260-264,279,280,289",
+     "RS232TOCSV|RS232 IN|RS232 IN H|FIREP IN|FIREP IN H|SHOOTER DT|SONITOR|SOUNDINTEL"},
+    {"TypeIsOmnilert", TypeIsOmnilert, "287", "OMNILERTR"},
+    {"TypeIsTrinitySoundReceiver", TypeIsTrinitySoundReceiver, "285", "TGSA"},
+    {"TypeIsAllowQuenat", TypeIsAllowQuenat, "271", "ALW QUENAT"},
+    {"TypeIsEaglDetector", TypeIsEaglDetector, "196", "EAGL DET"},
+    {"TypeIsTapInput", TypeIsTapInput, "316-317", "TAP MODEM|TAP DIRECT"},
+    {"TypeIsEmailInput", TypeIsEmailInput, "257-258", "EMAIL IN B|EMAIL IN S"},
+    {"TypeIsSignagePlatform", TypeIsSignagePlatform, "117,120,122-127",
+     "BRIGHTSIGN|MAGICINFO|NAVORI|ONELAN|RYARC|SCREENCLD|SIGN LIVE|SPINETIX"},
+    {"TypeIsRemoteAppliance", TypeIsRemoteAppliance, "290", " EMOTE APL"},
+    {"TypeIsLinePrinter", TypeIsLinePrinter, "267-268", "PRINT OUT|PRINT OUTH"},
+    {"TypeIsSonitor", TypeIsSonitor, "280", "SONITOR"},
+    {"TypeIsSoundMeter", TypeIsSoundMeter, "240-241", "SOUND 6701|SOUND IPS"},
+    {"TypeIsVoiceDevice", TypeIsVoiceDevice, "198-201,204,210-213",
+     "SOUNDCARD|VOICE PORT|VOICEINOUT|VOICE SERV|DIRECTLINE|DAH TRUNK|SIP TRUNK|IAX2 TRUNK|"
+     "H323 TRUNK"},
+    {"TypeIsFileTransferDevice", TypeIsFileTransferDevice, "161", "SCHLM SFTP"},
+};
+
+std::set<int> accepted_by(IndexPredicate predicate) {
+    std::set<int> out;
+    for (int k = -5; k < DEVICE_KIND_COUNT + 5; ++k)
+        if (predicate(k)) out.insert(k);
+    return out;
+}
+
+TEST(TypePredicates, EachAcceptsExactlyItsKinds) {
+    for (const Accepts& a : kAccepts) {
+        EXPECT_EQ(accepted_by(a.predicate), rows_of(a.rows)) << a.name;
+        EXPECT_EQ(kinds_of_codes(a.codes), rows_of(a.rows)) << a.name;
+        for (int k : {0, -1, -2147483647 - 1, 2147483647, 340, 386, 100000})
+            EXPECT_EQ(a.predicate(k), 0) << a.name << " " << k;
+    }
+}
+
+TEST(TypePredicates, CamerasAreEveryCameraKind) {
+    EXPECT_EQ(accepted_by(TypeIsCamera), rows_of("56-113"));
+    for (int k = 56; k <= 113; ++k)
+        EXPECT_EQ(std::string(device_kind_table[k].code).substr(0, 3), "CAM") << k;
+}
+
+TEST(TypePredicates, DisabledKindsAreAlwaysFalse) {
+    EXPECT_TRUE(accepted_by(TypeIsDisabledKindA).empty());
+    EXPECT_TRUE(accepted_by(TypeIsDisabledKindB).empty());
+}
+
+TEST(TypePredicates, OverlapsTheEngineReliesOn) {
+    EXPECT_EQ(TypeIsQRVDigitalSign(119), 1);
+    EXPECT_EQ(TypeIsLumicaster(119), 1);
+    EXPECT_EQ(TypeIsTickerDisplay(146), 1);
+    EXPECT_EQ(TypeIsLumicaster(146), 0);
+    EXPECT_EQ(TypeIsWirelessReceiver(322), 0);
+    EXPECT_EQ(TypeIsContactDevice(230), 0);
+    EXPECT_EQ(TypeIsContactDevice(214), 1);
+    EXPECT_EQ(TypeIsContactDevice(215), 1);
+    EXPECT_EQ(TypeIsBetaBrite(338), 1);
+}
+
+// Where both families name a kind set, the index form and the code form agree.
+TEST(TypePredicates, AgreeWithTheCodeFamily) {
+    const struct {
+        IndexPredicate by_index;
+        int (*by_code)(const char*);
+    } pairs[] = {
+        {TypeIsACU, HardwareIsACU},
+        {TypeIsAlcatraz, HardwareIsAlcatraz},
+        {TypeIsAlgoSignSpeaker, HardwareIsAlgoSignSpeaker},
+        {TypeIsAsciiSign, HardwareIsAsciiSign},
+        {TypeIsBrightsign, HardwareIsBrightsign},
+        {TypeIsEpsonProjector, HardwareIsEpsonProjector},
+        {TypeIsIPdisplays, HardwareIsIPdisplays},
+        {TypeIsInova, HardwareIsInova},
+        {TypeIsWirelessReceiver, HardwareIsWirelessReceiver},
+        {TypeIsTickerDisplay, HardwareIsTickerDisplay},
+        {TypeIsVirtualPager, HardwareIsVirtualPager},
+        {TypeIsXMLInput, HardwareIsXMLInput},
+        {TypeIsSerialInput, HardwareIsSerialInput},
+        {TypeIsOmnilert, HardwareIsOmnilert},
+        {TypeIsTrinitySoundReceiver, HardwareIsTrinitySoundReceiver},
+        {TypeIsAllowQuenat, HardwareIsAllowQuenat},
+        {TypeIsEaglDetector, HardwareIsEaglDetector},
+        {TypeIsTapInput, HardwareIsTapInput},
+        {TypeIsRemoteAppliance, HardwareIsRemoteAppliance},
+        {TypeIsSonitor, HardwareIsSonitor},
+        {TypeIsSoundMeter, HardwareIsSoundMeter},
+        {TypeIsCamera, HardwareIsCamera},
+        {TypeIsSmdrInput, HardwareIsSmdrInput},
+        {TypeIsSchoolMessenger, HardwareIsSchoolMessenger},
+    };
+    for (const auto& p : pairs)
+        for (int k = 0; k < DEVICE_KIND_SEARCH_END; ++k)
+            EXPECT_EQ(p.by_index(k), p.by_code(device_kind_table[k].code)) << k;
+}
+
+TEST(TypePredicates, ForkedDeviceWithDefaultSwitches) {
+    testsupport::TempRoot root;
+    std::set<int> want = rows_of(
+        "259,260-264,279,280,289,162,54,52,157,220,240,241,292-296,321,"
+        "323,324,325");
+    for (int k = 0; k < DEVICE_KIND_SEARCH_END; ++k)
+        if (HardwareIsSign(device_kind_table[k].code)) want.insert(k);
+    EXPECT_EQ(accepted_by(TypeIsForkedDevice), want);
+    EXPECT_EQ(TypeIsForkedDevice(322), 0);
+    EXPECT_EQ(TypeIsForkedDevice(0), 0);
+}
+
+TEST(TypePredicatesDeathTest, ForkedDeviceFollowsTheSwitches) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testsupport::TempRoot root;
+            root.write("home/tollgar/tollgar.cfg", "FORK_ALL_SIGNS 0\n");
+            const bool ok = TypeIsForkedDevice(2) == 0 && TypeIsForkedDevice(157) == 1 &&
+                            TypeIsForkedDevice(54) == 1 && TypeIsForkedDevice(136) == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            testsupport::TempRoot root;
+            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 1\n");
+            bool ok = TypeIsForkedDevice(0) == 1 && TypeIsForkedDevice(-7) == 1;
+            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
+            ok = ok && TypeIsForkedDevice(1) == 1;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
