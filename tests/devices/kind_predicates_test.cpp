@@ -2,6 +2,7 @@
 // over every code of the table, and nothing that is not exactly a stored code.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -163,11 +164,15 @@ TEST(KindPredicates, OnlyTheExactStoredCodeMatches) {
             EXPECT_EQ(a.predicate(code.c_str()), 1) << a.name << " " << k;
             std::string trimmed = code;
             while (trimmed.back() == ' ') trimmed.pop_back();
-            if (trimmed != code) EXPECT_EQ(a.predicate(trimmed.c_str()), 0) << a.name << " " << k;
+            if (trimmed != code) {
+                EXPECT_EQ(a.predicate(trimmed.c_str()), 0) << a.name << " " << k;
+            }
             std::string lower = code;
             for (char& c : lower)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (lower != code) EXPECT_EQ(a.predicate(lower.c_str()), 0) << a.name << " " << k;
+            if (lower != code) {
+                EXPECT_EQ(a.predicate(lower.c_str()), 0) << a.name << " " << k;
+            }
             EXPECT_EQ(a.predicate((code + " ").c_str()), 0) << a.name << " " << k;
         }
         EXPECT_EQ(a.predicate(nullptr), 0) << a.name;
