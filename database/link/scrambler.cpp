@@ -220,19 +220,73 @@ long recode_bits(const uint8_t* input, size_t count, const prefix_code<NIn>& cod
     return static_cast<long>(written - front);
 }
 
+// Snapshots of the hash after each whole 32-digit fill of its first round.
+// Mixing changes one digit per step, so the fills in front of the changed
+// digit come out the same and are taken from here instead of hashed again.
+struct hash_cache {
+    uint8_t (*snapshots)[64] = nullptr;  // state, then block
+    size_t chunks = 0;                   // whole 32-digit fills of the buffer
+    size_t valid = 0;                    // snapshots true for the buffer as it is
+};
+
+void hash_cache_open(hash_cache* cache, size_t length)
+{
+    cache->chunks = length / 32;
+    cache->valid = 0;
+    cache->snapshots = nullptr;
+    if (cache->chunks > 0) {
+        // Without memory the hash simply runs from the start every time.
+        cache->snapshots = static_cast<uint8_t(*)[64]>(std::malloc(cache->chunks * 64));
+        if (cache->snapshots == nullptr)
+            cache->chunks = 0;
+    }
+}
+
+void hash_cache_close(hash_cache* cache)
+{
+    wipe_free(cache->snapshots, cache->chunks * 64);
+    cache->snapshots = nullptr;
+}
+
+void hash_cache_changed(hash_cache* cache, size_t position)
+{
+    if (cache->valid > position / 32)
+        cache->valid = position / 32;
+}
+
 // Keyed hash of a digit buffer, reduced modulo 62.
-int keyed_hash(const uint8_t* buffer, size_t length, const char* key)
+int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache* cache)
 {
     constexpr uint32_t kLargestUnbiased = 4294967291u;  // 2^32 - 1 - (2^32 mod 62)
+    const uint8_t* const end = buffer + length;
     uint8_t state[32] = {};
     uint8_t block[32] = {};
+    const size_t resume = cache->valid;
+    if (resume > 0) {
+        std::memcpy(state, cache->snapshots[resume - 1], 32);
+        std::memcpy(block, cache->snapshots[resume - 1] + 32, 32);
+    }
     rijndael_schedule schedule;
+    bool first_round = true;
     int result = -1;
     while (result < 0) {
         const uint8_t* read = buffer;
-        const uint8_t* const end = buffer + length;
         bool in_buffer = true;
-        do {
+        bool more = true;
+        if (first_round && resume > 0) {
+            // Carry on after the last cached fill as the uncached hash would:
+            // switch to the key at the buffer's end, stop in front of a 0.
+            read = buffer + 32 * resume;
+            if (read == end) {
+                read = reinterpret_cast<const uint8_t*>(key);
+                in_buffer = false;
+            }
+            more = *read != 0;
+        }
+        while (more) {
+            const size_t chunk = static_cast<size_t>(read - buffer) / 32;
+            const bool cacheable = first_round && in_buffer && chunk == cache->valid &&
+                                   chunk < cache->chunks;
             for (int i = 0; i < 32; ++i) {
                 if (!in_buffer && *read == 0)
                     break;
@@ -244,9 +298,16 @@ int keyed_hash(const uint8_t* buffer, size_t length, const char* key)
             }
             rijndael_key_setup(&schedule, state, 256, 256);
             rijndael_encrypt_block(&schedule, block);
-        } while (*read != 0);
-        // A zero digit at a fill boundary ends the hash there, as the server
-        // does; the key is then not read at all.
+            if (cacheable) {
+                std::memcpy(cache->snapshots[chunk], state, 32);
+                std::memcpy(cache->snapshots[chunk] + 32, block, 32);
+                cache->valid = chunk + 1;
+            }
+            // A zero digit at a fill boundary ends the hash there, as the
+            // server does; the key is then not read at all.
+            more = *read != 0;
+        }
+        first_round = false;
 
         for (int w = 0; w < 8 && result < 0; ++w) {
             const uint32_t word = uint32_t{block[4 * w]} | uint32_t{block[4 * w + 1]} << 8 |
@@ -266,27 +327,38 @@ int keyed_hash(const uint8_t* buffer, size_t length, const char* key)
 
 void mix_forward(uint8_t* digits, size_t length, const char* key)
 {
+    hash_cache cache;
+    hash_cache_open(&cache, length);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < length; ++i) {
             const int v = digits[i];
             digits[i] = 0;
-            digits[i] = static_cast<uint8_t>((v + keyed_hash(digits, length, key)) % kDigitBase);
+            hash_cache_changed(&cache, i);
+            const int h = keyed_hash(digits, length, key, &cache);
+            digits[i] = static_cast<uint8_t>((v + h) % kDigitBase);
+            hash_cache_changed(&cache, i);
         }
     }
+    hash_cache_close(&cache);
 }
 
 // Each step sees the buffer exactly as the forward step at the same
 // position saw it, so it takes the same hash away again.
 void mix_inverse(uint8_t* digits, size_t length, const char* key)
 {
+    hash_cache cache;
+    hash_cache_open(&cache, length);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = length; i-- > 0;) {
             const int v = digits[i];
             digits[i] = 0;
-            digits[i] = static_cast<uint8_t>((kDigitBase + v - keyed_hash(digits, length, key)) %
-                                             kDigitBase);
+            hash_cache_changed(&cache, i);
+            const int h = keyed_hash(digits, length, key, &cache);
+            digits[i] = static_cast<uint8_t>((kDigitBase + v - h) % kDigitBase);
+            hash_cache_changed(&cache, i);
         }
     }
+    hash_cache_close(&cache);
 }
 
 bool usable_key(const char* key)

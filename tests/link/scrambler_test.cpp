@@ -205,6 +205,17 @@ TEST(Scrambler, KnownScramble)
     Text scrambled(scramble_text("42Lockdown", "node-scramble-key"));
     ASSERT_TRUE(scrambled.valid());
     EXPECT_STREQ("lYqcvZfzAkn7avB", scrambled.p);
+
+    // Long enough for the hash to run over several 32-digit fills.
+    std::string text;
+    for (int i = 0; i < 160; ++i)
+        text += "Shelter in place: severe weather, tornado warning. "[i % 51];
+    Text long_scrambled(scramble_text(text.c_str(), "node-scramble-key"));
+    ASSERT_TRUE(long_scrambled.valid());
+    EXPECT_STREQ("gnMypRxXfIsvDuJKvYVRa7qAhMN9GeGXc4HVX94VXb9t2LQZCZbADzf4Wj0kK4rUzRNA1b"
+                 "iNQ8ad9pOpcfGfJll6YTbZV0zXHTKYvnZxj3ONlInjhK63q11icIE6hqk7PcZGsiZnI7HA"
+                 "TL0Uut0EQpL5sMX2BbblI1EEpArwbhaKmYw96qkhDZjaMKTObonnWJa9",
+                 long_scrambled.p);
 }
 
 TEST(Scrambler, SameInputSameResultOtherKeyFails)
