@@ -139,6 +139,18 @@ bool all_alphanumeric(const char* s)
     return true;
 }
 
+// Fixed pseudo-random bytes 1 to 255, long enough for many hash fills.
+std::string noise(size_t n)
+{
+    std::string s;
+    uint32_t x = 12345;
+    while (s.size() < n) {
+        x = x * 1103515245u + 12345u;
+        s += static_cast<char>(1 + (x >> 16) % 255);
+    }
+    return s;
+}
+
 std::string every_byte()
 {
     std::string s;
@@ -158,6 +170,7 @@ TEST(Scrambler, RoundTrips)
         "\x01\x7f\x80\xa1\xff tabs\tand \"quotes\" and \\backslashes\\",
         every_byte(),
         std::string(300, 'x'),
+        noise(1500),
     };
     const char* keys[] = {"k", "node-scramble-key", "a much longer key of more than thirty-two "
                                                      "characters, to cross a fill boundary"};
