@@ -9,20 +9,17 @@
 namespace {
 
 // Multiplication in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
-constexpr uint8_t gf_mul(uint8_t a, uint8_t b)
-{
+constexpr uint8_t gf_mul(uint8_t a, uint8_t b) {
     uint8_t product = 0;
     while (b != 0) {
-        if (b & 1)
-            product ^= a;
+        if (b & 1) product ^= a;
         a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
         b >>= 1;
     }
     return product;
 }
 
-constexpr uint8_t rotl8(uint8_t x, int n)
-{
+constexpr uint8_t rotl8(uint8_t x, int n) {
     return static_cast<uint8_t>((x << n) | (x >> (8 - n)));
 }
 
@@ -34,8 +31,7 @@ struct sbox_pair {
 // The S-box is the multiplicative inverse (0 maps to 0) followed by the
 // affine map b ^ rotl(b,1) ^ rotl(b,2) ^ rotl(b,3) ^ rotl(b,4) ^ 0x63.
 // Inverses come from powers of the generator 3.
-constexpr sbox_pair make_sboxes()
-{
+constexpr sbox_pair make_sboxes() {
     std::array<uint8_t, 256> power{};
     std::array<uint8_t, 256> logarithm{};
     uint8_t p = 1;
@@ -59,11 +55,9 @@ constexpr sbox_pair kBoxes = make_sboxes();
 static_assert(kBoxes.forward[0x00] == 0x63 && kBoxes.forward[0x01] == 0x7c &&
               kBoxes.forward[0x53] == 0xed && kBoxes.inverse[0x63] == 0x00);
 
-constexpr std::array<uint8_t, 256> make_mul_table(uint8_t factor)
-{
+constexpr std::array<uint8_t, 256> make_mul_table(uint8_t factor) {
     std::array<uint8_t, 256> table{};
-    for (int x = 0; x < 256; ++x)
-        table[x] = gf_mul(static_cast<uint8_t>(x), factor);
+    for (int x = 0; x < 256; ++x) table[x] = gf_mul(static_cast<uint8_t>(x), factor);
     return table;
 }
 
@@ -76,47 +70,42 @@ constexpr auto kMul14 = make_mul_table(14);
 
 // Left rotation of row r for a block of Nb columns. Eight-column blocks
 // shift rows 2 and 3 by 3 and 4 instead of 2 and 3.
-int row_shift(int block_columns, int row)
-{
-    if (block_columns == 8 && row >= 2)
-        return row + 1;
+int row_shift(int block_columns, int row) {
+    if (block_columns == 8 && row >= 2) return row + 1;
     return row;
 }
 
-int columns_for_bits(int bits)
-{
+int columns_for_bits(int bits) {
     switch (bits) {
-    case 128: return 4;
-    case 192: return 6;
-    case 256: return 8;
-    default: return 0;
+        case 128:
+            return 4;
+        case 192:
+            return 6;
+        case 256:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 // State byte (row r, column c) is block[r + 4 * c], as the cipher maps its
 // input bytes column by column.
-void add_round_key(uint8_t* state, const rijndael_schedule* schedule, int round)
-{
+void add_round_key(uint8_t* state, const rijndael_schedule* schedule, int round) {
     const int size = 4 * schedule->block_columns;
     const uint8_t* key = schedule->round_keys + round * size;
-    for (int i = 0; i < size; ++i)
-        state[i] ^= key[i];
+    for (int i = 0; i < size; ++i) state[i] ^= key[i];
 }
 
-void sub_bytes(uint8_t* state, int size, const std::array<uint8_t, 256>& box)
-{
-    for (int i = 0; i < size; ++i)
-        state[i] = box[state[i]];
+void sub_bytes(uint8_t* state, int size, const std::array<uint8_t, 256>& box) {
+    for (int i = 0; i < size; ++i) state[i] = box[state[i]];
 }
 
 // direction +1 shifts rows left (encryption), -1 right (decryption).
-void shift_rows(uint8_t* state, int block_columns, int direction)
-{
+void shift_rows(uint8_t* state, int block_columns, int direction) {
     uint8_t row_copy[8];
     for (int r = 1; r < 4; ++r) {
         const int shift = row_shift(block_columns, r);
-        for (int c = 0; c < block_columns; ++c)
-            row_copy[c] = state[r + 4 * c];
+        for (int c = 0; c < block_columns; ++c) row_copy[c] = state[r + 4 * c];
         for (int c = 0; c < block_columns; ++c) {
             int from = (c + direction * shift + 2 * block_columns) % block_columns;
             state[r + 4 * c] = row_copy[from];
@@ -124,8 +113,7 @@ void shift_rows(uint8_t* state, int block_columns, int direction)
     }
 }
 
-void mix_columns(uint8_t* state, int block_columns)
-{
+void mix_columns(uint8_t* state, int block_columns) {
     for (int c = 0; c < block_columns; ++c) {
         uint8_t* col = state + 4 * c;
         const uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
@@ -136,8 +124,7 @@ void mix_columns(uint8_t* state, int block_columns)
     }
 }
 
-void inv_mix_columns(uint8_t* state, int block_columns)
-{
+void inv_mix_columns(uint8_t* state, int block_columns) {
     for (int c = 0; c < block_columns; ++c) {
         uint8_t* col = state + 4 * c;
         const uint8_t a0 = col[0], a1 = col[1], a2 = col[2], a3 = col[3];
@@ -151,14 +138,11 @@ void inv_mix_columns(uint8_t* state, int block_columns)
 }  // namespace
 
 int rijndael_key_setup(rijndael_schedule* schedule, const uint8_t* key, int key_bits,
-                       int block_bits)
-{
+                       int block_bits) {
     const int nk = columns_for_bits(key_bits);
-    if (nk == 0)
-        return -1;
+    if (nk == 0) return -1;
     const int nb = columns_for_bits(block_bits);
-    if (nb == 0)
-        return -2;
+    if (nb == 0) return -2;
 
     schedule->key_columns = nk;
     schedule->block_columns = nb;
@@ -182,17 +166,14 @@ int rijndael_key_setup(rijndael_schedule* schedule, const uint8_t* key, int key_
             temp[0] ^= round_constant;
             round_constant = kMul2[round_constant];
         } else if (nk > 6 && i % nk == 4) {
-            for (uint8_t& b : temp)
-                b = kBoxes.forward[b];
+            for (uint8_t& b : temp) b = kBoxes.forward[b];
         }
-        for (int j = 0; j < 4; ++j)
-            w[4 * i + j] = w[4 * (i - nk) + j] ^ temp[j];
+        for (int j = 0; j < 4; ++j) w[4 * i + j] = w[4 * (i - nk) + j] ^ temp[j];
     }
     return 0;
 }
 
-void rijndael_encrypt_block(const rijndael_schedule* schedule, uint8_t* block)
-{
+void rijndael_encrypt_block(const rijndael_schedule* schedule, uint8_t* block) {
     const int nb = schedule->block_columns;
     const int size = 4 * nb;
     add_round_key(block, schedule, 0);
@@ -207,8 +188,7 @@ void rijndael_encrypt_block(const rijndael_schedule* schedule, uint8_t* block)
     add_round_key(block, schedule, schedule->rounds);
 }
 
-void rijndael_decrypt_block(const rijndael_schedule* schedule, uint8_t* block)
-{
+void rijndael_decrypt_block(const rijndael_schedule* schedule, uint8_t* block) {
     const int nb = schedule->block_columns;
     const int size = 4 * nb;
     add_round_key(block, schedule, schedule->rounds);
@@ -223,7 +203,6 @@ void rijndael_decrypt_block(const rijndael_schedule* schedule, uint8_t* block)
     add_round_key(block, schedule, 0);
 }
 
-void rijndael_wipe(rijndael_schedule* schedule)
-{
+void rijndael_wipe(rijndael_schedule* schedule) {
     explicit_bzero(schedule, sizeof *schedule);
 }

@@ -59,25 +59,21 @@ struct canonical_result {
 };
 
 template <size_t N>
-constexpr canonical_result<N> make_canonical(const std::array<uint8_t, N>& lengths)
-{
+constexpr canonical_result<N> make_canonical(const std::array<uint8_t, N>& lengths) {
     canonical_result<N> result;
     int longest = 0;
-    for (uint8_t length : lengths)
-        longest = length > longest ? length : longest;
+    for (uint8_t length : lengths) longest = length > longest ? length : longest;
     uint64_t next = 0;
     for (int length = 1; length <= longest; ++length) {
         for (size_t symbol = 0; symbol < N; ++symbol) {
-            if (lengths[symbol] != length)
-                continue;
+            if (lengths[symbol] != length) continue;
             const uint32_t pattern = static_cast<uint32_t>(next << (32 - length));
             result.table.code[symbol] = {pattern, static_cast<uint8_t>(length)};
             result.table.cut[result.table.count++] = {pattern, static_cast<uint8_t>(length),
                                                       static_cast<uint8_t>(symbol)};
             ++next;
         }
-        if (length == longest)
-            result.complete = next == (uint64_t{1} << length);
+        if (length == longest) result.complete = next == (uint64_t{1} << length);
         next <<= 1;
     }
     return result;
@@ -87,35 +83,28 @@ constexpr canonical_result<N> make_canonical(const std::array<uint8_t, N>& lengt
 // for control characters, DEL and the first 34 bytes above 127, 8 bits for
 // the rest. No byte code is shorter than 7 bits, so the at most 5 zero bits
 // that pad the last digit can never read back as a byte.
-constexpr bool is_common_byte(int b)
-{
+constexpr bool is_common_byte(int b) {
     constexpr char common[] = " etaoinsrhldcumfpgwybvkETAOINSR.";
     for (char c : common)
-        if (c != 0 && static_cast<unsigned char>(c) == b)
-            return true;
+        if (c != 0 && static_cast<unsigned char>(c) == b) return true;
     return false;
 }
 
-constexpr bool is_rare_byte(int b)
-{
+constexpr bool is_rare_byte(int b) {
     return (b <= 0x08) || b == 0x0b || b == 0x0c || (b >= 0x0e && b <= 0x1f) || b == 0x7f ||
            (b >= 0x80 && b <= 0xa1);
 }
 
-constexpr std::array<uint8_t, 256> byte_code_lengths()
-{
+constexpr std::array<uint8_t, 256> byte_code_lengths() {
     std::array<uint8_t, 256> lengths{};
-    for (int b = 0; b < 256; ++b)
-        lengths[b] = is_common_byte(b) ? 7 : is_rare_byte(b) ? 9 : 8;
+    for (int b = 0; b < 256; ++b) lengths[b] = is_common_byte(b) ? 7 : is_rare_byte(b) ? 9 : 8;
     return lengths;
 }
 
 // Digit codes: digits 0 and 1 take 5 bits, the other 60 take 6 bits.
-constexpr std::array<uint8_t, kDigitBase> digit_code_lengths()
-{
+constexpr std::array<uint8_t, kDigitBase> digit_code_lengths() {
     std::array<uint8_t, kDigitBase> lengths{};
-    for (int d = 0; d < kDigitBase; ++d)
-        lengths[d] = d < 2 ? 5 : 6;
+    for (int d = 0; d < kDigitBase; ++d) lengths[d] = d < 2 ? 5 : 6;
     return lengths;
 }
 
@@ -131,11 +120,9 @@ struct char_digits {
     std::array<int8_t, 256> value{};
 };
 
-constexpr char_digits make_char_digits()
-{
+constexpr char_digits make_char_digits() {
     char_digits table;
-    for (int c = 0; c < 256; ++c)
-        table.value[c] = -1;
+    for (int c = 0; c < 256; ++c) table.value[c] = -1;
     for (int d = 0; d < kDigitBase; ++d)
         table.value[static_cast<unsigned char>(kAlphabet[d])] = static_cast<int8_t>(d);
     return table;
@@ -143,11 +130,9 @@ constexpr char_digits make_char_digits()
 
 constexpr char_digits kCharDigits = make_char_digits();
 
-constexpr bool alphabet_is_permutation()
-{
+constexpr bool alphabet_is_permutation() {
     for (int d = 0; d < kDigitBase; ++d)
-        if (kCharDigits.value[static_cast<unsigned char>(kAlphabet[d])] != d)
-            return false;
+        if (kCharDigits.value[static_cast<unsigned char>(kAlphabet[d])] != d) return false;
     return true;
 }
 static_assert(alphabet_is_permutation());
@@ -155,8 +140,7 @@ static_assert(alphabet_is_permutation());
 // Last cutting entry whose pattern is not above the front bits. The codes
 // are complete and the first pattern is 0, so there always is one.
 template <size_t N>
-const cut_entry& cut_front(const prefix_code<N>& table, uint32_t front)
-{
+const cut_entry& cut_front(const prefix_code<N>& table, uint32_t front) {
     int low = 0;
     int high = table.count - 1;
     while (low < high) {
@@ -169,8 +153,7 @@ const cut_entry& cut_front(const prefix_code<N>& table, uint32_t front)
     return table.cut[low];
 }
 
-void wipe_free(void* buffer, size_t size)
-{
+void wipe_free(void* buffer, size_t size) {
     if (buffer != nullptr) {
         explicit_bzero(buffer, size);
         std::free(buffer);
@@ -185,8 +168,7 @@ void wipe_free(void* buffer, size_t size)
 // symbol count, or -1 when memory runs out.
 template <size_t NIn, size_t NOut>
 long recode_bits(const uint8_t* input, size_t count, const prefix_code<NIn>& coding,
-                 const prefix_code<NOut>& cutting, bool final, size_t front, uint8_t** output)
-{
+                 const prefix_code<NOut>& cutting, bool final, size_t front, uint8_t** output) {
     int longest_code = 0;
     for (const code_entry& e : coding.code)
         longest_code = e.length > longest_code ? e.length : longest_code;
@@ -195,8 +177,7 @@ long recode_bits(const uint8_t* input, size_t count, const prefix_code<NIn>& cod
         shortest_cut = cutting.cut[i].length < shortest_cut ? cutting.cut[i].length : shortest_cut;
     const size_t capacity = front + count * static_cast<size_t>(longest_code) / shortest_cut + 2;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(capacity));
-    if (out == nullptr)
-        return -1;
+    if (out == nullptr) return -1;
 
     size_t written = front;
     uint32_t bits = 0;  // left-aligned; everything past `held` is zero
@@ -207,15 +188,13 @@ long recode_bits(const uint8_t* input, size_t count, const prefix_code<NIn>& cod
         held += code.length;
         for (;;) {
             const cut_entry& entry = cut_front(cutting, bits);
-            if (held < entry.length)
-                break;
+            if (held < entry.length) break;
             out[written++] = entry.symbol;
             bits <<= entry.length;
             held -= entry.length;
         }
     }
-    if (final && held > 0)
-        out[written++] = cut_front(cutting, bits).symbol;
+    if (final && held > 0) out[written++] = cut_front(cutting, bits).symbol;
     *output = out;
     return static_cast<long>(written - front);
 }
@@ -229,34 +208,28 @@ struct hash_cache {
     size_t valid = 0;                    // snapshots true for the buffer as it is
 };
 
-void hash_cache_open(hash_cache* cache, size_t length)
-{
+void hash_cache_open(hash_cache* cache, size_t length) {
     cache->chunks = length / 32;
     cache->valid = 0;
     cache->snapshots = nullptr;
     if (cache->chunks > 0) {
         // Without memory the hash simply runs from the start every time.
         cache->snapshots = static_cast<uint8_t(*)[64]>(std::malloc(cache->chunks * 64));
-        if (cache->snapshots == nullptr)
-            cache->chunks = 0;
+        if (cache->snapshots == nullptr) cache->chunks = 0;
     }
 }
 
-void hash_cache_close(hash_cache* cache)
-{
+void hash_cache_close(hash_cache* cache) {
     wipe_free(cache->snapshots, cache->chunks * 64);
     cache->snapshots = nullptr;
 }
 
-void hash_cache_changed(hash_cache* cache, size_t position)
-{
-    if (cache->valid > position / 32)
-        cache->valid = position / 32;
+void hash_cache_changed(hash_cache* cache, size_t position) {
+    if (cache->valid > position / 32) cache->valid = position / 32;
 }
 
 // Keyed hash of a digit buffer, reduced modulo 62.
-int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache* cache)
-{
+int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache* cache) {
     constexpr uint32_t kLargestUnbiased = 4294967291u;  // 2^32 - 1 - (2^32 mod 62)
     const uint8_t* const end = buffer + length;
     uint8_t state[32] = {};
@@ -285,11 +258,10 @@ int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache
         }
         while (more) {
             const size_t chunk = static_cast<size_t>(read - buffer) / 32;
-            const bool cacheable = first_round && in_buffer && chunk == cache->valid &&
-                                   chunk < cache->chunks;
+            const bool cacheable =
+                first_round && in_buffer && chunk == cache->valid && chunk < cache->chunks;
             for (int i = 0; i < 32; ++i) {
-                if (!in_buffer && *read == 0)
-                    break;
+                if (!in_buffer && *read == 0) break;
                 state[i] ^= *read++;
                 if (in_buffer && read == end) {
                     read = reinterpret_cast<const uint8_t*>(key);
@@ -313,8 +285,7 @@ int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache
             const uint32_t word = uint32_t{block[4 * w]} | uint32_t{block[4 * w + 1]} << 8 |
                                   uint32_t{block[4 * w + 2]} << 16 |
                                   uint32_t{block[4 * w + 3]} << 24;
-            if (word <= kLargestUnbiased)
-                result = static_cast<int>(word % kDigitBase);
+            if (word <= kLargestUnbiased) result = static_cast<int>(word % kDigitBase);
         }
         // All eight words too large: hash the buffer again from its start,
         // keeping state and block.
@@ -325,8 +296,7 @@ int keyed_hash(const uint8_t* buffer, size_t length, const char* key, hash_cache
     return result;
 }
 
-void mix_forward(uint8_t* digits, size_t length, const char* key)
-{
+void mix_forward(uint8_t* digits, size_t length, const char* key) {
     hash_cache cache;
     hash_cache_open(&cache, length);
     for (int pass = 0; pass < 2; ++pass) {
@@ -344,8 +314,7 @@ void mix_forward(uint8_t* digits, size_t length, const char* key)
 
 // Each step sees the buffer exactly as the forward step at the same
 // position saw it, so it takes the same hash away again.
-void mix_inverse(uint8_t* digits, size_t length, const char* key)
-{
+void mix_inverse(uint8_t* digits, size_t length, const char* key) {
     hash_cache cache;
     hash_cache_open(&cache, length);
     for (int pass = 0; pass < 2; ++pass) {
@@ -361,17 +330,14 @@ void mix_inverse(uint8_t* digits, size_t length, const char* key)
     hash_cache_close(&cache);
 }
 
-bool usable_key(const char* key)
-{
+bool usable_key(const char* key) {
     return key != nullptr && key[0] != '\0';
 }
 
 }  // namespace
 
-char* scramble_text(const char* text, const char* key)
-{
-    if (text == nullptr || !usable_key(key))
-        return nullptr;
+char* scramble_text(const char* text, const char* key) {
+    if (text == nullptr || !usable_key(key)) return nullptr;
     const size_t length = std::strlen(text);
 
     // Two leading zero digits, then the recoded text; the buffer becomes the
@@ -379,30 +345,24 @@ char* scramble_text(const char* text, const char* key)
     uint8_t* digits = nullptr;
     const long n = recode_bits(reinterpret_cast<const uint8_t*>(text), length, kByteCode,
                                kDigitCode, true, 2, &digits);
-    if (n < 0)
-        return nullptr;
+    if (n < 0) return nullptr;
     const size_t total = static_cast<size_t>(n) + 2;
     digits[0] = 0;
     digits[1] = 0;
 
     mix_forward(digits, total, key);
-    for (size_t i = 0; i < total; ++i)
-        digits[i] = static_cast<uint8_t>(kAlphabet[digits[i]]);
+    for (size_t i = 0; i < total; ++i) digits[i] = static_cast<uint8_t>(kAlphabet[digits[i]]);
     digits[total] = '\0';
     return reinterpret_cast<char*>(digits);
 }
 
-char* unscramble_text(const char* text, const char* key)
-{
-    if (text == nullptr || !usable_key(key))
-        return UNSCRAMBLE_INVALID;
+char* unscramble_text(const char* text, const char* key) {
+    if (text == nullptr || !usable_key(key)) return UNSCRAMBLE_INVALID;
     const size_t length = std::strlen(text);
-    if (length < 2)
-        return UNSCRAMBLE_INVALID;
+    if (length < 2) return UNSCRAMBLE_INVALID;
 
     uint8_t* digits = static_cast<uint8_t*>(std::malloc(length));
-    if (digits == nullptr)
-        return nullptr;
+    if (digits == nullptr) return nullptr;
     for (size_t i = 0; i < length; ++i) {
         const int d = kCharDigits.value[static_cast<unsigned char>(text[i])];
         if (d < 0) {
@@ -419,11 +379,9 @@ char* unscramble_text(const char* text, const char* key)
     }
 
     uint8_t* bytes = nullptr;
-    const long n =
-        recode_bits(digits + 2, length - 2, kDigitCode, kByteCode, false, 0, &bytes);
+    const long n = recode_bits(digits + 2, length - 2, kDigitCode, kByteCode, false, 0, &bytes);
     wipe_free(digits, length);
-    if (n < 0)
-        return nullptr;
+    if (n < 0) return nullptr;
     const size_t count = static_cast<size_t>(n);
     if (std::memchr(bytes, 0, count) != nullptr) {
         wipe_free(bytes, count);

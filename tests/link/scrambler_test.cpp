@@ -1,5 +1,5 @@
-#include "database/link/rijndael.h"
 #include "database/link/scrambler.h"
+#include "database/link/rijndael.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,14 @@
 
 namespace {
 
-std::vector<uint8_t> from_hex(const std::string& hex)
-{
+std::vector<uint8_t> from_hex(const std::string& hex) {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
-std::string to_hex(const uint8_t* bytes, size_t n)
-{
+std::string to_hex(const uint8_t* bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (size_t i = 0; i < n; ++i) {
@@ -73,8 +71,7 @@ const KnownAnswer kKnownAnswers[] = {
      "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a"},
 };
 
-TEST(Rijndael, KnownAnswersEncryptAndDecrypt)
-{
+TEST(Rijndael, KnownAnswersEncryptAndDecrypt) {
     for (const KnownAnswer& v : kKnownAnswers) {
         SCOPED_TRACE(v.source);
         const auto key = from_hex(v.key);
@@ -89,8 +86,7 @@ TEST(Rijndael, KnownAnswersEncryptAndDecrypt)
     }
 }
 
-TEST(Rijndael, RoundCountFollowsTheLargerSize)
-{
+TEST(Rijndael, RoundCountFollowsTheLargerSize) {
     const uint8_t key[32] = {};
     rijndael_schedule schedule;
     struct {
@@ -102,8 +98,7 @@ TEST(Rijndael, RoundCountFollowsTheLargerSize)
     }
 }
 
-TEST(Rijndael, RefusesOtherSizes)
-{
+TEST(Rijndael, RefusesOtherSizes) {
     const uint8_t key[64] = {};
     rijndael_schedule schedule;
     EXPECT_EQ(-1, rijndael_key_setup(&schedule, key, 160, 256));
@@ -119,18 +114,15 @@ TEST(Rijndael, RefusesOtherSizes)
 struct Text {
     char* p;
     explicit Text(char* text) : p(text) {}
-    ~Text()
-    {
-        if (p != nullptr && p != UNSCRAMBLE_INVALID)
-            std::free(p);
+    ~Text() {
+        if (p != nullptr && p != UNSCRAMBLE_INVALID) std::free(p);
     }
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
     bool valid() const { return p != nullptr && p != UNSCRAMBLE_INVALID; }
 };
 
-bool all_alphanumeric(const char* s)
-{
+bool all_alphanumeric(const char* s) {
     for (; *s != 0; ++s) {
         const char c = *s;
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
@@ -140,8 +132,7 @@ bool all_alphanumeric(const char* s)
 }
 
 // Fixed pseudo-random bytes 1 to 255, long enough for many hash fills.
-std::string noise(size_t n)
-{
+std::string noise(size_t n) {
     std::string s;
     uint32_t x = 12345;
     while (s.size() < n) {
@@ -151,16 +142,13 @@ std::string noise(size_t n)
     return s;
 }
 
-std::string every_byte()
-{
+std::string every_byte() {
     std::string s;
-    for (int b = 1; b < 256; ++b)
-        s += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b) s += static_cast<char>(b);
     return s;
 }
 
-TEST(Scrambler, RoundTrips)
-{
+TEST(Scrambler, RoundTrips) {
     const std::string cases[] = {
         "",
         "A",
@@ -172,11 +160,13 @@ TEST(Scrambler, RoundTrips)
         std::string(300, 'x'),
         noise(1500),
     };
-    const char* keys[] = {"k", "node-scramble-key", "a much longer key of more than thirty-two "
-                                                     "characters, to cross a fill boundary"};
+    const char* keys[] = {"k", "node-scramble-key",
+                          "a much longer key of more than thirty-two "
+                          "characters, to cross a fill boundary"};
     for (const char* key : keys) {
         for (const std::string& text : cases) {
-            SCOPED_TRACE(std::string("key ") + key + ", text length " + std::to_string(text.size()));
+            SCOPED_TRACE(std::string("key ") + key + ", text length " +
+                         std::to_string(text.size()));
             Text scrambled(scramble_text(text.c_str(), key));
             ASSERT_TRUE(scrambled.valid());
             EXPECT_TRUE(all_alphanumeric(scrambled.p));
@@ -188,8 +178,7 @@ TEST(Scrambler, RoundTrips)
 }
 
 // Text lengths 0 to 40 cover every number of padding bits in the last digit.
-TEST(Scrambler, RoundTripsEveryPaddingLength)
-{
+TEST(Scrambler, RoundTripsEveryPaddingLength) {
     std::string text;
     for (int n = 0; n <= 40; ++n) {
         Text scrambled(scramble_text(text.c_str(), "pad"));
@@ -201,8 +190,7 @@ TEST(Scrambler, RoundTripsEveryPaddingLength)
     }
 }
 
-TEST(Scrambler, EmptyTextGivesTwoCharacters)
-{
+TEST(Scrambler, EmptyTextGivesTwoCharacters) {
     Text scrambled(scramble_text("", "key"));
     ASSERT_TRUE(scrambled.valid());
     EXPECT_EQ(2u, std::strlen(scrambled.p));
@@ -213,8 +201,7 @@ TEST(Scrambler, EmptyTextGivesTwoCharacters)
 
 // The format is shared with the server: a change in the alphabet, the code
 // tables or the hash shows here.
-TEST(Scrambler, KnownScramble)
-{
+TEST(Scrambler, KnownScramble) {
     Text scrambled(scramble_text("42Lockdown", "node-scramble-key"));
     ASSERT_TRUE(scrambled.valid());
     EXPECT_STREQ("lYqcvZfzAkn7avB", scrambled.p);
@@ -225,16 +212,20 @@ TEST(Scrambler, KnownScramble)
         text += "Shelter in place: severe weather, tornado warning. "[i % 51];
     Text long_scrambled(scramble_text(text.c_str(), "node-scramble-key"));
     ASSERT_TRUE(long_scrambled.valid());
-    EXPECT_STREQ("gnMypRxXfIsvDuJKvYVRa7qAhMN9GeGXc4HVX94VXb9t2LQZCZbADzf4Wj0kK4rUzRNA1b"
-                 "iNQ8ad9pOpcfGfJll6YTbZV0zXHTKYvnZxj3ONlInjhK63q11icIE6hqk7PcZGsiZnI7HA"
-                 "TL0Uut0EQpL5sMX2BbblI1EEpArwbhaKmYw96qkhDZjaMKTObonnWJa9",
-                 long_scrambled.p);
+    EXPECT_STREQ(
+        "gnMypRxXfIsvDuJKvYVRa7qAhMN9GeGXc4HVX94VXb9t2LQZCZbADzf4Wj0kK4rUzRNA1b"
+        "iNQ8ad9pOpcfGfJll6YTbZV0zXHTKYvnZxj3ONlInjhK63q11icIE6hqk7PcZGsiZnI7HA"
+        "TL0Uut0EQpL5sMX2BbblI1EEpArwbhaKmYw96qkhDZjaMKTObonnWJa9",
+        long_scrambled.p);
 }
 
-TEST(Scrambler, SameInputSameResultOtherKeyFails)
-{
-    const char* texts[] = {"", "A", "Lockdown", "Shelter in place until further notice",
-                           "12Active threat in building C", "99All clear"};
+TEST(Scrambler, SameInputSameResultOtherKeyFails) {
+    const char* texts[] = {"",
+                           "A",
+                           "Lockdown",
+                           "Shelter in place until further notice",
+                           "12Active threat in building C",
+                           "99All clear"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         Text first(scramble_text(text, "right key"));
@@ -252,8 +243,7 @@ TEST(Scrambler, SameInputSameResultOtherKeyFails)
     }
 }
 
-TEST(Scrambler, RejectsWhatIsNoScramble)
-{
+TEST(Scrambler, RejectsWhatIsNoScramble) {
     Text good(scramble_text("Evacuate the building", "key"));
     ASSERT_TRUE(good.valid());
 
@@ -266,16 +256,15 @@ TEST(Scrambler, RejectsWhatIsNoScramble)
     std::string high = good.p;
     high[1] = '\xe9';
 
-    const std::string cases[] = {"", "a", damaged, outside, blank, high, "Hello world",
-                                 "ThisWasNeverScrambled"};
+    const std::string cases[] = {"",    "a",  damaged,       outside,
+                                 blank, high, "Hello world", "ThisWasNeverScrambled"};
     for (const std::string& text : cases) {
         Text result(unscramble_text(text.c_str(), "key"));
         EXPECT_EQ(UNSCRAMBLE_INVALID, result.p) << text;
     }
 }
 
-TEST(Scrambler, EmptyOrMissingKeyIsRefused)
-{
+TEST(Scrambler, EmptyOrMissingKeyIsRefused) {
     EXPECT_EQ(nullptr, scramble_text("text", ""));
     EXPECT_EQ(nullptr, scramble_text("text", nullptr));
     EXPECT_EQ(nullptr, scramble_text(nullptr, "key"));
