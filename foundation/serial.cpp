@@ -1,4 +1,5 @@
 #include "foundation/serial.h"
+#include "foundation/serial_mode.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -145,6 +146,45 @@ void trace_return(const char* function, int result) {
 
 }  // namespace
 
+bool serial_apply_mode(const wchar_t* mode_text, termios* t, int* baud) {
+    Mode mode;
+    speed_t speed = 0;
+    if (!parse_mode(mode_text, &mode) || (mode.baud >= 0 && !speed_code(mode.baud, &speed))) {
+        return false;
+    }
+    // Binary, no echo or line editing, no software or hardware output flow control.
+    t->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t->c_oflag &= ~OPOST;
+    t->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t->c_cflag &= ~CRTSCTS;
+    t->c_cflag |= CLOCAL | CREAD;
+    if (mode.baud >= 0) {
+        cfsetispeed(t, speed);
+        cfsetospeed(t, speed);
+    }
+    if (mode.data >= 0) {
+        t->c_cflag &= ~CSIZE;
+        t->c_cflag |= mode.data == 5 ? CS5 : mode.data == 6 ? CS6 : mode.data == 7 ? CS7 : CS8;
+    }
+    if (mode.parity) {
+        t->c_cflag &= ~(PARENB | PARODD | CMSPAR);
+        switch (mode.parity) {
+        case 'e': t->c_cflag |= PARENB; break;
+        case 'o': t->c_cflag |= PARENB | PARODD; break;
+        case 'm': t->c_cflag |= PARENB | PARODD | CMSPAR; break;
+        case 's': t->c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+        }
+    }
+    if (mode.stop == 2) t->c_cflag |= CSTOPB;
+    else if (mode.stop == 1) t->c_cflag &= ~CSTOPB;
+    // A read returns at once with what is queued.
+    t->c_cc[VMIN] = 0;
+    t->c_cc[VTIME] = 0;
+    if (baud) *baud = mode.baud >= 0 ? mode.baud : baud_of(*t);
+    return true;
+}
+
 int commport_index(int handle) {
     if (handle < 0) return -1;
     for (int i = 0; i < kPorts; ++i)
@@ -153,7 +193,11 @@ int commport_index(int handle) {
 }
 
 int commport_open(int index, char* name_output) {
-    if (name_output) std::snprintf(name_output, 8, "COM%d", index + 1);
+    if (name_output) {
+        char name[16];
+        std::snprintf(name, sizeof name, "COM%d", index + 1);
+        string_copy_max(name_output, name, 8);
+    }
     if (index < 0 || index >= kPorts) {
         GuiPortError(index, 0);
         return -1;
@@ -194,47 +238,17 @@ int commport_configure(int handle, const wchar_t* mode_text) {
     if (index < 0) return 0;
     termios t{};
     if (tcgetattr(handle, &t) != 0) return 0;
-    Mode mode;
-    speed_t speed = 0;
-    if (!parse_mode(mode_text, &mode) || (mode.baud >= 0 && !speed_code(mode.baud, &speed))) {
+    int baud = 0;
+    if (!serial_apply_mode(mode_text, &t, &baud)) {
         GuiPortError(index, EINVAL);
         return 0;
     }
-    // Binary, no echo or line editing, no software or hardware output flow control.
-    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~CRTSCTS;
-    t.c_cflag |= CLOCAL | CREAD;
-    if (mode.baud >= 0) {
-        cfsetispeed(&t, speed);
-        cfsetospeed(&t, speed);
-    }
-    if (mode.data >= 0) {
-        t.c_cflag &= ~CSIZE;
-        t.c_cflag |= mode.data == 5 ? CS5 : mode.data == 6 ? CS6 : mode.data == 7 ? CS7 : CS8;
-    }
-    if (mode.parity) {
-        t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-        switch (mode.parity) {
-        case 'e': t.c_cflag |= PARENB; break;
-        case 'o': t.c_cflag |= PARENB | PARODD; break;
-        case 'm': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 's': t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
-        }
-    }
-    if (mode.stop == 2) t.c_cflag |= CSTOPB;
-    else if (mode.stop == 1) t.c_cflag &= ~CSTOPB;
-    // A read returns at once with what is queued.
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
     if (tcsetattr(handle, TCSANOW, &t) != 0) return 0;
     set_modem_lines(handle, TIOCM_DTR | TIOCM_RTS, false);
     tcflush(handle, TCIOFLUSH);
 
     termios now{};
-    g_ports[index].baud = tcgetattr(handle, &now) == 0 ? baud_of(now) : mode.baud;
+    g_ports[index].baud = tcgetattr(handle, &now) == 0 ? baud_of(now) : baud;
     if (index < 2) {
         g_ports[index].write_event = GetBannerEvent(4 + 2 * index);
         g_ports[index].read_event = GetBannerEvent(5 + 2 * index);
