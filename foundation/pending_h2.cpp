@@ -15,7 +15,9 @@
 #include "platform/thread.h"
 
 // Provided by the logging module.
-int diagnostic_label_enabled(const char*) { return 0; }
+int diagnostic_label_enabled(const char*) {
+    return 0;
+}
 
 // Provided by the banner engine: nine manual-reset events and their wait sets.
 namespace {
@@ -35,9 +37,15 @@ BannerEvents& banner() {
 }
 }  // namespace
 
-platform::Handle GetBannerEvent(int index) { return index >= 0 && index <= 8 ? banner().events[index] : -1; }
-platform::Handle GetBannerWaitEvent(int index) { return GetBannerEvent(index); }
-platform::Handle* GetBannerWaitSet(unsigned kind) { return kind <= 5 ? banner().sets[kind].data() : nullptr; }
+platform::Handle GetBannerEvent(int index) {
+    return index >= 0 && index <= 8 ? banner().events[index] : -1;
+}
+platform::Handle GetBannerWaitEvent(int index) {
+    return GetBannerEvent(index);
+}
+platform::Handle* GetBannerWaitSet(unsigned kind) {
+    return kind <= 5 ? banner().sets[kind].data() : nullptr;
+}
 void ExitBannerThread() {
     log_printf(3, 0, "", "Banner thread peacefully terminated.");
     platform::thread_exit(0);
@@ -60,22 +68,34 @@ int GuiPortWarning(int index, int) {
 }
 
 // Provided by the link modules.
-int tio_link_failed() { return pending_h2_calls().link_failed; }
+int tio_link_failed() {
+    return pending_h2_calls().link_failed;
+}
 int ClientSockSend(int socket, const char* data, int length) {
     ssize_t n = send(socket, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     return n < 0 ? -1 : int(n);
 }
-int tio_socket_debug_enabled() { return 0; }
-int talvik_head_pid_texts(const char**, const char**) { return 0; }
+int tio_socket_debug_enabled() {
+    return 0;
+}
+int talvik_head_pid_texts(const char**, const char**) {
+    return 0;
+}
 
 // Provided by the engine's device list.
 struct _hardware {
     char ip_address[16];
     int port_handle;
 };
-const char* HardwareReportPort(_hardware* device) { return device ? "ID:'test'" : "HardwareReportPort(NULL)"; }
-const char* hardware_ip_address(const _hardware* device) { return device ? device->ip_address : ""; }
-int hardware_port_handle(const _hardware* device) { return device ? device->port_handle : -1; }
+const char* HardwareReportPort(_hardware* device) {
+    return device ? "ID:'test'" : "HardwareReportPort(NULL)";
+}
+const char* hardware_ip_address(const _hardware* device) {
+    return device ? device->ip_address : "";
+}
+int hardware_port_handle(const _hardware* device) {
+    return device ? device->port_handle : -1;
+}
 int port_bytes_ready(_hardware* device, int handle) {
     if (handle < 0) return 0;
     if (!device || !string_has_text(device->ip_address, 16)) return 0;
@@ -89,4 +109,6 @@ _hardware* pending_h2_device(const char* ip_address, int handle) {
     d->port_handle = handle;
     return d;
 }
-void pending_h2_free_device(_hardware* device) { delete device; }
+void pending_h2_free_device(_hardware* device) {
+    delete device;
+}

@@ -50,10 +50,11 @@ struct Speed {
     int baud;
     speed_t code;
 };
-constexpr Speed kSpeeds[] = {{50, B50},       {75, B75},       {110, B110},       {134, B134},     {150, B150},
-                             {200, B200},     {300, B300},     {600, B600},       {1200, B1200},   {1800, B1800},
-                             {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200}, {38400, B38400},
-                             {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600}};
 
 bool speed_code(int baud, speed_t* code) {
     for (const Speed& s : kSpeeds)
@@ -104,11 +105,14 @@ bool parse_mode(const wchar_t* text, Mode* mode) {
             if (*stop || v < 5 || v > 8) return false;
             mode->data = int(v);
         } else if (key == "stop") {
-            if (value == "1") mode->stop = 1;
-            else if (value == "1.5" || value == "2") mode->stop = 2;
-            else return false;
-        } else if (key == "to" || key == "xon" || key == "odsr" || key == "octs" || key == "dtr" || key == "rts" ||
-                   key == "idsr") {
+            if (value == "1")
+                mode->stop = 1;
+            else if (value == "1.5" || value == "2")
+                mode->stop = 2;
+            else
+                return false;
+        } else if (key == "to" || key == "xon" || key == "odsr" || key == "octs" || key == "dtr" ||
+                   key == "rts" || key == "idsr") {
             // Flow-control words of the definition: the settings below replace them.
         } else {
             return false;
@@ -136,7 +140,8 @@ int write_timed_out(int index, int fd) {
     tcflow(fd, TCOON);
     log_printf(3, 0, "", "commport timeout waiting for write notification");
     GuiPortWarning(index, 0);
-    if (g_ports[index].write_event != platform::kNoHandle) platform::event_reset(g_ports[index].write_event);
+    if (g_ports[index].write_event != platform::kNoHandle)
+        platform::event_reset(g_ports[index].write_event);
     return -1;
 }
 
@@ -153,7 +158,8 @@ bool serial_apply_mode(const wchar_t* mode_text, termios* t, int* baud) {
         return false;
     }
     // Binary, no echo or line editing, no software or hardware output flow control.
-    t->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+    t->c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     t->c_oflag &= ~OPOST;
     t->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t->c_cflag &= ~CRTSCTS;
@@ -169,15 +175,26 @@ bool serial_apply_mode(const wchar_t* mode_text, termios* t, int* baud) {
     if (mode.parity) {
         t->c_cflag &= ~(PARENB | PARODD | CMSPAR);
         switch (mode.parity) {
-        case 'e': t->c_cflag |= PARENB; break;
-        case 'o': t->c_cflag |= PARENB | PARODD; break;
-        case 'm': t->c_cflag |= PARENB | PARODD | CMSPAR; break;
-        case 's': t->c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+            case 'e':
+                t->c_cflag |= PARENB;
+                break;
+            case 'o':
+                t->c_cflag |= PARENB | PARODD;
+                break;
+            case 'm':
+                t->c_cflag |= PARENB | PARODD | CMSPAR;
+                break;
+            case 's':
+                t->c_cflag |= PARENB | CMSPAR;
+                break;
+            default:
+                break;
         }
     }
-    if (mode.stop == 2) t->c_cflag |= CSTOPB;
-    else if (mode.stop == 1) t->c_cflag &= ~CSTOPB;
+    if (mode.stop == 2)
+        t->c_cflag |= CSTOPB;
+    else if (mode.stop == 1)
+        t->c_cflag &= ~CSTOPB;
     // A read returns at once with what is queued.
     t->c_cc[VMIN] = 0;
     t->c_cc[VTIME] = 0;
@@ -226,7 +243,6 @@ int commport_open(int index, char* name_output) {
         return -1;
     }
     ioctl(fd, TIOCEXCL);
-    if (g_ports[index].fd >= 0) close(g_ports[index].fd);  // a stale entry whose owner lost it
     g_ports[index] = Port{};
     g_ports[index].fd = fd;
     g_ports[index].baud = baud_of(t);
@@ -301,8 +317,10 @@ int commport_write(int handle, const char* data, int n) {
             return 0;
         }
         // The output queue is full: wait for room, the stop request or the end of the allowance.
-        const platform::WaitItem items[2] = {{handle, platform::WaitOn::writable}, {stop, platform::WaitOn::stop}};
-        const int r = platform::wait_any(items, stop >= 0 ? 2 : 1, platform::clock_remaining_ms(deadline));
+        const platform::WaitItem items[2] = {{handle, platform::WaitOn::writable},
+                                             {stop, platform::WaitOn::stop}};
+        const int r =
+            platform::wait_any(items, stop >= 0 ? 2 : 1, platform::clock_remaining_ms(deadline));
         if (r == 1) {
             ExitBannerThread();
             return -1;
@@ -326,7 +344,8 @@ int commport_read(int handle, char* buffer, int n) {
         if (errno != EAGAIN) tcflush(handle, TCIFLUSH);
         return 0;
     }
-    if (g_ports[index].read_event != platform::kNoHandle) platform::event_reset(g_ports[index].read_event);
+    if (g_ports[index].read_event != platform::kNoHandle)
+        platform::event_reset(g_ports[index].read_event);
     return int(r);
 }
 
@@ -337,15 +356,18 @@ int commport_close(int handle) {
     return close(handle) == 0 ? 0 : -1;
 }
 
-int SendDataToPort(_hardware* device, int descriptor, int port_number, const char* data, int length, int mode) {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "SendDataToPort", "%d %d", descriptor, port_number);
+int SendDataToPort(_hardware* device, int descriptor, int port_number, const char* data, int length,
+                   int mode) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "SendDataToPort", "%d %d", descriptor, port_number);
     int result = 0;
     if (descriptor < 0 || tio_link_failed()) {
         result = -1;
     } else if (mode != 2) {
         if (device && string_has_text(hardware_ip_address(device), 16)) {
             int sent = 0;
-            result = socket_send_all(descriptor, data, length, kDeviceStallMs, GetBannerWaitEvent(8), &sent) == 0
+            result = socket_send_all(descriptor, data, length, kDeviceStallMs,
+                                     GetBannerWaitEvent(8), &sent) == 0
                          ? length
                          : -1;
         } else {
@@ -372,9 +394,11 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
                 break;
             }
             const platform::Handle stop = GetBannerWaitEvent(8);
-            const platform::WaitItem items[2] = {{descriptor, platform::WaitOn::writable}, {stop, platform::WaitOn::stop}};
-            const int w = platform::wait_any(items, stop >= 0 ? 2 : 1,
-                                             platform::clock_remaining_ms(last_progress + kLinkStallMs));
+            const platform::WaitItem items[2] = {{descriptor, platform::WaitOn::writable},
+                                                 {stop, platform::WaitOn::stop}};
+            const int w =
+                platform::wait_any(items, stop >= 0 ? 2 : 1,
+                                   platform::clock_remaining_ms(last_progress + kLinkStallMs));
             if (w == 1) {
                 ExitBannerThread();
                 error = ECANCELED;
@@ -388,8 +412,8 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
         if (sent == length) {
             result = 0;
         } else if (error == 0 || sent > 0) {
-            log_printf(3, 0, "", "SendDataToPort %s comm: %d full, sent %d out of %d", HardwareReportPort(device),
-                       port_number, sent, length);
+            log_printf(3, 0, "", "SendDataToPort %s comm: %d full, sent %d out of %d",
+                       HardwareReportPort(device), port_number, sent, length);
             result = -1;
         } else if (port_send_alarm_expired) {
             log_printf(3, 0, "", "SendDataToPort() alarm expired. %s", HardwareReportPort(device));
@@ -400,11 +424,13 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
                 const char* pid = "";
                 const char* wpid = "";
                 if (talvik_head_pid_texts(&pid, &wpid))
-                    log_printf(3, 0, "", "Error %d '%s' in SendDataToPort() %s port=%d PID=%s WPID=%s (%d)", error, "",
-                               HardwareReportPort(device), port_number, pid, wpid, int(getpid()));
+                    log_printf(3, 0, "",
+                               "Error %d '%s' in SendDataToPort() %s port=%d PID=%s WPID=%s (%d)",
+                               error, "", HardwareReportPort(device), port_number, pid, wpid,
+                               int(getpid()));
                 else
-                    log_printf(3, 0, "", "Error %d '%s' in SendDataToPort() %s port=%d (%d)", error, "",
-                               HardwareReportPort(device), port_number, int(getpid()));
+                    log_printf(3, 0, "", "Error %d '%s' in SendDataToPort() %s port=%d (%d)", error,
+                               "", HardwareReportPort(device), port_number, int(getpid()));
             }
         }
     }
@@ -413,7 +439,8 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
 }
 
 int ReadDataFromPort(_hardware* device, char* buffer, int length) {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "ReadDataFromPort", "length=%d", length);
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "ReadDataFromPort", "length=%d", length);
     int result;
     const int handle = hardware_port_handle(device);
     if (!device || handle < 0) {

@@ -17,7 +17,8 @@ int commport_read(int handle, char* buffer, int count);
 int commport_close(int handle);
 int commport_index(int handle);
 
-int SendDataToPort(_hardware* device, int descriptor, int port_number, const char* data, int length, int mode);
+int SendDataToPort(_hardware* device, int descriptor, int port_number, const char* data, int length,
+                   int mode);
 int ReadDataFromPort(_hardware* device, char* buffer, int length);
 
 // Set by the paging code around a probe send, so that a failing probe is not logged.

@@ -36,7 +36,9 @@ char g_local_address[50];
 constexpr int kSendStallMs = 10000;
 
 void trim_trailing(std::string& s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
 }
 
 std::string bounded(const char* text, size_t max) {
@@ -68,8 +70,8 @@ bool translate(std::string& host, std::string& port) {
     std::string new_host = text.substr(0, colon);
     std::string new_port = colon == std::string::npos ? port : text.substr(colon + 1);
     trim_trailing(new_host);
-    log_printf(3, 0, "", "SystemSocketConnect() Translation found %s:%s to %s:%s", host.c_str(), port.c_str(),
-               new_host.c_str(), new_port.c_str());
+    log_printf(3, 0, "", "SystemSocketConnect() Translation found %s:%s to %s:%s", host.c_str(),
+               port.c_str(), new_host.c_str(), new_port.c_str());
     host = new_host;
     port = new_port.substr(0, 19);
     return true;
@@ -86,7 +88,8 @@ bool parse_port(const std::string& text, uint16_t* port) {
 
 }  // namespace
 
-int socket_send_all(int socket, const char* data, int length, int stall_ms, int stop_event, int* sent) {
+int socket_send_all(int socket, const char* data, int length, int stall_ms, int stop_event,
+                    int* sent) {
     int done = 0;
     if (sent) *sent = 0;
     if (socket < 0 || length < 0 || (!data && length > 0)) {
@@ -94,7 +97,8 @@ int socket_send_all(int socket, const char* data, int length, int stall_ms, int 
         return -1;
     }
     while (done < length) {
-        const ssize_t n = send(socket, data + done, size_t(length - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n =
+            send(socket, data + done, size_t(length - done), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += int(n);
             if (sent) *sent = done;
@@ -102,7 +106,8 @@ int socket_send_all(int socket, const char* data, int length, int stall_ms, int 
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-        platform::WaitItem items[2] = {{socket, platform::WaitOn::writable}, {stop_event, platform::WaitOn::stop}};
+        platform::WaitItem items[2] = {{socket, platform::WaitOn::writable},
+                                       {stop_event, platform::WaitOn::stop}};
         const int r = platform::wait_any(items, stop_event >= 0 ? 2 : 1, stall_ms);
         if (r == 1) {
             errno = ECANCELED;
@@ -117,7 +122,8 @@ int socket_send_all(int socket, const char* data, int length, int stall_ms, int 
     return 0;
 }
 
-int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port_text, int timeout_seconds) {
+int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port_text,
+                        int timeout_seconds) {
     std::string node = bounded(node_name, 200);
     std::string host, address;
     if (ip_address && string_has_text(ip_address, 16)) {
@@ -135,14 +141,16 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
     trim_trailing(port);
 
     if (translate(host, port)) address = host;
-    if (diagnostic_label_enabled("sockets")) log_printf(3, 0, "", "SystemSocketConnect to %s port %s", host.c_str(), port.c_str());
+    if (diagnostic_label_enabled("sockets"))
+        log_printf(3, 0, "", "SystemSocketConnect to %s port %s", host.c_str(), port.c_str());
 
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         log_printf(3, 0, "", "SystemSocketConnect error %d opening socket.", errno);
         return -1;
     }
-    if (diagnostic_label_enabled("sockets")) log_printf(3, 0, "", "SystemSocketConnect Initiating connect");
+    if (diagnostic_label_enabled("sockets"))
+        log_printf(3, 0, "", "SystemSocketConnect Initiating connect");
 
     char bind_address[50];
     if (config_get_key(nullptr, "BIND_ADDRESS", bind_address, sizeof bind_address) == 0) {
@@ -159,15 +167,16 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
         local.sin_family = AF_INET;
         uint16_t lport = 0;
         int err = 0;
-        if (inet_pton(AF_INET, bind_address, &local.sin_addr) != 1 || !parse_port(bind_port, &lport)) {
+        if (inet_pton(AF_INET, bind_address, &local.sin_addr) != 1 ||
+            !parse_port(bind_port, &lport)) {
             err = EINVAL;
         } else {
             local.sin_port = htons(lport);
             if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) err = errno;
         }
         if (err) {
-            log_printf(3, 0, "", "SystemSocketConnect bind error %d BIND_ADDRESS=%s BIND_PORT=%s", err, bind_address,
-                       bind_port);
+            log_printf(3, 0, "", "SystemSocketConnect bind error %d BIND_ADDRESS=%s BIND_PORT=%s",
+                       err, bind_address, bind_port);
             close(s);
             return -1;
         }
@@ -192,24 +201,26 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
         err = errno;
     }
     if (err == EINPROGRESS) {
-        const int r = wait_socket(s, platform::WaitOn::writable, int64_t(timeout_seconds < 0 ? 0 : timeout_seconds) * 1000);
+        const int r = wait_socket(s, platform::WaitOn::writable,
+                                  int64_t(timeout_seconds < 0 ? 0 : timeout_seconds) * 1000);
         if (r == 1) {
             // Writable also reports a connect that failed: its error tells.
             socklen_t len = sizeof err;
             if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
             if (err == 0) {
-                if (diagnostic_label_enabled("sockets")) log_printf(3, 0, "", "Connection established.");
+                if (diagnostic_label_enabled("sockets"))
+                    log_printf(3, 0, "", "Connection established.");
                 return s;
             }
         } else {
-            log_printf(3, 0, "", "SystemSocketConnect timeout on connect node=%s ip=%s port=%s.", node.c_str(),
-                       host.c_str(), port.c_str());
+            log_printf(3, 0, "", "SystemSocketConnect timeout on connect node=%s ip=%s port=%s.",
+                       node.c_str(), host.c_str(), port.c_str());
             close(s);
             return -1;
         }
     }
-    log_printf(3, 0, "", "SystemSocketConnect error %d initiating connect to %s %s %s.", err, node.c_str(),
-               host.c_str(), port.c_str());
+    log_printf(3, 0, "", "SystemSocketConnect error %d initiating connect to %s %s %s.", err,
+               node.c_str(), host.c_str(), port.c_str());
     close(s);
     return -1;
 }
@@ -224,7 +235,8 @@ int SystemSocketWrite(int socket, const char* data, int length) {
     do {
         n = send(socket, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return length;  // nothing taken: the caller may try again
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return length;  // nothing taken: the caller may try again
     if (n < 0) {
         log_printf(3, 0, "", "SystemSocketWrite error %d socket.", errno);
         return -1;
@@ -233,7 +245,8 @@ int SystemSocketWrite(int socket, const char* data, int length) {
     // Part of the buffer went: the rest must follow, or the device sees half a command.
     sent = int(n);
     int more = 0;
-    if (socket_send_all(socket, data + sent, length - sent, kSendStallMs, GetBannerWaitEvent(8), &more) != 0) {
+    if (socket_send_all(socket, data + sent, length - sent, kSendStallMs, GetBannerWaitEvent(8),
+                        &more) != 0) {
         log_printf(3, 0, "", "SystemSocketWrite error %d socket.", errno);
         return -1;
     }
@@ -252,7 +265,8 @@ int SystemSocketWritable(int socket) {
 int SystemSocketReadTimeout(int socket, char* buffer, int size, int seconds) {
     if (!buffer || socket < 0) return -1;
     if (size > 0) std::memset(buffer, 0, size_t(size));
-    const int r = wait_socket(socket, platform::WaitOn::readable, int64_t(seconds < 0 ? 0 : seconds) * 1000);
+    const int r =
+        wait_socket(socket, platform::WaitOn::readable, int64_t(seconds < 0 ? 0 : seconds) * 1000);
     if (r == 0) return 0;
     if (r < 0) return -1;
     ssize_t n;
@@ -267,13 +281,15 @@ int SystemSocketReadTimeoutTotal(int socket, char* buffer, int length, int secon
     if (!buffer || socket < 0 || length < 0) return -1;
     int got = 0;
     while (got < length) {
-        const int r = wait_socket(socket, platform::WaitOn::readable, int64_t(seconds < 0 ? 0 : seconds) * 1000);
+        const int r = wait_socket(socket, platform::WaitOn::readable,
+                                  int64_t(seconds < 0 ? 0 : seconds) * 1000);
         if (r == 0) return -1;
         ssize_t n = r < 0 ? -1 : recv(socket, buffer + got, size_t(length - got), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (n <= 0) {
-            log_printf(3, 0, "", "SystemSocketReadTimeoutTotal() did not read total amount %d/%d errno=%d", got, length,
-                       n == 0 ? 0 : errno);
+            log_printf(3, 0, "",
+                       "SystemSocketReadTimeoutTotal() did not read total amount %d/%d errno=%d",
+                       got, length, n == 0 ? 0 : errno);
             return -1;
         }
         got += int(n);
@@ -287,9 +303,13 @@ int SystemSocketClose(int socket) {
     return close(socket);
 }
 
-int SystemSocketStartup() { return 0; }  // nothing to start on this system
+int SystemSocketStartup() {
+    return 0;
+}  // nothing to start on this system
 
-int SystemSocketReceive() { return -1; }
+int SystemSocketReceive() {
+    return -1;
+}
 
 void SystemSocketReceiveSetFile(const char* name) {
     string_copy_max(g_connection_file, name ? name : "", sizeof g_connection_file);
@@ -300,7 +320,9 @@ const char* SystemGetSocketAddress(char* buffer, int size) {
     return g_socket_address;
 }
 
-void SystemSetSocketAddress(const char* text) { string_copy_max(g_socket_address, text ? text : "", sizeof g_socket_address); }
+void SystemSetSocketAddress(const char* text) {
+    string_copy_max(g_socket_address, text ? text : "", sizeof g_socket_address);
+}
 
 char* host_name_to_address(const char* host_name, char* output, int size) {
     if (!output || size < 1) return output;
@@ -339,8 +361,9 @@ void read_gateways(std::vector<Adapter>& adapters) {
         std::string iface, dest, gw, flags_text;
         if (!(in >> iface >> dest >> gw >> flags_text)) continue;
         const unsigned long flags = std::strtoul(flags_text.c_str(), nullptr, 16);
-        const uint32_t g = uint32_t(std::strtoul(gw.c_str(), nullptr, 16));  // network order, as hex
-        if (!(flags & 0x2) || g == 0) continue;                               // RTF_GATEWAY
+        const uint32_t g =
+            uint32_t(std::strtoul(gw.c_str(), nullptr, 16));  // network order, as hex
+        if (!(flags & 0x2) || g == 0) continue;               // RTF_GATEWAY
         in_addr a{};
         a.s_addr = g;
         char text[INET_ADDRSTRLEN];
@@ -370,10 +393,12 @@ std::vector<Adapter> read_adapters() {
             Adapter& a = find(i->ifa_name);
             if (a.has_address) continue;
             char text[INET_ADDRSTRLEN];
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+                      sizeof text);
             a.address = text;
             if (i->ifa_netmask) {
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr, text, sizeof text);
+                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr, text,
+                          sizeof text);
                 a.mask = text;
             }
             a.has_address = true;
@@ -393,7 +418,8 @@ int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac, i
             std::printf("\tAdapter Name: \t%s\n", a.name.c_str());
             std::printf("\tAdapter Desc: \t%s\n", a.name.c_str());
             std::printf("\tAdapter Addr: \t");
-            for (size_t i = 0; i < a.mac.size(); ++i) std::printf("%x%c", a.mac[i], i + 1 == a.mac.size() ? '\n' : '-');
+            for (size_t i = 0; i < a.mac.size(); ++i)
+                std::printf("%x%c", a.mac[i], i + 1 == a.mac.size() ? '\n' : '-');
             if (a.mac.empty()) std::printf("\n");
             std::printf("\tIP Address: \t%s\n", a.address.c_str());
             std::printf("\tIP Mask: \t%s\n", a.mask.c_str());
@@ -429,7 +455,8 @@ const char* host_local_address(int trace) {
     if (getaddrinfo(name, nullptr, &hints, &res) != 0) return g_local_address;
     for (addrinfo* r = res; r; r = r->ai_next) {
         char text[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr, text, sizeof text);
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr, text,
+                  sizeof text);
         string_copy_max(g_local_address, text, sizeof g_local_address);
         if (host_adapter_mac_for_address(trace, g_local_address, nullptr, 0)) {
             freeaddrinfo(res);

@@ -6,7 +6,8 @@
 #pragma once
 
 // A connected socket to node name / IP address and port, or -1 (logged).
-int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port, int timeout_seconds);
+int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port,
+                        int timeout_seconds);
 // Sends the whole buffer: 0 when all of it went, the length when the socket
 // took nothing because its buffer is full, -1 on an error (logged). A socket
 // that takes part of the buffer gets the rest as soon as it is writable again.
@@ -31,4 +32,5 @@ const char* host_local_address(int trace);
 // clock). Also gives up when the stop handle (an event, or -1) is set.
 // 0 when all was sent, else -1 with errno set (ETIMEDOUT for a stall, ECANCELED
 // for a stop); *sent tells how many bytes went.
-int socket_send_all(int socket, const char* data, int length, int stall_ms, int stop_event, int* sent);
+int socket_send_all(int socket, const char* data, int length, int stall_ms, int stop_event,
+                    int* sent);

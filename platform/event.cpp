@@ -70,18 +70,18 @@ bool event_is_set(Handle event) {
 
 bool event_try_take(Handle event) {
     switch (event_kind(event)) {
-    case EventKind::manual_reset:
-        return event_is_set(event);
-    case EventKind::auto_reset: {
-        // Reading empties the counter: of several waiters only one read succeeds.
-        uint64_t n = 0;
-        for (;;) {
-            if (read(event, &n, sizeof n) == ssize_t(sizeof n)) return true;
-            if (errno != EINTR) return false;
+        case EventKind::manual_reset:
+            return event_is_set(event);
+        case EventKind::auto_reset: {
+            // Reading empties the counter: of several waiters only one read succeeds.
+            uint64_t n = 0;
+            for (;;) {
+                if (read(event, &n, sizeof n) == ssize_t(sizeof n)) return true;
+                if (errno != EINTR) return false;
+            }
         }
-    }
-    case EventKind::none:
-        break;
+        case EventKind::none:
+            break;
     }
     return false;
 }

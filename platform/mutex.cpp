@@ -10,12 +10,20 @@ Mutex::Mutex() {
     pthread_mutexattr_destroy(&attr);
 }
 
-Mutex::~Mutex() { pthread_mutex_destroy(&mutex_); }
+Mutex::~Mutex() {
+    pthread_mutex_destroy(&mutex_);
+}
 
-void Mutex::lock() { pthread_mutex_lock(&mutex_); }
+void Mutex::lock() {
+    pthread_mutex_lock(&mutex_);
+}
 
-bool Mutex::try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+bool Mutex::try_lock() {
+    return pthread_mutex_trylock(&mutex_) == 0;
+}
 
-void Mutex::unlock() { pthread_mutex_unlock(&mutex_); }
+void Mutex::unlock() {
+    pthread_mutex_unlock(&mutex_);
+}
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Mutex {
-public:
+  public:
     Mutex();
     ~Mutex();
     Mutex(const Mutex&) = delete;
@@ -18,7 +18,7 @@ public:
     bool try_lock();
     void unlock();
 
-private:
+  private:
     pthread_mutex_t mutex_;
 };
 

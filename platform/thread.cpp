@@ -77,7 +77,8 @@ void* thread_main(void* p) {
 
 Thread::Thread(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<Thread> Thread::create(ThreadEntry entry, void* argument, bool suspended, std::size_t stack_size) {
+std::unique_ptr<Thread> Thread::create(ThreadEntry entry, void* argument, bool suspended,
+                                       std::size_t stack_size) {
     if (!entry) return nullptr;
     auto st = std::make_shared<State>();
     st->entry = entry;
@@ -127,9 +128,13 @@ int Thread::resume() {
     return previous;
 }
 
-Handle Thread::ended_event() const { return state_->ended; }
+Handle Thread::ended_event() const {
+    return state_->ended;
+}
 
-bool Thread::has_ended() const { return state_->done.load(std::memory_order_acquire); }
+bool Thread::has_ended() const {
+    return state_->done.load(std::memory_order_acquire);
+}
 
 bool Thread::exit_code(int* code) const {
     if (!has_ended()) return false;
@@ -146,7 +151,9 @@ bool Thread::join(int64_t timeout_ms) {
     return true;
 }
 
-uint32_t Thread::id() const { return state_->id; }
+uint32_t Thread::id() const {
+    return state_->id;
+}
 
 void thread_exit(int exit_code) {
     if (!t_platform_thread) {
@@ -156,6 +163,8 @@ void thread_exit(int exit_code) {
     throw ThreadExit{exit_code};
 }
 
-bool on_platform_thread() { return t_platform_thread; }
+bool on_platform_thread() {
+    return t_platform_thread;
+}
 
 }  // namespace platform

@@ -23,7 +23,7 @@ namespace platform {
 using ThreadEntry = int (*)(void* argument);
 
 class Thread {
-public:
+  public:
     // Starts entry(argument) on a new thread; with suspended it runs only once
     // resume() is called. stack_size is a minimum (0: the system default; a
     // smaller size than the default is raised to it, since the system's own
@@ -54,7 +54,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit Thread(std::shared_ptr<State> state);
     std::shared_ptr<State> state_;
 };

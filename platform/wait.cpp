@@ -37,7 +37,7 @@ void drain(int fd) {
 
 // Registration for the length of one wait; also on the way out of an exit item.
 class ClockWatch {
-public:
+  public:
     explicit ClockWatch(int fd) : fd_(fd) {
         if (fd_ >= 0) {
             clock_watch(fd_);
@@ -50,23 +50,27 @@ public:
     ClockWatch(const ClockWatch&) = delete;
     ClockWatch& operator=(const ClockWatch&) = delete;
 
-private:
+  private:
     int fd_;
 };
 
-bool is_event_item(WaitOn on) { return on == WaitOn::event || on == WaitOn::stop || on == WaitOn::exit; }
-bool is_first_item(WaitOn on) { return on == WaitOn::stop || on == WaitOn::exit; }
+bool is_event_item(WaitOn on) {
+    return on == WaitOn::event || on == WaitOn::stop || on == WaitOn::exit;
+}
+bool is_first_item(WaitOn on) {
+    return on == WaitOn::stop || on == WaitOn::exit;
+}
 
 bool item_ready(const WaitItem& item, short revents) {
     switch (item.on) {
-    case WaitOn::event:
-    case WaitOn::stop:
-    case WaitOn::exit:
-        return (revents & POLLIN) && event_try_take(item.handle);
-    case WaitOn::readable:
-        return revents & (POLLIN | POLLPRI | POLLHUP | POLLERR);
-    case WaitOn::writable:
-        return revents & (POLLOUT | POLLHUP | POLLERR);
+        case WaitOn::event:
+        case WaitOn::stop:
+        case WaitOn::exit:
+            return (revents & POLLIN) && event_try_take(item.handle);
+        case WaitOn::readable:
+            return revents & (POLLIN | POLLPRI | POLLHUP | POLLERR);
+        case WaitOn::writable:
+            return revents & (POLLOUT | POLLHUP | POLLERR);
     }
     return false;
 }
@@ -101,7 +105,8 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
         fds[i].fd = it.handle;
         fds[i].events = it.on == WaitOn::writable ? POLLOUT : POLLIN;
     }
-    const int64_t deadline = timeout_ms > 0 ? clock_monotonic_ms() + timeout_ms : clock_monotonic_ms();
+    const int64_t deadline =
+        timeout_ms > 0 ? clock_monotonic_ms() + timeout_ms : clock_monotonic_ms();
     // Only a wait with a deadline needs waking by the clock.
     const int wake = timeout_ms > 0 ? t_wake.get() : -1;
     ClockWatch watch(wake);
@@ -150,7 +155,9 @@ int wait_events(const Handle* events, int count, int64_t timeout_ms) {
     return wait_any(items.data(), count, timeout_ms);
 }
 
-bool wait_event(Handle event, int64_t timeout_ms) { return wait_events(&event, 1, timeout_ms) == 0; }
+bool wait_event(Handle event, int64_t timeout_ms) {
+    return wait_events(&event, 1, timeout_ms) == 0;
+}
 
 void sleep_ms(int64_t ms) {
     if (ms <= 0) return;

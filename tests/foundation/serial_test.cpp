@@ -23,11 +23,12 @@ namespace {
 using porttest::asleep_or_ended;
 
 class SerialPort : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pending_h2_calls() = PendingH2Calls{};
-        porttest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM2_DEVICE " + line2.port_path() +
-                               "\nCOM3_DEVICE " + line3.port_path() + "\nCOM4_DEVICE /dev/null\n");
+        porttest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM2_DEVICE " +
+                               line2.port_path() + "\nCOM3_DEVICE " + line3.port_path() +
+                               "\nCOM4_DEVICE /dev/null\n");
         platform::event_reset(GetBannerEvent(8));
     }
     void TearDown() override {
@@ -213,8 +214,8 @@ TEST_F(SerialPort, StopRequestDuringAWriteEndsTheThread) {
     ASSERT_TRUE(t->join());
     int code = -1;
     ASSERT_TRUE(t->exit_code(&code));
-    EXPECT_EQ(code, 0);            // ended by the stop, not by returning
-    EXPECT_FALSE(w.returned);      // the write never reported
+    EXPECT_EQ(code, 0);        // ended by the stop, not by returning
+    EXPECT_FALSE(w.returned);  // the write never reported
     EXPECT_EQ(pending_h2_calls().port_warnings, 0);
 }
 
@@ -273,7 +274,7 @@ TEST_F(SerialPort, SendAndReadThroughTheDeviceLayer) {
 // ---- the server link and device sockets ----
 
 class PortSockets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sv), 0);
         int small = 4096;
@@ -301,7 +302,8 @@ struct Sender {
     static int run(void* p) {
         auto* s = static_cast<Sender*>(p);
         s->tid = gettid();
-        s->result = SendDataToPort(s->device, s->fd, 0, s->data.data(), int(s->data.size()), s->mode);
+        s->result =
+            SendDataToPort(s->device, s->fd, 0, s->data.data(), int(s->data.size()), s->mode);
         s->returned = true;
         return 0;
     }

@@ -47,7 +47,7 @@ struct Listener {
 };
 
 class Sockets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { porttest::write_config(""); }
     void TearDown() override { platform::clock_use_real(); }
     testsupport::TempRoot root;
@@ -97,7 +97,8 @@ TEST_F(Sockets, ReadTotalNeedsEveryByte) {
     close(peer);
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemSocketReadTimeoutTotal(s, buf, 8, 5), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("did not read total amount 4/8"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("did not read total amount 4/8"),
+              std::string::npos);
     SystemSocketClose(s);
 }
 
@@ -171,7 +172,8 @@ TEST_F(Sockets, ConnectTimesOutWhenNobodyAnswers) {
     ASSERT_TRUE(t->join());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(c.result, -1);
-    EXPECT_NE(log.find("SystemSocketConnect timeout on connect node=signnode ip=127.0.0.1 port=" + l.port_text() + "."),
+    EXPECT_NE(log.find("SystemSocketConnect timeout on connect node=signnode ip=127.0.0.1 port=" +
+                       l.port_text() + "."),
               std::string::npos)
         << log;
     for (int f : fillers) close(f);
@@ -185,19 +187,22 @@ TEST_F(Sockets, RefusedConnectIsLoggedAndClosed) {
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemSocketConnect("n", "127.0.0.1", std::to_string(port).c_str(), 5), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSocketConnect error "), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSocketConnect error "),
+              std::string::npos);
     EXPECT_EQ(SystemSocketConnect("n", "not an address", "80", 5), -1);
 }
 
 TEST_F(Sockets, TranslationFileRedirectsADeviceAddress) {
     Listener l;
-    root.write("etc/tollgar/translate/translate_10.20.30.40:9100.txt", "127.0.0.1:" + l.port_text() + "\r\n");
+    root.write("etc/tollgar/translate/translate_10.20.30.40:9100.txt",
+               "127.0.0.1:" + l.port_text() + "\r\n");
     testing::internal::CaptureStderr();
     const int s = SystemSocketConnect("sign", "10.20.30.40   ", "9100", 5);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_GE(s, 0) << log;
     EXPECT_GE(l.accept_one(), 0);
-    EXPECT_NE(log.find("SystemSocketConnect() Translation found 10.20.30.40:9100 to 127.0.0.1:" + l.port_text()),
+    EXPECT_NE(log.find("SystemSocketConnect() Translation found 10.20.30.40:9100 to 127.0.0.1:" +
+                       l.port_text()),
               std::string::npos);
     SystemSocketClose(s);
 
@@ -226,8 +231,9 @@ TEST_F(Sockets, BindAddressWithoutPortBindsTheDestinationPort) {
     porttest::write_config("BIND_ADDRESS 127.0.0.2\nBIND_PORT notaport\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemSocketConnect("", "127.0.0.1", l.port_text().c_str(), 5), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("BIND_ADDRESS=127.0.0.2 BIND_PORT=notaport"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("BIND_ADDRESS=127.0.0.2 BIND_PORT=notaport"),
+        std::string::npos);
 }
 
 TEST_F(Sockets, WriteOnAFullSocketReturnsTheLengthAndAPartialWriteIsCompleted) {
@@ -255,8 +261,10 @@ TEST_F(Sockets, WriteOnAFullSocketReturnsTheLengthAndAPartialWriteIsCompleted) {
                 pollfd pf{r->fd, POLLIN, 0};
                 poll(&pf, 1, -1);
                 ssize_t n = read(r->fd, b, sizeof b);
-                if (n > 0) r->got.append(b, size_t(n));
-                else if (n == 0) break;
+                if (n > 0)
+                    r->got.append(b, size_t(n));
+                else if (n == 0)
+                    break;
             }
             return 0;
         }
@@ -269,7 +277,8 @@ TEST_F(Sockets, WriteOnAFullSocketReturnsTheLengthAndAPartialWriteIsCompleted) {
     close(sv[1]);
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemSocketWrite(sv[0], "abc", 3), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSocketWrite error "), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSocketWrite error "),
+              std::string::npos);
     close(sv[0]);
 }
 
@@ -281,11 +290,13 @@ TEST(HostLookups, NamesAddressesAndAdapters) {
     EXPECT_STREQ(host_name_to_address("", out, sizeof out), "");
 
     char mac[13] = "unchanged";
-    EXPECT_EQ(host_adapter_mac_for_address(0, "127.0.0.1", mac, sizeof mac), 0);  // loopback has no gateway
+    EXPECT_EQ(host_adapter_mac_for_address(0, "127.0.0.1", mac, sizeof mac),
+              0);  // loopback has no gateway
     EXPECT_STREQ(mac, "unchanged");
     testing::internal::CaptureStdout();
     host_adapter_mac_for_address(1, "203.0.113.77", mac, sizeof mac);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\tAdapter Name: \tlo\n"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\tAdapter Name: \tlo\n"),
+              std::string::npos);
 
     const char* local = host_local_address(0);
     ASSERT_NE(local, nullptr);

@@ -15,7 +15,8 @@ namespace testsupport {
 
 PtyPair::PtyPair() {
     char name[256] = "";
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
     path_ = name;
     // A raw line in both directions, so bytes pass unchanged.
     termios t{};
@@ -46,8 +47,10 @@ void PtyPair::device_write(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) done += size_t(n);
-        else if (errno != EAGAIN && errno != EINTR) throw std::runtime_error("pty write failed");
+        if (n > 0)
+            done += size_t(n);
+        else if (errno != EAGAIN && errno != EINTR)
+            throw std::runtime_error("pty write failed");
     }
     // The line hands bytes over asynchronously: wait until all of them are queued.
     for (int i = 0; i < 500; ++i) {

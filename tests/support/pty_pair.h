@@ -7,7 +7,7 @@
 namespace testsupport {
 
 class PtyPair {
-public:
+  public:
     PtyPair();  // throws when no pair can be made
     ~PtyPair();
     PtyPair(const PtyPair&) = delete;
@@ -24,7 +24,7 @@ public:
     // Fills the line until the port side can write no more; returns the bytes written.
     size_t fill_from_port_side();
 
-private:
+  private:
     int master_ = -1;
     int slave_ = -1;  // kept open so the line stays up between opens
     std::string path_;
