@@ -193,6 +193,31 @@ TEST(Wait, EventEndsAFakeClockWaitBeforeItsTimeOut) {
     event_close(w.event);
 }
 
+TEST(Wait, AnAutoResetEventReleasesOneWaiterPerSet) {
+    Waiter a, b;
+    a.event = b.event = event_create(false, false);
+    a.timeout = b.timeout = kWaitForever;
+    auto ta = Thread::create(&Waiter::run, &a, false);
+    auto tb = Thread::create(&Waiter::run, &b, false);
+    while (a.tid == 0 || b.tid == 0) sched_yield();
+    ASSERT_TRUE(seen_asleep(a.tid));
+    ASSERT_TRUE(seen_asleep(b.tid));
+    event_set(a.event);
+    const Handle ends[] = {ta->ended_event(), tb->ended_event()};
+    const int first = wait_events(ends, 2, kWaitForever);
+    ASSERT_TRUE(first == 0 || first == 1);
+    Thread& other = first == 0 ? *tb : *ta;
+    Waiter& other_waiter = first == 0 ? b : a;
+    ASSERT_TRUE(seen_asleep(other_waiter.tid));
+    EXPECT_FALSE(other.has_ended());  // the one set was taken by one waiter only
+    event_set(a.event);
+    ASSERT_TRUE(ta->join());
+    ASSERT_TRUE(tb->join());
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(b.result, 0);
+    event_close(a.event);
+}
+
 TEST(Wait, RealClockTimeOutAndSleep) {
     Handle e = event_create(true, false);
     const int64_t t0 = clock_monotonic_ms();
