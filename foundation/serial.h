@@ -1,0 +1,27 @@
+// Serial ports and the port read/write layer.
+//
+// Ports COM1 to COM8 (index 0 to 7) are terminal devices named by the
+// configuration keys COM1_DEVICE ... COM8_DEVICE (defaults /dev/ttyS0 ...
+// /dev/ttyS7). A port handle is the open descriptor; it doubles as the
+// device's descriptor in the device record. COM1 and COM2 use banner events
+// 4, 5 and 6, 7; writes wait for the port together with the stop request.
+#pragma once
+
+struct _hardware;
+
+int commport_open(int index, char* name_output);  // name_output: at least 8 bytes
+int commport_configure(int handle, const wchar_t* mode);
+int commport_set_handshake(int handle);
+int commport_write(int handle, const char* data, int count);
+int commport_read(int handle, char* buffer, int count);
+int commport_close(int handle);
+int commport_index(int handle);
+
+int SendDataToPort(_hardware* device, int descriptor, int port_number, const char* data, int length,
+                   int mode);
+int ReadDataFromPort(_hardware* device, char* buffer, int length);
+
+// Set by the paging code around a probe send, so that a failing probe is not logged.
+extern int port_send_quiet;
+// The link's send alarm; when set, a failed send on the link says so.
+extern int port_send_alarm_expired;

@@ -1,0 +1,36 @@
+// TCP sockets to the devices of a node, and host and adapter look-ups.
+//
+// Sockets are plain descriptors (negative: none), IPv4 TCP, left in
+// non-blocking mode once connected; callers wait with the read routines and
+// SystemSocketWritable and close with SystemSocketClose.
+#pragma once
+
+// A connected socket to node name / IP address and port, or -1 (logged).
+int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port,
+                        int timeout_seconds);
+// Sends the whole buffer: 0 when all of it went, the length when the socket
+// took nothing because its buffer is full, -1 on an error (logged). A socket
+// that takes part of the buffer gets the rest as soon as it is writable again.
+int SystemSocketWrite(int socket, const char* data, int length);
+int SystemSocketWriteText(int socket, const char* text);
+int SystemSocketWritable(int socket);
+int SystemSocketReadTimeout(int socket, char* buffer, int size, int seconds);
+int SystemSocketReadTimeoutTotal(int socket, char* buffer, int length, int seconds);
+int SystemSocketClose(int socket);
+int SystemSocketStartup();
+int SystemSocketReceive();
+void SystemSocketReceiveSetFile(const char* name);
+const char* SystemGetSocketAddress(char* buffer, int size);
+void SystemSetSocketAddress(const char* text);
+
+char* host_name_to_address(const char* host_name, char* output, int size);
+int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac, int size);
+const char* host_local_address(int trace);
+
+// Sends all length bytes on a non-blocking socket, waiting for it to become
+// writable while it is full, at most stall_ms without progress (on the seam's
+// clock). Also gives up when the stop handle (an event, or -1) is set.
+// 0 when all was sent, else -1 with errno set (ETIMEDOUT for a stall, ECANCELED
+// for a stop); *sent tells how many bytes went.
+int socket_send_all(int socket, const char* data, int length, int stall_ms, int stop_event,
+                    int* sent);
