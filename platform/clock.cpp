@@ -30,6 +30,15 @@ int64_t real_mono_ms() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Called with the lock held, so that a watcher that unregisters and closes its
+// descriptor can never be written to after it has gone.
+void wake_watchers(FakeState& f) {
+    const uint64_t one = 1;
+    for (int fd : f.watchers) {
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+}
+
 }  // namespace
 
 timespec clock_realtime() {
@@ -68,32 +77,18 @@ void clock_set_fake(time_t wall_seconds) {
 
 void clock_advance_ms(int64_t ms) {
     FakeState& f = fake();
-    std::vector<int> wake;
-    {
-        std::lock_guard<std::mutex> g(f.lock);
-        if (!g_fake.load()) return;
-        f.wall_ns += ms * 1000000;
-        f.mono_ms += ms;
-        wake = f.watchers;
-    }
-    const uint64_t one = 1;
-    for (int fd : wake) {
-        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
-    }
+    std::lock_guard<std::mutex> g(f.lock);
+    if (!g_fake.load()) return;
+    f.wall_ns += ms * 1000000;
+    f.mono_ms += ms;
+    wake_watchers(f);
 }
 
 void clock_use_real() {
     FakeState& f = fake();
-    std::vector<int> wake;
-    {
-        std::lock_guard<std::mutex> g(f.lock);
-        g_fake.store(false, std::memory_order_release);
-        wake = f.watchers;
-    }
-    const uint64_t one = 1;
-    for (int fd : wake) {
-        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
-    }
+    std::lock_guard<std::mutex> g(f.lock);
+    g_fake.store(false, std::memory_order_release);
+    wake_watchers(f);
 }
 
 bool clock_is_fake() { return g_fake.load(std::memory_order_acquire); }
