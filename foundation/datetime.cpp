@@ -254,7 +254,11 @@ char* datetime_to_dtsec(const char* date_template, const char* time_template, co
         date_template = "YYYYMMDD";
         date = today;
     }
-    long long seconds = (long long)(datetime_day_number(date ? date : "", date_template) - kBaseDay) * kSecondsPerDay;
+    // A date that cannot be read leaves the output as it was rather than
+    // writing a time some 5,000 years back.
+    const long day = datetime_day_number(date ? date : "", date_template);
+    if (day < 0) return output;
+    long long seconds = (long long)(day - kBaseDay) * kSecondsPerDay;
     if (time_template) seconds += datetime_parse_seconds(time ? time : "", time_template);
     return datetime_format_dtsec(output, kDtsecSize, long(seconds));
 }

@@ -112,6 +112,11 @@ TEST_F(DateTime, DtsecTextAndRange) {
         EXPECT_STREQ(date, c.date);
         EXPECT_STREQ(time, c.time);
     }
+    strcpy(out, "keep");
+    datetime_to_dtsec("MM/DD/YYYY", "HHMM", "01/01/2000", "0000", out);
+    EXPECT_STREQ(out, "keep");
+    datetime_to_dtsec("DD-SSS-YY", "HHMM", "01-XYZ-00", "0000", out);
+    EXPECT_STREQ(out, "keep");
     char day[4], date[12], time[12];
     datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, date, time, "  946771200");  // 2010-01-01 (a Friday)
     EXPECT_STREQ(day, "FRI");
