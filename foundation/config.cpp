@@ -57,7 +57,9 @@ void probe_home_locked() {
     g_home_probed = 1;
 }
 
-bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+bool contains(const char* text, const char* part) {
+    return std::strstr(text, part) != nullptr;
+}
 
 // The path a read of `file` opens; false when the default file is wanted and
 // there is no home directory.
@@ -95,13 +97,15 @@ bool choose_file(const char* file, std::string& path) {
     return true;
 }
 
-bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+bool is_blank_or_tab(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Reads the file line by line into a 1024-byte buffer without allocating. A
 // line longer than 1023 bytes is taken by its first 1023 bytes; the rest of
 // it up to the next LF is skipped, so it can never match as a line of its own.
 class LineReader {
-public:
+  public:
     explicit LineReader(int fd) : fd_(fd) {}
     // False at the end of the file.
     bool next(char (&line)[1024]) {
@@ -129,7 +133,7 @@ public:
         return any;
     }
 
-private:
+  private:
     int fd_;
     char buf_[4096];
     int pos_ = 0;
@@ -170,7 +174,8 @@ void config_reset_home() {
     g_home_probed = -1;
 }
 
-int config_read_key(const char* file, const char* key, char* output, int output_size, int occurrence, int trim) {
+int config_read_key(const char* file, const char* key, char* output, int output_size,
+                    int occurrence, int trim) {
     if (!key || !*key) return 1;
     std::string path;
     if (!choose_file(file, path)) return -1;
@@ -214,15 +219,18 @@ int config_get_int(const char* file, const char* key, int default_value) {
     return int(v);
 }
 
-int config_get_int_range(const char* file, const char* key, int default_value, int minimum, int maximum) {
+int config_get_int_range(const char* file, const char* key, int default_value, int minimum,
+                         int maximum) {
     int v = config_get_int(file, key, default_value);
     if (v < minimum) v = minimum;
     if (v > maximum) v = maximum;
     return v;
 }
 
-char* config_get_string(const char* file, const char* key, char* output, int output_size, const char* default_text) {
-    if (config_get_key(file, key, output, output_size) != 0) string_copy_max(output, default_text, output_size);
+char* config_get_string(const char* file, const char* key, char* output, int output_size,
+                        const char* default_text) {
+    if (config_get_key(file, key, output, output_size) != 0)
+        string_copy_max(output, default_text, output_size);
     return output;
 }
 
@@ -253,11 +261,13 @@ const char* config_get_file() {
 }
 
 int config_get_home(char* output, int output_size) {
-    if (config_get_key(nullptr, "HOME", output, output_size) != 0) get_home_directory(output, output_size);
+    if (config_get_key(nullptr, "HOME", output, output_size) != 0)
+        get_home_directory(output, output_size);
     return 0;
 }
 
-int config_split_server_line(const char* line, char* first, int first_size, char* last, int last_size) {
+int config_split_server_line(const char* line, char* first, int first_size, char* last,
+                             int last_size) {
     if (!line) line = "";
     const char* p = std::strstr(line, "WINRSH_SERVER");
     if (p) {
@@ -283,7 +293,9 @@ int config_split_server_line(const char* line, char* first, int first_size, char
     return 0;
 }
 
-void config_set_gateway_monitor(int (*monitor)()) { g_gateway_monitor.store(monitor); }
+void config_set_gateway_monitor(int (*monitor)()) {
+    g_gateway_monitor.store(monitor);
+}
 
 int CheckWindowsClientAutoStart(char* output, int output_size) {
     if (int (*monitor)() = g_gateway_monitor.load()) monitor();
@@ -303,13 +315,15 @@ int CheckWindowsClientAutoStart(char* output, int output_size) {
         }
         log_printf(3, 0, "", "CheckWindowsClientAutoStart() Hosted server info %s", info);
         char server[100] = "";
-        if (const char* s = std::strstr(info, "WINRSH_SERVER")) string_copy_max(server, s, sizeof server);
+        if (const char* s = std::strstr(info, "WINRSH_SERVER"))
+            string_copy_max(server, s, sizeof server);
         char first[100] = "", last[100] = "";
         config_split_server_line(server, first, sizeof first, last, sizeof last);
         char port[30] = "";
-        if (const char* s = std::strstr(info, "WINTCPIP_PORT")) string_copy_max(port, s + 13, sizeof port);
+        if (const char* s = std::strstr(info, "WINTCPIP_PORT"))
+            string_copy_max(port, s + 13, sizeof port);
         port[std::strcspn(port, "\r\n")] = '\0';
-        const char* host = string_has_text(last, sizeof last) ? last
+        const char* host = string_has_text(last, sizeof last)     ? last
                            : string_has_text(first, sizeof first) ? first
                                                                   : "unknown_host";
         while (*host == ' ') ++host;

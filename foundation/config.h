@@ -10,12 +10,15 @@
 // "/" for a file of the home directory, or a full path (with a drive letter
 // or under one of the fixed folders). 0 found, 1 not found or unreadable
 // (output untouched), -1 when the default file is wanted and there is no home.
-int config_read_key(const char* file, const char* key, char* output, int output_size, int occurrence, int trim);
+int config_read_key(const char* file, const char* key, char* output, int output_size,
+                    int occurrence, int trim);
 int config_get_key(const char* file, const char* key, char* output, int output_size);
 int config_get_int(const char* file, const char* key, int default_value);
 long config_get_long(const char* file, const char* key, long default_value);
-int config_get_int_range(const char* file, const char* key, int default_value, int minimum, int maximum);
-char* config_get_string(const char* file, const char* key, char* output, int output_size, const char* default_text);
+int config_get_int_range(const char* file, const char* key, int default_value, int minimum,
+                         int maximum);
+char* config_get_string(const char* file, const char* key, char* output, int output_size,
+                        const char* default_text);
 
 // Alias of a name from "\alias.cfg": 0 when an alias was found, 1 when the
 // name itself was copied.
@@ -26,7 +29,8 @@ void config_set_file(const char* path);
 const char* config_get_file();
 // HOME of the configuration file, else the home directory (output of 200 bytes).
 int config_get_home(char* output, int output_size);
-int config_split_server_line(const char* line, char* first, int first_size, char* last, int last_size);
+int config_split_server_line(const char* line, char* first, int first_size, char* last,
+                             int last_size);
 
 // The install folder, found once per process by looking for the monitor
 // program (see config.cpp for the folders probed); no trailing slash.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long kBaseDay = 2444240;     // day number of 1980-01-01
+constexpr long kBaseDay = 2444240;       // day number of 1980-01-01
 constexpr long kFirstDayBase = 2299238;  // the day before 1583-01-01
 constexpr long kSecondsPerDay = 86400;
 
@@ -24,8 +24,9 @@ const char* const kUpperMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* const kMixedMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kFullMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
+const char* const kFullMonths[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char* const kDayNames[8] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT", "   "};
 const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -43,10 +44,18 @@ bool known(const char* templ, const char* const (&list)[4]) {
         if (std::strcmp(templ, t) == 0) return true;
     return false;
 }
-bool known_date(const char* t) { return known(t, kDateTemplates); }
-bool known_time(const char* t) { return known(t, kTimeTemplates); }
-bool twelve_hour(const char* t) { return std::strchr(t, 'a') != nullptr; }
-bool two_digit_year(const char* t) { return std::strcmp(t, "YYYYMMDD") != 0; }
+bool known_date(const char* t) {
+    return known(t, kDateTemplates);
+}
+bool known_time(const char* t) {
+    return known(t, kTimeTemplates);
+}
+bool twelve_hour(const char* t) {
+    return std::strchr(t, 'a') != nullptr;
+}
+bool two_digit_year(const char* t) {
+    return std::strcmp(t, "YYYYMMDD") != 0;
+}
 
 int month_days(int month, int year) {
     if (month < 1 || month > 12) return 0;
@@ -98,7 +107,9 @@ long long floor_mod(long long a, long long b) {
     long long r = a % b;
     return r < 0 ? r + b : r;
 }
-long long floor_div(long long a, long long b) { return (a - floor_mod(a, b)) / b; }
+long long floor_div(long long a, long long b) {
+    return (a - floor_mod(a, b)) / b;
+}
 
 struct LocalNow {
     int year, month, day, hour, minute, second;
@@ -108,13 +119,14 @@ bool local_now(LocalNow& out, long long plus_seconds = 0) {
     time_t t = platform::clock_time() + time_t(plus_seconds);
     tm parts{};
     if (!localtime_r(&t, &parts)) return false;
-    out = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+    out = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+           parts.tm_hour,        parts.tm_min,     parts.tm_sec};
     return true;
 }
 
 long long dtsec_of(const LocalNow& n) {
-    return (long long)(day_number(n.year, n.month, n.day) - kBaseDay) * kSecondsPerDay + n.hour * 3600 +
-           n.minute * 60 + n.second;
+    return (long long)(day_number(n.year, n.month, n.day) - kBaseDay) * kSecondsPerDay +
+           n.hour * 3600 + n.minute * 60 + n.second;
 }
 
 long long dtsec_value(const char* text) {
@@ -150,7 +162,9 @@ int read_month_name(const char* text, size_t pos) {
     return 0;
 }
 
-size_t first(const char* templ, char letter) { return size_t(std::strchr(templ, letter) - templ); }
+size_t first(const char* templ, char letter) {
+    return size_t(std::strchr(templ, letter) - templ);
+}
 
 void apply_year_rule(int& year) {
     if (year < 1995) year = 2000 + year % 100;
@@ -163,9 +177,12 @@ int month_index_mixed(const char* abbreviation) {
     return -1;
 }
 
-int day_of_week_of(long day) { return day < 6 ? 7 : int((day - 6) % 7); }
+int day_of_week_of(long day) {
+    return day < 6 ? 7 : int((day - 6) % 7);
+}
 
-char* neighbour_month(char* output, char* month, char* year_text, char* two_digit_year, int write_back, int step) {
+char* neighbour_month(char* output, char* month, char* year_text, char* two_digit_year,
+                      int write_back, int step) {
     int index = month_index_mixed(month);
     if (index < 0) index = 0;  // an unknown name counts as January
     int year = year_text ? std::atoi(year_text) : 0;
@@ -229,16 +246,20 @@ char* datetime_now_plus_dtsec(char* output, long seconds) {
     return datetime_format_dtsec(output, kDtsecSize, long(dtsec_of(n) + seconds));
 }
 
-char* datetime_now_dtsec(char* output) { return datetime_now_plus_dtsec(output, 0); }
+char* datetime_now_dtsec(char* output) {
+    return datetime_now_plus_dtsec(output, 0);
+}
 
 char* datetime_today_dtsec(char* output) {
     LocalNow n{};
     if (!local_now(n)) return output;
-    return datetime_format_dtsec(output, kDtsecSize,
-                                 long((day_number(n.year, n.month, n.day) - kBaseDay) * kSecondsPerDay));
+    return datetime_format_dtsec(
+        output, kDtsecSize, long((day_number(n.year, n.month, n.day) - kBaseDay) * kSecondsPerDay));
 }
 
-char* datetime_midnight_dtsec(char* output) { return datetime_today_dtsec(output); }
+char* datetime_midnight_dtsec(char* output) {
+    return datetime_today_dtsec(output);
+}
 
 long datetime_seconds_now() {
     LocalNow n{};
@@ -246,8 +267,8 @@ long datetime_seconds_now() {
     return n.hour * 3600L + n.minute * 60L + n.second;
 }
 
-char* datetime_to_dtsec(const char* date_template, const char* time_template, const char* date, const char* time,
-                        char* output) {
+char* datetime_to_dtsec(const char* date_template, const char* time_template, const char* date,
+                        const char* time, char* output) {
     char today[12];
     if (!date_template) {
         if (!datetime_format_today(today, "YYYYMMDD")) return output;
@@ -263,8 +284,8 @@ char* datetime_to_dtsec(const char* date_template, const char* time_template, co
     return datetime_format_dtsec(output, kDtsecSize, long(seconds));
 }
 
-char* datetime_from_dtsec(const char* date_template, const char* time_template, char* day_name, char* date,
-                          char* time, const char* dtsec_text) {
+char* datetime_from_dtsec(const char* date_template, const char* time_template, char* day_name,
+                          char* date, char* time, const char* dtsec_text) {
     const long long value = dtsec_value(dtsec_text);
     if (time) datetime_format_seconds(time, long(floor_mod(value, kSecondsPerDay)), time_template);
     const long day = long(floor_div(value, kSecondsPerDay) + kBaseDay);
@@ -300,9 +321,13 @@ int datetime_text_to_dtsec(char* output, const char* text) {
 
 // ---- day numbers -----------------------------------------------------------
 
-int datetime_is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0; }
+int datetime_is_leap_year(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
+}
 
-int datetime_leap_year_any(int year) { return datetime_is_leap_year(year < 100 ? 1900 + year : year); }
+int datetime_leap_year_any(int year) {
+    return datetime_is_leap_year(year < 100 ? 1900 + year : year);
+}
 
 long datetime_day_number(const char* date, const char* date_template) {
     if (!date || !known_date(date_template)) return -1;
@@ -359,7 +384,8 @@ int datetime_build_date(char* output, int month, int day, int year, const char* 
     char text[12];
     std::strcpy(text, date_template);
     if (std::strchr(date_template, 'S')) {
-        std::memcpy(text + first(date_template, 'S'), month >= 1 && month <= 12 ? kUpperMonths[month - 1] : "???", 3);
+        std::memcpy(text + first(date_template, 'S'),
+                    month >= 1 && month <= 12 ? kUpperMonths[month - 1] : "???", 3);
     } else {
         put2(text + first(date_template, 'M'), month);
     }
@@ -375,7 +401,8 @@ int datetime_build_date(char* output, int month, int day, int year, const char* 
     return 1;
 }
 
-int datetime_parse_date(const char* text, int* month, int* day, int* year, const char* date_template) {
+int datetime_parse_date(const char* text, int* month, int* day, int* year,
+                        const char* date_template) {
     if (!text || !known_date(date_template)) return 0;
     int m;
     if (std::strchr(date_template, 'S')) {
@@ -385,14 +412,16 @@ int datetime_parse_date(const char* text, int* month, int* day, int* year, const
         m = read_digits(text, first(date_template, 'M'), 2);
     }
     const size_t y = first(date_template, 'Y');
-    const int yr = two_digit_year(date_template) ? 1900 + read_digits(text, y, 2) : read_digits(text, y, 4);
+    const int yr =
+        two_digit_year(date_template) ? 1900 + read_digits(text, y, 2) : read_digits(text, y, 4);
     if (month) *month = m;
     if (day) *day = read_digits(text, first(date_template, 'D'), 2);
     if (year) *year = yr;
     return 1;
 }
 
-int datetime_parse_date_pivot(const char* text, const char* date_template, int* month, int* day, int* year) {
+int datetime_parse_date_pivot(const char* text, const char* date_template, int* month, int* day,
+                              int* year) {
     int m = 0, d = 0, y = 0;
     if (!datetime_parse_date(text, &m, &d, &y, date_template)) return 1;
     if (two_digit_year(date_template)) apply_year_rule(y);
@@ -402,13 +431,15 @@ int datetime_parse_date_pivot(const char* text, const char* date_template, int* 
     return 0;
 }
 
-int datetime_convert_date(const char* text, const char* date_template, char* output, const char* output_template) {
+int datetime_convert_date(const char* text, const char* date_template, char* output,
+                          const char* output_template) {
     int m = 0, d = 0, y = 0;
     if (datetime_parse_date_pivot(text, date_template, &m, &d, &y) != 0) return 1;
     return datetime_build_date(output, m, d, y, output_template) ? 0 : 1;
 }
 
-int datetime_build_time(char* output, int seconds, int minutes, int hours, const char* time_template) {
+int datetime_build_time(char* output, int seconds, int minutes, int hours,
+                        const char* time_template) {
     if (!output || !known_time(time_template)) return 0;
     char text[12];
     std::strcpy(text, time_template);
@@ -425,11 +456,13 @@ int datetime_build_time(char* output, int seconds, int minutes, int hours, const
     return 1;
 }
 
-int datetime_parse_time(const char* text, int* seconds, int* minutes, int* hours, const char* time_template) {
+int datetime_parse_time(const char* text, int* seconds, int* minutes, int* hours,
+                        const char* time_template) {
     if (!text || !known_time(time_template)) return 0;
     int h = read_digits(text, first(time_template, 'H'), 2);
     const int m = read_digits(text, first(time_template, 'M'), 2);
-    const int s = std::strchr(time_template, 'S') ? read_digits(text, first(time_template, 'S'), 2) : 0;
+    const int s =
+        std::strchr(time_template, 'S') ? read_digits(text, first(time_template, 'S'), 2) : 0;
     if (twelve_hour(time_template)) {
         const size_t a = first(time_template, 'a');
         // "pm" in either case is afternoon; a capital "PM" must not be read as morning.
@@ -446,7 +479,8 @@ int datetime_parse_time(const char* text, int* seconds, int* minutes, int* hours
     return 1;
 }
 
-int datetime_convert_time(const char* text, const char* time_template, char* output, const char* output_template) {
+int datetime_convert_time(const char* text, const char* time_template, char* output,
+                          const char* output_template) {
     int s = 0, m = 0, h = 0;
     if (!datetime_parse_time(text, &s, &m, &h, time_template)) return 1;
     return datetime_build_time(output, s, m, h, output_template) ? 0 : 1;
@@ -467,7 +501,8 @@ int datetime_format_seconds(char* output, long seconds, const char* time_templat
     return datetime_build_time(output, int(s % 60), int(s / 60 % 60), int(s / 3600), time_template);
 }
 
-char* datetime_time_plus_seconds(const char* time, char* output, const char* time_template, long seconds) {
+char* datetime_time_plus_seconds(const char* time, char* output, const char* time_template,
+                                 long seconds) {
     return datetime_time_plus_seconds_as(time, time_template, output, time_template, seconds);
 }
 
@@ -503,7 +538,8 @@ int datetime_format_now_plus(char* output, const char* time_template, long secon
 }
 
 int datetime_recognise_date(const char* text, char* output, int size) {
-    static const char* const templates[] = {"YYMMDD", "DD-SSS-YY", "MM/DD/YY", "MM/DD/YYYY", "YYYYMMDD", nullptr};
+    static const char* const templates[] = {"YYMMDD",     "DD-SSS-YY", "MM/DD/YY",
+                                            "MM/DD/YYYY", "YYYYMMDD",  nullptr};
     return string_match_template(text, templates, output, size);
 }
 
@@ -527,7 +563,9 @@ const char* datetime_month_full_name(const char* abbreviation) {
     return m < 0 ? "" : kFullMonths[m];
 }
 
-int datetime_is_month_name(const char* text) { return month_index_mixed(text) >= 0 ? 1 : 0; }
+int datetime_is_month_name(const char* text) {
+    return month_index_mixed(text) >= 0 ? 1 : 0;
+}
 
 int datetime_find_month(const char* text, int* length) {
     if (!text) return -1;
@@ -545,21 +583,28 @@ int datetime_find_month(const char* text, int* length) {
     return -1;
 }
 
-char* datetime_next_month(char* output, char* month, char* year_text, char* two_digit_year, int write_back) {
+char* datetime_next_month(char* output, char* month, char* year_text, char* two_digit_year,
+                          int write_back) {
     return neighbour_month(output, month, year_text, two_digit_year, write_back, 1);
 }
 
-char* datetime_previous_month(char* output, char* month, char* year_text, char* two_digit_year, int write_back) {
+char* datetime_previous_month(char* output, char* month, char* year_text, char* two_digit_year,
+                              int write_back) {
     return neighbour_month(output, month, year_text, two_digit_year, write_back, -1);
 }
 
-void datetime_next_year(char* year_text, char* two_digit_year) { step_year(year_text, two_digit_year, 1); }
-void datetime_previous_year(char* year_text, char* two_digit_year) { step_year(year_text, two_digit_year, -1); }
+void datetime_next_year(char* year_text, char* two_digit_year) {
+    step_year(year_text, two_digit_year, 1);
+}
+void datetime_previous_year(char* year_text, char* two_digit_year) {
+    step_year(year_text, two_digit_year, -1);
+}
 
 // ---- log stamp and others ----------------------------------------------------
 
 void datetime_load_stamp_format() {
-    g_stamp_seconds = config_get_int_range(nullptr, "USE_TIMESTAMP_SECONDS", program_type == 8 ? 1 : 0, 0, 1);
+    g_stamp_seconds =
+        config_get_int_range(nullptr, "USE_TIMESTAMP_SECONDS", program_type == 8 ? 1 : 0, 0, 1);
     g_stamp_24hour = config_get_int_range(nullptr, "USE_TIMESTAMP_24HOUR", 0, 0, 1);
 }
 
@@ -573,8 +618,9 @@ char* datetime_log_stamp(char* output) {
         if (g_stamp_24hour)
             std::snprintf(time, sizeof time, "%02d:%02d:%02d", n.hour, n.minute, n.second);
         else if (g_stamp_seconds)
-            std::snprintf(time, sizeof time, "%02d:%02d:%02d %s", n.hour % 12 == 0 ? 12 : n.hour % 12, n.minute,
-                          n.second, n.hour >= 12 ? "pm" : "am");
+            std::snprintf(time, sizeof time, "%02d:%02d:%02d %s",
+                          n.hour % 12 == 0 ? 12 : n.hour % 12, n.minute, n.second,
+                          n.hour >= 12 ? "pm" : "am");
         else
             datetime_build_time(time, n.second, n.minute, n.hour, "HH:MM am");
         std::snprintf(stamp, sizeof stamp, "%s %s ", date, time);
@@ -590,7 +636,8 @@ char* datetime_log_stamp(char* output) {
 int datetime_self_test(const char* text, int print) {
     char today[12];
     if (!datetime_format_today(today, "YYYYMMDD")) return 0;
-    const long days = datetime_day_number(today, "YYYYMMDD") - datetime_day_number("19660109", "YYYYMMDD");
+    const long days =
+        datetime_day_number(today, "YYYYMMDD") - datetime_day_number("19660109", "YYYYMMDD");
     char result[32];
     std::snprintf(result, sizeof result, "%-10ld", days * kSecondsPerDay);
     if (print) std::printf("%s\n", result);
@@ -611,4 +658,6 @@ int datetime_elapsed(int kind) {
     return 0;
 }
 
-int datetime_speak_text(int position, ...) { return 0; }
+int datetime_speak_text(int position, ...) {
+    return 0;
+}

@@ -125,16 +125,23 @@ void local_write_locked(const char* line) {
 }
 
 const char* const kControlNames[32] = {
-    "[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]", "[BEL]", "[BS ]", "[HT ]", "[LF ]",
-    "[VT ]", "[FF ]", "[CR ]", "[SO]",  "[SI ]", "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]",
-    "[SYN]", "[ETB]", "[CAN]", "[EM ]", "[SUB]", "[ESC]", "[FS ]", "[GS ]", "[RS ]", "[US ]"};
+    "[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]", "[BEL]",
+    "[BS ]", "[HT ]", "[LF ]", "[VT ]", "[FF ]", "[CR ]", "[SO]",  "[SI ]",
+    "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]", "[SYN]", "[ETB]",
+    "[CAN]", "[EM ]", "[SUB]", "[ESC]", "[FS ]", "[GS ]", "[RS ]", "[US ]"};
 
 }  // namespace
 
-int log_get_size() { return decide_size(); }
-void log_reset_size() { g_size.store(0); }
+int log_get_size() {
+    return decide_size();
+}
+void log_reset_size() {
+    g_size.store(0);
+}
 
-void log_set_sign_log_sink(void (*sink)(const char* line)) { g_sign_log.store(sink); }
+void log_set_sign_log_sink(void (*sink)(const char* line)) {
+    g_sign_log.store(sink);
+}
 
 int log_control_char_name(char* output, int character) {
     const int c = character & 0xFF;
@@ -283,11 +290,21 @@ int log_restore_name() {
     return int(std::strlen(g_name)) + 1;
 }
 
-void log_set_suppressed(int suppressed) { g_suppressed.store(suppressed); }
-int log_get_stamp_suppress() { return g_stamp_suppress.load(); }
-void log_add_stamp_suppress(int count) { g_stamp_suppress += count; }
-void log_set_verbatim() { g_verbatim.store(1); }
-void log_clear_verbatim() { g_verbatim.store(0); }
+void log_set_suppressed(int suppressed) {
+    g_suppressed.store(suppressed);
+}
+int log_get_stamp_suppress() {
+    return g_stamp_suppress.load();
+}
+void log_add_stamp_suppress(int count) {
+    g_stamp_suppress += count;
+}
+void log_set_verbatim() {
+    g_verbatim.store(1);
+}
+void log_clear_verbatim() {
+    g_verbatim.store(0);
+}
 
 void log_clear_last_line() {
     std::lock_guard<std::mutex> g(g_state);
@@ -301,7 +318,9 @@ const char* log_get_last_line() {
     return copy;
 }
 
-void log_set_local_file(int on) { g_local_switch.store(on); }
+void log_set_local_file(int on) {
+    g_local_switch.store(on);
+}
 
 void log_set_console_name(const char* name) {
     if (!name) return;
@@ -316,7 +335,9 @@ const char* log_get_console_name() {
     return copy;
 }
 
-void log_set_console_echo(int on) { g_console_echo.store(on); }
+void log_set_console_echo(int on) {
+    g_console_echo.store(on);
+}
 
 // The terminal of an SSH session, else the terminal of standard input (what
 // the tty program would name), asked of the system directly.
@@ -388,7 +409,9 @@ int diagnostic_level_load(const char* program, const char* instance) {
     trim_trailing(inst, " ");
     const bool has_instance = string_has_text(inst, sizeof inst) != 0;
     // Both parts become one file name of the home directory: neither may lead elsewhere.
-    if (!program || !platform::safe_file_name(program) || (has_instance && !platform::safe_file_name(inst))) return -1;
+    if (!program || !platform::safe_file_name(program) ||
+        (has_instance && !platform::safe_file_name(inst)))
+        return -1;
     const std::string name = has_instance ? std::string(program) + "." + inst + ".diagnostic.level"
                                           : std::string(program) + ".diagnostic.level";
     FILE* f = std::fopen(home_file(name.c_str()).c_str(), "re");
@@ -412,7 +435,8 @@ int diagnostic_level_load(const char* program, const char* instance) {
                 if (std::strstr(entry, label)) break;
             }
         }
-        if (const char* p = std::strstr(line, "CONSOLELOG=")) string_copy_max(g_console, p + 11, kConsoleSize);
+        if (const char* p = std::strstr(line, "CONSOLELOG="))
+            string_copy_max(g_console, p + 11, kConsoleSize);
     }
     std::fclose(f);
     return 0;

@@ -128,7 +128,9 @@ void process_sleep_ms(long milliseconds) {
     }
 }
 
-void pause_briefly() { process_sleep_ms(1100); }
+void pause_briefly() {
+    process_sleep_ms(1100);
+}
 
 // The notice goes to the script as two arguments; its output is discarded.
 int admin_notice(const char* text) {
@@ -167,7 +169,8 @@ int WindowsSetUserName(const char* name) {
 // to close; closing one tab (mode 0) and the key '2' (mode 2) have no
 // equivalent and count as posts that failed.
 int WindowsSendCloseWindows(long process_id, int mode, int trace) {
-    if (trace) std::printf("WindowsSendCloseWindows() close_tab_or_program=%d %ld\n", mode, process_id);
+    if (trace)
+        std::printf("WindowsSendCloseWindows() close_tab_or_program=%d %ld\n", mode, process_id);
     const pid_t pid = pid_t(process_id);
     if (process_id <= 0 || !platform::process_alive(pid) || ::kill(pid, 0) != 0) return 0;
     int posts = 0;

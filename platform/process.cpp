@@ -30,7 +30,7 @@ namespace {
 // child (readable once the child has ended) and an eventfd that announces new
 // children; where pidfds are not available it looks every 200 ms instead.
 class Reaper {
-public:
+  public:
     void add(pid_t pid) {
         int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
         {
@@ -51,7 +51,7 @@ public:
         return int(children_.size());
     }
 
-private:
+  private:
     struct Child {
         pid_t pid;
         int pidfd;
@@ -114,7 +114,9 @@ bool add_open(posix_spawn_file_actions_t* fa, int fd, const std::string& path, i
     return posix_spawn_file_actions_addopen(fa, fd, path.c_str(), flags, 0644) == 0;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string read_small_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -140,11 +142,13 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     else if (o.hidden)
         ok = ok && add_open(&fa, 0, "/dev/null", O_RDONLY);
     if (!o.stdout_path.empty())
-        ok = ok && add_open(&fa, 1, o.stdout_path, O_WRONLY | O_CREAT | (o.stdout_append ? O_APPEND : O_TRUNC));
+        ok = ok && add_open(&fa, 1, o.stdout_path,
+                            O_WRONLY | O_CREAT | (o.stdout_append ? O_APPEND : O_TRUNC));
     if (o.stderr_to_stdout)
         ok = ok && posix_spawn_file_actions_adddup2(&fa, 1, 2) == 0;
     else if (!o.stderr_path.empty())
-        ok = ok && add_open(&fa, 2, o.stderr_path, O_WRONLY | O_CREAT | (o.stderr_append ? O_APPEND : O_TRUNC));
+        ok = ok && add_open(&fa, 2, o.stderr_path,
+                            O_WRONLY | O_CREAT | (o.stderr_append ? O_APPEND : O_TRUNC));
     // No descriptor of ours (sockets, serial ports, events) reaches the child.
     ok = ok && posix_spawn_file_actions_addclosefrom_np(&fa, 3) == 0;
 
@@ -152,10 +156,12 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     sigemptyset(&mask);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) sigaddset(&defaults, s);
+    for (int s : {SIGPIPE, SIGCHLD, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM})
+        sigaddset(&defaults, s);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (o.hidden) flags |= POSIX_SPAWN_SETSID;
-    ok = ok && posix_spawnattr_setsigmask(&attr, &mask) == 0 && posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
+    ok = ok && posix_spawnattr_setsigmask(&attr, &mask) == 0 &&
+         posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
          posix_spawnattr_setflags(&attr, flags) == 0;
 
     pid_t pid = 0;
@@ -192,7 +198,9 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     return pid;
 }
 
-int reaper_pending() { return reaper().pending(); }
+int reaper_pending() {
+    return reaper().pending();
+}
 
 bool parse_command_line(std::string_view line, CommandLine& out, std::string& error) {
     out = CommandLine{};
@@ -204,8 +212,12 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
     auto finish = [&]() {
         if (!in_word) return;
         switch (target) {
-            case kArg: out.argv.push_back(word); break;
-            case kIn: out.redirects.stdin_path = word; break;
+            case kArg:
+                out.argv.push_back(word);
+                break;
+            case kIn:
+                out.redirects.stdin_path = word;
+                break;
             case kOut:
             case kOutAppend:
                 out.redirects.stdout_path = word;
@@ -234,7 +246,9 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
             in_word = true;
             size_t j = i + 1;
             for (; j < n && line[j] != c; ++j) {
-                if (c == '"' && line[j] == '\\' && j + 1 < n && (line[j + 1] == '"' || line[j + 1] == '\\')) ++j;
+                if (c == '"' && line[j] == '\\' && j + 1 < n &&
+                    (line[j + 1] == '"' || line[j + 1] == '\\'))
+                    ++j;
                 word += line[j];
             }
             if (j >= n) {
@@ -253,7 +267,8 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
             error = "shell operator '&'";
             return false;
         }
-        const bool fd_prefix = !in_word && (c == '1' || c == '2') && i + 1 < n && line[i + 1] == '>';
+        const bool fd_prefix =
+            !in_word && (c == '1' || c == '2') && i + 1 < n && line[i + 1] == '>';
         if (c == '>' || c == '<' || fd_prefix) {
             finish();
             if (target != kArg) {
@@ -273,7 +288,9 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
                 i += 2;
                 continue;
             }
-            target = fd == 0 ? kIn : fd == 1 ? (append ? kOutAppend : kOut) : (append ? kErrAppend : kErr);
+            target = fd == 0   ? kIn
+                     : fd == 1 ? (append ? kOutAppend : kOut)
+                               : (append ? kErrAppend : kErr);
             continue;
         }
         if (std::strchr(";|`$()", c)) {
@@ -308,7 +325,8 @@ std::vector<ProcessInfo> process_list() {
         if (::stat(dir.c_str(), &st) != 0) continue;
         std::string name = read_small_file(dir + "/cmdline");
         name = name.substr(0, name.find('\0'));
-        if (const size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        if (const size_t slash = name.rfind('/'); slash != std::string::npos)
+            name.erase(0, slash + 1);
         if (name.empty()) {
             name = read_small_file(dir + "/comm");
             while (!name.empty() && name.back() == '\n') name.pop_back();
@@ -340,7 +358,8 @@ std::string user_name() {
     struct passwd pw {};
     struct passwd* found = nullptr;
     char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name) return found->pw_name;
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
     for (const char* var : {"USER", "LOGNAME"})
         if (const char* v = std::getenv(var); v && *v) return v;
     return std::string();

@@ -15,8 +15,8 @@
 namespace platform {
 
 struct SpawnOptions {
-    bool wait = false;    // wait for the child and report its exit status
-    bool hidden = true;   // hidden: input from /dev/null, own session; shown: the parent's terminal
+    bool wait = false;   // wait for the child and report its exit status
+    bool hidden = true;  // hidden: input from /dev/null, own session; shown: the parent's terminal
     std::string stdin_path;   // empty: as the form above says
     std::string stdout_path;  // empty: inherited
     bool stdout_append = false;
@@ -29,7 +29,8 @@ struct SpawnOptions {
 // environment and folder and no descriptor beyond 0, 1 and 2. Returns the
 // process id, or 0 when nothing could be started. With wait set, *exit_status
 // receives the exit code (128 + signal for a killed child).
-pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& options, int* exit_status = nullptr);
+pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& options,
+                    int* exit_status = nullptr);
 
 // A command line read as an argument vector, with the few shell forms a
 // command line of the system uses: blanks separate words; "..." and '...'
@@ -50,7 +51,8 @@ int reaper_pending();
 struct ProcessInfo {
     pid_t pid;
     uid_t uid;
-    std::string name;  // the program's file name (argv[0] without folders), else the kernel's short name
+    std::string
+        name;  // the program's file name (argv[0] without folders), else the kernel's short name
 };
 // Every process of the machine, read from /proc.
 std::vector<ProcessInfo> process_list();

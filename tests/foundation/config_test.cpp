@@ -10,7 +10,7 @@
 namespace {
 
 class Config : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         unsetenv("TOLLGAR_INSTALL_DIR");
         config_reset_home();
@@ -22,7 +22,8 @@ protected:
         config_reset_home();
     }
     void cfg(const std::string& text) { root.write("home/tollgar/tollgar.cfg", text); }
-    std::string key(const char* k, const char* file = nullptr, int occurrence = 0, int trim = 1, int* rc = nullptr) {
+    std::string key(const char* k, const char* file = nullptr, int occurrence = 0, int trim = 1,
+                    int* rc = nullptr) {
         char out[64] = "untouched";
         int r = config_read_key(file, k, out, sizeof out, occurrence, trim);
         if (rc) *rc = r;
@@ -41,10 +42,12 @@ TEST_F(Config, HomeDirectoryFallsBackToTheSuiteFolder) {
 TEST_F(Config, HomeDirectoryProbesInstallFoldersInOrder) {
     root.write("opt/corlix-systems/vantrel/tgmon", "x");
     root.write("opt/quorvane/vantrel/tgmon", "");  // empty: does not count
-    EXPECT_EQ(std::string(get_home_directory(nullptr, 0)), root.path() + "/opt/corlix-systems/vantrel");
+    EXPECT_EQ(std::string(get_home_directory(nullptr, 0)),
+              root.path() + "/opt/corlix-systems/vantrel");
     // Found once: a program appearing later changes nothing.
     root.write("opt/quorvane/vantrel/tgmon", "x");
-    EXPECT_EQ(std::string(get_home_directory(nullptr, 0)), root.path() + "/opt/corlix-systems/vantrel");
+    EXPECT_EQ(std::string(get_home_directory(nullptr, 0)),
+              root.path() + "/opt/corlix-systems/vantrel");
     config_reset_home();
     EXPECT_EQ(std::string(get_home_directory(nullptr, 0)), root.path() + "/opt/quorvane/vantrel");
 
@@ -56,7 +59,8 @@ TEST_F(Config, HomeDirectoryProbesInstallFoldersInOrder) {
 }
 
 TEST_F(Config, MatchingRule) {
-    cfg("PORT 7000\nPORTX 1\nTABBED\t\t  value with  blanks  \t\nONLYKEY\nEMPTY \n #HIDDEN 1\n#PORT 9\n"
+    cfg("PORT 7000\nPORTX 1\nTABBED\t\t  value with  blanks  \t\nONLYKEY\nEMPTY \n #HIDDEN "
+        "1\n#PORT 9\n"
         "case 1\nROUTE_LINE a\nROUTE_LINE\tb\n");
     struct {
         const char* key;
@@ -77,7 +81,8 @@ TEST_F(Config, MatchingRule) {
         {"ROUTE_LINE", 1, "b"},
         {"ROUTE_LINE", 2, "<absent:untouched>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(key(c.key, nullptr, c.occurrence), c.want) << c.key << " " << c.occurrence;
+    for (const auto& c : cases)
+        EXPECT_EQ(key(c.key, nullptr, c.occurrence), c.want) << c.key << " " << c.occurrence;
     EXPECT_EQ(config_get_int(nullptr, "EMPTY", 42), 0);
     EXPECT_EQ(config_get_int(nullptr, "MISSING", 42), 42);
 }
@@ -161,7 +166,8 @@ TEST_F(Config, HomeKeyAndServerLine) {
     EXPECT_STREQ(out, "/srv/elsewhere");
 
     char first[50], last[50];
-    config_split_server_line("WINRSH_SERVER   alpha\tbeta gamma  \r\n", first, sizeof first, last, sizeof last);
+    config_split_server_line("WINRSH_SERVER   alpha\tbeta gamma  \r\n", first, sizeof first, last,
+                             sizeof last);
     EXPECT_STREQ(first, "alpha");
     EXPECT_STREQ(last, "gamma");
     config_split_server_line("host1", first, sizeof first, last, sizeof last);
@@ -172,7 +178,8 @@ TEST_F(Config, HomeKeyAndServerLine) {
 TEST_F(Config, AutoStartArguments) {
     char out[200];
     EXPECT_EQ(CheckWindowsClientAutoStart(out, sizeof out), 0);  // no WINRSH_SERVER
-    cfg("WINRSH_SERVER server1 10.0.0.5\nWIN_AUTO_START TGSIGN\nWIN_AUTO_START TGVOICE\nWIN_AUTO_START OTHER\n"
+    cfg("WINRSH_SERVER server1 10.0.0.5\nWIN_AUTO_START TGSIGN\nWIN_AUTO_START "
+        "TGVOICE\nWIN_AUTO_START OTHER\n"
         "WINTCPIP_PORT 7000\n");
     CheckWindowsClientAutoStart(nullptr, 0);
     EXPECT_EQ(CheckWindowsClientAutoStart(out, sizeof out), 1);

@@ -26,7 +26,7 @@ time_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 }
 
 class DateTime : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { config_reset_home(); }
     void TearDown() override {
         platform::clock_use_real();
@@ -42,12 +42,16 @@ TEST_F(DateTime, DayNumbers) {
     EXPECT_EQ(datetime_day_of_week("000101", "YYMMDD"), 6);
     EXPECT_EQ(datetime_day_number("15830101", "YYYYMMDD"), 2299239);
     // Every form of the same day.
-    for (const auto& [text, templ] : {std::pair{"240229", "YYMMDD"}, {"20240229", "YYYYMMDD"},
-                                      {"29-FEB-24", "DD-SSS-YY"}, {"02/29/24", "MM/DD/YY"}})
+    for (const auto& [text, templ] : {std::pair{"240229", "YYMMDD"},
+                                      {"20240229", "YYYYMMDD"},
+                                      {"29-FEB-24", "DD-SSS-YY"},
+                                      {"02/29/24", "MM/DD/YY"}})
         EXPECT_EQ(datetime_day_number(text, templ), 2460370) << templ;
     // The year rule: 94 is 2094 in one reader, 1994 in the other; 95 is 1995.
-    EXPECT_EQ(datetime_day_number("01-JAN-94", "DD-SSS-YY"), datetime_day_number("20940101", "YYYYMMDD"));
-    EXPECT_EQ(datetime_day_number_of_date("01-JAN-94", "DD-SSS-YY"), datetime_day_number("19940101", "YYYYMMDD"));
+    EXPECT_EQ(datetime_day_number("01-JAN-94", "DD-SSS-YY"),
+              datetime_day_number("20940101", "YYYYMMDD"));
+    EXPECT_EQ(datetime_day_number_of_date("01-JAN-94", "DD-SSS-YY"),
+              datetime_day_number("19940101", "YYYYMMDD"));
     EXPECT_EQ(datetime_day_number("950101", "YYMMDD"), datetime_day_number("19950101", "YYYYMMDD"));
     EXPECT_EQ(datetime_day_number("20000101", "MM/DD/YYYY"), -1);
     EXPECT_EQ(datetime_day_number_of_date("01-XYZ-94", "DD-SSS-YY"), 0);
@@ -69,13 +73,15 @@ TEST_F(DateTime, DatesOfDayNumbersAcrossLeapYears) {
     const struct {
         const char* date;
         long next;
-    } edges[] = {{"19000228", 1}, {"19000301", 0}, {"20000229", 1}, {"21000228", 1}, {"24000229", 1}};
+    } edges[] = {
+        {"19000228", 1}, {"19000301", 0}, {"20000229", 1}, {"21000228", 1}, {"24000229", 1}};
     for (const auto& e : edges) {
         const long n = datetime_day_number(e.date, "YYYYMMDD");
         ASSERT_EQ(datetime_date_of_day_number(text, n, "YYYYMMDD"), 1);
         EXPECT_STREQ(text, e.date);
     }
-    datetime_date_of_day_number(text, datetime_day_number("20000101", "YYYYMMDD") - 60 + 1, "YYYYMMDD");
+    datetime_date_of_day_number(text, datetime_day_number("20000101", "YYYYMMDD") - 60 + 1,
+                                "YYYYMMDD");
     EXPECT_STREQ(text, "19991103");
     datetime_date_of_day_number(text, datetime_day_number("20241231", "YYYYMMDD"), "DD-SSS-YY");
     EXPECT_STREQ(text, "31-DEC-24");
@@ -98,10 +104,8 @@ TEST_F(DateTime, DtsecTextAndRange) {
         const char* time;
         const char* want;
     } cases[] = {
-        {"20380119", "031408", " 1831950848"},
-        {"20480119", "031408", " 2147483648"},
-        {"20480201", "000000", " 2148595200"},
-        {"21991231", "235959", " 6942585599"},
+        {"20380119", "031408", " 1831950848"}, {"20480119", "031408", " 2147483648"},
+        {"20480201", "000000", " 2148595200"}, {"21991231", "235959", " 6942585599"},
         {"19700101", "000000", " -315532800"},
     };
     for (const auto& c : cases) {
@@ -118,21 +122,25 @@ TEST_F(DateTime, DtsecTextAndRange) {
     datetime_to_dtsec("DD-SSS-YY", "HHMM", "01-XYZ-00", "0000", out);
     EXPECT_STREQ(out, "keep");
     char day[4], date[12], time[12];
-    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, date, time, "  946771200");  // 2010-01-01 (a Friday)
+    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, date, time,
+                        "  946771200");  // 2010-01-01 (a Friday)
     EXPECT_STREQ(day, "FRI");
     EXPECT_STREQ(date, "01-JAN-10");
     EXPECT_STREQ(time, "12:00 am");
 
     platform::clock_set_fake(utc(2050, 6, 15, 13, 45, 30));
     datetime_now_dtsec(out);
-    EXPECT_EQ(std::string(out), std::string(" ") + std::to_string(utc(2050, 6, 15, 13, 45, 30) - utc(1980, 1, 1)));
+    EXPECT_EQ(std::string(out),
+              std::string(" ") + std::to_string(utc(2050, 6, 15, 13, 45, 30) - utc(1980, 1, 1)));
     datetime_today_dtsec(out);
-    EXPECT_EQ(std::string(out), std::string(" ") + std::to_string(utc(2050, 6, 15) - utc(1980, 1, 1)));
+    EXPECT_EQ(std::string(out),
+              std::string(" ") + std::to_string(utc(2050, 6, 15) - utc(1980, 1, 1)));
     char mid[12];
     datetime_midnight_dtsec(mid);
     EXPECT_STREQ(mid, out);
     datetime_now_plus_dtsec(out, 60);
-    EXPECT_EQ(std::string(out), std::string(" ") + std::to_string(utc(2050, 6, 15, 13, 46, 30) - utc(1980, 1, 1)));
+    EXPECT_EQ(std::string(out),
+              std::string(" ") + std::to_string(utc(2050, 6, 15, 13, 46, 30) - utc(1980, 1, 1)));
     EXPECT_EQ(datetime_seconds_now(), 13 * 3600 + 45 * 60 + 30);
 }
 
@@ -160,8 +168,10 @@ TEST_F(DateTime, DateTemplatesBuildAndParse) {
     const struct {
         const char* templ;
         const char* text;
-    } cases[] = {
-        {"YYMMDD", "070304"}, {"YYYYMMDD", "20070304"}, {"DD-SSS-YY", "04-MAR-07"}, {"MM/DD/YY", "03/04/07"}};
+    } cases[] = {{"YYMMDD", "070304"},
+                 {"YYYYMMDD", "20070304"},
+                 {"DD-SSS-YY", "04-MAR-07"},
+                 {"MM/DD/YY", "03/04/07"}};
     for (const auto& c : cases) {
         char out[16] = "";
         ASSERT_EQ(datetime_build_date(out, 3, 4, 2007, c.templ), 1) << c.templ;
@@ -182,7 +192,8 @@ TEST_F(DateTime, DateTemplatesBuildAndParse) {
     EXPECT_EQ(m, -1);
     EXPECT_EQ(datetime_parse_date("04-mar-07", &m, nullptr, nullptr, "DD-SSS-YY"), 1);
     EXPECT_EQ(m, 3);
-    EXPECT_EQ(datetime_parse_date("0", &m, nullptr, nullptr, "YYYYMMDD"), 1);  // short text: no read past its end
+    EXPECT_EQ(datetime_parse_date("0", &m, nullptr, nullptr, "YYYYMMDD"),
+              1);  // short text: no read past its end
     EXPECT_EQ(datetime_convert_date("12/31/99", "MM/DD/YY", out, "YYYYMMDD"), 0);
     EXPECT_STREQ(out, "19991231");
     EXPECT_EQ(datetime_convert_date("12/31/49", "MM/DD/YY", out, "DD-SSS-YY"), 0);
@@ -196,9 +207,10 @@ TEST_F(DateTime, TimeTemplates) {
         const char* templ;
         const char* text;
     } cases[] = {
-        {0, "HH:MM am", "12:00 am"},      {43200, "HH:MM am", "12:00 pm"}, {46800, "HH:MM am", "01:00 pm"},
-        {3600 + 120, "HHMMam", "0102am"}, {86399, "HHMMam", "1159pm"},     {86399, "HHMM", "2359"},
-        {45296, "HHMMSS", "123456"},      {0, "HHMMSS", "000000"},
+        {0, "HH:MM am", "12:00 am"},     {43200, "HH:MM am", "12:00 pm"},
+        {46800, "HH:MM am", "01:00 pm"}, {3600 + 120, "HHMMam", "0102am"},
+        {86399, "HHMMam", "1159pm"},     {86399, "HHMM", "2359"},
+        {45296, "HHMMSS", "123456"},     {0, "HHMMSS", "000000"},
     };
     for (const auto& c : cases) {
         char out[16] = "";
@@ -211,7 +223,7 @@ TEST_F(DateTime, TimeTemplates) {
     const struct {
         const char* text;
         int hours;
-    } twelve[] = {{"12:30 am", 0}, {"12:30 AM", 0}, {"12:30 pm", 12}, {"01:30 pm", 13},
+    } twelve[] = {{"12:30 am", 0},  {"12:30 AM", 0},  {"12:30 pm", 12}, {"01:30 pm", 13},
                   {"01:30 PM", 13}, {"01:30 Pm", 13}, {"11:30 am", 11}, {"12:30", 0}};
     for (const auto& t : twelve) {
         int s = -1, m = -1, h = -1;
@@ -263,7 +275,8 @@ TEST_F(DateTime, TodayAndNowFromTheClock) {
     EXPECT_STREQ(dt, want);
 
     // 1966-01-09 to 2032-01-01.
-    const long days = datetime_day_number("20320101", "YYYYMMDD") - datetime_day_number("19660109", "YYYYMMDD");
+    const long days =
+        datetime_day_number("20320101", "YYYYMMDD") - datetime_day_number("19660109", "YYYYMMDD");
     char expect[32];
     snprintf(expect, sizeof expect, "%-10ld", days * 86400);
     EXPECT_EQ(datetime_self_test(expect, 0), 1);
@@ -274,8 +287,13 @@ TEST_F(DateTime, RecogniseShapes) {
     const struct {
         const char* text;
         const char* want;
-    } dates[] = {{"240229", "YYMMDD"},      {"29-FEB-24", "DD-SSS-YY"}, {"02/29/24", "MM/DD/YY"},
-                 {"02/29/2024", "MM/DD/YYYY"}, {"20240229", "YYYYMMDD"}, {"2024-02-29", ""}, {"2402", ""}};
+    } dates[] = {{"240229", "YYMMDD"},
+                 {"29-FEB-24", "DD-SSS-YY"},
+                 {"02/29/24", "MM/DD/YY"},
+                 {"02/29/2024", "MM/DD/YYYY"},
+                 {"20240229", "YYYYMMDD"},
+                 {"2024-02-29", ""},
+                 {"2402", ""}};
     for (const auto& d : dates) {
         char out[16] = "";
         EXPECT_EQ(datetime_recognise_date(d.text, out, sizeof out), *d.want ? 1 : 0) << d.text;

@@ -15,10 +15,12 @@
 namespace {
 
 std::vector<std::string> g_sign_log;
-void record(const char* line) { g_sign_log.emplace_back(line); }
+void record(const char* line) {
+    g_sign_log.emplace_back(line);
+}
 
 class Log : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         config_reset_home();
         log_reset_size();
@@ -89,10 +91,11 @@ TEST_F(Log, LineForms) {
 }
 
 TEST_F(Log, ControlCharactersAndHighBytes) {
-    const char* names[32] = {"[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]", "[BEL]",
-                             "[BS ]", "[HT ]", "[LF ]", "[VT ]", "[FF ]", "[CR ]", "[SO]",  "[SI ]",
-                             "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]", "[NAK]", "[SYN]", "[ETB]",
-                             "[CAN]", "[EM ]", "[SUB]", "[ESC]", "[FS ]", "[GS ]", "[RS ]", "[US ]"};
+    const char* names[32] = {"[NUL]", "[SOH]", "[STX]", "[ETX]", "[EOT]", "[ENQ]", "[ACK]",
+                             "[BEL]", "[BS ]", "[HT ]", "[LF ]", "[VT ]", "[FF ]", "[CR ]",
+                             "[SO]",  "[SI ]", "[DLE]", "[DC1]", "[DC2]", "[DC3]", "[DC4]",
+                             "[NAK]", "[SYN]", "[ETB]", "[CAN]", "[EM ]", "[SUB]", "[ESC]",
+                             "[FS ]", "[GS ]", "[RS ]", "[US ]"};
     for (int c = 0; c < 32; ++c) {
         log_printf(3, 0, "", "a%cb", c);
         EXPECT_EQ(last(), std::string("a") + names[c] + "b") << c;
@@ -202,7 +205,8 @@ TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     EXPECT_EQ(log_set_name("tgbanner"), 1);
     log_printf(3, 0, "", "first");
     log_printf(3, 0, "f", "second");
-    EXPECT_EQ(root.read(home + "local.log"), "14-DEC-26 03:04 pm first\n14-DEC-26 03:04 pm f second\n");
+    EXPECT_EQ(root.read(home + "local.log"),
+              "14-DEC-26 03:04 pm first\n14-DEC-26 03:04 pm f second\n");
     root.write(home + "tollgar.cfg", "");
     EXPECT_EQ(log_set_name("tgbanner"), 0);
     log_set_name_raw("");
@@ -255,7 +259,9 @@ TEST_F(Log, SinkThatLogsDoesNotCorruptTheLine) {
 TEST_F(Log, DiagnosticLabels) {
     const std::string file = "home/tollgar/tgbanner.diagnostic.level";
     EXPECT_EQ(diagnostic_label_enabled("function_start"), 0);
-    root.write(file, "LABEL=function_start  \r\n#LABEL=timeout\nno equals sign\nCONSOLELOG=/dev/pts/12345678901234567\n");
+    root.write(file,
+               "LABEL=function_start  \r\n#LABEL=timeout\nno equals "
+               "sign\nCONSOLELOG=/dev/pts/12345678901234567\n");
     diagnostic_level_load("tgbanner", "");
     EXPECT_EQ(diagnostic_label_enabled("function_start"), 1);
     EXPECT_EQ(diagnostic_label_enabled("timeout"), 0);

@@ -22,7 +22,9 @@
 namespace {
 
 std::vector<std::string> g_lines;
-void record(const char* line) { g_lines.emplace_back(line); }
+void record(const char* line) {
+    g_lines.emplace_back(line);
+}
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,10 +42,12 @@ bool eventually(F done) {
     return done();
 }
 
-bool gone(pid_t pid) { return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0; }
+bool gone(pid_t pid) {
+    return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0;
+}
 
 class Process : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         config_reset_home();
         log_set_name_raw("");
@@ -87,7 +91,8 @@ TEST_F(Process, WaitingFormsGiveExitCodesAndOutput) {
     EXPECT_EQ(run_command_wait("/bin/false"), 1);
     EXPECT_EQ(run_command_wait(root.file("missing").c_str()), -1);
     const std::string out = root.file("out.txt");
-    const std::string line = "/usr/bin/printf \"<%s>\" \"two words\" 'semi;colon' \"q\\\"uote\" > " + out;
+    const std::string line =
+        "/usr/bin/printf \"<%s>\" \"two words\" 'semi;colon' \"q\\\"uote\" > " + out;
     EXPECT_EQ(run_command_wait(line.c_str()), 0);
     EXPECT_EQ(slurp(out), "<two words><semi;colon><q\"uote>");
 
@@ -113,12 +118,14 @@ TEST_F(Process, WaitingFormsGiveExitCodesAndOutput) {
 
 TEST_F(Process, AdminNoticeStartsTheScriptWithTwoArguments) {
     const std::string script = "home/tollgar/bin/notify.sh";
-    root.write(script, "#!/bin/sh\nprintf '<%s>' \"$@\" > \"$(dirname \"$0\")/notice.txt\"\necho noise\n");
+    root.write(script,
+               "#!/bin/sh\nprintf '<%s>' \"$@\" > \"$(dirname \"$0\")/notice.txt\"\necho noise\n");
     chmod(root.file(script).c_str(), 0755);
     const int pid = admin_notice("disk \"full\"; rm -rf /");
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(eventually([&] { return gone(pid); }));
-    EXPECT_EQ(slurp(root.file("home/tollgar/bin/notice.txt")), "<SYS ADMIN><disk \"full\"; rm -rf />");
+    EXPECT_EQ(slurp(root.file("home/tollgar/bin/notice.txt")),
+              "<SYS ADMIN><disk \"full\"; rm -rf />");
 }
 
 TEST_F(Process, UserName) {
@@ -167,7 +174,9 @@ TEST_F(Process, SendCloseEndsTheProgram) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(WindowsSendCloseWindows(pid, 0, 1), 0);
     const std::string tab = testing::internal::GetCapturedStdout();
-    EXPECT_NE(tab.find("WindowsSendCloseWindows() VK_CONTROL  " + std::to_string(pid)), std::string::npos) << tab;
+    EXPECT_NE(tab.find("WindowsSendCloseWindows() VK_CONTROL  " + std::to_string(pid)),
+              std::string::npos)
+        << tab;
     EXPECT_NE(tab.find("PostMessage() error \n"), std::string::npos);
     EXPECT_TRUE(platform::process_alive(pid));
     testing::internal::CaptureStdout();

@@ -41,11 +41,23 @@ TEST(CommandLine, Parsing) {
         bool background = false;
     } cases[] = {
         {"prog a  b\tc", {"prog", "a", "b", "c"}, "", "", ""},
-        {"/home/tollgar/bin/tgset_mwi.sh \"12 34\" 5 1 0 &", {"/home/tollgar/bin/tgset_mwi.sh", "12 34", "5", "1", "0"},
-         "", "", "", true},
-        {"x -address '1.2.3.4' -id 'it''s'", {"x", "-address", "1.2.3.4", "-id", "its"}, "", "", ""},
+        {"/home/tollgar/bin/tgset_mwi.sh \"12 34\" 5 1 0 &",
+         {"/home/tollgar/bin/tgset_mwi.sh", "12 34", "5", "1", "0"},
+         "",
+         "",
+         "",
+         true},
+        {"x -address '1.2.3.4' -id 'it''s'",
+         {"x", "-address", "1.2.3.4", "-id", "its"},
+         "",
+         "",
+         ""},
         {"x \"say \\\"hi\\\" \\\\ \\n\" ''", {"x", "say \"hi\" \\ \\n", ""}, "", "", ""},
-        {"C:\\WINDOWS\\taskkill.exe /F /PID 12 /T", {"C:\\WINDOWS\\taskkill.exe", "/F", "/PID", "12", "/T"}, "", "", ""},
+        {"C:\\WINDOWS\\taskkill.exe /F /PID 12 /T",
+         {"C:\\WINDOWS\\taskkill.exe", "/F", "/PID", "12", "/T"},
+         "",
+         "",
+         ""},
         {"n a > /dev/null 2> /tmp/e &", {"n", "a"}, "/dev/null", "/tmp/e", "", true},
         {"n a>out.txt 2>&1 <in", {"n", "a"}, "out.txt", "", "in"},
         {"n \"a>b\" x2>y", {"n", "a>b", "x2"}, "y", "", ""},
@@ -64,8 +76,9 @@ TEST(CommandLine, Parsing) {
     std::string error;
     ASSERT_TRUE(platform::parse_command_line("n 2>&1", cmd, error));
     EXPECT_TRUE(cmd.redirects.stderr_to_stdout);
-    for (const char* bad : {"/usr/bin/kill 12; /usr/bin/echo stop", "a | b", "a && b", "a & b", "echo `id`",
-                            "echo $(id)", "echo $HOME", "say \"open", "x >", "x > &", "", "   &", "(a)"}) {
+    for (const char* bad :
+         {"/usr/bin/kill 12; /usr/bin/echo stop", "a | b", "a && b", "a & b", "echo `id`",
+          "echo $(id)", "echo $HOME", "say \"open", "x >", "x > &", "", "   &", "(a)"}) {
         EXPECT_FALSE(platform::parse_command_line(bad, cmd, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }
@@ -75,9 +88,17 @@ TEST(Spawn, ArgumentsArriveAsGivenWithoutAShell) {
     testsupport::TempRoot root;
     const std::string out = root.file("out.txt");
     const std::string marker = root.file("marker");
-    const std::vector<std::string> args = {"/usr/bin/printf",  "<%s>",        "two words", "quote\"d",    "semi;colon",
-                                           "$(touch " + marker + ")", "`touch " + marker + "`", "; touch " + marker,
-                                           "back\\slash", "",            "*"};
+    const std::vector<std::string> args = {"/usr/bin/printf",
+                                           "<%s>",
+                                           "two words",
+                                           "quote\"d",
+                                           "semi;colon",
+                                           "$(touch " + marker + ")",
+                                           "`touch " + marker + "`",
+                                           "; touch " + marker,
+                                           "back\\slash",
+                                           "",
+                                           "*"};
     platform::SpawnOptions o;
     o.wait = true;
     o.stdout_path = out;
@@ -118,14 +139,17 @@ TEST(Spawn, HiddenChildrenGetNoDescriptorsAndNoTerminal) {
     o.wait = true;
     o.stdout_path = root.file("fd.txt");
     int status = -1;
-    platform::spawn_process({"/bin/sh", "-c", "ls /proc/self/fd/" + std::to_string(leaked) + " 2>/dev/null; "
-                                              "readlink /proc/self/fd/0; ps -o sid= -p $$ | tr -d ' '"},
+    platform::spawn_process({"/bin/sh", "-c",
+                             "ls /proc/self/fd/" + std::to_string(leaked) +
+                                 " 2>/dev/null; "
+                                 "readlink /proc/self/fd/0; ps -o sid= -p $$ | tr -d ' '"},
                             o, &status);
     close(leaked);
     const std::string text = slurp(root.file("fd.txt"));
     EXPECT_EQ(text.find("/proc/self/fd/" + std::to_string(leaked)), std::string::npos) << text;
     EXPECT_NE(text.find("/dev/null"), std::string::npos) << text;
-    EXPECT_EQ(text.find(std::to_string(getsid(0)) + "\n"), std::string::npos) << text;  // a session of its own
+    EXPECT_EQ(text.find(std::to_string(getsid(0)) + "\n"), std::string::npos)
+        << text;  // a session of its own
 }
 
 TEST(Spawn, ChildrenNotWaitedForAreReaped) {
@@ -137,14 +161,16 @@ TEST(Spawn, ChildrenNotWaitedForAreReaped) {
         pids.push_back(pid);
     }
     EXPECT_TRUE(eventually([] { return platform::reaper_pending() == 0; }));
-    for (pid_t pid : pids) EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0) << pid;
+    for (pid_t pid : pids)
+        EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0) << pid;
 
     const pid_t sleeper = platform::spawn_process({"/bin/sleep", "60"}, o);
     ASSERT_GT(sleeper, 0);
     EXPECT_TRUE(platform::process_alive(sleeper));
     EXPECT_TRUE(platform::process_running("sleep.exe"));
     kill(sleeper, SIGKILL);
-    EXPECT_TRUE(eventually([&] { return access(("/proc/" + std::to_string(sleeper)).c_str(), F_OK) != 0; }));
+    EXPECT_TRUE(eventually(
+        [&] { return access(("/proc/" + std::to_string(sleeper)).c_str(), F_OK) != 0; }));
     EXPECT_FALSE(platform::process_alive(sleeper));
 }
 
