@@ -1,7 +1,47 @@
 // Configuration file, alias file and home directory.
+//
+// Settings live in "\tollgar.cfg" of the home directory: a key in the first
+// column, at least one blank or TAB, then the value. Nothing is cached: every
+// read opens and scans the file again, so an edited file takes effect at once.
 #pragma once
 
-// file: a path, or null for "\tollgar.cfg" of the home directory (or the -config override).
+// Reads occurrence `occurrence` (from 0) of `key`. file: null for the main
+// configuration file (or the -config override), a name beginning with "\" or
+// "/" for a file of the home directory, or a full path (with a drive letter
+// or under one of the fixed folders). 0 found, 1 not found or unreadable
+// (output untouched), -1 when the default file is wanted and there is no home.
+int config_read_key(const char* file, const char* key, char* output, int output_size,
+                    int occurrence, int trim);
 int config_get_key(const char* file, const char* key, char* output, int output_size);
 int config_get_int(const char* file, const char* key, int default_value);
+long config_get_long(const char* file, const char* key, long default_value);
+int config_get_int_range(const char* file, const char* key, int default_value, int minimum,
+                         int maximum);
+char* config_get_string(const char* file, const char* key, char* output, int output_size,
+                        const char* default_text);
+
+// Alias of a name from "\alias.cfg": 0 when an alias was found, 1 when the
+// name itself was copied.
+int config_alias_lookup(const char* name, char* output, int output_size, int occurrence);
+
+// The -config override of the main configuration file (at most 199 characters).
+void config_set_file(const char* path);
+const char* config_get_file();
+// HOME of the configuration file, else the home directory (output of 200 bytes).
+int config_get_home(char* output, int output_size);
+int config_split_server_line(const char* line, char* first, int first_size, char* last,
+                             int last_size);
+
+// The install folder, found once per process by looking for the monitor
+// program (see config.cpp for the folders probed); no trailing slash.
 const char* get_home_directory(char* output, int output_size);
+// Forgets the probed home directory so that the next use probes again (tests
+// that move the path root).
+void config_reset_home();
+
+// Argument text for the automatic start of a desktop client, one start per
+// call; a null output resets the occurrence counter.
+int CheckWindowsClientAutoStart(char* output, int output_size);
+// The gateway-monitor mode lives in the device layer, which registers it at
+// start-up; without a registration the mode counts as not configured.
+void config_set_gateway_monitor(int (*monitor)());

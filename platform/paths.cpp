@@ -42,10 +42,16 @@ std::string native_path(std::string_view path) {
 
 std::string rooted(std::string_view path) {
     std::string p = native_path(path);
+    // A path that already lies under the root (a home directory found under
+    // it, say) is final: rooting it again would point under the root twice.
+    const std::string root = root_dir();
+    if (!root.empty() && p.compare(0, root.size(), root) == 0 &&
+        (p.size() == root.size() || p[root.size()] == '/'))
+        return p;
     static constexpr std::string_view fixed[] = {"/etc/tollgar", "/home/tollgar", "/tmp"};
     for (std::string_view f : fixed) {
         if (p.compare(0, f.size(), f) == 0 && (p.size() == f.size() || p[f.size()] == '/'))
-            return root_dir() + p;
+            return root + p;
     }
     return p;
 }
