@@ -14,11 +14,6 @@
 #include "foundation/strings.h"
 #include "platform/thread.h"
 
-// Provided by the logging module.
-int diagnostic_label_enabled(const char*) {
-    return 0;
-}
-
 // Provided by the banner engine: nine manual-reset events and their wait sets.
 namespace {
 struct BannerEvents {

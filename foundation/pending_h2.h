@@ -6,7 +6,6 @@
 struct _hardware;
 
 // Diagnostic labels (provided by the logging module, h-logging).
-int diagnostic_label_enabled(const char* label);
 
 // Banner events and thread control (provided by the banner engine).
 platform::Handle GetBannerEvent(int index);
