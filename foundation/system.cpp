@@ -397,10 +397,16 @@ int SystemServerDnsName(char* buffer, int size) {
 
 namespace {
 
-// The marker text of a mail filter file (500 bytes, trailing white space removed).
-bool mail_marker(const char* path, char* marker, int size) {
+// The marker text of a mail filter file (500 bytes): without its trailing
+// white space, or (keep_blanks) without its line end only.
+bool mail_marker(const char* path, char* marker, int size, bool keep_blanks) {
     if (SystemReadFile(marker, size, path) <= 0) return false;
-    string_trim_white(marker);
+    if (keep_blanks) {
+        size_t n = std::strlen(marker);
+        while (n && (marker[n - 1] == '\r' || marker[n - 1] == '\n')) marker[--n] = '\0';
+    } else {
+        string_trim_white(marker);
+    }
     return marker[0] != '\0';
 }
 
@@ -408,13 +414,13 @@ bool mail_marker(const char* path, char* marker, int size) {
 
 void SystemTruncateIncomingEmail(char* text) {
     char marker[500];
-    if (text && mail_marker("/etc/tollgar/truncate_incoming_email", marker, sizeof marker))
+    if (text && mail_marker("/etc/tollgar/truncate_incoming_email", marker, sizeof marker, false))
         string_cut_at_pattern(text, marker);
 }
 
 void SystemRemoveFromIncomingEmail(char* text) {
     char marker[500];
-    if (!text || !mail_marker("/etc/tollgar/remove_from_incoming_email", marker, sizeof marker)) return;
+    if (!text || !mail_marker("/etc/tollgar/remove_from_incoming_email", marker, sizeof marker, true)) return;
     char* p = std::strstr(text, marker);
     if (!p) return;
     size_t n = std::strlen(marker);
@@ -763,7 +769,9 @@ int SystemReadNodeFile(const char* node_name, char* output, int size) {
     if (n <= 0) return -1;
     SystemUnscrambleBytes(0, content, int(std::min<ssize_t>(n, kNodeFileSize - 1) + 1));
     content[kNodeFileSize - 1] = '\0';
-    const char* blank = std::strchr(reinterpret_cast<const char*>(content), ' ');
+    // The time stamp is right-aligned: its leading blanks are not the separator.
+    const char* stamp = string_skip_blanks(reinterpret_cast<const char*>(content));
+    const char* blank = std::strchr(stamp, ' ');
     int result = 0;
     if (blank) {
         string_copy_max(output, blank + 1, size);
