@@ -40,10 +40,11 @@ struct ProgramName {
     const char* name;
 };
 constexpr ProgramName kPrograms[] = {
-    {1, "TGSERVER"},     {2, "TGDIALER"},  {4, "TGUTILITY"},   {8, "TGMODEM"},      {16, "TGPAGER"},
-    {32, "TGEMAIL"},     {64, "TGWEB"},    {128, "TGVOICE"},   {256, "TGSCHEDULE"}, {512, "TGCOMMAND"},
-    {1024, "TGBANNER"},  {2048, "TGSMS"},  {4096, "TGFAX"},    {8192, "TGSNMP"},    {16384, "TGRSS"},
-    {32768, "TGTAP"},    {65536, "TGMON"}, {131072, "TGAPI"},  {262144, "TGSIP"},   {524288, "TGREPORT"},
+    {1, "TGSERVER"},     {2, "TGDIALER"},    {4, "TGUTILITY"},   {8, "TGMODEM"},
+    {16, "TGPAGER"},     {32, "TGEMAIL"},    {64, "TGWEB"},      {128, "TGVOICE"},
+    {256, "TGSCHEDULE"}, {512, "TGCOMMAND"}, {1024, "TGBANNER"}, {2048, "TGSMS"},
+    {4096, "TGFAX"},     {8192, "TGSNMP"},   {16384, "TGRSS"},   {32768, "TGTAP"},
+    {65536, "TGMON"},    {131072, "TGAPI"},  {262144, "TGSIP"},  {524288, "TGREPORT"},
 };
 
 }  // namespace
@@ -66,17 +67,39 @@ void TimeShareSetName(const char* name) {
     string_trim_blanks(c.name);
 }
 
-int TimeShareActive() { return string_has_text(g_company.name, sizeof g_company.name); }
-const char* TimeShareGetName() { return g_company.name; }
-const char* TimeShareGetDotName() { return g_company.dot_name; }
-const char* TimeShareGetUrlOption() { return g_company.url_option; }
-const char* TimeShareGetNameBlank() { return g_company.name_blank; }
-const char* TimeShareGetNameDot() { return g_company.name_dot; }
-const char* TimeShareGetNameDot2() { return g_company.name_dot2; }
-const char* TimeShareGetDashName() { return g_company.dash_name; }
-const char* TimeShareGetNameSlash() { return g_company.name_slash; }
-const char* TimeShareGetSlashName() { return g_company.slash_name; }
-const char* TimeShareGetCompanyOption() { return g_company.company_option; }
+int TimeShareActive() {
+    return string_has_text(g_company.name, sizeof g_company.name);
+}
+const char* TimeShareGetName() {
+    return g_company.name;
+}
+const char* TimeShareGetDotName() {
+    return g_company.dot_name;
+}
+const char* TimeShareGetUrlOption() {
+    return g_company.url_option;
+}
+const char* TimeShareGetNameBlank() {
+    return g_company.name_blank;
+}
+const char* TimeShareGetNameDot() {
+    return g_company.name_dot;
+}
+const char* TimeShareGetNameDot2() {
+    return g_company.name_dot2;
+}
+const char* TimeShareGetDashName() {
+    return g_company.dash_name;
+}
+const char* TimeShareGetNameSlash() {
+    return g_company.name_slash;
+}
+const char* TimeShareGetSlashName() {
+    return g_company.slash_name;
+}
+const char* TimeShareGetCompanyOption() {
+    return g_company.company_option;
+}
 
 void TimeShareAppendDotName(char* text, int size) {
     if (!TimeShareActive()) return;
@@ -90,7 +113,8 @@ void TimeShareInsertName(char* path, int size, char separator) {
     string_copy_max(copy, path, sizeof copy);
     char* last = std::strrchr(copy, separator);
     if (!last) {
-        if (std::strncmp(copy, "/etc/tollgar/use_", 17) != 0) std::printf("TimeShareInsertName error for %s", path);
+        if (std::strncmp(copy, "/etc/tollgar/use_", 17) != 0)
+            std::printf("TimeShareInsertName error for %s", path);
         return;
     }
     if (std::strstr(copy, g_company.dot_name) || std::strstr(copy, g_company.slash_name)) return;
@@ -124,7 +148,8 @@ char* program_type_name(long program_type_bit, char* output, int size, int prefi
 int cepstral_read_setting(const char* voice, const char* item, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = '\0';
     // Voice and item are joined into a file name: refuse anything that could leave the folder.
-    if (!voice || !item || !platform::safe_file_name(voice) || !platform::safe_file_name(item)) return 0;
+    if (!voice || !item || !platform::safe_file_name(voice) || !platform::safe_file_name(item))
+        return 0;
     std::string path = platform::rooted("/etc/tollgar/cepstral." + std::string(voice) + "." + item);
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return 0;
@@ -137,4 +162,6 @@ int cepstral_read_setting(const char* voice, const char* item, char* buffer, int
     return 1;
 }
 
-void support_flag_clear() { g_support_flag = 0; }
+void support_flag_clear() {
+    g_support_flag = 0;
+}

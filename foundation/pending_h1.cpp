@@ -29,17 +29,23 @@ char* datetime_now_dtsec(char* output) {
     time_t epoch1980 = mktime(&base);
     tm local{};
     localtime_r(&now, &local);
-    // Local calendar seconds: the wall-clock difference corrected for DST.
-    long value = long(now - epoch1980) + (local.tm_isdst > 0 ? 3600 : 0);
+    // Local calendar seconds: elapsed time corrected by the change of UTC offset.
+    long value = long(now - epoch1980) + long(local.tm_gmtoff - base.tm_gmtoff);
     std::snprintf(output, 12, "%11ld", value);
     return output;
 }
 
 // Provided by foundation/log (h3).
-int diagnostic_label_enabled(const char*) { return 0; }
+int diagnostic_label_enabled(const char*) {
+    return 0;
+}
 void log_save_name() {}
-int log_set_name(const char*) { return 0; }
-int log_restore_name() { return 0; }
+int log_set_name(const char*) {
+    return 0;
+}
+int log_restore_name() {
+    return 0;
+}
 
 // Provided by foundation/process (h3).
 long run_command_argv(const char* const argv[], const char* output_path, int skip) {
@@ -50,7 +56,8 @@ long run_command_argv(const char* const argv[], const char* output_path, int ski
     if (skip) return 0;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    if (output_path) posix_spawn_file_actions_addopen(&fa, 1, output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output_path)
+        posix_spawn_file_actions_addopen(&fa, 1, output_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&fa);

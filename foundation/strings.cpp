@@ -6,17 +6,35 @@
 
 namespace {
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-inline bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-inline bool is_letter(char c) { return is_upper(c) || is_lower(c); }
-inline char to_upper(char c) { return is_lower(c) ? char(c - 'a' + 'A') : c; }
-inline char to_lower(char c) { return is_upper(c) ? char(c - 'A' + 'a') : c; }
-inline bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+inline bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+inline bool is_letter(char c) {
+    return is_upper(c) || is_lower(c);
+}
+inline char to_upper(char c) {
+    return is_lower(c) ? char(c - 'a' + 'A') : c;
+}
+inline char to_lower(char c) {
+    return is_upper(c) ? char(c - 'A' + 'a') : c;
+}
+inline bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 // The "empty" characters of a field: blank, CR and LF (a TAB is text).
-inline bool is_field_blank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+inline bool is_field_blank(char c) {
+    return c == ' ' || c == '\r' || c == '\n';
+}
 
-inline char* writable(const char* p) { return const_cast<char*>(p); }
+inline char* writable(const char* p) {
+    return const_cast<char*>(p);
+}
 
 bool only_field_blanks(const char* p) {
     for (; *p; ++p)
@@ -223,7 +241,9 @@ char* string_count_leading_digits(const char* text, int* count) {
     return writable(text + n);
 }
 
-int string_size(const char* text) { return int(std::strlen(text)) + 1; }
+int string_size(const char* text) {
+    return int(std::strlen(text)) + 1;
+}
 
 // ---------------------------------------------------------------------------
 // Comparisons
@@ -295,7 +315,9 @@ char* string_next_char(const char* position) {
     return string_step_char(position);
 }
 
-char* string_step_char(const char* position) { return writable(*position ? position + 1 : position); }
+char* string_step_char(const char* position) {
+    return writable(*position ? position + 1 : position);
+}
 
 char* string_skip_line_end(const char* text) {
     if (!text) return nullptr;
@@ -439,7 +461,8 @@ char* string_copy_after_pattern(const char* text, char* output, int size, const 
     return output;
 }
 
-char* string_copy_after_pattern_nocase(const char* text, char* output, int size, const char* pattern) {
+char* string_copy_after_pattern_nocase(const char* text, char* output, int size,
+                                       const char* pattern) {
     empty_output(output, size);
     const char* p = string_find_nocase(text, pattern);
     if (p) string_copy_max(output, p + std::strlen(pattern), size);
@@ -768,4 +791,6 @@ char* string_blanks_to_underscores(const char* text) {
     return buf;
 }
 
-void* string_identity(void* argument) { return argument; }
+void* string_identity(void* argument) {
+    return argument;
+}

@@ -71,7 +71,8 @@ char* string_copy_after_char(const char* text, char* output, int size, char char
 char* string_copy_after_last_char(const char* text, char* output, int size, char character);
 char* string_copy_after_nth_char(const char* text, char* output, int size, char character, int n);
 char* string_copy_after_pattern(const char* text, char* output, int size, const char* pattern);
-char* string_copy_after_pattern_nocase(const char* text, char* output, int size, const char* pattern);
+char* string_copy_after_pattern_nocase(const char* text, char* output, int size,
+                                       const char* pattern);
 const char* string_copy_field_before_char(const char* text, char* output, int size, char character,
                                           int back);
 char* string_copy_between_chars(char* output, int size, const char* text, char first, char second);

@@ -37,7 +37,9 @@ std::string system_path(const std::string& path) {
     return platform::rooted(native);
 }
 
-std::string home_file(const char* name) { return std::string(get_home_directory(nullptr, 0)) + "/" + name; }
+std::string home_file(const char* name) {
+    return std::string(get_home_directory(nullptr, 0)) + "/" + name;
+}
 
 // Reads a whole small file (up to limit bytes); false when it cannot be opened.
 bool read_text_file(const std::string& path, std::string& out, size_t limit) {
@@ -46,18 +48,23 @@ bool read_text_file(const std::string& path, std::string& out, size_t limit) {
     if (!f) return false;
     char buf[4096];
     size_t n;
-    while (out.size() < limit && (n = std::fread(buf, 1, std::min(sizeof buf, limit - out.size()), f)) > 0)
+    while (out.size() < limit &&
+           (n = std::fread(buf, 1, std::min(sizeof buf, limit - out.size()), f)) > 0)
         out.append(buf, n);
     std::fclose(f);
     return true;
 }
 
 void trim_white(std::string& s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
 }
 
 // Size of a fixed flag file (rooted), -1 when missing.
-long flag_size(const char* path) { return SystemFileSize(path, ""); }
+long flag_size(const char* path) {
+    return SystemFileSize(path, "");
+}
 
 // A cached test: computed once, kept for the life of the process.
 struct Cached {
@@ -191,7 +198,9 @@ void SystemCutLineEnd(char* text) {
     string_cut_at_char(text, '\r');
 }
 
-void SystemReturnsToBlanks(char* text) { string_replace_char(text, '\r', ' '); }
+void SystemReturnsToBlanks(char* text) {
+    string_replace_char(text, '\r', ' ');
+}
 
 int SystemLineChecksum(const char* text, char* output, int size) {
     int sum = 0;
@@ -295,14 +304,18 @@ int SystemCompanyStartup() {
     return c.value;
 }
 
-int SystemUseLanguage() { return flag_size("/etc/tollgar/use_language") > 0 ? 1 : 0; }
+int SystemUseLanguage() {
+    return flag_size("/etc/tollgar/use_language") > 0 ? 1 : 0;
+}
 
 long SystemShowPowerDeviceId() {
     long size = flag_size("/etc/tollgar/show_power_deviceid");
     return size < 0 ? 0 : size;
 }
 
-long SystemUseNewUi() { return flag_size("/etc/tollgar/use_new_ui"); }
+long SystemUseNewUi() {
+    return flag_size("/etc/tollgar/use_new_ui");
+}
 
 int SystemUseSipml5() {
     char buf[32];
@@ -342,7 +355,9 @@ int SystemKernelPollRdHup(int kind) {
     if (kind != 1) return 0;
     if (!c.known) {
         char buf[32];
-        c.value = SystemReadFile(buf, sizeof buf, "/home/tollgar/.kernel_POLLRDHUP") < 0 ? 0 : std::atoi(buf);
+        c.value = SystemReadFile(buf, sizeof buf, "/home/tollgar/.kernel_POLLRDHUP") < 0
+                      ? 0
+                      : std::atoi(buf);
         c.known = true;
     }
     return c.value;
@@ -350,14 +365,18 @@ int SystemKernelPollRdHup(int kind) {
 
 const char* SystemSoxOption(int kind) {
     static const char* const old_options[] = {"error", "-s", "-u", "-U", "-w", "-b"};
-    static const char* const new_options[] = {"error",          "--encoding signed-integer",
-                                              "--encoding unsigned-integer", "--encoding mu-law",
-                                              "-b 16",          "-b 8"};
+    static const char* const new_options[] = {"error",
+                                              "--encoding signed-integer",
+                                              "--encoding unsigned-integer",
+                                              "--encoding mu-law",
+                                              "-b 16",
+                                              "-b 8"};
     static bool new_sox = false;
     if (kind < 0 || kind > 5) kind = 0;
     if (!new_sox) {
         char buf[64];
-        if (SystemReadFile(buf, sizeof buf, "/home/tollgar/.sox_version") > 0 && string_has_text(buf, sizeof buf))
+        if (SystemReadFile(buf, sizeof buf, "/home/tollgar/.sox_version") > 0 &&
+            string_has_text(buf, sizeof buf))
             new_sox = true;
     }
     return new_sox ? new_options[kind] : old_options[kind];
@@ -387,7 +406,8 @@ int SystemServerDnsName(char* buffer, int size) {
     };
     for (int i = 0; i < 5; ++i) {
         std::string text;
-        if (candidates[i].empty() || !read_text_file(system_path(candidates[i]), text, 4096)) continue;
+        if (candidates[i].empty() || !read_text_file(system_path(candidates[i]), text, 4096))
+            continue;
         trim_white(text);
         string_copy_max(buffer, text.c_str(), size);
         return i + 1;
@@ -420,7 +440,9 @@ void SystemTruncateIncomingEmail(char* text) {
 
 void SystemRemoveFromIncomingEmail(char* text) {
     char marker[500];
-    if (!text || !mail_marker("/etc/tollgar/remove_from_incoming_email", marker, sizeof marker, true)) return;
+    if (!text ||
+        !mail_marker("/etc/tollgar/remove_from_incoming_email", marker, sizeof marker, true))
+        return;
     char* p = std::strstr(text, marker);
     if (!p) return;
     size_t n = std::strlen(marker);
@@ -431,7 +453,9 @@ int SystemVirtualMachineCheck(int flag) {
     const char* result_file = "/home/tollgar/bin/.vm_check";
     if (flag == 1) {
         char buf[200];
-        return SystemReadFile(buf, sizeof buf, result_file) > 0 && string_has_text(buf, sizeof buf) ? 1 : 0;
+        return SystemReadFile(buf, sizeof buf, result_file) > 0 && string_has_text(buf, sizeof buf)
+                   ? 1
+                   : 0;
     }
     std::string probe = system_path("/usr/sbin/virt-what");
     std::string result = system_path(result_file);
@@ -465,11 +489,13 @@ long SystemWindowsTaskList(const char* name, int trace) {
     std::string list;
     for (long pid : pids) {
         std::string cmdline, image;
-        if (read_text_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline, 4096) && !cmdline.empty()) {
+        if (read_text_file("/proc/" + std::to_string(pid) + "/cmdline", cmdline, 4096) &&
+            !cmdline.empty()) {
             image = cmdline.substr(0, cmdline.find('\0'));
             image = image.substr(image.rfind('/') == std::string::npos ? 0 : image.rfind('/') + 1);
         }
-        if (image.empty() && read_text_file("/proc/" + std::to_string(pid) + "/comm", image, 256)) trim_white(image);
+        if (image.empty() && read_text_file("/proc/" + std::to_string(pid) + "/comm", image, 256))
+            trim_white(image);
         if (image.empty()) continue;
         list += image + " " + std::to_string(pid) + "\n";
     }
@@ -479,7 +505,9 @@ long SystemWindowsTaskList(const char* name, int trace) {
     }
     // The last line holding the name; the process id is the number after it.
     const char* last = nullptr;
-    for (const char* p = string_find_nocase(list.c_str(), name); p; p = string_find_nocase(p + 1, name)) last = p;
+    for (const char* p = string_find_nocase(list.c_str(), name); p;
+         p = string_find_nocase(p + 1, name))
+        last = p;
     if (!last) {
         if (trace) std::printf("NO %s found\n", name);
         return 0;
@@ -521,8 +549,8 @@ void hotkey_write_file() {
     for (const HotKey& k : g_hotkeys) {
         if (k.id == 0) continue;
         char line[300];
-        std::snprintf(line, sizeof line, "%ld,%s,%s,%s,%s,%s\n", k.id, k.device_id, k.directory, k.message_name,
-                      k.sending_pin, k.key_text);
+        std::snprintf(line, sizeof line, "%ld,%s,%s,%s,%s,%s\n", k.id, k.device_id, k.directory,
+                      k.message_name, k.sending_pin, k.key_text);
         SystemWriteFile(line, -1, path.c_str(), first ? 0 : 1);
         first = false;
     }
@@ -565,8 +593,8 @@ void hotkey_load() {
             log_printf(3, 0, "", "SystemSetupHotKey() Invalid item %d", line_no);
             continue;
         }
-        log_printf(3, 0, "", "HotKey %ld dir=%s msg=%s other=%s VirtualKey=%c", k.id, k.directory, k.message_name,
-                   k.key_text, hotkey_virtual_key(k.key_text));
+        log_printf(3, 0, "", "HotKey %ld dir=%s msg=%s other=%s VirtualKey=%c", k.id, k.directory,
+                   k.message_name, k.key_text, hotkey_virtual_key(k.key_text));
         for (HotKey& slot : g_hotkeys)
             if (slot.id == 0) {
                 slot = k;
@@ -582,79 +610,94 @@ long hotkey_run(const HotKey& k) {
     char var[100];
     const char* semi = std::strchr(k.key_text, ';');
     string_copy_max(var, semi ? semi + 1 : k.key_text, sizeof var);
-    const char* argv[] = {program.c_str(), "-HotKeyDeviceID", k.device_id, "-dir",  k.directory,
-                          "-msgname",      k.message_name,    "-frompin",  k.sending_pin, "-WindowsUserName",
-                          user,            "-var",            var,         nullptr};
+    const char* argv[] = {program.c_str(),
+                          "-HotKeyDeviceID",
+                          k.device_id,
+                          "-dir",
+                          k.directory,
+                          "-msgname",
+                          k.message_name,
+                          "-frompin",
+                          k.sending_pin,
+                          "-WindowsUserName",
+                          user,
+                          "-var",
+                          var,
+                          nullptr};
     return run_command_argv(argv, nullptr, 0);
 }
 
 }  // namespace
 
-void SystemSetMonitorPoster(SystemMonitorPostFunction post) { g_monitor_post = post; }
+void SystemSetMonitorPoster(SystemMonitorPostFunction post) {
+    g_monitor_post = post;
+}
 
 int SystemSetupHotKey(int mode, long id, const char* device_id, char* directory, char* message_name,
                       const char* key_text, const char* sending_pin, int notify, void* window) {
     switch (mode) {
-    case 0: {
-        int result = -1;
-        HotKey* slot = nullptr;
-        for (HotKey& k : g_hotkeys)
-            if (k.id == 0) {
-                slot = &k;
-                break;
-            }
-        if (slot) {
-            result = int(slot - g_hotkeys);
-            char dir[31], msg[31];
-            string_copy_max(dir, directory, sizeof dir);
-            string_copy_max(msg, message_name, sizeof msg);
-            if (!string_has_text(dir, sizeof dir) && !string_has_text(msg, sizeof msg)) {
-                string_copy_max(dir, "SYSTEM.DEFAULT", sizeof dir);
-                string_copy_max(msg, "HOTKEY", sizeof msg);
-                if (const char* key = string_find_nocase(key_text, "Key=")) {
-                    char part[60];
-                    string_copy_max(part, key, sizeof part);
-                    string_cut_at_char(part, ';');
-                    string_to_upper(part);
-                    string_append_max(msg, " ", sizeof msg);
-                    string_append_max(msg, part, sizeof msg);
+        case 0: {
+            int result = -1;
+            HotKey* slot = nullptr;
+            for (HotKey& k : g_hotkeys)
+                if (k.id == 0) {
+                    slot = &k;
+                    break;
                 }
-                if (directory) string_copy_max(directory, dir, sizeof dir);
-                if (message_name) string_copy_max(message_name, msg, sizeof msg);
+            if (slot) {
+                result = int(slot - g_hotkeys);
+                char dir[31], msg[31];
+                string_copy_max(dir, directory, sizeof dir);
+                string_copy_max(msg, message_name, sizeof msg);
+                if (!string_has_text(dir, sizeof dir) && !string_has_text(msg, sizeof msg)) {
+                    string_copy_max(dir, "SYSTEM.DEFAULT", sizeof dir);
+                    string_copy_max(msg, "HOTKEY", sizeof msg);
+                    if (const char* key = string_find_nocase(key_text, "Key=")) {
+                        char part[60];
+                        string_copy_max(part, key, sizeof part);
+                        string_cut_at_char(part, ';');
+                        string_to_upper(part);
+                        string_append_max(msg, " ", sizeof msg);
+                        string_append_max(msg, part, sizeof msg);
+                    }
+                    if (directory) string_copy_max(directory, dir, sizeof dir);
+                    if (message_name) string_copy_max(message_name, msg, sizeof msg);
+                }
+                slot->id = id;
+                copy_field(slot->device_id, device_id, sizeof slot->device_id);
+                copy_field(slot->directory, dir, sizeof slot->directory);
+                copy_field(slot->message_name, msg, sizeof slot->message_name);
+                copy_field(slot->sending_pin,
+                           string_has_text(sending_pin, 11) ? sending_pin : "SYSADMIN",
+                           sizeof slot->sending_pin);
+                copy_field(slot->key_text, key_text, sizeof slot->key_text);
             }
-            slot->id = id;
-            copy_field(slot->device_id, device_id, sizeof slot->device_id);
-            copy_field(slot->directory, dir, sizeof slot->directory);
-            copy_field(slot->message_name, msg, sizeof slot->message_name);
-            copy_field(slot->sending_pin, string_has_text(sending_pin, 11) ? sending_pin : "SYSADMIN",
-                       sizeof slot->sending_pin);
-            copy_field(slot->key_text, key_text, sizeof slot->key_text);
+            hotkey_write_file();
+            if (notify) {
+                if (!g_monitor_post || g_monitor_post(1047, 0, 0) < 0)
+                    log_printf(3, 0, "",
+                               "SystemSetupHotKey() PostMessage() warning no windows handle");
+            }
+            return result;
         }
-        hotkey_write_file();
-        if (notify) {
-            if (!g_monitor_post || g_monitor_post(1047, 0, 0) < 0)
-                log_printf(3, 0, "", "SystemSetupHotKey() PostMessage() warning no windows handle");
-        }
-        return result;
-    }
-    case 1:
-        // Registering global keys belongs to the monitor program; here the
-        // table is loaded and listed.
-        hotkey_load();
-        return 0;
-    case 3:
-        for (HotKey& k : g_hotkeys)
-            if (k.id == id) k = HotKey{};
-        return 0;
-    case 5:
-        for (HotKey& k : g_hotkeys) k = HotKey{};
-        return 0;
-    case 8:
-        for (const HotKey& k : g_hotkeys)
-            if (k.id != 0 && k.id == id) return hotkey_run(k) > 0 ? 0 : -1;
-        return -1;
-    default:
-        return 0;
+        case 1:
+            // Registering global keys belongs to the monitor program; here the
+            // table is loaded and listed.
+            hotkey_load();
+            return 0;
+        case 3:
+            for (HotKey& k : g_hotkeys)
+                if (k.id == id) k = HotKey{};
+            return 0;
+        case 5:
+            for (HotKey& k : g_hotkeys) k = HotKey{};
+            return 0;
+        case 8:
+            for (const HotKey& k : g_hotkeys)
+                if (k.id != 0 && k.id == id) return hotkey_run(k) > 0 ? 0 : -1;
+            return -1;
+        default:
+            return 0;
     }
 }
 
@@ -677,7 +720,9 @@ std::string scramble_key() {
 
 }  // namespace
 
-void SystemSetScrambler(SystemScramblerFunction scrambler) { g_scrambler = scrambler; }
+void SystemSetScrambler(SystemScramblerFunction scrambler) {
+    g_scrambler = scrambler;
+}
 
 int SystemScrambleMessage(int type, char* text, int size) {
     if (!text || size < 1 || !string_has_text(text, size)) return -1;
@@ -743,7 +788,9 @@ void SystemScrambleBytes(int skip, unsigned char* buffer, int length) {
     for (int i = 0; i < length - 1; ++i) buffer[i] ^= kNodeKeyByte;
 }
 
-void SystemUnscrambleBytes(int skip, unsigned char* buffer, int length) { SystemScrambleBytes(skip, buffer, length); }
+void SystemUnscrambleBytes(int skip, unsigned char* buffer, int length) {
+    SystemScrambleBytes(skip, buffer, length);
+}
 
 void SystemWriteNodeFile(const char* node_name, const char* text) {
     std::string path = node_file_path(node_name);
@@ -751,7 +798,8 @@ void SystemWriteNodeFile(const char* node_name, const char* text) {
     unsigned char content[kNodeFileSize] = {};
     char now[12];
     datetime_now_dtsec(now);
-    std::snprintf(reinterpret_cast<char*>(content), sizeof content - 1, "%s %s", now, text ? text : "");
+    std::snprintf(reinterpret_cast<char*>(content), sizeof content - 1, "%s %s", now,
+                  text ? text : "");
     SystemScrambleBytes(0, content, kNodeFileSize);
     if (!write_private_file(path, content, sizeof content))
         log_printf(3, 0, "", "SystemWriteNodeFile() cannot write %s errno=%d", path.c_str(), errno);
@@ -825,7 +873,8 @@ int SystemRegistryRead(const char* key_path, const char* value_name, char* outpu
 }
 
 int SystemBase64Encode(const char* text, char* output, int size) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     if (output && size > 0) output[0] = '\0';
     if (!text || !*text || !output || size < 1) return -1;
     size_t len = std::strlen(text);
@@ -853,7 +902,9 @@ int SystemCountSpecialChars(const char* text) {
     return n;
 }
 
-int SystemCountDigits(const char* text) { return string_count_digits(text); }
+int SystemCountDigits(const char* text) {
+    return string_count_digits(text);
+}
 
 int SystemCountLower(const char* text) {
     int n = 0;
@@ -880,7 +931,8 @@ int SystemWatchdogWrite() {
 
 void SystemLogConnectionInvalid(const char* text) {
     char name[200];
-    std::snprintf(name, sizeof name, "%s%s/connection_invalid%s", "log", TimeShareGetSlashName(), ".log");
+    std::snprintf(name, sizeof name, "%s%s/connection_invalid%s", "log", TimeShareGetSlashName(),
+                  ".log");
     log_save_name();
     log_set_name(name);
     log_printf(3, 0, "", "Connection Invalid %s", text ? text : "");
@@ -890,18 +942,31 @@ void SystemLogConnectionInvalid(const char* text) {
 // ---------------------------------------------------------------------------
 // Hooks with nothing to do here
 
-int SystemCheckDescriptor(int) { return 0; }
-long SystemFindProgramPid(const char*) { return 0; }
-int SystemSignalProgram(long, int) { return 0; }
-long SystemFindTaggedProcess(int, long, const char*, const char*, const char*, const char*) { return -1; }
+int SystemCheckDescriptor(int) {
+    return 0;
+}
+long SystemFindProgramPid(const char*) {
+    return 0;
+}
+int SystemSignalProgram(long, int) {
+    return 0;
+}
+long SystemFindTaggedProcess(int, long, const char*, const char*, const char*, const char*) {
+    return -1;
+}
 void SystemGuardBegin() {}
 void SystemGuardEnd() {}
 void SystemSocketGuardBegin() {}
 void SystemSocketGuardEnd() {}
 void SystemDatabaseLock() {}
 void SystemDatabaseUnlock() {}
-int SystemConvertAudioFile(const char*, const char*, int) { return 0; }
-int SystemTextToSpeech(int, const char*, const char*, const char*, int, const char*, int, int, int) { return 0; }
+int SystemConvertAudioFile(const char*, const char*, int) {
+    return 0;
+}
+int SystemTextToSpeech(int, const char*, const char*, const char*, int, const char*, int, int,
+                       int) {
+    return 0;
+}
 
 namespace {
 int suexec_checked() {
@@ -914,7 +979,13 @@ int suexec_checked() {
 }
 }  // namespace
 
-int SystemSuexecFallback() { return 0; }
-int SystemSetFileOwner(const char*) { return suexec_checked() ? SystemSuexecFallback() : 0; }
-int SystemSetFileMode(const char*, int) { return suexec_checked() ? SystemSuexecFallback() : 0; }
+int SystemSuexecFallback() {
+    return 0;
+}
+int SystemSetFileOwner(const char*) {
+    return suexec_checked() ? SystemSuexecFallback() : 0;
+}
+int SystemSetFileMode(const char*, int) {
+    return suexec_checked() ? SystemSuexecFallback() : 0;
+}
 void repair_note_submit(const char*) {}

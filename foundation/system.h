@@ -90,8 +90,8 @@ int SystemSetupHotKey(int mode, long id, const char* device_id, char* directory,
 // The server link's text scrambler, registered by it at start-up: writes the
 // scrambled (restore 0) or restored (restore 1) text into the output and
 // returns 0, or -1 when it cannot.
-using SystemScramblerFunction = int (*)(int restore, const char* text, const char* key, char* output,
-                                        int size);
+using SystemScramblerFunction = int (*)(int restore, const char* text, const char* key,
+                                        char* output, int size);
 void SystemSetScrambler(SystemScramblerFunction scrambler);
 // type 1 scramble, 2 restore, in place; 0 done, -1 otherwise.
 int SystemScrambleMessage(int type, char* text, int size);
@@ -136,8 +136,8 @@ void SystemSocketGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
 int SystemConvertAudioFile(const char* source, const char* target, int audio_option);
-int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel, int gender,
-                       const char* language, int rate, int flags, int audio_option);
+int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
+                       int gender, const char* language, int rate, int flags, int audio_option);
 int SystemSetFileOwner(const char* path);
 int SystemSetFileMode(const char* path, int mode);
 int SystemSuexecFallback();

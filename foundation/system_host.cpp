@@ -80,9 +80,11 @@ std::vector<Adapter> adapters() {
         for (const Adapter& x : list) seen = seen || x.name == a->ifa_name;
         if (seen) continue;
         char addr[INET_ADDRSTRLEN] = "", mask[INET_ADDRSTRLEN] = "0.0.0.0";
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, addr, sizeof addr);
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, addr,
+                  sizeof addr);
         if (a->ifa_netmask)
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_netmask)->sin_addr, mask, sizeof mask);
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_netmask)->sin_addr, mask,
+                      sizeof mask);
         list.push_back({a->ifa_name, addr, mask});
     }
     freeifaddrs(all);
@@ -116,7 +118,8 @@ int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac_ou
             std::printf("\tAdapter Name: \t%s\n", a.name.c_str());
             std::printf("\tAdapter Desc: \t%s\n", a.name.c_str());
             std::printf("\tAdapter Addr: \t");
-            for (size_t i = 0; i < mac.size(); ++i) std::printf("%x%c", mac[i], i + 1 < mac.size() ? '-' : '\n');
+            for (size_t i = 0; i < mac.size(); ++i)
+                std::printf("%x%c", mac[i], i + 1 < mac.size() ? '-' : '\n');
             if (mac.empty()) std::printf("\n");
             std::printf("\tIP Address: \t%s\n", a.address.c_str());
             std::printf("\tIP Mask: \t%s\n", a.mask.c_str());
@@ -151,7 +154,8 @@ const char* host_local_address(int trace) {
         if (getaddrinfo(host, nullptr, &hints, &res) == 0) {
             for (addrinfo* r = res; r; r = r->ai_next) {
                 char text[INET_ADDRSTRLEN] = "";
-                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr, text, sizeof text);
+                inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(r->ai_addr)->sin_addr, text,
+                          sizeof text);
                 candidates.push_back(text);
             }
             freeaddrinfo(res);

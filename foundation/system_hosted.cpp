@@ -30,7 +30,8 @@ bool g_verbose = false;
 // The directory host of the suite's hosted servers (setting HOSTED_DIRECTORY_HOST).
 std::string directory_host() {
     char host[200];
-    if (config_get_key(nullptr, "HOSTED_DIRECTORY_HOST", host, sizeof host) == 0 && host[0]) return host;
+    if (config_get_key(nullptr, "HOSTED_DIRECTORY_HOST", host, sizeof host) == 0 && host[0])
+        return host;
     return "hosted.tollgar.net";
 }
 
@@ -38,8 +39,8 @@ std::string directory_host() {
 bool valid_host(const std::string& host) {
     if (host.empty() || host.size() > 255) return false;
     for (char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-              c == ':' || c == '[' || c == ']'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '-' || c == ':' || c == '[' || c == ']'))
             return false;
     return true;
 }
@@ -52,7 +53,9 @@ bool valid_text(const std::string& body) {
 }
 
 void trim_white(std::string& s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
 }
 
 struct Reply {
@@ -119,7 +122,9 @@ Reply http_get(const std::string& host, const std::string& entry, size_t limit) 
     return reply;
 }
 
-bool is_not_found(const Reply& r) { return r.status == 404 || r.body.find("404 Not Found") != std::string::npos; }
+bool is_not_found(const Reply& r) {
+    return r.status == 404 || r.body.find("404 Not Found") != std::string::npos;
+}
 
 void set_error(char* output, int size, const char* format, const std::string& what) {
     char line[300];
@@ -130,7 +135,9 @@ void set_error(char* output, int size, const char* format, const std::string& wh
 
 }  // namespace
 
-void SystemSetVerbose() { g_verbose = true; }
+void SystemSetVerbose() {
+    g_verbose = true;
+}
 
 int SystemHostedServerGetName(char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = '\0';
@@ -190,7 +197,8 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
     }
     if (g_verbose) std::printf("Bytes Returned: %d max: %d\n", int(reply.body.size()), size);
     if (reply.too_big || !valid_text(reply.body)) {
-        log_printf(3, 0, "", "%s invalid reply from %s (%d bytes).", kFunction, host.c_str(), int(reply.body.size()));
+        log_printf(3, 0, "", "%s invalid reply from %s (%d bytes).", kFunction, host.c_str(),
+                   int(reply.body.size()));
         return 0;
     }
     if (reply.body.empty()) return 0;
@@ -208,10 +216,12 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
     if (g_verbose) std::printf("%s checking other_hosted\n", kFunction);
     Reply list = http_get(directory_host(), "other_hosted", 1000);
     if (!list.transferred && !list.too_big) {
-        set_error(output, size, "SystemHostedServerGetInformation() error for other_hosted %s.", "");
+        set_error(output, size, "SystemHostedServerGetInformation() error for other_hosted %s.",
+                  "");
         return -1;
     }
-    if (list.too_big || list.body.empty() || !valid_text(list.body) || is_not_found(list) || list.status != 200) {
+    if (list.too_big || list.body.empty() || !valid_text(list.body) || is_not_found(list) ||
+        list.status != 200) {
         if (g_verbose) std::printf("%s 404 not found\n", kFunction);
         return 0;
     }
@@ -236,8 +246,8 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
             result = -1;
             continue;
         }
-        if (!r.too_big && r.status == 200 && valid_text(r.body) && r.body.find("HOSTED_SERVER") != std::string::npos &&
-            !is_not_found(r)) {
+        if (!r.too_big && r.status == 200 && valid_text(r.body) &&
+            r.body.find("HOSTED_SERVER") != std::string::npos && !is_not_found(r)) {
             trim_white(r.body);
             string_copy_max(output, r.body.c_str(), size);
             if (g_verbose) {

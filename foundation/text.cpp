@@ -9,9 +9,15 @@
 
 namespace {
 
-inline bool is_hex(char c) { return hex_digit_value((unsigned char)c) < 16; }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_hex(char c) {
+    return hex_digit_value((unsigned char)c) < 16;
+}
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 long hex_all_digits(const char* text) {
     unsigned long v = 0;
@@ -45,13 +51,18 @@ int string_hex_prefix_to_int(const char* text) {
     return int(v);
 }
 
-int string_hex_to_int(const char* text) { return int(hex_all_digits(text)); }
+int string_hex_to_int(const char* text) {
+    return int(hex_all_digits(text));
+}
 
-long string_hex_to_long(const char* text) { return hex_all_digits(text); }
+long string_hex_to_long(const char* text) {
+    return hex_all_digits(text);
+}
 
 int string_hex2_to_int(const char* text) {
     int v = 0;
-    for (int i = 0; i < 2 && is_hex(text[i]); ++i) v = v * 16 + hex_digit_value((unsigned char)text[i]);
+    for (int i = 0; i < 2 && is_hex(text[i]); ++i)
+        v = v * 16 + hex_digit_value((unsigned char)text[i]);
     return v;
 }
 
@@ -73,7 +84,8 @@ int string_unescape_hex(char* text) {
     for (char* r = text; *r;) {
         // r[2] is only read once r[1] is known not to be the NUL, and so on.
         if (r[0] == '\\' && r[1] == 'x' && r[2] && is_hex(r[2]) && r[3] && is_hex(r[3])) {
-            *w++ = char(hex_digit_value((unsigned char)r[2]) * 16 + hex_digit_value((unsigned char)r[3]));
+            *w++ = char(hex_digit_value((unsigned char)r[2]) * 16 +
+                        hex_digit_value((unsigned char)r[3]));
             r += 4;
         } else {
             *w++ = *r++;
@@ -165,8 +177,8 @@ char* string_latin1_to_utf8(const char* text, char* output, int size) {
 }
 
 int mime_header_boundary(const char* line, char* output, int size) {
-    static const char* const starts[] = {" boundary=\"", "\tboundary=\"", " charset=", "  boundary=\"",
-                                         "        boundary=\""};
+    static const char* const starts[] = {" boundary=\"", "\tboundary=\"",
+                                         " charset=", "  boundary=\"", "        boundary=\""};
     bool qualifies = false;
     for (const char* s : starts)
         if (std::strncmp(line, s, std::strlen(s)) == 0) qualifies = true;
@@ -202,7 +214,8 @@ void mime_decode_quoted_printable(char* text, int n) {
                 continue;
             }
             if (b && is_hex(a) && is_hex(b)) {
-                text[w++] = char(hex_digit_value((unsigned char)a) * 16 + hex_digit_value((unsigned char)b));
+                text[w++] = char(hex_digit_value((unsigned char)a) * 16 +
+                                 hex_digit_value((unsigned char)b));
                 r += 3;
                 continue;
             }
@@ -216,8 +229,8 @@ void mime_decode_quoted_printable(char* text, int n) {
 // ---------------------------------------------------------------------------
 // Parsing
 
-long string_get_attribute(char* text, int text_size, char* output, int output_size, const char* pattern,
-                          int numeric, long default_value, int flags) {
+long string_get_attribute(char* text, int text_size, char* output, int output_size,
+                          const char* pattern, int numeric, long default_value, int flags) {
     if (output && output_size > 0) output[0] = '\0';
     bool found = false;
     if (text && text_size > 0 && pattern && *pattern && output && output_size > 0) {
@@ -263,7 +276,8 @@ int argument_get_value(int index, int argc, const char* const* argv, char* outpu
     if (!argv || index < 0 || index + 1 >= argc || !argv[index + 1]) {
         std::printf("Invalid arguments for %s.\n", option);
         std::fflush(stdout);
-        log_printf(3, 0, "argument_get_value()", "Invalid arguments for %s: the value is missing.", option);
+        log_printf(3, 0, "argument_get_value()", "Invalid arguments for %s: the value is missing.",
+                   option);
         if (output && size > 0) output[0] = '\0';
         return -1;
     }

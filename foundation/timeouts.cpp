@@ -26,9 +26,13 @@ long now_dtsec() {
 }
 
 // Start plus duration lies before now, in whole dtsec seconds.
-int expired(const char* start, int seconds) { return std::atol(start) + seconds < now_dtsec() ? 1 : 0; }
+int expired(const char* start, int seconds) {
+    return std::atol(start) + seconds < now_dtsec() ? 1 : 0;
+}
 
-bool valid_slot(int slot) { return slot >= 0 && slot < kSlots; }
+bool valid_slot(int slot) {
+    return slot >= 0 && slot < kSlots;
+}
 
 }  // namespace
 
@@ -43,7 +47,9 @@ int TimeoutRestartTimeout() {
     return g_duration;
 }
 
-int TimeoutHasExpired() { return expired(g_start, g_duration); }
+int TimeoutHasExpired() {
+    return expired(g_start, g_duration);
+}
 
 int TimeoutCheckTimeout(int descriptor) {
     if (diagnostic_label_enabled("function_start"))
@@ -51,7 +57,8 @@ int TimeoutCheckTimeout(int descriptor) {
     if (++g_check_count > 100 && diagnostic_label_enabled("timeout"))
         log_printf(3, 0, "", "TimeoutCheckTimeout() setting fd=-1");
     int result = TimeoutHasExpired() ? 2 : 0;
-    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "TimeoutCheckTimeout", "%d", result);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "TimeoutCheckTimeout", "%d", result);
     return result;
 }
 

@@ -45,7 +45,8 @@ std::string config_home() {
     if (xdg && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/.config";
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return std::string(pw->pw_dir) + "/.config";
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return std::string(pw->pw_dir) + "/.config";
     return "/tmp";
 }
 
@@ -99,12 +100,13 @@ Load load(std::vector<Value>& values) {
     std::string raw;
     bool missing;
     if (!read_all(registry_file(), raw, missing)) return missing ? Load::missing : Load::failed;
-    if (raw.size() < sizeof kMagic || std::memcmp(raw.data(), kMagic, sizeof kMagic) != 0) return Load::corrupt;
+    if (raw.size() < sizeof kMagic || std::memcmp(raw.data(), kMagic, sizeof kMagic) != 0)
+        return Load::corrupt;
     size_t pos = sizeof kMagic;
     while (pos < raw.size()) {
         Value v;
-        if (!get_bytes(raw, pos, v.key) || !get_bytes(raw, pos, v.name) || !get32(raw, pos, v.type) ||
-            !get_bytes(raw, pos, v.data))
+        if (!get_bytes(raw, pos, v.key) || !get_bytes(raw, pos, v.name) ||
+            !get32(raw, pos, v.type) || !get_bytes(raw, pos, v.data))
             return Load::corrupt;
         values.push_back(std::move(v));
     }
@@ -157,7 +159,7 @@ bool save(const std::vector<Value>& values) {
 
 // Holds the in-process lock and an advisory lock on a file beside the store.
 class StoreLock {
-public:
+  public:
     StoreLock() : guard_(g_lock) {
         std::string path = registry_file();
         if (!make_folders(path)) return;
@@ -169,7 +171,7 @@ public:
     }
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     std::lock_guard<std::mutex> guard_;
     int fd_ = -1;
 };
@@ -177,23 +179,25 @@ private:
 // Loads for a change. A store that cannot be parsed is kept aside, never overwritten silently.
 bool load_for_change(std::vector<Value>& values) {
     switch (load(values)) {
-    case Load::ok:
-    case Load::missing:
-        return true;
-    case Load::corrupt: {
-        std::string path = registry_file();
-        values.clear();
-        return ::rename(path.c_str(), (path + ".corrupt").c_str()) == 0;
-    }
-    case Load::failed:
-        break;
+        case Load::ok:
+        case Load::missing:
+            return true;
+        case Load::corrupt: {
+            std::string path = registry_file();
+            values.clear();
+            return ::rename(path.c_str(), (path + ".corrupt").c_str()) == 0;
+        }
+        case Load::failed:
+            break;
     }
     return false;
 }
 
 }  // namespace
 
-std::string registry_file() { return config_home() + "/tollgar/registry.dat"; }
+std::string registry_file() {
+    return config_home() + "/tollgar/registry.dat";
+}
 
 bool registry_get(std::string_view key, std::string_view name, uint32_t* type, std::string* data) {
     StoreLock lock;
@@ -208,7 +212,8 @@ bool registry_get(std::string_view key, std::string_view name, uint32_t* type, s
     return false;
 }
 
-bool registry_set(std::string_view key, std::string_view name, uint32_t type, std::string_view data) {
+bool registry_set(std::string_view key, std::string_view name, uint32_t type,
+                  std::string_view data) {
     if (data.size() > kMaxField || key.size() > kMaxField || name.size() > kMaxField) return false;
     StoreLock lock;
     if (!lock.held()) return false;
@@ -221,7 +226,8 @@ bool registry_set(std::string_view key, std::string_view name, uint32_t type, st
             v.data.assign(data);
             replaced = true;
         }
-    if (!replaced) values.push_back(Value{std::string(key), std::string(name), type, std::string(data)});
+    if (!replaced)
+        values.push_back(Value{std::string(key), std::string(name), type, std::string(data)});
     return save(values);
 }
 
@@ -231,14 +237,17 @@ bool registry_delete(std::string_view key, std::string_view name) {
     std::vector<Value> values;
     if (!load_for_change(values)) return false;
     size_t before = values.size();
-    std::erase_if(values, [&](const Value& v) { return same_nocase(v.key, key) && same_nocase(v.name, name); });
+    std::erase_if(values, [&](const Value& v) {
+        return same_nocase(v.key, key) && same_nocase(v.name, name);
+    });
     return values.size() == before ? true : save(values);
 }
 
 bool registry_get_dword(std::string_view key, std::string_view name, uint32_t* value) {
     uint32_t type = 0;
     std::string data;
-    if (!registry_get(key, name, &type, &data) || type != uint32_t(RegistryType::dword) || data.size() != 4)
+    if (!registry_get(key, name, &type, &data) || type != uint32_t(RegistryType::dword) ||
+        data.size() != 4)
         return false;
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(data[size_t(i)])) << (8 * i);

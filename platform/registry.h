@@ -23,7 +23,8 @@ std::string registry_file();
 // Reads one value; false when it is absent or the store cannot be read.
 bool registry_get(std::string_view key, std::string_view name, uint32_t* type, std::string* data);
 // Creates or replaces one value; false when the store could not be written.
-bool registry_set(std::string_view key, std::string_view name, uint32_t type, std::string_view data);
+bool registry_set(std::string_view key, std::string_view name, uint32_t type,
+                  std::string_view data);
 // Removes one value; true when it is gone afterwards.
 bool registry_delete(std::string_view key, std::string_view name);
 

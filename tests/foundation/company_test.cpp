@@ -61,8 +61,10 @@ TEST(Company, AppendAndInsert) {
 }
 
 TEST(Company, YesNoBytes) {
-    for (int yes : std::initializer_list<int>{1, '1', 'Y', 'y'}) EXPECT_EQ(flag_is_yes(yes), 1) << yes;
-    for (int no : std::initializer_list<int>{0, '0', 'N', 'n', ' ', 2, 'T'}) EXPECT_EQ(flag_is_yes(no), 0) << no;
+    for (int yes : std::initializer_list<int>{1, '1', 'Y', 'y'})
+        EXPECT_EQ(flag_is_yes(yes), 1) << yes;
+    for (int no : std::initializer_list<int>{0, '0', 'N', 'n', ' ', 2, 'T'})
+        EXPECT_EQ(flag_is_yes(no), 0) << no;
     EXPECT_EQ(flag_is_yes(char('Y')), 1);
 }
 

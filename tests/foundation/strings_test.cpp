@@ -182,7 +182,8 @@ TEST(StringsExtract, CsvFieldsAndLines) {
     EXPECT_STREQ(out, "b");
     EXPECT_EQ(string_next_csv_field(nullptr, out, 3), nullptr);
     const char* longer = "abcdef,x";
-    EXPECT_EQ(string_next_csv_field(longer, out, 3), longer + 7);  // a longer field is cut, not split
+    EXPECT_EQ(string_next_csv_field(longer, out, 3),
+              longer + 7);  // a longer field is cut, not split
     EXPECT_STREQ(out, "abc");
     char line[8];
     const char* rest = string_read_line("one\ntwo", line, 7);
@@ -291,7 +292,8 @@ TEST(StringsStatic, OneShotTexts) {
     EXPECT_STREQ(string_from_int(-12), "-12");
     EXPECT_STREQ(string_char_to_text('q'), "q");
     EXPECT_STREQ(string_blanks_to_underscores("a b c"), "a_b_c");
-    EXPECT_EQ(std::strlen(string_blanks_to_underscores("0123456789 123456789 123456789 123456789")), 30u);
+    EXPECT_EQ(std::strlen(string_blanks_to_underscores("0123456789 123456789 123456789 123456789")),
+              30u);
     int x = 0;
     EXPECT_EQ(string_identity(&x), &x);
 }

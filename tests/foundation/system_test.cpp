@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "foundation/company.h"
-#include "platform/registry.h"
 #include "platform/clock.h"
+#include "platform/registry.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_root.h"
 
@@ -35,7 +35,8 @@ using testsupport::TempRoot;
 bool wait_for_file(const std::string& path) {
     for (int i = 0; i < 500; ++i) {
         std::error_code ec;
-        if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0) return true;
+        if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -147,8 +148,10 @@ TEST(SystemFiles, WaitFileStable) {
     EXPECT_EQ(SystemWaitFileStable("/tmp/missing", 0), -1);
     root.write("tmp/data", "12345");
     platform::clock_set_fake(1700000000);
-    auto stable = std::async(std::launch::async, [] { return SystemWaitFileStable("/tmp/data", 4); });
-    auto missing = std::async(std::launch::async, [] { return SystemWaitFileStable("/tmp/missing", 2); });
+    auto stable =
+        std::async(std::launch::async, [] { return SystemWaitFileStable("/tmp/data", 4); });
+    auto missing =
+        std::async(std::launch::async, [] { return SystemWaitFileStable("/tmp/missing", 2); });
     while (stable.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready ||
            missing.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         platform::clock_advance_ms(100);
@@ -269,16 +272,19 @@ TEST(SystemHotKeys, AddRewritesFileWithUsedEntriesOnly) {
     SystemSetMonitorPoster(nullptr);
     testing::internal::CaptureStderr();
     SystemSetupHotKey(0, 14, "DEV4", dir3, msg3, "", "", 1, nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSetupHotKey() PostMessage() warning no windows handle"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "SystemSetupHotKey() PostMessage() warning no windows handle"),
               std::string::npos);
 }
 
 TEST(SystemHotKeys, LoadListsEntriesAndRunPassesArgumentsAsGiven) {
     TempRoot root;
     std::string args = root.file("args.txt");
-    root.write("home/tollgar/quenat.exe", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
+    root.write("home/tollgar/quenat.exe",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
     chmod(root.file("home/tollgar/quenat.exe").c_str(), 0755);
-    root.write("home/tollgar/hotkey.csv", "0,BAD,D,M,P,Key=X\n21,DEV,DIR,MSG,PIN,Key=q;x\"; touch $HOME/pwn, y\n");
+    root.write("home/tollgar/hotkey.csv",
+               "0,BAD,D,M,P,Key=X\n21,DEV,DIR,MSG,PIN,Key=q;x\"; touch $HOME/pwn, y\n");
     SystemSetupHotKey(5, 0, "", nullptr, nullptr, "", "", 0, nullptr);
     testing::internal::CaptureStderr();
     SystemSetupHotKey(1, 0, "", nullptr, nullptr, "", "", 0, nullptr);
@@ -291,9 +297,12 @@ TEST(SystemHotKeys, LoadListsEntriesAndRunPassesArgumentsAsGiven) {
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(wait_for_file(args));
     std::string seen = root.read("args.txt");
-    EXPECT_NE(seen.find("-HotKeyDeviceID\nDEV\n-dir\nDIR\n-msgname\nMSG\n-frompin\nPIN\n-WindowsUserName\n"),
-              std::string::npos);
-    EXPECT_NE(seen.find("-var\nx\"; touch $HOME/pwn, y\n"), std::string::npos);  // one argument, untouched
+    EXPECT_NE(
+        seen.find(
+            "-HotKeyDeviceID\nDEV\n-dir\nDIR\n-msgname\nMSG\n-frompin\nPIN\n-WindowsUserName\n"),
+        std::string::npos);
+    EXPECT_NE(seen.find("-var\nx\"; touch $HOME/pwn, y\n"),
+              std::string::npos);  // one argument, untouched
     EXPECT_EQ(SystemSetupHotKey(8, 99, "", nullptr, nullptr, "", "", 0, nullptr), -1);
 }
 
@@ -307,7 +316,8 @@ TEST(SystemTasks, FindsARunningProgramByName) {
     chmod(program.c_str(), 0755);
     pid_t pid;
     const char* argv[] = {program.c_str(), "30", nullptr};
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(
+        posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     EXPECT_EQ(SystemWindowsTaskList("TGUNIQUE_SLEEPER", 0), long(pid));
     EXPECT_EQ(SystemWindowsTaskList("no_such_program_name_here", 0), 0);
     kill(pid, SIGKILL);
@@ -337,12 +347,17 @@ TEST(SystemRegistry, ReadsTheStore) {
     TempRoot root;
     setenv("XDG_CONFIG_HOME", root.file("config").c_str(), 1);
     char out[16];
-    EXPECT_EQ(SystemRegistryRead("Volatile Environment", "ViewClient_Machine_Name", out, sizeof out), -1);
-    ASSERT_TRUE(platform::registry_set("Volatile Environment", "ViewClient_Machine_Name", 1, std::string("WS-01\0", 6)));
-    EXPECT_EQ(SystemRegistryRead("volatile environment", "VIEWCLIENT_MACHINE_NAME", out, sizeof out), 0);
+    EXPECT_EQ(
+        SystemRegistryRead("Volatile Environment", "ViewClient_Machine_Name", out, sizeof out), -1);
+    ASSERT_TRUE(platform::registry_set("Volatile Environment", "ViewClient_Machine_Name", 1,
+                                       std::string("WS-01\0", 6)));
+    EXPECT_EQ(
+        SystemRegistryRead("volatile environment", "VIEWCLIENT_MACHINE_NAME", out, sizeof out), 0);
     EXPECT_STREQ(out, "WS-01");
     char small[3];
-    EXPECT_EQ(SystemRegistryRead("Volatile Environment", "ViewClient_Machine_Name", small, sizeof small), 0);
+    EXPECT_EQ(
+        SystemRegistryRead("Volatile Environment", "ViewClient_Machine_Name", small, sizeof small),
+        0);
     EXPECT_STREQ(small, "WS");
 }
 
@@ -391,25 +406,28 @@ TEST(SystemHosts, NameToAddress) {
 // Hosted-server look-up against a loopback server
 
 class SystemHosted : public testing::Test {
-protected:
+  protected:
     void SetUp() override { root_.write("home/tollgar/tollgar.cfg", "HOSTED_SERVER acme  \n"); }
     std::string cached() const { return root_.read("home/tollgar/lasthosted.txt"); }
     TempRoot root_;
     char out_[500] = "";
 };
 
-const std::string kEntry = "HOSTED_SERVER acme\r\nWINRSH_SERVER srv 10.1.2.3\r\nWINTCPIP_PORT 6520\r\n";
+const std::string kEntry =
+    "HOSTED_SERVER acme\r\nWINRSH_SERVER srv 10.1.2.3\r\nWINTCPIP_PORT 6520\r\n";
 
 TEST_F(SystemHosted, NameFromConfiguration) {
     char name[64];
     EXPECT_EQ(SystemHostedServerGetName(name, sizeof name), 1);
     EXPECT_STREQ(name, "acme");
     char path[300];
-    EXPECT_EQ(std::string(SystemHostedServerLastPath(path, sizeof path)), root_.file("home/tollgar/lasthosted.txt"));
+    EXPECT_EQ(std::string(SystemHostedServerLastPath(path, sizeof path)),
+              root_.file("home/tollgar/lasthosted.txt"));
 }
 
 TEST_F(SystemHosted, GoodReplyIsReturnedAndCached) {
-    HttpServer server([](const std::string&) { return HttpReply::make(200, kEntry + "\r\n  \r\n"); });
+    HttpServer server(
+        [](const std::string&) { return HttpReply::make(200, kEntry + "\r\n  \r\n"); });
     std::string name = server.host() + " acme";
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), 1);
     std::string expect = kEntry.substr(0, kEntry.size() - 2);  // trailing white space removed
@@ -431,7 +449,8 @@ TEST_F(SystemHosted, TruncatedReplyFallsBackToTheCache) {
     std::string name = server.host() + " acme";
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemHostedServerGetInformation() error for 127.0.0.1"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "SystemHostedServerGetInformation() error for 127.0.0.1"),
               std::string::npos);
     EXPECT_EQ(cached(), "");  // nothing of the partial reply was kept
     root_.write("home/tollgar/lasthosted.txt", "HOSTED_SERVER cached");
@@ -440,15 +459,19 @@ TEST_F(SystemHosted, TruncatedReplyFallsBackToTheCache) {
 }
 
 TEST_F(SystemHosted, GarbageIsRefused) {
-    HttpServer junk([](const std::string&) { return HttpReply::raw(std::string("\x01\x02\xff no http here\r\n\r\n", 20)); });
+    HttpServer junk([](const std::string&) {
+        return HttpReply::raw(std::string("\x01\x02\xff no http here\r\n\r\n", 20));
+    });
     std::string name = junk.host() + " acme";
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), -1);
-    HttpServer binary([](const std::string&) { return HttpReply::make(200, std::string("WINRSH\0\x07 x", 10)); });
+    HttpServer binary(
+        [](const std::string&) { return HttpReply::make(200, std::string("WINRSH\0\x07 x", 10)); });
     name = binary.host() + " acme";
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), 0);
     EXPECT_STREQ(out_, "");
-    HttpServer huge([](const std::string&) { return HttpReply::make(200, std::string(2000, 'A')); });
+    HttpServer huge(
+        [](const std::string&) { return HttpReply::make(200, std::string(2000, 'A')); });
     name = huge.host() + " acme";
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), 0);
     testing::internal::GetCapturedStderr();
@@ -461,8 +484,9 @@ TEST_F(SystemHosted, UnreachableHost) {
     std::string name = "127.0.0.1:" + std::to_string(HttpServer::unused_port()) + " acme";
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemHostedServerGetInformation(name.c_str(), out_, sizeof out_), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemHostedServerGetInformation() error for"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("SystemHostedServerGetInformation() error for"),
+        std::string::npos);
     EXPECT_NE(std::string(out_).find("error for 127.0.0.1"), std::string::npos);
 }
 

@@ -34,11 +34,11 @@ TEST(TextAttribute, QuotingRules) {
     const AttributeCase cases[] = {
         {" NODENAME=\"NODE 1\" PORT=5", " NODENAME=", 0, "NODE 1"},
         {" NODENAME=\"NODE 1\"", " NODENAME=", 0, "NODE 1"},  // last value: closing quote dropped
-        {" A=\"x y>z\" B=1", " A=", 0, "x y>z"},             // blank and '>' kept when double-quoted
-        {" A=plain rest", " A=", 0, "plain"},                 // bare value ends at a blank
-        {"<tag a=v>", " b=", -1, ""},                         // pattern absent
-        {"<tag a=v>", "a=", 0, "v"},                          // bare value ends at '>'
-        {" A='one two' B=1", " A=", 0, "one"},                // single quotes stop at a blank
+        {" A=\"x y>z\" B=1", " A=", 0, "x y>z"},  // blank and '>' kept when double-quoted
+        {" A=plain rest", " A=", 0, "plain"},     // bare value ends at a blank
+        {"<tag a=v>", " b=", -1, ""},             // pattern absent
+        {"<tag a=v>", "a=", 0, "v"},              // bare value ends at '>'
+        {" A='one two' B=1", " A=", 0, "one"},    // single quotes stop at a blank
         {" A='one' B=1", " A=", 0, "one"},
         {" A='one'", " A=", 0, "one"},
         {" A=\"say \"hi\" now\" B=1", " A=", 0, "say \"hi\" now"},  // inner quotes kept
@@ -106,7 +106,8 @@ TEST(TextEscapes, UrlDecodeAndEscape) {
     struct {
         const char* in;
         const char* out;
-    } cases[] = {{"a%2Bb", "a b"}, {"a%2bb", "a+b"}, {"%41", "A"}, {"a+b", "a b"}, {"ab%4", "ab"}, {"%zz", "%zz"}};
+    } cases[] = {{"a%2Bb", "a b"}, {"a%2bb", "a+b"}, {"%41", "A"},
+                 {"a+b", "a b"},   {"ab%4", "ab"},   {"%zz", "%zz"}};
     for (auto& c : cases) {
         char out[16];
         char* end = string_url_decode(c.in, out, sizeof out);
@@ -147,7 +148,9 @@ TEST(TextMime, BoundaryAndQuotedPrintable) {
     EXPECT_EQ(mime_header_boundary("X-Other: 1", out, sizeof out), 0);
     EXPECT_EQ(mime_header_boundary(" charset=utf-8", out, sizeof out), 1);
     EXPECT_STREQ(out, "untouched");
-    EXPECT_EQ(mime_header_boundary("Content-Type: multipart/mixed; boundary=\"XYZ\"", out, sizeof out), 1);
+    EXPECT_EQ(
+        mime_header_boundary("Content-Type: multipart/mixed; boundary=\"XYZ\"", out, sizeof out),
+        1);
     EXPECT_STREQ(out, "XYZ");
     EXPECT_EQ(mime_header_boundary("\tboundary=\"abc\n", out, sizeof out), 1);
     EXPECT_STREQ(out, "abc");  // no closing quote: ended at the line end

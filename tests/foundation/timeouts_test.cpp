@@ -7,7 +7,7 @@
 namespace {
 
 class TimeoutsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::clock_set_fake(1700000000); }
     void TearDown() override { platform::clock_use_real(); }
 };

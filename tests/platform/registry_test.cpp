@@ -16,7 +16,7 @@
 namespace {
 
 class RegistryTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("XDG_CONFIG_HOME", root_.file("config").c_str(), 1); }
     testsupport::TempRoot root_;
 };
@@ -32,7 +32,8 @@ TEST_F(RegistryTest, ValuesRoundTripByteForByte) {
     std::string binary;
     for (int i = 0; i < 256; ++i) binary.push_back(char(i));
     const std::string key = "Software\\Quorvane\\Tollgar Sign\\Settings";
-    ASSERT_TRUE(platform::registry_set(key, "Blob", uint32_t(platform::RegistryType::binary), binary));
+    ASSERT_TRUE(
+        platform::registry_set(key, "Blob", uint32_t(platform::RegistryType::binary), binary));
     ASSERT_TRUE(platform::registry_set(key, "Empty", uint32_t(platform::RegistryType::binary), ""));
     ASSERT_TRUE(platform::registry_set_dword(key, "ShowListSign", 0x01020304u));
     ASSERT_TRUE(platform::registry_set(key, "Odd type", 0x7Fu, std::string("a\0b", 3)));

@@ -18,26 +18,33 @@ namespace {
 
 const char* reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
 std::string headers(int status, size_t length) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason(status) +
-           "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " + std::to_string(length) +
-           "\r\n\r\n";
+           "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(length) + "\r\n\r\n";
 }
 
 }  // namespace
 
-HttpReply HttpReply::make(int status, const std::string& body) { return {{{headers(status, body.size()) + body, 0}}}; }
+HttpReply HttpReply::make(int status, const std::string& body) {
+    return {{{headers(status, body.size()) + body, 0}}};
+}
 
 HttpReply HttpReply::slow(int status, const std::string& body, size_t piece, int pause_ms) {
     HttpReply r{{{headers(status, body.size()), 0}}};
-    for (size_t i = 0; i < body.size(); i += piece) r.steps.push_back({body.substr(i, piece), pause_ms});
+    for (size_t i = 0; i < body.size(); i += piece)
+        r.steps.push_back({body.substr(i, piece), pause_ms});
     return r;
 }
 
@@ -45,7 +52,9 @@ HttpReply HttpReply::truncated(int status, const std::string& body, size_t sent)
     return {{{headers(status, body.size()) + body.substr(0, sent), 0}}};
 }
 
-HttpReply HttpReply::raw(const std::string& bytes) { return {{{bytes, 0}}}; }
+HttpReply HttpReply::raw(const std::string& bytes) {
+    return {{{bytes, 0}}};
+}
 
 struct HttpServer::State {
     Handler handler;
@@ -74,7 +83,8 @@ struct HttpServer::State {
         }
         std::string line = request.substr(0, request.find("\r\n"));
         size_t a = line.find(' '), b = line.rfind(' ');
-        std::string target = (a != std::string::npos && b > a) ? line.substr(a + 1, b - a - 1) : line;
+        std::string target =
+            (a != std::string::npos && b > a) ? line.substr(a + 1, b - a - 1) : line;
         {
             std::lock_guard<std::mutex> g(lock);
             targets.push_back(target);
@@ -87,7 +97,8 @@ struct HttpServer::State {
             }
             size_t done = 0;
             while (done < step.bytes.size()) {
-                ssize_t n = send(fd, step.bytes.data() + done, step.bytes.size() - done, MSG_NOSIGNAL);
+                ssize_t n =
+                    send(fd, step.bytes.data() + done, step.bytes.size() - done, MSG_NOSIGNAL);
                 if (n <= 0) return;
                 done += size_t(n);
             }
@@ -114,7 +125,8 @@ HttpServer::HttpServer(Handler handler) : state_(std::make_unique<State>()) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
-    if (state_->listen_fd < 0 || bind(state_->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    if (state_->listen_fd < 0 ||
+        bind(state_->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(state_->listen_fd, 16) != 0 ||
         getsockname(state_->listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         throw std::runtime_error("HttpServer: cannot listen on loopback");
@@ -132,9 +144,13 @@ HttpServer::~HttpServer() {
     close(state_->stop_fd);
 }
 
-int HttpServer::port() const { return state_->port; }
+int HttpServer::port() const {
+    return state_->port;
+}
 
-std::string HttpServer::host() const { return "127.0.0.1:" + std::to_string(state_->port); }
+std::string HttpServer::host() const {
+    return "127.0.0.1:" + std::to_string(state_->port);
+}
 
 std::vector<std::string> HttpServer::targets() const {
     std::lock_guard<std::mutex> g(state_->lock);

@@ -32,7 +32,7 @@ struct HttpReply {
 };
 
 class HttpServer {
-public:
+  public:
     // Called with the request target (path and query) of each request.
     using Handler = std::function<HttpReply(const std::string& target)>;
 
@@ -50,7 +50,7 @@ public:
     // A loopback port on which nothing listens (bound, then closed).
     static int unused_port();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
