@@ -1,9 +1,123 @@
 // Bounded string routines over fixed-size, NUL-terminated buffers.
-// Every size argument is the whole buffer, NUL included.
+//
+// Every size argument is the whole buffer, NUL included: a buffer of size n
+// holds at most n - 1 characters. Record fields of size n are blank-padded to
+// n - 1 characters. Text is single bytes; letters and digits follow the plain
+// ASCII rules. Blank is the space character; white space is blank, TAB, CR, LF.
+//
+// Searches take a const text and return a writable position into it, the way
+// strchr does in C, so that callers can cut or edit at the position found.
+//
+// Routines that return a static text keep one buffer per routine and thread;
+// the next call overwrites it.
 #pragma once
 
+// Bounded copy, append and fill.
 int string_copy_max(char* destination, const char* source, int size);
 int string_append_max(char* destination, const char* source, int size);
-void string_pad_blanks(char* text, int size);
+int string_append_pad(char* destination, const char* source, int size);
+int string_copy_upper(char* destination, const char* source, int size);
 void string_copy_pad(char* field, const char* source, int size);
+void string_copy_pad_upper(char* field, const char* source, int size);
+void string_copy_pad_lower(char* field, const char* source, int size);
+void string_pad_blanks(char* text, int size);
+char* string_right_justify(char* field, const char* source, int size);
+char* string_right_justify_alias(char* field, const char* source, int size);
+char* string_right_justify_zeros(char* field, const char* source, int size);
+char* string_fill(char* buffer, char fill, int size);
+void record_clear(void* record, int size);
+
+// Tests and counts.
 int string_has_text(const char* buffer, int n);
+int string_has_text_no_dash(const char* buffer, int n);
+int string_is_number(const char* text, int n);
+int string_has_letter(const char* text, int n);
+int string_has_no_letters(const char* text);
+int string_has_no_alnum(const char* text);
+int string_count_digits(const char* text);
+int string_count_char(const char* text, char character);
+int string_count_pattern(const char* text, const char* pattern);
+char* string_count_leading_digits(const char* text, int* count);
+int string_size(const char* text);
+
+// Comparisons: 0 means equal.
+int string_compare_n(const char* a, const char* b, int n);
+int string_compare_nocase(const char* a, const char* b, int n);
+int string_compare_trimmed(const char* a, const char* b);
+int string_compare_n_trimmed(const char* a, const char* b, int n);
+int string_ends_with(const char* text, const char* suffix);
+
+// Positions and searches.
+char* string_skip_blanks(const char* text);
+char* string_skip_white(const char* text);
+char* string_next_char(const char* position);
+char* string_step_char(const char* position);
+char* string_skip_line_end(const char* text);
+char* string_last_word(const char* text);
+char* string_after_char(const char* text, char character);
+char* string_skip_to_nth_char(const char* text, char character, int n);
+char* string_find_nth_last_char(char* text, char character, int n);
+char* string_find_nocase(const char* text, const char* pattern);
+// n below 1: the text; otherwise the n-th match (matches may overlap).
+char* string_find_nocase_nth(const char* text, const char* pattern, int n);
+char* string_find_nocase_either(const char* text, const char* a, const char* b);
+// First match wholly inside buffer[0, length); the buffer need not be NUL-terminated.
+char* string_find_in_buffer(const char* buffer, const char* pattern, int length);
+
+// Extraction into an output buffer (bounded by the output size).
+char* string_copy_from_pattern(const char* text, char* output, int size, const char* pattern);
+char* string_copy_to_char(const char* text, char* output, int n, char delimiter);
+char* string_copy_after_char(const char* text, char* output, int size, char character);
+char* string_copy_after_last_char(const char* text, char* output, int size, char character);
+char* string_copy_after_nth_char(const char* text, char* output, int size, char character, int n);
+char* string_copy_after_pattern(const char* text, char* output, int size, const char* pattern);
+char* string_copy_after_pattern_nocase(const char* text, char* output, int size,
+                                       const char* pattern);
+const char* string_copy_field_before_char(const char* text, char* output, int size, char character,
+                                          int back);
+char* string_copy_between_chars(char* output, int size, const char* text, char first, char second);
+char* string_next_csv_field(const char* text, char* output, int n);
+char* string_read_line(const char* text, char* output, int n);
+char* string_value_after_key_nocase(const char* text, const char* key, char* output, int size);
+
+// Cutting in place; a null result means the text is unchanged.
+char* string_cut_at_char(char* text, char character);
+char* string_cut_at_last_char(char* text, char character);
+char* string_cut_after_char(char* text, char character);
+char* string_cut_at_pattern(char* text, const char* pattern);
+char* string_cut_after_pattern(char* text, const char* pattern);
+char* string_cut_at_nth_char(char* text, char character, int n);
+char* string_split_at_nth_char(char* text, char character, int n);
+char* string_cut_at_non_digit(char* text);
+char* string_cut_line_before_pattern(char* text, const char* pattern);
+char* string_trim_blanks(char* text);
+char* string_trim_white(char* text);
+char* string_remove_controls(char* text);
+
+// Editing in place. Positions are character indexes; the insert routines rely
+// on the caller's room in the buffer.
+void string_delete_char(char* text, int index);
+char* string_delete_leading(char* text, int n);
+void string_delete_to_char(char* text, char character);
+void string_delete_through_char(char* text, char character);
+void string_delete_to_pattern(char* text, const char* pattern);
+void string_shift_right(char* text, int position, int n);
+void string_insert_text(char* buffer, const char* insert, int position);
+void string_insert_fill(char fill, int n, char* text, int position);
+void string_replace_char(char* text, char old_char, char new_char);
+int string_swap_char(char* text, char old_char, char new_char);
+char* string_change_char(char* text, char old_char, char new_char);
+int string_replace_char_with_text(char* text, int size, char character, const char* replacement);
+char* string_to_upper(char* text);
+char* string_to_lower(char* text);
+void string_increment_number(char* text, long amount);
+
+// Static one-shot texts.
+char* string_from_char(char character);
+char* string_from_digit(int value);
+char* string_from_int(int value);
+char* string_char_to_text(int character);
+char* string_blanks_to_underscores(const char* text);
+
+// Plain forwards.
+void* string_identity(void* argument);

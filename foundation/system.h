@@ -1,5 +1,144 @@
-// System services: flag files, file helpers and the like.
+// System services: the operating-system specific work of the library.
+//
+// Files and flag files, the hosted-server look-up with its cache, the task
+// list, the hot-key table, the node file, the node-message scrambler entry,
+// the registry read, host names and local addresses, and the hooks that have
+// nothing to do on this platform.
+//
+// Paths under "/etc/tollgar/", "/home/tollgar/" and "/tmp/" are moved under
+// the installation root (platform::rooted); Windows separators become "/".
 #pragma once
 
-// Size of path joined with name (name may be empty), or -1 when the file is missing.
+// ---------------------------------------------------------------------------
+// Files
+
+// Size of path joined with name (name may be empty or null; double quotes
+// dropped, at most 200 characters), or -1 when the file does not exist.
 long SystemFileSize(const char* path, const char* name);
+long SystemFileSizeEquals(const char* path, const char* name, long size);
+long SystemFileModifyTime(const char* path);
+// length -1: the text's length. append 0 replaces the file, 1 appends.
+int SystemWriteFile(const void* data, int length, const char* path, int append);
+int SystemReadFile(char* buffer, int size, const char* path);
+char* SystemTerminateBuffer(char* buffer, int size, int count);
+int SystemWaitFileStable(const char* path, int seconds);
+void SystemStripLineEnd(char* text);
+void SystemCutLineEnd(char* text);
+void SystemReturnsToBlanks(char* text);
+int SystemLineChecksum(const char* text, char* output, int size);
+int SystemReadLine(int descriptor, char* buffer, int n);
+int SystemRemoveTag(char* text, const char* pattern);
+
+// ---------------------------------------------------------------------------
+// Switches read from flag files and configuration keys
+
+int SystemPagerOnly();
+int SystemAsteriskPresent();
+int SystemPiperPresent();
+int SystemUseAwsTranslate();
+int SystemUseAzureTranslate();
+int SystemUseGoogleTranslate();
+int SystemUseCepstralBinary();
+int SystemCompanyStartup();
+int SystemUseLanguage();
+long SystemShowPowerDeviceId();
+long SystemUseNewUi();
+int SystemUseSipml5();
+const char* SystemUseOkta();
+const char* SystemUseAuth0();
+const char* SystemUseAzure();
+const char* SystemUsePortalGuard();
+int SystemSipDialConfigured();
+int SystemKernelPollRdHup(int kind);
+const char* SystemSoxOption(int kind);
+char* SystemTimeZone(char* buffer, int size);
+int SystemServerDnsName(char* buffer, int size);
+void SystemTruncateIncomingEmail(char* text);
+void SystemRemoveFromIncomingEmail(char* text);
+int SystemVirtualMachineCheck(int flag);
+
+// ---------------------------------------------------------------------------
+// Hosted server
+
+int SystemHostedServerGetName(char* buffer, int size);
+// name: an entry name, or a directory host, a blank and the entry name.
+// 1 found (output holds the entry), 0 not found, -1 no server reachable.
+int SystemHostedServerGetInformation(const char* name, char* output, int size);
+char* SystemHostedServerLastPath(char* buffer, int size);
+int SystemHostedServerLoadLast(char* buffer, int size);
+int SystemHostedServerSaveLast(const char* text);
+void SystemSetVerbose();
+
+// ---------------------------------------------------------------------------
+// Processes, hot keys, node file and the rest
+
+// Process id of a running program whose name ends with the given name
+// (ignoring case), 0 when none.
+long SystemWindowsTaskList(const char* name, int trace);
+
+// How the library reaches the monitor program's window: set by the desktop at
+// start-up. The function posts a message and returns 0, or -1 when the
+// monitor's window is not known.
+using SystemMonitorPostFunction = int (*)(unsigned message, long wparam, long lparam);
+void SystemSetMonitorPoster(SystemMonitorPostFunction post);
+
+// Modes: 0 add, 1 load and list, 3 remove, 5 clear, 8 run. directory and
+// message_name receive the defaults of mode 0 and must be writable (31 bytes).
+int SystemSetupHotKey(int mode, long id, const char* device_id, char* directory, char* message_name,
+                      const char* key_text, const char* sending_pin, int notify, void* window);
+
+// The server link's text scrambler, registered by it at start-up: writes the
+// scrambled (restore 0) or restored (restore 1) text into the output and
+// returns 0, or -1 when it cannot.
+using SystemScramblerFunction = int (*)(int restore, const char* text, const char* key,
+                                        char* output, int size);
+void SystemSetScrambler(SystemScramblerFunction scrambler);
+// type 1 scramble, 2 restore, in place; 0 done, -1 otherwise.
+int SystemScrambleMessage(int type, char* text, int size);
+
+void SystemWriteNodeFile(const char* node_name, const char* text);
+int SystemReadNodeFile(const char* node_name, char* output, int size);
+void SystemScrambleBytes(int skip, unsigned char* buffer, int length);
+void SystemUnscrambleBytes(int skip, unsigned char* buffer, int length);
+
+int SystemWakeBanner();
+long SystemGetBannerPid();
+void SystemSaveCommandLine(int argc, const char* const* argv);
+int SystemRegistryRead(const char* key_path, const char* value_name, char* output, int size);
+int SystemBase64Encode(const char* text, char* output, int size);
+int SystemCountSpecialChars(const char* text);
+int SystemCountDigits(const char* text);
+int SystemCountLower(const char* text);
+int SystemCountUpper(const char* text);
+long SystemTrimLogs();
+int SystemWatchdogWrite();
+void SystemLogConnectionInvalid(const char* text);
+
+// ---------------------------------------------------------------------------
+// Host names and local addresses
+
+char* host_name_to_address(const char* host_name, char* output, int size);
+int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac_output, int size);
+const char* host_local_address(int trace);
+
+// ---------------------------------------------------------------------------
+// Hooks with nothing to do on this platform
+
+int SystemCheckDescriptor(int descriptor);
+long SystemFindProgramPid(const char* name);
+int SystemSignalProgram(long pid, int signal_number);
+long SystemFindTaggedProcess(int mode, long record_number, const char* kind, const char* company,
+                             const char* directory, const char* name);
+void SystemGuardBegin();
+void SystemGuardEnd();
+void SystemSocketGuardBegin();
+void SystemSocketGuardEnd();
+void SystemDatabaseLock();
+void SystemDatabaseUnlock();
+int SystemConvertAudioFile(const char* source, const char* target, int audio_option);
+int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
+                       int gender, const char* language, int rate, int flags, int audio_option);
+int SystemSetFileOwner(const char* path);
+int SystemSetFileMode(const char* path, int mode);
+int SystemSuexecFallback();
+void repair_note_submit(const char* note);

@@ -1,0 +1,29 @@
+// The company (time-share tenant) name and its derived forms, the program-type
+// code of the running suite program, and the yes/no convention of option bytes.
+#pragma once
+
+// Code of the running suite program, one bit per program (4 until start-up;
+// the desktop client sets 1024, the banner program).
+extern int program_type;
+
+void TimeShareSetName(const char* name);
+int TimeShareActive();
+const char* TimeShareGetName();
+const char* TimeShareGetDotName();
+const char* TimeShareGetUrlOption();
+const char* TimeShareGetNameBlank();
+const char* TimeShareGetNameDot();
+const char* TimeShareGetNameDot2();
+const char* TimeShareGetDashName();
+const char* TimeShareGetNameSlash();
+const char* TimeShareGetSlashName();
+const char* TimeShareGetCompanyOption();
+void TimeShareAppendDotName(char* text, int size);
+void TimeShareInsertName(char* path, int size, char separator);
+int TimeShareSetDisabled(int disabled);
+
+// 1 for the byte 1, '1', 'Y' or 'y'; else 0.
+int flag_is_yes(int byte);
+char* program_type_name(long program_type_bit, char* output, int size, int prefix);
+int cepstral_read_setting(const char* voice, const char* item, char* buffer, int size);
+void support_flag_clear();

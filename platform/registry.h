@@ -1,0 +1,35 @@
+// The per-user registry store that stands in for HKEY_CURRENT_USER.
+//
+// One file, "tollgar/registry.dat" under the user's XDG config folder
+// ($XDG_CONFIG_HOME, else ~/.config), holds every value: its key path, value
+// name, type number and data, all kept byte for byte. Key paths and value names
+// are matched ignoring ASCII case, as the Windows registry does. Every change is
+// written to a temporary file, flushed and renamed over the store, under a lock
+// file, so that a crash or a second process never leaves half a store.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Type numbers as the Windows registry spells them.
+enum class RegistryType : uint32_t { string = 1, binary = 3, dword = 4 };
+
+// Path of the store file.
+std::string registry_file();
+
+// Reads one value; false when it is absent or the store cannot be read.
+bool registry_get(std::string_view key, std::string_view name, uint32_t* type, std::string* data);
+// Creates or replaces one value; false when the store could not be written.
+bool registry_set(std::string_view key, std::string_view name, uint32_t type,
+                  std::string_view data);
+// Removes one value; true when it is gone afterwards.
+bool registry_delete(std::string_view key, std::string_view name);
+
+// DWORD values: four bytes, little-endian, as Windows keeps them.
+bool registry_get_dword(std::string_view key, std::string_view name, uint32_t* value);
+bool registry_set_dword(std::string_view key, std::string_view name, uint32_t value);
+
+}  // namespace platform
