@@ -11,7 +11,9 @@
 #include <string>
 
 #include "foundation/log.h"
-#include "foundation/pending_h3.h"
+#include "foundation/company.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"

@@ -10,7 +10,9 @@
 
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/pending_h3.h"
+#include "foundation/company.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 

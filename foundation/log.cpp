@@ -14,7 +14,9 @@
 
 #include "foundation/config.h"
 #include "foundation/datetime.h"
-#include "foundation/pending_h3.h"
+#include "foundation/company.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "platform/paths.h"

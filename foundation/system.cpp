@@ -19,23 +19,15 @@
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/pending_h1.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace {
-
-// A path as the routines here take it: the fixed folders moved under the
-// root, but a path that already lies under the root (the home directory is
-// found there) left as it is, since a root under "/tmp" would be added twice.
-std::string system_path(const std::string& path) {
-    std::string root = platform::root_dir();
-    std::string native = platform::native_path(path);
-    if (!root.empty() && native.compare(0, root.size() + 1, root + "/") == 0) return native;
-    return platform::rooted(native);
-}
 
 std::string home_file(const char* name) {
     return std::string(get_home_directory(nullptr, 0)) + "/" + name;
@@ -109,7 +101,7 @@ long SystemFileSize(const char* path, const char* name) {
                 if (*p != '"') joined.push_back(*p);
     if (joined.empty()) return -1;
     struct stat st {};
-    if (stat(system_path(joined).c_str(), &st) != 0) return -1;
+    if (stat(platform::rooted(joined).c_str(), &st) != 0) return -1;
     return long(st.st_size);
 }
 
@@ -123,14 +115,14 @@ long SystemFileModifyTime(const char* path) {
     for (const char* c = path ? path : ""; *c; ++c)
         if (*c != '"') p.push_back(*c);
     struct stat st {};
-    if (p.empty() || stat(system_path(p).c_str(), &st) != 0) return -1;
+    if (p.empty() || stat(platform::rooted(p).c_str(), &st) != 0) return -1;
     return long(st.st_mtime);
 }
 
 int SystemWriteFile(const void* data, int length, const char* path, int append) {
     if (!string_has_text(path, 10)) return -1;
     if (length < 0) length = data ? int(std::strlen(static_cast<const char*>(data))) : 0;
-    std::string file = system_path(path);
+    std::string file = platform::rooted(path);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     // A named pipe without a reader must not block the caller.
     struct stat st {};
@@ -157,7 +149,7 @@ int SystemReadFile(char* buffer, int size, const char* path) {
     if (buffer && size > 0) buffer[0] = '\0';
     if (!path || !*path) return -1;
     if (!buffer || size < 1) return 0;
-    FILE* f = std::fopen(system_path(path).c_str(), "rb");
+    FILE* f = std::fopen(platform::rooted(path).c_str(), "rb");
     if (!f) return -errno;
     // size - 1 bytes leave room for the NUL, so the count is what the buffer holds.
     int count = int(std::fread(buffer, 1, size_t(size - 1), f));
@@ -245,7 +237,7 @@ int SystemPagerOnly() {
     if (!c.known) {
         char path[200] = "/etc/.pager_only";
         TimeShareAppendDotName(path, sizeof path);
-        FILE* f = std::fopen(system_path(path).c_str(), "r");
+        FILE* f = std::fopen(platform::rooted(path).c_str(), "r");
         c.value = f ? 1 : 0;
         if (f) std::fclose(f);
         c.known = true;
@@ -384,7 +376,7 @@ const char* SystemSoxOption(int kind) {
 
 char* SystemTimeZone(char* buffer, int size) {
     std::string text;
-    if (read_text_file(system_path("/home/tollgar/.timezone"), text, 4096)) {
+    if (read_text_file(platform::rooted("/home/tollgar/.timezone"), text, 4096)) {
         text = text.substr(0, text.find('\n'));
         trim_white(text);
         string_copy_max(buffer, text.c_str(), size);
@@ -406,7 +398,7 @@ int SystemServerDnsName(char* buffer, int size) {
     };
     for (int i = 0; i < 5; ++i) {
         std::string text;
-        if (candidates[i].empty() || !read_text_file(system_path(candidates[i]), text, 4096))
+        if (candidates[i].empty() || !read_text_file(platform::rooted(candidates[i]), text, 4096))
             continue;
         trim_white(text);
         string_copy_max(buffer, text.c_str(), size);
@@ -457,12 +449,12 @@ int SystemVirtualMachineCheck(int flag) {
                    ? 1
                    : 0;
     }
-    std::string probe = system_path("/usr/sbin/virt-what");
-    std::string result = system_path(result_file);
+    std::string probe = platform::rooted("/usr/sbin/virt-what");
+    std::string result = platform::rooted(result_file);
     struct stat st {};
     if (stat(probe.c_str(), &st) == 0 && access(result.c_str(), R_OK) != 0) {
         const char* argv[] = {probe.c_str(), nullptr};
-        run_command_argv(argv, result.c_str(), 0);
+        run_program_wait(argv, result.c_str());
     }
     return 0;
 }
@@ -624,7 +616,7 @@ long hotkey_run(const HotKey& k) {
                           "-var",
                           var,
                           nullptr};
-    return run_command_argv(argv, nullptr, 0);
+    return run_program(argv, 0);
 }
 
 }  // namespace
@@ -919,9 +911,9 @@ int SystemCountUpper(const char* text) {
 }
 
 long SystemTrimLogs() {
-    std::string script = system_path("/home/tollgar/bin/trimlog.sh");
+    std::string script = platform::rooted("/home/tollgar/bin/trimlog.sh");
     const char* argv[] = {script.c_str(), nullptr};
-    return run_command_argv(argv, nullptr, 0);
+    return run_program(argv, 0);
 }
 
 int SystemWatchdogWrite() {

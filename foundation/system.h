@@ -115,13 +115,6 @@ int SystemWatchdogWrite();
 void SystemLogConnectionInvalid(const char* text);
 
 // ---------------------------------------------------------------------------
-// Host names and local addresses
-
-char* host_name_to_address(const char* host_name, char* output, int size);
-int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac_output, int size);
-const char* host_local_address(int trace);
-
-// ---------------------------------------------------------------------------
 // Hooks with nothing to do on this platform
 
 int SystemCheckDescriptor(int descriptor);

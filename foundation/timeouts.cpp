@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "foundation/log.h"
-#include "foundation/pending_h1.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
 
 namespace {
 

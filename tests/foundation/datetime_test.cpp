@@ -7,7 +7,9 @@
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
-#include "foundation/pending_h3.h"
+#include "foundation/company.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
 #include "platform/clock.h"
 #include "tests/support/temp_root.h"
 

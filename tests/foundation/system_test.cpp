@@ -1,3 +1,4 @@
+#include "foundation/sockets.h"
 #include "foundation/system.h"
 
 #include <fcntl.h>
@@ -396,7 +397,7 @@ TEST(SystemHosts, NameToAddress) {
     EXPECT_STREQ(host_name_to_address("no-such-host.invalid", out, sizeof out), "");
     char mac[32] = "x";
     EXPECT_EQ(host_adapter_mac_for_address(0, "192.0.2.254", mac, sizeof mac), 0);
-    EXPECT_STREQ(mac, "");
+    EXPECT_STREQ(mac, "x");  // written only when an adapter is found
     const char* local = host_local_address(0);
     ASSERT_NE(local, nullptr);
     EXPECT_NE(std::string(local), "127.0.0.1");  // loopback has no gateway
