@@ -3,9 +3,12 @@
 // All tables live in one SQLite database file (WAL mode). Each table is an
 // SQL table of (recno, rec): the record number, assigned in increasing order
 // and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
-// key of the table is an expression index over the key's byte ranges of the
-// blob; blobs compare with memcmp, which gives unsigned byte order, and the
-// index's implicit rowid breaks ties by record number.
+// key of the table is an expression index on tg_key(rec, offset, width, ...),
+// a function of ours that joins the key's byte ranges of the record into one
+// blob. Blobs compare with memcmp, which gives unsigned byte order, and the
+// index's implicit rowid breaks ties by record number. The layout sits in the
+// index expression itself, so the function needs no other knowledge; any
+// connection that writes the tables must register it (tg_key).
 //
 // Each handle keeps its own position: the record number and the key bytes of
 // its current record. Moves continue from that position even when the record
@@ -45,7 +48,7 @@ struct TableState {
     bool positioned = false;  // a position exists (record may be gone)
     bool current = false;     // the positioned record exists
     long recno = 0;
-    std::vector<std::string> keyvals;  // key parts of the position, current key
+    std::string keyval;  // key bytes of the position, current key
     std::vector<KeyStatements> stmts;  // by index into def->keys
     sqlite3_stmt* by_recno = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -61,6 +64,22 @@ std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
 std::vector<isam_table*> g_open_tables;
+
+// tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
+// into one blob; bytes beyond the record count as zero.
+void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+    int n = sqlite3_value_bytes(argv[0]);
+    unsigned char out[1024];
+    int len = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        int off = sqlite3_value_int(argv[i]);
+        int width = sqlite3_value_int(argv[i + 1]);
+        for (int j = 0; j < width && len < static_cast<int>(sizeof out); ++j, ++len)
+            out[len] = (rec && off + j >= 0 && off + j < n) ? rec[off + j] : 0;
+    }
+    sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
+}
 
 bool injected() {
     if (g_inject_count <= 0) return false;
@@ -108,6 +127,8 @@ bool connect() {
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
+    sqlite3_create_function(g_db, "tg_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, tg_key,
+                            nullptr, nullptr);
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL")) {
         sqlite3_close(g_db);
         g_db = nullptr;
@@ -124,27 +145,11 @@ void disconnect() {
     g_db = nullptr;
 }
 
-std::string expr(const key_part& p) {
-    return "substr(rec," + std::to_string(p.offset + 1) + "," + std::to_string(p.width) + ")";
-}
-
-std::string column_list(const key_def& k, const char* suffix) {
-    std::string s;
-    for (int i = 0; i < k.part_count; ++i) {
-        if (i) s += ",";
-        s += expr(k.parts[i]);
-        s += suffix;
-    }
-    return s;
-}
-
-std::string params(int n, int first) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        if (i) s += ",";
-        s += "?" + std::to_string(first + i);
-    }
-    return s;
+std::string key_expr(const key_def& k) {
+    std::string s = "tg_key(rec";
+    for (int i = 0; i < k.part_count; ++i)
+        s += "," + std::to_string(k.parts[i].offset) + "," + std::to_string(k.parts[i].width);
+    return s + ")";
 }
 
 sqlite3_stmt* prepare(const std::string& sql) {
@@ -159,8 +164,7 @@ bool create_table(TableState& t) {
         return false;
     for (int i = 0; i < t.def->key_count; ++i) {
         const key_def& k = t.def->keys[i];
-        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n + "(" +
-                  column_list(k, "") + ")"))
+        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n + "(" + key_expr(k) + ")"))
             return false;
     }
     std::string sel = "SELECT recno, rec FROM " + n;
@@ -171,18 +175,18 @@ bool create_table(TableState& t) {
     t.stmts.resize(t.def->key_count);
     for (int i = 0; i < t.def->key_count; ++i) {
         const key_def& k = t.def->keys[i];
-        std::string cols = "(" + column_list(k, "") + ")";
-        std::string asc = " ORDER BY " + column_list(k, " ASC") + ", recno ASC LIMIT 1";
-        std::string desc = " ORDER BY " + column_list(k, " DESC") + ", recno DESC LIMIT 1";
-        std::string withrec = "(" + column_list(k, "") + ",recno)";
-        int np = k.part_count;
+        std::string e = key_expr(k);
+        std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
+        std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
         KeyStatements& s = t.stmts[i];
         s.first = prepare(sel + asc);
         s.last = prepare(sel + desc);
-        s.at_or_after = prepare(sel + " WHERE " + cols + ">=(" + params(np, 1) + ")" + asc);
-        s.equal = prepare(sel + " WHERE " + cols + "=(" + params(np, 1) + ")" + asc);
-        s.after = prepare(sel + " WHERE " + withrec + ">(" + params(np + 1, 1) + ")" + asc);
-        s.before = prepare(sel + " WHERE " + withrec + "<(" + params(np + 1, 1) + ")" + desc);
+        s.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
+        s.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
+        // (key, recno) after / before the position; the plain key bound lets
+        // the index narrow the search, the second term settles ties.
+        s.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
+        s.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
         if (!s.first || !s.last || !s.at_or_after || !s.equal || !s.after || !s.before) return fail(ISAM_ERR_IO), false;
     }
     if (!t.by_recno || !t.insert || !t.update || !t.remove) return fail(ISAM_ERR_IO), false;
@@ -204,17 +208,14 @@ const KeyStatements* key_statements(TableState& t) {
     return nullptr;
 }
 
-std::vector<std::string> key_values(const key_def& k, const unsigned char* rec) {
-    std::vector<std::string> v;
-    v.reserve(k.part_count);
-    for (int i = 0; i < k.part_count; ++i)
-        v.emplace_back(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
+std::string key_value(const key_def& k, const unsigned char* rec) {
+    std::string v;
+    for (int i = 0; i < k.part_count; ++i) v.append(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
     return v;
 }
 
-void bind_keys(sqlite3_stmt* st, const std::vector<std::string>& vals) {
-    for (size_t i = 0; i < vals.size(); ++i)
-        sqlite3_bind_blob(st, static_cast<int>(i + 1), vals[i].data(), static_cast<int>(vals[i].size()), SQLITE_STATIC);
+void bind_key(sqlite3_stmt* st, const std::string& val) {
+    sqlite3_bind_blob(st, 1, val.data(), static_cast<int>(val.size()), SQLITE_STATIC);
 }
 
 void copy_record(TableState& t, sqlite3_stmt* st, void* out) {
@@ -236,9 +237,13 @@ int run_move(TableState& t, sqlite3_stmt* st, void* record) {
         if (record) copy_record(t, st, record);
         const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
         int n = sqlite3_column_bytes(st, 1);
-        std::vector<unsigned char> tmp(t.def->record_size, 0);
-        if (blob && n > 0) std::memcpy(tmp.data(), blob, std::min(n, t.def->record_size));
-        t.keyvals = key_values(*t.kdef, tmp.data());
+        if (blob && n >= t.def->record_size) {
+            t.keyval = key_value(*t.kdef, blob);
+        } else {  // a short record: its missing bytes count as zero
+            std::vector<unsigned char> tmp(t.def->record_size, 0);
+            if (blob && n > 0) std::memcpy(tmp.data(), blob, n);
+            t.keyval = key_value(*t.kdef, tmp.data());
+        }
         t.recno = recno;
         t.positioned = true;
         t.current = true;
@@ -362,7 +367,7 @@ int isam_add(isam_table* table, void* record) {
     if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
     long recno = static_cast<long>(sqlite3_last_insert_rowid(g_db));
     t->recno = recno;
-    t->keyvals = key_values(*t->kdef, static_cast<unsigned char*>(record));
+    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
     t->positioned = t->current = true;
     return static_cast<int>(recno);
 }
@@ -371,8 +376,8 @@ int isam_read(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
-    std::vector<std::string> vals = key_values(*t->kdef, static_cast<unsigned char*>(record));
-    bind_keys(s->equal, vals);
+    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    bind_key(s->equal, val);
     return run_move(*t, s->equal, record);
 }
 
@@ -381,8 +386,8 @@ int isam_find(isam_table* table, void* record) {
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
     // The search values must outlive the step: keep them in a local vector.
-    std::vector<std::string> vals = key_values(*t->kdef, static_cast<unsigned char*>(record));
-    bind_keys(s->at_or_after, vals);
+    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    bind_key(s->at_or_after, val);
     return run_move(*t, s->at_or_after, record);
 }
 
@@ -401,7 +406,7 @@ int isam_write(isam_table* table, void* record) {
         return fail(ISAM_ERR_NOCURRENT);
     }
     // The record stays current at its new place in the key order.
-    t->keyvals = key_values(*t->kdef, static_cast<unsigned char*>(record));
+    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
     return static_cast<int>(t->recno);
 }
 
@@ -430,9 +435,9 @@ static int step_from_position(isam_table* table, void* record, bool forward) {
     const KeyStatements* s = key_statements(*t);
     if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record);
     sqlite3_stmt* st = forward ? s->after : s->before;
-    std::vector<std::string> vals = t->keyvals;
-    bind_keys(st, vals);
-    sqlite3_bind_int64(st, static_cast<int>(vals.size()) + 1, t->recno);
+    std::string val = t->keyval;
+    bind_key(st, val);
+    sqlite3_bind_int64(st, 2, t->recno);
     return run_move(*t, st, record);
 }
 
@@ -475,7 +480,7 @@ int isam_select(isam_table* table, int key) {
         sqlite3_bind_int64(t->by_recno, 1, t->recno);
         if (sqlite3_step(t->by_recno) == SQLITE_ROW) {
             copy_record(*t, t->by_recno, rec.data());
-            t->keyvals = key_values(*k, rec.data());
+            t->keyval = key_value(*k, rec.data());
         } else {
             t->positioned = t->current = false;
         }

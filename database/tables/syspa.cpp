@@ -361,7 +361,7 @@ int system_host_name(char* output, int output_size, char* full_name, int full_si
 }
 
 int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad) {
-    log_printf(1, 1, "system_get_name()", "%s", "");
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "system_get_name()", "%s", "");
     int result;
     if (system_hostname_from_file(output, output_size)) {
         if (pad) string_pad_blanks(output, output_size);
@@ -369,7 +369,7 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
     } else {
         result = system_host_name(output, output_size, full_name, full_size, pad);
     }
-    log_printf(4, 0, "system_get_name()", "%d", result);
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "system_get_name()", "%d", result);
     return result;
 }
 
