@@ -11,6 +11,7 @@
 #include "database/pending_h5.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_template.h"
+#include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/pending_h5.h"
 #include "foundation/strings.h"
@@ -729,4 +730,72 @@ int wtc_next_matches(const char* destination, const char* source, const char* co
     return std::strncmp(w.res_id, db_system_code, 4) == 0 && code_is(w.dwc_msg_destin, destination) &&
            code_is(w.dwc_msg_source, source) && code_is(w.dwc_rec_type, command) &&
            std::strncmp(w.dwc_node_name, node_name, sizeof w.dwc_node_name) == 0;
+}
+
+namespace {
+int default_attempt_count() { return 1; }
+int (*g_attempt_count)() = default_attempt_count;
+}  // namespace
+
+void wtc_register_message_attempt_count(int (*attempt_count)()) {
+    g_attempt_count = attempt_count ? attempt_count : default_attempt_count;
+}
+
+int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1, int flag2) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    if (!number) number = "";
+    if (!reason) reason = "";
+    int attempts = ++w->dwc_parent_recno;
+    bool delete_now = mode == 1;
+    if (!delete_now) {
+        const bool call = command == 101 || command == 158;
+        int allowed;
+        if (flag1 || flag2) {
+            allowed = 10;
+        } else if (call) {
+            const char* bann = db_bann_record_buffer();
+            if (w->dwc_pid_or_pin != 0 && bann && bann[2468] == 'N')
+                allowed = 0;
+            else
+                allowed = g_attempt_count() - 1;
+        } else {
+            allowed = config_get_int(nullptr, "PAGER_DIALOUT_RETRY", 0);
+        }
+        // For a voice call or fax, 0 attempts left means none: the message
+        // asked for no retry (or has a single attempt), never for endless ones.
+        // The other pages keep 0 as "no limit", as configured.
+        const bool unlimited = allowed == 0 && !call;
+        if (unlimited || attempts < allowed) {
+            w->dwc_flag = -1;
+            datetime_now_dtsec(w->dwc_dtsec);
+            std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
+            int r = db_wtc_write();
+            if (r < 0) log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on retry db_wtc_write() %d %d", r, db_engine_error);
+            return 1;
+        }
+        if (command == 101 || command == 158 || command == 142) {
+            const char* what = command == 101 ? "WTC_DIAL_PHONE_AND_SPEAK" : command == 158 ? "WTC_DIAL_FAX" : "WTC_TEXT_IP_PAGE";
+            log_printf(3, 1, nullptr, "wtc_call_pager_failed() %s for %s cannot be delivered due to DialAttempts=%d [%s]",
+                       what, number, allowed, reason);
+        } else if (std::strncmp(w->dwc_node_name, "RETRY QUEUE    ", 16) != 0 &&
+                   config_get_int(nullptr, "PAGER_PHANTOM_NODE", 1) != 0) {
+            string_copy_max(w->dwc_node_name, "RETRY QUEUE    ", sizeof w->dwc_node_name);
+            std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
+            w->dwc_parent_recno = 0;
+            w->dwc_flag = -1;
+            log_printf(3, 1, nullptr, "wtc_call_pager_failed() Reassigning page for %s due to PAGER_DIALOUT_RETRY [%s]", number,
+                       reason);
+            int r = db_wtc_write();
+            if (r < 0)
+                log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on reassign db_wtc_write() %d %d", r, db_engine_error);
+            return 1;
+        } else {
+            log_printf(3, 1, nullptr, "wtc_call_pager_failed() Error in page for %s due to PAGER_DIALOUT_RETRY [%s]", number,
+                       reason);
+        }
+    }
+    int r = db_wtc_delete();
+    if (r < 0) log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on db_wtc_delete() %d %d", r, db_engine_error);
+    return 0;
 }

@@ -1,5 +1,6 @@
 // The SQLite engine on its own: key order, moves, currency per handle.
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "database/isam/isam.h"
@@ -125,6 +126,11 @@ TEST_F(EngineTest, EachHandleKeepsItsOwnCurrencyAndKey) {
     EXPECT_EQ(isam_delete(other), b);
     EXPECT_EQ(isam_write(t_, &r_), -1);
     isam_close(other);
+}
+
+TEST_F(EngineTest, TheDatabaseRunsInWalMode) {
+    add(make("ABC", "AA", "998", "          1"));
+    EXPECT_TRUE(std::filesystem::exists(db_path_ + "-wal"));
 }
 
 TEST_F(EngineTest, OpenRefusesUnknownTablesAndLockModeTakesTheTable) {

@@ -202,3 +202,41 @@ TEST_F(WtcTest, WalkStopsAtTheEndOfTheQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+class PagerTest : public WtcTest {};
+
+TEST_F(PagerTest, FailedPagesAreRetriedReassignedThenDeleted) {
+    dbtest::root().write("home/tollgar/tollgar.cfg",
+                         "WTCISAM wtcisam\nSYSPISAM syspisam\nPAGER_DIALOUT_RETRY 2\n");
+    clear();
+    ASSERT_EQ(command_wtc(0, 62, 1, 5, 3, 4), 0);  // a page request
+    int recno = db_wtc_getcur();
+    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0), 1);  // attempt 1 of 2: freed
+    ASSERT_EQ(db_wtc_setcur(recno), recno);
+    EXPECT_EQ(w().dwc_flag, -1);
+    EXPECT_EQ(w().dwc_parent_recno, 1);
+    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0), 1);  // used up: to the retry queue
+    ASSERT_EQ(db_wtc_setcur(recno), recno);
+    EXPECT_STREQ(w().dwc_node_name, "RETRY QUEUE    ");
+    EXPECT_EQ(w().dwc_parent_recno, 0);
+    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0), 1);
+    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0), 0);  // already there: deleted
+    EXPECT_EQ(db_wtc_setcur(recno), 0);
+}
+
+TEST_F(PagerTest, AVoiceCallWithoutAttemptsLeftIsNotRetriedForever) {
+    clear();
+    ASSERT_EQ(command_wtc(0, 101, 1, 5, 3, 4), 0);  // "DS", one attempt by default
+    int recno = db_wtc_getcur();
+    EXPECT_EQ(wtc_call_pager_failed(101, 0, "5551234", "no answer", 0, 0), 0);
+    EXPECT_EQ(db_wtc_setcur(recno), 0);
+    // With the retry flags a call gets ten attempts.
+    ASSERT_EQ(command_wtc(0, 101, 1, 5, 3, 4), 0);
+    EXPECT_EQ(wtc_call_pager_failed(101, 0, "5551234", "no answer", 1, 0), 1);
+    // Mode 1 deletes at once.
+    EXPECT_EQ(wtc_call_pager_failed(101, 1, "5551234", "cancelled", 0, 0), 0);
+}
+
+}  // namespace
