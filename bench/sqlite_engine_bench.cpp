@@ -34,7 +34,8 @@ _wtc record_for(int i) {
 // One table of 100,000 records for all benchmarks of the run.
 isam_table* table() {
     static isam_table* t = [] {
-        static std::string dir = (std::filesystem::temp_directory_path() / "tgbench.XXXXXX").string();
+        static std::string dir =
+            (std::filesystem::temp_directory_path() / "tgbench.XXXXXX").string();
         if (!mkdtemp(dir.data())) std::abort();
         std::string path = dir + "/bench.db";
         isam_sqlite_set_path(path.c_str());

@@ -7,7 +7,9 @@
 
 namespace {
 
-int no_store(const char*, int, int, int, int, int, int, int) { return 0; }
+int no_store(const char*, int, int, int, int, int, int, int) {
+    return 0;
+}
 
 sign_settings_store_fn g_store = no_store;
 int g_fork_devices = -1;
@@ -16,7 +18,9 @@ int g_alarm_seconds = 0;
 
 }  // namespace
 
-void system_register_sign_settings_store(sign_settings_store_fn store) { g_store = store ? store : no_store; }
+void system_register_sign_settings_store(sign_settings_store_fn store) {
+    g_store = store ? store : no_store;
+}
 
 int system_apply_vantrel_display() {
     static const _syspa zero{};
@@ -28,8 +32,8 @@ int system_apply_vantrel_display() {
     char font[33];
     std::memcpy(font, r->vantrel_font, 32);
     font[32] = 0;
-    return g_store(font, r->vantrel_bold, r->vantrel_bgcolor, r->vantrel_fgcolor, r->vantrel_font_size, scroll,
-                   r->vantrel_speed, r->vantrel_lockout);
+    return g_store(font, r->vantrel_bold, r->vantrel_bgcolor, r->vantrel_fgcolor,
+                   r->vantrel_font_size, scroll, r->vantrel_speed, r->vantrel_lockout);
 }
 
 int system_fork_devices() {
@@ -63,8 +67,16 @@ int text_has_reserved_chars(const char* text) {
     return text && std::strpbrk(text, "\"&+/;<>@[]\\^{}|~") ? 1 : 0;
 }
 
-void port_set_alarm(int seconds) { g_alarm_seconds = seconds; }
-int port_alarm_seconds() { return g_alarm_seconds; }
+void port_set_alarm(int seconds) {
+    g_alarm_seconds = seconds;
+}
+int port_alarm_seconds() {
+    return g_alarm_seconds;
+}
 
-int system_disk_free(const char*, char*, int) { return 0; }
-int system_version_differs(const char*, const char*) { return 0; }
+int system_disk_free(const char*, char*, int) {
+    return 0;
+}
+int system_version_differs(const char*, const char*) {
+    return 0;
+}

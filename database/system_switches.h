@@ -4,8 +4,9 @@
 
 // The desktop's store of the sign display settings. The desktop registers
 // its own at start-up; until then a no-op that returns 0 stands in.
-using sign_settings_store_fn = int (*)(const char* font_name, int bold, int background_color, int text_color,
-                                       int font_size, int scroll_or_static, int speed, int lockout);
+using sign_settings_store_fn = int (*)(const char* font_name, int bold, int background_color,
+                                       int text_color, int font_size, int scroll_or_static,
+                                       int speed, int lockout);
 void system_register_sign_settings_store(sign_settings_store_fn store);
 
 int system_apply_vantrel_display();

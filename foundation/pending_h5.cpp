@@ -24,9 +24,13 @@ char* datetime_now_dtsec(char* output) {
     return output;
 }
 
-const char* log_get_last_line() { return ""; }
+const char* log_get_last_line() {
+    return "";
+}
 void log_clear_last_line() {}
-int diagnostic_label_enabled(const char*) { return 0; }
+int diagnostic_label_enabled(const char*) {
+    return 0;
+}
 const char* SystemGetSocketAddress(char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
     return "";
@@ -45,4 +49,6 @@ int argument_get_value(int index, int argc, char** argv, char* output, int size)
     return index + 1;
 }
 void TimeShareSetName(const char*) {}
-int flag_is_yes(int byte) { return byte == 1 || byte == '1' || byte == 'Y' || byte == 'y'; }
+int flag_is_yes(int byte) {
+    return byte == 1 || byte == '1' || byte == 'Y' || byte == 'y';
+}

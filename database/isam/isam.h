@@ -14,12 +14,12 @@ constexpr int ISAM_LOCK_TABLE = 144;    // isam_lockmode: take the table lock
 constexpr int ISAM_UNLOCK_TABLE = 129;  // isam_lockmode: release it
 
 // Engine error numbers left in isam_errno by a failing call.
-constexpr int ISAM_ERR_LOCKED = 13;     // record or table locked by another user
-constexpr int ISAM_ERR_FILELOCKED = 15; // table file locked
-constexpr int ISAM_ERR_NOTABLE = 2;     // no such table (open)
-constexpr int ISAM_ERR_NOCURRENT = 112; // write or delete without a current record
-constexpr int ISAM_ERR_BADKEY = 113;    // key number not defined for the table
-constexpr int ISAM_ERR_IO = 114;        // the storage failed
+constexpr int ISAM_ERR_LOCKED = 13;      // record or table locked by another user
+constexpr int ISAM_ERR_FILELOCKED = 15;  // table file locked
+constexpr int ISAM_ERR_NOTABLE = 2;      // no such table (open)
+constexpr int ISAM_ERR_NOCURRENT = 112;  // write or delete without a current record
+constexpr int ISAM_ERR_BADKEY = 113;     // key number not defined for the table
+constexpr int ISAM_ERR_IO = 114;         // the storage failed
 
 // Size of an engine table header; the lock area lives at offsets 80..339.
 constexpr int ISAM_HEADER_SIZE = 512;

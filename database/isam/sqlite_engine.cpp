@@ -48,7 +48,7 @@ struct TableState {
     bool positioned = false;  // a position exists (record may be gone)
     bool current = false;     // the positioned record exists
     long recno = 0;
-    std::string keyval;  // key bytes of the position, current key
+    std::string keyval;                // key bytes of the position, current key
     std::vector<KeyStatements> stmts;  // by index into def->keys
     sqlite3_stmt* by_recno = nullptr;
     sqlite3_stmt* insert = nullptr;
@@ -117,7 +117,8 @@ bool exec(const std::string& sql) {
 bool connect() {
     if (g_db) return true;
     g_path_in_use = resolve_path();
-    int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         isam_errno = ISAM_ERR_IO;
         if (g_db) sqlite3_close(g_db);
@@ -127,7 +128,8 @@ bool connect() {
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
-    sqlite3_create_function(g_db, "tg_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, tg_key,
+    sqlite3_create_function(g_db, "tg_key", -1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, tg_key,
                             nullptr, nullptr);
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL")) {
         sqlite3_close(g_db);
@@ -154,17 +156,21 @@ std::string key_expr(const key_def& k) {
 
 sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) return nullptr;
+    if (sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+        SQLITE_OK)
+        return nullptr;
     return st;
 }
 
 bool create_table(TableState& t) {
     const std::string& n = t.sql_name;
-    if (!exec("CREATE TABLE IF NOT EXISTS " + n + "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)"))
+    if (!exec("CREATE TABLE IF NOT EXISTS " + n +
+              "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)"))
         return false;
     for (int i = 0; i < t.def->key_count; ++i) {
         const key_def& k = t.def->keys[i];
-        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n + "(" + key_expr(k) + ")"))
+        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n +
+                  "(" + key_expr(k) + ")"))
             return false;
     }
     std::string sel = "SELECT recno, rec FROM " + n;
@@ -187,7 +193,8 @@ bool create_table(TableState& t) {
         // the index narrow the search, the second term settles ties.
         s.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
         s.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
-        if (!s.first || !s.last || !s.at_or_after || !s.equal || !s.after || !s.before) return fail(ISAM_ERR_IO), false;
+        if (!s.first || !s.last || !s.at_or_after || !s.equal || !s.after || !s.before)
+            return fail(ISAM_ERR_IO), false;
     }
     if (!t.by_recno || !t.insert || !t.update || !t.remove) return fail(ISAM_ERR_IO), false;
     return true;
@@ -195,12 +202,15 @@ bool create_table(TableState& t) {
 
 void finalize(TableState& t) {
     for (KeyStatements& s : t.stmts)
-        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before}) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before})
+            sqlite3_finalize(st);
     for (sqlite3_stmt* st : {t.by_recno, t.insert, t.update, t.remove}) sqlite3_finalize(st);
     t.stmts.clear();
 }
 
-TableState* state(isam_table* table) { return table ? static_cast<TableState*>(table->engine) : nullptr; }
+TableState* state(isam_table* table) {
+    return table ? static_cast<TableState*>(table->engine) : nullptr;
+}
 
 const KeyStatements* key_statements(TableState& t) {
     for (int i = 0; i < t.def->key_count; ++i)
@@ -210,7 +220,8 @@ const KeyStatements* key_statements(TableState& t) {
 
 std::string key_value(const key_def& k, const unsigned char* rec) {
     std::string v;
-    for (int i = 0; i < k.part_count; ++i) v.append(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
+    for (int i = 0; i < k.part_count; ++i)
+        v.append(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
     return v;
 }
 
@@ -281,7 +292,9 @@ std::string base_name(const char* path) {
 
 }  // namespace
 
-void isam_sqlite_set_path(const char* path) { g_path_setting = path ? path : ""; }
+void isam_sqlite_set_path(const char* path) {
+    g_path_setting = path ? path : "";
+}
 
 const char* isam_sqlite_path() {
     if (!g_db) g_path_in_use = resolve_path();
@@ -328,7 +341,9 @@ void* isam_getbuff(isam_table* table, int) {
     return std::calloc(1, t->def->record_size);
 }
 
-void isam_freebuff(void* buffer) { std::free(buffer); }
+void isam_freebuff(void* buffer) {
+    std::free(buffer);
+}
 
 int isam_close(isam_table* table) {
     TableState* t = state(table);
@@ -441,8 +456,12 @@ static int step_from_position(isam_table* table, void* record, bool forward) {
     return run_move(*t, st, record);
 }
 
-int isam_next(isam_table* table, void* record) { return step_from_position(table, record, true); }
-int isam_prev(isam_table* table, void* record) { return step_from_position(table, record, false); }
+int isam_next(isam_table* table, void* record) {
+    return step_from_position(table, record, true);
+}
+int isam_prev(isam_table* table, void* record) {
+    return step_from_position(table, record, false);
+}
 
 int isam_pos(isam_table* table) {
     TableState* t = state(table);
@@ -499,6 +518,12 @@ isam_table* isam_find_open_table(const char* name) {
 
 // SQLite keeps its own locks; the header lock area is kept for the table
 // layer's repair step and has no effect on the file.
-int isam_writeheader(isam_table* table, int) { return table ? 1 : 0; }
-int readheader(unsigned char* header) { return header ? 1 : 0; }
-int isam_setup() { return 0; }
+int isam_writeheader(isam_table* table, int) {
+    return table ? 1 : 0;
+}
+int readheader(unsigned char* header) {
+    return header ? 1 : 0;
+}
+int isam_setup() {
+    return 0;
+}

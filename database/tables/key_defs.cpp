@@ -56,40 +56,23 @@ constexpr key_def kHardKeys[] = {
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
 constexpr table_def kTables[TABLE_DEF_COUNT] = {
-    {0, "NONE", nullptr, 0, nullptr, 0},
-    {1, "BARC", nullptr, 2688, CODE_ONLY},
-    {2, "FARC", nullptr, 436, CODE_ONLY},
-    {3, "CONN", "CONNISAM", 344, CODE_ONLY},
-    {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
-    {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
-    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
-    {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
-    {8, "BANN", "BANNISAM", 2688, CODE_ONLY},
-    {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
-    {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},
-    {11, "DATE", "DATEISAM", 468, CODE_ONLY},
-    {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
-    {13, "SESS", "SESSISAM", 488, CODE_ONLY},
-    {14, "INPT", "INPTISAM", 560, CODE_ONLY},
-    {15, "HIST", nullptr, 0, nullptr, 0},
-    {16, "CLAS", "CLASISAM", 2436, CODE_ONLY},
-    {17, "STAT", nullptr, 0, nullptr, 0},
-    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
-    {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
-    {20, "STST", "STSTISAM", 944, CODE_ONLY},
-    {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
-    {22, "DIST", "DISTISAM", 576, CODE_ONLY},
-    {23, "LIST", "LISTISAM", 660, CODE_ONLY},
-    {24, "FIFO", "FIFOISAM", 768, CODE_ONLY},
-    {25, "FORW", "FORWISAM", 436, CODE_ONLY},
-    {26, "GSCH", "GSCHISAM", 172, CODE_ONLY},
-    {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
-    {28, "ARCH", "ARCHISAM", 64, CODE_ONLY},
-    {29, "GRAF", "GRAFISAM", 6184, CODE_ONLY},
-    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},
-    {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
-    {32, "THRD", "THRDISAM", 524, CODE_ONLY},
-    {33, "DUPL", nullptr, 0, nullptr, 0},
+    {0, "NONE", nullptr, 0, nullptr, 0},           {1, "BARC", nullptr, 2688, CODE_ONLY},
+    {2, "FARC", nullptr, 436, CODE_ONLY},          {3, "CONN", "CONNISAM", 344, CODE_ONLY},
+    {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},       {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
+    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},      {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {8, "BANN", "BANNISAM", 2688, CODE_ONLY},      {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
+    {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},     {11, "DATE", "DATEISAM", 468, CODE_ONLY},
+    {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)}, {13, "SESS", "SESSISAM", 488, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, CODE_ONLY},      {15, "HIST", nullptr, 0, nullptr, 0},
+    {16, "CLAS", "CLASISAM", 2436, CODE_ONLY},     {17, "STAT", nullptr, 0, nullptr, 0},
+    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},      {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
+    {20, "STST", "STSTISAM", 944, CODE_ONLY},      {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {22, "DIST", "DISTISAM", 576, CODE_ONLY},      {23, "LIST", "LISTISAM", 660, CODE_ONLY},
+    {24, "FIFO", "FIFOISAM", 768, CODE_ONLY},      {25, "FORW", "FORWISAM", 436, CODE_ONLY},
+    {26, "GSCH", "GSCHISAM", 172, CODE_ONLY},      {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {28, "ARCH", "ARCHISAM", 64, CODE_ONLY},       {29, "GRAF", "GRAFISAM", 6184, CODE_ONLY},
+    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},     {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
+    {32, "THRD", "THRDISAM", 524, CODE_ONLY},      {33, "DUPL", nullptr, 0, nullptr, 0},
     {34, "SONI", nullptr, 0, nullptr, 0},
 };
 
@@ -103,7 +86,8 @@ const table_def* table_def_by_database(int database) {
 const table_def* table_def_by_config_key(std::string_view name) {
     std::string n(name);
     for (const table_def& t : kTables)
-        if (t.config_key && t.record_size > 0 && strcasecmp(t.config_key, n.c_str()) == 0) return &t;
+        if (t.config_key && t.record_size > 0 && strcasecmp(t.config_key, n.c_str()) == 0)
+            return &t;
     return nullptr;
 }
 

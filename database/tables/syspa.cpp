@@ -48,8 +48,12 @@ const _syspa& sp() {
     return r ? *r : zero;
 }
 
-void copy_text(char* field, const char* text, int size) { string_copy_max(field, text, size); }
-void copy_padded(char* field, const char* text, int size) { string_copy_pad(field, text, size); }
+void copy_text(char* field, const char* text, int size) {
+    string_copy_max(field, text, size);
+}
+void copy_padded(char* field, const char* text, int size) {
+    string_copy_pad(field, text, size);
+}
 
 // A text field with something in it, bounded by its width.
 const char* text_or(const char* field, int width, const char* fallback) {
@@ -60,23 +64,149 @@ const char* text_or(const char* field, int width, const char* fallback) {
 }
 
 constexpr const char* kColors[143] = {
-    "default color", "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black",
-    "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse", "chocolate", "coral",
-    "cornflowerblue", "cornsilk", "crimson", "cyan", "darkblue", "darkcyan", "darkgoldenrod", "darkgray", "darkgreen",
-    "darkkhaki", "darkmagenta", "darkolivegreen", "darkorange", "darkorchid", "darkred", "darksalmon", "darkseagreen",
-    "darkslateblue", "darkslategray", "darkturquoise", "darkviolet", "deeppink", "deepskyblue", "dimgray", "dodgerblue",
-    "firebrick", "floralwhite", "forestgreen", "fuchsia", "ghostwhite", "gainsboro", "gold", "goldenrod", "gray",
-    "green", "greenyellow", "honeydew", "hotpink", "indianred", "indigo", "ivory", "khaki", "lavender",
-    "lavenderblush", "lawngreen", "lemonchiffon", "lightblue", "lightcoral", "lightcyan", "lightgoldenrodyellow",
-    "lightgray", "lightgreen", "lightpink", "lightsalmon", "lightseagreen", "lightskyblue", "lightslategray",
-    "lightsteelblue", "lightyellow", "lime", "limegreen", "linen", "magenta", "maroon", "mediumaquamarine",
-    "mediumblue", "mediumorchid", "mediumpurple", "mediumseagreen", "mediumslateblue", "mediumspringgreen",
-    "mediumturquoise", "mediumvioletred", "midnightblue", "mintcream", "mistyrose", "moccasin", "navajowhite", "navy",
-    "oldlace", "olive", "olivedrab", "orange", "orangered", "orchid", "palegoldenrod", "palegreen", "paleturquoise",
-    "palevioletred", "papayawhip", "peachpuff", "peru", "pink", "plum", "powderblue", "purple", "red", "rosybrown",
-    "royalblue", "saddlebrown", "salmon", "sandybrown", "seagreen", "seashell", "sienna", "silver", "skyblue",
-    "slateblue", "slategray", "snow", "springgreen", "steelblue", "tan", "teal", "thistle", "tomato", "turquoise",
-    "violet", "wheat", "white", "whitesmoke", "yellow", "yellowgreen", "faint", "faintgradient",
+    "default color",
+    "aliceblue",
+    "antiquewhite",
+    "aqua",
+    "aquamarine",
+    "azure",
+    "beige",
+    "bisque",
+    "black",
+    "blanchedalmond",
+    "blue",
+    "blueviolet",
+    "brown",
+    "burlywood",
+    "cadetblue",
+    "chartreuse",
+    "chocolate",
+    "coral",
+    "cornflowerblue",
+    "cornsilk",
+    "crimson",
+    "cyan",
+    "darkblue",
+    "darkcyan",
+    "darkgoldenrod",
+    "darkgray",
+    "darkgreen",
+    "darkkhaki",
+    "darkmagenta",
+    "darkolivegreen",
+    "darkorange",
+    "darkorchid",
+    "darkred",
+    "darksalmon",
+    "darkseagreen",
+    "darkslateblue",
+    "darkslategray",
+    "darkturquoise",
+    "darkviolet",
+    "deeppink",
+    "deepskyblue",
+    "dimgray",
+    "dodgerblue",
+    "firebrick",
+    "floralwhite",
+    "forestgreen",
+    "fuchsia",
+    "ghostwhite",
+    "gainsboro",
+    "gold",
+    "goldenrod",
+    "gray",
+    "green",
+    "greenyellow",
+    "honeydew",
+    "hotpink",
+    "indianred",
+    "indigo",
+    "ivory",
+    "khaki",
+    "lavender",
+    "lavenderblush",
+    "lawngreen",
+    "lemonchiffon",
+    "lightblue",
+    "lightcoral",
+    "lightcyan",
+    "lightgoldenrodyellow",
+    "lightgray",
+    "lightgreen",
+    "lightpink",
+    "lightsalmon",
+    "lightseagreen",
+    "lightskyblue",
+    "lightslategray",
+    "lightsteelblue",
+    "lightyellow",
+    "lime",
+    "limegreen",
+    "linen",
+    "magenta",
+    "maroon",
+    "mediumaquamarine",
+    "mediumblue",
+    "mediumorchid",
+    "mediumpurple",
+    "mediumseagreen",
+    "mediumslateblue",
+    "mediumspringgreen",
+    "mediumturquoise",
+    "mediumvioletred",
+    "midnightblue",
+    "mintcream",
+    "mistyrose",
+    "moccasin",
+    "navajowhite",
+    "navy",
+    "oldlace",
+    "olive",
+    "olivedrab",
+    "orange",
+    "orangered",
+    "orchid",
+    "palegoldenrod",
+    "palegreen",
+    "paleturquoise",
+    "palevioletred",
+    "papayawhip",
+    "peachpuff",
+    "peru",
+    "pink",
+    "plum",
+    "powderblue",
+    "purple",
+    "red",
+    "rosybrown",
+    "royalblue",
+    "saddlebrown",
+    "salmon",
+    "sandybrown",
+    "seagreen",
+    "seashell",
+    "sienna",
+    "silver",
+    "skyblue",
+    "slateblue",
+    "slategray",
+    "snow",
+    "springgreen",
+    "steelblue",
+    "tan",
+    "teal",
+    "thistle",
+    "tomato",
+    "turquoise",
+    "violet",
+    "wheat",
+    "white",
+    "whitesmoke",
+    "yellow",
+    "yellowgreen",
+    "faint",
+    "faintgradient",
 };
 
 const char* prefix_for(char code) {
@@ -87,12 +217,18 @@ const char* prefix_for(char code) {
         return single;
     }
     switch (code) {
-        case 'A': return "*9";
-        case 'B': return "90";
-        case 'C': return "97";
-        case 'D': return "98";
-        case 'E': return "99";
-        default: return "";
+        case 'A':
+            return "*9";
+        case 'B':
+            return "90";
+        case 'C':
+            return "97";
+        case 'D':
+            return "98";
+        case 'E':
+            return "99";
+        default:
+            return "";
     }
 }
 
@@ -100,19 +236,35 @@ const char* prefix_for(char code) {
 
 int system_socket_debug = 0;
 
-_syspa* db_syspa_record() { return static_cast<_syspa*>(syspa_table::state.record); }
+_syspa* db_syspa_record() {
+    return static_cast<_syspa*>(syspa_table::state.record);
+}
 
-int db_syspa_getcur() { return syspa::getcur(); }
-int db_syspa_setcur(int n) { return syspa::setcur(n); }
-int db_syspa_verify(int r) { return syspa::verify(r); }
-int db_syspa_start() { return syspa::start(); }
-int db_syspa_start_raw() { return syspa::start_raw(KCMD_STAR); }
+int db_syspa_getcur() {
+    return syspa::getcur();
+}
+int db_syspa_setcur(int n) {
+    return syspa::setcur(n);
+}
+int db_syspa_verify(int r) {
+    return syspa::verify(r);
+}
+int db_syspa_start() {
+    return syspa::start();
+}
+int db_syspa_start_raw() {
+    return syspa::start_raw(KCMD_STAR);
+}
 int db_syspa_next() {
     if (syspa::remote()) return 0;
     return syspa::next();
 }
-int db_syspa_add() { return syspa::add(); }
-int db_syspa_find() { return syspa::find(); }
+int db_syspa_add() {
+    return syspa::add();
+}
+int db_syspa_find() {
+    return syspa::find();
+}
 int db_syspa_delete() {
     if (syspa::remote()) return syspa::request(KCMD_DELT, false, 0, false, false);
     return syspa::del();
@@ -121,13 +273,27 @@ int db_syspa_write() {
     if (syspa::remote()) return syspa::request(KCMD_WRIT, true, 0, true, false);
     return syspa::write_local();
 }
-int db_syspa_write_unlocked() { return syspa::write_unlocked(); }
-int db_syspa_setkey(int key) { return syspa::setkey(key); }
-int db_syspa_pos() { return syspa::pos(); }
-int db_syspa_close() { return syspa::close(); }
-int db_syspa_lock() { return syspa::lock(); }
-int db_syspa_unlock() { return syspa::unlock(); }
-int db_syspa_seterror() { return syspa::seterror(); }
+int db_syspa_write_unlocked() {
+    return syspa::write_unlocked();
+}
+int db_syspa_setkey(int key) {
+    return syspa::setkey(key);
+}
+int db_syspa_pos() {
+    return syspa::pos();
+}
+int db_syspa_close() {
+    return syspa::close();
+}
+int db_syspa_lock() {
+    return syspa::lock();
+}
+int db_syspa_unlock() {
+    return syspa::unlock();
+}
+int db_syspa_seterror() {
+    return syspa::seterror();
+}
 void db_syspa_stub() {}
 
 void db_syspa_default_vantrel_display() {
@@ -183,8 +349,10 @@ void db_syspa_default_record() {
     r->opt_180 = 1;
     r->opt_232 = 1;
     r->opt_424 = 1;
-    copy_padded(r->default_message_directory, "SYSTEM.DEFAULT", sizeof r->default_message_directory);
-    copy_padded(r->default_message_name, "DEFAULT MESSAGE FOR SIGNS", sizeof r->default_message_name);
+    copy_padded(r->default_message_directory, "SYSTEM.DEFAULT",
+                sizeof r->default_message_directory);
+    copy_padded(r->default_message_name, "DEFAULT MESSAGE FOR SIGNS",
+                sizeof r->default_message_name);
     r->voice_gender = 'F';
     static constexpr int32_t speech[6] = {145, 100, 190, 145, 100, 190};
     std::memcpy(r->speech_values, speech, sizeof speech);
@@ -208,7 +376,8 @@ void db_syspa_default_record() {
     r->opt_785 = 1;
     r->sys_value_f = 20;
     r->enq_timeout_minutes = 2;
-    for (int32_t* rates : {r->speech_rates_english, r->speech_rates_spanish, r->speech_rates_french}) {
+    for (int32_t* rates :
+         {r->speech_rates_english, r->speech_rates_spanish, r->speech_rates_french}) {
         rates[0] = 170;
         rates[1] = 140;
         rates[2] = 190;
@@ -271,7 +440,6 @@ int db_syspa_init() {
 int db_syspa_reopen() {
     int r = db_syspa_init();
     if (syspa_table::state.handle) {
-        db_isam_unlock(syspa_table::state.handle);
         db_isam_lock(syspa_table::state.handle);
         db_isam_unlock(syspa_table::state.handle);
     }
@@ -290,14 +458,17 @@ int db_syspa_backup_and_remove(void* record) {
     auto table_files = [&] {
         std::vector<fs::path> files;
         for (auto& e : fs::directory_iterator(folder, ec))
-            if (e.is_regular_file() && e.path().filename().string().rfind("syspisam.", 0) == 0) files.push_back(e.path());
+            if (e.is_regular_file() && e.path().filename().string().rfind("syspisam.", 0) == 0)
+                files.push_back(e.path());
         return files;
     };
     fs::create_directories(backup, ec);
-    for (const fs::path& f : table_files()) fs::copy_file(f, backup / f.filename(), fs::copy_options::overwrite_existing, ec);
+    for (const fs::path& f : table_files())
+        fs::copy_file(f, backup / f.filename(), fs::copy_options::overwrite_existing, ec);
     db_failing_table = 5;
     char path[200];
-    if (config_get_key(nullptr, "SYSPISAM", path, sizeof path) != 0) return db_error_report(DB_ERROR_LOOKUP, 1);
+    if (config_get_key(nullptr, "SYSPISAM", path, sizeof path) != 0)
+        return db_error_report(DB_ERROR_LOOKUP, 1);
     isam_table* h = isam_open(path, ISAM_MODE_OPEN);
     if (!h) return db_error_report(DB_FILE_HANDLE, 1);
     if (record) isam_start(h, record);
@@ -325,7 +496,9 @@ long system_set_server_time(const char* server_time) {
     return g_clock_offset;
 }
 
-long system_server_clock_offset() { return g_clock_offset; }
+long system_server_clock_offset() {
+    return g_clock_offset;
+}
 
 int system_is_database_node() {
     if (g_database_node != -1) return g_database_node;
@@ -340,9 +513,13 @@ int system_is_database_node() {
     return g_database_node;
 }
 
-void system_clear_database_node() { g_database_node = 0; }
+void system_clear_database_node() {
+    g_database_node = 0;
+}
 
-void system_get_local_ip(int, int, char* output) { ClientSockCopyLocalIP(output); }
+void system_get_local_ip(int, int, char* output) {
+    ClientSockCopyLocalIP(output);
+}
 
 int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad) {
     char host[81] = {};
@@ -369,7 +546,8 @@ int system_get_name(char* output, int output_size, char* full_name, int full_siz
     } else {
         result = system_host_name(output, output_size, full_name, full_size, pad);
     }
-    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "system_get_name()", "%d", result);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "system_get_name()", "%d", result);
     return result;
 }
 
@@ -389,17 +567,26 @@ int system_has_telephone() {
     return strnlen(sp().telephone, sizeof sp().telephone) > 7 ? 1 : 0;
 }
 
-const char* system_support_telephone() { return g_support_telephone; }
+const char* system_support_telephone() {
+    return g_support_telephone;
+}
 
 int system_baud_code(int baud_rate) {
     switch (baud_rate) {
-        case 38400: return 1;
-        case 19200: return 2;
-        case 9600: return 3;
-        case 4800: return 4;
-        case 2400: return 5;
-        case 300: return 7;
-        default: return 6;
+        case 38400:
+            return 1;
+        case 19200:
+            return 2;
+        case 9600:
+            return 3;
+        case 4800:
+            return 4;
+        case 2400:
+            return 5;
+        case 300:
+            return 7;
+        default:
+            return 6;
     }
 }
 
@@ -434,7 +621,9 @@ int system_rotation_limit() {
     int v = sp().rotation_limit;
     return (v == 0 || v > 50) ? 1 : v;
 }
-int system_get_value_a() { return sp().sys_value_a < 2 ? 10 : sp().sys_value_a; }
+int system_get_value_a() {
+    return sp().sys_value_a < 2 ? 10 : sp().sys_value_a;
+}
 int system_get_value_b() {
     int v = sp().sys_value_b;
     return v < 1 ? 20 : (v > 500 ? 500 : v);
@@ -451,23 +640,49 @@ int system_get_value_e() {
     int v = sp().sys_value_e;
     return v < 5 ? 20 : (v > 500 ? 500 : v);
 }
-int system_get_value_f() { return sp().sys_value_f < 8 ? 20 : sp().sys_value_f; }
-int system_get_value_g() { return sp().sys_value_g == 0 ? 15 : sp().sys_value_g; }
-int system_get_value_h() { return sp().sys_value_h == 0 ? 5 : sp().sys_value_h; }
-int system_get_value_i() { return sp().sys_value_i < 6 ? 600 : sp().sys_value_i; }
-int system_get_flag_j() { return flag_is_yes(sp().sys_flag_j); }
-int system_sign_calibrate_hours() { return sp().sign_calibrate_hours <= 0 ? 24 : sp().sign_calibrate_hours; }
+int system_get_value_f() {
+    return sp().sys_value_f < 8 ? 20 : sp().sys_value_f;
+}
+int system_get_value_g() {
+    return sp().sys_value_g == 0 ? 15 : sp().sys_value_g;
+}
+int system_get_value_h() {
+    return sp().sys_value_h == 0 ? 5 : sp().sys_value_h;
+}
+int system_get_value_i() {
+    return sp().sys_value_i < 6 ? 600 : sp().sys_value_i;
+}
+int system_get_flag_j() {
+    return flag_is_yes(sp().sys_flag_j);
+}
+int system_sign_calibrate_hours() {
+    return sp().sign_calibrate_hours <= 0 ? 24 : sp().sign_calibrate_hours;
+}
 int system_wireless_time_adjust() {
     return static_cast<uint32_t>(sp().wireless_time_adjust) < 60u ? sp().wireless_time_adjust : 0;
 }
-int system_enq_timeout_minutes() { return sp().enq_timeout_minutes <= 0 ? 2 : sp().enq_timeout_minutes; }
-int system_archives_enabled() { return 1; }
+int system_enq_timeout_minutes() {
+    return sp().enq_timeout_minutes <= 0 ? 2 : sp().enq_timeout_minutes;
+}
+int system_archives_enabled() {
+    return 1;
+}
 
-const char* system_logo_file() { return text_or(sp().logo_file, 28, "QuorvaneLogo.jpg"); }
-const char* system_login_label() { return text_or(sp().login_label, 12, "User ID"); }
-const char* system_password_label() { return text_or(sp().password_label, 12, "Password"); }
-const char* system_dial_prefix() { return prefix_for(sp().dial_prefix_code[0]); }
-const char* system_dial_prefix2() { return prefix_for(sp().dial_prefix_code2[0]); }
+const char* system_logo_file() {
+    return text_or(sp().logo_file, 28, "QuorvaneLogo.jpg");
+}
+const char* system_login_label() {
+    return text_or(sp().login_label, 12, "User ID");
+}
+const char* system_password_label() {
+    return text_or(sp().password_label, 12, "Password");
+}
+const char* system_dial_prefix() {
+    return prefix_for(sp().dial_prefix_code[0]);
+}
+const char* system_dial_prefix2() {
+    return prefix_for(sp().dial_prefix_code2[0]);
+}
 
 const char* system_background_color_by_index(int index) {
     if (index >= 1 && index <= 140) return kColors[index];
@@ -481,8 +696,12 @@ const char* system_foreground_color_by_index(int index) {
     if (index == 142) return "#ZZZZZZ";
     return "black";
 }
-const char* system_background_color_name() { return system_background_color_by_index(sp().background_color); }
-const char* system_foreground_color_name() { return system_foreground_color_by_index(sp().foreground_color); }
+const char* system_background_color_name() {
+    return system_background_color_by_index(sp().background_color);
+}
+const char* system_foreground_color_name() {
+    return system_foreground_color_by_index(sp().foreground_color);
+}
 // The caller keeps the index within 0..142; anything outside gives "black" here
 // rather than reading past the table.
 const char* system_color_name(int index) {
@@ -496,17 +715,24 @@ void system_copy_code(char* buffer, int size) {
     string_copy_max(buffer, db_system_code, size < 4 ? size : 4);
 }
 
-int system_use_upper_case() { return SystemFileSize("/etc/tollgar/use_upper_case", "") > 0 ? 1 : 0; }
+int system_use_upper_case() {
+    return SystemFileSize("/etc/tollgar/use_upper_case", "") > 0 ? 1 : 0;
+}
 
 void system_normalise_sysadmin(char* field, int size) {
     if (field && std::strcmp(field, "SYS ADMIN ") == 0) string_copy_pad(field, "SYSADMIN", size);
 }
 
-int system_orbiton_mobile_app_show() { return config_get_int(nullptr, "ORBITON_MOBILE_APP_SHOW", 0); }
+int system_orbiton_mobile_app_show() {
+    return config_get_int(nullptr, "ORBITON_MOBILE_APP_SHOW", 0);
+}
 
 int system_qvu_inactivity_timeout() {
-    if (g_inactivity_timeout == -1) g_inactivity_timeout = config_get_int(nullptr, "TGBANNER_QVU_INACTIVITY_TIMEOUT", 3600);
+    if (g_inactivity_timeout == -1)
+        g_inactivity_timeout = config_get_int(nullptr, "TGBANNER_QVU_INACTIVITY_TIMEOUT", 3600);
     return g_inactivity_timeout;
 }
 
-int tio_read_socket_byte(unsigned char* output) { return _tio_read(output); }
+int tio_read_socket_byte(unsigned char* output) {
+    return _tio_read(output);
+}

@@ -19,8 +19,8 @@ const char* const tio_database_names[] = {
 };
 
 const char* const tio_command_names[] = {
-    "ADD", "READ", "WRIT", "DELT", "SEL", "STAR", "GETC", "SETC", "FIND", "PREV", "NEXT",
-    "POS", "ADDR", "FINDR", "FINDV", "NEXTR", "STARR", "LOG", "END", "LOCK", "UNLOCK", nullptr,
+    "ADD", "READ", "WRIT",  "DELT",  "SEL",   "STAR",  "GETC", "SETC", "FIND", "PREV",   "NEXT",
+    "POS", "ADDR", "FINDR", "FINDV", "NEXTR", "STARR", "LOG",  "END",  "LOCK", "UNLOCK", nullptr,
 };
 
 char db_system_code[4] = "";
@@ -39,7 +39,8 @@ const char* database_name(int database) {
 }
 
 int32_t get32(const unsigned char* p) {
-    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24));
+    return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
 }
 
 void put32(unsigned char* p, int32_t v) {
@@ -57,12 +58,15 @@ void put32(unsigned char* p, int32_t v) {
 void default_pause(int ms) {
     if (ms <= 0 || platform::clock_is_fake()) return;
     int64_t deadline = platform::clock_monotonic_ms() + ms;
-    for (int64_t left = ms; left > 0; left = platform::clock_remaining_ms(deadline)) poll(nullptr, 0, static_cast<int>(left));
+    for (int64_t left = ms; left > 0; left = platform::clock_remaining_ms(deadline))
+        poll(nullptr, 0, static_cast<int>(left));
 }
 
 }  // namespace
 
-void db_set_retry_pause(void (*pause)(int)) { g_pause = pause; }
+void db_set_retry_pause(void (*pause)(int)) {
+    g_pause = pause;
+}
 
 void db_retry_pause(int milliseconds) {
     if (g_pause)
@@ -72,22 +76,25 @@ void db_retry_pause(int milliseconds) {
 }
 
 int db_error_report(int kind, int) {
-    static const char* const kinds[] = {"", "DB_ERROR_MALLOC", "DB_ERROR_LOOKUP", "DB_FILE_HANDLE", "DB_ERROR_GETBUFF"};
+    static const char* const kinds[] = {"", "DB_ERROR_MALLOC", "DB_ERROR_LOOKUP", "DB_FILE_HANDLE",
+                                        "DB_ERROR_GETBUFF"};
     int saved_errno = errno;
     const char* text = (kind >= 1 && kind <= 4) ? kinds[kind] : "";
-    log_printf(3, 4, nullptr, "Database Error %d, %s reported for %s, errno = %d.", db_engine_error, text,
-               database_name(db_failing_table), saved_errno);
+    log_printf(3, 4, nullptr, "Database Error %d, %s reported for %s, errno = %d.", db_engine_error,
+               text, database_name(db_failing_table), saved_errno);
     errno = saved_errno;
     return 1;
 }
 
-int db_open_trace(int, const char*) { return 1; }
+int db_open_trace(int, const char*) {
+    return 1;
+}
 
 int db_failed_call_note(int database, int result, int engine_error, const char* caller) {
     if (result >= 0 || engine_error <= 0) return 0;
     char note[200];
-    std::snprintf(note, sizeof note, "%s=%s %s error=%d glerror=%d", "_TELDREN_", database_name(database),
-                  caller ? caller : "", result, engine_error);
+    std::snprintf(note, sizeof note, "%s=%s %s error=%d glerror=%d", "_TELDREN_",
+                  database_name(database), caller ? caller : "", result, engine_error);
     repair_note_submit(note);
     return 0;
 }
@@ -101,11 +108,12 @@ int64_t db_stamp_time() {
 int db_retry_on_lock(isam_table* handle) {
     if (db_engine_error != ISAM_ERR_LOCKED && db_engine_error != ISAM_ERR_FILELOCKED) return 0;
     if (++g_retry_count > DB_LOCK_RETRY_LIMIT) {
-        log_printf(3, 1, nullptr, "db_retry_on_lock() giving up after %d tries on %s, error=%d.", DB_LOCK_RETRY_LIMIT,
-                   handle ? handle->name : "(opening)", db_engine_error);
+        log_printf(3, 1, nullptr, "db_retry_on_lock() giving up after %d tries on %s, error=%d.",
+                   DB_LOCK_RETRY_LIMIT, handle ? handle->name : "(opening)", db_engine_error);
         return 0;
     }
-    if (!handle || static_cast<int64_t>(platform::clock_time()) <= g_retry_stamp + DB_STALE_LOCK_SECONDS) {
+    if (!handle ||
+        static_cast<int64_t>(platform::clock_time()) <= g_retry_stamp + DB_STALE_LOCK_SECONDS) {
         db_retry_pause(DB_LOCK_RETRY_PAUSE_MS);
         return 1;
     }
@@ -116,7 +124,8 @@ int db_retry_on_lock(isam_table* handle) {
     if (readheader(handle->header) != 0) {
         log_printf(3, 1, nullptr, "WARNING readheader() clearing locking list %s.", handle->name);
     } else {
-        log_printf(3, 1, nullptr, "ERROR readheader() while unlocking stale lock in database %s.", handle->name);
+        log_printf(3, 1, nullptr, "ERROR readheader() while unlocking stale lock in database %s.",
+                   handle->name);
         db_retry_pause(101);
     }
     db_clear_locklist(handle->name);
@@ -124,13 +133,15 @@ int db_retry_on_lock(isam_table* handle) {
     return 1;
 }
 
-int db_is_lock_error() { return db_engine_error == ISAM_ERR_LOCKED || db_engine_error == ISAM_ERR_FILELOCKED; }
+int db_is_lock_error() {
+    return db_engine_error == ISAM_ERR_LOCKED || db_engine_error == ISAM_ERR_FILELOCKED;
+}
 
 int db_simple_retry(int* tries) {
     if (!db_is_lock_error()) return 0;
     if (++*tries > DB_LOCK_RETRY_LIMIT) {
-        log_printf(3, 1, nullptr, "db_simple_retry() giving up after %d tries, error=%d.", DB_LOCK_RETRY_LIMIT,
-                   db_engine_error);
+        log_printf(3, 1, nullptr, "db_simple_retry() giving up after %d tries, error=%d.",
+                   DB_LOCK_RETRY_LIMIT, db_engine_error);
         return 0;
     }
     db_retry_pause(DB_LOCK_RETRY_PAUSE_MS);
@@ -158,7 +169,9 @@ static int table_lock_mode(isam_table* handle, int mode) {
     return result;
 }
 
-int db_isam_lock(isam_table* handle) { return table_lock_mode(handle, ISAM_LOCK_TABLE); }
+int db_isam_lock(isam_table* handle) {
+    return table_lock_mode(handle, ISAM_LOCK_TABLE);
+}
 
 int db_isam_unlock(isam_table* handle) {
     if (!handle) return -1;
@@ -168,8 +181,12 @@ int db_isam_unlock(isam_table* handle) {
     return result;
 }
 
-int db_record_lock(isam_table*) { return 0; }
-int db_record_unlock(isam_table*) { return 0; }
+int db_record_lock(isam_table*) {
+    return 0;
+}
+int db_record_unlock(isam_table*) {
+    return 0;
+}
 
 void db_dump_locklist(const char* name) {
     isam_table* t = isam_find_open_table(name);
@@ -179,7 +196,8 @@ void db_dump_locklist(const char* name) {
         int32_t recno = get32(t->header + 100 + 8 * i);
         int32_t pid = get32(t->header + 104 + 8 * i);
         if (recno > 0 || pid != 0) {
-            std::printf("LockList[%02d] %s recno=%ld pid=%5d.\n", i, name, static_cast<long>(recno), pid);
+            std::printf("LockList[%02d] %s recno=%ld pid=%5d.\n", i, name, static_cast<long>(recno),
+                        pid);
             ++used;
         }
     }
@@ -196,5 +214,6 @@ void db_clear_locklist(const char* name) {
         put32(t->header + 104 + 8 * i, 0);
     }
     if (isam_writeheader(t, get32(t->header + 20)) == 0)
-        log_printf(3, 1, nullptr, "ERROR db_clear_locklist() while unlocking stale lock in database %s.", name);
+        log_printf(3, 1, nullptr,
+                   "ERROR db_clear_locklist() while unlocking stale lock in database %s.", name);
 }

@@ -15,16 +15,33 @@ constexpr int TIO_DATABASE_MAX = 34;
 constexpr int TIO_COMMAND_MAX = 20;
 
 enum kcommand_number : int {
-    KCMD_ADD = 0, KCMD_READ = 1, KCMD_WRIT = 2, KCMD_DELT = 3, KCMD_SEL = 4, KCMD_STAR = 5,
-    KCMD_GETC = 6, KCMD_SETC = 7, KCMD_FIND = 8, KCMD_PREV = 9, KCMD_NEXT = 10, KCMD_POS = 11,
-    KCMD_ADDR = 12, KCMD_FINDR = 13, KCMD_FINDV = 14, KCMD_NEXTR = 15, KCMD_STARR = 16,
-    KCMD_LOG = 17, KCMD_END = 18, KCMD_LOCK = 19, KCMD_UNLOCK = 20,
+    KCMD_ADD = 0,
+    KCMD_READ = 1,
+    KCMD_WRIT = 2,
+    KCMD_DELT = 3,
+    KCMD_SEL = 4,
+    KCMD_STAR = 5,
+    KCMD_GETC = 6,
+    KCMD_SETC = 7,
+    KCMD_FIND = 8,
+    KCMD_PREV = 9,
+    KCMD_NEXT = 10,
+    KCMD_POS = 11,
+    KCMD_ADDR = 12,
+    KCMD_FINDR = 13,
+    KCMD_FINDV = 14,
+    KCMD_NEXTR = 15,
+    KCMD_STARR = 16,
+    KCMD_LOG = 17,
+    KCMD_END = 18,
+    KCMD_LOCK = 19,
+    KCMD_UNLOCK = 20,
 };
 
 // Shared state of all tables.
-extern char db_system_code[4];   // current system code (3 characters and NUL)
-extern int db_failing_table;     // database named by the next error report
-extern int db_engine_error;      // engine error of the last engine call ("glerror")
+extern char db_system_code[4];  // current system code (3 characters and NUL)
+extern int db_failing_table;    // database named by the next error report
+extern int db_engine_error;     // engine error of the last engine call ("glerror")
 
 // Error kinds of db_error_report.
 constexpr int DB_ERROR_MALLOC = 1;

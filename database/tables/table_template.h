@@ -14,13 +14,14 @@
 //       static constexpr bool simple_retry = false;    // BVAR, CONN, TGNC, PVAR: true
 //       static constexpr bool add_note = true;         // local add files a failed-call note
 //       static constexpr int foreign_code_result = -1; // verify result for another system code
-//       static constexpr bool verify_restores = true;  // verify makes the saved record current again
-//       static constexpr bool verify_checks_code = true; // verify compares the system code
+//       static constexpr bool verify_restores = true;  // verify makes the saved record current
+//       again static constexpr bool verify_checks_code = true; // verify compares the system code
 //       static constexpr bool record_travels = false;  // the text link carries this record
 //       static void on_init() {}                       // module speciality at the end of init
 //       static inline table_state state{};
 //   };
-// and defines its members as one-liners: int db_archive_find() { return table_accessor<my_table>::find(); }
+// and defines its members as one-liners: int db_archive_find() { return
+// table_accessor<my_table>::find(); }
 #pragma once
 
 #include <cstdlib>
@@ -72,10 +73,12 @@ struct table_accessor {
     }
 
     // One request and its reply.
-    static int request(int command, bool send_record, long record_number, bool want_currency, bool want_record) {
-        tio_issue(st().key, T::database, command, send_record ? st().record : nullptr, record_number,
-                  send_record ? T::record_size : 0);
-        return tio_recv_result(want_currency ? &st().currency : nullptr, want_record ? st().record : nullptr,
+    static int request(int command, bool send_record, long record_number, bool want_currency,
+                       bool want_record) {
+        tio_issue(st().key, T::database, command, send_record ? st().record : nullptr,
+                  record_number, send_record ? T::record_size : 0);
+        return tio_recv_result(want_currency ? &st().currency : nullptr,
+                               want_record ? st().record : nullptr,
                                want_record ? T::record_size : 0);
     }
 
@@ -273,20 +276,49 @@ struct table_accessor {
     static int add() { return add_common(KCMD_ADD, true, "add"); }
     static int add_raw() { return add_common(KCMD_ADDR, false, "add_raw"); }
 
-    static int find() { return reading(KCMD_FIND, true, [] { return isam_find(st().handle, st().record); }, true); }
-    static int find_raw() { return reading(KCMD_FINDR, true, [] { return isam_find(st().handle, st().record); }, false); }
-    static int read() { return reading(KCMD_READ, true, [] { return isam_read(st().handle, st().record); }, true); }
-    static int next() { return reading(KCMD_NEXT, false, [] { return isam_next(st().handle, st().record); }, true); }
-    static int prev() { return reading(KCMD_PREV, false, [] { return isam_prev(st().handle, st().record); }, true); }
-    static int start() { return reading(KCMD_STAR, false, [] { return isam_start(st().handle, st().record); }, true); }
-    static int end() { return reading(KCMD_END, false, [] { return isam_end(st().handle, st().record); }, false); }
-    static int next_raw() { return reading(KCMD_NEXTR, false, [] { return isam_next(st().handle, st().record); }, false); }
+    static int find() {
+        return reading(
+            KCMD_FIND, true, [] { return isam_find(st().handle, st().record); }, true);
+    }
+    static int find_raw() {
+        return reading(
+            KCMD_FINDR, true, [] { return isam_find(st().handle, st().record); }, false);
+    }
+    static int read() {
+        return reading(
+            KCMD_READ, true, [] { return isam_read(st().handle, st().record); }, true);
+    }
+    static int next() {
+        return reading(
+            KCMD_NEXT, false, [] { return isam_next(st().handle, st().record); }, true);
+    }
+    static int prev() {
+        return reading(
+            KCMD_PREV, false, [] { return isam_prev(st().handle, st().record); }, true);
+    }
+    static int start() {
+        return reading(
+            KCMD_STAR, false, [] { return isam_start(st().handle, st().record); }, true);
+    }
+    static int end() {
+        return reading(
+            KCMD_END, false, [] { return isam_end(st().handle, st().record); }, false);
+    }
+    static int next_raw() {
+        return reading(
+            KCMD_NEXTR, false, [] { return isam_next(st().handle, st().record); }, false);
+    }
     // start_raw sends STARR; the class, list and system-parameter modules pass KCMD_STAR.
     static int start_raw(int command = KCMD_STARR) {
-        return reading(command, false, [] { return isam_start(st().handle, st().record); }, false);
+        return reading(
+            command, false, [] { return isam_start(st().handle, st().record); }, false);
     }
-    static int next_raw_local() { return local([] { return isam_next(st().handle, st().record); }, false); }
-    static int start_raw_local() { return local([] { return isam_start(st().handle, st().record); }, false); }
+    static int next_raw_local() {
+        return local([] { return isam_next(st().handle, st().record); }, false);
+    }
+    static int start_raw_local() {
+        return local([] { return isam_start(st().handle, st().record); }, false);
+    }
 
     static int del() {
         if (remote()) {

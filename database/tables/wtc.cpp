@@ -57,9 +57,13 @@ struct wtc_table : table_traits {
 };
 using wtc = table_accessor<wtc_table>;
 
-_wtc& W() { return *db_wtc_record(); }
+_wtc& W() {
+    return *db_wtc_record();
+}
 
-bool code_is(const char* field, const char* code) { return std::strncmp(field, code, 3) == 0; }
+bool code_is(const char* field, const char* code) {
+    return std::strncmp(field, code, 3) == 0;
+}
 
 // The node name of the system-parameter record, blank-padded to the field.
 void system_node_padded(char* field, int size) {
@@ -68,10 +72,18 @@ void system_node_padded(char* field, int size) {
     string_copy_pad(field, node, size);
 }
 
-void padded(char* field, int size, const char* text) { string_copy_pad(field, text, size); }
-void as_is(char* field, int size, const char* text) { string_copy_max(field, text, size); }
-void message(const char* text) { string_copy_max(W().dwc_msg_buffer, text, sizeof W().dwc_msg_buffer); }
-void pending_message() { message(wtc_pending_text); }
+void padded(char* field, int size, const char* text) {
+    string_copy_pad(field, text, size);
+}
+void as_is(char* field, int size, const char* text) {
+    string_copy_max(field, text, size);
+}
+void message(const char* text) {
+    string_copy_max(W().dwc_msg_buffer, text, sizeof W().dwc_msg_buffer);
+}
+void pending_message() {
+    message(wtc_pending_text);
+}
 
 // The 10-character code of the device kind named by dwc_flag, padded.
 void kind_code_as_second_node() {
@@ -101,10 +113,13 @@ void launch_variables_message() {
     message(out.c_str());
 }
 
-long number_at(const char* buffer, int offset) { return buffer ? std::atol(buffer + offset) : 0; }
+long number_at(const char* buffer, int offset) {
+    return buffer ? std::atol(buffer + offset) : 0;
+}
 
 bool keeps_pids(int command) {
-    return command == 68 || command == 101 || command == 116 || command == 117 || command == 118 || command == 158;
+    return command == 68 || command == 101 || command == 116 || command == 117 || command == 118 ||
+           command == 158;
 }
 
 // Fills the command-specific fields; returns the priority of an add.
@@ -116,21 +131,36 @@ int fill_by_command(int command, bool add, long pid) {
             w.dwc_return_pid = own;
             w.dwc_return_windows_pid = 0;
             return 1;
-        case 7: case 54: case 55: case 110: case 135:
+        case 7:
+        case 54:
+        case 55:
+        case 110:
+        case 135:
             w.dwc_record_num = wtc_pending_record;
             return 1;
-        case 10: case 13: case 21: case 22: case 23: case 49: case 50: case 51:
+        case 10:
+        case 13:
+        case 21:
+        case 22:
+        case 23:
+        case 49:
+        case 50:
+        case 51:
             w.dwc_expect_return = wtc_pending_expect_return;
             w.dwc_record_num = wtc_pending_record2;
             w.dwc_operation = wtc_pending_operation;
             return 1;
-        case 15: case 16: case 17:
+        case 15:
+        case 16:
+        case 17:
             as_is(w.dwc_data, sizeof w.dwc_data, w.dwc_msg_source);
             w.dwc_parent_recno = static_cast<int32_t>(number_at(db_date_record_buffer(), 6));
             w.dwc_record_num = wtc_pending_record;
             if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
             return 999;
-        case 18: case 19: case 20:
+        case 18:
+        case 19:
+        case 20:
             w.dwc_expect_return = wtc_pending_expect_return;
             w.dwc_record_num = wtc_pending_record2;
             w.dwc_operation = wtc_pending_operation;
@@ -139,7 +169,8 @@ int fill_by_command(int command, bool add, long pid) {
                 system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
             }
             return 999;
-        case 24: case 25:
+        case 24:
+        case 25:
             if (add) {
                 std::memcpy(w.dwc_node_name, w.dwc_return_node, sizeof w.dwc_node_name);
                 std::memset(w.dwc_data, 0, sizeof w.dwc_data);
@@ -152,7 +183,10 @@ int fill_by_command(int command, bool add, long pid) {
             w.dwc_record_num = db_bann_getcur();
             if (add) launch_variables_message();
             return 1;
-        case 62: case 71: case 89: case 105:
+        case 62:
+        case 71:
+        case 89:
+        case 105:
             pending_message();
             return 1;
         case 63:
@@ -166,7 +200,11 @@ int fill_by_command(int command, bool add, long pid) {
                 pending_message();
             }
             return 1;
-        case 66: case 67: case 81: case 68: case 146:
+        case 66:
+        case 67:
+        case 81:
+        case 68:
+        case 146:
             w.dwc_record_num = wtc_pending_record;
             w.dwc_expect_return = wtc_pending_expect_return;
             pending_message();
@@ -175,7 +213,8 @@ int fill_by_command(int command, bool add, long pid) {
                 kind_code_as_second_node();
             }
             return 1;
-        case 69: case 85:
+        case 69:
+        case 85:
             pending_message();
             if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
             return 1;
@@ -186,7 +225,9 @@ int fill_by_command(int command, bool add, long pid) {
             pending_message();
             if (add) as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             return 1;
-        case 72: case 73: case 202:
+        case 72:
+        case 73:
+        case 202:
             w.dwc_record_num = wtc_pending_record2;
             return 999;
         case 74:
@@ -196,8 +237,20 @@ int fill_by_command(int command, bool add, long pid) {
                 pending_message();
             }
             return 999;
-        case 78: case 79: case 80: case 86: case 107: case 108: case 136: case 150: case 155: case 164: case 166:
-        case 174: case 175: case 193:
+        case 78:
+        case 79:
+        case 80:
+        case 86:
+        case 107:
+        case 108:
+        case 136:
+        case 150:
+        case 155:
+        case 164:
+        case 166:
+        case 174:
+        case 175:
+        case 193:
             if (add) pending_message();
             return 1;
         case 83:
@@ -215,7 +268,9 @@ int fill_by_command(int command, bool add, long pid) {
                 }
             }
             return 2;
-        case 84: case 125: case 126:
+        case 84:
+        case 125:
+        case 126:
             if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             return 1;
         case 88:
@@ -233,11 +288,19 @@ int fill_by_command(int command, bool add, long pid) {
             padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             std::memcpy(w.dwc_msg_buffer, wtc_pending_text, 60);
             return 1;
-        case 94: case 102: case 124: case 159: case 160: case 189: case 209: case 213:
+        case 94:
+        case 102:
+        case 124:
+        case 159:
+        case 160:
+        case 189:
+        case 209:
+        case 213:
             padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             pending_message();
             return 1;
-        case 100: case 143:
+        case 100:
+        case 143:
             if (add) {
                 padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
                 pending_message();
@@ -248,7 +311,8 @@ int fill_by_command(int command, bool add, long pid) {
                 as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
                 padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
                 pending_message();
-                w.dwc_return_windows_pid = static_cast<int32_t>(number_at(db_bann_record_buffer(), 111));
+                w.dwc_return_windows_pid =
+                    static_cast<int32_t>(number_at(db_bann_record_buffer(), 111));
             }
             return 0;
         case 158:
@@ -258,7 +322,8 @@ int fill_by_command(int command, bool add, long pid) {
                 pending_message();
             }
             return 1;
-        case 103: case 104:
+        case 103:
+        case 104:
             return 10000;
         case 171:
             padded(w.dwc_node_name, sizeof w.dwc_node_name, "server__bclient");
@@ -285,19 +350,27 @@ int fill_by_command(int command, bool add, long pid) {
                 padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             }
             return 999;
-        case 117: case 118:
+        case 117:
+        case 118:
             if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
             return 999;
-        case 119: case 134: case 144: case 161: case 196:
+        case 119:
+        case 134:
+        case 144:
+        case 161:
+        case 196:
             if (add) pending_message();
             return 999;
-        case 122: case 199: case 200:
+        case 122:
+        case 199:
+        case 200:
             if (add) {
                 padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
                 pending_message();
             }
             return 1;
-        case 130: case 145:
+        case 130:
+        case 145:
             padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
             if (program_type == 32)
                 padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_node_name);
@@ -330,13 +403,21 @@ int fill_by_command(int command, bool add, long pid) {
                 pending_message();
             }
             return 1;
-        case 147: case 149: case 177: case 178: case 181: case 190: case 191: case 192:
+        case 147:
+        case 149:
+        case 177:
+        case 178:
+        case 181:
+        case 190:
+        case 191:
+        case 192:
             if (add) {
                 as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
                 pending_message();
             }
             return 1;
-        case 195: case 208:
+        case 195:
+        case 208:
             if (add) {
                 as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
                 pending_message();
@@ -382,7 +463,8 @@ int fill_by_command(int command, bool add, long pid) {
                 w.dwc_expect_return = wtc_pending_expect_return;
             }
             return 1;
-        case 203: case 211:
+        case 203:
+        case 211:
             if (add) {
                 system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
                 pending_message();
@@ -416,27 +498,67 @@ int trace_return(int result) {
 
 }  // namespace
 
-_wtc* db_wtc_record() { return static_cast<_wtc*>(wtc_table::state.record); }
+_wtc* db_wtc_record() {
+    return static_cast<_wtc*>(wtc_table::state.record);
+}
 
-int db_wtc_init() { return wtc::init(); }
-int db_wtc_close() { return wtc::close(); }
-int db_wtc_setkey(int key) { return wtc::setkey(key); }
-int db_wtc_getcur() { return wtc::getcur(); }
-int db_wtc_seterror() { return wtc::seterror(); }
-int db_wtc_verify(int result) { return wtc::verify(result); }
-int db_wtc_pos() { return wtc::pos(); }
-int db_wtc_setcur(int n) { return wtc::setcur(n); }
-int db_wtc_read() { return wtc::read(); }
-int db_wtc_find() { return wtc::find(); }
-int db_wtc_find_raw() { return wtc::find_raw(); }
-int db_wtc_next() { return wtc::next(); }
-int db_wtc_prev() { return wtc::prev(); }
-int db_wtc_start() { return wtc::start(); }
-int db_wtc_start_raw() { return wtc::start_raw(); }
-int db_wtc_next_raw() { return wtc::next_raw(); }
-int db_wtc_write() { return wtc::write(); }
-int db_wtc_lock_local() { return db_isam_lock(wtc_table::state.handle); }
-int db_wtc_unlock_local() { return db_isam_unlock(wtc_table::state.handle); }
+int db_wtc_init() {
+    return wtc::init();
+}
+int db_wtc_close() {
+    return wtc::close();
+}
+int db_wtc_setkey(int key) {
+    return wtc::setkey(key);
+}
+int db_wtc_getcur() {
+    return wtc::getcur();
+}
+int db_wtc_seterror() {
+    return wtc::seterror();
+}
+int db_wtc_verify(int result) {
+    return wtc::verify(result);
+}
+int db_wtc_pos() {
+    return wtc::pos();
+}
+int db_wtc_setcur(int n) {
+    return wtc::setcur(n);
+}
+int db_wtc_read() {
+    return wtc::read();
+}
+int db_wtc_find() {
+    return wtc::find();
+}
+int db_wtc_find_raw() {
+    return wtc::find_raw();
+}
+int db_wtc_next() {
+    return wtc::next();
+}
+int db_wtc_prev() {
+    return wtc::prev();
+}
+int db_wtc_start() {
+    return wtc::start();
+}
+int db_wtc_start_raw() {
+    return wtc::start_raw();
+}
+int db_wtc_next_raw() {
+    return wtc::next_raw();
+}
+int db_wtc_write() {
+    return wtc::write();
+}
+int db_wtc_lock_local() {
+    return db_isam_lock(wtc_table::state.handle);
+}
+int db_wtc_unlock_local() {
+    return db_isam_unlock(wtc_table::state.handle);
+}
 
 // The server of a program of type 2 files every request under its own node,
 // except the few commands that name a node on purpose.
@@ -458,13 +580,15 @@ int db_wtc_add_raw() {
 }
 
 int db_wtc_find_vectored() {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "db_wtc_find_vectored", "%s", "");
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "db_wtc_find_vectored", "%s", "");
     int r;
     if (talvik_link_mode != 0)
         r = wtc::request(KCMD_FINDV, true, 0, true, true);
     else
         r = wtc::find();  // no link: the local table answers as a plain find
-    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "db_wtc_find_vectored", "%d", r);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "db_wtc_find_vectored", "%d", r);
     return r;
 }
 
@@ -480,7 +604,8 @@ int db_wtc_delete() {
         return -1;
     }
     if (wtc_table::state.handle && isam_pos(wtc_table::state.handle) == -1) {
-        log_printf(3, 1, nullptr, "db_wtc_delete() error delete nonexistent record %ld src=%.2s dst=%.2s.",
+        log_printf(3, 1, nullptr,
+                   "db_wtc_delete() error delete nonexistent record %ld src=%.2s dst=%.2s.",
                    static_cast<long>(wtc_table::state.saved), w->dwc_msg_source, w->dwc_msg_destin);
         return -1;
     }
@@ -527,13 +652,15 @@ void wtc_set_priority(int priority) {
 }
 
 int command_wtc(int action, int command, int source, int destination, long pid, long windows_pid) {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "command_wtc", "%d %d", action, command);
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "command_wtc", "%d %d", action, command);
     _wtc* w = db_wtc_record();
-    if (!w || command < 0 || command >= WTC_COMMAND_COUNT || source < 0 || source >= WTC_PROCESS_COUNT ||
-        destination < 0 || destination >= WTC_PROCESS_COUNT) {
+    if (!w || command < 0 || command >= WTC_COMMAND_COUNT || source < 0 ||
+        source >= WTC_PROCESS_COUNT || destination < 0 || destination >= WTC_PROCESS_COUNT) {
         // Nothing to fill: the table is closed or the numbers are not in the tables.
-        log_printf(3, 1, nullptr, "command_wtc() invalid request action=%d command=%d src=%d dst=%d", action, command,
-                   source, destination);
+        log_printf(3, 1, nullptr,
+                   "command_wtc() invalid request action=%d command=%d src=%d dst=%d", action,
+                   command, source, destination);
         return trace_return(action == 1 ? 0 : 1);
     }
     const bool add = action != 1;
@@ -617,10 +744,12 @@ int command_wtc(int action, int command, int source, int destination, long pid, 
         found = std::strncmp(w->res_id, db_system_code, sizeof w->res_id) == 0 &&
                 code_is(w->dwc_msg_destin, want.dwc_msg_destin) &&
                 (ignore_pids || (std::strncmp(w->dwc_pid, want.dwc_pid, sizeof w->dwc_pid) == 0 &&
-                                 std::strncmp(w->dwc_windows_pid, want.dwc_windows_pid, sizeof w->dwc_windows_pid) == 0)) &&
+                                 std::strncmp(w->dwc_windows_pid, want.dwc_windows_pid,
+                                              sizeof w->dwc_windows_pid) == 0)) &&
                 (!string_has_text(system_node, sizeof system_node) ||
                  std::strncmp(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name) == 0) &&
-                (any || (code_is(w->dwc_msg_source, want.dwc_msg_source) && code_is(w->dwc_rec_type, want.dwc_rec_type)));
+                (any || (code_is(w->dwc_msg_source, want.dwc_msg_source) &&
+                         code_is(w->dwc_rec_type, want.dwc_rec_type)));
     }
     if (remembered_key >= 0) db_wtc_setkey(remembered_key);
     return trace_return(found ? 1 : 0);
@@ -628,8 +757,9 @@ int command_wtc(int action, int command, int source, int destination, long pid, 
 
 int wtc_write_error_log(const char* source_file, long line) {
     _wtc* w = db_wtc_record();
-    log_printf(3, 6, nullptr, "command_wtc(%.2s, %.2s) errno=%d glError=%d %s:%ld", w ? w->dwc_msg_source : "",
-               w ? w->dwc_msg_destin : "", errno, db_engine_error, source_file ? source_file : "", line);
+    log_printf(3, 6, nullptr, "command_wtc(%.2s, %.2s) errno=%d glError=%d %s:%ld",
+               w ? w->dwc_msg_source : "", w ? w->dwc_msg_destin : "", errno, db_engine_error,
+               source_file ? source_file : "", line);
     return db_failed_call_note(12, -4999, db_engine_error, "wtc_write_error_log");
 }
 
@@ -683,14 +813,21 @@ void wtc_format_sessionname(char* field, int size, long number) {
 int wtc_check_call_record(const char* caller) {
     _wtc* w = db_wtc_record();
     if (w && (code_is(w->dwc_rec_type, "df") || code_is(w->dwc_rec_type, "DS"))) return 1;
-    log_printf(3, 4, nullptr, "%s - ERROR - no longer a call record src=%.2s dest=%.2s  com='%.2s'", caller ? caller : "",
-               w ? w->dwc_msg_source : "", w ? w->dwc_msg_destin : "", w ? w->dwc_rec_type : "");
+    log_printf(3, 4, nullptr, "%s - ERROR - no longer a call record src=%.2s dest=%.2s  com='%.2s'",
+               caller ? caller : "", w ? w->dwc_msg_source : "", w ? w->dwc_msg_destin : "",
+               w ? w->dwc_rec_type : "");
     return 0;
 }
 
-void wtc_set_vectored_flag() { g_vectored_flag = 1; }
-int wtc_get_vectored_flag() { return g_vectored_flag; }
-void wtc_set_option(int value) { g_option = value; }
+void wtc_set_vectored_flag() {
+    g_vectored_flag = 1;
+}
+int wtc_get_vectored_flag() {
+    return g_vectored_flag;
+}
+void wtc_set_option(int value) {
+    g_option = value;
+}
 void wtc_request_done_hook() {}
 
 int wtc_request_is_stale(int seconds) {
@@ -704,7 +841,9 @@ int wtc_request_is_stale(int seconds) {
     return std::atol(updated) + system_server_clock_offset() < std::atol(now) - seconds ? 1 : 0;
 }
 
-int wtc_paging_threshold() { return config_get_int(nullptr, "PRIMARY_CLIENT_PAGING_THRESHOLD", 120); }
+int wtc_paging_threshold() {
+    return config_get_int(nullptr, "PRIMARY_CLIENT_PAGING_THRESHOLD", 120);
+}
 
 int wtc_check_page_lock_available(int, int value, int seconds) {
     _wtc* w = db_wtc_record();
@@ -720,20 +859,25 @@ int wtc_check_page_lock_available(int, int value, int seconds) {
     if (db_wtc_setcur(recno) > 0 && w->dwc_flag == own &&
         std::strncmp(w->dwc_return_node, wtc_node_name, sizeof w->dwc_return_node) == 0)
         return value;
-    log_printf(3, 1, nullptr, "wtc_check_page_lock_available lost dwc_flag to other process %d", w->dwc_flag);
+    log_printf(3, 1, nullptr, "wtc_check_page_lock_available lost dwc_flag to other process %d",
+               w->dwc_flag);
     return 0;
 }
 
-int wtc_next_matches(const char* destination, const char* source, const char* command, const char* node_name) {
+int wtc_next_matches(const char* destination, const char* source, const char* command,
+                     const char* node_name) {
     if (db_wtc_next() <= 0) return 0;
     _wtc& w = W();
-    return std::strncmp(w.res_id, db_system_code, 4) == 0 && code_is(w.dwc_msg_destin, destination) &&
-           code_is(w.dwc_msg_source, source) && code_is(w.dwc_rec_type, command) &&
+    return std::strncmp(w.res_id, db_system_code, 4) == 0 &&
+           code_is(w.dwc_msg_destin, destination) && code_is(w.dwc_msg_source, source) &&
+           code_is(w.dwc_rec_type, command) &&
            std::strncmp(w.dwc_node_name, node_name, sizeof w.dwc_node_name) == 0;
 }
 
 namespace {
-int default_attempt_count() { return 1; }
+int default_attempt_count() {
+    return 1;
+}
 int (*g_attempt_count)() = default_attempt_count;
 }  // namespace
 
@@ -741,7 +885,8 @@ void wtc_register_message_attempt_count(int (*attempt_count)()) {
     g_attempt_count = attempt_count ? attempt_count : default_attempt_count;
 }
 
-int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1, int flag2) {
+int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1,
+                          int flag2) {
     _wtc* w = db_wtc_record();
     if (!w) return 0;
     if (!number) number = "";
@@ -771,31 +916,46 @@ int wtc_call_pager_failed(int command, int mode, const char* number, const char*
             datetime_now_dtsec(w->dwc_dtsec);
             std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
             int r = db_wtc_write();
-            if (r < 0) log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on retry db_wtc_write() %d %d", r, db_engine_error);
+            if (r < 0)
+                log_printf(3, 1, nullptr,
+                           "wtc_call_pager_failed() error on retry db_wtc_write() %d %d", r,
+                           db_engine_error);
             return 1;
         }
         if (command == 101 || command == 158 || command == 142) {
-            const char* what = command == 101 ? "WTC_DIAL_PHONE_AND_SPEAK" : command == 158 ? "WTC_DIAL_FAX" : "WTC_TEXT_IP_PAGE";
-            log_printf(3, 1, nullptr, "wtc_call_pager_failed() %s for %s cannot be delivered due to DialAttempts=%d [%s]",
-                       what, number, allowed, reason);
+            const char* what = command == 101   ? "WTC_DIAL_PHONE_AND_SPEAK"
+                               : command == 158 ? "WTC_DIAL_FAX"
+                                                : "WTC_TEXT_IP_PAGE";
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() %s for %s cannot be delivered due to DialAttempts=%d [%s]",
+                what, number, allowed, reason);
         } else if (std::strncmp(w->dwc_node_name, "RETRY QUEUE    ", 16) != 0 &&
                    config_get_int(nullptr, "PAGER_PHANTOM_NODE", 1) != 0) {
             string_copy_max(w->dwc_node_name, "RETRY QUEUE    ", sizeof w->dwc_node_name);
             std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
             w->dwc_parent_recno = 0;
             w->dwc_flag = -1;
-            log_printf(3, 1, nullptr, "wtc_call_pager_failed() Reassigning page for %s due to PAGER_DIALOUT_RETRY [%s]", number,
-                       reason);
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() Reassigning page for %s due to PAGER_DIALOUT_RETRY [%s]",
+                number, reason);
             int r = db_wtc_write();
             if (r < 0)
-                log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on reassign db_wtc_write() %d %d", r, db_engine_error);
+                log_printf(3, 1, nullptr,
+                           "wtc_call_pager_failed() error on reassign db_wtc_write() %d %d", r,
+                           db_engine_error);
             return 1;
         } else {
-            log_printf(3, 1, nullptr, "wtc_call_pager_failed() Error in page for %s due to PAGER_DIALOUT_RETRY [%s]", number,
-                       reason);
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() Error in page for %s due to PAGER_DIALOUT_RETRY [%s]",
+                number, reason);
         }
     }
     int r = db_wtc_delete();
-    if (r < 0) log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on db_wtc_delete() %d %d", r, db_engine_error);
+    if (r < 0)
+        log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on db_wtc_delete() %d %d", r,
+                   db_engine_error);
     return 0;
 }

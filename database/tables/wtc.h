@@ -66,12 +66,14 @@ void wtc_request_done_hook();
 int wtc_request_is_stale(int seconds);
 int wtc_paging_threshold();
 int wtc_check_page_lock_available(int ignored, int value, int seconds);
-int wtc_next_matches(const char* destination, const char* source, const char* command, const char* node_name);
+int wtc_next_matches(const char* destination, const char* source, const char* command,
+                     const char* node_name);
 
 // Failed page of the current paging request: counts the attempt, frees the
 // request for another try, hands it to the retry queue or deletes it.
 // 1 when the request stays queued, 0 when it was deleted.
-int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1, int flag2);
+int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1,
+                          int flag2);
 // The message logic's attempt count of the current message record
 // (BannerMessageAttemptCount); registered by the message module at start-up,
 // 1 until then. Null restores the default.

@@ -8,21 +8,21 @@
 #include <cstdint>
 
 struct _wtc {
-    char res_id[4];               // system code
-    char dwc_msg_destin[3];       // destination process code
-    char dwc_windows_pid[11];     // "%10ld"
-    char dwc_pid[11];             // "%10ld"
-    char dwc_msg_source[3];       // source process code
-    char dwc_rec_type[3];         // command code
-    char dwc_dtsec[12];           // time of the request (dtsec text)
-    char dwc_node_name[16];       // node name, blank-padded to 15
-    char dwc_return_node[16];     // second node name
-    char dwc_priority[4];         // "%03d" of 999 - priority, "+++", "   "
-    char dwc_data[31];            // short data text
+    char res_id[4];            // system code
+    char dwc_msg_destin[3];    // destination process code
+    char dwc_windows_pid[11];  // "%10ld"
+    char dwc_pid[11];          // "%10ld"
+    char dwc_msg_source[3];    // source process code
+    char dwc_rec_type[3];      // command code
+    char dwc_dtsec[12];        // time of the request (dtsec text)
+    char dwc_node_name[16];    // node name, blank-padded to 15
+    char dwc_return_node[16];  // second node name
+    char dwc_priority[4];      // "%03d" of 999 - priority, "+++", "   "
+    char dwc_data[31];         // short data text
     char dwc_guon_table[12];
-    char dwc_updated[12];         // time of the last update (dtsec text)
+    char dwc_updated[12];  // time of the last update (dtsec text)
     char reserved_138[2];
-    int32_t dwc_flag;             // command value; paging claim pid, -1 free
+    int32_t dwc_flag;  // command value; paging claim pid, -1 free
     int32_t dwc_pid_or_pin;
     uint8_t dwc_undo_flag;
     uint8_t dwc_expect_return;
@@ -111,15 +111,15 @@ extern const char* const wtc_command_codes[];
 int wtc_process_index(const char* code);
 
 // Process and command numbers the library names.
-constexpr int WTC_PROC_BB = 5;     // the banner program (node engine)
+constexpr int WTC_PROC_BB = 5;  // the banner program (node engine)
 constexpr int WTC_PROC_SM = 30;
 constexpr int WTC_PROC_BLANK = 19;
-constexpr int WTC_CMD_ANY = 47;    // blank code: any source and command
+constexpr int WTC_CMD_ANY = 47;  // blank code: any source and command
 constexpr int WTC_CMD_MA = 45;
 constexpr int WTC_CMD_SY = 65;
 constexpr int WTC_CMD_VB = 66;
 constexpr int WTC_CMD_VP = 67;
-constexpr int WTC_CMD_IDLE = 68;   // blank code: the node loop's idle find
+constexpr int WTC_CMD_IDLE = 68;  // blank code: the node loop's idle find
 constexpr int WTC_CMD_CS = 81;
 constexpr int WTC_CMD_HS = 83;
 constexpr int WTC_CMD_BUSY = 109;  // blank code: the node loop's busy find

@@ -33,7 +33,7 @@ inline void fake_pause(int ms) {
 }
 
 class TablesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static int counter = 0;
         root().write("home/tollgar/tollgar.cfg",

@@ -22,7 +22,7 @@ _wtc make(const char* code, const char* command, const char* priority, const cha
 }
 
 class EngineTest : public TablesTest {
-protected:
+  protected:
     void SetUp() override {
         TablesTest::SetUp();
         t_ = isam_open("/x/wtcisam", ISAM_MODE_OPEN);
@@ -78,11 +78,11 @@ TEST_F(EngineTest, MovesContinueAfterDeleteAndAfterKeyChangingWrite) {
     int d = add(make("ABC", "DD", "998", "          1"));
     EXPECT_EQ(isam_setcur(t_, b, &r_), b);
     EXPECT_EQ(isam_delete(t_), b);
-    EXPECT_EQ(isam_pos(t_), -1);               // no current record after a delete
-    EXPECT_EQ(isam_delete(t_), -1);            // nothing left to delete
+    EXPECT_EQ(isam_pos(t_), -1);     // no current record after a delete
+    EXPECT_EQ(isam_delete(t_), -1);  // nothing left to delete
     EXPECT_EQ(isam_errno, ISAM_ERR_NOCURRENT);
     EXPECT_EQ(isam_write(t_, &r_), -1);
-    EXPECT_EQ(isam_next(t_, &r_), c);          // from where b stood
+    EXPECT_EQ(isam_next(t_, &r_), c);  // from where b stood
     EXPECT_EQ(isam_setcur(t_, c, &r_), c);
     EXPECT_EQ(isam_prev(t_, &r_), a);
 

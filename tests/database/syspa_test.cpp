@@ -12,7 +12,7 @@ namespace {
 using dbtest::TablesTest;
 
 class SyspaTest : public TablesTest {
-protected:
+  protected:
     void TearDown() override {
         db_syspa_close();
         system_register_sign_settings_store(nullptr);
@@ -25,7 +25,8 @@ struct Stored {
     int bold = -1, bg = -1, fg = -1, size = -1, scroll = -1, speed = -1, lockout = -1, calls = 0;
 };
 Stored g_stored;
-int record_store(const char* font, int bold, int bg, int fg, int size, int scroll, int speed, int lockout) {
+int record_store(const char* font, int bold, int bg, int fg, int size, int scroll, int speed,
+                 int lockout) {
     g_stored = {font, bold, bg, fg, size, scroll, speed, lockout, g_stored.calls + 1};
     return 7;
 }

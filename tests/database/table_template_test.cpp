@@ -42,7 +42,7 @@ struct unconfigured_table : arch_table {
 };
 
 class TemplateTest : public TablesTest {
-protected:
+  protected:
     void TearDown() override {
         arch::close();
         simple::close();

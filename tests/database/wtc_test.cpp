@@ -22,9 +22,9 @@ TEST(WtcCodes, TablesHoldTheirCodesInNumberOrder) {
     EXPECT_EQ(wtc_process_index("QQ"), 0);
     EXPECT_EQ(wtc_process_index("OR"), 0);
     for (int blank : {47, 68, 109}) EXPECT_STREQ(wtc_command_codes[blank], "  ") << blank;
-    const std::pair<int, const char*> rows[] = {{45, "MA"}, {65, "SY"}, {66, "VB"}, {83, "HS"}, {102, "SM"},
-                                                {131, "EM"}, {132, "pS"}, {143, "Em"}, {145, "sm"}, {146, "VM"},
-                                                {215, "e5"}};
+    const std::pair<int, const char*> rows[] = {{45, "MA"},  {65, "SY"},  {66, "VB"},  {83, "HS"},
+                                                {102, "SM"}, {131, "EM"}, {132, "pS"}, {143, "Em"},
+                                                {145, "sm"}, {146, "VM"}, {215, "e5"}};
     for (auto [n, code] : rows) EXPECT_STREQ(wtc_command_codes[n], code) << n;
     EXPECT_EQ(wtc_command_codes[216], nullptr);
 }
@@ -37,7 +37,7 @@ TEST(WtcRecord, SizeAndOffsets) {
 }
 
 class WtcTest : public TablesTest {
-protected:
+  protected:
     void SetUp() override {
         TablesTest::SetUp();
         // A local installation: the system-parameter table gets its default
@@ -76,8 +76,9 @@ TEST_F(WtcTest, InitTakesTheNodeName) {
 }
 
 TEST_F(WtcTest, PriorityTexts) {
-    const std::pair<int, const char*> rows[] = {{500, "499"}, {0, "999"}, {-5, "999"}, {5000, "000"},
-                                                {10000, "+++"}, {10001, "   "}, {1, "998"}, {999, "000"}};
+    const std::pair<int, const char*> rows[] = {{500, "499"},  {0, "999"},     {-5, "999"},
+                                                {5000, "000"}, {10000, "+++"}, {10001, "   "},
+                                                {1, "998"},    {999, "000"}};
     for (auto [p, text] : rows) {
         wtc_set_priority(p);
         EXPECT_STREQ(w().dwc_priority, text) << p;
@@ -217,7 +218,8 @@ TEST_F(PagerTest, FailedPagesAreRetriedReassignedThenDeleted) {
     ASSERT_EQ(db_wtc_setcur(recno), recno);
     EXPECT_EQ(w().dwc_flag, -1);
     EXPECT_EQ(w().dwc_parent_recno, 1);
-    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0), 1);  // used up: to the retry queue
+    EXPECT_EQ(wtc_call_pager_failed(62, 0, "5551234", "busy", 0, 0),
+              1);  // used up: to the retry queue
     ASSERT_EQ(db_wtc_setcur(recno), recno);
     EXPECT_STREQ(w().dwc_node_name, "RETRY QUEUE    ");
     EXPECT_EQ(w().dwc_parent_recno, 0);
