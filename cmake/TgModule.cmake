@@ -13,11 +13,11 @@ function(tg_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
 endfunction()
 
-# tg_test_suite(<folder> DEPS <target>...)
+# tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...)
 # One GoogleTest program per test folder; every test is registered with CTest
 # and labelled with the folder's name.
 function(tg_test_suite folder)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "ENGINE" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -25,6 +25,11 @@ function(tg_test_suite folder)
   set(exe tg_test_${folder})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE tg_test_support ${A_DEPS} GTest::gmock GTest::gtest_main)
+  # The table engine a program links (see database/CMakeLists.txt).
+  if(NOT A_ENGINE)
+    set(A_ENGINE tg_isam_sqlite)
+  endif()
+  set_target_properties(${exe} PROPERTIES TG_ISAM_ENGINE ${A_ENGINE})
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "devices/device_kinds.h"
-#include "devices/pending_h4.h"
+#include "database/tables/device_kinds.h"
+#include "database/system_switches.h"
 
 namespace {
 

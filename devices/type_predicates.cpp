@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "devices/device_kinds.h"
+#include "database/tables/device_kinds.h"
 #include "devices/kind_predicates.h"
-#include "devices/pending_h4.h"
+#include "database/system_switches.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/device_kinds.h"
+#include "database/tables/device_kinds.h"
 #include "devices/kind_predicates.h"
 #include "tests/support/temp_root.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "devices/device_kinds.h"
+#include "database/tables/device_kinds.h"
 #include "devices/kind_predicates.h"
 #include "devices/type_predicates.h"
 #include "tests/support/temp_root.h"

@@ -1,5 +1,5 @@
 // Conversions between kind codes and kind indexes.
-#include "devices/device_kinds.h"
+#include "database/tables/device_kinds.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The device-kind table, constant data. Row numbers are kind indexes: they are
 // stored in device records and named by the kind predicates, so rows are never
 // moved, removed or inserted.
-#include "devices/device_kinds.h"
+#include "database/tables/device_kinds.h"
 
 // code, description, height, width, picture width, memory, slots, capacity, class
 const device_kind_row device_kind_table[DEVICE_KIND_COUNT] = {

@@ -1,0 +1,67 @@
+// Entry points of the local table engine.
+//
+// The table modules call these only on their local path (no server link).
+// Two engines implement them: the empty engine linked by the desktop client,
+// where every open fails and every call does nothing, and the SQLite engine
+// used by the standalone server and the tests. A program links exactly one.
+#pragma once
+
+#include <cstdint>
+
+// Open modes and lock modes.
+constexpr int ISAM_MODE_OPEN = 129;     // open for reading and writing
+constexpr int ISAM_LOCK_TABLE = 144;    // isam_lockmode: take the table lock
+constexpr int ISAM_UNLOCK_TABLE = 129;  // isam_lockmode: release it
+
+// Engine error numbers left in isam_errno by a failing call.
+constexpr int ISAM_ERR_LOCKED = 13;      // record or table locked by another user
+constexpr int ISAM_ERR_FILELOCKED = 15;  // table file locked
+constexpr int ISAM_ERR_NOTABLE = 2;      // no such table (open)
+constexpr int ISAM_ERR_NOCURRENT = 112;  // write or delete without a current record
+constexpr int ISAM_ERR_BADKEY = 113;     // key number not defined for the table
+constexpr int ISAM_ERR_IO = 114;         // the storage failed
+
+// Size of an engine table header; the lock area lives at offsets 80..339.
+constexpr int ISAM_HEADER_SIZE = 512;
+
+// An open table. The stale-lock repair of the table layer reads the name and
+// the header; everything else belongs to the engine.
+struct isam_table {
+    char name[64];
+    unsigned char header[ISAM_HEADER_SIZE];
+    void* engine;  // engine's private state
+};
+
+// Error number of the last failing engine call (0 after a good one).
+extern int isam_errno;
+
+isam_table* isam_open(const char* path, int mode);
+void* isam_getbuff(isam_table* table, int flags);
+void isam_freebuff(void* buffer);
+int isam_close(isam_table* table);
+int isam_lockmode(isam_table* table, int mode);
+
+// Record calls. A move or find gives the record number reached (above 0) and
+// copies the record into the buffer, 0 when no record was reached, -1 on an
+// error (isam_errno says which).
+int isam_add(isam_table* table, void* record);
+int isam_read(isam_table* table, void* record);
+int isam_find(isam_table* table, void* record);
+int isam_write(isam_table* table, void* record);
+int isam_setcur(isam_table* table, long record_number, void* record);
+int isam_start(isam_table* table, void* record);
+int isam_next(isam_table* table, void* record);
+int isam_prev(isam_table* table, void* record);
+int isam_end(isam_table* table, void* record);
+// 0 when the table has a current record, -1 when not.
+int isam_pos(isam_table* table);
+int isam_delete(isam_table* table);
+// Record number of the current record, 0 when none.
+int isam_getcur(isam_table* table);
+int isam_select(isam_table* table, int key);
+
+// Lock-list maintenance.
+isam_table* isam_find_open_table(const char* name);
+int isam_writeheader(isam_table* table, int header_word20);
+int readheader(unsigned char* header);
+int isam_setup();

@@ -1,0 +1,529 @@
+// The SQLite table engine.
+//
+// All tables live in one SQLite database file (WAL mode). Each table is an
+// SQL table of (recno, rec): the record number, assigned in increasing order
+// and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
+// key of the table is an expression index on tg_key(rec, offset, width, ...),
+// a function of ours that joins the key's byte ranges of the record into one
+// blob. Blobs compare with memcmp, which gives unsigned byte order, and the
+// index's implicit rowid breaks ties by record number. The layout sits in the
+// index expression itself, so the function needs no other knowledge; any
+// connection that writes the tables must register it (tg_key).
+//
+// Each handle keeps its own position: the record number and the key bytes of
+// its current record. Moves continue from that position even when the record
+// is gone (deleted) or moved (a write that changed its key).
+#include "database/isam/sqlite_engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/isam/isam.h"
+#include "database/tables/key_defs.h"
+#include "platform/paths.h"
+
+int isam_errno = 0;
+
+namespace {
+
+struct KeyStatements {
+    sqlite3_stmt* first = nullptr;
+    sqlite3_stmt* last = nullptr;
+    sqlite3_stmt* at_or_after = nullptr;
+    sqlite3_stmt* equal = nullptr;
+    sqlite3_stmt* after = nullptr;
+    sqlite3_stmt* before = nullptr;
+};
+
+struct TableState {
+    const table_def* def = nullptr;
+    std::string sql_name;
+    int key = 0;
+    const key_def* kdef = nullptr;
+    bool positioned = false;  // a position exists (record may be gone)
+    bool current = false;     // the positioned record exists
+    long recno = 0;
+    std::string keyval;                // key bytes of the position, current key
+    std::vector<KeyStatements> stmts;  // by index into def->keys
+    sqlite3_stmt* by_recno = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* remove = nullptr;
+};
+
+sqlite3* g_db = nullptr;
+int g_open_count = 0;
+int g_lock_depth = 0;
+std::string g_path_setting;
+std::string g_path_in_use;
+int g_inject_error = 0;
+int g_inject_count = 0;
+std::vector<isam_table*> g_open_tables;
+
+// tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
+// into one blob; bytes beyond the record count as zero.
+void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+    int n = sqlite3_value_bytes(argv[0]);
+    unsigned char out[1024];
+    int len = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        int off = sqlite3_value_int(argv[i]);
+        int width = sqlite3_value_int(argv[i + 1]);
+        for (int j = 0; j < width && len < static_cast<int>(sizeof out); ++j, ++len)
+            out[len] = (rec && off + j >= 0 && off + j < n) ? rec[off + j] : 0;
+    }
+    sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
+}
+
+bool injected() {
+    if (g_inject_count <= 0) return false;
+    --g_inject_count;
+    isam_errno = g_inject_error;
+    return true;
+}
+
+int fail(int error) {
+    isam_errno = error;
+    return -1;
+}
+
+int map_sqlite_error(int rc) {
+    int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return ISAM_ERR_LOCKED;
+    return ISAM_ERR_IO;
+}
+
+std::string resolve_path() {
+    if (!g_path_setting.empty()) return g_path_setting;
+    if (const char* env = std::getenv("TOLLGAR_DB"); env && *env) return env;
+    return platform::rooted("/home/tollgar/database/tollgar.db");
+}
+
+bool exec(const std::string& sql) {
+    int rc = sqlite3_exec(g_db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        isam_errno = map_sqlite_error(rc);
+        return false;
+    }
+    return true;
+}
+
+bool connect() {
+    if (g_db) return true;
+    g_path_in_use = resolve_path();
+    int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        isam_errno = ISAM_ERR_IO;
+        if (g_db) sqlite3_close(g_db);
+        g_db = nullptr;
+        return false;
+    }
+    // No busy wait inside SQLite: contention comes back as a lock error and
+    // the table layer retries with its own pause.
+    sqlite3_busy_timeout(g_db, 0);
+    sqlite3_create_function(g_db, "tg_key", -1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, tg_key,
+                            nullptr, nullptr);
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL")) {
+        sqlite3_close(g_db);
+        g_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void disconnect() {
+    if (!g_db) return;
+    if (g_lock_depth > 0) exec("COMMIT");
+    g_lock_depth = 0;
+    sqlite3_close(g_db);
+    g_db = nullptr;
+}
+
+std::string key_expr(const key_def& k) {
+    std::string s = "tg_key(rec";
+    for (int i = 0; i < k.part_count; ++i)
+        s += "," + std::to_string(k.parts[i].offset) + "," + std::to_string(k.parts[i].width);
+    return s + ")";
+}
+
+sqlite3_stmt* prepare(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+        SQLITE_OK)
+        return nullptr;
+    return st;
+}
+
+bool create_table(TableState& t) {
+    const std::string& n = t.sql_name;
+    if (!exec("CREATE TABLE IF NOT EXISTS " + n +
+              "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)"))
+        return false;
+    for (int i = 0; i < t.def->key_count; ++i) {
+        const key_def& k = t.def->keys[i];
+        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n +
+                  "(" + key_expr(k) + ")"))
+            return false;
+    }
+    std::string sel = "SELECT recno, rec FROM " + n;
+    t.by_recno = prepare(sel + " WHERE recno=?1");
+    t.insert = prepare("INSERT INTO " + n + "(rec) VALUES(?1)");
+    t.update = prepare("UPDATE " + n + " SET rec=?1 WHERE recno=?2");
+    t.remove = prepare("DELETE FROM " + n + " WHERE recno=?1");
+    t.stmts.resize(t.def->key_count);
+    for (int i = 0; i < t.def->key_count; ++i) {
+        const key_def& k = t.def->keys[i];
+        std::string e = key_expr(k);
+        std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
+        std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
+        KeyStatements& s = t.stmts[i];
+        s.first = prepare(sel + asc);
+        s.last = prepare(sel + desc);
+        s.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
+        s.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
+        // (key, recno) after / before the position; the plain key bound lets
+        // the index narrow the search, the second term settles ties.
+        s.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
+        s.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
+        if (!s.first || !s.last || !s.at_or_after || !s.equal || !s.after || !s.before)
+            return fail(ISAM_ERR_IO), false;
+    }
+    if (!t.by_recno || !t.insert || !t.update || !t.remove) return fail(ISAM_ERR_IO), false;
+    return true;
+}
+
+void finalize(TableState& t) {
+    for (KeyStatements& s : t.stmts)
+        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before})
+            sqlite3_finalize(st);
+    for (sqlite3_stmt* st : {t.by_recno, t.insert, t.update, t.remove}) sqlite3_finalize(st);
+    t.stmts.clear();
+}
+
+TableState* state(isam_table* table) {
+    return table ? static_cast<TableState*>(table->engine) : nullptr;
+}
+
+const KeyStatements* key_statements(TableState& t) {
+    for (int i = 0; i < t.def->key_count; ++i)
+        if (&t.def->keys[i] == t.kdef) return &t.stmts[i];
+    return nullptr;
+}
+
+std::string key_value(const key_def& k, const unsigned char* rec) {
+    std::string v;
+    for (int i = 0; i < k.part_count; ++i)
+        v.append(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
+    return v;
+}
+
+void bind_key(sqlite3_stmt* st, const std::string& val) {
+    sqlite3_bind_blob(st, 1, val.data(), static_cast<int>(val.size()), SQLITE_STATIC);
+}
+
+void copy_record(TableState& t, sqlite3_stmt* st, void* out) {
+    const void* blob = sqlite3_column_blob(st, 1);
+    int n = sqlite3_column_bytes(st, 1);
+    int size = t.def->record_size;
+    auto* dst = static_cast<unsigned char*>(out);
+    if (n > size) n = size;
+    if (n > 0) std::memcpy(dst, blob, n);
+    if (n < size) std::memset(dst + n, 0, size - n);
+}
+
+// Runs a one-row query; on a row makes it the position and copies it out.
+int run_move(TableState& t, sqlite3_stmt* st, void* record) {
+    int rc = sqlite3_step(st);
+    int result;
+    if (rc == SQLITE_ROW) {
+        long recno = static_cast<long>(sqlite3_column_int64(st, 0));
+        if (record) copy_record(t, st, record);
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
+        int n = sqlite3_column_bytes(st, 1);
+        if (blob && n >= t.def->record_size) {
+            t.keyval = key_value(*t.kdef, blob);
+        } else {  // a short record: its missing bytes count as zero
+            std::vector<unsigned char> tmp(t.def->record_size, 0);
+            if (blob && n > 0) std::memcpy(tmp.data(), blob, n);
+            t.keyval = key_value(*t.kdef, tmp.data());
+        }
+        t.recno = recno;
+        t.positioned = true;
+        t.current = true;
+        result = static_cast<int>(recno);
+    } else if (rc == SQLITE_DONE) {
+        result = 0;
+    } else {
+        result = fail(map_sqlite_error(rc));
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return result;
+}
+
+// Common entry check of a record call.
+TableState* begin(isam_table* table) {
+    isam_errno = 0;
+    TableState* t = state(table);
+    if (!t || !g_db) {
+        isam_errno = ISAM_ERR_NOTABLE;
+        return nullptr;
+    }
+    if (injected()) return nullptr;
+    return t;
+}
+
+std::string base_name(const char* path) {
+    std::string p = platform::native_path(path ? path : "");
+    size_t slash = p.find_last_of('/');
+    if (slash != std::string::npos) p = p.substr(slash + 1);
+    size_t dot = p.find('.');
+    if (dot != std::string::npos) p = p.substr(0, dot);
+    return p;
+}
+
+}  // namespace
+
+void isam_sqlite_set_path(const char* path) {
+    g_path_setting = path ? path : "";
+}
+
+const char* isam_sqlite_path() {
+    if (!g_db) g_path_in_use = resolve_path();
+    return g_path_in_use.c_str();
+}
+
+void isam_sqlite_inject_error(int error, int count) {
+    g_inject_error = error;
+    g_inject_count = count;
+}
+
+isam_table* isam_open(const char* path, int mode) {
+    isam_errno = 0;
+    if (injected()) return nullptr;
+    std::string name = base_name(path);
+    const table_def* def = table_def_by_config_key(name);
+    if (!def || def->key_count == 0) {
+        isam_errno = ISAM_ERR_NOTABLE;
+        return nullptr;
+    }
+    if (!connect()) return nullptr;
+    auto* t = new TableState;
+    t->def = def;
+    t->sql_name = std::string("t_") + def->config_key;
+    t->kdef = table_key(def, 0);
+    if (!t->kdef || !create_table(*t)) {
+        if (!isam_errno) isam_errno = ISAM_ERR_IO;
+        finalize(*t);
+        delete t;
+        if (g_open_count == 0) disconnect();
+        return nullptr;
+    }
+    auto* table = new isam_table{};
+    std::strncpy(table->name, name.c_str(), sizeof table->name - 1);
+    table->engine = t;
+    ++g_open_count;
+    g_open_tables.push_back(table);
+    return table;
+}
+
+void* isam_getbuff(isam_table* table, int) {
+    TableState* t = state(table);
+    if (!t) return nullptr;
+    return std::calloc(1, t->def->record_size);
+}
+
+void isam_freebuff(void* buffer) {
+    std::free(buffer);
+}
+
+int isam_close(isam_table* table) {
+    TableState* t = state(table);
+    if (!t) return fail(ISAM_ERR_NOTABLE);
+    finalize(*t);
+    delete t;
+    std::erase(g_open_tables, table);
+    delete table;
+    if (--g_open_count == 0) disconnect();
+    return 0;
+}
+
+int isam_lockmode(isam_table* table, int mode) {
+    if (!begin(table)) return -1;
+    if (mode == ISAM_LOCK_TABLE) {
+        if (g_lock_depth == 0 && !exec("BEGIN IMMEDIATE")) return -1;
+        ++g_lock_depth;
+        return 0;
+    }
+    if (mode == ISAM_UNLOCK_TABLE) {
+        if (g_lock_depth == 0) return 0;
+        if (g_lock_depth == 1 && !exec("COMMIT")) return -1;
+        --g_lock_depth;
+        return 0;
+    }
+    return fail(ISAM_ERR_BADKEY);
+}
+
+int isam_add(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
+    int rc = sqlite3_step(t->insert);
+    sqlite3_reset(t->insert);
+    sqlite3_clear_bindings(t->insert);
+    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    long recno = static_cast<long>(sqlite3_last_insert_rowid(g_db));
+    t->recno = recno;
+    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    t->positioned = t->current = true;
+    return static_cast<int>(recno);
+}
+
+int isam_read(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    const KeyStatements* s = key_statements(*t);
+    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    bind_key(s->equal, val);
+    return run_move(*t, s->equal, record);
+}
+
+int isam_find(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    const KeyStatements* s = key_statements(*t);
+    // The search values must outlive the step: keep them in a local vector.
+    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    bind_key(s->at_or_after, val);
+    return run_move(*t, s->at_or_after, record);
+}
+
+int isam_write(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    if (!t->current) return fail(ISAM_ERR_NOCURRENT);
+    sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
+    sqlite3_bind_int64(t->update, 2, t->recno);
+    int rc = sqlite3_step(t->update);
+    sqlite3_reset(t->update);
+    sqlite3_clear_bindings(t->update);
+    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    if (sqlite3_changes(g_db) == 0) {
+        t->current = false;  // removed by another handle meanwhile
+        return fail(ISAM_ERR_NOCURRENT);
+    }
+    // The record stays current at its new place in the key order.
+    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    return static_cast<int>(t->recno);
+}
+
+int isam_setcur(isam_table* table, long record_number, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    sqlite3_bind_int64(t->by_recno, 1, record_number);
+    return run_move(*t, t->by_recno, record);
+}
+
+int isam_start(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    return run_move(*t, key_statements(*t)->first, record);
+}
+
+int isam_end(isam_table* table, void* record) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    return run_move(*t, key_statements(*t)->last, record);
+}
+
+static int step_from_position(isam_table* table, void* record, bool forward) {
+    TableState* t = begin(table);
+    if (!t || !record) return -1;
+    const KeyStatements* s = key_statements(*t);
+    if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record);
+    sqlite3_stmt* st = forward ? s->after : s->before;
+    std::string val = t->keyval;
+    bind_key(st, val);
+    sqlite3_bind_int64(st, 2, t->recno);
+    return run_move(*t, st, record);
+}
+
+int isam_next(isam_table* table, void* record) {
+    return step_from_position(table, record, true);
+}
+int isam_prev(isam_table* table, void* record) {
+    return step_from_position(table, record, false);
+}
+
+int isam_pos(isam_table* table) {
+    TableState* t = state(table);
+    return t && t->current ? 0 : -1;
+}
+
+int isam_delete(isam_table* table) {
+    TableState* t = begin(table);
+    if (!t) return -1;
+    if (!t->current) return fail(ISAM_ERR_NOCURRENT);
+    sqlite3_bind_int64(t->remove, 1, t->recno);
+    int rc = sqlite3_step(t->remove);
+    sqlite3_reset(t->remove);
+    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    t->current = false;  // the position stays for next and prev
+    if (sqlite3_changes(g_db) == 0) return fail(ISAM_ERR_NOCURRENT);
+    return static_cast<int>(t->recno);
+}
+
+int isam_getcur(isam_table* table) {
+    TableState* t = state(table);
+    return t && t->current ? static_cast<int>(t->recno) : 0;
+}
+
+int isam_select(isam_table* table, int key) {
+    TableState* t = begin(table);
+    if (!t) return -1;
+    const key_def* k = table_key(t->def, key);
+    if (!k) return fail(ISAM_ERR_BADKEY);
+    t->kdef = k;
+    t->key = key;
+    if (t->positioned) {
+        // Re-express the position in the new key; a vanished record loses it.
+        std::vector<unsigned char> rec(t->def->record_size);
+        sqlite3_bind_int64(t->by_recno, 1, t->recno);
+        if (sqlite3_step(t->by_recno) == SQLITE_ROW) {
+            copy_record(*t, t->by_recno, rec.data());
+            t->keyval = key_value(*k, rec.data());
+        } else {
+            t->positioned = t->current = false;
+        }
+        sqlite3_reset(t->by_recno);
+        sqlite3_clear_bindings(t->by_recno);
+    }
+    return 0;
+}
+
+isam_table* isam_find_open_table(const char* name) {
+    if (!name) return nullptr;
+    for (isam_table* t : g_open_tables)
+        if (std::strcmp(t->name, name) == 0) return t;
+    return nullptr;
+}
+
+// SQLite keeps its own locks; the header lock area is kept for the table
+// layer's repair step and has no effect on the file.
+int isam_writeheader(isam_table* table, int) {
+    return table ? 1 : 0;
+}
+int readheader(unsigned char* header) {
+    return header ? 1 : 0;
+}
+int isam_setup() {
+    return 0;
+}

@@ -1,0 +1,13 @@
+// Settings and test hooks of the SQLite table engine.
+#pragma once
+
+// Database file of every table. Order of precedence: the path set here, the
+// environment variable TOLLGAR_DB, then "/home/tollgar/database/tollgar.db"
+// under the path root. Takes effect at the next open when no table is open.
+void isam_sqlite_set_path(const char* path);
+// The file the engine uses (or would use at the next open).
+const char* isam_sqlite_path();
+
+// Test hook: the next `count` engine calls on an open table (and opens) fail
+// with the given engine error number, as a locked table would.
+void isam_sqlite_inject_error(int error, int count);

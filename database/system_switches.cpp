@@ -1,0 +1,82 @@
+#include "database/system_switches.h"
+
+#include <cstring>
+
+#include "database/tables/syspa.h"
+#include "foundation/config.h"
+
+namespace {
+
+int no_store(const char*, int, int, int, int, int, int, int) {
+    return 0;
+}
+
+sign_settings_store_fn g_store = no_store;
+int g_fork_devices = -1;
+int g_fork_all_signs = -1;
+int g_alarm_seconds = 0;
+
+}  // namespace
+
+void system_register_sign_settings_store(sign_settings_store_fn store) {
+    g_store = store ? store : no_store;
+}
+
+int system_apply_vantrel_display() {
+    static const _syspa zero{};
+    const _syspa* r = db_syspa_record();
+    if (!r) r = &zero;
+    char forced[40];
+    int scroll = r->vantrel_scroll_or_static;
+    if (config_get_key(nullptr, "VANTREL_FORCE_STATIC", forced, sizeof forced) == 0) scroll = 0;
+    char font[33];
+    std::memcpy(font, r->vantrel_font, 32);
+    font[32] = 0;
+    return g_store(font, r->vantrel_bold, r->vantrel_bgcolor, r->vantrel_fgcolor,
+                   r->vantrel_font_size, scroll, r->vantrel_speed, r->vantrel_lockout);
+}
+
+int system_fork_devices() {
+    if (g_fork_devices == -1) g_fork_devices = config_get_int(nullptr, "FORK_DEVICES", 0);
+    return g_fork_devices;
+}
+
+int system_fork_all_signs() {
+    if (g_fork_all_signs == -1) g_fork_all_signs = config_get_int(nullptr, "FORK_ALL_SIGNS", 1);
+    return g_fork_all_signs;
+}
+
+void phone_letters_to_digits(const char* text, char* output) {
+    static const char keypad[] = "22233344455566677778889999";  // A..Z
+    int i = 0;
+    for (; text[i]; ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9')
+            output[i] = c;
+        else if (c >= 'A' && c <= 'Z')
+            output[i] = keypad[c - 'A'];
+        else if (c >= 'a' && c <= 'z')
+            output[i] = keypad[c - 'a'];
+        else
+            output[i] = ' ';
+    }
+    output[i] = 0;
+}
+
+int text_has_reserved_chars(const char* text) {
+    return text && std::strpbrk(text, "\"&+/;<>@[]\\^{}|~") ? 1 : 0;
+}
+
+void port_set_alarm(int seconds) {
+    g_alarm_seconds = seconds;
+}
+int port_alarm_seconds() {
+    return g_alarm_seconds;
+}
+
+int system_disk_free(const char*, char*, int) {
+    return 0;
+}
+int system_version_differs(const char*, const char*) {
+    return 0;
+}

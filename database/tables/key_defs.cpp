@@ -1,0 +1,99 @@
+#include "database/tables/key_defs.h"
+
+#include <strings.h>
+
+#include <string>
+
+namespace {
+
+// A key that orders by the system code alone (ties by record number).
+// Tables whose key layouts are not yet described here use it as key 0.
+constexpr key_def kCodeOnly[] = {
+    {0, 1, {{0, 4}}},
+};
+
+// System-parameter table: one record per installation, found by its code.
+constexpr key_def kSyspaKeys[] = {
+    {0, 1, {{0, 4}}},
+};
+
+// Work-queue table. Field offsets of _wtc: res_id 0/4, msg_destin 4/3,
+// windows_pid 7/11, pid 18/11, msg_source 29/3, rec_type 32/3, dtsec 35/12,
+// node_name 47/16, return_node 63/16, priority 79/4.
+// Finds put the wanted leading fields and blank priority and time (which sort
+// before any stored value), so each key ends with priority then time: the
+// first record reached is the most urgent, then the oldest.
+//  key 0: the node's queue (code, node, destination, process ids). The
+//         stale-command cleanup fills code and node name and empties the rest.
+//  key 1: by command code (the "DS" walk of the call removal, paging walks).
+//  key 2: by process ids (destination "SM", or "BB" with a pid and no Windows
+//         pid); the rest of the key is our choice: destination after the ids.
+//  key 3: by command and node (paging walks); trailing fields our choice.
+//  key 4: by destination and source; our choice, no caller relies on it.
+//  key 5: by command and second node name (paging walks); our choice.
+//  key 6: by source, destination, command and process ids ("NS", "VA", "ZP",
+//         "DU" and the wait for another close).
+constexpr key_def kWtcKeys[] = {
+    {0, 7, {{0, 4}, {47, 16}, {4, 3}, {7, 11}, {18, 11}, {79, 4}, {35, 12}}},
+    {1, 4, {{0, 4}, {32, 3}, {79, 4}, {35, 12}}},
+    {2, 6, {{0, 4}, {7, 11}, {18, 11}, {4, 3}, {79, 4}, {35, 12}}},
+    {3, 5, {{0, 4}, {32, 3}, {47, 16}, {79, 4}, {35, 12}}},
+    {4, 5, {{0, 4}, {4, 3}, {29, 3}, {79, 4}, {35, 12}}},
+    {5, 5, {{0, 4}, {32, 3}, {63, 16}, {79, 4}, {35, 12}}},
+    {6, 8, {{0, 4}, {29, 3}, {4, 3}, {32, 3}, {7, 11}, {18, 11}, {79, 4}, {35, 12}}},
+};
+
+// Hardware table: key 2 pager name (11 at 11), key 7 node name (16 at 34),
+// key 8 pager telephone (11 at 651). Key 0 is our choice: device id (31 at 767).
+constexpr key_def kHardKeys[] = {
+    {0, 2, {{0, 4}, {767, 31}}},
+    {2, 2, {{0, 4}, {11, 11}}},
+    {7, 2, {{0, 4}, {34, 16}}},
+    {8, 2, {{0, 4}, {651, 11}}},
+};
+
+#define CODE_ONLY kCodeOnly, 1
+#define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
+
+constexpr table_def kTables[TABLE_DEF_COUNT] = {
+    {0, "NONE", nullptr, 0, nullptr, 0},           {1, "BARC", nullptr, 2688, CODE_ONLY},
+    {2, "FARC", nullptr, 436, CODE_ONLY},          {3, "CONN", "CONNISAM", 344, CODE_ONLY},
+    {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},       {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
+    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},      {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {8, "BANN", "BANNISAM", 2688, CODE_ONLY},      {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
+    {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},     {11, "DATE", "DATEISAM", 468, CODE_ONLY},
+    {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)}, {13, "SESS", "SESSISAM", 488, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, CODE_ONLY},      {15, "HIST", nullptr, 0, nullptr, 0},
+    {16, "CLAS", "CLASISAM", 2436, CODE_ONLY},     {17, "STAT", nullptr, 0, nullptr, 0},
+    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},      {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
+    {20, "STST", "STSTISAM", 944, CODE_ONLY},      {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {22, "DIST", "DISTISAM", 576, CODE_ONLY},      {23, "LIST", "LISTISAM", 660, CODE_ONLY},
+    {24, "FIFO", "FIFOISAM", 768, CODE_ONLY},      {25, "FORW", "FORWISAM", 436, CODE_ONLY},
+    {26, "GSCH", "GSCHISAM", 172, CODE_ONLY},      {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {28, "ARCH", "ARCHISAM", 64, CODE_ONLY},       {29, "GRAF", "GRAFISAM", 6184, CODE_ONLY},
+    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},     {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
+    {32, "THRD", "THRDISAM", 524, CODE_ONLY},      {33, "DUPL", nullptr, 0, nullptr, 0},
+    {34, "SONI", nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+const table_def* table_def_by_database(int database) {
+    if (database < 0 || database >= TABLE_DEF_COUNT) return nullptr;
+    return &kTables[database];
+}
+
+const table_def* table_def_by_config_key(std::string_view name) {
+    std::string n(name);
+    for (const table_def& t : kTables)
+        if (t.config_key && t.record_size > 0 && strcasecmp(t.config_key, n.c_str()) == 0)
+            return &t;
+    return nullptr;
+}
+
+const key_def* table_key(const table_def* table, int key) {
+    if (!table) return nullptr;
+    for (int i = 0; i < table->key_count; ++i)
+        if (table->keys[i].key == key) return &table->keys[i];
+    return nullptr;
+}

@@ -1,0 +1,81 @@
+// Services shared by every table module: the request vocabulary, the shared
+// state, error reports, failed-call notes and the lock-retry discipline of
+// the local engine.
+#pragma once
+
+#include <cstdint>
+
+struct isam_table;
+
+// Request vocabulary: database names (kdatabase 0..34) and command names
+// (kcommand 0..20), each closed by a null entry.
+extern const char* const tio_database_names[];
+extern const char* const tio_command_names[];
+constexpr int TIO_DATABASE_MAX = 34;
+constexpr int TIO_COMMAND_MAX = 20;
+
+enum kcommand_number : int {
+    KCMD_ADD = 0,
+    KCMD_READ = 1,
+    KCMD_WRIT = 2,
+    KCMD_DELT = 3,
+    KCMD_SEL = 4,
+    KCMD_STAR = 5,
+    KCMD_GETC = 6,
+    KCMD_SETC = 7,
+    KCMD_FIND = 8,
+    KCMD_PREV = 9,
+    KCMD_NEXT = 10,
+    KCMD_POS = 11,
+    KCMD_ADDR = 12,
+    KCMD_FINDR = 13,
+    KCMD_FINDV = 14,
+    KCMD_NEXTR = 15,
+    KCMD_STARR = 16,
+    KCMD_LOG = 17,
+    KCMD_END = 18,
+    KCMD_LOCK = 19,
+    KCMD_UNLOCK = 20,
+};
+
+// Shared state of all tables.
+extern char db_system_code[4];  // current system code (3 characters and NUL)
+extern int db_failing_table;    // database named by the next error report
+extern int db_engine_error;     // engine error of the last engine call ("glerror")
+
+// Error kinds of db_error_report.
+constexpr int DB_ERROR_MALLOC = 1;
+constexpr int DB_ERROR_LOOKUP = 2;
+constexpr int DB_FILE_HANDLE = 3;
+constexpr int DB_ERROR_GETBUFF = 4;
+
+int db_error_report(int kind, int ignored);
+int db_open_trace(int engine_error, const char* path);
+int db_failed_call_note(int database, int result, int engine_error, const char* caller);
+int64_t db_stamp_time();
+int db_retry_on_lock(isam_table* handle);
+int db_is_lock_error();
+int db_isam_lock(isam_table* handle);
+int db_isam_unlock(isam_table* handle);
+int db_record_lock(isam_table* handle);
+int db_record_unlock(isam_table* handle);
+void db_dump_locklist(const char* name);
+void db_clear_locklist(const char* name);
+
+// Lock retries are bounded: at most this many repeats of one engine call,
+// each after a pause, so a table held by a dead or stuck process fails the
+// call instead of hanging the engine. The stale-lock repair still runs once
+// the first lock error is older than DB_STALE_LOCK_SECONDS.
+constexpr int DB_LOCK_RETRY_LIMIT = 150;
+constexpr int DB_LOCK_RETRY_PAUSE_MS = 100;
+constexpr int DB_STALE_LOCK_SECONDS = 10;
+
+// The simple retry test of the long-value, connection, management and
+// personal-variable tables: 1 to repeat the call (a lock error, pause taken,
+// within the bound), else 0. `tries` counts repeats of one call, from 0.
+int db_simple_retry(int* tries);
+
+// The pause between retries; the default waits on the clock seam, so a fake
+// clock is honoured. Tests may install their own (null restores the default).
+void db_set_retry_pause(void (*pause)(int milliseconds));
+void db_retry_pause(int milliseconds);

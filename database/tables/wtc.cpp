@@ -1,0 +1,967 @@
+#include "database/tables/wtc.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "database/pending_h5.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/syspa.h"
+#include "database/tables/table_template.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/company.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/sockets.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
+#include "foundation/strings.h"
+
+char wtc_node_name[16] = "";
+char wtc_node_name_trimmed[16] = "";
+char wtc_pending_text[6000] = "";
+char wtc_pending_node[16] = "";
+int32_t wtc_pending_record = 0;
+int32_t wtc_pending_record2 = 0;
+uint8_t wtc_pending_expect_return = 0;
+uint8_t wtc_pending_operation = 0;
+char wtc_pending_dial_token[4] = "";
+char wtc_pending_data[31] = "";
+int32_t wtc_pending_stream = 0;
+int32_t wtc_stored_priority = 1;
+
+namespace {
+
+int g_vectored_flag = 0;
+int g_option = 0;
+
+void take_node_name() {
+    if (string_has_text(talvik_use_node_name, sizeof talvik_use_node_name))
+        string_copy_pad(wtc_node_name, talvik_use_node_name, sizeof wtc_node_name);
+    else
+        system_get_name(wtc_node_name, sizeof wtc_node_name, nullptr, 0, 1);
+    string_copy_max(wtc_node_name_trimmed, wtc_node_name, sizeof wtc_node_name_trimmed);
+    int n = static_cast<int>(std::strlen(wtc_node_name_trimmed));
+    while (n > 0 && wtc_node_name_trimmed[n - 1] == ' ') wtc_node_name_trimmed[--n] = 0;
+}
+
+struct wtc_table : table_traits {
+    static constexpr int database = 12;
+    static constexpr int record_size = 6332;
+    static constexpr const char* config_key = "WTCISAM";
+    static constexpr const char* prefix = "db_wtc_";
+    static constexpr int foreign_code_result = -4;
+    static constexpr bool verify_restores = false;
+    static constexpr bool record_travels = true;
+    static void on_init() { take_node_name(); }
+    static inline table_state state{};
+};
+using wtc = table_accessor<wtc_table>;
+
+_wtc& W() {
+    return *db_wtc_record();
+}
+
+bool code_is(const char* field, const char* code) {
+    return std::strncmp(field, code, 3) == 0;
+}
+
+// The node name of the system-parameter record, blank-padded to the field.
+void system_node_padded(char* field, int size) {
+    char node[17];
+    system_node_name(node, sizeof node);
+    string_copy_pad(field, node, size);
+}
+
+void padded(char* field, int size, const char* text) {
+    string_copy_pad(field, text, size);
+}
+void as_is(char* field, int size, const char* text) {
+    string_copy_max(field, text, size);
+}
+void message(const char* text) {
+    string_copy_max(W().dwc_msg_buffer, text, sizeof W().dwc_msg_buffer);
+}
+void pending_message() {
+    message(wtc_pending_text);
+}
+
+// The 10-character code of the device kind named by dwc_flag, padded.
+void kind_code_as_second_node() {
+    const char* code = HardwareKindCode(nullptr, W().dwc_flag);
+    padded(W().dwc_return_node, sizeof W().dwc_return_node, code ? code : "");
+}
+
+// The launch variables as one text: name 0x03 kind 0x03 value (trailing
+// blanks of the whole cut) 0x03 PIN 0x03, at most 5999 characters.
+void launch_variables_message() {
+    const _msgvar* vars = launch_variable_array();
+    std::string out;
+    if (vars) {
+        for (int i = 0; i < 50; ++i) {
+            auto field = [](const char* f, size_t w) { return std::string(f, strnlen(f, w)); };
+            out += field(vars[i].name, sizeof vars[i].name);
+            out += '\x03';
+            out += field(vars[i].kind, sizeof vars[i].kind);
+            out += '\x03';
+            out += field(vars[i].value, sizeof vars[i].value);
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += '\x03';
+            out += field(vars[i].pin, sizeof vars[i].pin);
+            out += '\x03';
+        }
+    }
+    message(out.c_str());
+}
+
+long number_at(const char* buffer, int offset) {
+    return buffer ? std::atol(buffer + offset) : 0;
+}
+
+bool keeps_pids(int command) {
+    return command == 68 || command == 101 || command == 116 || command == 117 || command == 118 ||
+           command == 158;
+}
+
+// Fills the command-specific fields; returns the priority of an add.
+int fill_by_command(int command, bool add, long pid) {
+    _wtc& w = W();
+    const int own = static_cast<int>(getpid());
+    switch (command) {
+        case 0:
+            w.dwc_return_pid = own;
+            w.dwc_return_windows_pid = 0;
+            return 1;
+        case 7:
+        case 54:
+        case 55:
+        case 110:
+        case 135:
+            w.dwc_record_num = wtc_pending_record;
+            return 1;
+        case 10:
+        case 13:
+        case 21:
+        case 22:
+        case 23:
+        case 49:
+        case 50:
+        case 51:
+            w.dwc_expect_return = wtc_pending_expect_return;
+            w.dwc_record_num = wtc_pending_record2;
+            w.dwc_operation = wtc_pending_operation;
+            return 1;
+        case 15:
+        case 16:
+        case 17:
+            as_is(w.dwc_data, sizeof w.dwc_data, w.dwc_msg_source);
+            w.dwc_parent_recno = static_cast<int32_t>(number_at(db_date_record_buffer(), 6));
+            w.dwc_record_num = wtc_pending_record;
+            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 999;
+        case 18:
+        case 19:
+        case 20:
+            w.dwc_expect_return = wtc_pending_expect_return;
+            w.dwc_record_num = wtc_pending_record2;
+            w.dwc_operation = wtc_pending_operation;
+            if (add) {
+                w.dwc_return_pid = own;
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            }
+            return 999;
+        case 24:
+        case 25:
+            if (add) {
+                std::memcpy(w.dwc_node_name, w.dwc_return_node, sizeof w.dwc_node_name);
+                std::memset(w.dwc_data, 0, sizeof w.dwc_data);
+            }
+            return 1;
+        case 56:
+            w.dwc_record_num = db_bann_getcur();
+            return 999;
+        case 57:
+            w.dwc_record_num = db_bann_getcur();
+            if (add) launch_variables_message();
+            return 1;
+        case 62:
+        case 71:
+        case 89:
+        case 105:
+            pending_message();
+            return 1;
+        case 63:
+            pending_message();
+            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 1;
+        case 65:
+            if (add) {
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_node_name);
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+                pending_message();
+            }
+            return 1;
+        case 66:
+        case 67:
+        case 81:
+        case 68:
+        case 146:
+            w.dwc_record_num = wtc_pending_record;
+            w.dwc_expect_return = wtc_pending_expect_return;
+            pending_message();
+            if (add) {
+                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                kind_code_as_second_node();
+            }
+            return 1;
+        case 69:
+        case 85:
+            pending_message();
+            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 1;
+        case 82:
+            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 1;
+        case 70:
+            pending_message();
+            if (add) as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            return 1;
+        case 72:
+        case 73:
+        case 202:
+            w.dwc_record_num = wtc_pending_record2;
+            return 999;
+        case 74:
+            w.dwc_record_num = wtc_pending_record2;
+            if (add) {
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+                pending_message();
+            }
+            return 999;
+        case 78:
+        case 79:
+        case 80:
+        case 86:
+        case 107:
+        case 108:
+        case 136:
+        case 150:
+        case 155:
+        case 164:
+        case 166:
+        case 174:
+        case 175:
+        case 193:
+            if (add) pending_message();
+            return 1;
+        case 83:
+            if (add) {
+                w.dwc_parent_recno = wtc_pending_record2;
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                const unsigned char* hard = db_hard_record_buffer();
+                w.dwc_virtual_screen = 0;
+                if (hard) {
+                    const char* mmpc = HardwareKindCode(nullptr, 145);
+                    if (w.dwc_flag > 0 && flag_is_yes(hard[677]) && mmpc &&
+                        std::strncmp(reinterpret_cast<const char*>(hard) + 75, mmpc, 10) == 0)
+                        w.dwc_virtual_screen = 1;
+                    std::memcpy(w.dwc_msg_buffer, hard, 864);
+                }
+            }
+            return 2;
+        case 84:
+        case 125:
+        case 126:
+            if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            return 1;
+        case 88:
+            if (add) {
+                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 92:
+            pending_message();
+            return 999;
+        case 169:
+            return 999;
+        case 93:
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            std::memcpy(w.dwc_msg_buffer, wtc_pending_text, 60);
+            return 1;
+        case 94:
+        case 102:
+        case 124:
+        case 159:
+        case 160:
+        case 189:
+        case 209:
+        case 213:
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            pending_message();
+            return 1;
+        case 100:
+        case 143:
+            if (add) {
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 101:
+            if (add) {
+                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+                pending_message();
+                w.dwc_return_windows_pid =
+                    static_cast<int32_t>(number_at(db_bann_record_buffer(), 111));
+            }
+            return 0;
+        case 158:
+            if (add) {
+                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 103:
+        case 104:
+            return 10000;
+        case 171:
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, "server__bclient");
+            return 10000;
+        case 172:
+            system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 10000;
+        case 112:
+            if (add) {
+                w.dwc_expect_return = wtc_pending_expect_return;
+                pending_message();
+            }
+            return 999;
+        case 113:
+            if (add) {
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+            }
+            return 400;
+        case 116:
+            if (add) {
+                w.dwc_return_pid = own;
+                w.dwc_expect_return = wtc_pending_expect_return;
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            }
+            return 999;
+        case 117:
+        case 118:
+            if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            return 999;
+        case 119:
+        case 134:
+        case 144:
+        case 161:
+        case 196:
+            if (add) pending_message();
+            return 999;
+        case 122:
+        case 199:
+        case 200:
+            if (add) {
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 130:
+        case 145:
+            padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+            if (program_type == 32)
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_node_name);
+            else if (pid > 0)
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            return 1;
+        case 132:
+            if (add) {
+                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 133:
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            if (add) string_copy_max(w.dwc_msg_buffer, wtc_pending_text, 31);
+            return 1;
+        case 137:
+            if (add) pending_message();
+            return 1;
+        case 140:
+            if (add) {
+                std::memset(w.dwc_data, 0, sizeof w.dwc_data);
+                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                w.dwc_return_pid = own;
+            }
+            return 1;
+        case 142:
+            if (add) {
+                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
+                pending_message();
+            }
+            return 1;
+        case 147:
+        case 149:
+        case 177:
+        case 178:
+        case 181:
+        case 190:
+        case 191:
+        case 192:
+            if (add) {
+                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                pending_message();
+            }
+            return 1;
+        case 195:
+        case 208:
+            if (add) {
+                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+                pending_message();
+            }
+            return 999;
+        case 148:
+            w.dwc_record_num = wtc_pending_record;
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            return 1;
+        case 151: {
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            char address[64];
+            SystemGetSocketAddress(address, sizeof address);
+            string_copy_pad(w.dwc_data, address, sizeof w.dwc_data);
+            w.dwc_operation = wtc_pending_operation;
+            return 1;
+        }
+        case 152:
+            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+            if (add) pending_message();
+            return 1;
+        case 153:
+            if (add) {
+                w.dwc_expect_return = wtc_pending_expect_return;
+                pending_message();
+            }
+            return 1;
+        case 165:
+            w.dwc_record_num = wtc_pending_record2;
+            return 1;
+        case 173:
+            string_copy_max(w.dwc_msg_buffer, wtc_pending_data, 31);
+            return 1;
+        case 180:
+            if (add) {
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+                as_is(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+            }
+            return 1;
+        case 198:
+            if (add) {
+                std::memcpy(w.dwc_msg_buffer, wtc_pending_text, sizeof w.dwc_msg_buffer);
+                w.dwc_expect_return = wtc_pending_expect_return;
+            }
+            return 1;
+        case 203:
+        case 211:
+            if (add) {
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+                pending_message();
+            }
+            return 1;
+        case 205:
+            w.dwc_record_num = db_bann_getcur();
+            if (add) pending_message();
+            return 1;
+        case 207:
+            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+            return 999;
+        case 210:
+            if (add) {
+                w.dwc_return_pid = own;
+                w.dwc_return_windows_pid = 0;
+                w.dwc_expect_return = wtc_pending_expect_return;
+                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+                pending_message();
+            }
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+int trace_return(int result) {
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "command_wtc", "%d", result);
+    return result;
+}
+
+}  // namespace
+
+_wtc* db_wtc_record() {
+    return static_cast<_wtc*>(wtc_table::state.record);
+}
+
+int db_wtc_init() {
+    return wtc::init();
+}
+int db_wtc_close() {
+    return wtc::close();
+}
+int db_wtc_setkey(int key) {
+    return wtc::setkey(key);
+}
+int db_wtc_getcur() {
+    return wtc::getcur();
+}
+int db_wtc_seterror() {
+    return wtc::seterror();
+}
+int db_wtc_verify(int result) {
+    return wtc::verify(result);
+}
+int db_wtc_pos() {
+    return wtc::pos();
+}
+int db_wtc_setcur(int n) {
+    return wtc::setcur(n);
+}
+int db_wtc_read() {
+    return wtc::read();
+}
+int db_wtc_find() {
+    return wtc::find();
+}
+int db_wtc_find_raw() {
+    return wtc::find_raw();
+}
+int db_wtc_next() {
+    return wtc::next();
+}
+int db_wtc_prev() {
+    return wtc::prev();
+}
+int db_wtc_start() {
+    return wtc::start();
+}
+int db_wtc_start_raw() {
+    return wtc::start_raw();
+}
+int db_wtc_next_raw() {
+    return wtc::next_raw();
+}
+int db_wtc_write() {
+    return wtc::write();
+}
+int db_wtc_lock_local() {
+    return db_isam_lock(wtc_table::state.handle);
+}
+int db_wtc_unlock_local() {
+    return db_isam_unlock(wtc_table::state.handle);
+}
+
+// The server of a program of type 2 files every request under its own node,
+// except the few commands that name a node on purpose.
+static void local_add_node_name() {
+    if (wtc::remote() || program_type != 2 || !db_wtc_record()) return;
+    for (const char* code : {"SY", "RS", "sA", "mC", "us"})
+        if (code_is(W().dwc_rec_type, code)) return;
+    system_node_padded(W().dwc_node_name, sizeof W().dwc_node_name);
+}
+
+int db_wtc_add() {
+    local_add_node_name();
+    return wtc::add();
+}
+
+int db_wtc_add_raw() {
+    local_add_node_name();
+    return wtc::add_raw();
+}
+
+int db_wtc_find_vectored() {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "db_wtc_find_vectored", "%s", "");
+    int r;
+    if (talvik_link_mode != 0)
+        r = wtc::request(KCMD_FINDV, true, 0, true, true);
+    else
+        r = wtc::find();  // no link: the local table answers as a plain find
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "db_wtc_find_vectored", "%d", r);
+    return r;
+}
+
+int db_wtc_delete() {
+    if (wtc::remote()) return wtc::del();
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    bool allowed = program_type == 1 || program_type == 32 || program_type == 1024;
+    for (const char* code : {"CM", "CR", "a1", "a2"})
+        if (code_is(w->dwc_rec_type, code)) allowed = true;
+    if (!allowed) {
+        log_printf(3, 1, nullptr, "db_wtc_delete() inappropriate delete command attempted.");
+        return -1;
+    }
+    if (wtc_table::state.handle && isam_pos(wtc_table::state.handle) == -1) {
+        log_printf(3, 1, nullptr,
+                   "db_wtc_delete() error delete nonexistent record %ld src=%.2s dst=%.2s.",
+                   static_cast<long>(wtc_table::state.saved), w->dwc_msg_source, w->dwc_msg_destin);
+        return -1;
+    }
+    return wtc::del();
+}
+
+int db_wtc_log(int flag, const char* caller) {
+    if (flag == 0) {
+        string_copy_max(wtc_pending_text, log_get_last_line(), sizeof wtc_pending_text);
+        log_clear_last_line();
+        return 0;
+    }
+    const char* last = log_get_last_line();
+    if (talvik_link_mode != 0 && db_wtc_record() && string_has_text(last, 6000)) {
+        _wtc& w = W();
+        std::memset(w.dwc_msg_buffer, 0, sizeof w.dwc_msg_buffer);
+        string_copy_max(w.res_id, db_system_code, sizeof w.res_id);
+        string_copy_max(w.dwc_data, caller ? caller : "", sizeof w.dwc_data);
+        string_copy_max(w.dwc_msg_buffer, last, sizeof w.dwc_msg_buffer);
+        padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_node_name);
+        int r = wtc::request(KCMD_LOG, true, 0, true, false);
+        log_clear_last_line();
+        return r;
+    }
+    log_clear_last_line();
+    return 0;
+}
+
+void wtc_set_priority(int priority) {
+    _wtc* w = db_wtc_record();
+    char text[4];
+    if (priority == 10000) {
+        std::memcpy(text, "+++", 4);
+        wtc_stored_priority = 10000;
+    } else if (priority == 10001) {
+        std::memcpy(text, "   ", 4);
+        wtc_stored_priority = 999;
+    } else {
+        int p = priority < 1 ? 0 : (priority >= 1000 ? 999 : priority);
+        std::snprintf(text, sizeof text, "%03d", 999 - p);
+        wtc_stored_priority = p;
+    }
+    if (w) std::memcpy(w->dwc_priority, text, sizeof text);
+}
+
+int command_wtc(int action, int command, int source, int destination, long pid, long windows_pid) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "command_wtc", "%d %d", action, command);
+    _wtc* w = db_wtc_record();
+    if (!w || command < 0 || command >= WTC_COMMAND_COUNT || source < 0 ||
+        source >= WTC_PROCESS_COUNT || destination < 0 || destination >= WTC_PROCESS_COUNT) {
+        // Nothing to fill: the table is closed or the numbers are not in the tables.
+        log_printf(3, 1, nullptr,
+                   "command_wtc() invalid request action=%d command=%d src=%d dst=%d", action,
+                   command, source, destination);
+        return trace_return(action == 1 ? 0 : 1);
+    }
+    const bool add = action != 1;
+    // Common filling.
+    string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
+    as_is(w->dwc_msg_source, sizeof w->dwc_msg_source, wtc_process_codes[source]);
+    as_is(w->dwc_msg_destin, sizeof w->dwc_msg_destin, wtc_process_codes[destination]);
+    as_is(w->dwc_rec_type, sizeof w->dwc_rec_type, wtc_command_codes[command]);
+    std::memset(w->dwc_dtsec, 0, sizeof w->dwc_dtsec);
+    as_is(w->dwc_dial_token, sizeof w->dwc_dial_token, "   ");
+    w->dwc_expect_return = 0;
+    wtc_set_priority(1);
+    wtc_format_pid(w->dwc_pid, sizeof w->dwc_pid, pid);
+    wtc_format_pid(w->dwc_windows_pid, sizeof w->dwc_windows_pid, windows_pid);
+    std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
+    w->dwc_stream_number = wtc_pending_stream;
+    wtc_pending_stream = 0;
+    std::memset(w->dwc_msg_buffer, 0, sizeof w->dwc_msg_buffer);
+
+    int priority = fill_by_command(command, add, pid);
+
+    if (add) {
+        if (command == WTC_CMD_MA)
+            as_is(w->dwc_dtsec, sizeof w->dwc_dtsec, " 1999999999");
+        else
+            datetime_now_dtsec(w->dwc_dtsec);
+        wtc_set_priority(priority);
+        int r = db_wtc_add();
+        if (r < 1) {
+            log_printf(3, 1, nullptr, "command_wtc() add error errno=%d", errno);
+            return trace_return(1);
+        }
+        return trace_return(0);
+    }
+
+    // Finding.
+    const bool bb = destination == WTC_PROC_BB;
+    const bool ignore_pids = bb && !keeps_pids(command);
+    if (ignore_pids) {
+        std::memset(w->dwc_pid, 0, sizeof w->dwc_pid);
+        std::memset(w->dwc_windows_pid, 0, sizeof w->dwc_windows_pid);
+    }
+    if (command == WTC_CMD_MA) system_node_padded(w->dwc_node_name, sizeof w->dwc_node_name);
+    wtc_set_priority(10001);
+
+    // What the record reached must match, taken before the find overwrites it.
+    _wtc want{};
+    std::memcpy(&want, w, offsetof(_wtc, dwc_msg_buffer));
+
+    int r;
+    int remembered_key = -1;
+    if (command == 66 || command == 67 || command == 68 || command == 81 || command == 146) {
+        r = db_wtc_find_vectored();
+    } else {
+        const char* dest = wtc_process_codes[destination];
+        bool key2 = destination == WTC_PROC_SM || (bb && pid > 0 && windows_pid == 0);
+        bool key6 = !key2 && (std::strcmp(dest, "NS") == 0 || std::strcmp(dest, "VA") == 0 ||
+                              std::strcmp(dest, "ZP") == 0 || std::strcmp(dest, "DU") == 0);
+        if (key2 || key6) {
+            remembered_key = wtc_table::state.key;
+            db_wtc_setkey(key2 ? 2 : 6);
+            string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
+            if (key6) {
+                as_is(w->dwc_msg_source, sizeof w->dwc_msg_source, wtc_process_codes[source]);
+                as_is(w->dwc_msg_destin, sizeof w->dwc_msg_destin, dest);
+                as_is(w->dwc_rec_type, sizeof w->dwc_rec_type, wtc_command_codes[command]);
+            }
+            wtc_format_pid(w->dwc_pid, sizeof w->dwc_pid, pid);
+            wtc_format_pid(w->dwc_windows_pid, sizeof w->dwc_windows_pid, windows_pid);
+            std::memset(w->dwc_priority, 0, sizeof w->dwc_priority);
+            std::memset(w->dwc_dtsec, 0, sizeof w->dwc_dtsec);
+        }
+        r = db_wtc_find();
+    }
+
+    int found = 0;
+    if (r > 0) {
+        char system_node[17];
+        system_node_name(system_node, sizeof system_node);
+        const bool any = command == WTC_CMD_ANY || command == WTC_CMD_IDLE;
+        found = std::strncmp(w->res_id, db_system_code, sizeof w->res_id) == 0 &&
+                code_is(w->dwc_msg_destin, want.dwc_msg_destin) &&
+                (ignore_pids || (std::strncmp(w->dwc_pid, want.dwc_pid, sizeof w->dwc_pid) == 0 &&
+                                 std::strncmp(w->dwc_windows_pid, want.dwc_windows_pid,
+                                              sizeof w->dwc_windows_pid) == 0)) &&
+                (!string_has_text(system_node, sizeof system_node) ||
+                 std::strncmp(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name) == 0) &&
+                (any || (code_is(w->dwc_msg_source, want.dwc_msg_source) &&
+                         code_is(w->dwc_rec_type, want.dwc_rec_type)));
+    }
+    if (remembered_key >= 0) db_wtc_setkey(remembered_key);
+    return trace_return(found ? 1 : 0);
+}
+
+int wtc_write_error_log(const char* source_file, long line) {
+    _wtc* w = db_wtc_record();
+    log_printf(3, 6, nullptr, "command_wtc(%.2s, %.2s) errno=%d glError=%d %s:%ld",
+               w ? w->dwc_msg_source : "", w ? w->dwc_msg_destin : "", errno, db_engine_error,
+               source_file ? source_file : "", line);
+    return db_failed_call_note(12, -4999, db_engine_error, "wtc_write_error_log");
+}
+
+void wtc_format_pid(char* field, int size, long number) {
+    if (size != 11) {
+        log_printf(3, 1, nullptr, "wtc_format_pid() invalid str_size %d", size);
+        return;
+    }
+    std::snprintf(field, 11, "%10ld", number);
+}
+
+void wtc_format_recordnumber(char* field, int size, long number) {
+    if (size != 12) {
+        log_printf(3, 1, nullptr, "wtc_format_recordnumber() invalid str_size %d", size);
+        return;
+    }
+    std::snprintf(field, 12, "%11ld", number);
+}
+
+void wtc_format_recordnumber_left(char* field, int size, long number) {
+    if (size < 12) {
+        log_printf(3, 1, nullptr, "wtc_format_recordnumber_left() invalid str_size %d", size);
+        return;
+    }
+    std::snprintf(field, size, "%ld", number);
+}
+
+void wtc_format_record_and_dtsec(char* field, int size, long number, const char* time_text) {
+    if (size != 24) {
+        log_printf(3, 1, nullptr, "wtc_format_record_and_dtsec() invalid str_size %d", size);
+        return;
+    }
+    char when[12];
+    if (time_text)
+        string_copy_pad(when, time_text, sizeof when);
+    else
+        datetime_now_dtsec(when);
+    std::snprintf(field, 24, "%11ld %s", number, when);
+}
+
+void wtc_format_sessionname(char* field, int size, long number) {
+    if (size != 31) {
+        log_printf(3, 1, nullptr, "wtc_format_sessionname() invalid str_size %d", size);
+        return;
+    }
+    char text[12];
+    std::snprintf(text, sizeof text, "%11ld", number);
+    string_copy_pad(field, text, 31);
+}
+
+int wtc_check_call_record(const char* caller) {
+    _wtc* w = db_wtc_record();
+    if (w && (code_is(w->dwc_rec_type, "df") || code_is(w->dwc_rec_type, "DS"))) return 1;
+    log_printf(3, 4, nullptr, "%s - ERROR - no longer a call record src=%.2s dest=%.2s  com='%.2s'",
+               caller ? caller : "", w ? w->dwc_msg_source : "", w ? w->dwc_msg_destin : "",
+               w ? w->dwc_rec_type : "");
+    return 0;
+}
+
+void wtc_set_vectored_flag() {
+    g_vectored_flag = 1;
+}
+int wtc_get_vectored_flag() {
+    return g_vectored_flag;
+}
+void wtc_set_option(int value) {
+    g_option = value;
+}
+void wtc_request_done_hook() {}
+
+int wtc_request_is_stale(int seconds) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    char updated[13];
+    std::memcpy(updated, w->dwc_updated, 12);
+    updated[12] = 0;
+    char now[12];
+    datetime_now_dtsec(now);
+    return std::atol(updated) + system_server_clock_offset() < std::atol(now) - seconds ? 1 : 0;
+}
+
+int wtc_paging_threshold() {
+    return config_get_int(nullptr, "PRIMARY_CLIENT_PAGING_THRESHOLD", 120);
+}
+
+int wtc_check_page_lock_available(int, int value, int seconds) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    const int own = static_cast<int>(getpid());
+    if (w->dwc_flag == own) return value;
+    if (w->dwc_flag != -1 && !wtc_request_is_stale(seconds)) return 0;
+    w->dwc_flag = own;
+    std::memcpy(w->dwc_return_node, wtc_node_name, sizeof w->dwc_return_node);
+    db_wtc_write();
+    db_retry_pause(1100);  // let a competing claim land first
+    int recno = db_wtc_getcur();
+    if (db_wtc_setcur(recno) > 0 && w->dwc_flag == own &&
+        std::strncmp(w->dwc_return_node, wtc_node_name, sizeof w->dwc_return_node) == 0)
+        return value;
+    log_printf(3, 1, nullptr, "wtc_check_page_lock_available lost dwc_flag to other process %d",
+               w->dwc_flag);
+    return 0;
+}
+
+int wtc_next_matches(const char* destination, const char* source, const char* command,
+                     const char* node_name) {
+    if (db_wtc_next() <= 0) return 0;
+    _wtc& w = W();
+    return std::strncmp(w.res_id, db_system_code, 4) == 0 &&
+           code_is(w.dwc_msg_destin, destination) && code_is(w.dwc_msg_source, source) &&
+           code_is(w.dwc_rec_type, command) &&
+           std::strncmp(w.dwc_node_name, node_name, sizeof w.dwc_node_name) == 0;
+}
+
+namespace {
+int default_attempt_count() {
+    return 1;
+}
+int (*g_attempt_count)() = default_attempt_count;
+}  // namespace
+
+void wtc_register_message_attempt_count(int (*attempt_count)()) {
+    g_attempt_count = attempt_count ? attempt_count : default_attempt_count;
+}
+
+int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1,
+                          int flag2) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    if (!number) number = "";
+    if (!reason) reason = "";
+    int attempts = ++w->dwc_parent_recno;
+    bool delete_now = mode == 1;
+    if (!delete_now) {
+        const bool call = command == 101 || command == 158;
+        int allowed;
+        if (flag1 || flag2) {
+            allowed = 10;
+        } else if (call) {
+            const char* bann = db_bann_record_buffer();
+            if (w->dwc_pid_or_pin != 0 && bann && bann[2468] == 'N')
+                allowed = 0;
+            else
+                allowed = g_attempt_count() - 1;
+        } else {
+            allowed = config_get_int(nullptr, "PAGER_DIALOUT_RETRY", 0);
+        }
+        // For a voice call or fax, 0 attempts left means none: the message
+        // asked for no retry (or has a single attempt), never for endless ones.
+        // The other pages keep 0 as "no limit", as configured.
+        const bool unlimited = allowed == 0 && !call;
+        if (unlimited || attempts < allowed) {
+            w->dwc_flag = -1;
+            datetime_now_dtsec(w->dwc_dtsec);
+            std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
+            int r = db_wtc_write();
+            if (r < 0)
+                log_printf(3, 1, nullptr,
+                           "wtc_call_pager_failed() error on retry db_wtc_write() %d %d", r,
+                           db_engine_error);
+            return 1;
+        }
+        if (command == 101 || command == 158 || command == 142) {
+            const char* what = command == 101   ? "WTC_DIAL_PHONE_AND_SPEAK"
+                               : command == 158 ? "WTC_DIAL_FAX"
+                                                : "WTC_TEXT_IP_PAGE";
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() %s for %s cannot be delivered due to DialAttempts=%d [%s]",
+                what, number, allowed, reason);
+        } else if (std::strncmp(w->dwc_node_name, "RETRY QUEUE    ", 16) != 0 &&
+                   config_get_int(nullptr, "PAGER_PHANTOM_NODE", 1) != 0) {
+            string_copy_max(w->dwc_node_name, "RETRY QUEUE    ", sizeof w->dwc_node_name);
+            std::memset(w->dwc_return_node, 0, sizeof w->dwc_return_node);
+            w->dwc_parent_recno = 0;
+            w->dwc_flag = -1;
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() Reassigning page for %s due to PAGER_DIALOUT_RETRY [%s]",
+                number, reason);
+            int r = db_wtc_write();
+            if (r < 0)
+                log_printf(3, 1, nullptr,
+                           "wtc_call_pager_failed() error on reassign db_wtc_write() %d %d", r,
+                           db_engine_error);
+            return 1;
+        } else {
+            log_printf(
+                3, 1, nullptr,
+                "wtc_call_pager_failed() Error in page for %s due to PAGER_DIALOUT_RETRY [%s]",
+                number, reason);
+        }
+    }
+    int r = db_wtc_delete();
+    if (r < 0)
+        log_printf(3, 1, nullptr, "wtc_call_pager_failed() error on db_wtc_delete() %d %d", r,
+                   db_engine_error);
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The SQLite engine on its own: key order, moves, currency per handle.
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "database/isam/isam.h"
+#include "database/tables/wtc_record.h"
+#include "tests/database/db_fixture.h"
+
+namespace {
+
+using dbtest::TablesTest;
+
+// Work-queue records differing in the fields of key 1 (code, command, priority, time).
+_wtc make(const char* code, const char* command, const char* priority, const char* time) {
+    _wtc w{};
+    std::strncpy(w.res_id, code, sizeof w.res_id);
+    std::strncpy(w.dwc_rec_type, command, sizeof w.dwc_rec_type);
+    std::strncpy(w.dwc_priority, priority, sizeof w.dwc_priority);
+    std::strncpy(w.dwc_dtsec, time, sizeof w.dwc_dtsec);
+    return w;
+}
+
+class EngineTest : public TablesTest {
+  protected:
+    void SetUp() override {
+        TablesTest::SetUp();
+        t_ = isam_open("/x/wtcisam", ISAM_MODE_OPEN);
+        ASSERT_NE(t_, nullptr);
+        ASSERT_EQ(isam_select(t_, 1), 0);
+    }
+    void TearDown() override {
+        if (t_) isam_close(t_);
+        TablesTest::TearDown();
+    }
+    int add(_wtc w) { return isam_add(t_, &w); }
+    isam_table* t_ = nullptr;
+    _wtc r_{};
+};
+
+TEST_F(EngineTest, FindsAtOrAfterInUnsignedByteOrderWithTiesByRecordNumber) {
+    int a = add(make("ABC", "VB", "998", "        100"));
+    int b = add(make("ABC", "\xe9Z", "998", "        100"));  // byte 0xE9 sorts after 'z'
+    int c = add(make("ABC", "VB", "998", "        100"));     // same key as a
+    int d = add(make("ABC", "zz", "998", "        100"));
+    ASSERT_TRUE(a > 0 && b > a && c > b && d > c);
+
+    _wtc key = make("ABC", "VB", "", "");
+    EXPECT_EQ(isam_find(t_, &key), a);
+    EXPECT_EQ(isam_next(t_, &r_), c);  // tie broken by record number
+    EXPECT_EQ(isam_next(t_, &r_), d);
+    EXPECT_EQ(isam_next(t_, &r_), b);
+    EXPECT_EQ(isam_next(t_, &r_), 0);  // end of the key
+    EXPECT_EQ(isam_getcur(t_), b);     // position stays on the last record
+    EXPECT_EQ(isam_prev(t_, &r_), d);
+
+    _wtc beyond = make("ABD", "", "", "");
+    EXPECT_EQ(isam_find(t_, &beyond), 0);
+    EXPECT_EQ(isam_start(t_, &r_), a);
+    EXPECT_EQ(isam_end(t_, &r_), b);
+    EXPECT_EQ(std::memcmp(r_.dwc_rec_type, "\xe9Z", 2), 0);
+}
+
+TEST_F(EngineTest, ReadNeedsTheWholeKeyAndSetcurReadsByNumber) {
+    int a = add(make("ABC", "VB", "998", "        100"));
+    _wtc partial = make("ABC", "VB", "", "");
+    EXPECT_EQ(isam_read(t_, &partial), 0);
+    _wtc whole = make("ABC", "VB", "998", "        100");
+    EXPECT_EQ(isam_read(t_, &whole), a);
+    EXPECT_EQ(isam_setcur(t_, a, &r_), a);
+    EXPECT_EQ(isam_setcur(t_, a + 100, &r_), 0);
+}
+
+TEST_F(EngineTest, MovesContinueAfterDeleteAndAfterKeyChangingWrite) {
+    int a = add(make("ABC", "AA", "998", "          1"));
+    int b = add(make("ABC", "BB", "998", "          1"));
+    int c = add(make("ABC", "CC", "998", "          1"));
+    int d = add(make("ABC", "DD", "998", "          1"));
+    EXPECT_EQ(isam_setcur(t_, b, &r_), b);
+    EXPECT_EQ(isam_delete(t_), b);
+    EXPECT_EQ(isam_pos(t_), -1);     // no current record after a delete
+    EXPECT_EQ(isam_delete(t_), -1);  // nothing left to delete
+    EXPECT_EQ(isam_errno, ISAM_ERR_NOCURRENT);
+    EXPECT_EQ(isam_write(t_, &r_), -1);
+    EXPECT_EQ(isam_next(t_, &r_), c);  // from where b stood
+    EXPECT_EQ(isam_setcur(t_, c, &r_), c);
+    EXPECT_EQ(isam_prev(t_, &r_), a);
+
+    // Rewrite c with a key beyond d: the walk goes on from c's new place.
+    EXPECT_EQ(isam_setcur(t_, c, &r_), c);
+    std::memcpy(r_.dwc_rec_type, "EE", 3);
+    EXPECT_EQ(isam_write(t_, &r_), c);
+    EXPECT_EQ(isam_next(t_, &r_), 0);
+    EXPECT_EQ(isam_prev(t_, &r_), d);
+}
+
+TEST_F(EngineTest, RecordNumbersAreNeverReused) {
+    int a = add(make("ABC", "AA", "998", "          1"));
+    isam_setcur(t_, a, &r_);
+    isam_delete(t_);
+    int b = add(make("ABC", "AA", "998", "          1"));
+    EXPECT_GT(b, a);
+    // Also across a reopen of the table.
+    isam_setcur(t_, b, &r_);
+    isam_delete(t_);
+    isam_close(t_);
+    t_ = isam_open("wtcisam", ISAM_MODE_OPEN);
+    ASSERT_NE(t_, nullptr);
+    EXPECT_GT(add(make("ABC", "AA", "998", "          1")), b);
+}
+
+TEST_F(EngineTest, EachHandleKeepsItsOwnCurrencyAndKey) {
+    int a = add(make("ABC", "AA", "998", "          1"));
+    int b = add(make("ABC", "BB", "998", "          1"));
+    isam_table* other = isam_open("wtcisam", ISAM_MODE_OPEN);
+    ASSERT_NE(other, nullptr);
+    _wtc r2{};
+    EXPECT_EQ(isam_start(t_, &r_), a);
+    EXPECT_EQ(isam_end(other, &r2), b);
+    EXPECT_EQ(isam_getcur(t_), a);
+    EXPECT_EQ(isam_getcur(other), b);
+    EXPECT_EQ(isam_next(t_, &r_), b);
+    EXPECT_EQ(isam_select(other, 42), -1);  // no such key
+    EXPECT_EQ(isam_errno, ISAM_ERR_BADKEY);
+    // The other handle deletes b; the first one can no longer rewrite it.
+    EXPECT_EQ(isam_delete(other), b);
+    EXPECT_EQ(isam_write(t_, &r_), -1);
+    isam_close(other);
+}
+
+TEST_F(EngineTest, TheDatabaseRunsInWalMode) {
+    add(make("ABC", "AA", "998", "          1"));
+    EXPECT_TRUE(std::filesystem::exists(db_path_ + "-wal"));
+}
+
+TEST_F(EngineTest, OpenRefusesUnknownTablesAndLockModeTakesTheTable) {
+    EXPECT_EQ(isam_open("/x/nosuchtable", ISAM_MODE_OPEN), nullptr);
+    EXPECT_EQ(isam_errno, ISAM_ERR_NOTABLE);
+    EXPECT_EQ(isam_find_open_table("wtcisam"), t_);
+    EXPECT_EQ(isam_lockmode(t_, ISAM_LOCK_TABLE), 0);
+    int a = add(make("ABC", "AA", "998", "          1"));
+    EXPECT_EQ(isam_lockmode(t_, ISAM_UNLOCK_TABLE), 0);
+    EXPECT_EQ(isam_setcur(t_, a, &r_), a);
+    isam_sqlite_inject_error(ISAM_ERR_LOCKED, 1);
+    EXPECT_EQ(isam_start(t_, &r_), -1);
+    EXPECT_EQ(isam_errno, ISAM_ERR_LOCKED);
+    EXPECT_EQ(isam_start(t_, &r_), a);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The system-parameter record, its default, the getters and the small
+// routines of the protocol module.
+#include <cstring>
+#include <string>
+
+#include "database/system_switches.h"
+#include "database/tables/syspa.h"
+#include "tests/database/db_fixture.h"
+
+namespace {
+
+using dbtest::TablesTest;
+
+class SyspaTest : public TablesTest {
+  protected:
+    void TearDown() override {
+        db_syspa_close();
+        system_register_sign_settings_store(nullptr);
+        TablesTest::TearDown();
+    }
+};
+
+struct Stored {
+    std::string font;
+    int bold = -1, bg = -1, fg = -1, size = -1, scroll = -1, speed = -1, lockout = -1, calls = 0;
+};
+Stored g_stored;
+int record_store(const char* font, int bold, int bg, int fg, int size, int scroll, int speed,
+                 int lockout) {
+    g_stored = {font, bold, bg, fg, size, scroll, speed, lockout, g_stored.calls + 1};
+    return 7;
+}
+
+TEST(SyspaRecord, Size) {
+    EXPECT_EQ(sizeof(_syspa), 2392u);
+    EXPECT_EQ(offsetof(_syspa, vantrel_font), 692u);
+    EXPECT_EQ(offsetof(_syspa, piper_rates_french), 1428u);
+}
+
+TEST(SyspaClosed, GettersGiveTheirDefaultsWithoutARecord) {
+    EXPECT_EQ(db_syspa_record(), nullptr);
+    EXPECT_EQ(system_get_value_a(), 10);
+    EXPECT_EQ(system_get_value_b(), 20);
+    EXPECT_EQ(system_get_value_c(), 10);
+    EXPECT_EQ(system_get_value_d(), 10);
+    EXPECT_EQ(system_get_value_e(), 20);
+    EXPECT_EQ(system_get_value_f(), 20);
+    EXPECT_EQ(system_get_value_g(), 15);
+    EXPECT_EQ(system_get_value_h(), 5);
+    EXPECT_EQ(system_get_value_i(), 600);
+    EXPECT_EQ(system_redispatch_seconds(), 60);
+    EXPECT_EQ(system_rotation_limit(), 1);
+    EXPECT_EQ(system_sign_calibrate_hours(), 24);
+    EXPECT_EQ(system_enq_timeout_minutes(), 2);
+    EXPECT_STREQ(system_logo_file(), "QuorvaneLogo.jpg");
+    EXPECT_STREQ(system_login_label(), "User ID");
+    EXPECT_STREQ(system_password_label(), "Password");
+    EXPECT_EQ(system_is_database_node(), 1);
+}
+
+TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
+    program_type = 32;
+    system_register_sign_settings_store(record_store);
+    ASSERT_EQ(db_syspa_init(), 0);
+    _syspa* r = db_syspa_record();
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(db_system_code, "000");
+    EXPECT_STREQ(r->logo_file, "QuorvaneLogo.jpg");
+    EXPECT_EQ(std::string(r->default_message_name), "DEFAULT MESSAGE FOR SIGNS     ");
+    EXPECT_EQ(r->background_color, 142);
+    EXPECT_EQ(r->speech_rates_spanish[1], 140);
+    EXPECT_EQ(r->piper_rates_french[2], 50);
+    EXPECT_EQ(r->sys_value_b, 500);
+    EXPECT_STREQ(r->tgmon_stop_password, "VEZK");
+    // Central control is on by default: the desktop got the settings.
+    EXPECT_EQ(g_stored.calls, 1);
+    EXPECT_EQ(g_stored.font, "Arial");
+    EXPECT_EQ(g_stored.size, 72);
+    EXPECT_EQ(g_stored.fg, 255);
+    EXPECT_EQ(g_stored.scroll, 1);
+    // It was stored: a second opening finds it instead of making another.
+    db_syspa_close();
+    program_type = 1024;
+    ASSERT_EQ(db_syspa_init(), 0);
+    EXPECT_EQ(db_syspa_getcur(), 1);
+    EXPECT_EQ(db_syspa_next(), 0);
+    EXPECT_EQ(system_is_database_node(), 1);
+    system_clear_database_node();
+    EXPECT_EQ(system_is_database_node(), 0);
+}
+
+TEST_F(SyspaTest, NoDefaultRecordOutsideTheDumpToolOrOnALink) {
+    program_type = 1024;
+    ASSERT_EQ(db_syspa_init(), 0);
+    EXPECT_EQ(db_syspa_start(), 0);
+}
+
+TEST_F(SyspaTest, GettersClampTheStoredValues) {
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    _syspa* r = db_syspa_record();
+    r->sys_value_i = 5;
+    EXPECT_EQ(system_get_value_i(), 600);
+    r->sys_value_i = 6;
+    EXPECT_EQ(system_get_value_i(), 6);
+    r->sys_value_d = 9;
+    EXPECT_EQ(system_get_value_d(), 10);
+    r->sys_value_d = 501;
+    EXPECT_EQ(system_get_value_d(), 500);
+    r->sys_value_e = 4;
+    EXPECT_EQ(system_get_value_e(), 20);
+    r->sys_value_e = 5;
+    EXPECT_EQ(system_get_value_e(), 5);
+    r->wireless_time_adjust = -1;
+    EXPECT_EQ(system_wireless_time_adjust(), 0);
+    r->wireless_time_adjust = 59;
+    EXPECT_EQ(system_wireless_time_adjust(), 59);
+    r->dial_prefix_code[0] = 'A';
+    EXPECT_STREQ(system_dial_prefix(), "*9");
+    r->dial_prefix_code[0] = 'F';
+    EXPECT_STREQ(system_dial_prefix(), "");
+    r->dial_prefix_code2[0] = '7';
+    EXPECT_STREQ(system_dial_prefix2(), "7");
+    std::strcpy(r->login_label, "Badge");
+    EXPECT_STREQ(system_login_label(), "Badge");
+    // Written back and read again.
+    EXPECT_EQ(db_syspa_write(), 1);
+    r->sys_value_i = 0;
+    EXPECT_EQ(db_syspa_start(), 1);
+    EXPECT_EQ(r->sys_value_i, 6);
+}
+
+TEST(SyspaRoutines, SmallFunctions) {
+    EXPECT_EQ(system_baud_code(38400), 1);
+    EXPECT_EQ(system_baud_code(300), 7);
+    EXPECT_EQ(system_baud_code(1200), 6);
+    char key[12] = "         10";
+    db_descending_key(key);
+    EXPECT_STREQ(key, " 1999999989");
+    EXPECT_STREQ(system_background_color_by_index(0), "white");
+    EXPECT_STREQ(system_background_color_by_index(143), "white");
+    EXPECT_STREQ(system_background_color_by_index(141), "#CCCCCC");
+    EXPECT_STREQ(system_background_color_by_index(142), "#ZZZZZZ");
+    EXPECT_STREQ(system_background_color_by_index(8), "black");
+    EXPECT_STREQ(system_foreground_color_by_index(0), "black");
+    EXPECT_STREQ(system_color_name(0), "black");
+    EXPECT_STREQ(system_color_name(10), "blue");
+    EXPECT_STREQ(system_color_name(47), "ghostwhite");
+    EXPECT_STREQ(system_color_name(48), "gainsboro");
+    EXPECT_STREQ(system_color_name(114), "red");
+    EXPECT_STREQ(system_color_name(137), "white");
+    EXPECT_STREQ(system_color_name(139), "yellow");
+    EXPECT_STREQ(system_color_name(140), "yellowgreen");
+    EXPECT_STREQ(system_color_name(142), "faintgradient");
+    char field[12] = "SYS ADMIN ";
+    system_normalise_sysadmin(field, sizeof field);
+    EXPECT_STREQ(field, "SYSADMIN   ");
+    char nine[12] = "SYS ADMIN";
+    system_normalise_sysadmin(nine, sizeof nine);
+    EXPECT_STREQ(nine, "SYS ADMIN");
+    char digits[16];
+    phone_letters_to_digits("CALL-911", digits);
+    EXPECT_STREQ(digits, "2255 911");
+    phone_letters_to_digits("wxyz pqrs", digits);
+    EXPECT_STREQ(digits, "9999 7777");
+    EXPECT_EQ(text_has_reserved_chars("plain text"), 0);
+    EXPECT_EQ(text_has_reserved_chars("a~b"), 1);
+    EXPECT_EQ(system_archives_enabled(), 1);
+}
+
+TEST_F(SyspaTest, ForcedStaticAndSwitchesReadOnce) {
+    dbtest::root().write("home/tollgar/tollgar.cfg",
+                         "SYSPISAM syspisam\nVANTREL_FORCE_STATIC 0\nFORK_DEVICES 1\n");
+    system_register_sign_settings_store(record_store);
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    EXPECT_EQ(g_stored.scroll, 0);  // forced static whatever the key's value
+    EXPECT_EQ(system_apply_vantrel_display(), 7);
+    EXPECT_EQ(system_fork_devices(), 1);
+    dbtest::root().write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
+    EXPECT_EQ(system_fork_devices(), 1);
+    EXPECT_EQ(system_fork_all_signs(), 1);
+}
+
+TEST_F(SyspaTest, OnTheLinkAFailedRequestGivesMinusOne) {
+    talvik_link_mode = 2;
+    ASSERT_EQ(db_syspa_init(), 0);  // remote: buffer only, the find fails on the link
+    EXPECT_EQ(db_syspa_start(), -1);
+    EXPECT_EQ(db_syspa_next(), 0);  // never asked of the server
+    EXPECT_EQ(db_syspa_write(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The accessor template on the local path over the SQLite engine, its lock
+// retries, a table that cannot open, and what the link path can do with the
+// link still a stub.
+#include <cerrno>
+#include <cstring>
+
+#include "database/isam/isam.h"
+#include "database/tables/table_template.h"
+#include "database/tables/wtc.h"
+#include "tests/database/db_fixture.h"
+
+namespace {
+
+using dbtest::TablesTest;
+
+// A table whose record the text link does not carry (the archive numbers).
+struct arch_table : table_traits {
+    static constexpr int database = 28;
+    static constexpr int record_size = 64;
+    static constexpr const char* config_key = "ARCHISAM";
+    static constexpr const char* prefix = "db_test_";
+    static inline table_state state{};
+};
+using arch = table_accessor<arch_table>;
+
+// A table of the simple retry (like the connection table) on the same file.
+struct simple_table : arch_table {
+    static constexpr bool simple_retry = true;
+    static inline table_state state{};
+};
+using simple = table_accessor<simple_table>;
+
+// A table whose configuration key names no table the engine knows.
+struct missing_table : arch_table {
+    static constexpr const char* config_key = "CONNISAM";
+    static inline table_state state{};
+};
+// A table without a configuration key at all.
+struct unconfigured_table : arch_table {
+    static constexpr const char* config_key = "GSCHISAM";
+    static inline table_state state{};
+};
+
+class TemplateTest : public TablesTest {
+  protected:
+    void TearDown() override {
+        arch::close();
+        simple::close();
+        db_wtc_close();
+        TablesTest::TearDown();
+    }
+    // Adds an archive record with the given text after the system code.
+    int add(const char* code, const char* text) {
+        std::memset(arch::rec(), 0, 64);
+        std::strncpy(arch::rec(), code, 4);
+        std::strncpy(arch::rec() + 4, text, 20);
+        // A record of another installation fails the verify step of add
+        // (it is stored all the same); add_raw skips the step.
+        return std::strcmp(code, db_system_code) == 0 ? arch::add() : arch::add_raw();
+    }
+};
+
+TEST_F(TemplateTest, InitTwiceKeepsTheBufferAndResetsTheKey) {
+    ASSERT_EQ(arch::init(), 0);
+    void* first = arch::st().record;
+    EXPECT_EQ(arch::st().key, 0);
+    EXPECT_STREQ(arch::rec(), "ABC");
+    arch::st().key = 3;
+    EXPECT_EQ(arch::init(), 0);
+    EXPECT_EQ(arch::st().record, first);
+    EXPECT_EQ(arch::st().key, 0);
+    EXPECT_EQ(db_failing_table, 0);
+}
+
+TEST_F(TemplateTest, WalksVerifiesTheSystemCodeAndTracksCurrency) {
+    ASSERT_EQ(arch::init(), 0);
+    int a = add("ABC", "first");
+    int x = add("XYZ", "other installation");
+    int b = add("ABC", "second");
+    ASSERT_TRUE(a > 0 && x > a && b > x);
+    EXPECT_EQ(arch::getcur(), b);  // the added record is current
+
+    EXPECT_EQ(arch::start(), a);
+    EXPECT_EQ(arch::getcur(), a);
+    EXPECT_EQ(arch::next(), b);  // key 0: code "ABC" records first, then "XYZ"
+    EXPECT_STREQ(arch::rec() + 4, "second");
+    // The next record belongs to another installation: -1, and the saved
+    // record (b) is current again.
+    EXPECT_EQ(arch::next(), -1);
+    EXPECT_EQ(arch::getcur(), b);
+    EXPECT_STREQ(arch::rec() + 4, "second");
+    EXPECT_EQ(arch::next_raw(), x);  // raw moves skip the check
+    EXPECT_EQ(arch::next_raw(), 0);
+
+    // find positions at or after the key in the buffer
+    std::memset(arch::rec(), 0, 64);
+    std::strncpy(arch::rec(), "ABC", 4);
+    EXPECT_EQ(arch::find(), a);
+    EXPECT_EQ(arch::pos(), 1);
+    EXPECT_EQ(arch::del(), a);
+    EXPECT_EQ(arch::st().saved, 0);
+    EXPECT_EQ(arch::pos(), 0);
+    EXPECT_EQ(arch::setcur(0), -1);
+    EXPECT_EQ(arch::setcur(b), b);
+    std::strncpy(arch::rec() + 4, "rewritten", 20);
+    EXPECT_EQ(arch::write(), b);
+    EXPECT_EQ(arch::setcur(b), b);
+    EXPECT_STREQ(arch::rec() + 4, "rewritten");
+    EXPECT_EQ(arch::end(), x);
+}
+
+TEST_F(TemplateTest, LockErrorsAreRetriedWithAPauseUntilTheyClear) {
+    ASSERT_EQ(arch::init(), 0);
+    int a = add("ABC", "first");
+    // Each failed attempt also spends one injected error on restoring the
+    // saved record, so five errors take a few attempts.
+    isam_sqlite_inject_error(ISAM_ERR_LOCKED, 5);
+    dbtest::pauses() = 0;
+    EXPECT_EQ(arch::start(), a);
+    EXPECT_GE(dbtest::pauses(), 2);
+    EXPECT_LE(dbtest::pauses(), 5);
+
+    // The same for the simple retry of the four small tables.
+    ASSERT_EQ(simple::init(), 0);
+    isam_sqlite_inject_error(ISAM_ERR_FILELOCKED, 3);
+    dbtest::pauses() = 0;
+    EXPECT_EQ(simple::start(), a);
+    EXPECT_GE(dbtest::pauses(), 1);
+
+    // Another engine error is not retried.
+    isam_sqlite_inject_error(ISAM_ERR_IO, 1);
+    dbtest::pauses() = 0;
+    EXPECT_EQ(arch::start(), -2);  // read error after the verify step
+    EXPECT_EQ(dbtest::pauses(), 0);
+    EXPECT_EQ(db_failing_table, 28);
+}
+
+TEST_F(TemplateTest, LockRetriesAreBoundedAndSurviveAStaleLockRepair) {
+    ASSERT_EQ(arch::init(), 0);
+    int a = add("ABC", "first");
+    // 120 pauses of 100 ms pass the 10-second mark: the stale-lock repair
+    // runs, and the call still succeeds once the lock clears.
+    isam_sqlite_inject_error(ISAM_ERR_LOCKED, 120);
+    EXPECT_EQ(arch::start(), a);
+
+    // A lock that never clears ends after the bound instead of spinning.
+    isam_sqlite_inject_error(ISAM_ERR_LOCKED, 1000000);
+    dbtest::pauses() = 0;
+    EXPECT_EQ(arch::start(), -2);
+    EXPECT_LE(dbtest::pauses(), DB_LOCK_RETRY_LIMIT + 2);
+    EXPECT_EQ(db_engine_error, ISAM_ERR_LOCKED);
+
+    dbtest::pauses() = 0;
+    EXPECT_EQ(simple::init(), 1);  // the open retries, bounded too, then fails
+    EXPECT_LE(dbtest::pauses(), DB_LOCK_RETRY_LIMIT + 2);
+    isam_sqlite_inject_error(0, 0);
+
+    // The table lock of a local write: bounded as well, then -10.
+    ASSERT_EQ(arch::setcur(a), a);
+    isam_sqlite_inject_error(ISAM_ERR_LOCKED, 1000000);
+    EXPECT_EQ(arch::write(), -10);
+    isam_sqlite_inject_error(0, 0);
+    EXPECT_EQ(arch::write(), a);
+}
+
+TEST_F(TemplateTest, ATableThatCannotOpenReportsAndStaysClosed) {
+    using missing = table_accessor<missing_table>;
+    using unconfigured = table_accessor<unconfigured_table>;
+    EXPECT_EQ(missing::init(), 1);  // DB_FILE_HANDLE
+    EXPECT_EQ(missing::st().record, nullptr);
+    EXPECT_EQ(missing::st().handle, nullptr);
+    EXPECT_EQ(db_failing_table, 28);
+    EXPECT_EQ(unconfigured::init(), 1);  // DB_ERROR_LOOKUP
+    EXPECT_EQ(unconfigured::st().record, nullptr);
+    // Members of a closed table do nothing and do not crash.
+    EXPECT_EQ(missing::find(), 0);
+    EXPECT_EQ(missing::next(), 0);
+    EXPECT_EQ(missing::add(), 0);
+    EXPECT_EQ(missing::del(), 0);
+    EXPECT_EQ(missing::write(), 0);
+    EXPECT_EQ(missing::pos(), 0);
+    EXPECT_EQ(missing::close(), 0);
+}
+
+TEST_F(TemplateTest, SetkeyLocallySelectsTheKeyAndABadKeyFails) {
+    ASSERT_EQ(db_wtc_init(), 0);
+    EXPECT_EQ(db_wtc_setkey(1), 0);
+    EXPECT_EQ(db_wtc_setkey(1), 0);
+    EXPECT_EQ(db_wtc_setkey(9), -1);  // no key 9: select fails even after a start
+}
+
+TEST_F(TemplateTest, OnTheLinkAFailedRequestGivesMinusOne) {
+    ASSERT_EQ(db_wtc_init(), 0);
+    talvik_link_mode = 2;
+    EXPECT_EQ(db_wtc_setkey(4), 0);  // remembered only
+    EXPECT_EQ(db_wtc_getcur(), 0);
+    EXPECT_EQ(db_wtc_find(), -1);
+    EXPECT_EQ(db_wtc_next(), -1);
+    EXPECT_EQ(db_wtc_add(), -1);
+    EXPECT_EQ(db_wtc_delete(), -1);
+    EXPECT_EQ(db_wtc_write(), -1);
+    EXPECT_EQ(db_wtc_find_vectored(), -1);
+    EXPECT_EQ(command_wtc(0, 66, 5, 5, 1, 1), 1);  // add failed
+    EXPECT_EQ(command_wtc(1, 68, 5, 5, 1, 1), 0);  // nothing found
+    // A closed table still sends its request on the link.
+    EXPECT_EQ(arch::find(), -1);
+}
+
+TEST_F(TemplateTest, LookUpsOnATextLinkReportNotFoundForRecordsItDoesNotCarry) {
+    ASSERT_EQ(arch::init(), 0);
+    add("ABC", "first");
+    auto match = [](const char* r) { return std::strcmp(r + 4, "first") == 0; };
+    EXPECT_GT(arch::lookup(match), 0);  // locally the record reached is real
+    talvik_link_mode = 2;
+    // Over the text link the archive record never comes back: whatever the
+    // buffer holds must not be taken for the record the server stands on.
+    EXPECT_FALSE(arch::lookup_possible());
+    EXPECT_EQ(arch::lookup(match), 0);
+    EXPECT_TRUE(table_accessor<arch_table>::remote());
+}
+
+TEST(TableSupport, FailedCallNotesAndErrorReports) {
+    EXPECT_EQ(db_failed_call_note(8, -1, 0, "db_bann_add()"), 0);
+    EXPECT_EQ(db_failed_call_note(8, -1, 13, "db_bann_add()"), 0);
+    db_failing_table = 5;
+    errno = 7;
+    EXPECT_EQ(db_error_report(5, 1), 1);
+    EXPECT_EQ(errno, 7);
+    EXPECT_STREQ(tio_database_names[12], "_WTC");
+    EXPECT_EQ(tio_database_names[35], nullptr);
+    EXPECT_STREQ(tio_command_names[14], "FINDV");
+    EXPECT_EQ(tio_command_names[21], nullptr);
+    // No engine table open: the lock-list routines find nothing.
+    db_dump_locklist("nothing");
+    db_clear_locklist("nothing");
+    EXPECT_EQ(db_isam_lock(nullptr), -1);
+    EXPECT_EQ(db_isam_unlock(nullptr), -1);
+}
+
+}  // namespace
