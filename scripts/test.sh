@@ -8,6 +8,8 @@ preset="${1:-default}"
 
 bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Clones in other folders share the cache: paths are hashed relative to the tree.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 ccache --max-size=5G >/dev/null 2>&1 || true
 
 jobs=$(nproc)
