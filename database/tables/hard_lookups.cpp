@@ -160,7 +160,7 @@ const char* db_hard_pager_kind(const char* pager_name) {
 }
 
 int db_hard_find_dial_out_port(const char* port_text) {
-    // The port number starts at the text's fifth character ("COM12").
+    // The port number is the number written from the text's fifth character on.
     int number = 0;
     if (port_text && std::strlen(port_text) > 4) number = std::atoi(port_text + 4);
     char port[8];
