@@ -7,6 +7,8 @@
 
 #include "database/link/tio.h"
 #include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "tests/database/hard_fixture.h"
@@ -183,6 +185,37 @@ TEST(HardClosed, AccessorsOfAClosedTableAnswerWithoutTouchingMemory) {
     EXPECT_EQ(db_hard_getcur(), 0);
     EXPECT_EQ(db_hard_record_to_fields(), -1);
     EXPECT_EQ(db_hard_fields_to_record(0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// An "HS" work-queue record carries the current hardware record; a media
+// player served by a desktop client is marked for its virtual screen.
+TEST_F(HardTest, HsWorkQueueRecordCarriesTheCurrentHardwareRecord) {
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    program_type = 1024;
+    string_copy_code("ABC");
+    ASSERT_EQ(db_wtc_init(), 0);
+    _hard* h = db_hard_record();
+    std::memset(h, 0, sizeof *h);
+    string_copy_pad(h->device_type, "MMPC      ", 11);
+    string_copy_pad(h->deviceid, "PLAYER", 31);
+    h->winclient = 1;
+    ASSERT_GT(db_hard_add(), 0);
+
+    for (int winclient : {1, 0}) {
+        h->winclient = static_cast<signed char>(winclient);
+        db_wtc_record()->dwc_flag = 72;
+        ASSERT_EQ(command_wtc(0, 83, 5, 5, 3, 4), 0);
+        const _wtc& w = *db_wtc_record();
+        EXPECT_EQ(w.dwc_virtual_screen, winclient);
+        EXPECT_EQ(std::memcmp(w.dwc_msg_buffer, h, sizeof *h), 0);
+    }
+    db_wtc_close();
+    db_syspa_close();
 }
 
 }  // namespace
