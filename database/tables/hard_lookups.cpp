@@ -134,7 +134,7 @@ int find_by_epage_and_kind(const char* tag, const char* code) {
     put(want, tag);
     r = found();
     return r && own(*r) && equal(r->epage, want) && equal(r->device_type, code) ? db_hard_getcur()
-                                                                                 : 0;
+                                                                                : 0;
 }
 
 }  // namespace
@@ -345,8 +345,8 @@ int db_hard_find_hallbeck_email() {
     put(node, wtc_node_name);
     _hard* r = begin_on_this_node("EMAIL IN S", "  ");
     if (!r) return 0;
-    for (r = found(); r && own(*r) && equal(r->node_name, node) &&
-                      equal(r->device_type, "EMAIL IN S");
+    for (r = found();
+         r && own(*r) && equal(r->node_name, node) && equal(r->device_type, "EMAIL IN S");
          r = following())
         if (epage_contains(*r, "hallbeck", true)) return db_hard_getcur();
     return 0;
@@ -404,7 +404,8 @@ int db_hard_find_ip_range(const char* address) {
     for (r = found(); r && own(*r) && equal(r->device_type, "IP RANGE  "); r = following()) {
         const std::int64_t low =
             static_cast<std::int32_t>(HardwareIPToNumber(text<16>(r->terminal_server_ip).s));
-        const std::int64_t high = static_cast<std::int32_t>(HardwareIPToNumber(text<60>(r->epage).s));
+        const std::int64_t high =
+            static_cast<std::int32_t>(HardwareIPToNumber(text<60>(r->epage).s));
         if (wanted < low || wanted > high) continue;
         if (best == 0 || high - low < best_width) {
             best = db_hard_getcur();
@@ -422,8 +423,7 @@ int db_hard_find_owner_camera(const char* pin, char* deviceid) {
     put(want, pin);
     r = found();
     if (!r || !own(*r) || !equal(r->device_owner, want)) return 0;
-    if (!HardwareIsCamera(text<11>(r->device_type).s))
-        return 0;
+    if (!HardwareIsCamera(text<11>(r->device_type).s)) return 0;
     if (deviceid) string_copy_max(deviceid, text<31>(r->deviceid).s, 31);
     return 1;
 }
@@ -464,8 +464,8 @@ int db_hard_find_owner_virtual_sign(const char* pin, int prefer) {
 }
 
 int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclient, int* port,
-                            int* record_number, int skip_address, char* pager_phone,
-                            char* address, char* port_text) {
+                            int* record_number, int skip_address, char* pager_phone, char* address,
+                            char* port_text) {
     if (!has_text(deviceid, 31)) return 0;
     if (!hard::lookup_possible() || !hard_record()) return 0;
     const int previous = db_hard_getcur();
@@ -475,7 +475,8 @@ int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclien
         if (db_hard_locate_deviceid(deviceid) > 0) {
             const _hard& r = *hard_record();
             const text<11> code(r.device_type);
-            if (HardwareIsPagingTransmitter(code.s)) kind = static_cast<int>(HardwareKindIndex(code.s));
+            if (HardwareIsPagingTransmitter(code.s))
+                kind = static_cast<int>(HardwareKindIndex(code.s));
             if (kind > 0) {
                 if (node_name) string_copy_pad(node_name, text<16>(r.node_name).s, 16);
                 if (pager_phone) string_copy_max(pager_phone, text<11>(r.pager_phone).s, 11);

@@ -73,8 +73,8 @@ int db_hard_find_owner_virtual_sign(const char* pin, int prefer);
 // (11), and unless skip_address is set its IP address (16) and TCP port text
 // (6); every output may be null. The key and the current record are restored.
 int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclient, int* port,
-                            int* record_number, int skip_address, char* pager_phone,
-                            char* address, char* port_text);
+                            int* record_number, int skip_address, char* pager_phone, char* address,
+                            char* port_text);
 
 // 1 when the installation has a voice port, line or trunk device.
 int HardwareHasVoiceLine();

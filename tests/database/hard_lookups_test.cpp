@@ -49,7 +49,7 @@ TEST_F(LookupTest, ByNodeKindAndPort) {
     EXPECT_EQ(db_hard_find_node_port("beta", sign, "02"), 0);
     EXPECT_EQ(db_hard_find_node_port("ALPHA", sign, nullptr), 0);  // case counts
     EXPECT_EQ(db_hard_find_node_port("gamma", sign, nullptr), 0);  // other installation
-    EXPECT_EQ(db_hard_find_node_port("alpha", 0, nullptr), 0);      // kind without a code
+    EXPECT_EQ(db_hard_find_node_port("alpha", 0, nullptr), 0);     // kind without a code
     EXPECT_EQ(db_hard_find_kind(sign), a1);
     EXPECT_EQ(db_hard_find_kind(kind_of("MOBILE APP")), 0);
 
@@ -97,8 +97,8 @@ TEST_F(LookupTest, ByDeviceIdRestoringKeyAndRecord) {
 
 TEST_F(LookupTest, ByOwner) {
     int live = add({.kind = "MOBILE APP", .deviceid = "M2", .owner = "1001", .epage = "prod"});
-    int test = add({.kind = "MOBILE APP", .deviceid = "M1", .owner = "1002",
-                    .epage = "x TestEnvironment"});
+    int test = add(
+        {.kind = "MOBILE APP", .deviceid = "M1", .owner = "1002", .epage = "x TestEnvironment"});
     add({.kind = "MOBILE APP", .deviceid = "M3", .owner = "1003", .epage = "TestEnvironment"});
     int after = add({.kind = "MOBILE APP", .deviceid = "M4", .owner = "1003", .epage = "ok"});
     int cam = add({.kind = "CAMERARTSP", .deviceid = "C1", .owner = "1001"});
@@ -182,17 +182,20 @@ TEST_F(LookupTest, NothingIsFoundWhenTheRecordReachedCannotBeTrusted) {
     EXPECT_EQ(db_hard_find_node("n1"), 0);
     EXPECT_EQ(db_hard_find_deviceid("A", 0), 0);
     EXPECT_EQ(db_hard_find_pager_name(""), 0);
-    EXPECT_EQ(db_hard_get_transmitter("A", nullptr, nullptr, nullptr, nullptr, 0, nullptr,
-                                      nullptr, nullptr),
+    EXPECT_EQ(db_hard_get_transmitter("A", nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                      nullptr),
               0);
 }
 
 TEST_F(LookupTest, ByPagerName) {
-    int pg = add({.kind = "PAGER     ", .port = "03", .deviceid = "P", .owner = "2000",
+    int pg = add({.kind = "PAGER     ",
+                  .port = "03",
+                  .deviceid = "P",
+                  .owner = "2000",
                   .pager_name = "PAGER1"});
     add({.kind = "PAGER     ", .port = "04", .deviceid = "Q", .pager_name = "PAGER2"});
-    int tx = add({.kind = "POCSAG TRN", .node = "n1", .port = "03", .deviceid = "TX",
-                  .address = "x1F"});
+    int tx =
+        add({.kind = "POCSAG TRN", .node = "n1", .port = "03", .deviceid = "TX", .address = "x1F"});
     add({.kind = "POCSAG TRN", .port = "05", .deviceid = "TY", .code = "XYZ"});
     add({.kind = "PAGER     ", .port = "05", .deviceid = "R", .pager_name = "PAGER3"});
     ASSERT_GT(tx, pg);
@@ -263,11 +266,20 @@ TEST_F(LookupTest, TransmitterOfAPagerRestoresKeyAndRecord) {
 
 TEST_F(LookupTest, ThisNodesDevices) {
     string_copy_pad(wtc_node_name, "here", sizeof wtc_node_name);
-    add({.kind = "EMAIL IN S", .node = "here", .port = "  ", .deviceid = "E1",
+    add({.kind = "EMAIL IN S",
+         .node = "here",
+         .port = "  ",
+         .deviceid = "E1",
          .epage = "news@example.com"});
-    int hb = add({.kind = "EMAIL IN S", .node = "here", .port = "  ", .deviceid = "E2",
+    int hb = add({.kind = "EMAIL IN S",
+                  .node = "here",
+                  .port = "  ",
+                  .deviceid = "E2",
                   .epage = "alarm@HallBeck.example"});
-    add({.kind = "EMAIL IN S", .node = "there", .port = "  ", .deviceid = "E3",
+    add({.kind = "EMAIL IN S",
+         .node = "there",
+         .port = "  ",
+         .deviceid = "E3",
          .epage = "x@hallbeck.example"});
     int si = add({.kind = "SOUNDINTEL", .node = "here", .port = "01", .deviceid = "S1"});
     int dial = add({.kind = "DIAL OUT  ", .node = "here", .port = "12", .deviceid = "D1"});
@@ -288,7 +300,10 @@ TEST_F(LookupTest, NarrowestIpRangeGroup) {
     int narrow =
         add({.kind = "IP RANGE  ", .deviceid = "NARROW", .epage = "10.1.1.255", .ip = "10.1.1.0"});
     add({.kind = "IP RANGE  ", .deviceid = "OTHER", .epage = "10.2.1.255", .ip = "10.2.1.0"});
-    add({.kind = "IP RANGE  ", .deviceid = "FOREIGN", .epage = "10.1.1.7", .ip = "10.1.1.3",
+    add({.kind = "IP RANGE  ",
+         .deviceid = "FOREIGN",
+         .epage = "10.1.1.7",
+         .ip = "10.1.1.3",
          .code = "XYZ"});
     EXPECT_EQ(db_hard_find_ip_range("10.1.1.5"), 1);
     EXPECT_EQ(db_hard_getcur(), narrow);
