@@ -40,10 +40,6 @@ const char* db_bann_record_buffer() {
 const char* db_date_record_buffer() {
     return nullptr;
 }
-// Hardware module.
-unsigned char* db_hard_record_buffer() {
-    return nullptr;
-}
 // Message variables module.
 const _msgvar* launch_variable_array() {
     return nullptr;

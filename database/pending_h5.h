@@ -9,9 +9,7 @@ int system_hostname_from_file(char* output, int size);
 void ClientSockCopyLocalIP(char* destination);
 // Current record of the message table.
 int db_bann_getcur();
-// The 10-character code of a device kind.
-// Record buffers of the hardware, message and date tables (null while closed).
-unsigned char* db_hard_record_buffer();
+// Record buffers of the message and date tables (null while closed).
 const char* db_bann_record_buffer();
 const char* db_date_record_buffer();
 

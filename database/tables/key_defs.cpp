@@ -43,13 +43,31 @@ constexpr key_def kWtcKeys[] = {
     {6, 8, {{0, 4}, {29, 3}, {4, 3}, {32, 3}, {7, 11}, {18, 11}, {79, 4}, {35, 12}}},
 };
 
-// Hardware table: key 2 pager name (11 at 11), key 7 node name (16 at 34),
-// key 8 pager telephone (11 at 651). Key 0 is our choice: device id (31 at 767).
+// Hardware table (_hard). Every key starts with the system code; the fields
+// that follow are those the look-ups fill, in the order they rely on (a walk
+// reads on while the first field stays equal). Field offsets and widths:
+// comm_port 4/3, atch_dev_adr 7/4, pager_name 11/11, node_name 34/16,
+// dtsec 50/12, device_type 75/11, device_owner 86/11, epage 159/60,
+// camera_control 265/31, msg_name_default 587/31, directory 618/31,
+// pager_phone 651/11, client_ip 688/16, terminal_server_ip 704/16,
+// deviceid 767/31.
+//  key 0: port and attached-device address (searched with the node emptied)
+//  key 7: node name (searched with the creation time emptied)
+//  key 17: directory and default message, for renaming message defaults
 constexpr key_def kHardKeys[] = {
-    {0, 2, {{0, 4}, {767, 31}}},
+    {0, 4, {{0, 4}, {4, 3}, {7, 4}, {34, 16}}},
     {2, 2, {{0, 4}, {11, 11}}},
-    {7, 2, {{0, 4}, {34, 16}}},
+    {4, 2, {{0, 4}, {767, 31}}},
+    {5, 4, {{0, 4}, {75, 11}, {34, 16}, {4, 3}}},
+    {6, 3, {{0, 4}, {86, 11}, {75, 11}}},
+    {7, 3, {{0, 4}, {34, 16}, {50, 12}}},
     {8, 2, {{0, 4}, {651, 11}}},
+    {10, 2, {{0, 4}, {704, 16}}},
+    {12, 3, {{0, 4}, {688, 16}, {75, 11}}},
+    {13, 2, {{0, 4}, {159, 60}}},
+    {14, 3, {{0, 4}, {75, 11}, {704, 16}}},
+    {15, 3, {{0, 4}, {159, 60}, {265, 31}}},
+    {17, 3, {{0, 4}, {618, 31}, {587, 31}}},
 };
 
 #define CODE_ONLY kCodeOnly, 1

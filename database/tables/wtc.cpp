@@ -10,6 +10,7 @@
 
 #include "database/pending_h5.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_template.h"
 #include "foundation/config.h"
@@ -263,14 +264,15 @@ int fill_by_command(int command, bool add, long pid) {
             if (add) {
                 w.dwc_parent_recno = wtc_pending_record2;
                 padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                const unsigned char* hard = db_hard_record_buffer();
+                const _hard* hard = db_hard_record();
                 w.dwc_virtual_screen = 0;
                 if (hard) {
                     const char* mmpc = HardwareKindCode(nullptr, 145);
-                    if (w.dwc_flag > 0 && flag_is_yes(hard[677]) && mmpc &&
-                        std::strncmp(reinterpret_cast<const char*>(hard) + 75, mmpc, 10) == 0)
+                    if (w.dwc_flag > 0 && flag_is_yes(hard->winclient) && mmpc &&
+                        std::strncmp(hard->device_type, mmpc, 10) == 0)
                         w.dwc_virtual_screen = 1;
-                    std::memcpy(w.dwc_msg_buffer, hard, 864);
+                    static_assert(sizeof w.dwc_msg_buffer >= sizeof(_hard));
+                    std::memcpy(w.dwc_msg_buffer, hard, sizeof(_hard));
                 }
             }
             return 2;

@@ -1,6 +1,6 @@
 // Kind-code predicates. Each is written as the kind rows it accepts; a text
 // matches a row only when it equals the row's stored code exactly.
-#include "devices/kind_predicates.h"
+#include "database/tables/kind_predicates.h"
 
 #include <cstring>
 #include <initializer_list>
