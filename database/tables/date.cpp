@@ -87,7 +87,8 @@ int db_date_in_range(const char* time_text) {
     tables::put_raw(d->res_id, db_system_code);
     tables::put(d->ddt_start_dtsec, time_text);
     tables::put(d->ddt_end_dtsec, time_text);
-    tables::empty(d->ddt_record);
+    // Range records carry a blank record number, as written texts are.
+    tables::put(d->ddt_record, "");
     tables::put(d->ddt_kind, "D");
     tables::put(d->ddt_code, "P");
     const long t = tables::number(d->ddt_start_dtsec);
@@ -96,8 +97,12 @@ int db_date_in_range(const char* time_text) {
                tables::same_as(d->ddt_kind, "D") && tables::number(d->ddt_start_dtsec) <= t &&
                tables::number(d->ddt_end_dtsec) >= t;
     };
-    if (date::find() > 0 && covers()) return 1;
-    return date::prev() > 0 && covers() ? 1 : 0;
+    const int r = date::find();
+    if (r > 0 && covers()) return 1;
+    // The record before the search position; a find that ran past the last
+    // record has the last record before it.
+    const int before = r > 0 ? date::prev() : r == 0 ? date::end() : r;
+    return before > 0 && covers() ? 1 : 0;
 }
 
 long db_date_find_by_record(long record_number) {
