@@ -586,21 +586,18 @@ int db_bann_archive_delete() {
     return r;
 }
 
+// The archive's setkey never stores the shared key number; the walk's own
+// setkey does, so that the walk can restore it.
+static int archive_walk_setkey(int key) {
+    bann_table::state.key = key;
+    return db_bann_archive_setkey(key);
+}
+
 int db_bann_archive_remove_old(int kind, long age_seconds, int mode) {
     if (!archive_ready() || !barc::lookup_possible()) return 0;
-    walk_members m{db_bann_archive_setkey, db_bann_archive_find, db_bann_archive_delete,
+    walk_members m{archive_walk_setkey, db_bann_archive_find, db_bann_archive_delete,
                    db_bann_archive_getcur};
-    // The archive's setkey never stores the shared key number: the walk's
-    // restore does that for it.
-    const int saved_key = bann_table::state.key;
-    int count = remove_old_walk(walk_members{[](int k) {
-                                                 bann_table::state.key = k;
-                                                 return db_bann_archive_setkey(k);
-                                             },
-                                             m.find, m.del, m.getcur},
-                                kind, age_seconds, mode, true);
-    bann_table::state.key = saved_key;
-    return count;
+    return remove_old_walk(m, kind, age_seconds, mode, true);
 }
 
 int db_bann_archive_set_label(const char* text) {
