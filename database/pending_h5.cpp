@@ -29,17 +29,6 @@ int system_hostname_from_file(char*, int) {
 void ClientSockCopyLocalIP(char* destination) {
     if (destination) destination[0] = 0;
 }
-// Message table module.
-int db_bann_getcur() {
-    return 0;
-}
-const char* db_bann_record_buffer() {
-    return nullptr;
-}
-// Date table module.
-const char* db_date_record_buffer() {
-    return nullptr;
-}
 // Message variables module.
 const _msgvar* launch_variable_array() {
     return nullptr;

@@ -7,11 +7,6 @@ extern char talvik_use_node_name[81];
 int system_hostname_from_file(char* output, int size);
 // Local IP address text of the client socket.
 void ClientSockCopyLocalIP(char* destination);
-// Current record of the message table.
-int db_bann_getcur();
-// Record buffers of the message and date tables (null while closed).
-const char* db_bann_record_buffer();
-const char* db_date_record_buffer();
 
 // One entry of a message variable array.
 struct _msgvar {

@@ -70,27 +70,124 @@ constexpr key_def kHardKeys[] = {
     {17, 3, {{0, 4}, {618, 31}, {587, 31}}},
 };
 
+// Message table and its archive. Named: key 6 (code, kind 6/3, launch time
+// 87/12). Keys 7, 11 and 12 lead with the owner PIN (118/11), the launched-by
+// PIN (1268/11) and the directory (141/31); the archive continuation empties
+// the add-time key (99/12) before it searches the next archive, so each ends
+// with it (our choice). Key 0 (name 9/31, kind 6/3) and key 5 (kind, add
+// time) are our choice.
+constexpr key_def kBannKeys[] = {
+    {0, 3, {{0, 4}, {9, 31}, {6, 3}}},       {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
+    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},      {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
+    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}}, {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+};
+
+// Stream table and its archive: one stream's values by name, newest first
+// (stream number 4/12, name 16/20, add-time key 36/12; our choice).
+constexpr key_def kForwKeys[] = {
+    {0, 4, {{0, 4}, {4, 12}, {16, 20}, {36, 12}}},
+};
+
+// List table: kind (4/1) and name (5/31); our choice.
+constexpr key_def kListKeys[] = {
+    {0, 3, {{0, 4}, {4, 1}, {5, 31}}},
+};
+
+// Class table. Named: key 0 (code, kind 4/2, PIN 79/11), key 1 (code, kind,
+// header record 90/12), key 4 (the header's fields). Trailing fields are the
+// ones the operations empty before a find: key 0 second name 37/31 and time
+// key 126/12; key 1 last and first name 138/19, 157/18; key 4 text 1648/21,
+// PIN, 68/11, 37/31, 6/31, 1672/31 and the time key.
+constexpr key_def kClassKeys[] = {
+    {0, 5, {{0, 4}, {4, 2}, {79, 11}, {37, 31}, {126, 12}}},
+    {1, 5, {{0, 4}, {4, 2}, {90, 12}, {138, 19}, {157, 18}}},
+    {4,
+     9,
+     {{0, 4}, {4, 2}, {1648, 21}, {79, 11}, {68, 11}, {37, 31}, {6, 31}, {1672, 31}, {126, 12}}},
+};
+
+// Archive-number table. Key 0: code, description 4/31, first time 35/12.
+// Key 1 (the steps between archives) is our choice: code, first time.
+constexpr key_def kArchKeys[] = {
+    {0, 3, {{0, 4}, {4, 31}, {35, 12}}},
+    {1, 2, {{0, 4}, {35, 12}}},
+};
+
+// Connection table: code, first name 4/16, second name 20/16.
+constexpr key_def kConnKeys[] = {
+    {0, 3, {{0, 4}, {4, 16}, {20, 16}}},
+};
+
+// Date table. Named: key 2 (code, kind 4/2, record 6/12), key 4 (code,
+// record, device 68/12, kind), key 5 (code, name 52/11, kind). Key 0 serves
+// the date-range test, which fills kind, record, letter 18/2 and the time and
+// steps back once: our choice orders it by the range start 20/12, then end 32/12.
+constexpr key_def kDateKeys[] = {
+    {0, 6, {{0, 4}, {4, 2}, {6, 12}, {18, 2}, {20, 12}, {32, 12}}},
+    {2, 3, {{0, 4}, {4, 2}, {6, 12}}},
+    {4, 4, {{0, 4}, {6, 12}, {68, 12}, {4, 2}}},
+    {5, 3, {{0, 4}, {52, 11}, {4, 2}}},
+};
+
+// Distribution table: kind 4/3, owner PIN 7/11, list name 18/31; our choice.
+constexpr key_def kDistKeys[] = {
+    {0, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
+};
+
+// Queue table: in time order (28/12); our choice.
+constexpr key_def kFifoKeys[] = {
+    {0, 2, {{0, 4}, {28, 12}}},
+};
+
+// Graphic table. Key 1: code and name 18/20; key 0 the same (our choice).
+constexpr key_def kGrafKeys[] = {
+    {0, 2, {{0, 4}, {18, 20}}},
+    {1, 2, {{0, 4}, {18, 20}}},
+};
+
+// General schedule table. Key 0: code, name 4/11, time value 15/12, operation 27/8.
+constexpr key_def kGschKeys[] = {
+    {0, 4, {{0, 4}, {4, 11}, {15, 12}, {27, 8}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
 constexpr table_def kTables[TABLE_DEF_COUNT] = {
-    {0, "NONE", nullptr, 0, nullptr, 0},           {1, "BARC", nullptr, 2688, CODE_ONLY},
-    {2, "FARC", nullptr, 436, CODE_ONLY},          {3, "CONN", "CONNISAM", 344, CODE_ONLY},
-    {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},       {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
-    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},      {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
-    {8, "BANN", "BANNISAM", 2688, CODE_ONLY},      {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
-    {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},     {11, "DATE", "DATEISAM", 468, CODE_ONLY},
-    {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)}, {13, "SESS", "SESSISAM", 488, CODE_ONLY},
-    {14, "INPT", "INPTISAM", 560, CODE_ONLY},      {15, "HIST", nullptr, 0, nullptr, 0},
-    {16, "CLAS", "CLASISAM", 2436, CODE_ONLY},     {17, "STAT", nullptr, 0, nullptr, 0},
-    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},      {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
-    {20, "STST", "STSTISAM", 944, CODE_ONLY},      {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
-    {22, "DIST", "DISTISAM", 576, CODE_ONLY},      {23, "LIST", "LISTISAM", 660, CODE_ONLY},
-    {24, "FIFO", "FIFOISAM", 768, CODE_ONLY},      {25, "FORW", "FORWISAM", 436, CODE_ONLY},
-    {26, "GSCH", "GSCHISAM", 172, CODE_ONLY},      {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
-    {28, "ARCH", "ARCHISAM", 64, CODE_ONLY},       {29, "GRAF", "GRAFISAM", 6184, CODE_ONLY},
-    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},     {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
-    {32, "THRD", "THRDISAM", 524, CODE_ONLY},      {33, "DUPL", nullptr, 0, nullptr, 0},
+    {0, "NONE", nullptr, 0, nullptr, 0},
+    {1, "BARC", nullptr, 2688, KEYS(kBannKeys)},
+    {2, "FARC", nullptr, 436, KEYS(kForwKeys)},
+    {3, "CONN", "CONNISAM", 344, KEYS(kConnKeys)},
+    {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
+    {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
+    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
+    {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {8, "BANN", "BANNISAM", 2688, KEYS(kBannKeys)},
+    {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
+    {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},
+    {11, "DATE", "DATEISAM", 468, KEYS(kDateKeys)},
+    {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
+    {13, "SESS", "SESSISAM", 488, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, CODE_ONLY},
+    {15, "HIST", nullptr, 0, nullptr, 0},
+    {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
+    {17, "STAT", nullptr, 0, nullptr, 0},
+    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
+    {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
+    {20, "STST", "STSTISAM", 944, CODE_ONLY},
+    {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
+    {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},
+    {24, "FIFO", "FIFOISAM", 768, KEYS(kFifoKeys)},
+    {25, "FORW", "FORWISAM", 436, KEYS(kForwKeys)},
+    {26, "GSCH", "GSCHISAM", 172, KEYS(kGschKeys)},
+    {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
+    {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
+    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},
+    {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
+    {32, "THRD", "THRDISAM", 524, CODE_ONLY},
+    {33, "DUPL", nullptr, 0, nullptr, 0},
     {34, "SONI", nullptr, 0, nullptr, 0},
 };
 

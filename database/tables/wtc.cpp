@@ -9,19 +9,21 @@
 #include <string>
 
 #include "database/pending_h5.h"
+#include "database/tables/bann.h"
+#include "database/tables/date.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/field_util.h"
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_template.h"
-#include "foundation/config.h"
-#include "foundation/log.h"
 #include "foundation/company.h"
+#include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
-#include "foundation/strings.h"
 
 char wtc_node_name[16] = "";
 char wtc_node_name_trimmed[16] = "";
@@ -120,8 +122,16 @@ void launch_variables_message() {
     message(out.c_str());
 }
 
-long number_at(const char* buffer, int offset) {
-    return buffer ? std::atol(buffer + offset) : 0;
+// The message record number a date record belongs to (0 while the table is closed).
+long date_record_number() {
+    const _date* d = db_date_record();
+    return d ? tables::number(d->ddt_record) : 0;
+}
+
+// The message number of the current message record (0 while the table is closed).
+long message_number() {
+    const _bann* b = db_bann_record();
+    return b ? tables::number(b->dbn_number) : 0;
 }
 
 bool keeps_pids(int command) {
@@ -161,7 +171,7 @@ int fill_by_command(int command, bool add, long pid) {
         case 16:
         case 17:
             as_is(w.dwc_data, sizeof w.dwc_data, w.dwc_msg_source);
-            w.dwc_parent_recno = static_cast<int32_t>(number_at(db_date_record_buffer(), 6));
+            w.dwc_parent_recno = static_cast<int32_t>(date_record_number());
             w.dwc_record_num = wtc_pending_record;
             if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
             return 999;
@@ -319,8 +329,7 @@ int fill_by_command(int command, bool add, long pid) {
                 as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
                 padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
                 pending_message();
-                w.dwc_return_windows_pid =
-                    static_cast<int32_t>(number_at(db_bann_record_buffer(), 111));
+                w.dwc_return_windows_pid = static_cast<int32_t>(message_number());
             }
             return 0;
         case 158:
@@ -907,8 +916,9 @@ int wtc_call_pager_failed(int command, int mode, const char* number, const char*
         if (flag1 || flag2) {
             allowed = 10;
         } else if (call) {
-            const char* bann = db_bann_record_buffer();
-            if (w->dwc_pid_or_pin != 0 && bann && bann[2468] == 'N')
+            const _bann* bann = db_bann_record();
+            // Option 2468 'N': the message allows no retry of a call.
+            if (w->dwc_pid_or_pin != 0 && bann && bann->dbn_opt_2460[8] == 'N')
                 allowed = 0;
             else
                 allowed = g_attempt_count() - 1;
