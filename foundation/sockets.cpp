@@ -20,7 +20,7 @@
 
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/pending_h2.h"
+#include "foundation/banner_events.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
