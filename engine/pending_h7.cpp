@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+
+#include <unistd.h>
 
 #include "foundation/banner_events.h"
 #include "foundation/strings.h"
@@ -14,12 +17,19 @@ PendingH7& pending_h7() {
     return p;
 }
 
+void pending_h7_reset() {
+    PendingH7& p = pending_h7();
+    p.~PendingH7();
+    new (&p) PendingH7{};
+}
+
 // Provided by database/link.
 int talvik_link_mode = 0;
 int talvik_compression = 2;
 
 int talvik_client_connect(int, const char* const*) {
     auto& p = pending_h7();
+    p.banner_tid = pid_t(gettid());
     ++p.connects;
     p.link_failed = 0;
     if (p.connect_result != 0) {

@@ -5,6 +5,9 @@
 // drivers and browser-sign pages: devices).
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -76,17 +79,20 @@ struct PendingH7 {
     int banner_init_result = 0;
     int node_loop_result = 0;    // check_banner_node_commands
     int database_node = 0;
-    int link_failed = 0;         // tio_link_failed; cleared by connect and disconnect
+    std::atomic<int> link_failed{0};  // tio_link_failed; cleared by connect and disconnect
     std::string node_name = "ROOM101";
     // Run inside each node-loop call instead of its default wait for the
     // socket (WaitForBannerEvent kind 2, 2000 ms); null for the default.
     void (*node_loop_hook)() = nullptr;
     // What the stand-ins saw.
-    int connects = 0, disconnects = 0, first_packets_sent = 0, banner_inits = 0, syncs = 0;
-    int node_loops = 0, lost_shown = 0, hardware_freed = 0, databases_closed = 0;
-    int board_inits = 0, multicast_starts = 0, route_reloads = 0;
+    std::atomic<int> connects{0}, disconnects{0}, first_packets_sent{0}, banner_inits{0}, syncs{0};
+    std::atomic<int> node_loops{0}, lost_shown{0}, hardware_freed{0}, databases_closed{0};
+    std::atomic<int> board_inits{0}, multicast_starts{0}, route_reloads{0};
+    std::atomic<pid_t> banner_tid{0};  // the thread that last connected
     std::vector<std::string> packets_sent;
     std::vector<std::string> driver_calls;
-    int client_state = 0;
+    std::atomic<int> client_state{0};
 };
 PendingH7& pending_h7();
+// Back to a fresh control (tests).
+void pending_h7_reset();
