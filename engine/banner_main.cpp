@@ -43,8 +43,11 @@ void sync_node_name(char (&name)[17]) {
 // Removes what the update replaces in the program folder: the kiosk browser's
 // folder and the downloaded archives. Done here rather than through a shell.
 void remove_update_leftovers() {
-    char folder[400] = "/opt/quorvane/vantrel";
-    config_get_key(nullptr, "VANTREL_PROGRAM_FOLDER", folder, int(sizeof folder));
+    // The program folder is the install (home) directory unless configured.
+    char folder[400] = "";
+    if (config_get_key(nullptr, "VANTREL_PROGRAM_FOLDER", folder, int(sizeof folder)) != 0)
+        get_home_directory(folder, int(sizeof folder));
+    if (!folder[0]) return;
     const std::filesystem::path dir = platform::rooted(folder);
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {

@@ -89,6 +89,10 @@ void EngineTest::SetUp() {
     pending_h7_reset();
     talvik_link_mode = 0;
     banner_version_mismatch_mode = 0;
+    banner_sync_record = 0;
+    banner_sync_mode = 0;
+    banner_sync_device_id[0] = '\0';
+    banner_node_name[0] = '\0';
     banner_debug_count = 0;
     banner_debug_level = 0;
     banner_config = BannerConfig{};
