@@ -106,6 +106,21 @@ void socket_receive_one_line(const char* name) {
     SystemSocketClose(socket);
 }
 
+// A date "MM/DD/YYYY" and a time "HH:MM:SS" as dtsec; empty when unreadable.
+void date_time_to_dtsec(const char* date, const char* time, char* output) {
+    output[0] = '\0';
+    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
+    if (std::sscanf(date, "%2d/%2d/%4d", &month, &day, &year) != 3) return;
+    if (std::sscanf(time, "%2d:%2d:%2d", &hours, &minutes, &seconds) < 2) return;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1980 || year > 9999) return;
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return;
+    char ymd[16], hms[16];
+    std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", year, month, day);
+    std::snprintf(hms, sizeof hms, "%02d%02d%02d", hours, minutes, seconds);
+    datetime_to_dtsec("YYYYMMDD", "HHMMSS", ymd, hms, output);
+}
+
 }  // namespace
 
 void banner_options_reset() {
@@ -315,8 +330,9 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
             char date[20], time[20], when[kDtsecSize] = "", nines[kDtsecSize];
             TG_VALUE(date);
             TG_VALUE(time);
-            datetime_to_dtsec("MM/DD/YYYY", "HH:MM:SS", date, time, when);
-            banner_descending_key(nines, when);
+            date_time_to_dtsec(date, time, when);
+            nines[0] = '\0';
+            if (when[0]) banner_descending_key(nines, when);
             std::printf("DTSEC=%s NINES=%s\n", when, nines);
             std::fflush(stdout);
             return kOptionsReturn;
