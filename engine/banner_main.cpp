@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -151,9 +150,8 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_link_mode != 0) {
         char version[1000] = "";
         char server_time[12] = "";
-        if (talvik_client_recv_first_packet(version, int(sizeof version), &server_pid,
-                                            &server_wpid, server_time,
-                                            int(sizeof server_time)) < 0) {
+        if (talvik_client_recv_first_packet(version, int(sizeof version), &server_pid, &server_wpid,
+                                            server_time, int(sizeof server_time)) < 0) {
             c.error = -1;
             return;
         }
@@ -229,16 +227,17 @@ void banner_dump_monitor_logs() {
     for (const char* name : {"tgmon.txt", "tgsign.txt"}) {
         char path[200];
         std::snprintf(path, sizeof path, "%s/%s", home ? home : "", name);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) continue;
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file) continue;
         log_printf(3, 1, "", "- %s", path);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.size() > 499) line.resize(499);
+        // Lines are read in pieces of up to 499 characters, as a 500-byte line buffer takes them.
+        char piece[500];
+        while (std::fgets(piece, sizeof piece, file)) {
+            std::string line = piece;
             while (!line.empty() && std::strchr(" \t\r\n", line.back())) line.pop_back();
             if (!line.empty()) log_printf(3, 1, "", "- %s", line.c_str());
         }
-        in.close();
+        std::fclose(file);
         std::remove(path);
     }
 }
@@ -328,7 +327,8 @@ int tgbanner_main(int argc, const char* const* argv) {
                 const int r = banner_read_options(argc, argv, &options);
                 if (r == kOptionsReturn) return 0;
                 if (r == kOptionsFailed) {
-                    log_printf(3, 1, "", "tgbanner exiting: an option was given without its value.");
+                    log_printf(3, 1, "",
+                               "tgbanner exiting: an option was given without its value.");
                     return -1;
                 }
                 if (options.serial_debug_port != 0) {

@@ -55,19 +55,40 @@ struct Stored {
 };
 Stored g_stored;
 
-const char* const kDriverDebugOptions[] = {
-    "-smartboard_6000_debug", "-cec_debug",       "-samsung_debug",
-    "-aver_debug",            "-newlineinteractive_debug", "-cleartouch_debug",
-    "-clevertouchimpact_debug", "-clevertouch_debug", "-viewsonic_debug",
-    "-pelco_debug",           "-promethean_debug", "-epson_debug",
-    "-sunbright_debug",       "-sharp_debug",     "-sony_debug",
-    "-lg_debug",              "-nec_debug"};
-void (*const kDriverDebugSetters[])() = {
-    Smartboard6000SetDebug, CECSetDebug,         SamsungSetDebug,     AVerSetDebug,
-    NewlineInteractiveSetDebug, ClearTouchSetDebug, ClevertouchSetDebug, ClevertouchSetDebug,
-    ViewsonicSetDebug,      PelcoSetDebug,       PrometheanSetDebug,  EpsonSetDebug,
-    SunBrightSetDebug,      SharpSetDebug,       SonySetDebug,        LGSetDebug,
-    NECSetDebug};
+const char* const kDriverDebugOptions[] = {"-smartboard_6000_debug",
+                                           "-cec_debug",
+                                           "-samsung_debug",
+                                           "-aver_debug",
+                                           "-newlineinteractive_debug",
+                                           "-cleartouch_debug",
+                                           "-clevertouchimpact_debug",
+                                           "-clevertouch_debug",
+                                           "-viewsonic_debug",
+                                           "-pelco_debug",
+                                           "-promethean_debug",
+                                           "-epson_debug",
+                                           "-sunbright_debug",
+                                           "-sharp_debug",
+                                           "-sony_debug",
+                                           "-lg_debug",
+                                           "-nec_debug"};
+void (*const kDriverDebugSetters[])() = {Smartboard6000SetDebug,
+                                         CECSetDebug,
+                                         SamsungSetDebug,
+                                         AVerSetDebug,
+                                         NewlineInteractiveSetDebug,
+                                         ClearTouchSetDebug,
+                                         ClevertouchSetDebug,
+                                         ClevertouchSetDebug,
+                                         ViewsonicSetDebug,
+                                         PelcoSetDebug,
+                                         PrometheanSetDebug,
+                                         EpsonSetDebug,
+                                         SunBrightSetDebug,
+                                         SharpSetDebug,
+                                         SonySetDebug,
+                                         LGSetDebug,
+                                         NECSetDebug};
 static_assert(std::size(kDriverDebugOptions) == 17 && std::size(kDriverDebugSetters) == 17);
 
 // A tool whose work lives in a module this build does not carry yet.
@@ -180,15 +201,31 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
             std::fflush(stdout);
             return kOptionsReturn;
         }
-        if (is("-send_to")) { TG_VALUE(s.send_to); }
-        if (is("-send_cc")) { TG_VALUE(s.send_cc); }
-        if (is("-send_2cc")) { TG_VALUE(s.send_2cc); }
-        if (is("-send_recno")) { TG_VALUE(s.send_recno); }
+        if (is("-send_to")) {
+            TG_VALUE(s.send_to);
+        }
+        if (is("-send_cc")) {
+            TG_VALUE(s.send_cc);
+        }
+        if (is("-send_2cc")) {
+            TG_VALUE(s.send_2cc);
+        }
+        if (is("-send_recno")) {
+            TG_VALUE(s.send_recno);
+        }
         if (is("-BannerListProcess")) return kOptionsReturn;  // the list-process hook is empty
-        if (is("-toa_ip")) { TG_VALUE(s.toa_ip); }
-        if (is("-toa_channel")) { TG_VALUE(s.toa_channel); }
-        if (is("-toa_equipment")) { TG_VALUE(s.toa_equipment); }
-        if (is("-toa_contact")) { TG_VALUE(s.toa_contact); }
+        if (is("-toa_ip")) {
+            TG_VALUE(s.toa_ip);
+        }
+        if (is("-toa_channel")) {
+            TG_VALUE(s.toa_channel);
+        }
+        if (is("-toa_equipment")) {
+            TG_VALUE(s.toa_equipment);
+        }
+        if (is("-toa_contact")) {
+            TG_VALUE(s.toa_contact);
+        }
         if (is("-toa_debug")) ++s.toa_debug;
         if (is("-aiphone_contact_make") || is("-aiphone_contact_break") ||
             is("-aiphone_contact_read")) {
@@ -197,12 +234,22 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
             TG_VALUE(address);
             return tool_unavailable(option);
         }
-        if (is("-ACMaddress")) { TG_VALUE(s.acm_address); }
-        if (is("-ACMusername")) { TG_VALUE(s.acm_user); }
-        if (is("-ACMpassword")) { TG_VALUE(s.acm_password); }
+        if (is("-ACMaddress")) {
+            TG_VALUE(s.acm_address);
+        }
+        if (is("-ACMusername")) {
+            TG_VALUE(s.acm_user);
+        }
+        if (is("-ACMpassword")) {
+            TG_VALUE(s.acm_password);
+        }
         if (is("-ACM")) return kOptionsReturn;  // the access-control hook is empty
-        if (is("-MoxaIP")) { TG_VALUE(s.moxa_ip); }
-        if (is("-MoxaContactNumber")) { TG_VALUE(s.moxa_contact_number); }
+        if (is("-MoxaIP")) {
+            TG_VALUE(s.moxa_ip);
+        }
+        if (is("-MoxaContactNumber")) {
+            TG_VALUE(s.moxa_contact_number);
+        }
         if (is("-MoxaOutput")) s.moxa_output = 1;
         if (is("-MoxaRelay")) s.moxa_relay = 1;
         if (is("-MoxaON")) s.moxa_on = 1;
@@ -287,14 +334,30 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
         }
         if (is("-ignore_browser")) banner_ignore_browser = 1;
         if (is("-ignore_delete_broadcast")) o.ignore_delete_broadcast = 1;
-        if (is("-detect_beta")) { TG_VALUE(s.detect_beta); }
-        if (is("-detect_pixels")) { TG_VALUE(s.detect_pixels); }
-        if (is("-detect_font")) { TG_VALUE(s.detect_font); }
-        if (is("-detect_mode")) { TG_VALUE(s.detect_mode); }
-        if (is("-detect_color")) { TG_VALUE(s.detect_color); }
-        if (is("-detect_message")) { TG_VALUE(s.detect_message); }
-        if (is("-detect_ip")) { TG_VALUE(s.detect_ip); }
-        if (is("-detect_port")) { TG_VALUE(s.detect_port); }
+        if (is("-detect_beta")) {
+            TG_VALUE(s.detect_beta);
+        }
+        if (is("-detect_pixels")) {
+            TG_VALUE(s.detect_pixels);
+        }
+        if (is("-detect_font")) {
+            TG_VALUE(s.detect_font);
+        }
+        if (is("-detect_mode")) {
+            TG_VALUE(s.detect_mode);
+        }
+        if (is("-detect_color")) {
+            TG_VALUE(s.detect_color);
+        }
+        if (is("-detect_message")) {
+            TG_VALUE(s.detect_message);
+        }
+        if (is("-detect_ip")) {
+            TG_VALUE(s.detect_ip);
+        }
+        if (is("-detect_port")) {
+            TG_VALUE(s.detect_port);
+        }
         if (is("-detect_ams")) {
             TG_VALUE(v1);
             banner_load_config();
@@ -311,7 +374,9 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
             banner_exit_process(2);
             return kOptionsReturn;
         }
-        if (is("-use_comm_port")) { TG_VALUE(s.use_comm_port); }
+        if (is("-use_comm_port")) {
+            TG_VALUE(s.use_comm_port);
+        }
         if (is("-comm1")) o.serial_debug_port = 1;
         if (is("-comm2")) o.serial_debug_port = 2;
         if (is("-p")) o.purge = 1;
@@ -362,7 +427,9 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
         }
         for (size_t d = 0; d < std::size(kDriverDebugOptions); ++d)
             if (is(kDriverDebugOptions[d])) kDriverDebugSetters[d]();
-        if (is("-ir_remote")) { TG_VALUE(s.ir_remote); }
+        if (is("-ir_remote")) {
+            TG_VALUE(s.ir_remote);
+        }
         if (is("-ir_command")) {
             char command[100];
             TG_VALUE(command);
@@ -373,7 +440,8 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
         if (is("-packet_id")) {
             TG_VALUE(s.packet_id);
             const char* p = s.packet_id;
-            if (!(p[0] >= '0' && p[0] <= '4' && p[1] == '\0')) string_copy_max(s.packet_id, "0", 20);
+            if (!(p[0] >= '0' && p[0] <= '4' && p[1] == '\0'))
+                string_copy_max(s.packet_id, "0", 20);
         }
         if (is("-testcompare")) {
             char a[20], b[20];
@@ -396,7 +464,8 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
             TG_VALUE(v1);
             return kOptionsReturn;  // empty multicast hook
         }
-        if (is("-MulticastSyncVideoSend") || is("-MulticastSyncVideoReceive")) return kOptionsReturn;
+        if (is("-MulticastSyncVideoSend") || is("-MulticastSyncVideoReceive"))
+            return kOptionsReturn;
         if (is("-linewatch")) return kOptionsReturn;  // the line-watch hook is empty
         if (is("-memconfig")) banner_memory_report = 1;
         if (is("-memconfigpool")) banner_memory_report = 2;

@@ -13,9 +13,9 @@ struct BannerOptions {
 };
 
 // Results of banner_read_options.
-inline constexpr int kOptionsGoOn = 0;    // settings taken: connect
-inline constexpr int kOptionsReturn = 1;  // a one-shot tool ran: the banner main returns
-inline constexpr int kOptionsFailed = -1; // an option lacked its value (logged)
+inline constexpr int kOptionsGoOn = 0;     // settings taken: connect
+inline constexpr int kOptionsReturn = 1;   // a one-shot tool ran: the banner main returns
+inline constexpr int kOptionsFailed = -1;  // an option lacked its value (logged)
 
 int banner_read_options(int argc, const char* const* argv, BannerOptions* options);
 
@@ -29,10 +29,10 @@ extern int banner_hard_reset;
 extern int banner_visual;
 extern int banner_multicast_debug;
 extern int banner_multicast_enable;
-extern int banner_swap;          // "-swap<n>", default 300
-extern int banner_message_reuse; // "-msgi<n>" minutes, default 1440
-extern int banner_ep;            // "-ep<n>", stored only
-extern int banner_memory_report; // "-memconfig..." modes 1, 2, 4, 8
+extern int banner_swap;           // "-swap<n>", default 300
+extern int banner_message_reuse;  // "-msgi<n>" minutes, default 1440
+extern int banner_ep;             // "-ep<n>", stored only
+extern int banner_memory_report;  // "-memconfig..." modes 1, 2, 4, 8
 // Resets every option value to its start value (a new thread run, tests).
 void banner_options_reset();
 

@@ -65,8 +65,8 @@ int CreateBannerThread(int count, const char* const* entries) {
                    kBannerArgumentTable - 1, count - (kBannerArgumentTable - 1));
     if (ClientSockGetState() != 0) ClientSockSetState(0);
 
-    g_thread = platform::Thread::create(BannerThreadProc, g_arguments.data(), true,
-                                        kBannerStackSize);
+    g_thread =
+        platform::Thread::create(BannerThreadProc, g_arguments.data(), true, kBannerStackSize);
     if (!g_thread) {
         log_printf(3, 0, "", "Banner Thread Creation Failed");
         return 0;

@@ -190,8 +190,10 @@ int banner_route_line_allows(int, const char*, int reload) {
 }
 
 // Provided by devices.
-#define TG_DRIVER_STUB(name) \
-    void name() { pending_h7().driver_calls.emplace_back(#name); }
+#define TG_DRIVER_STUB(name)                           \
+    void name() {                                      \
+        pending_h7().driver_calls.emplace_back(#name); \
+    }
 TG_DRIVER_STUB(CECSetDebug)
 TG_DRIVER_STUB(NECSetDebug)
 TG_DRIVER_STUB(SamsungSetDebug)

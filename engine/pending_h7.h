@@ -71,13 +71,13 @@ void BrowserSignCreateRedirectPage(const char* address);
 // ---- test control of the stand-ins ----
 struct PendingH7 {
     // What the stand-ins answer.
-    int connect_result = 0;      // talvik_client_connect: 0 connected, 1 failed
-    int recv_first_result = 0;   // talvik_client_recv_first_packet
+    int connect_result = 0;     // talvik_client_connect: 0 connected, 1 failed
+    int recv_first_result = 0;  // talvik_client_recv_first_packet
     std::string server_version = "05.00.32";
-    int send_first_result = 0;   // talvik_client_send_first_packet
-    int answer_result = 10;      // tio_recv_packet: bytes of the server's answer
+    int send_first_result = 0;  // talvik_client_send_first_packet
+    int answer_result = 10;     // tio_recv_packet: bytes of the server's answer
     int banner_init_result = 0;
-    int node_loop_result = 0;    // check_banner_node_commands
+    int node_loop_result = 0;  // check_banner_node_commands
     int database_node = 0;
     std::atomic<int> link_failed{0};  // tio_link_failed; cleared by connect and disconnect
     std::string node_name = "ROOM101";

@@ -17,12 +17,8 @@ using platform::kNoHandle;
 
 std::array<std::atomic<Handle>, kBannerEventCount> g_events = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 std::array<Handle, kBannerEventCount> g_wait_table = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
-std::array<std::array<Handle, 3>, 6> g_wait_sets = {{{-1, -1, -1},
-                                                     {-1, -1, -1},
-                                                     {-1, -1, -1},
-                                                     {-1, -1, -1},
-                                                     {-1, -1, -1},
-                                                     {-1, -1, -1}}};
+std::array<std::array<Handle, 3>, 6> g_wait_sets = {
+    {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
 std::mutex g_create_lock;
 std::atomic<platform::Mutex*> g_link_mutex{nullptr};
 std::atomic<int> g_terminating{0};

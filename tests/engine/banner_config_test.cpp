@@ -78,12 +78,12 @@ TEST_F(BannerConfigTest, SinglePageQueueCountsByPresence) {
 }
 
 TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
-    enginetest::write_config("TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n"
-                             "PROLITE_RUN_GROUP_MODE 4\n");
+    enginetest::write_config(
+        "TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n"
+        "PROLITE_RUN_GROUP_MODE 4\n");
     banner_load_config();
-    EXPECT_EQ(pending_h7().driver_calls,
-              (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
-                                        "ProliteSetRunGroupMode 4"}));
+    EXPECT_EQ(pending_h7().driver_calls, (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
+                                                                   "ProliteSetRunGroupMode 4"}));
     EXPECT_EQ(banner_config.prolite_run_group, 4);
     enginetest::write_config("");
     banner_load_config();

@@ -233,13 +233,16 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
     const std::string home = get_home_directory(nullptr, 0);
     {
         std::ofstream(home + "/tgmon.txt") << "line one  \r\n\n \t\nline two\t\n";
-        std::ofstream(home + "/tgsign.txt") << "sign line\n";
+        std::ofstream(home + "/tgsign.txt") << "sign line\n" << std::string(600, 'a') << "\n";
     }
     start({"-server_ip", "127.0.0.1"});
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
     EXPECT_TRUE(logged("- line one"));
     EXPECT_TRUE(logged("- line two"));
     EXPECT_TRUE(logged("- sign line"));
+    // A long line comes in pieces, none lost.
+    EXPECT_TRUE(logged("- " + std::string(499, 'a')));
+    EXPECT_TRUE(logged("- " + std::string(101, 'a')));
     EXPECT_FALSE(std::filesystem::exists(home + "/tgmon.txt"));
     EXPECT_FALSE(std::filesystem::exists(home + "/tgsign.txt"));
 }

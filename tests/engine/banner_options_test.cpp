@@ -39,8 +39,8 @@ class BannerOptionsTest : public enginetest::EngineTest {
 
 TEST_F(BannerOptionsTest, SettingsForTheStatesAndModuleSwitches) {
     EXPECT_EQ(read({"-p", "-api_only", "-ignore_delete_broadcast", "-skip_active", "-comm2",
-                    "-decommissionall", "-visual", "-keypadunlock", "-memconfigfull",
-                    "unknown", "-server_ip", "10.1.1.1"}),
+                    "-decommissionall", "-visual", "-keypadunlock", "-memconfigfull", "unknown",
+                    "-server_ip", "10.1.1.1"}),
               kOptionsGoOn);
     EXPECT_EQ(options.purge, 1);
     EXPECT_EQ(options.api_only, 1);
@@ -68,9 +68,9 @@ TEST_F(BannerOptionsTest, NumbersJoinedToSwapMessageReuseAndEp) {
         int* value;
         int expected;
     };
-    for (const Case& c : {Case{"-swap15", &banner_swap, 15}, Case{"-swap", &banner_swap, 0},
-                          Case{"-msgi30", &banner_message_reuse, 30},
-                          Case{"-ep7", &banner_ep, 7}}) {
+    for (const Case& c :
+         {Case{"-swap15", &banner_swap, 15}, Case{"-swap", &banner_swap, 0},
+          Case{"-msgi30", &banner_message_reuse, 30}, Case{"-ep7", &banner_ep, 7}}) {
         SCOPED_TRACE(c.entry);
         banner_options_reset();
         EXPECT_EQ(read({c.entry}), kOptionsGoOn);
@@ -82,8 +82,8 @@ TEST_F(BannerOptionsTest, NumbersJoinedToSwapMessageReuseAndEp) {
 }
 
 TEST_F(BannerOptionsTest, MissingValueStopsTheOptionsWithAFailureAndNoExit) {
-    for (const char* option : {"-config", "-send_to", "-detect_ip", "-ir_command", "-testcompare",
-                               "-date_to_dtsec"}) {
+    for (const char* option :
+         {"-config", "-send_to", "-detect_ip", "-ir_command", "-testcompare", "-date_to_dtsec"}) {
         SCOPED_TRACE(option);
         testing::internal::CaptureStdout();
         EXPECT_EQ(read({"-p", option}), kOptionsFailed);
@@ -126,8 +126,8 @@ TEST_F(BannerOptionsTest, PrintingTools) {
     EXPECT_EQ(nines, 1999999999L - now);
     EXPECT_EQ(now - today, 15 * 3600 + 4 * 60 + 5);
     const std::string when = printed({"-date_to_dtsec", "12/14/2026", "15:04:05"});
-    EXPECT_EQ(when, "DTSEC=" + std::string(dtsec.substr(6, 11)) + " NINES=" +
-                        std::string(dtsec.substr(dtsec.find("NINES=") + 6)));
+    EXPECT_EQ(when, "DTSEC=" + std::string(dtsec.substr(6, 11)) +
+                        " NINES=" + std::string(dtsec.substr(dtsec.find("NINES=") + 6)));
 }
 
 TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
@@ -140,8 +140,8 @@ TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {
     EXPECT_EQ(read({"-cec_debug", "-clevertouchimpact_debug", "-clevertouch_debug", "-lg_debug"}),
               kOptionsGoOn);
     EXPECT_EQ(pending_h7().driver_calls,
-              (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug",
-                                        "ClevertouchSetDebug", "LGSetDebug"}));
+              (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug", "ClevertouchSetDebug",
+                                        "LGSetDebug"}));
 }
 
 TEST_F(BannerOptionsTest, UpdateRequestUnlessDevicesAreForked) {

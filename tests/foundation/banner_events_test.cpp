@@ -52,7 +52,8 @@ TEST_F(BannerEvents, EventsWaitSetsAndMutexAnswerTheirRanges) {
     EXPECT_EQ(GetBannerEvent(9), platform::kNoHandle);
     EXPECT_EQ(GetBannerWaitEvent(9), platform::kNoHandle);
     const platform::Handle e8 = GetBannerEvent(8);
-    const std::vector<std::vector<int>> sets = {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 5, 8}, {6, 7, 8}};
+    const std::vector<std::vector<int>> sets = {{0, 8}, {1, 8},    {2, 8},
+                                                {3, 8}, {4, 5, 8}, {6, 7, 8}};
     for (unsigned k = 0; k < 6; ++k) {
         const platform::Handle* set = GetBannerWaitSet(k);
         ASSERT_NE(set, nullptr);

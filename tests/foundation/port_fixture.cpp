@@ -52,7 +52,9 @@ void install_port_fakes() {
         if (handle < 0 || !device || ioctl(handle, FIONREAD, &n) != 0) return 0;
         return n > 0 ? n : 0;
     };
-    s.hardware_report_port = [](_hardware* d) { return d ? "ID:'test'" : "HardwareReportPort(NULL)"; };
+    s.hardware_report_port = [](_hardware* d) {
+        return d ? "ID:'test'" : "HardwareReportPort(NULL)";
+    };
     s.hardware_ip_address = [](const _hardware* d) { return d ? as_fake(d)->ip_address : ""; };
     s.hardware_port_handle = [](const _hardware* d) { return d ? as_fake(d)->port_handle : -1; };
     port_services_register(s);
