@@ -16,9 +16,9 @@
 #include <cwchar>
 #include <string>
 
+#include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/banner_events.h"
 #include "foundation/port_services.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
