@@ -18,6 +18,7 @@
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -245,6 +246,26 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
     EXPECT_TRUE(logged("- " + std::string(101, 'a')));
     EXPECT_FALSE(std::filesystem::exists(home + "/tgmon.txt"));
     EXPECT_FALSE(std::filesystem::exists(home + "/tgsign.txt"));
+}
+
+TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
+    testsupport::PtyPair line;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+    start({"-comm1"});
+    ASSERT_TRUE(eventually([] { return desktop().last_debug == 1; }));
+    // Configuring the port may drop what came before it: send until it is seen.
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) {
+        line.device_write("reading 42");
+        seen = eventually([] { return logged("reading 42"); });
+    }
+    ASSERT_TRUE(seen);
+    // Nothing more comes: the reader sleeps until data or the stop comes.
+    const int64_t before = platform::clock_monotonic_ms();
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(platform::clock_monotonic_ms(), before);
+    EXPECT_TRUE(logged("Banner thread peacefully terminated."));
+    EXPECT_EQ(pending_h7().connects, 0);
 }
 
 }  // namespace
