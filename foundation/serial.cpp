@@ -16,9 +16,10 @@
 #include <cwchar>
 #include <string>
 
+#include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/pending_h2.h"
+#include "foundation/port_services.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
@@ -139,7 +140,7 @@ int write_timed_out(int index, int fd) {
     tcflush(fd, TCOFLUSH);
     tcflow(fd, TCOON);
     log_printf(3, 0, "", "commport timeout waiting for write notification");
-    GuiPortWarning(index, 0);
+    port_report_warning(index, 0);
     if (g_ports[index].write_event != platform::kNoHandle)
         platform::event_reset(g_ports[index].write_event);
     return -1;
@@ -216,7 +217,7 @@ int commport_open(int index, char* name_output) {
         string_copy_max(name_output, name, 8);
     }
     if (index < 0 || index >= kPorts) {
-        GuiPortError(index, 0);
+        port_report_error(index, 0);
         return -1;
     }
     char key[16];
@@ -227,14 +228,14 @@ int commport_open(int index, char* name_output) {
 
     const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        GuiPortError(index, errno);
+        port_report_error(index, errno);
         return -1;
     }
     // Exclusive, as the port is everywhere else: no second opener, here or in another process.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno == EWOULDBLOCK ? EBUSY : errno;
         close(fd);
-        GuiPortError(index, err);
+        port_report_error(index, err);
         return -1;
     }
     termios t{};
@@ -256,7 +257,7 @@ int commport_configure(int handle, const wchar_t* mode_text) {
     if (tcgetattr(handle, &t) != 0) return 0;
     int baud = 0;
     if (!serial_apply_mode(mode_text, &t, &baud)) {
-        GuiPortError(index, EINVAL);
+        port_report_error(index, EINVAL);
         return 0;
     }
     if (tcsetattr(handle, TCSANOW, &t) != 0) return 0;
@@ -361,10 +362,10 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "SendDataToPort", "%d %d", descriptor, port_number);
     int result = 0;
-    if (descriptor < 0 || tio_link_failed()) {
+    if (descriptor < 0 || port_link_failed()) {
         result = -1;
     } else if (mode != 2) {
-        if (device && string_has_text(hardware_ip_address(device), 16)) {
+        if (device && string_has_text(port_device_ip_address(device), 16)) {
             int sent = 0;
             result = socket_send_all(descriptor, data, length, kDeviceStallMs,
                                      GetBannerWaitEvent(8), &sent) == 0
@@ -382,8 +383,8 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
         int64_t last_progress = platform::clock_monotonic_ms();
         while (sent < length) {
             errno = 0;
-            const int r = ClientSockSend(descriptor, data + sent, length - sent);
-            if (tio_socket_debug_enabled()) log_printf(3, 0, "", "ClientSockSend %d", r);
+            const int r = port_link_send(descriptor, data + sent, length - sent);
+            if (port_link_socket_debug()) log_printf(3, 0, "", "ClientSockSend %d", r);
             if (r > 0) {
                 sent += r;
                 last_progress = platform::clock_monotonic_ms();
@@ -413,24 +414,24 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
             result = 0;
         } else if (error == 0 || sent > 0) {
             log_printf(3, 0, "", "SendDataToPort %s comm: %d full, sent %d out of %d",
-                       HardwareReportPort(device), port_number, sent, length);
+                       port_device_report(device), port_number, sent, length);
             result = -1;
         } else if (port_send_alarm_expired) {
-            log_printf(3, 0, "", "SendDataToPort() alarm expired. %s", HardwareReportPort(device));
+            log_printf(3, 0, "", "SendDataToPort() alarm expired. %s", port_device_report(device));
             result = -1;
         } else {
             result = -error;
             if (!port_send_quiet) {
                 const char* pid = "";
                 const char* wpid = "";
-                if (talvik_head_pid_texts(&pid, &wpid))
+                if (port_link_pid_texts(&pid, &wpid))
                     log_printf(3, 0, "",
                                "Error %d '%s' in SendDataToPort() %s port=%d PID=%s WPID=%s (%d)",
-                               error, "", HardwareReportPort(device), port_number, pid, wpid,
+                               error, "", port_device_report(device), port_number, pid, wpid,
                                int(getpid()));
                 else
                     log_printf(3, 0, "", "Error %d '%s' in SendDataToPort() %s port=%d (%d)", error,
-                               "", HardwareReportPort(device), port_number, int(getpid()));
+                               "", port_device_report(device), port_number, int(getpid()));
             }
         }
     }
@@ -442,11 +443,11 @@ int ReadDataFromPort(_hardware* device, char* buffer, int length) {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "ReadDataFromPort", "length=%d", length);
     int result;
-    const int handle = hardware_port_handle(device);
+    const int handle = port_device_handle(device);
     if (!device || handle < 0) {
         result = -1;
-    } else if (string_has_text(hardware_ip_address(device), 16)) {
-        const int ready = port_bytes_ready(device, handle);
+    } else if (string_has_text(port_device_ip_address(device), 16)) {
+        const int ready = port_link_bytes_ready(device, handle);
         if (ready < 0) {
             result = -1;
         } else if (ready == 0 || !buffer || length <= 0) {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/pending_h2.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "platform/paths.h"

@@ -9,7 +9,29 @@
 #include "platform/thread.h"
 #include "tests/support/temp_root.h"
 
+struct _hardware;
+
 namespace porttest {
+
+// What the recording fakes of the desktop and the link saw.
+struct PortCalls {
+    int port_errors = 0;
+    int last_port_error_index = -100;
+    int last_port_error_code = -100;
+    int port_warnings = 0;
+    int last_port_warning_index = -100;
+    int link_failed = 0;  // what the fake link reports
+};
+PortCalls& port_calls();
+
+// Registers the recording fakes of the port services (a link that sends on
+// the socket as it is, device accessors over fake_device records), clears the
+// recorded calls and readies the banner events and wait sets.
+void install_port_fakes();
+
+// A device record the fake accessors understand.
+_hardware* fake_device(const char* ip_address, int handle);
+void free_fake_device(_hardware* device);
 
 // Writes the configuration file of the home directory.
 inline void write_config(const std::string& text) {

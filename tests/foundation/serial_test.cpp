@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/pending_h2.h"
+#include "foundation/banner_events.h"
 #include "foundation/serial_mode.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -25,7 +25,7 @@ using porttest::asleep_or_ended;
 class SerialPort : public ::testing::Test {
   protected:
     void SetUp() override {
-        pending_h2_calls() = PendingH2Calls{};
+        porttest::install_port_fakes();
         porttest::write_config("COM1_DEVICE " + line.port_path() + "\nCOM2_DEVICE " +
                                line2.port_path() + "\nCOM3_DEVICE " + line3.port_path() +
                                "\nCOM4_DEVICE /dev/null\n");
@@ -78,14 +78,14 @@ TEST_F(SerialPort, OpensConfiguresAndFindsItsPort) {
         {L"", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        pending_h2_calls() = PendingH2Calls{};
+        porttest::install_port_fakes();
         EXPECT_EQ(commport_configure(h, c.mode), c.ok);
         termios want{};
         int baud = 0;
         EXPECT_EQ(serial_apply_mode(c.mode, &want, &baud), c.ok == 1);
         if (!c.ok) {
-            EXPECT_EQ(pending_h2_calls().port_errors, 1);
-            EXPECT_EQ(pending_h2_calls().last_port_error_index, 0);
+            EXPECT_EQ(porttest::port_calls().port_errors, 1);
+            EXPECT_EQ(porttest::port_calls().last_port_error_index, 0);
             continue;
         }
         // Character size and parity: a pseudo terminal keeps none of them, so
@@ -110,24 +110,24 @@ TEST_F(SerialPort, RefusesUnsupportedBusyAndNonSerialPorts) {
     char name[16] = "";
     EXPECT_EQ(commport_open(8, name), -1);
     EXPECT_STREQ(name, "COM9");
-    EXPECT_EQ(pending_h2_calls().port_errors, 1);
-    EXPECT_EQ(pending_h2_calls().last_port_error_index, 8);
-    EXPECT_EQ(pending_h2_calls().last_port_error_code, 0);
+    EXPECT_EQ(porttest::port_calls().port_errors, 1);
+    EXPECT_EQ(porttest::port_calls().last_port_error_index, 8);
+    EXPECT_EQ(porttest::port_calls().last_port_error_code, 0);
 
     const int h = open_port(0);
     ASSERT_GE(h, 0);
     EXPECT_EQ(commport_open(0, name), -1);  // already open: exclusive
-    EXPECT_EQ(pending_h2_calls().port_errors, 2);
-    EXPECT_NE(pending_h2_calls().last_port_error_code, 0);
+    EXPECT_EQ(porttest::port_calls().port_errors, 2);
+    EXPECT_NE(porttest::port_calls().last_port_error_code, 0);
 
-    pending_h2_calls() = PendingH2Calls{};
+    porttest::install_port_fakes();
     EXPECT_EQ(commport_open(3, name), -1);  // /dev/null is no serial line
-    EXPECT_EQ(pending_h2_calls().port_errors, 0);
+    EXPECT_EQ(porttest::port_calls().port_errors, 0);
 
     porttest::write_config("COM5_DEVICE /no/such/device\n");
     EXPECT_EQ(commport_open(4, name), -1);
-    EXPECT_EQ(pending_h2_calls().port_errors, 1);
-    EXPECT_EQ(pending_h2_calls().last_port_error_code, ENOENT);
+    EXPECT_EQ(porttest::port_calls().port_errors, 1);
+    EXPECT_EQ(porttest::port_calls().last_port_error_code, ENOENT);
 }
 
 TEST_F(SerialPort, ReadsWhatIsQueuedAndNoMore) {
@@ -195,8 +195,8 @@ TEST_F(SerialPort, StalledWriteTimesOutAfterItsAllowance) {
     ASSERT_TRUE(t->join());
     EXPECT_EQ(w.result, -1);
     EXPECT_GE(w.ended - w.started, 1100);
-    EXPECT_EQ(pending_h2_calls().port_warnings, 1);
-    EXPECT_EQ(pending_h2_calls().last_port_warning_index, 0);
+    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
+    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 0);
 }
 
 TEST_F(SerialPort, StopRequestDuringAWriteEndsTheThread) {
@@ -216,7 +216,7 @@ TEST_F(SerialPort, StopRequestDuringAWriteEndsTheThread) {
     ASSERT_TRUE(t->exit_code(&code));
     EXPECT_EQ(code, 0);        // ended by the stop, not by returning
     EXPECT_FALSE(w.returned);  // the write never reported
-    EXPECT_EQ(pending_h2_calls().port_warnings, 0);
+    EXPECT_EQ(porttest::port_calls().port_warnings, 0);
 }
 
 TEST_F(SerialPort, WriteThatFindsRoomAgainCompletes) {
@@ -246,8 +246,8 @@ TEST_F(SerialPort, PortsWithoutEventsReportAWriteLikeATimeOut) {
     const int h = open_port(2);  // COM3
     ASSERT_GE(h, 0);
     EXPECT_EQ(commport_write(h, "abc", 3), -1);
-    EXPECT_EQ(pending_h2_calls().port_warnings, 1);
-    EXPECT_EQ(pending_h2_calls().last_port_warning_index, 2);
+    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
+    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 2);
     EXPECT_EQ(line3.device_read(), "");
 }
 
@@ -258,17 +258,17 @@ TEST_F(SerialPort, SendAndReadThroughTheDeviceLayer) {
     line.device_write("");
     EXPECT_EQ(line.device_read(), "ping");
     EXPECT_EQ(SendDataToPort(nullptr, -1, 1, "ping", 4, 0), -1);
-    pending_h2_calls().link_failed = 1;
+    porttest::port_calls().link_failed = 1;
     EXPECT_EQ(SendDataToPort(nullptr, h, 1, "ping", 4, 0), -1);
-    pending_h2_calls().link_failed = 0;
+    porttest::port_calls().link_failed = 0;
 
-    _hardware* dev = pending_h2_device("", h);
+    _hardware* dev = porttest::fake_device("", h);
     char buf[16] = "";
     line.device_write("ok");
     EXPECT_EQ(ReadDataFromPort(dev, buf, sizeof buf), 2);
     EXPECT_EQ(ReadDataFromPort(dev, buf, sizeof buf), 0);
     EXPECT_EQ(ReadDataFromPort(nullptr, buf, sizeof buf), -1);
-    pending_h2_free_device(dev);
+    porttest::free_fake_device(dev);
 }
 
 // ---- the server link and device sockets ----
@@ -280,7 +280,7 @@ class PortSockets : public ::testing::Test {
         int small = 4096;
         setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        pending_h2_calls() = PendingH2Calls{};
+        porttest::install_port_fakes();
         platform::event_reset(GetBannerEvent(8));
     }
     void TearDown() override {
@@ -344,14 +344,14 @@ TEST_F(PortSockets, ShortSendsOnTheLinkAreCompletedNotReportedOrLost) {
         s.fd = sv[0];
         s.mode = mode;
         s.data = data;
-        _hardware* dev = mode == 0 ? pending_h2_device("10.0.0.9", sv[0]) : nullptr;
+        _hardware* dev = mode == 0 ? porttest::fake_device("10.0.0.9", sv[0]) : nullptr;
         s.device = dev;
         auto t = platform::Thread::create(&Sender::run, &s, false);
         const std::string got = drain_until(sv[1], s.returned);
         ASSERT_TRUE(t->join());
         EXPECT_EQ(s.result, mode == 2 ? 0 : int(data.size()));
         EXPECT_TRUE(got == data) << "mode " << mode << " got " << got.size() << " bytes";
-        pending_h2_free_device(dev);
+        porttest::free_fake_device(dev);
     }
 }
 
@@ -379,13 +379,13 @@ TEST_F(PortSockets, PeerThatClosedGivesMinusTheErrorCode) {
 }
 
 TEST_F(PortSockets, ReadFromADeviceSocketTakesWhatWaits) {
-    _hardware* dev = pending_h2_device("10.0.0.9", sv[0]);
+    _hardware* dev = porttest::fake_device("10.0.0.9", sv[0]);
     char buf[8] = "";
     EXPECT_EQ(ReadDataFromPort(dev, buf, sizeof buf), 0);
     ASSERT_EQ(write(sv[1], "0123456789", 10), 10);
     EXPECT_EQ(ReadDataFromPort(dev, buf, sizeof buf), 8);
     EXPECT_EQ(ReadDataFromPort(dev, buf, sizeof buf), 2);
-    pending_h2_free_device(dev);
+    porttest::free_fake_device(dev);
 }
 
 }  // namespace

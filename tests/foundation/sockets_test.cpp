@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/pending_h2.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "tests/foundation/port_fixture.h"
@@ -48,7 +47,10 @@ struct Listener {
 
 class Sockets : public ::testing::Test {
   protected:
-    void SetUp() override { porttest::write_config(""); }
+    void SetUp() override {
+        porttest::write_config("");
+        porttest::install_port_fakes();
+    }
     void TearDown() override { platform::clock_use_real(); }
     testsupport::TempRoot root;
 };

@@ -1,0 +1,114 @@
+#include "engine/banner_config.h"
+
+#include <cstdio>
+
+#include "engine/pending_h7.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "foundation/text.h"
+
+BannerConfig banner_config;
+int banner_debug_level = 0;
+int banner_debug_count = 0;
+
+namespace {
+
+// The configuration file in use (\tollgar.cfg of the home directory or the -config file).
+int get_int(const char* key, int default_value) {
+    return config_get_int(nullptr, key, default_value);
+}
+
+// A text key: true when present, the value copied (bounded) into the field.
+template <int N>
+bool get_text(const char* key, char (&field)[N]) {
+    char value[N] = "";
+    if (config_get_key(nullptr, key, value, N) != 0) return false;
+    string_copy_max(field, value, N);
+    return true;
+}
+
+}  // namespace
+
+void banner_load_config() {
+    banner_route_line_allows(0, "", 1);
+
+    BannerConfig& c = banner_config;
+    c.hx_debug = get_int("HX_DEBUG", 0);
+    c.prolite_debug = get_int("PROLITE_DEBUG", 0);
+    c.ipspeaker_debug = get_int("IPSPEAKER_DEBUG", 0);
+    c.hold_no_wait_mode = get_int("TGBANNER_HOLD_NO_WAIT_MODE", 0);
+    c.intercom_audit = get_int("TGBANNER_INTERCOM_AUDIT", 0);
+    c.show_command = get_int("TGBANNER_SHOW_COMMAND", 0);
+    c.resend_user_devices = get_int("TGBANNER_RESEND_USER_DEVICES", 0);
+    c.skip_banner_run_device = get_int("TGBANNER_SKIP_BANNER_RUN_DEVICE", 0);
+    c.skip_opening_any_ports = get_int("TGBANNER_SKIP_OPENING_ANY_PORTS", 0);
+    c.skip_sending_email = get_int("TGBANNER_SKIP_SENDING_EMAIL", 0);
+    c.pbx_events_monitor = get_int("TGBANNER_PBX_EVENTS_MONITOR", 1);
+    c.allow_remote_appliance = get_int("TGBANNER_ALLOW_REMOTE_APPLIANCE", 0);
+    c.relay_polling_delay = get_int("TGBANNER_RELAY_POLLING_DELAY", 0);
+    c.disable_privacy_walls = get_int("TGBANNER_DISABLE_PRIVACY_WALLS", 0);
+    c.log_potter_heartbeat = get_int("TGBANNER_LOG_POTTER_HEARTBEAT", 0);
+    c.screen_template_server_control = get_int("TGBANNER_SCREEN_TEMPLATE_SERVER_CONTROL", 1);
+    c.camera_playlist_wait = get_int("TGBANNER_CAMERA_PLAYLIST_WAIT", 5);
+    c.room_csv = get_int("TGBANNER_ROOM_CSV", 0);
+    c.flash_background = get_int("TGBANNER_FLASH_BACKGROUND", 10);
+    c.use_fifo = get_int("TGBANNER_USE_FIFO", 0);
+    c.use_webview = get_int("TGBANNER_USE_WEBVIEW", 0);
+    c.skip_data_check = get_int("TGBANNER_SKIP_DATA_CHECK", 0);
+    c.iboot_use_http = get_int("TGBANNER_IBOOT_USE_HTTP", 1);
+    c.skip_gamewell_block = get_int("TGBANNER_SKIP_GAMEWELL_BLOCK", 0);
+    // The PBX event monitor needs the telephony server's folder.
+    if (SystemFileSize("/etc/asterisk", nullptr) < 0) c.pbx_events_monitor = 0;
+
+    c.cec_debug = get_int("TGBANNER_CEC_DEBUG", 0);
+    c.nec_debug = get_int("TGBANNER_NEC_DEBUG", 0);
+    c.samsung_debug = get_int("TGBANNER_SAMSUNG_DEBUG", 0);
+    c.promethean_debug = get_int("TGBANNER_PROMETHEAN_DEBUG", 0);
+    c.aver_debug = get_int("TGBANNER_AVER_DEBUG", 0);
+    // Only switched on here: a zero leaves what "-cec_debug" and its kin switched on.
+    if (c.cec_debug > 0) CECSetDebug();
+    if (c.nec_debug > 0) NECSetDebug();
+    if (c.samsung_debug > 0) SamsungSetDebug();
+    if (c.promethean_debug > 0) PrometheanSetDebug();
+    if (c.aver_debug > 0) AVerSetDebug();
+
+    c.prolite_run_group = 0;
+    c.prolite_run_group_mode[0] = '\0';
+    if (get_text("PROLITE_RUN_GROUP_MODE", c.prolite_run_group_mode)) {
+        c.prolite_run_group = std::atoi(c.prolite_run_group_mode);
+        ProliteSetRunGroupMode(c.prolite_run_group);
+    }
+
+    c.dial_token = get_int("DIAL_TOKEN", 1);
+    c.en4200_raw_data_log = get_int("TGBANNER_EN4200_RAW_DATA_LOG", 0);
+    c.en4200_raw_data_read = get_int("TGBANNER_EN4200_RAW_DATA_READ", 0);
+    c.en6040_raw_data_log = get_int("TGBANNER_EN6040_RAW_DATA_LOG", 0);
+    c.en6040_raw_data_read = get_int("TGBANNER_EN6040_RAW_DATA_READ", 0);
+    c.vantrel_deactivate = get_int("BANNER_VANTREL_DEACTIVATE", 0);
+    c.socket_connect_timeout = get_int("TGBANNER_SOCKET_CONNECT_TIMEOUT", 5);
+
+    banner_debug_level = 0;
+    c.single_page_queue = 0;
+    // BANNER_DEBUG counts twice on top of the "-debug" options.
+    c.banner_debug = get_int("BANNER_DEBUG", 0);
+    banner_debug_level = banner_debug_count + c.banner_debug;
+    banner_debug_level += get_int("BANNER_DEBUG", 0);
+
+    c.use_manager_api_or_file[0] = '\0';
+    c.use_manager_api_or_file_value = 0;
+    if (get_text("BANNER_USE_MANAGER_API_OR_FILE", c.use_manager_api_or_file))
+        c.use_manager_api_or_file_value = string_to_long_hex(c.use_manager_api_or_file);
+
+    char presence[80] = "";
+    if (config_get_key(nullptr, "BANNER_SINGLE_PAGE_QUEUE", presence, sizeof presence) == 0)
+        c.single_page_queue = 1;
+    c.analog_pre_dial_delay[0] = '\0';
+    c.analog_post_dial_delay[0] = '\0';
+    get_text("ANALOG_PRE_DIAL_DELAY", c.analog_pre_dial_delay);
+    get_text("ANALOG_POST_DIAL_DELAY", c.analog_post_dial_delay);
+
+    diagnostic_level_load(nullptr, nullptr);
+    diagnostic_level_load("tgbanner", nullptr);
+}

@@ -1,0 +1,157 @@
+#include "engine/banner_thread.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/banner_main.h"
+#include "engine/gui_bridge.h"
+#include "engine/pending_h7.h"
+#include "foundation/banner_events.h"
+#include "foundation/log.h"
+#include "platform/clock.h"
+#include "platform/thread.h"
+#include "platform/wait.h"
+
+namespace {
+
+constexpr std::size_t kBannerStackSize = 8192;
+
+std::mutex g_lock;  // guards g_thread (the GUI thread may stop from nested handlers)
+std::unique_ptr<platform::Thread> g_thread;
+uint32_t g_thread_id = 0;
+std::atomic<int> g_stopping{0};
+platform::Mutex* g_mutex_copy = nullptr;
+
+// The argument table and the texts it points to, owned here for the thread's life.
+std::array<std::string, kBannerArgumentTable> g_texts;
+std::array<const char*, kBannerArgumentTable> g_arguments{};
+
+void say(const char* text) {
+    log_printf(3, 0, "", "%s", text);
+}
+
+// The engine's part of ExitBannerThread: leave the server cleanly.
+void exit_cleanup() {
+    if (ClientSockGetState() == 1) {
+        banner_free_hardware();
+        talvik_client_disconnect();
+        ClientSockSetState(0);
+    }
+}
+
+}  // namespace
+
+int CreateBannerThread(int count, const char* const* entries) {
+    BannerClearTerminating();
+    BannerSetExitCleanup(exit_cleanup);
+    std::lock_guard lock(g_lock);
+    if (g_thread) {
+        say("Banner thread already running");
+        return 0;
+    }
+    g_arguments.fill(nullptr);
+    for (auto& t : g_texts) t.clear();
+    // The last entry stays null: the thread counts up to it.
+    for (int i = 0; entries && i < count && i < kBannerArgumentTable - 1; ++i) {
+        if (!entries[i]) continue;
+        g_texts[i] = entries[i];
+        g_arguments[i] = g_texts[i].c_str();
+    }
+    if (count > kBannerArgumentTable - 1)
+        log_printf(3, 0, "", "Banner thread takes %d options; %d dropped.",
+                   kBannerArgumentTable - 1, count - (kBannerArgumentTable - 1));
+    if (ClientSockGetState() != 0) ClientSockSetState(0);
+
+    g_thread =
+        platform::Thread::create(BannerThreadProc, g_arguments.data(), true, kBannerStackSize);
+    if (!g_thread) {
+        log_printf(3, 0, "", "Banner Thread Creation Failed");
+        return 0;
+    }
+    g_thread_id = g_thread->id();
+    return 1;
+}
+
+int ResumeBannerThread() {
+    std::lock_guard lock(g_lock);
+    return g_thread ? g_thread->resume() : -1;
+}
+
+int BannerThreadExists() {
+    std::lock_guard lock(g_lock);
+    return g_thread ? 1 : 0;
+}
+
+int RequestBannerThreadExit(platform::Handle stop_event, void*) {
+    verbose_log_write("tgsign RequestBannerThreadExit().");
+    platform::Thread* thread;
+    {
+        std::lock_guard lock(g_lock);
+        if (!g_thread) {
+            say("Banner thread not running");
+            return 1;
+        }
+        if (g_stopping.exchange(1)) {
+            say("Banner thread already stopping");
+            return 1;
+        }
+        thread = g_thread.get();  // only this stop releases it, below
+    }
+    say("Signalling banner thread to terminate");
+    platform::event_set(stop_event);
+    say("Waiting ten seconds for banner thread to peacefully terminate");
+
+    const int64_t deadline = platform::clock_monotonic_ms() + kBannerStopWaitMs;
+    const bool pump = gui_bridge_has_pump();
+    bool ended = false;
+    for (;;) {
+        const int64_t left = platform::clock_remaining_ms(deadline);
+        // With a pump the GUI thread's messages are handled every 20 ms.
+        const int64_t slice = pump && left > 20 ? 20 : left;
+        if (platform::wait_event(thread->ended_event(), slice) || thread->has_ended()) {
+            ended = true;
+            break;
+        }
+        if (platform::clock_remaining_ms(deadline) <= 0) break;
+        gui_bridge_pump_messages();
+    }
+    if (!ended) {
+        g_stopping = 0;
+        say("Banner thread not responding to termination request");
+        return 0;
+    }
+    say("Banner thread peaceful termination acknowledged.");
+    std::unique_ptr<platform::Thread> done;
+    {
+        std::lock_guard lock(g_lock);
+        done = std::move(g_thread);
+        g_thread_id = 0;
+    }
+    done->join();
+    g_stopping = 0;
+    return 1;
+}
+
+int BannerThreadProc(void* argument_table) {
+    auto* table = static_cast<const char* const*>(argument_table);
+    if (!table) {
+        say("Bad parameters passed to thread - exiting");
+        return 0;
+    }
+    BuildBannerWaitSets();
+    ResetBannerEvents();
+    // A stop asked for before the thread got here must not be lost with the reset.
+    if (g_stopping) platform::event_set(GetBannerEvent(kBannerStopEvent));
+    g_mutex_copy = GetBannerMutex(0);
+    if (!table[0]) {
+        say("Bad parameters passed to thread - exiting");
+        return 0;
+    }
+    int count = 0;
+    while (count < kBannerArgumentTable && table[count]) ++count;
+    say("Banner thread running.");
+    return tgbanner_main(count, table) < 0 ? 1 : 0;
+}

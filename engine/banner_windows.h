@@ -1,0 +1,10 @@
+// Small desktop routines of the banner program: whether a program runs, and
+// opening a document or address with the desktop's own handler.
+#pragma once
+
+// 1 when the executable name of a running process contains the text, ignoring
+// case; 0 otherwise, also when no process list can be read.
+int WindowsProcessRunning(const char* executable_name);
+
+// Asks the desktop to open the path or address with its usual program.
+void WindowsOpenDocument(const char* path_or_address);

@@ -1,0 +1,53 @@
+// The desktop services the engine calls, reached through functions the
+// desktop registers at start-up (the engine sits below the desktop and never
+// links it). Each call does nothing, or answers its neutral value, while no
+// desktop is registered; tests register recording fakes.
+//
+// The desktop implements these under names of its own and registers them: it
+// must not define functions with the engine's names below.
+#pragma once
+
+struct _hardware;
+
+struct GuiBridge {
+    // The version-mismatch notice. It must be posted, never sent: the desktop
+    // answers it by stopping the banner thread, which waits for that stop.
+    void (*banner_version_mismatch)();
+    // Switches the desktop's debug display, without waiting.
+    void (*set_debug)(int on);
+    // Shows the virtual sign kind the user chose last, without waiting.
+    void (*show_chosen_sign)();
+    // One Sign Log line (8-bit text without line end).
+    void (*sign_log_append)(const char* line);
+    // Stores the sign display settings and tells the sign windows; 1.
+    int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
+                               long text_colour, int font_size, int scroll_or_static, int speed,
+                               int lockout);
+    // The titles of the list sign and the scrolling sign.
+    void (*sign_set_title)(const char* text);
+    // Shows the virtual pager window, without waiting.
+    void (*virtual_pager_show)();
+    // The virtual signs' content from the device's line table and the letter string.
+    void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
+    // Handles the GUI thread's waiting messages while a stop of the banner
+    // thread waits on that thread (RequestBannerThreadExit); null for none.
+    void (*pump_messages)();
+};
+
+// Takes every non-null entry; the others stay as they are.
+void gui_bridge_register(const GuiBridge& bridge);
+// Back to no desktop (tests).
+void gui_bridge_reset();
+// Whether the desktop registered a message pump.
+bool gui_bridge_has_pump();
+void gui_bridge_pump_messages();
+
+void GuiBannerVersionMismatch();
+void GuiSetDebug(int on);
+void GuiShowChosenSign();
+void GuiSignLogAppend(const char* line);
+int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
+                         int font_size, int scroll_or_static, int speed, int lockout);
+void GuiSignSetTitle(const char* text);
+void GuiVirtualPagerShow();
+void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);

@@ -1,0 +1,163 @@
+#include "engine/banner_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/banner_config.h"
+#include "engine/banner_main.h"
+#include "engine/pending_h7.h"
+#include "foundation/config.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using enginetest::desktop;
+using enginetest::logged;
+
+int g_exit_code = -1;
+
+class BannerOptionsTest : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_exit_code = -1;
+        banner_set_process_exit([](int code) { g_exit_code = code; });
+    }
+    int read(std::vector<const char*> entries) {
+        options = BannerOptions{};
+        return banner_read_options(int(entries.size()), entries.data(), &options);
+    }
+    std::string printed(std::vector<const char*> entries, int expected = kOptionsReturn) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read(entries), expected);
+        return testing::internal::GetCapturedStdout();
+    }
+    BannerOptions options;
+};
+
+TEST_F(BannerOptionsTest, SettingsForTheStatesAndModuleSwitches) {
+    EXPECT_EQ(read({"-p", "-api_only", "-ignore_delete_broadcast", "-skip_active", "-comm2",
+                    "-decommissionall", "-visual", "-keypadunlock", "-memconfigfull", "unknown",
+                    "-server_ip", "10.1.1.1"}),
+              kOptionsGoOn);
+    EXPECT_EQ(options.purge, 1);
+    EXPECT_EQ(options.api_only, 1);
+    EXPECT_EQ(options.ignore_delete_broadcast, 1);
+    EXPECT_EQ(options.skip_active, 1);
+    EXPECT_EQ(options.serial_debug_port, 2);
+    EXPECT_EQ(banner_decommission_all, 1);
+    EXPECT_EQ(banner_decommission_ip, 0);
+    EXPECT_EQ(banner_visual, 1);
+    EXPECT_EQ(banner_keypad_unlock, 1);
+    EXPECT_EQ(banner_memory_report, 4);
+}
+
+TEST_F(BannerOptionsTest, ValueEqualToALaterOptionAlsoSwitchesIt) {
+    EXPECT_EQ(read({"-config", "-debug"}), kOptionsGoOn);
+    EXPECT_STREQ(config_get_file(), "-debug");
+    EXPECT_EQ(banner_debug_count, 1);
+    EXPECT_EQ(banner_debug_level, 1);
+    EXPECT_EQ(desktop().last_debug, 1);
+}
+
+TEST_F(BannerOptionsTest, NumbersJoinedToSwapMessageReuseAndEp) {
+    struct Case {
+        const char* entry;
+        int* value;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{"-swap15", &banner_swap, 15}, Case{"-swap", &banner_swap, 0},
+          Case{"-msgi30", &banner_message_reuse, 30}, Case{"-ep7", &banner_ep, 7}}) {
+        SCOPED_TRACE(c.entry);
+        banner_options_reset();
+        EXPECT_EQ(read({c.entry}), kOptionsGoOn);
+        EXPECT_EQ(*c.value, c.expected);
+    }
+    banner_options_reset();
+    EXPECT_EQ(banner_swap, 300);
+    EXPECT_EQ(banner_message_reuse, 1440);
+}
+
+TEST_F(BannerOptionsTest, MissingValueStopsTheOptionsWithAFailureAndNoExit) {
+    for (const char* option :
+         {"-config", "-send_to", "-detect_ip", "-ir_command", "-testcompare", "-date_to_dtsec"}) {
+        SCOPED_TRACE(option);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read({"-p", option}), kOptionsFailed);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("Invalid arguments for ") + option), std::string::npos);
+        EXPECT_EQ(options.purge, 1);
+    }
+    // A two-value option with only one value fails too, and nothing after it is read.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read({"-testcompare", "1"}), kOptionsFailed);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_exit_code, -1);
+}
+
+TEST_F(BannerOptionsTest, ExitOptionsEndTheThreadOrTheProcess) {
+    struct Case {
+        const char* option;
+        int exit_code;  // -1: only the thread ends
+    };
+    for (const Case& c : {Case{"-exit0", -1}, Case{"-exit1", 1}, Case{"-exit2", 2},
+                          Case{"-test_file_monitor", 0}}) {
+        SCOPED_TRACE(c.option);
+        g_exit_code = -1;
+        EXPECT_EQ(read({c.option, "-p"}), kOptionsReturn);
+        EXPECT_EQ(g_exit_code, c.exit_code);
+        EXPECT_EQ(options.purge, 0);  // nothing after it was read
+    }
+}
+
+TEST_F(BannerOptionsTest, PrintingTools) {
+    EXPECT_EQ(printed({"-version"}), "tgbanner version 05.00.32\n");
+    EXPECT_EQ(printed({"-maxdtsec"}), "19999999991999999999\n");
+    EXPECT_EQ(printed({"-testcompare", "05.00.31", "05.00.32"}), "same\n");
+    EXPECT_EQ(printed({"-ed"}), "14-DEC-26\n");
+    // 2026-12-14 15:04:05 UTC on the fake clock.
+    const std::string dtsec = printed({"-dtsec"});
+    long now = 0, today = 0, nines = 0;
+    ASSERT_EQ(std::sscanf(dtsec.c_str(), "DTSEC=%ld TODAY=%ld NINES=%ld", &now, &today, &nines), 3)
+        << dtsec;
+    EXPECT_EQ(nines, 1999999999L - now);
+    EXPECT_EQ(now - today, 15 * 3600 + 4 * 60 + 5);
+    const std::string when = printed({"-date_to_dtsec", "12/14/2026", "15:04:05"});
+    EXPECT_EQ(when, "DTSEC=" + std::string(dtsec.substr(6, 11)) +
+                        " NINES=" + std::string(dtsec.substr(dtsec.find("NINES=") + 6)));
+}
+
+TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
+    const std::string out = printed({"-test_route", "5551234"});
+    EXPECT_EQ(out.substr(0, 14), "Route no   0\nR");
+    EXPECT_NE(out.find("Route no   9\n"), std::string::npos);
+}
+
+TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {
+    EXPECT_EQ(read({"-cec_debug", "-clevertouchimpact_debug", "-clevertouch_debug", "-lg_debug"}),
+              kOptionsGoOn);
+    EXPECT_EQ(pending_h7().driver_calls,
+              (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug", "ClevertouchSetDebug",
+                                        "LGSetDebug"}));
+}
+
+TEST_F(BannerOptionsTest, UpdateRequestUnlessDevicesAreForked) {
+    EXPECT_EQ(read({"-tgupdate"}), kOptionsGoOn);
+    EXPECT_EQ(banner_version_mismatch_mode, 1);
+    banner_version_mismatch_mode = 0;
+    enginetest::write_config("FORK_DEVICES 1\n");
+    EXPECT_EQ(read({"-tgupdate"}), kOptionsGoOn);
+    EXPECT_EQ(banner_version_mismatch_mode, 0);
+}
+
+TEST_F(BannerOptionsTest, ToolsThisBuildCannotRunSaySoAndKeepTheirEnd) {
+    EXPECT_EQ(read({"-aiphone_contact_read", "10.0.0.5"}), kOptionsReturn);
+    EXPECT_TRUE(logged("-aiphone_contact_read is not available in this build."));
+    EXPECT_EQ(read({"-detect_ams", "x"}), kOptionsReturn);
+    EXPECT_EQ(g_exit_code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "engine/banner_thread.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/banner_config.h"
+#include "engine/pending_h7.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/wait.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+using enginetest::asleep;
+using enginetest::count_logged;
+using enginetest::eventually;
+using enginetest::logged;
+
+platform::Handle g_gate = platform::kNoHandle;
+
+// A node loop that does not watch the stop: it waits on a gate of the test's own.
+void ignore_stop() {
+    platform::wait_event(g_gate, platform::kWaitForever);
+}
+
+class BannerThread : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        g_gate = platform::event_create(true, false);
+    }
+    void TearDown() override {
+        // Leave no banner thread behind for the next test.
+        platform::event_set(g_gate);
+        if (BannerThreadExists()) stop();
+        platform::event_close(g_gate);
+        EngineTest::TearDown();
+    }
+    static int start(std::vector<const char*> entries) {
+        const int created = CreateBannerThread(int(entries.size()), entries.data());
+        if (created == 1) {
+            EXPECT_EQ(ResumeBannerThread(), 1);
+        }
+        return created;
+    }
+    static int stop() { return RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr); }
+
+    // Runs a stop on another thread; its result once it returns.
+    struct AsyncStop {
+        std::atomic<pid_t> tid{0};
+        std::atomic<int> result{-5};
+        std::thread thread;
+        AsyncStop() {
+            thread = std::thread([this] {
+                tid = pid_t(gettid());
+                result = stop();
+            });
+            eventually([this] { return tid != 0; });
+        }
+        ~AsyncStop() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+
+    // Starts a thread that connects and then waits in its node loop.
+    void start_in_node_loop() {
+        ASSERT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+        ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+        ASSERT_TRUE(asleep(pending_h7().banner_tid));
+    }
+};
+
+TEST_F(BannerThread, WithoutOptionsTheThreadEndsAndTheStopAcknowledgesAtOnce) {
+    ASSERT_EQ(CreateBannerThread(0, nullptr), 1);
+    EXPECT_EQ(ResumeBannerThread(), 1);
+    ASSERT_TRUE(eventually([] { return logged("Bad parameters passed to thread - exiting"); }));
+    EXPECT_EQ(stop(), 1);
+    EXPECT_TRUE(logged("Banner thread peaceful termination acknowledged."));
+    EXPECT_EQ(BannerThreadExists(), 0);
+    EXPECT_EQ(pending_h7().connects, 0);
+    // Nothing to stop now.
+    EXPECT_EQ(stop(), 1);
+    EXPECT_TRUE(logged("Banner thread not running"));
+}
+
+TEST_F(BannerThread, SecondStartIsRefusedWhileTheFirstRuns) {
+    start_in_node_loop();
+    EXPECT_EQ(start({"-debug"}), 0);
+    EXPECT_TRUE(logged("Banner thread already running"));
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(BannerThreadExists(), 0);
+    // After an acknowledged stop a new start is taken.
+    EXPECT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+}
+
+TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
+    start_in_node_loop();
+    EXPECT_EQ(ClientSockGetState(), 1);
+    const int clock_before = int(platform::clock_monotonic_ms() % 1000000);
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(int(platform::clock_monotonic_ms() % 1000000), clock_before);  // no time-out ran
+    EXPECT_TRUE(logged("Banner thread peacefully terminated."));
+    EXPECT_EQ(pending_h7().node_loops, 1);
+    // The exit clean-up left the server: devices freed, disconnected, state closed.
+    EXPECT_GE(pending_h7().hardware_freed, 1);
+    EXPECT_GE(pending_h7().disconnects, 1);
+    EXPECT_EQ(ClientSockGetState(), 0);
+    // The events were reset on the way out.
+    EXPECT_FALSE(platform::event_is_set(GetBannerEvent(kBannerStopEvent)));
+}
+
+TEST_F(BannerThread, SecondStopReturnsAtOnceWhileTheFirstWaits) {
+    pending_h7().node_loop_hook = ignore_stop;
+    start_in_node_loop();
+    AsyncStop first;
+    ASSERT_TRUE(eventually([] { return logged("Waiting ten seconds"); }));
+    EXPECT_EQ(stop(), 1);
+    EXPECT_TRUE(logged("Banner thread already stopping"));
+    EXPECT_EQ(BannerThreadExists(), 1);
+    EXPECT_EQ(first.result, -5);  // still waiting
+    platform::event_set(g_gate);  // the loop returns and sees the stop at its next poll
+    first.thread.join();
+    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(BannerThreadExists(), 0);
+    EXPECT_TRUE(logged("WAIT_OBJECT_O received"));
+}
+
+TEST_F(BannerThread, ThreadThatIgnoresTheStopTimesOutAfterTenSecondsAndBlocksRestarts) {
+    pending_h7().node_loop_hook = ignore_stop;
+    start_in_node_loop();
+    {
+        AsyncStop first;
+        ASSERT_TRUE(asleep(first.tid));
+        platform::clock_advance_ms(9'999);
+        ASSERT_TRUE(asleep(first.tid));
+        EXPECT_EQ(first.result, -5);
+        platform::clock_advance_ms(1);
+        first.thread.join();
+        EXPECT_EQ(first.result, 0);
+    }
+    EXPECT_TRUE(logged("Banner thread not responding to termination request"));
+    EXPECT_EQ(BannerThreadExists(), 1);
+    EXPECT_EQ(start({"-debug"}), 0);
+    EXPECT_EQ(count_logged("Banner thread already running"), 1);
+    // The stop event stays set: once the loop comes back the thread ends, and
+    // the next stop acknowledges it.
+    platform::event_set(g_gate);
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(BannerThreadExists(), 0);
+    pending_h7().node_loop_hook = nullptr;
+    EXPECT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+}
+
+TEST_F(BannerThread, ArgumentTableTakesNineteenEntries) {
+    pending_h7().connect_result = 1;  // stays in the reconnect wait
+    std::vector<const char*> entries(21, "-debug");
+    ASSERT_EQ(start(entries), 1);
+    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    EXPECT_EQ(banner_debug_count, 19);
+    EXPECT_EQ(stop(), 1);
+
+    pending_h7_reset();
+    pending_h7().connect_result = 1;
+    banner_debug_count = 0;
+    ASSERT_EQ(start(std::vector<const char*>(19, "-debug")), 1);
+    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    EXPECT_EQ(banner_debug_count, 19);
+}
+
+TEST_F(BannerThread, EntriesAreCopiedSoTheCallerMayReuseItsTexts) {
+    pending_h7().connect_result = 1;
+    std::string option = "-debug";
+    const char* entries[] = {option.c_str()};
+    ASSERT_EQ(CreateBannerThread(1, entries), 1);
+    option.assign("-exit0");  // changed before the thread reads it
+    EXPECT_EQ(ResumeBannerThread(), 1);
+    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    EXPECT_EQ(banner_debug_count, 1);
+}
+
+TEST_F(BannerThread, OneShotOptionEndsTheThreadWithoutAStop) {
+    ASSERT_EQ(start({"-exit0"}), 1);
+    ASSERT_TRUE(eventually([] { return logged("Banner thread running."); }));
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(pending_h7().connects, 0);
+}
+
+}  // namespace

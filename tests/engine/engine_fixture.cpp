@@ -1,0 +1,124 @@
+#include "tests/engine/engine_fixture.h"
+
+#include <sched.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "engine/banner_config.h"
+#include "engine/banner_main.h"
+#include "engine/banner_options.h"
+#include "engine/gui_bridge.h"
+#include "engine/pending_h7.h"
+#include "foundation/banner_events.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+
+namespace enginetest {
+
+namespace {
+std::mutex g_lines_lock;
+std::vector<std::string> g_lines;
+
+void record(const char* line) {
+    std::lock_guard lock(g_lines_lock);
+    g_lines.emplace_back(line);
+}
+}  // namespace
+
+std::vector<std::string> log_lines() {
+    std::lock_guard lock(g_lines_lock);
+    return g_lines;
+}
+
+bool logged(const std::string& text) {
+    return count_logged(text) > 0;
+}
+
+int count_logged(const std::string& text) {
+    int n = 0;
+    for (const auto& l : log_lines())
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+DesktopCalls& desktop() {
+    static DesktopCalls d;
+    return d;
+}
+
+void write_config(const std::string& text) {
+    std::filesystem::path p = std::string(get_home_directory(nullptr, 0)) + "/tollgar.cfg";
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 5'000'000; ++i) {
+        if (condition()) return true;
+        sched_yield();
+    }
+    return condition();
+}
+
+bool asleep(pid_t tid) {
+    return eventually([tid] {
+        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+        std::string s;
+        std::getline(f, s);
+        auto p = s.rfind(')');
+        return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'S';
+    });
+}
+
+void EngineTest::SetUp() {
+    write_config("");
+    {
+        std::lock_guard lock(g_lines_lock);
+        g_lines.clear();
+    }
+    log_set_sign_log_sink(record);
+    CreateBannerEvents();
+    CreateBannerMutex();
+    ResetBannerEvents();
+    ClearBannerWaitSets();
+    BannerClearTerminating();
+    pending_h7_reset();
+    talvik_link_mode = 0;
+    banner_version_mismatch_mode = 0;
+    banner_sync_record = 0;
+    banner_sync_mode = 0;
+    banner_sync_device_id[0] = '\0';
+    banner_node_name[0] = '\0';
+    banner_debug_count = 0;
+    banner_debug_level = 0;
+    banner_config = BannerConfig{};
+    banner_options_reset();
+    config_set_file(nullptr);
+    desktop().version_mismatch = 0;
+    desktop().set_debug = 0;
+    desktop().last_debug = -1;
+    gui_bridge_reset();
+    GuiBridge b{};
+    b.banner_version_mismatch = [] { ++desktop().version_mismatch; };
+    b.set_debug = [](int on) {
+        ++desktop().set_debug;
+        desktop().last_debug = on;
+    };
+    gui_bridge_register(b);
+    platform::clock_set_fake(1'797'260'645);
+}
+
+void EngineTest::TearDown() {
+    log_set_sign_log_sink(nullptr);
+    gui_bridge_reset();
+    banner_set_process_exit(nullptr);
+    platform::clock_use_real();
+    config_set_file(nullptr);
+    config_reset_home();
+}
+
+}  // namespace enginetest
