@@ -46,17 +46,18 @@ void ExitBannerThread() {
     platform::thread_exit(0);
 }
 
-// Provided by the desktop.
+// Provided by the desktop (desktop/bridge.cpp); weak so that the desktop's
+// definitions win wherever the desktop library is linked in.
 PendingH2Calls& pending_h2_calls() {
     static PendingH2Calls c;
     return c;
 }
-void GuiPortError(int index, int error_code) {
+__attribute__((weak)) void GuiPortError(int index, int error_code) {
     ++pending_h2_calls().port_errors;
     pending_h2_calls().last_port_error_index = index;
     pending_h2_calls().last_port_error_code = error_code;
 }
-int GuiPortWarning(int index, int) {
+__attribute__((weak)) int GuiPortWarning(int index, int) {
     ++pending_h2_calls().port_warnings;
     pending_h2_calls().last_port_warning_index = index;
     return 0;
