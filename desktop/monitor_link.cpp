@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/paths.h"
 
@@ -55,6 +56,8 @@ std::string monitor_runtime_dir(std::string* error) {
     }
     std::string tmp = platform::rooted("/tmp/");
     while (tmp.size() > 1 && tmp.back() == '/') tmp.pop_back();
+    std::error_code ec;
+    std::filesystem::create_directories(tmp, ec);  // exists on a real system; not under a test root
     std::string dir = tmp + "/tollgar-" + std::to_string(::getuid());
     return private_folder(dir, error) ? dir : std::string();
 }

@@ -680,11 +680,11 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
         case kBannerVersionMismatch:
             on_banner_version_mismatch();
             return 1;
-        case kPortWarning:
+        case bridge_msg::kPortWarning:
             if (CWindowThread* t = threads_[kPortWarning])
                 static_cast<CPortWarnDlg*>(t->window())->PostPortWarning(int(wparam), int(lparam));
             return 1;
-        case kPortError:
+        case bridge_msg::kPortError:
             if (CWindowThread* t = threads_[kPortError])
                 static_cast<CPortErrDlg*>(t->window())->PostPortError(int(wparam), int(lparam));
             return 1;
