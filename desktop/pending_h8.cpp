@@ -22,6 +22,7 @@ struct Engine {
     bool stopping = false;
     std::atomic<bool> stubborn{false};
     platform::Handle release = platform::event_create(true, false);
+    platform::Handle stubborn_ack = platform::event_create(true, false);
     platform::Handle job_ready = platform::event_create(false, false);
     platform::Handle job_done = platform::event_create(true, true);
     std::function<void()> job;
@@ -46,7 +47,9 @@ int engine_main(void*) {
     const platform::Handle stop = GetBannerEvent(8);
     for (;;) {
         if (e.stubborn.load()) {
+            platform::event_set(e.stubborn_ack);
             platform::wait_event(e.release, platform::kWaitForever);
+            platform::event_reset(e.stubborn_ack);
             continue;
         }
         platform::WaitItem items[2] = {{stop, platform::WaitOn::stop},
@@ -162,6 +165,7 @@ void pending_h8_engine_set_stubborn(bool stubborn) {
     if (stubborn) {
         platform::event_reset(e.release);
         platform::event_set(e.job_ready);  // wakes the thread so that it sees the change
+        if (pending_h8_engine_running()) platform::wait_event(e.stubborn_ack, platform::kWaitForever);
     } else {
         platform::event_set(e.release);
     }
