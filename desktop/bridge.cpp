@@ -75,7 +75,8 @@ void deliver_pending(desktop::MessageWindow& dialog) {
     dialog.send(kVirtualSignFlags, uintptr_t(g_pending_flags), 0);
     g_pending_flags = 0;
     for (const std::u16string& line : g_slots)
-        if (!line.empty()) dialog.send(kVirtualSignAddLine, reinterpret_cast<uintptr_t>(line.c_str()), 0);
+        if (!line.empty())
+            dialog.send(kVirtualSignAddLine, reinterpret_cast<uintptr_t>(line.c_str()), 0);
 }
 
 PendingView pending_view() {
@@ -156,7 +157,7 @@ int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
     std::u16string joined;
     int lines = 0;
     bool play_tone = false;
-    char tone_path[200];
+    char tone_path[200] = "";
     {
         std::lock_guard<std::mutex> g(g_pending_lock);
         for (auto& s : g_slots) s.clear();
@@ -169,7 +170,10 @@ int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
             if (ch == 'M') {
                 char home[200];
                 get_home_directory(home, sizeof home);
-                std::snprintf(tone_path, sizeof tone_path, "%s/tone3.wav", home);
+                // A home too long for the path's room gives a path that names no
+                // file; playing it then fails and is logged like any other failure.
+                const int n = std::snprintf(tone_path, sizeof tone_path, "%s/tone3.wav", home);
+                if (n >= int(sizeof tone_path)) tone_path[0] = '\0';
                 if (sound_option > 0) play_tone = true;
                 continue;
             }
@@ -199,7 +203,7 @@ int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
     }
     for (int code : sounds) d.send(kVirtualSignSound, uintptr_t(code), 0);
     if (play_tone) {
-        if (platform::sound_play_file(tone_path))
+        if (tone_path[0] && platform::sound_play_file(tone_path))
             log_printf(3, 0, "", "PlaySound() %s", tone_path);
         else
             log_printf(3, 0, "", "Error playing sound %s", tone_path);
@@ -224,7 +228,8 @@ int GuiVirtualPagerAddPage(int, const char16_t* page) {
     desktop::WindowRef d = bridge::main_dialog();
     d.send(kPagerTone, 0, 0);
     if (!page) return 0;
-    return int(d.send_wtext(kPagerAddPage, std::u16string_view(page, desktop::u16_length(page, 1 << 20))));
+    return int(
+        d.send_wtext(kPagerAddPage, std::u16string_view(page, desktop::u16_length(page, 1 << 20))));
 }
 
 int GuiLaunchServerHomePage() {

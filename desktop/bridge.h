@@ -22,7 +22,7 @@ struct SignDisplaySettings {
     int32_t point_size;
     int32_t scrolling_mode;  // non-zero: the scrolling sign is the kind to show
     int32_t speed;
-    int32_t lockout;         // non-zero: the sign windows' menu items are greyed
+    int32_t lockout;  // non-zero: the sign windows' menu items are greyed
 };
 static_assert(sizeof(SignDisplaySettings) == 188);
 static_assert(offsetof(SignDisplaySettings, style) == 160);
@@ -93,7 +93,7 @@ void deliver_pending(desktop::MessageWindow& dialog);
 // Test aids: the pending content and the joined ticker text.
 struct PendingView {
     int flags;
-    int lines;                  // slots in use
+    int lines;  // slots in use
     std::u16string slot[31];
     std::u16string joined;
 };

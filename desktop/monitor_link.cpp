@@ -75,8 +75,8 @@ bool monitor_format(const MonitorMessage& message, std::string& out) {
     if (message.name.empty()) return false;
     for (char c : message.name)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    out = message.name + " " + std::to_string(message.wparam) + " " +
-          std::to_string(message.lparam);
+    out =
+        message.name + " " + std::to_string(message.wparam) + " " + std::to_string(message.lparam);
     return out.size() <= kMonitorDatagramMax;
 }
 

@@ -82,7 +82,8 @@ int CreateBannerThread(int count, char** entries) {
         return 0;
     }
     e.args.clear();
-    for (int i = 0; i < count && i < 19 && entries && entries[i]; ++i) e.args.emplace_back(entries[i]);
+    for (int i = 0; i < count && i < 19 && entries && entries[i]; ++i)
+        e.args.emplace_back(entries[i]);
     platform::event_reset(GetBannerEvent(8));
     e.thread = platform::Thread::create(engine_main, nullptr, true, 8192);
     if (!e.thread) return 0;
@@ -165,7 +166,8 @@ void pending_h8_engine_set_stubborn(bool stubborn) {
     if (stubborn) {
         platform::event_reset(e.release);
         platform::event_set(e.job_ready);  // wakes the thread so that it sees the change
-        if (pending_h8_engine_running()) platform::wait_event(e.stubborn_ack, platform::kWaitForever);
+        if (pending_h8_engine_running())
+            platform::wait_event(e.stubborn_ack, platform::kWaitForever);
     } else {
         platform::event_set(e.release);
     }

@@ -76,9 +76,9 @@ constexpr OptionDecl kOptions[19] = {
 
 // The value options that go to the banner thread, in the order they are passed.
 constexpr const char* kVectorOptions[12] = {
-    "server_ip",     "detect_ip",    "detect_port", "detect_mode",
-    "detect_font",   "detect_color", "detect_pixels", "detect_message",
-    "detect_ams",    "port",         "send_data_timeout", "recv_data_timeout"};
+    "server_ip",   "detect_ip",    "detect_port",       "detect_mode",
+    "detect_font", "detect_color", "detect_pixels",     "detect_message",
+    "detect_ams",  "port",         "send_data_timeout", "recv_data_timeout"};
 
 int64_t parse_decimal(const std::string& text) {
     if (text.empty()) return 0;
@@ -133,13 +133,15 @@ bool home_page_url(const std::string& server_ip, std::string* url) {
     return true;
 }
 
-CTellmarDlg::CTellmarDlg() : ui_(std::make_unique<TellmarUi>()), tray_(std::make_unique<CSystemTray>()) {
+CTellmarDlg::CTellmarDlg()
+    : ui_(std::make_unique<TellmarUi>()), tray_(std::make_unique<CSystemTray>()) {
     msg_.start = desktop::register_window_message("_CORLIX_CLIENT_START_");
     msg_.stop = desktop::register_window_message("_CORLIX_CLIENT_STOP_");
     msg_.close = desktop::register_window_message("_CORLIX_CLIENT_CLOSE_");
     msg_.ready = desktop::register_window_message("_CORLIX_CLIENT_READY_");
     msg_.closed = desktop::register_window_message("_CORLIX_CLIENT_CLOSED_");
-    msg_.mismatch = desktop::register_window_message("_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_");
+    msg_.mismatch =
+        desktop::register_window_message("_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_");
     msg_.debug = desktop::register_window_message("_CORLIX_CLIENT_DEBUG_");
     msg_.taskbar = desktop::register_window_message("TaskbarCreated");
 }
@@ -264,10 +266,14 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     }
     layout->addLayout(row);
     desktop::WindowRef self = ref();
-    QObject::connect(ui_->start, &QPushButton::clicked, [self] { self.post(desktop::kWmCommand, kButtonStart); });
-    QObject::connect(ui_->stop, &QPushButton::clicked, [self] { self.post(desktop::kWmCommand, kButtonStop); });
-    QObject::connect(ui_->close, &QPushButton::clicked, [self] { self.post(desktop::kWmCommand, kButtonClose); });
-    QObject::connect(ui_->ping, &QPushButton::clicked, [self] { self.post(desktop::kWmCommand, kButtonPing); });
+    QObject::connect(ui_->start, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonStart); });
+    QObject::connect(ui_->stop, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonStop); });
+    QObject::connect(ui_->close, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonClose); });
+    QObject::connect(ui_->ping, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonPing); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QGuiApplication::commitDataRequest, &d,
                          [self](QSessionManager&) { self.post(desktop::kWmEndSession, 1); });
@@ -325,8 +331,7 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     else
         tray_->HideTrayIcon();
 
-    if (!home_page_url(options_.GetOptionValue("server_ip"), &home_page_))
-        home_page_.clear();
+    if (!home_page_url(options_.GetOptionValue("server_ip"), &home_page_)) home_page_.clear();
 
     // The monitor exchange: our own socket, named by our process id.
     own_handle_ = ::getpid();
@@ -506,10 +511,14 @@ void CTellmarDlg::destroy_window() {
 void CTellmarDlg::post_to_monitor(unsigned which, int64_t wparam, int64_t lparam) {
     if (monitor_window_ == 0) return;
     desktop::MonitorMessage m;
-    if (which == msg_.ready) m.name = "_CORLIX_CLIENT_READY_";
-    else if (which == msg_.closed) m.name = "_CORLIX_CLIENT_CLOSED_";
-    else if (which == msg_.mismatch) m.name = "_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_";
-    else return;
+    if (which == msg_.ready)
+        m.name = "_CORLIX_CLIENT_READY_";
+    else if (which == msg_.closed)
+        m.name = "_CORLIX_CLIENT_CLOSED_";
+    else if (which == msg_.mismatch)
+        m.name = "_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_";
+    else
+        return;
     m.wparam = wparam;
     m.lparam = lparam;
     if (!monitor_.send_to(monitor_window_, m))
@@ -586,10 +595,18 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
             return 0;
         case desktop::kWmCommand:
             switch (wparam & 0xFFFF) {
-                case kButtonStart: OnButtonStart(); break;
-                case kButtonStop: OnButtonStop(); break;
-                case kButtonClose: OnButtonClose(); break;
-                case kButtonPing: OnButtonPing(); break;
+                case kButtonStart:
+                    OnButtonStart();
+                    break;
+                case kButtonStop:
+                    OnButtonStop();
+                    break;
+                case kButtonClose:
+                    OnButtonClose();
+                    break;
+                case kButtonPing:
+                    OnButtonPing();
+                    break;
             }
             return 0;
         case desktop::kWmClose:
@@ -605,7 +622,8 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
         case kSignLogAppend: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (text && ui_->sign_log)
-                ui_->sign_log->appendPlainText(QString::fromStdU16String(desktop::ansi_to_utf16(text)));
+                ui_->sign_log->appendPlainText(
+                    QString::fromStdU16String(desktop::ansi_to_utf16(text)));
             return 1;
         }
         case kVirtualSignShow:

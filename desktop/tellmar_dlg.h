@@ -21,7 +21,8 @@ class QWidget;
 struct TellmarUi;
 
 // The registry record of the main dialog: the list-sign flag.
-inline constexpr const char* kTellmarStateKey = "Software\\Quorvane, Inc.\\tgsign\\Virtual Sign Control";
+inline constexpr const char* kTellmarStateKey =
+    "Software\\Quorvane, Inc.\\tgsign\\Virtual Sign Control";
 
 // The home-page link for a server address; false (and no link) when the
 // address is not a plain host name or IP address.

@@ -107,7 +107,8 @@ intptr_t deliver(const std::shared_ptr<WindowRef::Queue>& q, MessageEvent* ev) {
         intptr_t result = 0;
         if (owner) {
             uintptr_t w = ev->wparam;
-            if (ev->text_kind == TextKind::narrow) w = reinterpret_cast<uintptr_t>(ev->text.c_str());
+            if (ev->text_kind == TextKind::narrow)
+                w = reinterpret_cast<uintptr_t>(ev->text.c_str());
             if (ev->text_kind == TextKind::wide) w = reinterpret_cast<uintptr_t>(ev->wtext.c_str());
             result = owner->window_proc(ev->message, w, ev->lparam);
         }
@@ -223,7 +224,8 @@ class TimerHub : public QObject {
         if (on_gui_thread())
             rearm();
         else
-            QMetaObject::invokeMethod(this, [this] { rearm(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { rearm(); }, Qt::QueuedConnection);
     }
 
     void rearm() {

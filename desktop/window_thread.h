@@ -96,6 +96,7 @@ void stop_window_thread(CWindowThread* thread);
 class CVSignThread : public CWindowThread {
   public:
     CVSignThread() : CWindowThread(0) {}
+
   protected:
     ThreadWindow* InitInstance() override;
 };
@@ -103,6 +104,7 @@ class CVSignThread : public CWindowThread {
 class CScrollingVSignThread : public CWindowThread {
   public:
     CScrollingVSignThread() : CWindowThread(8192) {}
+
   protected:
     ThreadWindow* InitInstance() override;
 };
@@ -110,6 +112,7 @@ class CScrollingVSignThread : public CWindowThread {
 class CVPagerThread : public CWindowThread {
   public:
     CVPagerThread() : CWindowThread(0) {}
+
   protected:
     ThreadWindow* InitInstance() override;
 };
@@ -117,6 +120,7 @@ class CVPagerThread : public CWindowThread {
 class CPortErrThread : public CWindowThread {
   public:
     CPortErrThread() : CWindowThread(0) {}
+
   protected:
     ThreadWindow* InitInstance() override;
 };
@@ -124,6 +128,7 @@ class CPortErrThread : public CWindowThread {
 class CPortWarnThread : public CWindowThread {
   public:
     CPortWarnThread() : CWindowThread(0) {}
+
   protected:
     ThreadWindow* InitInstance() override;
 };

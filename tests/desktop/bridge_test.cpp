@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "desktop/port_windows.h"
+#include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/sound_letters.h"
+#include "desktop/sound_player_qt.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_convert.h"
-#include "desktop/scrolling_vsign_dlg.h"
-#include "desktop/sound_player_qt.h"
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
@@ -91,12 +91,9 @@ TEST_F(BridgeTest, SoundLettersPlayAtOnceAndShowNothing) {
         const char* letters;
         std::vector<std::string> played;
     } cases[] = {
-        {"K", {"name:SPEAKERTONE1"}},
-        {"L", {"name:SPEAKERTONE2"}},
-        {"N", {"name:APP_ACTIVE_THREAT"}},
-        {"[", {"name:APP_NOTIFICATION"}},
-        {"a", {"name:APP_SITUATION_REPORT"}},
-        {"ZW", {"name:APP_LOCKOUT", "name:APP_GLASS_BREAK"}},
+        {"K", {"name:SPEAKERTONE1"}},         {"L", {"name:SPEAKERTONE2"}},
+        {"N", {"name:APP_ACTIVE_THREAT"}},    {"[", {"name:APP_NOTIFICATION"}},
+        {"a", {"name:APP_SITUATION_REPORT"}}, {"ZW", {"name:APP_LOCKOUT", "name:APP_GLASS_BREAK"}},
     };
     for (const Case& c : cases) {
         sound_.clear();
@@ -109,7 +106,8 @@ TEST_F(BridgeTest, SoundLettersPlayAtOnceAndShowNothing) {
     char home[200];
     get_home_directory(home, sizeof home);
     GuiVirtualSignDisplay(device_, "M", 4);
-    EXPECT_EQ(sound_.played(), std::vector<std::string>{std::string("file:") + home + "/tone3.wav"});
+    EXPECT_EQ(sound_.played(),
+              std::vector<std::string>{std::string("file:") + home + "/tone3.wav"});
     // Sound option 0: no letter has an effect, "M" included.
     sound_.clear();
     GuiVirtualSignDisplay(quiet_, "KNaM", 4);

@@ -1,7 +1,7 @@
 // The main dialog: start-up, the exchange with the monitor, Stop, Start and
 // Close with their flags, the version-mismatch handling and the watchdog.
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,11 +60,12 @@ TEST_F(MainDialogTest, WithoutOptionsNothingIsPostedAndTheEngineEndsAtOnce) {
 // 27 entries would be needed; the engine takes 19. Whole pairs are kept in
 // order, and what does not fit is dropped (and logged), never overflowing.
 TEST_F(MainDialogTest, ArgumentVectorNeverOverflows) {
-    CTellmarDlg& d = start({"-server_ip", "s", "-detect_ip", "a", "-detect_port", "b",
-                            "-detect_mode", "c", "-detect_font", "d", "-detect_color", "e",
-                            "-detect_pixels", "f", "-detect_message", "g", "-detect_ams", "h",
-                            "-port", "p", "-send_data_timeout", "t1", "-recv_data_timeout", "t2",
-                            "-config", "cf", "-tgupdate"});
+    CTellmarDlg& d =
+        start({"-server_ip",     "s",  "-detect_ip",         "a",  "-detect_port",       "b",
+               "-detect_mode",   "c",  "-detect_font",       "d",  "-detect_color",      "e",
+               "-detect_pixels", "f",  "-detect_message",    "g",  "-detect_ams",        "h",
+               "-port",          "p",  "-send_data_timeout", "t1", "-recv_data_timeout", "t2",
+               "-config",        "cf", "-tgupdate"});
     Args v = d.banner_arguments();
     ASSERT_EQ(v.size(), 19u);
     EXPECT_EQ(v[0], "-server_ip");
@@ -78,7 +79,8 @@ TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
     testsupport::FakeMonitor monitor(runtime(), 4242);
     CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
     ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_STOP_", 0, 0));
-    ASSERT_TRUE(pump_until([&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+    ASSERT_TRUE(pump_until(
+        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
     EXPECT_FALSE(pending_h8_engine_running());
     EXPECT_TRUE(d.start_enabled());
     EXPECT_FALSE(d.stop_enabled());
@@ -134,7 +136,8 @@ TEST_F(MainDialogTest, VersionMismatchStopsTheEngineWithoutWaitingForItself) {
     ASSERT_TRUE(monitor.receive(m, 2000));  // READY
     const int64_t before = platform::clock_monotonic_ms();
     ASSERT_TRUE(pending_h8_engine_run([] { GuiBannerVersionMismatch(); }, false));
-    ASSERT_TRUE(pump_until([&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+    ASSERT_TRUE(pump_until(
+        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
     EXPECT_EQ(platform::clock_monotonic_ms(), before);  // no ten-second give-up
     EXPECT_FALSE(pending_h8_engine_running());
     EXPECT_EQ(pending_h8_engine().created, 1);  // no restart was asked for
@@ -180,8 +183,8 @@ TEST_F(MainDialogTest, CloseDuringStopClosesWhenTheStopEnds) {
     testsupport::FakeMonitor monitor(runtime(), 4242);
     CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
     QTimer::singleShot(0, [&] {
-        d.OnButtonStart();   // a restart request ...
-        d.OnButtonClose();   // ... that the close drops
+        d.OnButtonStart();  // a restart request ...
+        d.OnButtonClose();  // ... that the close drops
     });
     d.OnButtonStop();
     ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
@@ -217,8 +220,8 @@ TEST_F(MainDialogTest, WatchdogStartsTheMonitorAgainWhenItDies) {
     EXPECT_EQ(m.wparam, first);
 
     testsupport::FakeMonitor monitor(runtime(), 4242);
-    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242", "-parent_process_id",
-                            std::to_string(first)});
+    CTellmarDlg& d = start(
+        {"-server_ip", "h", "-windowhandle", "4242", "-parent_process_id", std::to_string(first)});
     EXPECT_TRUE(d.timer_active(102));
     platform::clock_advance_ms(500);
     desktop::pump_messages();
@@ -276,7 +279,9 @@ TEST(HomePage, OnlyPlainHostsMakeALink) {
     for (const Case& c : cases) {
         std::string url;
         EXPECT_EQ(home_page_url(c.server, &url), c.link != nullptr) << c.server;
-        if (c.link) EXPECT_EQ(url, c.link);
+        if (c.link) {
+            EXPECT_EQ(url, c.link);
+        }
     }
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 struct Recorder : desktop::MessageWindow {
     intptr_t window_proc(unsigned message, uintptr_t wparam, intptr_t lparam) override {
-        if (message == desktop::kWmUser + 2) texts.emplace_back(reinterpret_cast<const char*>(wparam));
+        if (message == desktop::kWmUser + 2)
+            texts.emplace_back(reinterpret_cast<const char*>(wparam));
         if (message == desktop::kWmUser + 1) order.push_back(int(wparam));
         if (message == desktop::kWmTimer) timers.push_back(int(wparam));
         return 42;

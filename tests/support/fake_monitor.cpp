@@ -57,8 +57,8 @@ bool FakeMonitor::send(int64_t handle, const std::string& name, int64_t wparam, 
 
 bool FakeMonitor::send_raw(int64_t handle, const std::string& bytes) {
     sockaddr_un a = address(folder_ + "/hwnd-" + std::to_string(handle));
-    return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a) ==
-           ssize_t(bytes.size());
+    return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a),
+                    sizeof a) == ssize_t(bytes.size());
 }
 
 }  // namespace testsupport
