@@ -332,3 +332,35 @@ TEST(Sounds, EveryNamedSoundIsBuiltIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player that looks at the pending content while a sound is being handled
+// on the GUI thread, as timer 101 would: it needs the pending-text lock.
+struct LockProbe : platform::SoundPlayer {
+    bool play_named(std::string_view) override {
+        seen_lines = bridge::pending_view().lines;
+        ++calls;
+        return true;
+    }
+    bool play_file(std::string_view) override { return true; }
+    int seen_lines = -1;
+    int calls = 0;
+};
+
+// The sound letters are sent after the pending-text lock is released, so the
+// GUI thread can take that lock while the engine waits for the sound.
+TEST_F(BridgeTest, SoundsAreSentOutsideThePendingTextLock) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    LockProbe probe;
+    platform::sound_set_player(&probe);
+    pending_h8_device_set_line(device_, 0, ">text");
+    _hardware* dev = device_;
+    ASSERT_TRUE(pending_h8_engine_run([dev] { GuiVirtualSignDisplay(dev, "0K", 4); }));
+    EXPECT_EQ(probe.calls, 1);
+    EXPECT_EQ(probe.seen_lines, 1);  // the new content is in place, the lock free
+    platform::sound_set_player(&sound_);
+}
+
+}  // namespace

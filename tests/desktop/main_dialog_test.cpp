@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "desktop/system_tray.h"
 #include "desktop/window_thread.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -283,6 +284,38 @@ TEST(HomePage, OnlyPlainHostsMakeALink) {
             EXPECT_EQ(url, c.link);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogTest, DebugOptionShowsTheTrayIconAndADoubleClickTheWindow) {
+    CSystemTray::set_tray_available_for_tests(1);
+    CTellmarDlg& d = start({"-debug"});
+    EXPECT_FALSE(d.tray()->hidden());
+    EXPECT_FALSE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, 0x0202);  // a single click does nothing
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    desktop::pump_messages();
+    EXPECT_FALSE(d.widget()->isVisible());
+    // The monitor's debug-off request removes the icon.
+    d.send(desktop::register_window_message("_CORLIX_CLIENT_DEBUG_"), 0);
+    EXPECT_TRUE(d.tray()->hidden());
+    CSystemTray::set_tray_available_for_tests(-1);
+}
+
+TEST_F(MainDialogTest, WithoutDebugTheTrayIconStaysAway) {
+    CSystemTray::set_tray_available_for_tests(1);
+    CTellmarDlg& d = start({"-nodebug"});
+    EXPECT_TRUE(d.tray()->hidden());
+    EXPECT_FALSE(d.tray()->icon_visible());
+    CSystemTray::set_tray_available_for_tests(-1);
 }
 
 }  // namespace
