@@ -537,9 +537,17 @@ void CTellmarDlg::read_monitor() {
             log_printf(3, 0, "", "monitor message dropped (sender uid %u)", unsigned(who.uid));
             continue;
         }
-        const unsigned id = desktop::register_window_message(m.name);
-        if (id == msg_.start || id == msg_.stop || id == msg_.close || id == msg_.debug)
-            post(id, uintptr_t(m.wparam), intptr_t(m.lparam));
+        // Only the four names the client answers to; others are not even registered.
+        unsigned id = 0;
+        if (m.name == "_CORLIX_CLIENT_START_")
+            id = msg_.start;
+        else if (m.name == "_CORLIX_CLIENT_STOP_")
+            id = msg_.stop;
+        else if (m.name == "_CORLIX_CLIENT_CLOSE_")
+            id = msg_.close;
+        else if (m.name == "_CORLIX_CLIENT_DEBUG_")
+            id = msg_.debug;
+        if (id) post(id, uintptr_t(m.wparam), intptr_t(m.lparam));
     }
 }
 

@@ -319,3 +319,19 @@ TEST_F(MainDialogTest, WithoutDebugTheTrayIconStaysAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session end runs the close path without telling the monitor.
+TEST_F(MainDialogTest, SessionEndClosesWithoutPostingClosed) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));  // READY
+    d.post(desktop::kWmEndSession, 1);
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_FALSE(monitor.receive(m, 0));
+}
+
+}  // namespace
