@@ -1,0 +1,110 @@
+// The functions through which the engine and the library code on its thread
+// reach the windows. Each sends a numbered message to the main dialog, which
+// handles it on the GUI thread and forwards it to the window concerned.
+// Callable from any thread; before the main dialog exists they do nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "desktop/window_message.h"
+
+struct _hardware;
+class QWidget;
+
+// The shared display settings of the sign windows.
+struct SignDisplaySettings {
+    char16_t face_name[80];  // NUL-terminated
+    int32_t style;           // 0 regular, 1 bold, 2 italic, 3 bold italic
+    uint32_t background_colour;
+    uint32_t text_colour;
+    int32_t point_size;
+    int32_t scrolling_mode;  // non-zero: the scrolling sign is the kind to show
+    int32_t speed;
+    int32_t lockout;  // non-zero: the sign windows' menu items are greyed
+};
+static_assert(sizeof(SignDisplaySettings) == 188);
+static_assert(offsetof(SignDisplaySettings, style) == 160);
+static_assert(offsetof(SignDisplaySettings, lockout) == 184);
+
+// The main dialog's messages of the bridge.
+namespace bridge_msg {
+inline constexpr unsigned kPing = desktop::kWmUser + 1;
+inline constexpr unsigned kSignLogAppend = desktop::kWmUser + 2;
+inline constexpr unsigned kVirtualSignShow = desktop::kWmUser + 3;
+inline constexpr unsigned kVirtualSignHide = desktop::kWmUser + 4;
+inline constexpr unsigned kVirtualSignFlags = desktop::kWmUser + 5;
+inline constexpr unsigned kVirtualSignSound = desktop::kWmUser + 6;
+inline constexpr unsigned kVirtualSignAddLine = desktop::kWmUser + 7;
+inline constexpr unsigned kScrollingSignShow = desktop::kWmUser + 8;
+inline constexpr unsigned kScrollingSignHide = desktop::kWmUser + 9;
+inline constexpr unsigned kScrollingSignText = desktop::kWmUser + 10;
+inline constexpr unsigned kVirtualPagerShow = desktop::kWmUser + 11;
+inline constexpr unsigned kPagerTone = desktop::kWmUser + 12;
+inline constexpr unsigned kPagerAddPage = desktop::kWmUser + 13;
+inline constexpr unsigned kLaunchServerHomePage = desktop::kWmUser + 14;
+inline constexpr unsigned kSetVirtualSignTitle = desktop::kWmUser + 15;
+inline constexpr unsigned kSetScrollingSignTitle = desktop::kWmUser + 16;
+inline constexpr unsigned kDebugWindow = desktop::kWmUser + 17;
+inline constexpr unsigned kBannerVersionMismatch = desktop::kWmUser + 18;
+inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
+inline constexpr unsigned kPortError = desktop::kWmUser + 20;
+inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
+inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
+}  // namespace bridge_msg
+
+int GuiSignLogAppend(const char* text);
+void GuiShowChosenSign();
+void GuiVirtualSignShow();
+void GuiVirtualSignHide();
+void GuiScrollingSignShow();
+void GuiScrollingSignHide();
+int GuiChosenSignIsList();
+int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
+int GuiSignSetTitle(const char* title);
+void GuiVirtualPagerShow();
+int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
+int GuiLaunchServerHomePage();
+void GuiSetDebug(int value);
+int GuiBannerVersionMismatch();
+int GuiPortWarning(int index, int warning);
+void GuiPortError(int index, int error_code);
+int GuiSignSettingsStore(const char* face_name, int style, uint32_t background_colour,
+                         uint32_t text_colour, int point_size, int scrolling_mode, int speed,
+                         int lockout);
+int GuiSignSettingsFetch(SignDisplaySettings* destination);
+void GuiForceForeground(QWidget* window);
+
+namespace bridge {
+
+// The main dialog's queue (set by its start-up, cleared before it goes away)
+// and its list-sign flag, which GuiShowChosenSign reads from other threads.
+void set_main_dialog(desktop::WindowRef dialog);
+void clear_main_dialog();
+desktop::WindowRef main_dialog();
+void set_list_sign_flag(int flag);
+int list_sign_flag();
+
+// Timer 101 of the main dialog: hands the pending content to the list sign
+// through WM_USER+5 and WM_USER+7 sent to the dialog itself. GUI thread.
+void deliver_pending(desktop::MessageWindow& dialog);
+
+// Test aids: the pending content and the joined ticker text.
+struct PendingView {
+    int flags;
+    int lines;  // slots in use
+    std::u16string slot[31];
+    std::u16string joined;
+};
+PendingView pending_view();
+// Forgets everything (tests): pending content, settings, last debug value.
+void reset();
+
+// The line-table room, the joined text's room and the sign log sink.
+inline constexpr int kLineSlots = 31;
+inline constexpr int kSlotUnits = 512;
+inline constexpr int kJoinedUnits = 10404;
+void sign_log_sink(const char* line);
+
+}  // namespace bridge

@@ -1,0 +1,27 @@
+#include "desktop/tellmar_app.h"
+
+#include <sys/resource.h>
+
+#include "desktop/sound_player_qt.h"
+#include "desktop/tellmar_dlg.h"
+#include "foundation/log.h"
+#include "platform/sound.h"
+
+CTellmarApp::CTellmarApp() = default;
+
+CTellmarApp::~CTellmarApp() {
+    dialog_.reset();
+    if (platform::sound_player() == sound_.get()) platform::sound_set_player(nullptr);
+}
+
+bool CTellmarApp::InitInstance(const std::vector<std::string>& words) {
+    // A higher priority needs a privilege the client usually lacks; then it
+    // runs at the normal one.
+    if (::setpriority(PRIO_PROCESS, 0, -10) != 0)
+        verbose_log_write("tgsign runs at normal priority.");
+    sound_ = std::make_unique<QtSoundPlayer>();
+    platform::sound_set_player(sound_.get());
+    dialog_ = std::make_unique<CTellmarDlg>();
+    dialog_->Create(words);
+    return true;
+}

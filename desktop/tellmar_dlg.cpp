@@ -1,0 +1,746 @@
+#include "desktop/tellmar_dlg.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstring>
+
+#include "desktop/bridge.h"
+#include "desktop/pending_h8.h"
+#include "desktop/port_windows.h"
+#include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/system_tray.h"
+#include "desktop/text_convert.h"
+#include "desktop/vpager_dlg.h"
+#include "desktop/vsign_dlg.h"
+#include "desktop/window_thread.h"
+#include "foundation/company.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+
+using namespace bridge_msg;
+
+int64_t monitor_window_handle = 0;
+
+namespace {
+
+constexpr unsigned kButtonStart = 112;
+constexpr unsigned kButtonStop = 114;
+constexpr unsigned kButtonClose = 18;
+constexpr unsigned kButtonPing = 17;
+constexpr unsigned kTimerPending = 101;
+constexpr unsigned kTimerWatchdog = 102;
+
+struct OptionDecl {
+    const char* name;
+    const char* description;
+    bool takes_value;
+};
+constexpr OptionDecl kOptions[19] = {
+    {"server_ip", "Quorvane Server IP Address", true},
+    {"port", "Port Number", true},
+    {"version", "Version Information", false},
+    {"send_data_timeout", "Send Data Timeout", true},
+    {"recv_data_timeout", "Receive Data Timeout", true},
+    {"debug", "Debug", false},
+    {"nodebug", "No Debug", false},
+    {"tgupdate", "Force tgupdate", false},
+    {"windowhandle", "Window Handle of 'tgmon.exe'", true},
+    {"parent_process_id", "Process ID of 'tgmon.exe'", true},
+    {"config", "Quorvane Config File", true},
+    {"detect_ip", "Quorvane detect Sign address", true},
+    {"detect_ams", "Quorvane detect AMS", true},
+    {"detect_port", "Quorvane detect Port", true},
+    {"detect_mode", "Quorvane detect Mode", true},
+    {"detect_font", "Quorvane detect Font", true},
+    {"detect_color", "Quorvane detect Color", true},
+    {"detect_pixels", "Quorvane detect Pixels", true},
+    {"detect_message", "Quorvane detect Message", true},
+};
+
+// The value options that go to the banner thread, in the order they are passed.
+constexpr const char* kVectorOptions[12] = {
+    "server_ip",   "detect_ip",    "detect_port",       "detect_mode",
+    "detect_font", "detect_color", "detect_pixels",     "detect_message",
+    "detect_ams",  "port",         "send_data_timeout", "recv_data_timeout"};
+
+int64_t parse_decimal(const std::string& text) {
+    if (text.empty()) return 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    return end && *end == '\0' ? int64_t(v) : 0;
+}
+
+int pidfd_open(pid_t pid) {
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The 8-bit form of a command-line word (UTF-8 in, the record code page out).
+std::string to_ansi(const std::string& utf8) {
+    return desktop::utf16_to_ansi(QString::fromUtf8(utf8.c_str()).toStdU16String());
+}
+
+}  // namespace
+
+struct TellmarUi {
+    QDialog dialog;
+    QPushButton* start = nullptr;
+    QPushButton* stop = nullptr;
+    QPushButton* close = nullptr;
+    QPushButton* ping = nullptr;
+    QTabWidget* tabs = nullptr;
+    QPlainTextEdit* sign_log = nullptr;
+    QPlainTextEdit* ping_log = nullptr;
+    std::unique_ptr<QSocketNotifier> monitor_note;
+};
+
+bool home_page_url(const std::string& server_ip, std::string* url) {
+    // Only a host name or an IP address: the address comes from the command
+    // line and must not be able to change what the link opens.
+    if (server_ip.empty() || server_ip.size() > 253) return false;
+    QHostAddress literal;
+    const QString host = QString::fromUtf8(server_ip.c_str());
+    bool ok = literal.setAddress(host);
+    if (!ok) {
+        ok = true;
+        for (char c : server_ip)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) ok = false;
+        if (server_ip.front() == '.' || server_ip.front() == '-') ok = false;
+    }
+    if (!ok) return false;
+    QUrl u;
+    u.setScheme(QStringLiteral("http"));
+    u.setHost(host, QUrl::StrictMode);
+    u.setPath(QStringLiteral("/~tollgar/"));
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    if (url) *url = u.toString().toStdString();
+    return true;
+}
+
+CTellmarDlg::CTellmarDlg()
+    : ui_(std::make_unique<TellmarUi>()), tray_(std::make_unique<CSystemTray>()) {
+    msg_.start = desktop::register_window_message("_CORLIX_CLIENT_START_");
+    msg_.stop = desktop::register_window_message("_CORLIX_CLIENT_STOP_");
+    msg_.close = desktop::register_window_message("_CORLIX_CLIENT_CLOSE_");
+    msg_.ready = desktop::register_window_message("_CORLIX_CLIENT_READY_");
+    msg_.closed = desktop::register_window_message("_CORLIX_CLIENT_CLOSED_");
+    msg_.mismatch =
+        desktop::register_window_message("_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_");
+    msg_.debug = desktop::register_window_message("_CORLIX_CLIENT_DEBUG_");
+    msg_.taskbar = desktop::register_window_message("TaskbarCreated");
+}
+
+CTellmarDlg::~CTellmarDlg() {
+    // Nobody may reach this dialog through the bridge once it starts to go.
+    if (bridge::main_dialog().valid()) {
+        bridge::clear_main_dialog();
+        log_set_sign_log_sink(nullptr);
+    }
+    for (CWindowThread*& t : threads_) {
+        delete t;
+        t = nullptr;
+    }
+    ui_->monitor_note.reset();
+    if (monitor_pidfd_ >= 0) ::close(monitor_pidfd_);
+    free_arguments();
+}
+
+QWidget* CTellmarDlg::widget() const {
+    return &ui_->dialog;
+}
+
+bool CTellmarDlg::start_enabled() const {
+    return ui_->start && ui_->start->isEnabled();
+}
+
+bool CTellmarDlg::stop_enabled() const {
+    return ui_->stop && ui_->stop->isEnabled();
+}
+
+std::vector<std::string> CTellmarDlg::banner_arguments() const {
+    std::vector<std::string> v;
+    for (int i = 0; i < argc_; ++i) v.emplace_back(argv_[size_t(i)]);
+    return v;
+}
+
+std::vector<std::string> CTellmarDlg::sign_log() const {
+    std::vector<std::string> lines;
+    if (!ui_->sign_log) return lines;
+    for (QTextBlock b = ui_->sign_log->document()->begin(); b.isValid(); b = b.next())
+        if (!b.text().isEmpty()) lines.push_back(b.text().toStdString());
+    return lines;
+}
+
+void CTellmarDlg::set_buttons(bool start, bool stop) {
+    if (ui_->start) ui_->start->setEnabled(start);
+    if (ui_->stop) ui_->stop->setEnabled(stop);
+}
+
+// --- command line and argument vector -----------------------------------
+
+void CTellmarDlg::add_argument(const std::string& entry) {
+    args_.push_back(entry);
+}
+
+// A pair that does not fit is dropped whole, with a log line, so that the
+// banner thread never gets an option without its value.
+void CTellmarDlg::add_argument_pair(const char* option, const std::string& value) {
+    if (value.empty()) return;
+    if (int(args_.size()) + 2 > kArgumentRoom) {
+        char line[200];
+        std::snprintf(line, sizeof line, "tgsign argument vector full: -%s dropped.", option);
+        verbose_log_write(line);
+        log_printf(3, 0, "", "argument vector full: -%s dropped", option);
+        return;
+    }
+    add_argument(std::string("-") + option);
+    add_argument(to_ansi(value));
+}
+
+void CTellmarDlg::build_arguments() {
+    argc_ = 0;
+    argv_.fill(nullptr);
+    for (std::string& s : args_) {
+        if (argc_ >= kArgumentRoom) break;
+        argv_[size_t(argc_++)] = s.data();
+    }
+}
+
+void CTellmarDlg::free_arguments() {
+    args_.clear();
+    argv_.fill(nullptr);
+    argc_ = 0;
+}
+
+bool CTellmarDlg::create_banner_thread(const char* log_text) {
+    verbose_log_write(log_text);
+    if (!CreateBannerThread(argc_, argv_.data())) return false;
+    ResumeBannerThread();
+    set_buttons(false, true);
+    return true;
+}
+
+// --- start-up -------------------------------------------------------------
+
+bool CTellmarDlg::Create(const std::vector<std::string>& words) {
+    program_type = 1024;
+    verbose_log_write("tgsign OnInitDialog()");
+
+    // The window: four buttons and the two logs. It stays hidden.
+    QDialog& d = ui_->dialog;
+    d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
+    auto* layout = new QVBoxLayout(&d);
+    ui_->tabs = new QTabWidget(&d);
+    ui_->sign_log = new QPlainTextEdit;
+    ui_->sign_log->setReadOnly(true);
+    ui_->sign_log->setMaximumBlockCount(100);
+    ui_->ping_log = new QPlainTextEdit;
+    ui_->ping_log->setReadOnly(true);
+    ui_->tabs->addTab(ui_->sign_log, QStringLiteral("Sign Log"));
+    ui_->tabs->addTab(ui_->ping_log, QStringLiteral("PING Log"));
+    layout->addWidget(ui_->tabs);
+    auto* row = new QHBoxLayout;
+    ui_->start = new QPushButton(QStringLiteral("Start"));
+    ui_->stop = new QPushButton(QStringLiteral("Stop"));
+    ui_->ping = new QPushButton(QStringLiteral("Ping"));
+    ui_->close = new QPushButton(QStringLiteral("Close"));
+    for (QPushButton* b : {ui_->start, ui_->stop, ui_->ping, ui_->close}) {
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    layout->addLayout(row);
+    desktop::WindowRef self = ref();
+    QObject::connect(ui_->start, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonStart); });
+    QObject::connect(ui_->stop, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonStop); });
+    QObject::connect(ui_->close, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonClose); });
+    QObject::connect(ui_->ping, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kButtonPing); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::commitDataRequest, &d,
+                         [self](QSessionManager&) { self.post(desktop::kWmEndSession, 1); });
+
+    CreateBannerEvents();
+    CreateBannerMutex();
+    desktop::set_send_stop_event(GetBannerEvent(8));
+
+    for (const OptionDecl& o : kOptions) options_.AddOption(o.name, o.takes_value, o.description);
+    std::vector<std::string> errors;
+    options_.ParseCommandLine(words, &errors);
+    for (const std::string& e : errors) log_printf(3, 0, "", "command line: %s", e.c_str());
+
+    for (const char* name : kVectorOptions) add_argument_pair(name, options_.GetOptionValue(name));
+    monitor_window_ = parse_decimal(options_.GetOptionValue("windowhandle"));
+    if (monitor_window_ < 0) monitor_window_ = 0;
+    monitor_window_handle = monitor_window_;
+    add_argument_pair("config", options_.GetOptionValue("config"));
+    const int64_t pid = parse_decimal(options_.GetOptionValue("parent_process_id"));
+    if (pid > 0 && pid <= 0x7FFFFFFF) {
+        monitor_pid_ = pid_t(pid);
+        if (config_get_int(nullptr, "WATCHDOG_IGNORE", 0) != 0) {
+            verbose_log_write("tgsign did NOT start watchdog for tgmon.");
+        } else {
+            verbose_log_write("tgsign started watchdog for tgmon.");
+            // Held from now on, so the watchdog watches this very process even
+            // when its number is later given to another one.
+            monitor_pidfd_ = pidfd_open(monitor_pid_);
+            set_timer(kTimerWatchdog, 500);
+        }
+    }
+
+    if (!LoadState()) {
+        list_sign_ = 1;
+        SaveState();
+    }
+    bridge::set_list_sign_flag(list_sign_);
+
+    if (options_.HasOption("tgupdate")) {
+        if (int(args_.size()) < kArgumentRoom) {
+            add_argument("-tgupdate");
+        } else {
+            verbose_log_write("tgsign argument vector full: -tgupdate dropped.");
+            log_printf(3, 0, "", "argument vector full: -tgupdate dropped");
+        }
+    }
+    build_arguments();
+
+    bridge::set_main_dialog(ref());
+    log_set_sign_log_sink(bridge::sign_log_sink);
+
+    tray_->Create(this, kTrayNotify, "Virtual Sign Control", 14, true);
+    if (options_.HasOption("debug"))
+        tray_->ShowTrayIcon();
+    else
+        tray_->HideTrayIcon();
+
+    if (!home_page_url(options_.GetOptionValue("server_ip"), &home_page_)) home_page_.clear();
+
+    // The monitor exchange: our own socket, named by our process id.
+    own_handle_ = ::getpid();
+    if (monitor_.open(own_handle_)) {
+        ui_->monitor_note = std::make_unique<QSocketNotifier>(monitor_.fd(), QSocketNotifier::Read);
+        QObject::connect(ui_->monitor_note.get(), &QSocketNotifier::activated,
+                         [this] { read_monitor(); });
+    } else {
+        std::string why;
+        desktop::monitor_runtime_dir(&why);
+        log_printf(3, 0, "", "monitor socket not available %s", why.c_str());
+    }
+    set_buttons(true, false);
+
+    verbose_log_write("CreateBannerThread for OnInitDialog()");
+    const bool created = CreateBannerThread(argc_, argv_.data()) != 0;
+
+    ensure_thread<CPortErrThread>(kPortError);
+    ensure_thread<CPortWarnThread>(kPortWarning);
+
+    post_to_monitor(msg_.ready, ::getpid(), own_handle_);
+
+    if (created) {
+        ResumeBannerThread();
+        set_buttons(false, true);
+    }
+    return true;
+}
+
+// --- registry state ---------------------------------------------------------
+
+int CTellmarDlg::LoadState() {
+    uint32_t type = 0;
+    std::string data;
+    if (!platform::registry_get(kTellmarStateKey, "Parameters", &type, &data)) return 0;
+    if (type != uint32_t(platform::RegistryType::binary) || data.size() != 4) return 0;
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[size_t(i)]);
+    list_sign_ = int32_t(v);
+    return 1;
+}
+
+int CTellmarDlg::SaveState() {
+    const uint32_t v = uint32_t(list_sign_);
+    char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    return platform::registry_set(kTellmarStateKey, "Parameters",
+                                  uint32_t(platform::RegistryType::binary),
+                                  std::string_view(bytes, 4))
+               ? 1
+               : 0;
+}
+
+// --- window threads -----------------------------------------------------------
+
+template <typename T>
+CWindowThread* CTellmarDlg::ensure_thread(ThreadSlot slot) {
+    if (!threads_[slot]) threads_[slot] = start_window_thread<T>();
+    return threads_[slot];
+}
+
+void CTellmarDlg::stop_window_threads() {
+    for (ThreadSlot s : {kScrollingSign, kListSign, kPager, kPortError, kPortWarning}) {
+        CWindowThread* t = threads_[s];
+        if (!t) continue;
+        stop_window_thread(t);
+        threads_[s] = nullptr;
+    }
+}
+
+// --- start, stop, close -------------------------------------------------------
+
+void CTellmarDlg::OnButtonStart() {
+    if (restart_requested_) return;
+    if (stop_in_progress_) {
+        if (!close_requested_) restart_requested_ = true;
+        return;
+    }
+    if (close_requested_) return;
+    create_banner_thread("CreateBannerThread for OnButtonStart()");
+}
+
+void CTellmarDlg::stop_sequence(const char* restart_log_text) {
+    const bool ended = RequestBannerThreadExit(GetBannerEvent(8), this) != 0;
+    stop_window_threads();
+    stop_in_progress_ = false;
+    if (close_requested_) {
+        close_requested_ = false;
+        restart_requested_ = false;
+        post(desktop::kWmClose);
+        return;
+    }
+    if (restart_requested_ && ended) create_banner_thread(restart_log_text);
+    // A restart that could not happen (the old thread did not end) is dropped,
+    // not left to block every later Start.
+    restart_requested_ = false;
+}
+
+void CTellmarDlg::OnButtonStop() {
+    if (stop_in_progress_) {
+        restart_requested_ = false;
+        return;
+    }
+    stop_in_progress_ = true;
+    set_buttons(true, false);
+    stop_sequence("CreateBannerThread for OnButtonStop()");
+}
+
+void CTellmarDlg::on_banner_version_mismatch() {
+    if (stop_in_progress_) {
+        restart_requested_ = false;
+    } else {
+        stop_in_progress_ = true;
+        stop_sequence("CreateBannerThread for mismatch");
+    }
+    post_to_monitor(msg_.mismatch, 0, 0);
+}
+
+void CTellmarDlg::OnButtonClose() {
+    if (stop_in_progress_) {
+        restart_requested_ = false;
+        close_requested_ = true;
+        return;
+    }
+    post(desktop::kWmClose);
+}
+
+void CTellmarDlg::OnButtonPing() {
+    // The ping run belongs to the ping client; without one running there is
+    // nothing to wait for, and the start notice is posted as usual.
+    ping_stop_ = 1;
+    ping_stop_ = 0;
+    post(kPing, 0, 0);
+}
+
+void CTellmarDlg::OnClose() {
+    if (stop_in_progress_) {
+        restart_requested_ = false;
+        close_requested_ = true;
+        return;
+    }
+    if (close_requested_ || destroyed_) return;
+    verbose_log_write("tgsign OnClose().");
+    if (ui_->close) ui_->close->setEnabled(false);
+    if (ui_->stop) ui_->stop->setEnabled(false);
+    close_requested_ = true;
+    ping_stop_ = 1;
+    RequestBannerThreadExit(GetBannerEvent(8), this);
+    stop_window_threads();
+    free_arguments();
+    if (!session_ending_) post_to_monitor(msg_.closed, exit_code_, ::getpid());
+    SaveState();
+    if (!session_ending_) destroy_window();
+}
+
+void CTellmarDlg::OnEndSession() {
+    session_ending_ = true;
+    OnClose();
+    destroy_window();
+}
+
+void CTellmarDlg::destroy_window() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    kill_timer(kTimerPending);
+    kill_timer(kTimerWatchdog);
+    bridge::clear_main_dialog();
+    log_set_sign_log_sink(nullptr);
+    tray_->RemoveTrayIcon();
+    ui_->monitor_note.reset();
+    monitor_.close();
+    ui_->dialog.hide();
+    QCoreApplication::quit();
+}
+
+// --- monitor exchange ----------------------------------------------------------
+
+void CTellmarDlg::post_to_monitor(unsigned which, int64_t wparam, int64_t lparam) {
+    if (monitor_window_ == 0) return;
+    desktop::MonitorMessage m;
+    if (which == msg_.ready)
+        m.name = "_CORLIX_CLIENT_READY_";
+    else if (which == msg_.closed)
+        m.name = "_CORLIX_CLIENT_CLOSED_";
+    else if (which == msg_.mismatch)
+        m.name = "_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_";
+    else
+        return;
+    m.wparam = wparam;
+    m.lparam = lparam;
+    if (!monitor_.send_to(monitor_window_, m))
+        log_printf(3, 0, "", "monitor message %s not delivered", m.name.c_str());
+}
+
+// Every waiting datagram is queued to this dialog in order; those from
+// another user, or that cannot be read, are dropped.
+void CTellmarDlg::read_monitor() {
+    for (;;) {
+        desktop::MonitorMessage m;
+        ucred who{};
+        desktop::MonitorReceive r = monitor_.receive(m, &who);
+        if (r == desktop::MonitorReceive::nothing) return;
+        if (r == desktop::MonitorReceive::dropped) {
+            log_printf(3, 0, "", "monitor message dropped (sender uid %u)", unsigned(who.uid));
+            continue;
+        }
+        // Only the four names the client answers to; others are not even registered.
+        unsigned id = 0;
+        if (m.name == "_CORLIX_CLIENT_START_")
+            id = msg_.start;
+        else if (m.name == "_CORLIX_CLIENT_STOP_")
+            id = msg_.stop;
+        else if (m.name == "_CORLIX_CLIENT_CLOSE_")
+            id = msg_.close;
+        else if (m.name == "_CORLIX_CLIENT_DEBUG_")
+            id = msg_.debug;
+        if (id) post(id, uintptr_t(m.wparam), intptr_t(m.lparam));
+    }
+}
+
+void CTellmarDlg::watchdog_tick() {
+    if (monitor_pidfd_ >= 0) {
+        pollfd p{monitor_pidfd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) return;  // still running; the timer goes on
+    }
+    verbose_log_write("tgsign detected tgmon watchdog timeout - starting tgmon.");
+    kill_timer(kTimerWatchdog);
+    if (monitor_pidfd_ >= 0) ::close(monitor_pidfd_);
+    monitor_pidfd_ = -1;
+    char program[512];
+    if (config_get_key(nullptr, "MONITOR_PROGRAM", program, sizeof program) != 0 || !program[0]) {
+        char home[200];
+        get_home_directory(home, sizeof home);
+        std::snprintf(program, sizeof program, "%s/tgmon", home);
+    }
+    platform::SpawnOptions options;
+    if (platform::spawn_process({program}, options) == 0)
+        log_printf(3, 0, "", "cannot start %s", program);
+    post(desktop::kWmClose);
+}
+
+// --- messages ----------------------------------------------------------------
+
+void CTellmarDlg::on_debug_window(uintptr_t value) {
+    window_may_show_ = 1;
+    CSystemTray::HideToTray(&ui_->dialog);
+    if (value == 1 || value == 2)
+        tray_->ShowTrayIcon();
+    else
+        tray_->HideTrayIcon();
+}
+
+void CTellmarDlg::on_tray_notify(intptr_t lparam) {
+    if ((lparam & 0xFFFF) != kWmLButtonDblClk) return;
+    window_may_show_ = 1;
+    if (ui_->dialog.isVisible())
+        CSystemTray::HideToTray(&ui_->dialog);
+    else
+        CSystemTray::RestoreFromTray(&ui_->dialog);
+}
+
+intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lparam) {
+    CWindowThread* list = threads_[kListSign];
+    CWindowThread* scrolling = threads_[kScrollingSign];
+    CWindowThread* pager = threads_[kPager];
+    switch (message) {
+        case desktop::kWmTimer:
+            if (wparam == kTimerPending) bridge::deliver_pending(*this);
+            if (wparam == kTimerWatchdog) watchdog_tick();
+            return 0;
+        case desktop::kWmCommand:
+            switch (wparam & 0xFFFF) {
+                case kButtonStart:
+                    OnButtonStart();
+                    break;
+                case kButtonStop:
+                    OnButtonStop();
+                    break;
+                case kButtonClose:
+                    OnButtonClose();
+                    break;
+                case kButtonPing:
+                    OnButtonPing();
+                    break;
+            }
+            return 0;
+        case desktop::kWmClose:
+            OnClose();
+            return 0;
+        case desktop::kWmEndSession:
+            OnEndSession();
+            return 0;
+        case kPing:
+            ping_kind_ = int(wparam);
+            ping_status_ = int(lparam);
+            return 1;
+        case kSignLogAppend: {
+            const char* text = reinterpret_cast<const char*>(wparam);
+            if (text && ui_->sign_log)
+                ui_->sign_log->appendPlainText(
+                    QString::fromStdU16String(desktop::ansi_to_utf16(text)));
+            return 1;
+        }
+        case kVirtualSignShow:
+            list_sign_ = 1;
+            bridge::set_list_sign_flag(1);
+            if (!list) {
+                list = ensure_thread<CVSignThread>(kListSign);
+                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
+            }
+            if (list) list->window()->send_notify(desktop::kWmUser + 8, 1);
+            return 1;
+        case kVirtualSignHide:
+            if (list) list->window()->send_notify(desktop::kWmUser + 8, 0);
+            return 1;
+        case kVirtualSignFlags:
+            if (list) list->window()->send(desktop::kWmUser + 5, wparam);
+            return 1;
+        case kVirtualSignSound:
+            if (list) list->window()->send(desktop::kWmUser + 6, wparam);
+            return 1;
+        case kVirtualSignAddLine:
+            if (list) list->window()->send(desktop::kWmUser + 7, wparam);
+            return 1;
+        case kScrollingSignShow:
+            list_sign_ = 0;
+            bridge::set_list_sign_flag(0);
+            if (!list) {
+                list = ensure_thread<CVSignThread>(kListSign);
+                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
+            }
+            if (!scrolling) {
+                SaveState();
+                scrolling = ensure_thread<CScrollingVSignThread>(kScrollingSign);
+                if (scrolling && settings_received_)
+                    scrolling->window()->send_notify(desktop::kWmUser + 3);
+            }
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 1);
+            return 1;
+        case kScrollingSignHide:
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 0);
+            return 1;
+        case kScrollingSignText:
+            if (scrolling)
+                static_cast<CScrollingVSignDlg*>(scrolling->window())
+                    ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
+            return 1;
+        case kVirtualPagerShow:
+            ensure_thread<CVPagerThread>(kPager);
+            return 1;
+        case kPagerTone:
+            if (pager) pager->window()->send(desktop::kWmUser + 1);
+            return 1;
+        case kPagerAddPage:
+            if (pager) pager->window()->send(desktop::kWmUser + 2, wparam);
+            return 1;
+        case kLaunchServerHomePage:
+            if (home_page_.empty())
+                log_printf(3, 0, "", "no valid server address for the home page");
+            else
+                QDesktopServices::openUrl(QUrl(QString::fromStdString(home_page_)));
+            return 1;
+        case kSetVirtualSignTitle:
+        case kSetScrollingSignTitle: {
+            CWindowThread* t = message == kSetVirtualSignTitle ? list : scrolling;
+            const char* title = reinterpret_cast<const char*>(wparam);
+            if (t && title) t->window()->set_title(desktop::ansi_to_utf16(title));
+            return 1;
+        }
+        case kDebugWindow:
+            on_debug_window(wparam);
+            return 1;
+        case kBannerVersionMismatch:
+            on_banner_version_mismatch();
+            return 1;
+        case bridge_msg::kPortWarning:
+            if (CWindowThread* t = threads_[kPortWarning])
+                static_cast<CPortWarnDlg*>(t->window())->PostPortWarning(int(wparam), int(lparam));
+            return 1;
+        case bridge_msg::kPortError:
+            if (CWindowThread* t = threads_[kPortError])
+                static_cast<CPortErrDlg*>(t->window())->PostPortError(int(wparam), int(lparam));
+            return 1;
+        case kSignSettingsChanged:
+            settings_received_ = 1;
+            if (list) list->window()->send_notify(desktop::kWmUser + 9);
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 3);
+            return 1;
+        case kTrayNotify:
+            on_tray_notify(lparam);
+            return 0;
+        default:
+            break;
+    }
+    if (message == msg_.start) {
+        OnButtonStart();
+        return 1;
+    }
+    if (message == msg_.stop) {
+        OnButtonStop();
+        return 1;
+    }
+    if (message == msg_.close) {
+        exit_code_ = int(wparam);
+        post(desktop::kWmClose);
+        return 1;
+    }
+    if (message == msg_.debug) {
+        on_debug_window(wparam);
+        return 1;
+    }
+    return 0;
+}

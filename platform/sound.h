@@ -1,0 +1,50 @@
+// Sound output: one player for the whole process, chosen at start-up.
+//
+// The desktop installs a player that plays through the sound system; tests
+// install a RecordingSoundSink and look at what would have been played. With
+// no player installed every request fails quietly (nothing to play on).
+// Both requests start the sound and return at once; they never wait for it.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class SoundPlayer {
+  public:
+    virtual ~SoundPlayer() = default;
+    // A sound built into the program ("APP_LOCKDOWN", "PAGERTONE", ...).
+    virtual bool play_named(std::string_view name) = 0;
+    // A WAVE file of the file system.
+    virtual bool play_file(std::string_view path) = 0;
+};
+
+// The player in use (not owned); null removes it.
+void sound_set_player(SoundPlayer* player);
+SoundPlayer* sound_player();
+
+// Asynchronous requests to the player in use; false when there is none or it refused.
+bool sound_play_named(std::string_view name);
+bool sound_play_file(std::string_view path);
+
+// A player that only records what it was asked to play, as "name:<name>" and
+// "file:<path>" entries, in order. Safe to use from several threads.
+class RecordingSoundSink : public SoundPlayer {
+  public:
+    bool play_named(std::string_view name) override;
+    bool play_file(std::string_view path) override;
+    std::vector<std::string> played() const;
+    void clear();
+    // What the next requests answer (true at start).
+    void set_result(bool ok);
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<std::string> played_;
+    bool ok_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+// Shared set-up of the desktop tests: one QApplication per process (offscreen
+// platform), a private path root that also holds the runtime and config
+// folders, the fake clock, a recording sound sink and the recording engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/bridge.h"
+#include "desktop/monitor_link.h"
+#include "desktop/pending_h8.h"
+#include "desktop/tellmar_dlg.h"
+#include "desktop/window_message.h"
+#include "foundation/config.h"
+#include "platform/clock.h"
+#include "platform/sound.h"
+#include "tests/support/temp_root.h"
+
+inline QApplication& qt_app() {
+    static int argc = 1;
+    static char arg0[] = "tg_test_desktop";
+    static char* argv[] = {arg0, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        return a;
+    }();
+    return *app;
+}
+
+// Handles GUI events until the condition holds; false when it never did
+// within the bound (a bound on waiting for the kernel, not a timing).
+inline bool pump_until(const std::function<bool()>& done, int rounds = 400) {
+    for (int i = 0; i < rounds; ++i) {
+        if (done()) return true;
+        QCoreApplication::sendPostedEvents();
+        // Blocks until something comes for the GUI thread, at most a moment.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return done();
+}
+
+class DesktopTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_app();
+        root_ = std::make_unique<testsupport::TempRoot>();
+        setenv("XDG_RUNTIME_DIR", root_->path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_->path() + "/config").c_str(), 1);
+        config_reset_home();
+        write_config("");
+        ASSERT_FALSE(desktop::monitor_runtime_dir().empty());
+        pending_h8_engine_reset();
+        bridge::reset();
+        platform::sound_set_player(&sound_);
+        platform::clock_set_fake(1700000000);
+    }
+
+    void TearDown() override {
+        dlg_.reset();
+        pending_h8_engine_reset();
+        desktop::set_send_stop_event(platform::kNoHandle);
+        platform::sound_set_player(nullptr);
+        platform::clock_use_real();
+        config_reset_home();
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        root_.reset();
+    }
+
+    void write_config(const std::string& text) { root_->write("home/tollgar/tollgar.cfg", text); }
+    std::string runtime() const { return root_->path() + "/tollgar"; }
+
+    CTellmarDlg& start(const std::vector<std::string>& words) {
+        dlg_ = std::make_unique<CTellmarDlg>();
+        dlg_->Create(words);
+        desktop::pump_messages();
+        return *dlg_;
+    }
+
+    std::unique_ptr<testsupport::TempRoot> root_;
+    platform::RecordingSoundSink sound_;
+    std::unique_ptr<CTellmarDlg> dlg_;
+};

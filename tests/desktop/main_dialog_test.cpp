@@ -1,0 +1,337 @@
+// The main dialog: start-up, the exchange with the monitor, Stop, Start and
+// Close with their flags, the version-mismatch handling and the watchdog.
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "desktop/system_tray.h"
+#include "desktop/window_thread.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "tests/support/fake_monitor.h"
+
+namespace {
+
+using MainDialogTest = DesktopTest;
+using Args = std::vector<std::string>;
+
+TEST_F(MainDialogTest, StartUpPostsReadyAndStartsTheEngine) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "10.1.2.3", "-WindowHandle", "4242", "-port", "6520"});
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_READY_");
+    EXPECT_EQ(m.wparam, ::getpid());
+    EXPECT_EQ(m.lparam, d.own_window_handle());
+    EXPECT_EQ(d.monitor_window(), 4242);
+    EXPECT_EQ(monitor_window_handle, 4242);
+    PendingH8Engine e = pending_h8_engine();
+    EXPECT_EQ(e.created, 1);
+    EXPECT_EQ(e.resumed, 1);
+    ASSERT_EQ(e.starts.size(), 1u);
+    EXPECT_EQ(e.starts[0], (Args{"-server_ip", "10.1.2.3", "-port", "6520"}));
+    EXPECT_FALSE(d.start_enabled());
+    EXPECT_TRUE(d.stop_enabled());
+    EXPECT_NE(d.window_thread(CTellmarDlg::kPortError), nullptr);
+    EXPECT_NE(d.window_thread(CTellmarDlg::kPortWarning), nullptr);
+    EXPECT_FALSE(d.widget()->isVisible());
+    EXPECT_EQ(d.home_page_link(), "http://10.1.2.3/~tollgar/");
+}
+
+TEST_F(MainDialogTest, WithoutOptionsNothingIsPostedAndTheEngineEndsAtOnce) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({});
+    testsupport::MonitorDatagram m;
+    EXPECT_FALSE(monitor.receive(m, 0));
+    EXPECT_EQ(pending_h8_engine().created, 1);
+    EXPECT_TRUE(pending_h8_engine().starts[0].empty());
+    EXPECT_TRUE(pump_until([] { return !pending_h8_engine_running(); }));
+    EXPECT_FALSE(d.timer_active(102));  // no process id: no watchdog
+    // Closing still works; no CLOSED goes anywhere.
+    d.OnClose();
+    EXPECT_TRUE(d.window_destroyed());
+    EXPECT_FALSE(monitor.receive(m, 0));
+}
+
+// 27 entries would be needed; the engine takes 19. Whole pairs are kept in
+// order, and what does not fit is dropped (and logged), never overflowing.
+TEST_F(MainDialogTest, ArgumentVectorNeverOverflows) {
+    CTellmarDlg& d =
+        start({"-server_ip",     "s",  "-detect_ip",         "a",  "-detect_port",       "b",
+               "-detect_mode",   "c",  "-detect_font",       "d",  "-detect_color",      "e",
+               "-detect_pixels", "f",  "-detect_message",    "g",  "-detect_ams",        "h",
+               "-port",          "p",  "-send_data_timeout", "t1", "-recv_data_timeout", "t2",
+               "-config",        "cf", "-tgupdate"});
+    Args v = d.banner_arguments();
+    ASSERT_EQ(v.size(), 19u);
+    EXPECT_EQ(v[0], "-server_ip");
+    EXPECT_EQ(v[16], "-detect_ams");
+    EXPECT_EQ(v[17], "h");
+    EXPECT_EQ(v[18], "-tgupdate");
+    EXPECT_EQ(pending_h8_engine().starts[0], v);
+}
+
+TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_STOP_", 0, 0));
+    ASSERT_TRUE(pump_until(
+        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_TRUE(d.start_enabled());
+    EXPECT_FALSE(d.stop_enabled());
+    // The serial-port windows are not started again after a Stop.
+    EXPECT_EQ(d.window_thread(CTellmarDlg::kPortError), nullptr);
+    EXPECT_EQ(d.window_thread(CTellmarDlg::kPortWarning), nullptr);
+
+    ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_START_", 0, 0));
+    ASSERT_TRUE(pump_until([] { return pending_h8_engine().created == 2; }));
+    EXPECT_EQ(pending_h8_engine().starts[1], (Args{"-server_ip", "h"}));
+    EXPECT_TRUE(pending_h8_engine_running());
+    EXPECT_FALSE(d.start_enabled());
+}
+
+TEST_F(MainDialogTest, CloseFromTheMonitorReportsItsExitCode) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));  // READY
+    ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_CLOSE_", 7, 0));
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    ASSERT_TRUE(monitor.receive(m, 2000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
+    EXPECT_EQ(m.wparam, 7);
+    EXPECT_EQ(m.lparam, ::getpid());
+    EXPECT_FALSE(pending_h8_engine_running());
+    // The bridge no longer reaches the dialog.
+    EXPECT_FALSE(bridge::main_dialog().valid());
+    EXPECT_EQ(GuiSignLogAppend("after close"), 0);
+    // The registry record holds the list-sign flag.
+    uint32_t type = 0;
+    std::string data;
+    ASSERT_TRUE(platform::registry_get(kTellmarStateKey, "Parameters", &type, &data));
+    EXPECT_EQ(data.size(), 4u);
+}
+
+TEST_F(MainDialogTest, MessagesOfUnknownNamesAndBadFormsAreIgnored) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    monitor.send_raw(d.own_window_handle(), "_CORLIX_CLIENT_STOP_ x y");
+    monitor.send(d.own_window_handle(), "SOMETHING_ELSE", 0, 0);
+    pump_until([] { return false; }, 4);
+    EXPECT_EQ(pending_h8_engine().exit_requests, 0);
+    EXPECT_TRUE(pending_h8_engine_running());
+}
+
+// The engine reports the mismatch from its own thread; the handler stops that
+// very thread, so the notice must not keep the engine waiting for the handler.
+TEST_F(MainDialogTest, VersionMismatchStopsTheEngineWithoutWaitingForItself) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));  // READY
+    const int64_t before = platform::clock_monotonic_ms();
+    ASSERT_TRUE(pending_h8_engine_run([] { GuiBannerVersionMismatch(); }, false));
+    ASSERT_TRUE(pump_until(
+        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+    EXPECT_EQ(platform::clock_monotonic_ms(), before);  // no ten-second give-up
+    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_EQ(pending_h8_engine().created, 1);  // no restart was asked for
+    ASSERT_TRUE(monitor.receive(m, 2000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_");
+    EXPECT_EQ(m.wparam, 0);
+    EXPECT_EQ(m.lparam, 0);
+}
+
+// Start during a Stop restarts the engine once the old one has ended.
+TEST_F(MainDialogTest, StartDuringStopRestartsAfterwards) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    QTimer::singleShot(0, [&] { d.OnButtonStart(); });
+    d.OnButtonStop();
+    EXPECT_EQ(pending_h8_engine().created, 2);
+    EXPECT_TRUE(pending_h8_engine_running());
+    EXPECT_FALSE(d.restart_requested());
+}
+
+// A Stop that gave up after ten seconds with a restart pending leaves no
+// restart request behind that would swallow every later Start.
+TEST_F(MainDialogTest, TimedOutStopClearsThePendingRestart) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    pending_h8_engine_set_stubborn(true);
+    QTimer::singleShot(0, [&] {
+        d.OnButtonStart();
+        EXPECT_TRUE(d.restart_requested());
+        platform::clock_advance_ms(10001);
+    });
+    d.OnButtonStop();
+    EXPECT_FALSE(d.restart_requested());
+    EXPECT_FALSE(d.stop_in_progress());
+    EXPECT_EQ(pending_h8_engine().created, 1);
+    // Once the engine lets go, Stop and Start work again.
+    pending_h8_engine_set_stubborn(false);
+    d.OnButtonStop();
+    EXPECT_FALSE(pending_h8_engine_running());
+    d.OnButtonStart();
+    EXPECT_EQ(pending_h8_engine().created, 2);
+}
+
+TEST_F(MainDialogTest, CloseDuringStopClosesWhenTheStopEnds) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    QTimer::singleShot(0, [&] {
+        d.OnButtonStart();  // a restart request ...
+        d.OnButtonClose();  // ... that the close drops
+    });
+    d.OnButtonStop();
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    EXPECT_EQ(pending_h8_engine().created, 1);
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));  // READY
+    ASSERT_TRUE(monitor.receive(m, 2000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
+    EXPECT_EQ(m.wparam, 0);
+}
+
+TEST_F(MainDialogTest, WatchdogIgnoreKeepsTheWatchdogOff) {
+    write_config("WATCHDOG_IGNORE 1\n");
+    CTellmarDlg& d = start({"-parent_process_id", std::to_string(::getpid())});
+    EXPECT_FALSE(d.timer_active(102));
+}
+
+int pidfd_of(pid_t pid) {
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The watchdog holds the monitor's process from the start; when it ends, the
+// configured monitor program is started again and the client closes.
+TEST_F(MainDialogTest, WatchdogStartsTheMonitorAgainWhenItDies) {
+    testsupport::FakeMonitor notify(runtime(), 777);
+    setenv("TG_FAKE_MONITOR_NOTIFY", notify.path().c_str(), 1);
+    write_config(std::string("MONITOR_PROGRAM ") + TG_FAKE_MONITOR + "\n");
+    platform::SpawnOptions o;
+    const pid_t first = platform::spawn_process({TG_FAKE_MONITOR}, o);
+    ASSERT_GT(first, 0);
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(notify.receive(m, 10000));
+    EXPECT_EQ(m.wparam, first);
+
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start(
+        {"-server_ip", "h", "-windowhandle", "4242", "-parent_process_id", std::to_string(first)});
+    EXPECT_TRUE(d.timer_active(102));
+    platform::clock_advance_ms(500);
+    desktop::pump_messages();
+    EXPECT_FALSE(d.window_destroyed());  // still alive: nothing happens
+
+    const int pidfd = pidfd_of(first);
+    ::kill(first, SIGKILL);
+    pollfd p{pidfd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    ::close(pidfd);
+    platform::clock_advance_ms(500);
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    ASSERT_TRUE(notify.receive(m, 10000));
+    EXPECT_EQ(m.name, "FAKE_MONITOR_STARTED");
+    EXPECT_NE(m.wparam, first);
+    ::kill(pid_t(m.wparam), SIGKILL);
+    unsetenv("TG_FAKE_MONITOR_NOTIFY");
+}
+
+TEST_F(MainDialogTest, ListSignFlagComesFromTheRegistry) {
+    {
+        CTellmarDlg& d = start({});
+        EXPECT_EQ(d.list_sign_flag(), 1);  // no record: 1, and written at once
+        uint32_t type = 0;
+        std::string data;
+        ASSERT_TRUE(platform::registry_get(kTellmarStateKey, "Parameters", &type, &data));
+        EXPECT_EQ(type, uint32_t(platform::RegistryType::binary));
+        EXPECT_EQ(data, std::string("\x01\0\0\0", 4));
+    }
+    ASSERT_TRUE(platform::registry_set(kTellmarStateKey, "Parameters",
+                                       uint32_t(platform::RegistryType::binary),
+                                       std::string("\0\0\0\0", 4)));
+    dlg_.reset();
+    pending_h8_engine_reset();
+    CTellmarDlg& d2 = start({});
+    EXPECT_EQ(d2.list_sign_flag(), 0);
+    EXPECT_EQ(GuiChosenSignIsList(), 0);
+}
+
+TEST(HomePage, OnlyPlainHostsMakeALink) {
+    struct Case {
+        const char* server;
+        const char* link;
+    } cases[] = {
+        {"10.0.0.5", "http://10.0.0.5/~tollgar/"},
+        {"server-1.example.org", "http://server-1.example.org/~tollgar/"},
+        {"::1", "http://[::1]/~tollgar/"},
+        {"", nullptr},
+        {"host;xdg-open evil", nullptr},
+        {"host/../../x", nullptr},
+        {"user@host", nullptr},
+        {"-rf", nullptr},
+        {"h\"ost", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string url;
+        EXPECT_EQ(home_page_url(c.server, &url), c.link != nullptr) << c.server;
+        if (c.link) {
+            EXPECT_EQ(url, c.link);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogTest, DebugOptionShowsTheTrayIconAndADoubleClickTheWindow) {
+    CSystemTray::set_tray_available_for_tests(1);
+    CTellmarDlg& d = start({"-debug"});
+    EXPECT_FALSE(d.tray()->hidden());
+    EXPECT_FALSE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, 0x0202);  // a single click does nothing
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.post(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    desktop::pump_messages();
+    EXPECT_FALSE(d.widget()->isVisible());
+    // The monitor's debug-off request removes the icon.
+    d.send(desktop::register_window_message("_CORLIX_CLIENT_DEBUG_"), 0);
+    EXPECT_TRUE(d.tray()->hidden());
+    CSystemTray::set_tray_available_for_tests(-1);
+}
+
+TEST_F(MainDialogTest, WithoutDebugTheTrayIconStaysAway) {
+    CSystemTray::set_tray_available_for_tests(1);
+    CTellmarDlg& d = start({"-nodebug"});
+    EXPECT_TRUE(d.tray()->hidden());
+    EXPECT_FALSE(d.tray()->icon_visible());
+    CSystemTray::set_tray_available_for_tests(-1);
+}
+
+}  // namespace
+
+namespace {
+
+// A session end runs the close path without telling the monitor.
+TEST_F(MainDialogTest, SessionEndClosesWithoutPostingClosed) {
+    testsupport::FakeMonitor monitor(runtime(), 4242);
+    CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor.receive(m, 2000));  // READY
+    d.post(desktop::kWmEndSession, 1);
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_FALSE(monitor.receive(m, 0));
+}
+
+}  // namespace
