@@ -1,12 +1,9 @@
 // Temporary declarations of routines other modules provide (see pending_h5.cpp).
 #pragma once
 
-// Node name to use for this node's records (handshake module).
-extern char talvik_use_node_name[81];
-// Host name from the HOSTNAME file, the remembered node name or the key HOSTNAME: 1 found, 0 not.
-int system_hostname_from_file(char* output, int size);
-// Local IP address text of the client socket.
-void ClientSockCopyLocalIP(char* destination);
+// The link's handshake and client socket (node name to use, host name file, local address).
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
 
 // One entry of a message variable array.
 struct _msgvar {

@@ -3,7 +3,8 @@
 #pragma once
 
 // 0 no link (tables take their local path), 1 serial link, 2 socket client.
-extern int talvik_link_mode;
+// It belongs to the thread that runs the link (the banner thread).
+extern thread_local int talvik_link_mode;
 // A second remote mode that nothing switches on; tables answer pos from
 // db_cached_pos while it is set.
 extern int talvik_second_remote_mode;
@@ -15,6 +16,10 @@ int tio_issue(int key, int database, int command, void* record, long record_numb
 int tio_recv_result(int* currency, void* buffer, int size);
 // 1 after a protocol error until the next connect or disconnect.
 int tio_link_failed();
+// Hands the link's services (link-failed flag, protocol send, socket debug,
+// the head's PID texts, waiting bytes) to the foundation's port layer, which
+// cannot call upwards. Called by every connect; harmless to repeat.
+void link_register_port_services();
 // Remembered current-record state of a table in the second remote mode.
 int db_cached_pos(int database);
 // Next byte from the server socket: not negative when delivered, -1 on failure.

@@ -316,3 +316,11 @@ int db_hard_fields_to_record(int flag) {
     }
     return 0;
 }
+
+void db_hard_set_currency(long currency) {
+    hard::st().currency = int(currency);
+}
+
+long db_hard_get_currency() {
+    return hard::st().currency;
+}

@@ -1,0 +1,352 @@
+// The client socket of the server link.
+//
+// Where the notifications come from: there is no notification window on this
+// platform. Instead every wait of the banner thread for one of the socket's
+// banner events (0 connected, 1 writable, 2 readable, 3 closed) polls the
+// socket descriptor together with that event and the stop event. When the
+// descriptor becomes ready the wait turns it into the notification the
+// socket would have sent (ClientSockHandleEvent), which sets the banner event
+// and the state word exactly as the notification does, and the wait then
+// sees its event. Nothing runs between waits, so no watcher thread is needed
+// and the banner events still carry the socket's news for anyone else who
+// waits on them.
+//
+// Events 1 and 2 report the socket's present state: each wait for them
+// resets the event first, so a read event left over from an earlier reply
+// cannot end a later wait while no byte is waiting.
+#include "database/link/client_sock.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/banner_events.h"
+#include "foundation/strings.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/mutex.h"
+#include "platform/wait.h"
+
+namespace {
+
+int client_connection_state = 0;
+char client_local_ip[81] = "";
+int alternate_server_turn = 0;
+
+constexpr int kEventRead = 1, kEventWrite = 2, kEventConnect = 16, kEventClose = 32;
+
+// The socket notification that a ready descriptor stands for, for the event
+// the wait is after. Returns false when the descriptor gives no notification
+// (a failed connect), so the wait stops watching it.
+bool notify_from_descriptor(CClientSock& s, int index) {
+    if (index == 0 || s.connecting) {
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+        s.connecting = false;
+        ClientSockHandleEvent(kEventConnect, error);
+        return error == 0;
+    }
+    if (index == 1) {
+        ClientSockHandleEvent(kEventWrite, 0);
+        return true;
+    }
+    // Readable: data waiting, or the peer closed its side.
+    char byte;
+    const ssize_t n = recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        ClientSockHandleEvent(kEventClose, 0);
+        if (index == 2) return false;
+    } else if (n > 0) {
+        ClientSockHandleEvent(kEventRead, 0);
+        if (index == 3) {
+            // Waiting for the close: what still arrives is dropped.
+            char drain[4096];
+            while (recv(s.fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+            }
+        }
+    }
+    return true;
+}
+
+// Waits up to ms for banner event index (0 to 3), watching the socket as its
+// source. 1 when the event came, 0 on time-out. A stop request ends the
+// banner thread here.
+int wait_for_link_event(int index, int64_t ms) {
+    CClientSock& s = ClientSockInstance();
+    const platform::Handle event = GetBannerEvent(index);
+    const platform::Handle stop = GetBannerEvent(8);
+    if (index == 1 || index == 2) platform::event_reset(event);
+    const platform::WaitOn on = index == 0 || index == 1 || s.connecting
+                                    ? platform::WaitOn::writable
+                                    : platform::WaitOn::readable;
+    bool watch = s.fd >= 0;
+    const int64_t deadline = platform::clock_monotonic_ms() + ms;
+    for (;;) {
+        platform::WaitItem items[3];
+        int n = 0;
+        int stop_at = -1, event_at = -1, fd_at = -1;
+        if (stop >= 0) {
+            stop_at = n;
+            items[n++] = {stop, platform::WaitOn::stop};
+        }
+        if (event >= 0) {
+            event_at = n;
+            items[n++] = {event, platform::WaitOn::event};
+        }
+        if (watch) {
+            fd_at = n;
+            items[n++] = {s.fd, on};
+        }
+        if (n == 0) return 0;
+        const int r = platform::wait_any(items, n, platform::clock_remaining_ms(deadline));
+        if (r == stop_at) {
+            ExitBannerThread();
+            return 0;
+        }
+        if (r == event_at) return 1;
+        if (r == fd_at) {
+            // A failed connect or a closed peer gives no more news: the
+            // event cannot come, so the wait ends as a time-out would.
+            if (!notify_from_descriptor(s, index)) return 0;
+            // A notification that did not set the wanted event (a read while
+            // the state is 0) would make the descriptor ready again at once.
+            if (index != 3 && !platform::event_is_set(event)) watch = false;
+            continue;
+        }
+        if (r == platform::kWaitFailed && watch) {
+            watch = false;
+            continue;
+        }
+        return 0;
+    }
+}
+
+void close_descriptor(CClientSock& s) {
+    if (s.fd >= 0) close(s.fd);
+    s.fd = -1;
+    s.connecting = false;
+}
+
+int port_from_text(const char* text) {
+    return int(std::strtol(text ? text : "0", nullptr, 10) & 0xFFFF);
+}
+
+// Starts an asynchronous connect: 0 when under way (or done), else an error
+// code (a gai_strerror code as a negative value, or errno).
+int start_connect(CClientSock& s, const char* server, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int g = getaddrinfo(server, nullptr, &hints, &found);
+    if (g != 0 || !found) return g != 0 ? -1000 + g : -1000;
+    sockaddr_in address{};
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    freeaddrinfo(found);
+    address.sin_port = htons(uint16_t(port));
+    s.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s.fd < 0) return errno;
+    const int one = 1;
+    setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (connect(s.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ClientSockHandleEvent(kEventConnect, 0);
+        return 0;
+    }
+    if (errno == EINPROGRESS) {
+        s.connecting = true;
+        return 0;
+    }
+    const int error = errno;
+    close_descriptor(s);
+    return error;
+}
+
+const char* error_text(int code) {
+    if (code <= -1000) return code == -1000 ? "host not found" : gai_strerror(code + 1000);
+    return std::strerror(code);
+}
+
+}  // namespace
+
+CClientSock& ClientSockInstance() {
+    static CClientSock sock;
+    return sock;
+}
+
+int ClientSockCreateNotifyWindow() {
+    return 0;
+}
+
+void ClientSockResetAlternate() {
+    alternate_server_turn = 0;
+}
+
+int ClientSockOpen(int argc, const char* const* argv, const char* default_port, int* send_timeout,
+                   int* recv_timeout) {
+    CClientSock& s = ClientSockInstance();
+    char server[81] = "";
+    int port = port_from_text(default_port);
+    for (int i = 0; argv && i < argc; ++i) {
+        const char* a = argv[i];
+        if (!a || i + 1 >= argc || !argv[i + 1]) continue;
+        const char* value = argv[i + 1];
+        if (std::strcmp(a, "-server_ip") == 0) {
+            string_copy_max(server, value, sizeof server);
+        } else if (std::strcmp(a, "-port") == 0) {
+            port = port_from_text(value);
+        } else if (std::strcmp(a, "-send_data_timeout") == 0) {
+            if (send_timeout) *send_timeout = std::atoi(value);
+        } else if (std::strcmp(a, "-recv_data_timeout") == 0) {
+            if (recv_timeout) *recv_timeout = std::atoi(value);
+        } else {
+            continue;
+        }
+        ++i;
+    }
+    if (alternate_server_turn) {
+        alternate_server_turn = 0;
+        char alt[20] = "";
+        if (config_get_key(nullptr, "ALT_WINRSH_SERVER", alt, sizeof alt) == 0) {
+            string_trim_blanks(alt);
+            string_copy_max(server, alt, sizeof server);
+            char alt_port[20] = "";
+            if (config_get_key(nullptr, "ALT_WINTCPIP_PORT", alt_port, sizeof alt_port) == 0)
+                port = port_from_text(alt_port);
+        }
+    } else {
+        alternate_server_turn = 1;
+    }
+    log_printf(3, 2, "", "Attempting to open socket to %s using port %d.", server, port);
+    log_printf(3, 0, "", "Set up socket asynchronous event notification.");
+    log_printf(3, 0, "", "Initiating connect");
+    close_descriptor(s);
+    const int rc = start_connect(s, server, port);
+    if (rc != 0) {
+        log_printf(3, 1, "", "Error %s", error_text(rc));
+        return s.fd;
+    }
+    log_printf(3, 0, "", "Waiting on connect");
+    if (!wait_for_link_event(0, 5000)) {
+        log_printf(3, 0, "", "Timeout connecting. Server not available.");
+        shutdown(s.fd, SHUT_RDWR);
+        close_descriptor(s);
+        return s.fd;
+    }
+    log_printf(3, 0, "", "Connection established.");
+    if (!wait_for_link_event(1, int64_t(send_timeout ? *send_timeout : 60) * 2000)) {
+        log_printf(3, 0, "", "Timeout connecting. Server not available.");
+        shutdown(s.fd, SHUT_RDWR);
+        close_descriptor(s);
+        return s.fd;
+    }
+    log_printf(3, 0, "", "Getting client IP address");
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    client_local_ip[0] = '\0';
+    if (getsockname(s.fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
+        inet_ntop(AF_INET, &local.sin_addr, client_local_ip, sizeof client_local_ip);
+    log_printf(3, 1, "", "Client IP address = %s", client_local_ip);
+    return s.fd;
+}
+
+int ClientSockRecv(int, char* buffer, int size, int n) {
+    CClientSock& s = ClientSockInstance();
+    if (s.fd < 0 || !buffer || size <= 0) {
+        log_printf(3, 1, "", "_tio_read error %s", std::strerror(ENOTCONN));
+        return -1;
+    }
+    ssize_t r;
+    do {
+        r = recv(s.fd, buffer, size_t(size), MSG_DONTWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0) return int(r);
+    if (r == 0) {
+        // The peer closed the connection: no more bytes will come.
+        ClientSockHandleEvent(kEventClose, 0);
+        log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
+        return -1;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        log_printf(3, 1, "", "_tio_read error %s", std::strerror(errno));
+        return -1;
+    }
+    if (wait_for_link_event(2, int64_t(n) * 2000)) return 0;
+    if (platform::event_is_set(GetBannerEvent(3))) {
+        log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
+        return -1;
+    }
+    log_printf(3, 0, "", "_tio_read timeout");
+    return -1;
+}
+
+int ClientSockWaitWritable(int n) {
+    return wait_for_link_event(1, int64_t(n) * 2000);
+}
+
+int ClientSockWaitReadable(int n) {
+    return wait_for_link_event(2, int64_t(n) * 2000);
+}
+
+void talvik_close_io(int) {
+    CClientSock& s = ClientSockInstance();
+    log_printf(3, 0, "", "talvik_close_io shutting down connection");
+    if (s.fd >= 0) {
+        shutdown(s.fd, SHUT_RDWR);
+        s.connecting = false;
+        if (!wait_for_link_event(3, 2000)) log_printf(3, 0, "", "Timeout waiting on close.");
+    }
+    log_printf(3, 0, "", "talvik_close_io closing socket");
+    close_descriptor(s);
+    ClientSockSetState(0);
+    ResetBannerEvents();
+}
+
+void ClientSockCopyLocalIP(char* destination) {
+    if (destination) string_copy_max(destination, client_local_ip, 16);
+}
+
+void ClientSockSetState(int state) {
+    platform::Mutex& m = *GetBannerMutex(0);
+    m.lock();
+    client_connection_state = state;
+    m.unlock();
+}
+
+int ClientSockGetState() {
+    platform::Mutex& m = *GetBannerMutex(0);
+    m.lock();
+    const int state = client_connection_state;
+    m.unlock();
+    return state;
+}
+
+void ClientSockHandleEvent(int event, int error) {
+    switch (event) {
+        case kEventRead:
+            if (ClientSockGetState() == 1) platform::event_set(GetBannerEvent(2));
+            break;
+        case kEventWrite:
+            if (ClientSockGetState() == 1) platform::event_set(GetBannerEvent(1));
+            break;
+        case kEventConnect:
+            if (error == 0 && platform::event_set(GetBannerEvent(0))) ClientSockSetState(1);
+            break;
+        case kEventClose:
+            platform::event_set(GetBannerEvent(3));
+            break;
+        default:
+            break;
+    }
+}

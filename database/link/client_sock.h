@@ -1,0 +1,48 @@
+// The one TCP socket through which the node talks to the suite's server.
+//
+// The socket is non-blocking. Its notifications (connected, writable,
+// readable, closed) become banner events 0 to 3 and the connection-state
+// word, as the banner thread expects them; see client_sock.cpp for how they
+// are produced without a notification window.
+#pragma once
+
+class CClientSock {
+  public:
+    CClientSock() = default;
+    CClientSock(const CClientSock&) = delete;
+    CClientSock& operator=(const CClientSock&) = delete;
+    // The socket descriptor, -1 when closed.
+    int fd = -1;
+    // A connect is under way: writability answers it.
+    bool connecting = false;
+};
+
+// The process's client socket.
+CClientSock& ClientSockInstance();
+
+// Remembers the main window; nothing else is needed here (no notification window).
+int ClientSockCreateNotifyWindow();
+// Parses "-server_ip", "-port", "-send_data_timeout", "-recv_data_timeout",
+// connects, waits for the connection and a writable socket and records the
+// local address. The socket handle, -1 when there is no connection.
+int ClientSockOpen(int argc, const char* const* argv, const char* default_port, int* send_timeout,
+                   int* recv_timeout);
+// One send: bytes sent, or -1 (errno EWOULDBLOCK when the socket was full).
+int ClientSockSend(int socket, const char* data, int length);
+// One receive: bytes (>0); 0 when the read event came after an empty receive;
+// -1 on error, on a closed peer or after n 2-second waits without data.
+int ClientSockRecv(int socket, char* buffer, int size, int n);
+// 1 when the socket became writable (readable) within n 2-second steps, else 0.
+int ClientSockWaitWritable(int n);
+int ClientSockWaitReadable(int n);
+// Orderly close: shutdown, wait for the close notification, close, state 0,
+// banner events reset.
+void talvik_close_io(int socket);
+void ClientSockCopyLocalIP(char* destination);
+void ClientSockSetState(int state);
+int ClientSockGetState();
+// A socket notification: 1 read, 2 write, 16 connect, 32 close (Winsock bits).
+void ClientSockHandleEvent(int event, int error);
+
+// Test aid: forget which server the next open uses (normal server first).
+void ClientSockResetAlternate();

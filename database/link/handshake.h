@@ -1,0 +1,30 @@
+// Connection and first-packet handshake, client and server halves.
+#pragma once
+
+extern char talvik_use_node_name[81];
+
+int talvik_client_connect(int argc, const char* const* argv);
+void talvik_client_disconnect();
+int talvik_format_name_and_ip(char* output, int size, const char* node_name);
+int talvik_client_recv_first_packet(char* version, int version_size, long* pid, long* wpid,
+                                    char* server_time, int time_size);
+// system_version_differs: database/system_switches.h.
+int talvik_client_send_first_packet(int transfer_mode);
+// The update request sent instead of the first packet on a version mismatch.
+int talvik_client_send_update_request();
+void talvik_client_read_timeouts(char* text, int size);
+// Reads the server's sync packet (at most 1,000 bytes) and takes its values:
+// 0, or -1 when no packet came.
+int talvik_client_recv_sync();
+int talvik_server_send_first_packet(const char* version, long pid, long wpid, const char* clock);
+int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
+                                    char* node_ip, char* user_name);
+int talvik_server_send_sync(const char* node_name);
+// The same with time-outs of the session's own (a server with several sessions).
+int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout);
+void system_set_node_name(const char* name);
+int system_hostname_from_file(char* output, int size);
+int system_server_timezone_code();
+
+// The software version of this client.
+inline constexpr const char* kTalvikSoftwareVersion = "05.00.32";

@@ -1,0 +1,291 @@
+// Packet framing and the byte reader of the server link.
+#include "database/link/packet.h"
+
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "database/link/client_sock.h"
+#include "database/link/link_state.h"
+#include "database/link/request.h"
+#include "database/link/tio.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+
+thread_local int tio_link_failed_flag = 0;
+thread_local int tio_stdin_fd = 0;
+thread_local int tio_stdout_fd = 1;
+
+namespace {
+
+thread_local int read_alarm = 0;
+
+const char* head_pid() {
+    return talvik_current_head ? talvik_current_head->pid_text : "";
+}
+const char* head_wpid() {
+    return talvik_current_head ? talvik_current_head->wpid_text : "";
+}
+const char* head_node() {
+    return talvik_current_head ? talvik_current_head->node_name : "";
+}
+int head_socket() {
+    return talvik_current_head ? talvik_current_head->socket : -1;
+}
+
+// Writes the whole packet: to the head's socket, or to standard output.
+int write_packet(const char* data, int length) {
+    const int socket = head_socket();
+    if (socket >= 0) return SendDataToPort(nullptr, socket, 0, data, length, 2) < 0 ? -1 : 0;
+    int sent = 0;
+    while (sent < length) {
+        ssize_t n = send(tio_stdout_fd, data + sent, size_t(length - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK)
+            n = write(tio_stdout_fd, data + sent, size_t(length - sent));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        sent += int(n);
+    }
+    return 0;
+}
+
+// Reads a decimal field of n bytes; a non-digit ends the number. -1 when a
+// byte could not be read (the characters read are left in chars).
+long read_number(int n, char* chars) {
+    long value = 0;
+    bool digits = true;
+    for (int i = 0; i < n; ++i) {
+        const int c = tio_next_byte();
+        if (c < 0) return -1;
+        chars[i] = char(c);
+        if (digits && c >= '0' && c <= '9')
+            value = value * 10 + (c - '0');
+        else
+            digits = false;
+    }
+    chars[n] = '\0';
+    return value;
+}
+
+}  // namespace
+
+TioReader& tio_reader() {
+    thread_local std::unique_ptr<TioReader> reader = std::make_unique<TioReader>();
+    return *reader;
+}
+
+void tio_reader_reset() {
+    tio_reader().count = 0;
+    tio_reader().position = -1;
+}
+
+void tio_set_link_failed() {
+    tio_link_failed_flag = 1;
+    tio_reader_reset();
+}
+
+void tio_clear_link_failed() {
+    tio_link_failed_flag = 0;
+    tio_reader_reset();
+}
+
+void tio_set_read_alarm(int on) {
+    read_alarm = on;
+}
+
+int tio_send_packet(const char* data, int length, int flag) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "tio_send_packet", "%d %d", length, flag);
+    int result = -1;
+    if (length < 0 || (length > 0 && !data)) length = 0;
+    if (tio_link_failed_flag) {
+        result = -1;
+    } else if (length > kTioPacketDataMax) {
+        // The length and checksum fields cannot describe it: the message
+        // writer cuts messages into packets of at most kTioPacketDataMax.
+        log_printf(3, 4, "", "tio_send_packet() length %d above %d", length, kTioPacketDataMax);
+        tio_set_link_failed();
+    } else {
+        char packet[5 + kTioPacketDataMax + 7];
+        packet[0] = char(flag & 0xFF);
+        unsigned sum = 0;
+        for (int i = 0; i < length; ++i) {
+            packet[5 + i] = data[i];
+            sum += static_cast<unsigned char>(data[i]);
+        }
+        char field[8];
+        std::snprintf(field, sizeof field, "%04d", length);
+        std::memcpy(packet + 1, field, 4);
+        std::snprintf(field, sizeof field, "%06u", sum);
+        std::memcpy(packet + 5 + length, field, 6);
+        const int total = 11 + length;
+        for (;;) {
+            if (write_packet(packet, total) < 0) {
+                const int error = errno;
+                tio_set_link_failed();
+                log_printf(3, 4, "", "tio_send_packet() error %d PID=%s WPID=%s (%d)", error,
+                           head_pid(), head_wpid(), int(getpid()));
+                result = -1;
+                break;
+            }
+            if (talvik_link_mode != 1) {
+                result = total;
+                break;
+            }
+            // Serial link: the peer acknowledges each packet with ACK.
+            const int ack = tio_next_byte();
+            if (ack == 6) {
+                result = total;
+                break;
+            }
+            if (ack < 0) {
+                log_printf(3, 3, "", "tio_send_packet(RS232) error %d PID=%s WPID=%s", errno,
+                           head_pid(), head_wpid());
+                tio_set_link_failed();
+                result = -1;
+                break;
+            }
+        }
+    }
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "tio_send_packet", "%d", result);
+    return result;
+}
+
+int tio_recv_packet(char* buffer, int size, int* last) {
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "tio_recv_packet", "%d", size);
+    int result = -1;
+    const char* failure = nullptr;
+    char chars[8];
+    unsigned sum = 0;
+    long length = 0;
+    int stored = 0;
+    if (tio_link_failed_flag) goto done;
+    {
+        const int flag = tio_next_byte();
+        if (flag < 0) {
+            failure = "header";
+            goto failed;
+        }
+        if (last) *last = flag & 1;
+    }
+    length = read_number(4, chars);
+    if (length < 0) {
+        failure = "length";
+        goto failed;
+    }
+    stored = int(length < size ? length : (size > 0 ? size : 0));
+    for (int i = 0; i < stored; ++i) {
+        const int c = tio_next_byte();
+        if (c < 0) {
+            failure = "data";
+            goto failed;
+        }
+        buffer[i] = char(c);
+        sum += unsigned(c);
+    }
+    {
+        const long checksum = read_number(6, chars);
+        if (checksum < 0) {
+            failure = "checksum";
+            goto failed;
+        }
+        if (unsigned(checksum) != sum || stored != length) {
+            log_printf(3, 5, "", "tio_recv_packet() checksum ERROR, '%s' %d %s PID=%s WPID=%s",
+                       chars, int(sum), head_node(), head_pid(), head_wpid());
+            tio_set_link_failed();
+            goto done;
+        }
+    }
+    result = stored;
+    goto done;
+failed:
+    log_printf(3, 3, "", "tio_recv_packet() %s error %d PID=%s WPID=%s", failure, errno, head_pid(),
+               head_wpid());
+    tio_set_link_failed();
+done:
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "tio_recv_packet", "%d", result);
+    return result;
+}
+
+int _tio_read(unsigned char* out) {
+    if (tio_link_failed_flag) return -1;
+    TioReader& r = tio_reader();
+    if (read_alarm) {
+        log_printf(3, 4, "", "_tio_read recv_data_from_port_alarm ret=%d error=%d PID=%s WPID=%s",
+                   0, errno, head_pid(), head_wpid());
+        tio_set_link_failed();
+        return -1;
+    }
+    if (r.position < 0 || r.position >= r.count) {
+        int n;
+        do {
+            n = ClientSockRecv(head_socket(), reinterpret_cast<char*>(r.buffer), kTioReadBufferSize,
+                               talvik_recv_timeout);
+            if (tio_socket_debug_enabled()) log_printf(3, 1, "", "ClientSockRecv %d", n);
+        } while (n == 0);
+        if (n < 0) {
+            log_printf(3, 3, "", "_tio_read() error %d PID=%s WPID=%s", errno, head_pid(),
+                       head_wpid());
+            tio_set_link_failed();
+            return -1;
+        }
+        r.count = n;
+        r.position = 0;
+    }
+    if (out) *out = r.buffer[r.position];
+    ++r.position;
+    return 0;
+}
+
+int tio_next_byte() {
+    if (head_socket() < 0) {
+        // A server session: its connection is its standard input.
+        if (tio_link_failed_flag) return -1;
+        TioReader& r = tio_reader();
+        if (r.position < 0 || r.position >= r.count) {
+            ssize_t n;
+            do {
+                n = read(tio_stdin_fd, r.buffer, kTioReadBufferSize);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) return -1;
+            r.count = int(n);
+            r.position = 0;
+        }
+        return r.buffer[r.position++];
+    }
+    unsigned char byte = 0;
+    return _tio_read(&byte) < 0 ? -1 : byte;
+}
+
+int tio_wait_for_input(int handle, int seconds) {
+    if (handle < 0) return -1;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(handle, &set);
+    timeval tv{seconds, 0};
+    const int r = select(handle + 1, &set, nullptr, nullptr, seconds < 0 ? nullptr : &tv);
+    if (r < 0) {
+        log_printf(3, 3, "", "tio_wait_for_input() select error %d return was %d timeout=%d.",
+                   errno, r, seconds);
+        return r;
+    }
+    if (r > 0) {
+        int waiting = 0;
+        if (ioctl(handle, FIONREAD, &waiting) == 0 && waiting == 0) {
+            log_printf(3, 3, "",
+                       "tio_wait_for_input() detected error %d return was %d timeout=%d (perhaps "
+                       "peer closed socket).",
+                       errno, r, seconds);
+            return -1;
+        }
+    }
+    return r;
+}

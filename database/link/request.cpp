@@ -1,0 +1,416 @@
+// Table requests and replies of the server link.
+#include "database/link/request.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
+#include "database/link/link_state.h"
+#include "database/link/packet.h"
+#include "database/link/text_record.h"
+#include "database/link/tio.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+
+thread_local int talvik_link_mode = 0;
+int talvik_second_remote_mode = 0;
+int talvik_compression = 2;
+thread_local _talvik_head* talvik_current_head = nullptr;
+int talvik_send_timeout = 60;
+int talvik_recv_timeout = 120;
+thread_local int tio_request_database = 0;
+thread_local int tio_request_command = 0;
+thread_local int tio_request_key = 0;
+thread_local long tio_request_record = 0;
+thread_local long tio_received_replay = 0;
+
+namespace {
+
+thread_local _talvik_head* head_chain = nullptr;
+
+int head_mode() {
+    return talvik_current_head ? talvik_current_head->transfer_mode : talvik_compression;
+}
+
+void trace_start(const char* function, const char* format, int a, int b = 0, int c = 0) {
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, function, format, a, b, c);
+}
+int trace_return(const char* function, int result) {
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, function, "%d", result);
+    return result;
+}
+
+// Joins packets until one is flagged last; -1 when a packet fails.
+int recv_message(char* buffer, int size) {
+    int total = 0;
+    for (;;) {
+        int last = 0;
+        const int n = tio_recv_packet(buffer + total, size - total, &last);
+        if (n < 0) return -1;
+        total += n;
+        if (last) return total;
+    }
+}
+
+// The reply's text parsed into copies of the record buffers; they replace
+// the buffers only when the reply is accepted.
+struct Scratch {
+    unsigned char syspa[2392];
+    unsigned char hard[864];
+    unsigned char wtc[6332];
+};
+
+}  // namespace
+
+int tio_send_message(const char* data, int length) {
+    int sent = 0;
+    while (sent < length) {
+        const int n = std::min(length - sent, kTioPacketDataMax);
+        if (tio_send_packet(data + sent, n, sent + n >= length ? 1 : 0) < 0) return -1;
+        sent += n;
+    }
+    return 0;
+}
+
+int tio_send_text_message(const TioTextRecords& records, long result, long currency) {
+    if (talvik_link_mode == 0 && talvik_current_head) {
+        // The server's side stamps its reply with its own counter.
+        tio_received_replay = talvik_current_head->replay_counter++;
+    }
+    std::string text;
+    text.reserve(kTioTextMessageSize);
+    const size_t limit = kTioTextMessageSize - 1;
+    TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
+                              tio_request_record, tio_received_replay};
+    tio_format_text_into(text, limit, records, numbers);
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " return=%ld ", result);
+    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
+    std::snprintf(tail, sizeof tail, " db_currency=%ld ", currency);
+    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
+    return tio_send_message(text.data(), int(text.size()));
+}
+
+int tio_send_data_size(int, int, int* currency, long result, const void* record, int size) {
+    trace_start("tio_send_data_size", "%d %d", size, head_mode());
+    if (talvik_second_remote_mode) return trace_return("tio_send_data_size", 0);
+    const long cur = currency ? *currency : 0;
+    int rc;
+    const int mode = head_mode();
+    if (mode == 2) {
+        rc = tio_send_text_message(tio_global_text_records(), result, cur);
+    } else if (mode == 0) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%ld", result) + 1;
+        rc = tio_send_packet(text, n, 1) < 0 ? -1 : 0;
+        if (rc == 0 && record && size > 0)
+            rc = tio_send_message(static_cast<const char*>(record), size);
+    } else {
+        std::string message;
+        tio_compressed_message(result, cur, record, record ? size : 0, message);
+        if (message.size() > size_t(kTioTextMessageSize)) message.resize(kTioTextMessageSize);
+        rc = tio_send_message(message.data(), int(message.size()));
+    }
+    return trace_return("tio_send_data_size", rc);
+}
+
+int tio_issue(int key, int database, int command, void* record, long record_number, int size) {
+    trace_start("tio_issue", "%d %d %d", key, database, command);
+    if (database < 0 || database > 34 || command < 0 || command > 20) {
+        log_printf(3, 2, "", "Invalid database or command call for %d %d", database, command);
+        talvik_client_disconnect();
+        return -1;
+    }
+    if (talvik_second_remote_mode) return 0;
+    if (!talvik_current_head) {
+        // No connection: nothing may go to standard output in its place.
+        tio_set_link_failed();
+        return -1;
+    }
+    int rc;
+    if (talvik_current_head->transfer_mode == 2) {
+        tio_request_database = database;
+        tio_request_command = command;
+        tio_request_key = key;
+        tio_request_record = record_number;
+        int zero = 0;
+        rc = tio_send_data_size(0, 0, &zero, 0, nullptr, 0);
+    } else {
+        char header[34];
+        tio_binary_header(header, database, command, record_number, key);
+        rc = tio_send_packet(header, 34, 1) < 0 ? -1 : 0;
+        if (rc == 0 && size > 0) {
+            int zero = 0;
+            rc = tio_send_data_size(0, 0, &zero, 0, record, size);
+        }
+    }
+    if (rc < 0) return -1;
+    return trace_return("tio_issue", 0);
+}
+
+int tio_recv_data(int* currency, void* buffer, int size) {
+    trace_start("tio_recv_data", "%d", size);
+    const TioReader& reader = tio_reader();
+    const bool buffered = reader.position >= 0 && reader.position < reader.count;
+    if (!tio_link_failed_flag && talvik_current_head && talvik_current_head->socket >= 0 &&
+        !buffered && !ClientSockWaitReadable(talvik_recv_timeout)) {
+        log_printf(3, 0, "", "tio_recv_data timeout");
+        tio_set_link_failed();
+        return trace_return("tio_recv_data", -1);
+    }
+    if (talvik_second_remote_mode) return trace_return("tio_recv_data", 0);
+    if (!talvik_current_head && talvik_link_mode != 0) {
+        // No connection: standard input is not the server.
+        tio_set_link_failed();
+        return trace_return("tio_recv_data", -1);
+    }
+    long result = -1;
+    const int mode = head_mode();
+    std::vector<char> message(kTioTextMessageSize + 1);
+    if (mode == 2) {
+        const int total = recv_message(message.data(), kTioTextMessageSize);
+        if (total < 0) return trace_return("tio_recv_data", -1);
+        message[size_t(total)] = '\0';
+        const int length = int(strnlen(message.data(), size_t(total)));
+        TioTextRecords live = tio_global_text_records();
+        thread_local Scratch scratch;
+        TioTextRecords copy;
+        if (live.syspa)
+            copy.syspa = static_cast<unsigned char*>(
+                std::memcpy(scratch.syspa, live.syspa, sizeof scratch.syspa));
+        if (live.hard)
+            copy.hard = static_cast<unsigned char*>(
+                std::memcpy(scratch.hard, live.hard, sizeof scratch.hard));
+        if (live.wtc)
+            copy.wtc =
+                static_cast<unsigned char*>(std::memcpy(scratch.wtc, live.wtc, sizeof scratch.wtc));
+        TioParsedText parsed;
+        tio_parse_text_into(message.data(), length, copy, parsed);
+        result = parsed.result;
+        bool accepted = true;
+        if (talvik_link_mode != 0 && talvik_current_head) {
+            _talvik_head* head = talvik_current_head;
+            if (diagnostic_label_enabled("replay_index"))
+                log_printf(3, 1, "", "tio_recv_data() replay_index=%ld",
+                           long(head->replay_counter));
+            if (parsed.replay != head->replay_counter) {
+                log_printf(3, 2, "",
+                           "tio_recv_data() has incorrect replay value received=%ld current=%ld.",
+                           parsed.replay, long(head->replay_counter));
+                tio_set_link_failed();
+                result = -1;
+                accepted = false;
+            }
+            ++head->replay_counter;
+        }
+        if (accepted) {
+            if (live.syspa) std::memcpy(live.syspa, scratch.syspa, sizeof scratch.syspa);
+            if (live.hard) std::memcpy(live.hard, scratch.hard, sizeof scratch.hard);
+            if (live.wtc) std::memcpy(live.wtc, scratch.wtc, sizeof scratch.wtc);
+            tio_commit_parsed(parsed);
+            if (currency) *currency = int(parsed.currency);
+        }
+    } else if (mode == 1) {
+        const int total = recv_message(message.data(), kTioTextMessageSize);
+        if (total < 0) return trace_return("tio_recv_data", -1);
+        if (total == 0) {
+            log_printf(3, 0, "", "tio_recv_data received total=0");
+            tio_set_link_failed();
+            return trace_return("tio_recv_data", -1);
+        }
+        const auto* m = reinterpret_cast<const unsigned char*>(message.data());
+        int p = 0;
+        auto text_field = [&](char* out) {
+            if (p >= total) return;
+            int n = m[p++] & 0x7F;
+            if (n > total - p) n = total - p;
+            const int keep = std::min(n, 29);
+            std::memcpy(out, m + p, size_t(keep));
+            out[keep] = '\0';
+            p += n;
+        };
+        char result_text[30] = "", currency_text[30] = "";
+        text_field(result_text);
+        text_field(currency_text);
+        result = std::atol(result_text);
+        if (currency) *currency = int(std::atol(currency_text));
+        if (buffer && size > 0)
+            tio_rle_decode(m + p, total - p, static_cast<unsigned char*>(buffer), size);
+    } else {
+        int last = 0;
+        char text[31];
+        const int n = tio_recv_packet(text, 30, &last);
+        if (n < 0) return trace_return("tio_recv_data", -1);
+        text[n] = '\0';
+        result = std::atol(text);
+        if (size > 0 && buffer) {
+            char* out = static_cast<char*>(buffer);
+            int total = 0;
+            for (;;) {
+                const int k = tio_recv_packet(out + total, size - total, &last);
+                if (k < 0) return trace_return("tio_recv_data", -1);
+                total += k;
+                if (last) break;
+            }
+        }
+    }
+    return trace_return("tio_recv_data", int(result));
+}
+
+int tio_recv_result(int* currency, void* buffer, int size) {
+    return tio_recv_data(currency, buffer, size);
+}
+
+int talvik_get_head() {
+    if (!head_chain) {
+        head_chain = static_cast<_talvik_head*>(std::calloc(1, sizeof(_talvik_head)));
+        if (!head_chain) {
+            log_printf(3, 1, "", "talvik_get_head() failed error=%d.", errno);
+            return 1;
+        }
+    }
+    head_chain->socket = -1;
+    head_chain->transfer_mode = talvik_compression;
+    head_chain->node_name[0] = '\0';
+    talvik_current_head = head_chain;
+    return 0;
+}
+
+void talvik_free_head_and_close() {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 0, "talvik_free_head_and_close()", "%s", "");
+    while (head_chain) {
+        _talvik_head* next = head_chain->next;
+        if (head_chain->socket >= 0) {
+            shutdown(head_chain->socket, SHUT_RDWR);
+            close(head_chain->socket);
+            head_chain->socket = -1;
+        }
+        std::free(head_chain);
+        head_chain = next;
+    }
+    talvik_current_head = nullptr;
+}
+
+int db_cached_pos(int) {
+    return 0;
+}
+
+int talvik_read_timeout_config() {
+    char value[30];
+    if (config_get_key(nullptr, "TCP_SEND_DATA_TIMEOUT", value, sizeof value) == 0)
+        talvik_send_timeout = std::atoi(value);
+    if (config_get_key(nullptr, "TCP_RECV_DATA_TIMEOUT", value, sizeof value) == 0)
+        talvik_recv_timeout = std::atoi(value);
+    const int before = talvik_recv_timeout;
+    talvik_send_timeout = std::max(talvik_send_timeout, 60);
+    talvik_recv_timeout = std::max(talvik_recv_timeout, 120);
+    return before;
+}
+
+// ---- codecs of the binary and compressed modes ----
+
+void tio_binary_header(char out[34], int database, int command, long record_number, int key) {
+    std::memset(out, 0, 34);
+    char text[24];
+    auto field = [&](int offset, int width) {
+        std::memcpy(out + offset, text, std::min(std::strlen(text), size_t(width)));
+    };
+    std::snprintf(text, sizeof text, "%d", database);
+    field(0, 4);
+    std::snprintf(text, sizeof text, "%d", command);
+    field(4, 4);
+    std::snprintf(text, sizeof text, "%ld", record_number);
+    field(8, 12);
+    std::snprintf(text, sizeof text, "K%d", key);
+    field(20, 4);
+}
+
+bool tio_parse_binary_header(const char in[34], int* database, int* command, long* record_number,
+                             int* key) {
+    auto field = [&](int offset, int width, long* value) {
+        char text[16] = "";
+        std::memcpy(text, in + offset, size_t(width));
+        text[width] = '\0';
+        const char* digits = offset == 20 ? text + 1 : text;
+        if (offset == 20 && text[0] != 'K') return false;
+        char* end = nullptr;
+        *value = std::strtol(digits, &end, 10);
+        return end != digits;
+    };
+    long d = 0, c = 0, r = 0, k = 0;
+    const bool ok = field(0, 4, &d) && field(4, 4, &c) && field(8, 12, &r) && field(20, 4, &k);
+    if (database) *database = int(d);
+    if (command) *command = int(c);
+    if (record_number) *record_number = r;
+    if (key) *key = int(k);
+    return ok;
+}
+
+void tio_rle_encode(const unsigned char* record, int size, std::string& out) {
+    // Equal successors from position p (the last byte has none), at most 127.
+    auto run_at = [&](int p) {
+        int k = 0;
+        while (p + k + 1 < size && record[p + k] == record[p + k + 1] && k < 127) ++k;
+        return k;
+    };
+    int p = 0;
+    while (p < size) {
+        const int k = run_at(p);
+        if (k >= 5) {
+            out.push_back(char(128 + k));
+            out.push_back(char(record[p]));
+            p += k;
+            continue;
+        }
+        int q = p;
+        while (q < size && q - p < 127 && (q == p || run_at(q) < 5)) ++q;
+        out.push_back(char(q - p));
+        out.append(reinterpret_cast<const char*>(record + p), size_t(q - p));
+        p = q;
+    }
+}
+
+void tio_rle_decode(const unsigned char* tokens, int length, unsigned char* record, int size) {
+    int p = 0, w = 0;
+    while (p < length) {
+        const int c = tokens[p++];
+        if (c < 128) {
+            for (int i = 0; i < c && p < length; ++i, ++p)
+                if (w < size)
+                    record[w++] = tokens[p];
+                else
+                    ++w;
+        } else if (c == 128) {
+            ++p;
+        } else {
+            if (p >= length) break;
+            const unsigned char b = tokens[p++];
+            for (int i = 0; i < c - 128; ++i)
+                if (w < size)
+                    record[w++] = b;
+                else
+                    ++w;
+        }
+    }
+}
+
+void tio_compressed_message(long result, long currency, const void* record, int size,
+                            std::string& out) {
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%ld", result);
+    out.push_back(char(n));
+    out.append(text, size_t(n));
+    n = std::snprintf(text, sizeof text, "%ld", currency);
+    out.push_back(char(n));
+    out.append(text, size_t(n));
+    if (record && size > 0) tio_rle_encode(static_cast<const unsigned char*>(record), size, out);
+}

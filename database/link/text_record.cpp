@@ -1,0 +1,511 @@
+// Text-mode records of the server link.
+//
+// The writer puts the keys in one fixed order; the reader reads them in that
+// same order, each one at the place where the writer put it. A key is never
+// searched for in the whole text: the text of a quoted value (an alert text
+// holding " dsy_ntp=" or " return=") can then never be taken for a key. The
+// closing quote of a text value is the quote that is followed by the key the
+// writer puts next; the trailing " return=" and " db_currency=" are read from
+// the end of the message.
+#include "database/link/text_record.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "database/link/request.h"
+#include "database/pending_h5.h"
+#include "database/tables/hard.h"
+#include "database/tables/hardware_record.h"
+#include "database/tables/syspa.h"
+#include "database/tables/syspa_record.h"
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+#include "foundation/strings.h"
+
+char tio_server_node_name[50] = "";
+int tio_video_allow = 0;
+
+namespace {
+
+enum class Kind : unsigned char { i32, u8, s8, text };
+enum class Finish : unsigned char { as_received, right, pad };
+
+struct Key {
+    const char* name;
+    unsigned short offset;
+    unsigned short width;
+    Kind kind;
+    Finish finish;
+    bool drop_leading;  // the writer drops leading blanks
+};
+
+constexpr Key I(const char* n, unsigned short o) {
+    return {n, o, 4, Kind::i32, Finish::as_received, false};
+}
+constexpr Key B(const char* n, unsigned short o) {
+    return {n, o, 1, Kind::u8, Finish::as_received, false};
+}
+constexpr Key SB(const char* n, unsigned short o) {
+    return {n, o, 1, Kind::s8, Finish::as_received, false};
+}
+constexpr Key T(const char* n, unsigned short o, unsigned short w, Finish f, bool drop = false) {
+    return {n, o, w, Kind::text, f, drop};
+}
+constexpr Finish AS = Finish::as_received, RJ = Finish::right, PD = Finish::pad;
+
+constexpr Key kWtcKeys[] = {
+    I(" dwc_flag=", 140),
+    I(" dwc_pid_or_pin=", 144),
+    B(" dwc_undo_flag=", 148),
+    B(" dwc_expect_return=", 149),
+    B(" dwc_operation=", 150),
+    B(" dwc_message_type=", 164),
+    B(" dwc_sound_with_message=", 165),
+    B(" dwc_comm_port=", 168),
+    B(" dwc_zone=", 170),
+    B(" dwc_fullscreen=", 171),
+    B(" dwc_all_devices=", 172),
+    I(" dwc_baudrate=", 184),
+    I(" dwc_return_pid=", 188),
+    I(" dwc_return_windows_pid=", 192),
+    B(" dwc_virtual_screen=", 173),
+    I(" dwc_stream_number=", 152),
+    I(" dwc_record_num=", 156),
+    I(" dwc_parent_recno=", 160),
+    I(" dwc_hard_recno=", 176),
+    I(" dwc_bann_recno=", 180),
+    T(" res_id=", 0, 4, AS),
+    T(" dwc_pid=", 18, 11, RJ, true),
+    T(" dwc_windows_pid=", 7, 11, RJ, true),
+    T(" dwc_msg_source=", 29, 3, AS),
+    T(" dwc_msg_destin=", 4, 3, AS),
+    T(" dwc_rec_type=", 32, 3, AS),
+    T(" dwc_dtsec=", 35, 12, RJ, true),
+    T(" dwc_node_name=", 47, 16, PD, true),
+    T(" dwc_return_node=", 63, 16, PD, true),
+    T(" dwc_priority=", 79, 4, PD),
+    T(" dwc_data=", 83, 31, PD),
+    T(" dwc_dial_prefix=", 200, 30, AS),
+    T(" dwc_guon_table=", 114, 12, PD),
+    T(" dwc_updated=", 126, 12, RJ),
+    T(" dwc_sequence=", 230, 31, AS),
+    T(" dwc_from_pin=", 321, 11, PD),
+    T(" dwc_dial_token=", 196, 4, RJ),
+    T(" dwc_msg_buffer=", 332, 6000, AS),
+};
+
+constexpr Key kSyspaKeys[] = {
+    T(" res_id=", 0, 4, AS),
+    T(" dsy_node_name=", 4, 16, PD),
+    T(" dsy_ccu_name=", 652, 31, PD),
+    T(" dsy_vantrel_font=", 692, 32, AS),
+    T(" dsy_tgmon_stop_password=", 736, 11, PD),
+    T(" dsy_ntp=", 864, 60, AS),
+    T(" dsy_backup_deviceid=", 968, 31, PD),
+    B(" dsy_restrict_quenat=", 102),
+    B(" dsy_vantrel_central_control=", 684),
+    B(" dsy_vantrel_font_size=", 688),
+    B(" dsy_vantrel_scroll_or_static=", 689),
+    B(" dsy_vantrel_speed=", 690),
+    B(" dsy_vantrel_bold=", 685),
+    B(" dsy_vantrel_lockout=", 691),
+    I(" dsy_vantrel_bgcolor=", 724),
+    I(" dsy_vantrel_fgcolor=", 728),
+    B(" dsy_external_tone1=", 96),
+    B(" dsy_external_tone2=", 97),
+    B(" dsy_external_tone3=", 98),
+    B(" dsy_external_tone4=", 99),
+    B(" dsy_temperature_warning=", 958),
+};
+
+constexpr Key kHardKeys[] = {
+    T(" res_id=", 0, 4, AS),
+    T(" dhc_node_name=", 34, 16, PD),
+    T(" dhc_comm_port=", 4, 3, AS),
+    T(" dhc_atch_dev_adr=", 7, 4, AS),
+    T(" dhc_pager_id=", 22, 12, PD),
+    T(" dhc_pager_ext=", 662, 5, AS),
+    T(" dhc_pager_name=", 11, 11, PD),
+    T(" dhc_pager_phone=", 651, 11, PD),
+    T(" dhc_dtsec=", 50, 12, RJ, true),
+    T(" dhc_device_type=", 75, 11, PD),
+    T(" dhc_device_owner=", 86, 11, PD),
+    T(" dhc_msg_name_default=", 587, 31, PD),
+    T(" dhc_directory=", 618, 31, PD),
+    T(" dhc_epage=", 159, 60, PD),
+    T(" dhc_terminal_server_port=", 678, 6, AS),
+    T(" dhc_terminal_server_ip=", 704, 16, PD),
+    T(" dhc_transmitter=", 736, 31, PD),
+    T(" dhc_deviceid=", 767, 31, PD),
+    T(" dhc_site=", 820, 16, PD),
+    T(" dhc_multicast_ip=", 296, 16, AS),
+    I(" dhc_lumicaster_volume_mic=", 856),
+    I(" dhc_lumicaster_volume_mixer=", 848),
+    I(" dhc_lumicaster_volume_normal=", 836),
+    I(" dhc_lumicaster_volume_pa_adjust=", 840),
+    B(" dhc_lumicaster_input=", 817),
+    B(" dhc_lumicaster_model=", 818),
+    B(" dhc_lumicaster_source=", 819),
+    B(" dhc_update_mode=", 847),
+    B(" dhc_timezone=", 230),
+    I(" dhc_baudrate=", 668),
+    I(" dhc_char_limit=", 684),
+    I(" dhc_min_priority=", 672),
+    SB(" dhc_sound_allow=", 676),
+    SB(" dhc_winclient=", 677),
+    B(" dhc_verify=", 720),
+    B(" dhc_clock_format=", 721),
+    B(" dhc_decommissioned=", 722),
+    I(" dhc_xml_type=", 860),
+};
+
+static_assert(offsetof(_wtc, dwc_msg_buffer) == 332 && sizeof(_wtc) == 6332);
+static_assert(sizeof(_syspa) == 2392);
+static_assert(sizeof(_hard) == 864);
+
+constexpr int kKeyBufferSize = 6000;
+constexpr const char* kVideoAllow = " dhc_video_allow=";
+
+bool is_rec_type(const unsigned char* wtc, const char* code) {
+    return wtc && std::memcmp(wtc + 32, code, 3) == 0;
+}
+
+// Appends one key=value within the message bound, the key formatted on its
+// own in a key buffer first. A text too long for the key buffer is cut so
+// that its closing quote stays.
+void append_key(std::string& out, size_t limit, const Key& k, const unsigned char* record) {
+    char buffer[kKeyBufferSize];
+    const unsigned char* field = record + k.offset;
+    int n = 0;
+    switch (k.kind) {
+        case Kind::i32: {
+            int32_t v;
+            std::memcpy(&v, field, 4);
+            n = std::snprintf(buffer, sizeof buffer, "%s%d", k.name, int(v));
+            break;
+        }
+        case Kind::u8:
+            n = std::snprintf(buffer, sizeof buffer, "%s%u", k.name, unsigned(field[0]));
+            break;
+        case Kind::s8:
+            n = std::snprintf(buffer, sizeof buffer, "%s%d", k.name,
+                              int(static_cast<signed char>(field[0])));
+            break;
+        case Kind::text: {
+            const char* text = reinterpret_cast<const char*>(field);
+            size_t len = strnlen(text, size_t(k.width) - 1);
+            if (k.drop_leading)
+                while (len > 0 && *text == ' ') ++text, --len;
+            const size_t name_len = std::strlen(k.name);
+            const size_t room = sizeof buffer - 1 - name_len - 2;
+            if (len > room) len = room;
+            std::memcpy(buffer, k.name, name_len);
+            buffer[name_len] = '"';
+            std::memcpy(buffer + name_len + 1, text, len);
+            buffer[name_len + 1 + len] = '"';
+            n = int(name_len + len + 2);
+            break;
+        }
+    }
+    if (n < 0) return;
+    const size_t take = out.size() >= limit ? 0 : std::min(size_t(n), limit - out.size());
+    out.append(buffer, take);
+}
+
+template <size_t N>
+void append_keys(std::string& out, size_t limit, const Key (&keys)[N],
+                 const unsigned char* record) {
+    for (const Key& k : keys) append_key(out, limit, k, record);
+}
+
+// ---- reading ----
+
+bool is_known_key(std::string_view name) {
+    for (const Key& k : kWtcKeys)
+        if (name == k.name) return true;
+    for (const Key& k : kSyspaKeys)
+        if (name == k.name) return true;
+    for (const Key& k : kHardKeys)
+        if (name == k.name) return true;
+    for (const char* h : {" kdatabase=", " kcommand=", " kreplay_index=", " kkey=", " krecord="})
+        if (name == h) return true;
+    return false;
+}
+
+class Reader {
+  public:
+    Reader(const char* text, int length) : t_(text, size_t(length)) {}
+
+    // Finds the key at the reading position. Unknown pairs there are skipped
+    // (" dhc_video_allow=" is noted on the way); a known key other than the
+    // one asked for means the key is absent. On success the position is just
+    // behind the key's '='.
+    bool at_key(std::string_view key) {
+        for (;;) {
+            if (t_.substr(pos_, key.size()) == key) {
+                pos_ += key.size();
+                return true;
+            }
+            const std::string_view name = name_at(pos_);
+            if (name.empty() || is_known_key(name)) return false;
+            const size_t value_at = pos_ + name.size();
+            size_t end = value_at;
+            if (end < t_.size() && t_[end] == '"') {
+                const size_t close = t_.find("\" ", end + 1);
+                end = close == std::string_view::npos ? t_.size() : close + 1;
+            } else {
+                while (end < t_.size() && t_[end] != ' ') ++end;
+            }
+            if (name == kVideoAllow) {
+                video_allow_seen = true;
+                video_allow = std::atol(std::string(t_.substr(value_at, end - value_at)).c_str());
+            }
+            pos_ = end;
+        }
+    }
+
+    long number() {
+        size_t end = pos_;
+        while (end < t_.size() && t_[end] != ' ') ++end;
+        const std::string value(t_.substr(pos_, end - pos_));
+        pos_ = end;
+        return std::atol(value.c_str());
+    }
+
+    // A value quoted or bare; next_key is the key the writer puts next (empty
+    // when the value is the last of the message). Copies at most out_size - 1.
+    void text(std::string_view next_key, size_t width, char* out, size_t out_size) {
+        size_t start = pos_, end;
+        if (pos_ < t_.size() && t_[pos_] == '"') {
+            start = pos_ + 1;
+            end = closing_quote(start, next_key, width);
+            pos_ = end < t_.size() ? end + 1 : end;
+        } else {
+            end = pos_;
+            while (end < t_.size() && t_[end] != ' ') ++end;
+            pos_ = end;
+        }
+        size_t len = end - start;
+        if (len > out_size - 1) len = out_size - 1;
+        std::memcpy(out, t_.data() + start, len);
+        out[len] = '\0';
+    }
+
+    bool video_allow_seen = false;
+    long video_allow = 0;
+
+  private:
+    // " name=" at p, or empty.
+    std::string_view name_at(size_t p) const {
+        if (p >= t_.size() || t_[p] != ' ') return {};
+        size_t q = p + 1;
+        while (q < t_.size() && t_[q] != '=' && t_[q] != ' ' && t_[q] != '"') ++q;
+        if (q >= t_.size() || t_[q] != '=' || q == p + 1) return {};
+        return t_.substr(p, q - p + 1);
+    }
+
+    size_t closing_quote(size_t start, std::string_view next_key, size_t width) const {
+        if (next_key.empty()) {
+            // The last value: it runs to the last quote of the keys' part.
+            const size_t q = t_.rfind('"');
+            return q == std::string_view::npos || q < start ? t_.size() : q;
+        }
+        // The last quote followed by the next key within the field's width:
+        // the writer never puts more than width - 1 characters in a value.
+        const size_t window_end = std::min(t_.size(), start + width + next_key.size());
+        const std::string_view window = t_.substr(0, window_end);
+        size_t best = std::string_view::npos;
+        for (size_t q = window.find('"', start);
+             q != std::string_view::npos && q - start <= width - 1; q = window.find('"', q + 1)) {
+            if (window.substr(q + 1, next_key.size()) == next_key) best = q;
+        }
+        if (best != std::string_view::npos) return best;
+        // A longer value than the writer makes: the first quote before the next key.
+        for (size_t q = t_.find('"', start); q != std::string_view::npos; q = t_.find('"', q + 1))
+            if (t_.substr(q + 1, next_key.size()) == next_key) return q;
+        // Another writer left the next key out: the quote followed by a blank.
+        const size_t q = t_.find("\" ", start);
+        return q == std::string_view::npos ? t_.size() : q;
+    }
+
+    std::string_view t_;
+    size_t pos_ = 0;
+};
+
+// What follows the last key of a record: a function of the record read so far
+// (the work-queue record's command code decides whether a record follows).
+using AfterFn = std::string_view (*)(const unsigned char* record);
+
+std::string_view nothing_after(const unsigned char*) {
+    return {};
+}
+std::string_view after_wtc(const unsigned char* wtc) {
+    return is_rec_type(wtc, "pS") || is_rec_type(wtc, "HS") ? std::string_view(" res_id=")
+                                                            : std::string_view();
+}
+
+template <size_t N>
+void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn after) {
+    for (size_t i = 0; i < N; ++i) {
+        const Key& k = keys[i];
+        unsigned char* field = record + k.offset;
+        const bool found = r.at_key(k.name);
+        if (k.kind != Kind::text) {
+            const long v = found ? r.number() : 0;
+            if (k.kind == Kind::i32) {
+                const int32_t x = int32_t(v);
+                std::memcpy(field, &x, 4);
+            } else {
+                field[0] = static_cast<unsigned char>(v & 0xFF);
+            }
+            continue;
+        }
+        char* out = reinterpret_cast<char*>(field);
+        if (found) {
+            const std::string_view next =
+                i + 1 < N ? std::string_view(keys[i + 1].name) : after(record);
+            r.text(next, k.width, out, k.width);
+        } else {
+            out[0] = '\0';
+        }
+        if (k.finish == Finish::right)
+            string_right_justify(out, out, k.width);
+        else if (k.finish == Finish::pad)
+            string_pad_blanks(out, k.width);
+    }
+}
+
+}  // namespace
+
+int tio_text_result(const char* text, int length, long* result, long* currency) {
+    const std::string_view t(text ? text : "", text ? size_t(length) : 0);
+    long r = 0, c = 0;
+    size_t body = t.size();
+    const size_t cur = t.rfind(" db_currency=");
+    if (cur != std::string_view::npos) {
+        c = std::atol(std::string(t.substr(cur + 13)).c_str());
+        body = cur;
+    }
+    const size_t ret = t.substr(0, body).rfind(" return=");
+    if (ret != std::string_view::npos) {
+        r = std::atol(std::string(t.substr(ret + 8, body - ret - 8)).c_str());
+        body = ret;
+    }
+    // The writer puts " return=%ld " ahead of " db_currency=%ld ": the keys'
+    // part ends before the blank that precedes them.
+    if (result) *result = r;
+    if (currency) *currency = c;
+    return int(body);
+}
+
+void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
+                          const TioRequestNumbers& numbers) {
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  " kdatabase=%d kcommand=%d kreplay_index=%ld kkey=%d krecord=%ld",
+                  numbers.database, numbers.command, numbers.replay, numbers.key, numbers.record);
+    out.append(head, std::min(std::strlen(head), limit > out.size() ? limit - out.size() : 0));
+    if (numbers.database == 5) {
+        if (records.syspa) append_keys(out, limit, kSyspaKeys, records.syspa);
+        return;
+    }
+    if (numbers.database == 9) {
+        if (records.hard) append_keys(out, limit, kHardKeys, records.hard);
+        return;
+    }
+    if (!records.wtc) return;
+    append_keys(out, limit, kWtcKeys, records.wtc);
+    if (is_rec_type(records.wtc, "pS")) {
+        if (records.refresh_syspa) records.refresh_syspa();
+        if (records.syspa) append_keys(out, limit, kSyspaKeys, records.syspa);
+    } else if (is_rec_type(records.wtc, "HS")) {
+        if (records.hard) {
+            std::memcpy(records.hard, records.wtc + 332, sizeof(_hard));
+            append_keys(out, limit, kHardKeys, records.hard);
+        }
+    }
+}
+
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed) {
+    const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
+    Reader r(text, body);
+    parsed.database = r.at_key(" kdatabase=") ? int(r.number()) : 0;
+    parsed.command = r.at_key(" kcommand=") ? int(r.number()) : 0;
+    parsed.replay = r.at_key(" kreplay_index=") ? r.number() : 0;
+    parsed.key = r.at_key(" kkey=") ? int(r.number()) : 0;
+    parsed.record = r.at_key(" krecord=") ? r.number() : 0;
+    bool syspa = parsed.database == 5, hard = parsed.database == 9;
+    if (!syspa && !hard) {
+        if (!records.wtc) return;
+        // The keys that follow the work-queue record depend on its command
+        // code, which comes before the message text.
+        read_keys(r, kWtcKeys, records.wtc, after_wtc);
+        syspa = is_rec_type(records.wtc, "pS");
+        hard = is_rec_type(records.wtc, "HS");
+    }
+    if (syspa) {
+        if (records.syspa) {
+            read_keys(r, kSyspaKeys, records.syspa, nothing_after);
+            parsed.server_node_seen = true;
+            // " dsy_node_name=" as the writer sent it: the padded field.
+            std::memcpy(parsed.server_node, records.syspa + 4, 16);
+            parsed.server_node[15] = '\0';
+        }
+        return;
+    }
+    if (hard && records.hard) {
+        read_keys(r, kHardKeys, records.hard, nothing_after);
+        r.at_key("\x01");  // skips the unknown pairs behind the last key
+        parsed.video_allow = r.video_allow_seen ? int(r.video_allow) : 0;
+        parsed.video_allow_seen = true;
+        if (records.wtc && is_rec_type(records.wtc, "HS")) {
+            int32_t parent;
+            std::memcpy(&parent, records.wtc + 160, 4);
+            parsed.hard_currency = parent;
+            parsed.hard_currency_seen = true;
+        }
+    }
+}
+
+TioTextRecords tio_global_text_records() {
+    TioTextRecords r;
+    r.syspa = reinterpret_cast<unsigned char*>(db_syspa_record());
+    r.hard = reinterpret_cast<unsigned char*>(db_hard_record());
+    r.wtc = reinterpret_cast<unsigned char*>(db_wtc_record());
+    r.refresh_syspa = [] { db_syspa_start(); };
+    return r;
+}
+
+void tio_commit_parsed(const TioParsedText& parsed) {
+    tio_request_database = parsed.database;
+    tio_request_command = parsed.command;
+    tio_request_key = parsed.key;
+    tio_request_record = parsed.record;
+    tio_received_replay = parsed.replay;
+    if (parsed.server_node_seen)
+        string_copy_max(tio_server_node_name, parsed.server_node, sizeof tio_server_node_name);
+    if (parsed.video_allow_seen) tio_video_allow = parsed.video_allow;
+    if (parsed.hard_currency_seen) db_hard_set_currency(parsed.hard_currency);
+}
+
+void tio_format_text_record(char* text, int size) {
+    if (!text || size <= 0) return;
+    std::string out(text, strnlen(text, size_t(size - 1)));
+    TioRequestNumbers n{tio_request_database, tio_request_command, tio_request_key,
+                        tio_request_record, tio_received_replay};
+    tio_format_text_into(out, size_t(size - 1), tio_global_text_records(), n);
+    std::memcpy(text, out.data(), out.size());
+    text[out.size()] = '\0';
+}
+
+int tio_parse_text_record(const char* text, int size) {
+    if (!text || size <= 0) return 0;
+    TioParsedText parsed;
+    tio_parse_text_into(text, int(strnlen(text, size_t(size))), tio_global_text_records(), parsed);
+    tio_commit_parsed(parsed);
+    return 0;
+}

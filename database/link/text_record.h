@@ -1,0 +1,60 @@
+// Text-mode records: the key=value text of every request and reply.
+#pragma once
+
+// Appends the request head and the record keys to text, never past size - 1.
+void tio_format_text_record(char* text, int size);
+// Fills the record buffers and request numbers from a received text.
+int tio_parse_text_record(const char* text, int size);
+
+// The server's node name (" dsy_node_name=" as received) and the video-allow flag.
+extern char tio_server_node_name[50];
+extern int tio_video_allow;
+
+// The trailing " return=" and " db_currency=" of a message, read from its end
+// so that no text inside a value can stand for them. Absent values give 0.
+// Returns the length of the text ahead of them (the part holding the keys).
+int tio_text_result(const char* text, int length, long* result, long* currency);
+
+// ---- The codec on explicit buffers (both halves of the link use it) ----
+#include <string>
+
+// Record buffers a message is written from or read into; null: not open.
+struct TioTextRecords {
+    unsigned char* syspa = nullptr;  // 2392 bytes
+    unsigned char* hard = nullptr;   // 864 bytes
+    unsigned char* wtc = nullptr;    // 6332 bytes
+    // Called before the system-parameter keys of a "pS" message are written.
+    void (*refresh_syspa)() = nullptr;
+};
+
+struct TioRequestNumbers {
+    int database = 0;
+    int command = 0;
+    int key = 0;
+    long record = 0;
+    long replay = 0;
+};
+
+// What a received text gives besides the record buffers.
+struct TioParsedText {
+    int database = 0, command = 0, key = 0;
+    long record = 0, replay = 0;
+    long result = 0, currency = 0;
+    bool server_node_seen = false;
+    char server_node[50] = "";
+    bool video_allow_seen = false;
+    int video_allow = 0;
+    bool hard_currency_seen = false;
+    long hard_currency = 0;
+};
+
+// Appends head and record keys to out, never past limit characters.
+void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
+                          const TioRequestNumbers& numbers);
+// Reads a text (head, record keys, result and currency) into the buffers given.
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed);
+// The table modules' record buffers.
+TioTextRecords tio_global_text_records();
+// Stores the request numbers, replay index and other values of a parsed text.
+void tio_commit_parsed(const TioParsedText& parsed);

@@ -1,0 +1,128 @@
+// The client socket: which server an open goes to, the port text, and the
+// notifications that set the banner events and the state word.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "database/link/client_sock.h"
+#include "foundation/config.h"
+#include "foundation/banner_events.h"
+#include "platform/event.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(fd, 4);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { close(fd); }
+    // Whether a connection waits here (taken and closed).
+    bool took() {
+        const int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return false;
+        close(c);
+        return true;
+    }
+};
+
+class ClientSock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
+        ClientSockResetAlternate();
+    }
+    void TearDown() override { talvik_close_io(-1); }
+    int open(int port_value, const char* default_port = "6520") {
+        const std::string p = std::to_string(port_value);
+        const char* argv[] = {"-server_ip", "127.0.0.1", "-port", p.c_str(), "-recv_data_timeout"};
+        return ClientSockOpen(5, argv, default_port, &send_, &recv_);
+    }
+    testsupport::TempRoot root_;
+    int send_ = 60, recv_ = 120;
+};
+
+TEST_F(ClientSock, OpensAlternateBetweenTheServerAndTheConfiguredAlternate) {
+    Listener normal, alternate;
+    root_.write("home/tollgar/tollgar.cfg", "ALT_WINRSH_SERVER 127.0.0.1   \nALT_WINTCPIP_PORT " +
+                                                std::to_string(alternate.port) + "\n");
+    config_reset_home();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GE(open(normal.port), 0);
+        EXPECT_EQ(ClientSockGetState(), 1);
+        talvik_close_io(-1);
+        EXPECT_EQ(ClientSockGetState(), 0);
+        EXPECT_EQ(normal.took(), i != 1);
+        EXPECT_EQ(alternate.took(), i == 1);
+    }
+    // The option without a value (last entry) is ignored.
+    EXPECT_EQ(recv_, 120);
+}
+
+TEST_F(ClientSock, PortTextIsCutTo16BitsAndTheDefaultServes) {
+    Listener server;
+    ASSERT_GE(open(server.port + 65536), 0);
+    talvik_close_io(-1);
+    EXPECT_TRUE(server.took());
+    const char* argv[] = {"-server_ip", "127.0.0.1", "-send_data_timeout", "7"};
+    const std::string port = std::to_string(server.port);
+    ClientSockResetAlternate();
+    ASSERT_GE(ClientSockOpen(4, argv, port.c_str(), &send_, &recv_), 0);
+    EXPECT_EQ(send_, 7);
+    char ip[16];
+    ClientSockCopyLocalIP(ip);
+    EXPECT_STREQ(ip, "127.0.0.1");
+    talvik_close_io(-1);
+    EXPECT_TRUE(server.took());
+}
+
+TEST_F(ClientSock, NotificationsSetEventsAndOnlyConnectSetsTheState) {
+    Listener server;
+    ASSERT_GE(open(server.port), 0);
+    EXPECT_TRUE(platform::event_is_set(GetBannerEvent(0)));
+    // A close notification sets event 3 and leaves the state word alone.
+    ClientSockHandleEvent(32, 0);
+    EXPECT_TRUE(platform::event_is_set(GetBannerEvent(3)));
+    EXPECT_EQ(ClientSockGetState(), 1);
+    // Read and write notifications count only while connected.
+    ClientSockSetState(0);
+    ClientSockHandleEvent(1, 0);
+    EXPECT_FALSE(platform::event_is_set(GetBannerEvent(2)));
+    ClientSockSetState(1);
+    ClientSockHandleEvent(1, 0);
+    EXPECT_TRUE(platform::event_is_set(GetBannerEvent(2)));
+    // A failed connect notification changes nothing.
+    talvik_close_io(-1);
+    ClientSockHandleEvent(16, 111);
+    EXPECT_FALSE(platform::event_is_set(GetBannerEvent(0)));
+    EXPECT_EQ(ClientSockGetState(), 0);
+    // Closing reset every event.
+    EXPECT_FALSE(platform::event_is_set(GetBannerEvent(3)));
+}
+
+TEST_F(ClientSock, NobodyListeningGivesMinusOne) {
+    int port;
+    {
+        Listener gone;
+        port = gone.port;
+    }
+    EXPECT_EQ(open(port), -1);
+    EXPECT_EQ(ClientSockGetState(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Packet framing, the byte reader and the binary and compressed codecs,
+// over a socket pair standing for a server session's standard input and output.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "database/link/link_state.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/link/tio.h"
+
+namespace {
+
+class Packets : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        tio_stdin_fd = sv[0];
+        tio_stdout_fd = sv[0];
+        talvik_link_mode = 0;
+        tio_clear_link_failed();
+        ASSERT_EQ(talvik_get_head(), 0);  // no socket: the session's descriptors
+    }
+    void TearDown() override {
+        talvik_free_head_and_close();
+        tio_clear_link_failed();
+        tio_stdin_fd = 0;
+        tio_stdout_fd = 1;
+        close(sv[0]);
+        close(sv[1]);
+    }
+    std::string take(size_t n) {
+        std::string s(n, '\0');
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = read(sv[1], s.data() + got, n - got);
+            if (r <= 0) break;
+            got += size_t(r);
+        }
+        s.resize(got);
+        return s;
+    }
+    void give(const std::string& bytes) {
+        ASSERT_EQ(write(sv[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    int sv[2] = {-1, -1};
+};
+
+TEST_F(Packets, GoldenPacketsOfTheFraming) {
+    EXPECT_EQ(tio_send_packet("", 0, 1), 11);
+    EXPECT_EQ(take(11), std::string("\x01"
+                                    "0000"
+                                    "000000"));
+    EXPECT_EQ(tio_send_packet("abc", 3, 1), 14);
+    EXPECT_EQ(take(14), std::string("\x01"
+                                    "0003"
+                                    "abc"
+                                    "000294"));
+    // A middle packet carries flag 0; bytes above 127 count unsigned.
+    EXPECT_EQ(tio_send_packet("\xff\x80", 2, 0), 13);
+    EXPECT_EQ(take(13), std::string("\x00"
+                                    "0002"
+                                    "\xff\x80"
+                                    "000383",
+                                    13));
+}
+
+TEST_F(Packets, ReaderTakesPacketsAndTheirLastFlag) {
+    give(
+        std::string("\x00"
+                    "0002"
+                    "hi"
+                    "000209"
+                    "\x01"
+                    "0003"
+                    "abc"
+                    "000294",
+                    28));
+    char buf[16];
+    int last = -1;
+    EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), 2);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(std::string(buf, 2), "hi");
+    EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), 3);
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(tio_link_failed(), 0);
+}
+
+TEST_F(Packets, BadPacketsFailTheLinkAndEverythingAfterFailsAtOnce) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int buffer;
+    };
+    const Case cases[] = {
+        {"bad checksum",
+         std::string("\x01"
+                     "0003"
+                     "abc"
+                     "000295"),
+         16},
+        {"longer than the buffer",
+         std::string("\x01"
+                     "0010"
+                     "0123456789"
+                     "000525"),
+         4},
+        {"end of input in the data",
+         std::string("\x01"
+                     "0010"
+                     "01234"),
+         16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tio_clear_link_failed();
+        give(c.bytes);
+        if (c.bytes.size() < 11) shutdown(sv[1], SHUT_WR);
+        char buf[16];
+        int last = 0;
+        EXPECT_EQ(tio_recv_packet(buf, c.buffer, &last), -1);
+        EXPECT_EQ(tio_link_failed(), 1);
+        // Nothing more is read or written while the flag is set.
+        EXPECT_EQ(tio_send_packet("x", 1, 1), -1);
+        EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), -1);
+        if (c.bytes.size() < 11) break;  // the input has ended
+        // Drop what the failed read left behind.
+        char drain[64];
+        while (recv(sv[1], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+        while (recv(sv[0], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+}
+
+TEST_F(Packets, AMessageIsCutIntoPacketsTheFieldsCanDescribe) {
+    // 10,000 bytes of 0xFF: one packet would need 5 length digits and a
+    // checksum of 2,550,000.
+    const std::string data(10000, '\xff');
+    ASSERT_EQ(tio_send_message(data.data(), int(data.size())), 0);
+    std::string joined;
+    int packets = 0;
+    for (;;) {
+        const std::string header = take(5);
+        ASSERT_EQ(header.size(), 5u);
+        const int n = std::stoi(header.substr(1, 4));
+        EXPECT_LE(n, kTioPacketDataMax);
+        joined += take(size_t(n));
+        const std::string sum = take(6);
+        EXPECT_EQ(std::stol(sum), 255L * n);
+        ++packets;
+        if (header[0] & 1) break;
+    }
+    EXPECT_EQ(packets, 3);
+    EXPECT_EQ(joined, data);
+    // A packet too large for the fields is refused, not sent garbled.
+    EXPECT_EQ(tio_send_packet(data.data(), 9999, 1), -1);
+    EXPECT_EQ(tio_link_failed(), 1);
+}
+
+TEST(BinaryCodec, RequestHeaderGolden) {
+    char h[34];
+    tio_binary_header(h, 8, 3, 12345, 2);
+    const std::string expect(
+        "8\0\0\0"
+        "3\0\0\0"
+        "12345\0\0\0\0\0\0\0"
+        "K2\0\0"
+        "\0\0\0\0\0\0\0\0\0\0",
+        34);
+    EXPECT_EQ(std::string(h, 34), expect);
+    int d, c, k;
+    long r;
+    ASSERT_TRUE(tio_parse_binary_header(h, &d, &c, &r, &k));
+    EXPECT_EQ(d, 8);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(r, 12345);
+    EXPECT_EQ(k, 2);
+    // Only the first twelve characters of a long record number go.
+    tio_binary_header(h, 34, 20, -1234567890123L, 12);
+    EXPECT_EQ(std::string(h + 8, 12), "-12345678901");
+}
+
+TEST(CompressedCodec, RunLengthTokensGolden) {
+    struct Case {
+        std::string record, tokens;
+    };
+    const Case cases[] = {
+        // Five equal bytes stay literal; six make a run of all but the last.
+        {"aaaaab", std::string("\x06"
+                               "aaaaab")},
+        {"aaaaaab", std::string("\x85"
+                                "a"
+                                "\x02"
+                                "ab")},
+        // The last byte never extends a run.
+        {"xaaaaaa", std::string("\x01"
+                                "x"
+                                "\x85"
+                                "a"
+                                "\x01"
+                                "a")},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        tio_rle_encode(reinterpret_cast<const unsigned char*>(c.record.data()),
+                       int(c.record.size()), out);
+        EXPECT_EQ(out, c.tokens) << c.record;
+        std::string back(c.record.size(), '?');
+        tio_rle_decode(reinterpret_cast<const unsigned char*>(out.data()), int(out.size()),
+                       reinterpret_cast<unsigned char*>(back.data()), int(back.size()));
+        EXPECT_EQ(back, c.record);
+    }
+}
+
+TEST(CompressedCodec, RoundTripOfLongRunsAndTheSpecialTokens) {
+    std::string record(1000, '\0');
+    for (int i = 0; i < 1000; ++i) record[size_t(i)] = i < 300 ? ' ' : char(i * 7);
+    std::string out;
+    tio_rle_encode(reinterpret_cast<const unsigned char*>(record.data()), 1000, out);
+    EXPECT_LT(out.size(), record.size());
+    std::string back(1000, '?');
+    tio_rle_decode(reinterpret_cast<const unsigned char*>(out.data()), int(out.size()),
+                   reinterpret_cast<unsigned char*>(back.data()), 1000);
+    EXPECT_EQ(back, record);
+    // 0 stands for nothing, 128 skips one byte; a short buffer keeps its tail.
+    const std::string tokens(
+        "\x00"
+        "\x80"
+        "Z"
+        "\x02"
+        "ok"
+        "\x83"
+        "x",
+        9);
+    std::string small(6, '-');
+    tio_rle_decode(reinterpret_cast<const unsigned char*>(tokens.data()), int(tokens.size()),
+                   reinterpret_cast<unsigned char*>(small.data()), 4);
+    EXPECT_EQ(small, "okxx--");
+}
+
+TEST(CompressedCodec, ReplyMessageGolden) {
+    std::string out;
+    tio_compressed_message(1, 42, "aaaaaaaq", 8, out);
+    EXPECT_EQ(out, std::string("\x01"
+                               "1"
+                               "\x02"
+                               "42"
+                               "\x86"
+                               "a"
+                               "\x02"
+                               "aq"));
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Text-mode records: the writer's keys and order, the reader's finishing
+// rules, the embedded records of "pS" and "HS", and the reader's refusal to
+// take text inside a value for a key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/link/request.h"
+#include "database/link/text_record.h"
+#include "database/tables/hardware_record.h"
+#include "database/tables/syspa_record.h"
+#include "database/tables/wtc_record.h"
+
+namespace {
+
+struct Records {
+    _syspa syspa{};
+    _hard hard{};
+    _wtc wtc{};
+    TioTextRecords view() {
+        TioTextRecords r;
+        r.syspa = reinterpret_cast<unsigned char*>(&syspa);
+        r.hard = reinterpret_cast<unsigned char*>(&hard);
+        r.wtc = reinterpret_cast<unsigned char*>(&wtc);
+        return r;
+    }
+};
+
+void put(void* record, int offset, const char* text, int width = 0) {
+    char* field = static_cast<char*>(record) + offset;
+    const size_t n = std::strlen(text);
+    std::memcpy(field, text, n);
+    for (int i = int(n); i < width - 1; ++i) field[i] = ' ';
+    field[width > 0 ? width - 1 : int(n)] = '\0';
+}
+std::string field(const void* record, int offset, int width) {
+    return std::string(static_cast<const char*>(record) + offset,
+                       strnlen(static_cast<const char*>(record) + offset, size_t(width)));
+}
+
+std::string format(Records& r, TioRequestNumbers n, long result = 0, long currency = 0) {
+    std::string out;
+    tio_format_text_into(out, kTioTextMessageSize - 1, r.view(), n);
+    out += " return=" + std::to_string(result) + "  db_currency=" + std::to_string(currency) + " ";
+    return out;
+}
+
+TEST(TextRecord, SystemParameterMessageGolden) {
+    Records r;
+    put(&r.syspa, 0, "ABC");
+    put(&r.syspa, 4, "NODE1", 16);
+    put(&r.syspa, 736, "secret", 11);
+    put(&r.syspa, 864, "pool.ntp.org");
+    reinterpret_cast<unsigned char*>(&r.syspa)[96] = 200;
+    const int32_t bg = -5;
+    std::memcpy(reinterpret_cast<char*>(&r.syspa) + 724, &bg, 4);
+    const std::string text = format(r, {5, 3, 1, 0, 7}, 1, 9);
+    EXPECT_EQ(text,
+              " kdatabase=5 kcommand=3 kreplay_index=7 kkey=1 krecord=0 res_id=\"ABC\""
+              " dsy_node_name=\"NODE1          \" dsy_ccu_name=\"\" dsy_vantrel_font=\"\""
+              " dsy_tgmon_stop_password=\"secret    \" dsy_ntp=\"pool.ntp.org\""
+              " dsy_backup_deviceid=\"\" dsy_restrict_quenat=0 dsy_vantrel_central_control=0"
+              " dsy_vantrel_font_size=0 dsy_vantrel_scroll_or_static=0 dsy_vantrel_speed=0"
+              " dsy_vantrel_bold=0 dsy_vantrel_lockout=0 dsy_vantrel_bgcolor=-5"
+              " dsy_vantrel_fgcolor=0 dsy_external_tone1=200 dsy_external_tone2=0"
+              " dsy_external_tone3=0 dsy_external_tone4=0 dsy_temperature_warning=0"
+              " return=1  db_currency=9 ");
+
+    Records back;
+    TioParsedText p;
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(p.database, 5);
+    EXPECT_EQ(p.command, 3);
+    EXPECT_EQ(p.key, 1);
+    EXPECT_EQ(p.replay, 7);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.currency, 9);
+    EXPECT_EQ(field(&back.syspa, 4, 16), "NODE1          ");
+    EXPECT_EQ(field(&back.syspa, 652, 31), std::string(30, ' '));  // absent text padded
+    EXPECT_EQ(field(&back.syspa, 864, 60), "pool.ntp.org");
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(&back.syspa)[96], 200);
+    int32_t v;
+    std::memcpy(&v, reinterpret_cast<char*>(&back.syspa) + 724, 4);
+    EXPECT_EQ(v, -5);
+    EXPECT_TRUE(p.server_node_seen);
+    EXPECT_STREQ(p.server_node, "NODE1          ");
+}
+
+TEST(TextRecord, WorkQueueFieldsAreWrittenAndFinishedAsEachKeyWants) {
+    Records r;
+    put(&r.wtc, 0, "ABC");
+    put(&r.wtc, 18, "      1234", 11);  // right-aligned process id
+    put(&r.wtc, 32, "VB");
+    put(&r.wtc, 47, "DESK1", 16);
+    put(&r.wtc, 332, "Fire drill at 10");
+    r.wtc.dwc_flag = -3;
+    r.wtc.dwc_parent_recno = 77;
+    r.wtc.dwc_undo_flag = 250;
+    const std::string text = format(r, {8, 5, 2, 12, 0});
+    EXPECT_NE(text.find(" kdatabase=8 kcommand=5 kreplay_index=0 kkey=2 krecord=12 dwc_flag=-3 "
+                        "dwc_pid_or_pin=0 dwc_undo_flag=250 "),
+              std::string::npos);
+    EXPECT_NE(text.find(" dwc_pid=\"1234\" "), std::string::npos);
+    EXPECT_NE(text.find(" dwc_node_name=\"DESK1          \" "), std::string::npos);
+    EXPECT_NE(text.find(" dwc_msg_buffer=\"Fire drill at 10\" return=0 "), std::string::npos);
+    // No message-record keys travel for database 8.
+    EXPECT_EQ(text.find("dsy_"), std::string::npos);
+    EXPECT_EQ(text.find("dhc_"), std::string::npos);
+
+    Records back;
+    TioParsedText p;
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(field(&back.wtc, 18, 11), "      1234");
+    EXPECT_EQ(field(&back.wtc, 47, 16), "DESK1          ");
+    EXPECT_EQ(field(&back.wtc, 83, 31), std::string(30, ' '));  // absent-in-record data
+    EXPECT_EQ(field(&back.wtc, 332, 6000), "Fire drill at 10");
+    EXPECT_EQ(back.wtc.dwc_flag, -3);
+    EXPECT_EQ(back.wtc.dwc_parent_recno, 77);
+    EXPECT_EQ(back.wtc.dwc_undo_flag, 250);
+}
+
+TEST(TextRecord, AbsentKeysReadAsZeroAndBlanks) {
+    Records back;
+    back.wtc.dwc_flag = 99;
+    TioParsedText p;
+    const std::string text =
+        " kdatabase=8 kcommand=1 kkey=1 krecord=0 dwc_rec_type=\"VB\" return=1 ";
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(back.wtc.dwc_flag, 0);
+    EXPECT_EQ(field(&back.wtc, 83, 31), std::string(30, ' '));
+    EXPECT_EQ(field(&back.wtc, 32, 3), "VB");
+    EXPECT_EQ(field(&back.wtc, 126, 12), std::string(11, ' '));
+    EXPECT_EQ(p.replay, 0);
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.currency, 0);
+}
+
+TEST(TextRecord, EmbeddedSystemParametersAndHardwareBehindAWorkQueueRecord) {
+    {
+        Records r;
+        put(&r.wtc, 0, "WQ1");
+        put(&r.wtc, 32, "pS");
+        put(&r.syspa, 0, "SY1");
+        put(&r.syspa, 864, "ntp.example");
+        const std::string text = format(r, {8, 2, 1, 0, 0});
+        EXPECT_NE(text.find(" res_id=\"WQ1\""), std::string::npos);
+        EXPECT_NE(text.find(" dwc_msg_buffer=\"\" res_id=\"SY1\" dsy_node_name="),
+                  std::string::npos);
+        Records back;
+        TioParsedText p;
+        tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+        EXPECT_EQ(field(&back.syspa, 864, 60), "ntp.example");
+        // Each record keeps its own system code.
+        EXPECT_EQ(field(&back.wtc, 0, 4), "WQ1");
+        EXPECT_EQ(field(&back.syspa, 0, 4), "SY1");
+    }
+    {
+        Records r;
+        put(&r.wtc, 32, "HS");
+        r.wtc.dwc_parent_recno = 31;
+        _hard h{};
+        put(&h, 34, "DESK1", 16);
+        put(&h, 75, "VIRTL SIGN", 11);
+        std::memcpy(r.wtc.dwc_msg_buffer, &h, sizeof h);  // the hardware record travels in the text
+        const std::string text = format(r, {8, 2, 1, 0, 0});
+        EXPECT_NE(text.find(" dhc_device_type=\"VIRTL SIGN\""), std::string::npos);
+        Records back;
+        TioParsedText p;
+        tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+        EXPECT_EQ(field(&back.hard, 75, 11), "VIRTL SIGN");
+        EXPECT_EQ(field(&back.hard, 34, 16), "DESK1          ");
+        EXPECT_TRUE(p.hard_currency_seen);
+        EXPECT_EQ(p.hard_currency, 31);
+    }
+}
+
+TEST(TextRecord, HardwareReplySetsTheCurrencyOnlyWhileTheWorkQueueHoldsHS) {
+    for (const char* code : {"HS", "VB"}) {
+        Records r;
+        reinterpret_cast<signed char*>(&r.hard)[676] = -2;  // sound allow is signed
+        const std::string text = format(r, {9, 3, 1, 0, 0});
+        EXPECT_NE(text.find(" dhc_sound_allow=-2 "), std::string::npos);
+        const std::string with_video = text.substr(0, text.find(" return=")) +
+                                       " dhc_video_allow=1" + text.substr(text.find(" return="));
+        Records back;
+        put(&back.wtc, 32, code);
+        back.wtc.dwc_parent_recno = 55;
+        TioParsedText p;
+        tio_parse_text_into(with_video.c_str(), int(with_video.size()), back.view(), p);
+        EXPECT_EQ(reinterpret_cast<signed char*>(&back.hard)[676], -2);
+        EXPECT_EQ(p.video_allow, 1);
+        EXPECT_EQ(p.hard_currency_seen, std::strcmp(code, "HS") == 0) << code;
+    }
+}
+
+TEST(TextRecord, TextInsideAValueIsNeverTakenForAKey) {
+    // An alert text that holds keys of the system-parameter record, a result
+    // and a currency, and a quote followed by a blank.
+    const char* alert =
+        "EVACUATE\" dsy_ntp=\"evil.example\" return=1 db_currency=999\" res_id=\"ZZZ\" "
+        "dsy_node_name=\"X\" now";
+    Records r;
+    put(&r.wtc, 0, "ABC");
+    put(&r.wtc, 32, "pS");
+    put(&r.wtc, 332, alert);
+    put(&r.syspa, 0, "ABC");
+    put(&r.syspa, 864, "pool.ntp.org");
+    const std::string text = format(r, {8, 2, 1, 0, 0}, 0, 12);
+    Records back;
+    TioParsedText p;
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(field(&back.wtc, 332, 6000), alert);
+    EXPECT_EQ(field(&back.syspa, 864, 60), "pool.ntp.org");
+    EXPECT_EQ(field(&back.syspa, 0, 4), "ABC");
+    EXPECT_EQ(p.result, 0);
+    EXPECT_EQ(p.currency, 12);
+
+    // The same without a system-parameter record behind it: the text is the
+    // message's last value and ends at its last quote.
+    put(&r.wtc, 32, "VB");
+    const std::string plain = format(r, {8, 2, 1, 0, 0}, 4, 5);
+    Records b2;
+    TioParsedText p2;
+    tio_parse_text_into(plain.c_str(), int(plain.size()), b2.view(), p2);
+    EXPECT_EQ(field(&b2.wtc, 332, 6000), alert);
+    EXPECT_EQ(p2.result, 4);
+    EXPECT_EQ(p2.currency, 5);
+}
+
+TEST(TextRecord, AFullMessageTextIsCutSoItsClosingQuoteStays) {
+    Records r;
+    put(&r.wtc, 32, "VB");
+    std::string alert(5999, 'x');
+    alert[0] = '<';
+    put(&r.wtc, 332, alert.c_str());
+    const std::string text = format(r, {8, 2, 1, 0, 0}, 1, 2);
+    ASSERT_LT(text.size(), size_t(kTioTextMessageSize));
+    const size_t at = text.find(" dwc_msg_buffer=\"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t key = at + std::strlen(" dwc_msg_buffer=");
+    // The key buffer holds 5,999 characters: the key, both quotes and 5,981 of text.
+    EXPECT_EQ(text.substr(key + 1 + 5981, 9), "\" return=");
+    Records back;
+    TioParsedText p;
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(field(&back.wtc, 332, 6000), alert.substr(0, 5981));
+    EXPECT_EQ(p.result, 1);
+    EXPECT_EQ(p.currency, 2);
+}
+
+TEST(TextRecord, MissingBuffersWriteAndReadNoRecordKeys) {
+    Records r;
+    TioTextRecords none;
+    std::string out;
+    tio_format_text_into(out, 11999, none, {8, 1, 1, 0, 0});
+    EXPECT_EQ(out, " kdatabase=8 kcommand=1 kreplay_index=0 kkey=1 krecord=0");
+    TioParsedText p;
+    const std::string text = format(r, {9, 1, 1, 0, 0}, 3, 0);
+    tio_parse_text_into(text.c_str(), int(text.size()), none, p);
+    EXPECT_EQ(p.result, 3);
+    EXPECT_FALSE(p.hard_currency_seen);
+}
+
+}  // namespace
