@@ -11,10 +11,18 @@
 #include "engine/banner_options.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
+#include "database/link/handshake.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/link/tio.h"
+#include "database/system_switches.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/port_services.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
 #include "platform/event.h"
@@ -164,7 +172,8 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
             const int used = int(std::strlen(packet));
             talvik_format_name_and_ip(packet + used, int(sizeof packet) - used, nullptr);
             banner_version_mismatch_mode = 1;
-            tio_send_packet(packet, int(std::strlen(packet)) + 1, 0);
+            // One packet that is the whole message: flagged as the last.
+            tio_send_packet(packet, int(std::strlen(packet)) + 1, 1);
             version_mismatch_tail(c.error);
             return;
         }
@@ -177,21 +186,25 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
             c.error = -1;
         } else {
             talvik_client_read_timeouts(answer, n);
-            char pid[11], wpid[11];
-            wtc_format_pid(pid, int(sizeof pid), server_pid);
-            wtc_format_pid(wpid, int(sizeof wpid), server_wpid);
-            talvik_head_set_pid_texts(pid, wpid, nullptr);
+            if (talvik_current_head) {
+                wtc_format_pid(talvik_current_head->pid_text,
+                               int(sizeof talvik_current_head->pid_text), server_pid);
+                wtc_format_pid(talvik_current_head->wpid_text,
+                               int(sizeof talvik_current_head->wpid_text), server_wpid);
+            }
         }
     } else {
         if (talvik_get_head() != 0) c.error = -1;
-        char name[17] = "server__bclient";
-        if (banner_sync_record > 0)
-            sync_node_name(name);
-        else
-            string_copy_pad(name, "server__bclient", int(sizeof name));
-        char pid[11];
-        wtc_format_pid(pid, int(sizeof pid), server_pid);
-        talvik_head_set_pid_texts(pid, "0", name);
+        if (_talvik_head* head = talvik_current_head) {
+            char name[17] = "server__bclient";
+            if (banner_sync_record > 0)
+                sync_node_name(name);
+            else
+                string_copy_pad(name, "server__bclient", int(sizeof name));
+            string_copy_max(head->node_name, name, int(sizeof head->node_name));
+            wtc_format_pid(head->pid_text, int(sizeof head->pid_text), server_pid);
+            string_copy_max(head->wpid_text, "0", int(sizeof head->wpid_text));
+        }
     }
 
     banner_load_config();
@@ -264,8 +277,19 @@ char* banner_descending_key(char* output, const char* dtsec) {
     return output;
 }
 
+void banner_register_port_services() {
+    // The link registers its own services with every connect
+    // (link_register_port_services). The engine's part is the device
+    // record's accessors: hardware_report_port, hardware_ip_address and
+    // hardware_port_handle go into this table once the engine keeps its
+    // device list (_hardware); until then the port layer's defaults hold.
+    PortServices services{};
+    port_services_register(services);
+}
+
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
+    banner_register_port_services();
     if (!read_prepass(argc, argv)) {
         log_printf(3, 1, "", "tgbanner exiting: an option was given without its value.");
         return -1;

@@ -25,6 +25,10 @@ extern int banner_sync_mode;
 // when the thread is stopped: the thread ends inside it.
 int tgbanner_main(int argc, const char* const* argv);
 
+// Hands the engine's services to the foundation's port layer
+// (foundation/port_services.h); tgbanner_main does at its start.
+void banner_register_port_services();
+
 void banner_log_with_last_line(const char* text);
 void banner_dump_monitor_logs();
 

@@ -12,6 +12,7 @@
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
+#include "database/system_switches.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

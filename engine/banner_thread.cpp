@@ -9,6 +9,8 @@
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
@@ -24,6 +26,7 @@ std::unique_ptr<platform::Thread> g_thread;
 uint32_t g_thread_id = 0;
 std::atomic<int> g_stopping{0};
 platform::Mutex* g_mutex_copy = nullptr;
+std::atomic<BannerThreadMain> g_thread_main{nullptr};
 
 // The argument table and the texts it points to, owned here for the thread's life.
 std::array<std::string, kBannerArgumentTable> g_texts;
@@ -153,5 +156,10 @@ int BannerThreadProc(void* argument_table) {
     int count = 0;
     while (count < kBannerArgumentTable && table[count]) ++count;
     say("Banner thread running.");
-    return tgbanner_main(count, table) < 0 ? 1 : 0;
+    const BannerThreadMain body = g_thread_main.load();
+    return (body ? body : tgbanner_main)(count, table) < 0 ? 1 : 0;
+}
+
+void banner_set_thread_main_for_tests(BannerThreadMain body) {
+    g_thread_main = body;
 }

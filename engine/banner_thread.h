@@ -30,3 +30,10 @@ int RequestBannerThreadExit(platform::Handle stop_event, void* window);
 int BannerThreadProc(void* argument_table);
 // Whether a banner thread is recorded (created and not yet acknowledged ended).
 int BannerThreadExists();
+
+// The thread's body after its set-up: tgbanner_main unless replaced.
+using BannerThreadMain = int (*)(int argc, const char* const* argv);
+// Test seam: runs the given body in place of tgbanner_main on the next banner
+// threads (null: tgbanner_main again). Everything else of the thread's start
+// and stop stays as it is.
+void banner_set_thread_main_for_tests(BannerThreadMain body);

@@ -522,6 +522,10 @@ void system_clear_database_node() {
     g_database_node = 0;
 }
 
+void system_forget_database_node() {
+    g_database_node = -1;
+}
+
 void system_get_local_ip(int, int, char* output) {
     ClientSockCopyLocalIP(output);
 }

@@ -37,6 +37,8 @@ long system_set_server_time(const char* server_time);
 long system_server_clock_offset();
 int system_is_database_node();
 void system_clear_database_node();
+// Forgets the kept answer: the next system_is_database_node asks again (tests).
+void system_forget_database_node();
 void system_get_local_ip(int ignored1, int ignored2, char* output);
 int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad);
 int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);

@@ -10,6 +10,9 @@
 #include "engine/banner_config.h"
 #include "engine/banner_thread.h"
 #include "engine/pending_h7.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/tables/syspa.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -19,13 +22,23 @@
 #include "platform/paths.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/scripted_peer.h"
 
 namespace {
 
 using enginetest::asleep;
+using enginetest::connects;
 using enginetest::desktop;
+using enginetest::disconnects;
 using enginetest::eventually;
 using enginetest::logged;
+using testsupport::ScriptedPeer;
+
+// The entries followed by the peer's address and port.
+std::vector<std::string> with_peer(std::vector<std::string> entries, const ScriptedPeer& peer) {
+    for (auto& a : peer.client_args()) entries.push_back(a);
+    return entries;
+}
 
 class BannerMain : public enginetest::EngineTest {
   protected:
@@ -37,8 +50,23 @@ class BannerMain : public enginetest::EngineTest {
         ASSERT_EQ(CreateBannerThread(int(entries.size()), entries.data()), 1);
         ASSERT_EQ(ResumeBannerThread(), 1);
     }
+    // The entries are copied by CreateBannerThread.
+    static void start(const std::vector<std::string>& entries) {
+        std::vector<const char*> e;
+        for (const auto& a : entries) e.push_back(a.c_str());
+        start(e);
+    }
+    // Connects to a peer that answers the handshake and then holds the link.
+    static void start_with_peer(ScriptedPeer& peer, std::vector<std::string> entries = {},
+                                const testsupport::PeerHandshake& h = {}) {
+        peer.handshake(h).start();
+        start(with_peer(std::move(entries), peer));
+    }
     static int stop() { return RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr); }
-    static bool banner_asleep() { return asleep(pending_h7().banner_tid); }
+    static bool banner_asleep() {
+        return eventually([] { return enginetest::banner_tid() != 0; }) &&
+               asleep(enginetest::banner_tid());
+    }
 };
 
 // ---- reconnecting ----
@@ -54,18 +82,20 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
         SCOPED_TRACE(c.config);
         enginetest::write_config(c.config);
         pending_h7_reset();
-        pending_h7().connect_result = 1;
-        start({"-server_ip", "127.0.0.1"});
-        ASSERT_TRUE(eventually([] { return pending_h7().connects == 1; }));
+        enginetest::RefusingPort refusing;  // nobody listens there
+        const int before = connects();
+        start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
+        // Cleaned up before the wait (the last clean-up step precedes it).
+        ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
         ASSERT_TRUE(banner_asleep());
-        // Cleaned up before the wait.
+        EXPECT_EQ(connects(), before + 1);
         EXPECT_EQ(pending_h7().lost_shown, 1);
         EXPECT_EQ(pending_h7().databases_closed, 1);
         platform::clock_advance_ms(c.delay_ms - 1);
         ASSERT_TRUE(banner_asleep());
-        EXPECT_EQ(pending_h7().connects, 1);
+        EXPECT_EQ(connects(), before + 1);
         platform::clock_advance_ms(1);
-        ASSERT_TRUE(eventually([] { return pending_h7().connects == 2; }));
+        ASSERT_TRUE(eventually([before] { return connects() == before + 2; }));
         ASSERT_EQ(stop(), 1);
     }
 }
@@ -76,19 +106,32 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
         pending_h7_reset();
         static int s_result;
         s_result = failing_result;
-        // First pass: the link drops (or the loop fails); later passes wait for the socket.
+        // First pass: the link drops (the peer closed it; the loop's read
+        // fails) or the loop fails; later passes wait for the socket.
         pending_h7().node_loop_hook = [] {
             if (pending_h7().node_loops == 1) {
-                if (s_result == 0) pending_h7().link_failed = 1;
+                if (s_result == 0) {
+                    char reply[100];
+                    int last = 0;
+                    EXPECT_LT(tio_recv_packet(reply, int(sizeof reply), &last), 0);
+                }
                 pending_h7().node_loop_result = s_result;
             } else {
                 pending_h7().node_loop_result = 0;
                 WaitForBannerEvent(2, 2000);
             }
         };
-        start({"-server_ip", "127.0.0.1"});
+        ScriptedPeer peer;
+        peer.handshake();
+        if (failing_result == 0) peer.close();
+        peer.next_connection().handshake();
+        const int before = connects();
+        peer.start();
+        start(with_peer({}, peer));
         ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 2; }));
-        EXPECT_EQ(pending_h7().connects, 2);  // no clock advance was needed
+        EXPECT_EQ(connects(), before + 2);  // no clock advance was needed
+        EXPECT_TRUE(peer.join());
+        EXPECT_FALSE(peer.failed());
         EXPECT_EQ(pending_h7().lost_shown, 1);
         EXPECT_EQ(pending_h7().hardware_freed, 1);
         EXPECT_EQ(pending_h7().syncs, 2);
@@ -97,33 +140,55 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
 }
 
 TEST_F(BannerMain, StopDuringTheReconnectWaitEndsTheThreadPromptly) {
-    pending_h7().connect_result = 1;
-    start({"-server_ip", "127.0.0.1"});
-    ASSERT_TRUE(eventually([] { return pending_h7().connects == 1; }));
+    enginetest::RefusingPort refusing;
+    start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
+    ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
     ASSERT_TRUE(banner_asleep());
+    EXPECT_EQ(connects(), 1);
     const int64_t before = platform::clock_monotonic_ms();
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(platform::clock_monotonic_ms(), before);
-    EXPECT_EQ(pending_h7().connects, 1);
+    EXPECT_EQ(connects(), 1);
     EXPECT_TRUE(logged("WAIT_OBJECT_O received"));
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
 }
 
 TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
     pending_h7().banner_init_result = 1;
-    start({"-server_ip", "127.0.0.1"});
-    ASSERT_TRUE(eventually([] { return pending_h7().banner_inits == 1; }));
+    ScriptedPeer peer;
+    start_with_peer(peer);
+    // The failed start cleans up (the last step before the wait) and waits.
+    ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
     ASSERT_TRUE(banner_asleep());
+    EXPECT_EQ(pending_h7().banner_inits, 1);
     EXPECT_EQ(pending_h7().node_loops, 0);
-    EXPECT_EQ(pending_h7().connects, 1);
+    EXPECT_EQ(connects(), 1);
+    EXPECT_EQ(disconnects(), 1);
     platform::clock_advance_ms(15'100);
-    ASSERT_TRUE(eventually([] { return pending_h7().connects == 2; }));
+    ASSERT_TRUE(eventually([] { return connects() == 2; }));
+    ASSERT_EQ(stop(), 1);
 }
 
 TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
-    start({"-server_ip", "127.0.0.1", "-p"});
+    static std::string s_pid_text, s_wpid_text;
+    s_pid_text.clear();
+    s_wpid_text.clear();
+    pending_h7().node_loop_hook = [] {
+        if (talvik_current_head) {
+            s_pid_text = talvik_current_head->pid_text;
+            s_wpid_text = talvik_current_head->wpid_text;
+        }
+        WaitForBannerEvent(2, 2000);
+    };
+    ScriptedPeer peer;
+    start_with_peer(peer, {"-p"}, {.pid = 4242, .wpid = 17});
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
-    EXPECT_EQ(pending_h7().first_packets_sent, 1);
+    ASSERT_TRUE(peer.join());
+    ASSERT_EQ(peer.requests().size(), 1u);  // the client's first packet
+    EXPECT_FALSE(peer.failed());
+    // The server's PID and WPID went into the connection head.
+    EXPECT_EQ(s_pid_text, "      4242");
+    EXPECT_EQ(s_wpid_text, "        17");
     EXPECT_EQ(pending_h7().banner_inits, 1);
     EXPECT_EQ(pending_h7().syncs, 1);
     EXPECT_EQ(pending_h7().board_inits, 0);
@@ -139,11 +204,13 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
         pending_h7_reset();
-        pending_h7().database_node = 1;
+        // With no system record open this node counts as the database node.
+        system_forget_database_node();
+        ScriptedPeer peer;
         if (skip)
-            start({"-server_ip", "127.0.0.1", "-skip_active"});
+            start_with_peer(peer, {"-skip_active"});
         else
-            start({"-server_ip", "127.0.0.1"});
+            start_with_peer(peer);
         ASSERT_TRUE(eventually([] { return pending_h7().banner_inits == 1; }));
         ASSERT_TRUE(banner_asleep());  // the node loop is not run: it pauses, no spinning
         EXPECT_EQ(pending_h7().syncs, 0);
@@ -162,15 +229,20 @@ TEST_F(BannerMain, UpdateRequestSendsTheNoticeCleansUpAndWaitsForTheStop) {
     std::ofstream(home + "/electron-kiosk-win32-x64/app/main.js") << "x";
     std::ofstream(home + "/update.tar") << "x";
     std::ofstream(home + "/keep.txt") << "x";
-    start({"-server_ip", "127.0.0.1", "-tgupdate"});
+    ScriptedPeer peer;
+    peer.first_packet().read_message().start();
+    start(with_peer({"-tgupdate"}, peer));
     ASSERT_TRUE(eventually([] { return desktop().version_mismatch == 1; }));
     ASSERT_TRUE(banner_asleep());  // waiting for the desktop's stop, not in the notice
-    ASSERT_EQ(pending_h7().packets_sent.size(), 1u);
-    EXPECT_EQ(pending_h7().packets_sent[0],
-              std::string("-1 TGUPDATE=1 NODE=\"ROOM101\" IP=\"127.0.0.1\" ") + '\0');
+    ASSERT_TRUE(peer.join());
+    // The notice is the only message: no first packet of the client.
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0].data,
+              std::string("-1 TGUPDATE=1  NODENAME=ROOM101 NODENAMEIP=127.0.0.1"
+                          " ~SOFTWARE=05.00.32 ~WINCLIENT") +
+                  '\0');
     EXPECT_TRUE(logged("tgbanner software versions do not match '05.00.32' and '05.00.32'."));
-    EXPECT_GE(pending_h7().disconnects, 1);
-    EXPECT_EQ(pending_h7().first_packets_sent, 0);
+    EXPECT_GE(disconnects(), 1);
     EXPECT_FALSE(fs::exists(home + "/electron-kiosk-win32-x64"));
     EXPECT_FALSE(fs::exists(home + "/update.tar"));
     EXPECT_TRUE(fs::exists(home + "/keep.txt"));
@@ -178,22 +250,24 @@ TEST_F(BannerMain, UpdateRequestSendsTheNoticeCleansUpAndWaitsForTheStop) {
     const int64_t before = platform::clock_monotonic_ms();
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(platform::clock_monotonic_ms(), before);
-    EXPECT_EQ(pending_h7().connects, 1);
+    EXPECT_EQ(connects(), 1);
 }
 
 TEST_F(BannerMain, UninstallFromTheNodeLoopRunsTheTailOnTheNextCycle) {
     pending_h7().node_loop_hook = [] { banner_version_mismatch_mode = 2; };
-    start({"-server_ip", "127.0.0.1"});
+    ScriptedPeer peer;
+    start_with_peer(peer);
     ASSERT_TRUE(eventually([] { return desktop().version_mismatch == 1; }));
-    EXPECT_EQ(talvik_link_mode, 0);
+    EXPECT_EQ(desktop().link_mode_at_mismatch, 0);
+    EXPECT_EQ(disconnects(), 1);
     EXPECT_GE(pending_h7().databases_closed, 1);
     EXPECT_EQ(pending_h7().node_loops, 1);
     EXPECT_EQ(stop(), 1);
 }
 
 TEST_F(BannerMain, DifferentServerVersionCountsAsEqual) {
-    pending_h7().server_version = "05.00.31";
-    start({"-server_ip", "127.0.0.1"});
+    ScriptedPeer peer;
+    start_with_peer(peer, {}, {.version = "05.00.31"});
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
     EXPECT_EQ(desktop().version_mismatch, 0);
     EXPECT_STREQ(banner_server_version, "05.00.31");
@@ -207,14 +281,16 @@ TEST_F(BannerMain, OptionWithoutItsValueEndsTheMainWithAFailure) {
          {std::vector<const char*>{"-config"}, std::vector<const char*>{"-debug", "-syncrecord"},
           std::vector<const char*>{"-debug", "-company"}}) {
         EXPECT_EQ(tgbanner_main(int(entries.size()), entries.data()), -1);
-        EXPECT_EQ(pending_h7().connects, 0);
+        EXPECT_EQ(connects(), 0);
     }
     EXPECT_TRUE(logged("Invalid arguments for -config"));
     ClearBannerWaitSets();
 }
 
 TEST_F(BannerMain, SyncDeviceIdJoinsTheLogNameAndSyncRecordFirstIsNotSeen) {
-    start({"-syncrecord", "-debug", "-syncdeviceid", "kiosk 3"});
+    ScriptedPeer peer;
+    peer.handshake().start();
+    start(with_peer({"-syncrecord", "-debug", "-syncdeviceid", "kiosk 3"}, peer));
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
     const std::string name = log_get_name();
     EXPECT_NE(name.find("log/tgbanner.ROOM101.kiosk 3.log"), std::string::npos) << name;
@@ -223,8 +299,9 @@ TEST_F(BannerMain, SyncDeviceIdJoinsTheLogNameAndSyncRecordFirstIsNotSeen) {
 }
 
 TEST_F(BannerMain, NodeNameUnfitForAFileNameGivesThePlainLogName) {
-    pending_h7().node_name = "../../etc";
-    start({"-server_ip", "127.0.0.1"});
+    enginetest::write_node_name("../../etc");
+    ScriptedPeer peer;
+    start_with_peer(peer);
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
     const std::string name = log_get_name();
     EXPECT_EQ(name.substr(name.size() - 17), "/log/tgbanner.log") << name;
@@ -236,7 +313,8 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
         std::ofstream(home + "/tgmon.txt") << "line one  \r\n\n \t\nline two\t\n";
         std::ofstream(home + "/tgsign.txt") << "sign line\n" << std::string(600, 'a') << "\n";
     }
-    start({"-server_ip", "127.0.0.1"});
+    ScriptedPeer peer;
+    start_with_peer(peer);
     ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
     EXPECT_TRUE(logged("- line one"));
     EXPECT_TRUE(logged("- line two"));
@@ -251,7 +329,7 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
 TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
     testsupport::PtyPair line;
     enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
-    start({"-comm1"});
+    start(std::vector<const char*>{"-comm1"});
     ASSERT_TRUE(eventually([] { return desktop().last_debug == 1; }));
     // Configuring the port may drop what came before it: send until it is seen.
     bool seen = false;
@@ -265,7 +343,7 @@ TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(platform::clock_monotonic_ms(), before);
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
-    EXPECT_EQ(pending_h7().connects, 0);
+    EXPECT_EQ(connects(), 0);
 }
 
 }  // namespace

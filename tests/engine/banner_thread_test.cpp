@@ -4,21 +4,26 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/banner_config.h"
 #include "engine/pending_h7.h"
+#include "database/link/client_sock.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/wait.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/scripted_peer.h"
 
 namespace {
 
 using enginetest::asleep;
+using enginetest::banner_tid;
+using enginetest::connects;
 using enginetest::count_logged;
 using enginetest::eventually;
 using enginetest::logged;
@@ -41,6 +46,7 @@ class BannerThread : public enginetest::EngineTest {
         platform::event_set(g_gate);
         if (BannerThreadExists()) stop();
         platform::event_close(g_gate);
+        peer_.reset();
         EngineTest::TearDown();
     }
     static int start(std::vector<const char*> entries) {
@@ -69,12 +75,25 @@ class BannerThread : public enginetest::EngineTest {
         }
     };
 
-    // Starts a thread that connects and then waits in its node loop.
+    // Starts a thread that connects to a scripted peer and then waits in its node loop.
     void start_in_node_loop() {
-        ASSERT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+        peer_ = std::make_unique<testsupport::ScriptedPeer>();
+        peer_->handshake().start();
+        const std::vector<std::string> args = peer_->client_args();
+        std::vector<const char*> entries;
+        for (const auto& a : args) entries.push_back(a.c_str());
+        ASSERT_EQ(start(entries), 1);
         ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
-        ASSERT_TRUE(asleep(pending_h7().banner_tid));
+        ASSERT_TRUE(asleep(banner_tid()));
     }
+    // A start that fails to connect and stays in the reconnect wait.
+    int start_refused() {
+        const std::string port = refusing_.port();
+        return start({"-server_ip", "127.0.0.1", "-port", port.c_str()});
+    }
+
+    std::unique_ptr<testsupport::ScriptedPeer> peer_;
+    enginetest::RefusingPort refusing_;
 };
 
 TEST_F(BannerThread, WithoutOptionsTheThreadEndsAndTheStopAcknowledgesAtOnce) {
@@ -84,7 +103,7 @@ TEST_F(BannerThread, WithoutOptionsTheThreadEndsAndTheStopAcknowledgesAtOnce) {
     EXPECT_EQ(stop(), 1);
     EXPECT_TRUE(logged("Banner thread peaceful termination acknowledged."));
     EXPECT_EQ(BannerThreadExists(), 0);
-    EXPECT_EQ(pending_h7().connects, 0);
+    EXPECT_EQ(connects(), 0);
     // Nothing to stop now.
     EXPECT_EQ(stop(), 1);
     EXPECT_TRUE(logged("Banner thread not running"));
@@ -97,20 +116,21 @@ TEST_F(BannerThread, SecondStartIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(BannerThreadExists(), 0);
     // After an acknowledged stop a new start is taken.
-    EXPECT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+    EXPECT_EQ(start_refused(), 1);
 }
 
 TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
     start_in_node_loop();
     EXPECT_EQ(ClientSockGetState(), 1);
+    const int loops = pending_h7().node_loops;
     const int clock_before = int(platform::clock_monotonic_ms() % 1000000);
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(int(platform::clock_monotonic_ms() % 1000000), clock_before);  // no time-out ran
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
-    EXPECT_EQ(pending_h7().node_loops, 1);
+    EXPECT_EQ(pending_h7().node_loops, loops);  // ended inside the wait, no further pass
     // The exit clean-up left the server: devices freed, disconnected, state closed.
     EXPECT_GE(pending_h7().hardware_freed, 1);
-    EXPECT_GE(pending_h7().disconnects, 1);
+    EXPECT_GE(enginetest::disconnects(), 1);
     EXPECT_EQ(ClientSockGetState(), 0);
     // The events were reset on the way out.
     EXPECT_FALSE(platform::event_is_set(GetBannerEvent(kBannerStopEvent)));
@@ -155,33 +175,32 @@ TEST_F(BannerThread, ThreadThatIgnoresTheStopTimesOutAfterTenSecondsAndBlocksRes
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(BannerThreadExists(), 0);
     pending_h7().node_loop_hook = nullptr;
-    EXPECT_EQ(start({"-server_ip", "127.0.0.1"}), 1);
+    EXPECT_EQ(start_refused(), 1);
 }
 
 TEST_F(BannerThread, ArgumentTableTakesNineteenEntries) {
-    pending_h7().connect_result = 1;  // stays in the reconnect wait
+    // No server named: the connect fails and the thread stays in the reconnect wait.
     std::vector<const char*> entries(21, "-debug");
     ASSERT_EQ(start(entries), 1);
-    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    ASSERT_TRUE(eventually([] { return connects() >= 1; }));
     EXPECT_EQ(banner_debug_count, 19);
     EXPECT_EQ(stop(), 1);
 
     pending_h7_reset();
-    pending_h7().connect_result = 1;
     banner_debug_count = 0;
+    const int before = connects();
     ASSERT_EQ(start(std::vector<const char*>(19, "-debug")), 1);
-    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    ASSERT_TRUE(eventually([before] { return connects() > before; }));
     EXPECT_EQ(banner_debug_count, 19);
 }
 
 TEST_F(BannerThread, EntriesAreCopiedSoTheCallerMayReuseItsTexts) {
-    pending_h7().connect_result = 1;
     std::string option = "-debug";
     const char* entries[] = {option.c_str()};
     ASSERT_EQ(CreateBannerThread(1, entries), 1);
     option.assign("-exit0");  // changed before the thread reads it
     EXPECT_EQ(ResumeBannerThread(), 1);
-    ASSERT_TRUE(eventually([] { return pending_h7().connects >= 1; }));
+    ASSERT_TRUE(eventually([] { return connects() >= 1; }));
     EXPECT_EQ(banner_debug_count, 1);
 }
 
@@ -189,7 +208,7 @@ TEST_F(BannerThread, OneShotOptionEndsTheThreadWithoutAStop) {
     ASSERT_EQ(start({"-exit0"}), 1);
     ASSERT_TRUE(eventually([] { return logged("Banner thread running."); }));
     EXPECT_EQ(stop(), 1);
-    EXPECT_EQ(pending_h7().connects, 0);
+    EXPECT_EQ(connects(), 0);
 }
 
 }  // namespace

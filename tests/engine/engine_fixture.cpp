@@ -1,6 +1,10 @@
 #include "tests/engine/engine_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +13,12 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/banner_options.h"
+#include "engine/banner_thread.h"
 #include "engine/gui_bridge.h"
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
+#include "database/link/tio.h"
+#include "database/tables/syspa.h"
 #include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -23,11 +32,56 @@ namespace {
 std::mutex g_lines_lock;
 std::vector<std::string> g_lines;
 
+std::atomic<pid_t> g_banner_tid{0};
+
 void record(const char* line) {
     std::lock_guard lock(g_lines_lock);
     g_lines.emplace_back(line);
 }
+
+int recording_main(int argc, const char* const* argv) {
+    g_banner_tid = pid_t(gettid());
+    return tgbanner_main(argc, argv);
+}
 }  // namespace
+
+pid_t banner_tid() {
+    return g_banner_tid;
+}
+
+namespace {
+// Lines holding the text, leaving out the copies of earlier lines that
+// banner_log_with_last_line logs (joined with "[LF ]").
+int count_own_lines(const std::string& text) {
+    int n = 0;
+    for (const auto& l : log_lines())
+        if (l.find(text) != std::string::npos && l.find("[LF ]") == std::string::npos) ++n;
+    return n;
+}
+}  // namespace
+
+int connects() {
+    return count_own_lines("Attempting to open socket to ");
+}
+
+int disconnects() {
+    return count_own_lines("talvik_close_io shutting down connection");
+}
+
+RefusingPort::RefusingPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port_ = ntohs(a.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    if (fd_ >= 0) close(fd_);
+}
 
 std::vector<std::string> log_lines() {
     std::lock_guard lock(g_lines_lock);
@@ -56,6 +110,12 @@ void write_config(const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
+void write_node_name(const std::string& name) {
+    std::filesystem::path p = std::string(get_home_directory(nullptr, 0)) + "/HOSTNAME";
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << name << "\n";
+}
+
 bool eventually(const std::function<bool()>& condition) {
     for (int i = 0; i < 5'000'000; ++i) {
         if (condition()) return true;
@@ -76,6 +136,7 @@ bool asleep(pid_t tid) {
 
 void EngineTest::SetUp() {
     write_config("");
+    write_node_name("ROOM101");
     {
         std::lock_guard lock(g_lines_lock);
         g_lines.clear();
@@ -88,6 +149,11 @@ void EngineTest::SetUp() {
     BannerClearTerminating();
     pending_h7_reset();
     talvik_link_mode = 0;
+    system_set_node_name("");
+    system_clear_database_node();  // a client node: it runs the node loop
+    ClientSockResetAlternate();
+    g_banner_tid = 0;
+    banner_set_thread_main_for_tests(recording_main);
     banner_version_mismatch_mode = 0;
     banner_sync_record = 0;
     banner_sync_mode = 0;
@@ -101,9 +167,13 @@ void EngineTest::SetUp() {
     desktop().version_mismatch = 0;
     desktop().set_debug = 0;
     desktop().last_debug = -1;
+    desktop().link_mode_at_mismatch = -1;
     gui_bridge_reset();
     GuiBridge b{};
-    b.banner_version_mismatch = [] { ++desktop().version_mismatch; };
+    b.banner_version_mismatch = [] {
+        desktop().link_mode_at_mismatch = talvik_link_mode;  // the banner thread's
+        ++desktop().version_mismatch;
+    };
     b.set_debug = [](int on) {
         ++desktop().set_debug;
         desktop().last_debug = on;
@@ -113,6 +183,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    banner_set_thread_main_for_tests(nullptr);
     log_set_sign_log_sink(nullptr);
     gui_bridge_reset();
     banner_set_process_exit(nullptr);

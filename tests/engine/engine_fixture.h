@@ -1,6 +1,7 @@
 // Shared fixture of the engine tests: a temporary root with a configuration
-// file, the banner events, a fresh stand-in control, recorded log lines and
-// desktop calls, and the fake clock.
+// file and the node name ROOM101, the banner events, a fresh stand-in
+// control, recorded log lines and desktop calls, and the fake clock. The
+// banner thread runs tgbanner_main through a wrapper that records its thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +26,35 @@ struct DesktopCalls {
     std::atomic<int> version_mismatch{0};
     std::atomic<int> set_debug{0};
     std::atomic<int> last_debug{-1};
+    // The banner thread's link mode when the version-mismatch notice came.
+    std::atomic<int> link_mode_at_mismatch{-1};
 };
 DesktopCalls& desktop();
 
 // Writes the configuration file of the home directory.
 void write_config(const std::string& text);
+// Names this node (the HOSTNAME file of the home directory).
+void write_node_name(const std::string& name);
+
+// The kernel's id of the last banner thread that started (0 before).
+pid_t banner_tid();
+// Connection attempts and closed connections of the link, from its log lines.
+int connects();
+int disconnects();
+
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::string port() const { return std::to_string(port_); }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 // Yields (bounded) until the condition holds; false when it never did.
 bool eventually(const std::function<bool()>& condition);

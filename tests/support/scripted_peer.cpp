@@ -155,6 +155,27 @@ ScriptedPeer& ScriptedPeer::close() {
     });
 }
 
+ScriptedPeer& ScriptedPeer::next_connection() {
+    return step([](ScriptedPeer& p) {
+        pollfd fds[2] = {{p.listen_fd_, POLLIN, 0}, {p.stop_event_, POLLIN, 0}};
+        while (poll(fds, 2, -1) < 0) {
+        }
+        if (!(fds[0].revents & POLLIN)) return false;
+        const int next = accept4(p.listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (next < 0) return false;
+        const int one = 1;
+        setsockopt(next, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        shutdown(p.conn_fd_, SHUT_RDWR);
+        ::close(p.conn_fd_);
+        p.conn_fd_ = next;
+        tio_stdin_fd = next;
+        tio_stdout_fd = next;
+        tio_clear_link_failed();
+        tio_reader_reset();
+        return true;
+    });
+}
+
 void ScriptedPeer::start() {
     thread_ = std::make_unique<Thread>();
     thread_->thread = std::thread([this] { run(); });

@@ -99,6 +99,10 @@ class ScriptedPeer {
     ScriptedPeer& send_packet(std::string data, bool last = true);
     // Closes the connection.
     ScriptedPeer& close();
+    // Waits for the client's next connection on the same port and goes on
+    // with it (a client that reconnects); the old connection is closed then.
+    // The steps after it speak on the new connection with a fresh link state.
+    ScriptedPeer& next_connection();
     // Anything else, run on the peer's thread with its link state in place.
     ScriptedPeer& step(std::function<bool(ScriptedPeer&)> fn);
 
