@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "desktop/pending_h8.h"
+#include "engine/gui_bridge.h"
+#include "foundation/port_services.h"
 #include "desktop/text_convert.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -110,8 +112,6 @@ void reset() {
 void sign_log_sink(const char* line) {
     GuiSignLogAppend(line);
 }
-
-}  // namespace bridge
 
 int GuiSignLogAppend(const char* text) {
     if (!text) return 0;
@@ -299,3 +299,35 @@ void GuiForceForeground(QWidget* window) {
     window->raise();
     window->activateWindow();
 }
+
+void register_services() {
+    GuiBridge b{};
+    b.banner_version_mismatch = [] { bridge::GuiBannerVersionMismatch(); };
+    b.set_debug = bridge::GuiSetDebug;
+    b.show_chosen_sign = bridge::GuiShowChosenSign;
+    b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
+    b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
+                               long text_colour, int font_size, int scroll_or_static, int speed,
+                               int lockout) {
+        // Colours are COLORREF values: 32 bits whatever the width of long.
+        return bridge::GuiSignSettingsStore(font_name, bold, uint32_t(background_colour),
+                                    uint32_t(text_colour), font_size, scroll_or_static, speed,
+                                    lockout);
+    };
+    b.sign_set_title = [](const char* text) { bridge::GuiSignSetTitle(text); };
+    b.virtual_pager_show = bridge::GuiVirtualPagerShow;
+    b.virtual_sign_display = [](_hardware* device, const char* letters, int flags) {
+        bridge::GuiVirtualSignDisplay(device, letters, flags);
+    };
+    b.wait_pumping = [](int event, int64_t limit_ms) {
+        return desktop::wait_pumping(event, limit_ms);
+    };
+    gui_bridge_register(b);
+
+    PortServices ports{};
+    ports.gui_port_error = bridge::GuiPortError;
+    ports.gui_port_warning = bridge::GuiPortWarning;
+    port_services_register(ports);
+}
+
+}  // namespace bridge

@@ -54,6 +54,11 @@ inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
+// The bridge functions live in namespace bridge: the engine reaches the
+// windows through names of its own (engine/gui_bridge.h: GuiSetDebug,
+// GuiSignLogAppend...), served by the table that register_services fills with
+// these. The names the engine does not have are also usable unqualified.
+namespace bridge {
 int GuiSignLogAppend(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
@@ -75,6 +80,25 @@ int GuiSignSettingsStore(const char* face_name, int style, uint32_t background_c
                          int lockout);
 int GuiSignSettingsFetch(SignDisplaySettings* destination);
 void GuiForceForeground(QWidget* window);
+
+// Fills the engine's desktop services (engine/gui_bridge.h: these functions
+// and the pumping wait of the banner thread's stop) and the port reports of
+// the foundation's port layer (GuiPortError, GuiPortWarning). Start-up of the
+// main dialog; harmless to repeat.
+void register_services();
+}  // namespace bridge
+
+using bridge::GuiChosenSignIsList;
+using bridge::GuiForceForeground;
+using bridge::GuiLaunchServerHomePage;
+using bridge::GuiPortError;
+using bridge::GuiPortWarning;
+using bridge::GuiScrollingSignHide;
+using bridge::GuiScrollingSignShow;
+using bridge::GuiSignSettingsFetch;
+using bridge::GuiVirtualPagerAddPage;
+using bridge::GuiVirtualSignHide;
+using bridge::GuiVirtualSignShow;
 
 namespace bridge {
 

@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "desktop/bridge.h"
-#include "desktop/pending_h8.h"
 #include "desktop/port_windows.h"
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/system_tray.h"
@@ -28,6 +27,8 @@
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
+#include "engine/banner_thread.h"
+#include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -281,6 +282,8 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     CreateBannerEvents();
     CreateBannerMutex();
     desktop::set_send_stop_event(GetBannerEvent(8));
+    // The engine and the port layer reach the windows through these.
+    bridge::register_services();
 
     for (const OptionDecl& o : kOptions) options_.AddOption(o.name, o.takes_value, o.description);
     std::vector<std::string> errors;

@@ -27,6 +27,7 @@ uint32_t g_thread_id = 0;
 std::atomic<int> g_stopping{0};
 platform::Mutex* g_mutex_copy = nullptr;
 std::atomic<BannerThreadMain> g_thread_main{nullptr};
+std::atomic<void (*)(const char* const*)> g_thread_created{nullptr};
 
 // The argument table and the texts it points to, owned here for the thread's life.
 std::array<std::string, kBannerArgumentTable> g_texts;
@@ -75,6 +76,7 @@ int CreateBannerThread(int count, const char* const* entries) {
         return 0;
     }
     g_thread_id = g_thread->id();
+    if (auto created = g_thread_created.load()) created(g_arguments.data());
     return 1;
 }
 
@@ -107,20 +109,9 @@ int RequestBannerThreadExit(platform::Handle stop_event, void*) {
     platform::event_set(stop_event);
     say("Waiting ten seconds for banner thread to peacefully terminate");
 
-    const int64_t deadline = platform::clock_monotonic_ms() + kBannerStopWaitMs;
-    const bool pump = gui_bridge_has_pump();
-    bool ended = false;
-    for (;;) {
-        const int64_t left = platform::clock_remaining_ms(deadline);
-        // With a pump the GUI thread's messages are handled every 20 ms.
-        const int64_t slice = pump && left > 20 ? 20 : left;
-        if (platform::wait_event(thread->ended_event(), slice) || thread->has_ended()) {
-            ended = true;
-            break;
-        }
-        if (platform::clock_remaining_ms(deadline) <= 0) break;
-        gui_bridge_pump_messages();
-    }
+    // With the desktop's pumping wait the GUI thread's messages keep flowing.
+    const bool ended =
+        gui_bridge_wait_pumping(thread->ended_event(), kBannerStopWaitMs) || thread->has_ended();
     if (!ended) {
         g_stopping = 0;
         say("Banner thread not responding to termination request");
@@ -162,4 +153,8 @@ int BannerThreadProc(void* argument_table) {
 
 void banner_set_thread_main_for_tests(BannerThreadMain body) {
     g_thread_main = body;
+}
+
+void banner_set_thread_created_for_tests(void (*created)(const char* const* table)) {
+    g_thread_created = created;
 }

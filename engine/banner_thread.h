@@ -37,3 +37,6 @@ using BannerThreadMain = int (*)(int argc, const char* const* argv);
 // threads (null: tgbanner_main again). Everything else of the thread's start
 // and stop stays as it is.
 void banner_set_thread_main_for_tests(BannerThreadMain body);
+// Test seam: told of every banner thread created, on the creating thread, with
+// the thread's argument table (null-ended); null for none.
+void banner_set_thread_created_for_tests(void (*created)(const char* const* table));

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/wait.h"
+
 namespace {
 
 struct Table {
@@ -14,7 +16,7 @@ struct Table {
     std::atomic<void (*)(const char*)> sign_set_title{nullptr};
     std::atomic<void (*)()> virtual_pager_show{nullptr};
     std::atomic<void (*)(_hardware*, const char*, int)> virtual_sign_display{nullptr};
-    std::atomic<void (*)()> pump_messages{nullptr};
+    std::atomic<bool (*)(int, int64_t)> wait_pumping{nullptr};
 };
 
 Table g_bridge;
@@ -35,7 +37,7 @@ void gui_bridge_register(const GuiBridge& b) {
     take(g_bridge.sign_set_title, b.sign_set_title);
     take(g_bridge.virtual_pager_show, b.virtual_pager_show);
     take(g_bridge.virtual_sign_display, b.virtual_sign_display);
-    take(g_bridge.pump_messages, b.pump_messages);
+    take(g_bridge.wait_pumping, b.wait_pumping);
 }
 
 void gui_bridge_reset() {
@@ -47,15 +49,16 @@ void gui_bridge_reset() {
     g_bridge.sign_set_title = nullptr;
     g_bridge.virtual_pager_show = nullptr;
     g_bridge.virtual_sign_display = nullptr;
-    g_bridge.pump_messages = nullptr;
+    g_bridge.wait_pumping = nullptr;
 }
 
 bool gui_bridge_has_pump() {
-    return g_bridge.pump_messages.load() != nullptr;
+    return g_bridge.wait_pumping.load() != nullptr;
 }
 
-void gui_bridge_pump_messages() {
-    if (auto f = g_bridge.pump_messages.load()) f();
+bool gui_bridge_wait_pumping(int event, int64_t limit_ms) {
+    if (auto f = g_bridge.wait_pumping.load()) return f(event, limit_ms);
+    return platform::wait_event(event, limit_ms);
 }
 
 void GuiBannerVersionMismatch() {

@@ -7,6 +7,8 @@
 // must not define functions with the engine's names below.
 #pragma once
 
+#include <cstdint>
+
 struct _hardware;
 
 struct GuiBridge {
@@ -29,18 +31,21 @@ struct GuiBridge {
     void (*virtual_pager_show)();
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
-    // Handles the GUI thread's waiting messages while a stop of the banner
-    // thread waits on that thread (RequestBannerThreadExit); null for none.
-    void (*pump_messages)();
+    // Waits until the event is set (true) or limit_ms has passed on the clock
+    // seam (false), handling the GUI thread's messages meanwhile: the stop of
+    // the banner thread waits so on that thread (RequestBannerThreadExit).
+    // Null for none: the stop then waits plainly.
+    bool (*wait_pumping)(int event, int64_t limit_ms);
 };
 
 // Takes every non-null entry; the others stay as they are.
 void gui_bridge_register(const GuiBridge& bridge);
 // Back to no desktop (tests).
 void gui_bridge_reset();
-// Whether the desktop registered a message pump.
+// Whether the desktop registered its pumping wait.
 bool gui_bridge_has_pump();
-void gui_bridge_pump_messages();
+// The desktop's pumping wait; a plain wait without one.
+bool gui_bridge_wait_pumping(int event, int64_t limit_ms);
 
 void GuiBannerVersionMismatch();
 void GuiSetDebug(int on);

@@ -317,18 +317,20 @@ void ClientSockCopyLocalIP(char* destination) {
     if (destination) string_copy_max(destination, client_local_ip, 16);
 }
 
+// Before CreateBannerMutex (a program that never made it) the state is kept
+// without the lock rather than dereferencing a missing mutex.
 void ClientSockSetState(int state) {
-    platform::Mutex& m = *GetBannerMutex(0);
-    m.lock();
+    platform::Mutex* m = GetBannerMutex(0);
+    if (m) m->lock();
     client_connection_state = state;
-    m.unlock();
+    if (m) m->unlock();
 }
 
 int ClientSockGetState() {
-    platform::Mutex& m = *GetBannerMutex(0);
-    m.lock();
+    platform::Mutex* m = GetBannerMutex(0);
+    if (m) m->lock();
     const int state = client_connection_state;
-    m.unlock();
+    if (m) m->unlock();
     return state;
 }
 

@@ -15,6 +15,7 @@
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
+#include "engine/gui_bridge.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(BridgeTest, OneLineReachesTheListSignOneSecondLater) {
     ASSERT_NE(list(), nullptr);
     EXPECT_TRUE(list()->enabled());
     pending_h8_device_set_line(device_, 0, "xHELLO");
-    GuiVirtualSignDisplay(device_, "0", 4);
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
     bridge::PendingView v = bridge::pending_view();
     EXPECT_EQ(v.lines, 1);
     EXPECT_EQ(v.slot[0], u"HELLO");
@@ -74,12 +75,12 @@ TEST_F(BridgeTest, LinesAreJoinedWithBars) {
     pending_h8_device_set_line(device_, 0, ">first");
     pending_h8_device_set_line(device_, 1, ">second");
     pending_h8_device_set_line(device_, 2, ">\x80uro");  // Windows-1252 euro sign
-    GuiVirtualSignDisplay(device_, "01", 0);
+    bridge::GuiVirtualSignDisplay(device_, "01", 0);
     EXPECT_EQ(bridge::pending_view().joined, u"first  |  second  |  ");
-    GuiVirtualSignDisplay(device_, "2", 0);
+    bridge::GuiVirtualSignDisplay(device_, "2", 0);
     EXPECT_EQ(bridge::pending_view().slot[0], u"\u20ACuro");
     // Letters outside the line table are skipped, not read out of bounds.
-    GuiVirtualSignDisplay(device_, "!~", 0);
+    bridge::GuiVirtualSignDisplay(device_, "!~", 0);
     EXPECT_EQ(bridge::pending_view().lines, 0);
     EXPECT_FALSE(dlg_->timer_active(101));
 }
@@ -97,7 +98,7 @@ TEST_F(BridgeTest, SoundLettersPlayAtOnceAndShowNothing) {
     };
     for (const Case& c : cases) {
         sound_.clear();
-        GuiVirtualSignDisplay(device_, c.letters, 4);
+        bridge::GuiVirtualSignDisplay(device_, c.letters, 4);
         EXPECT_EQ(sound_.played(), c.played) << c.letters;
         EXPECT_EQ(bridge::pending_view().lines, 0);
         EXPECT_FALSE(dlg_->timer_active(101));
@@ -105,12 +106,12 @@ TEST_F(BridgeTest, SoundLettersPlayAtOnceAndShowNothing) {
     sound_.clear();
     char home[200];
     get_home_directory(home, sizeof home);
-    GuiVirtualSignDisplay(device_, "M", 4);
+    bridge::GuiVirtualSignDisplay(device_, "M", 4);
     EXPECT_EQ(sound_.played(),
               std::vector<std::string>{std::string("file:") + home + "/tone3.wav"});
     // Sound option 0: no letter has an effect, "M" included.
     sound_.clear();
-    GuiVirtualSignDisplay(quiet_, "KNaM", 4);
+    bridge::GuiVirtualSignDisplay(quiet_, "KNaM", 4);
     EXPECT_TRUE(sound_.played().empty());
 }
 
@@ -122,13 +123,13 @@ TEST_F(BridgeTest, OnlyTheLastCommandOfABurstReachesTheListSign) {
     pending_h8_device_set_line(device_, 0, ">one");
     pending_h8_device_set_line(device_, 1, ">two");
     pending_h8_device_set_line(device_, 2, ">three");
-    GuiVirtualSignDisplay(device_, "0", 4);
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
     platform::clock_advance_ms(600);
     desktop::pump_messages();
-    GuiVirtualSignDisplay(device_, "1", 4);
+    bridge::GuiVirtualSignDisplay(device_, "1", 4);
     platform::clock_advance_ms(600);
     desktop::pump_messages();
-    GuiVirtualSignDisplay(device_, "2K", 2);
+    bridge::GuiVirtualSignDisplay(device_, "2K", 2);
     EXPECT_EQ(scrolling()->texts_received(), 3);  // the ticker gets every command at once
     EXPECT_EQ(scrolling()->pending_text(), u"three    ");
     EXPECT_EQ(scrolling()->pending_flags(), 2);
@@ -149,7 +150,7 @@ TEST_F(BridgeTest, DisplayFromTheEngineThread) {
     GuiVirtualSignShow();
     pending_h8_device_set_line(device_, 3, ">engine line");
     _hardware* dev = device_;
-    ASSERT_TRUE(pending_h8_engine_run([dev] { GuiVirtualSignDisplay(dev, "3N", 4); }));
+    ASSERT_TRUE(recording_engine_run([dev] { GuiVirtualSignDisplay(dev, "3N", 4); }));
     EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:APP_ACTIVE_THREAT"});
     platform::clock_advance_ms(1000);
     desktop::pump_messages();
@@ -164,7 +165,7 @@ TEST_F(BridgeTest, JoinedTextStaysWithinItsRoom) {
     std::string letters;
     for (int i = 0; i < 27; ++i) letters.push_back(char('0' + i));
     letters += letters;  // 54 line letters: only 31 slots
-    GuiVirtualSignDisplay(device_, letters.c_str(), 4);
+    bridge::GuiVirtualSignDisplay(device_, letters.c_str(), 4);
     bridge::PendingView v = bridge::pending_view();
     EXPECT_EQ(v.lines, 31);
     EXPECT_LE(v.joined.size(), size_t(bridge::kJoinedUnits - 1));
@@ -174,7 +175,7 @@ TEST_F(BridgeTest, JoinedTextStaysWithinItsRoom) {
 TEST_F(BridgeTest, SignLogReceivesLogLinesFromEveryThread) {
     CTellmarDlg& d = start({"-server_ip", "h"});
     log_printf(3, 0, "", "gui line %d", 1);
-    ASSERT_TRUE(pending_h8_engine_run([] { log_printf(3, 0, "", "engine line %d", 2); }));
+    ASSERT_TRUE(recording_engine_run([] { log_printf(3, 0, "", "engine line %d", 2); }));
     bool gui = false, engine = false;
     for (const std::string& l : d.sign_log()) {
         gui |= l.find("gui line 1") != std::string::npos;
@@ -187,14 +188,14 @@ TEST_F(BridgeTest, SignLogReceivesLogLinesFromEveryThread) {
 TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {
     CTellmarDlg& d = start({});
     EXPECT_TRUE(d.tray()->hidden());
-    GuiSetDebug(0);
+    bridge::GuiSetDebug(0);
     EXPECT_TRUE(d.tray()->hidden());
-    GuiSetDebug(1);
+    bridge::GuiSetDebug(1);
     EXPECT_FALSE(d.tray()->hidden());
     d.tray()->HideTrayIcon();
-    GuiSetDebug(1);  // same value: nothing sent
+    bridge::GuiSetDebug(1);  // same value: nothing sent
     EXPECT_TRUE(d.tray()->hidden());
-    GuiSetDebug(0);
+    bridge::GuiSetDebug(0);
     EXPECT_TRUE(d.tray()->hidden());
 }
 
@@ -211,7 +212,7 @@ TEST_F(BridgeTest, SettingsStoreAndFetch) {
     ASSERT_NE(l, nullptr);
     const int applied = l->settings_applied();
     std::string face(100, 'F');
-    EXPECT_EQ(GuiSignSettingsStore(face.c_str(), 1, 0xFF, 0x00FF00, 24, 1, 50, 1), 1);
+    EXPECT_EQ(bridge::GuiSignSettingsStore(face.c_str(), 1, 0xFF, 0x00FF00, 24, 1, 50, 1), 1);
     EXPECT_EQ(l->settings_applied(), applied + 1);
     ASSERT_EQ(GuiSignSettingsFetch(&s), 1);
     EXPECT_EQ(desktop::u16_length(s.face_name, 80), 79u);
@@ -222,14 +223,14 @@ TEST_F(BridgeTest, SettingsStoreAndFetch) {
     EXPECT_EQ(s.scrolling_mode, 1);
     EXPECT_EQ(s.speed, 50);
     EXPECT_EQ(s.lockout, 1);
-    GuiSignSettingsStore(nullptr, 0, 0, 0, 0, 0, 0, 0);
+    bridge::GuiSignSettingsStore(nullptr, 0, 0, 0, 0, 0, 0, 0);
     GuiSignSettingsFetch(&s);
     EXPECT_EQ(s.face_name[0], 0);
 }
 
 TEST_F(BridgeTest, WindowThreadsComeAndGo) {
     CTellmarDlg& d = start({"-server_ip", "h"});
-    GuiSignSettingsStore("Arial", 0, 0, 0, 12, 0, 10, 0);
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0, 12, 0, 10, 0);
     GuiScrollingSignShow();
     ASSERT_NE(scrolling(), nullptr);
     EXPECT_TRUE(scrolling()->enabled());
@@ -238,11 +239,11 @@ TEST_F(BridgeTest, WindowThreadsComeAndGo) {
     EXPECT_EQ(GuiChosenSignIsList(), 0);
     GuiScrollingSignHide();
     EXPECT_FALSE(scrolling()->enabled());
-    GuiSignSetTitle("Lobby \xE9");
+    bridge::GuiSignSetTitle("Lobby \xE9");
     EXPECT_EQ(list()->widget()->windowTitle(), QString::fromUtf8("Lobby \xC3\xA9"));
     EXPECT_EQ(scrolling()->widget()->windowTitle(), QString::fromUtf8("Lobby \xC3\xA9"));
 
-    GuiVirtualPagerShow();
+    bridge::GuiVirtualPagerShow();
     CWindowThread* pager = d.window_thread(CTellmarDlg::kPager);
     ASSERT_NE(pager, nullptr);
     GuiVirtualPagerAddPage(0, u"PAGE 1");
@@ -256,11 +257,11 @@ TEST_F(BridgeTest, WindowThreadsComeAndGo) {
                       CTellmarDlg::kPortError, CTellmarDlg::kPortWarning})
         EXPECT_EQ(d.window_thread(slot), nullptr);
     // Messages for windows that are gone are dropped quietly.
-    GuiVirtualSignDisplay(device_, "K", 4);
+    bridge::GuiVirtualSignDisplay(device_, "K", 4);
     GuiVirtualSignHide();
     GuiScrollingSignHide();
     // The sign windows come back when asked for.
-    GuiShowChosenSign();
+    bridge::GuiShowChosenSign();
     EXPECT_NE(d.window_thread(CTellmarDlg::kScrollingSign), nullptr);
 }
 
@@ -357,7 +358,7 @@ TEST_F(BridgeTest, SoundsAreSentOutsideThePendingTextLock) {
     platform::sound_set_player(&probe);
     pending_h8_device_set_line(device_, 0, ">text");
     _hardware* dev = device_;
-    ASSERT_TRUE(pending_h8_engine_run([dev] { GuiVirtualSignDisplay(dev, "0K", 4); }));
+    ASSERT_TRUE(recording_engine_run([dev] { GuiVirtualSignDisplay(dev, "0K", 4); }));
     EXPECT_EQ(probe.calls, 1);
     EXPECT_EQ(probe.seen_lines, 1);  // the new content is in place, the lock free
     platform::sound_set_player(&sound_);

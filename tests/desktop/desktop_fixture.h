@@ -17,6 +17,7 @@
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
 #include "desktop/pending_h8.h"
+#include "tests/desktop/recording_engine.h"
 #include "desktop/tellmar_dlg.h"
 #include "desktop/window_message.h"
 #include "foundation/config.h"
@@ -61,7 +62,7 @@ class DesktopTest : public ::testing::Test {
         config_reset_home();
         write_config("");
         ASSERT_FALSE(desktop::monitor_runtime_dir().empty());
-        pending_h8_engine_reset();
+        recording_engine_reset();
         bridge::reset();
         platform::sound_set_player(&sound_);
         platform::clock_set_fake(1700000000);
@@ -69,7 +70,7 @@ class DesktopTest : public ::testing::Test {
 
     void TearDown() override {
         dlg_.reset();
-        pending_h8_engine_reset();
+        recording_engine_reset();
         desktop::set_send_stop_event(platform::kNoHandle);
         platform::sound_set_player(nullptr);
         platform::clock_use_real();

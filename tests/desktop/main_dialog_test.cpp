@@ -12,6 +12,7 @@
 #include "desktop/window_thread.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "engine/gui_bridge.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/fake_monitor.h"
 
@@ -30,7 +31,7 @@ TEST_F(MainDialogTest, StartUpPostsReadyAndStartsTheEngine) {
     EXPECT_EQ(m.lparam, d.own_window_handle());
     EXPECT_EQ(d.monitor_window(), 4242);
     EXPECT_EQ(monitor_window_handle, 4242);
-    PendingH8Engine e = pending_h8_engine();
+    RecordingEngine e = recording_engine();
     EXPECT_EQ(e.created, 1);
     EXPECT_EQ(e.resumed, 1);
     ASSERT_EQ(e.starts.size(), 1u);
@@ -48,9 +49,9 @@ TEST_F(MainDialogTest, WithoutOptionsNothingIsPostedAndTheEngineEndsAtOnce) {
     CTellmarDlg& d = start({});
     testsupport::MonitorDatagram m;
     EXPECT_FALSE(monitor.receive(m, 0));
-    EXPECT_EQ(pending_h8_engine().created, 1);
-    EXPECT_TRUE(pending_h8_engine().starts[0].empty());
-    EXPECT_TRUE(pump_until([] { return !pending_h8_engine_running(); }));
+    EXPECT_EQ(recording_engine().created, 1);
+    EXPECT_TRUE(recording_engine().starts[0].empty());
+    EXPECT_TRUE(pump_until([] { return !recording_engine_running(); }));
     EXPECT_FALSE(d.timer_active(102));  // no process id: no watchdog
     // Closing still works; no CLOSED goes anywhere.
     d.OnClose();
@@ -73,7 +74,7 @@ TEST_F(MainDialogTest, ArgumentVectorNeverOverflows) {
     EXPECT_EQ(v[16], "-detect_ams");
     EXPECT_EQ(v[17], "h");
     EXPECT_EQ(v[18], "-tgupdate");
-    EXPECT_EQ(pending_h8_engine().starts[0], v);
+    EXPECT_EQ(recording_engine().starts[0], v);
 }
 
 TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
@@ -81,8 +82,8 @@ TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
     CTellmarDlg& d = start({"-server_ip", "h", "-windowhandle", "4242"});
     ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_STOP_", 0, 0));
     ASSERT_TRUE(pump_until(
-        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
-    EXPECT_FALSE(pending_h8_engine_running());
+        [&] { return recording_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+    EXPECT_FALSE(recording_engine_running());
     EXPECT_TRUE(d.start_enabled());
     EXPECT_FALSE(d.stop_enabled());
     // The serial-port windows are not started again after a Stop.
@@ -90,9 +91,9 @@ TEST_F(MainDialogTest, StopAndStartFromTheMonitor) {
     EXPECT_EQ(d.window_thread(CTellmarDlg::kPortWarning), nullptr);
 
     ASSERT_TRUE(monitor.send(d.own_window_handle(), "_CORLIX_CLIENT_START_", 0, 0));
-    ASSERT_TRUE(pump_until([] { return pending_h8_engine().created == 2; }));
-    EXPECT_EQ(pending_h8_engine().starts[1], (Args{"-server_ip", "h"}));
-    EXPECT_TRUE(pending_h8_engine_running());
+    ASSERT_TRUE(pump_until([] { return recording_engine().created == 2; }));
+    EXPECT_EQ(recording_engine().starts[1], (Args{"-server_ip", "h"}));
+    EXPECT_TRUE(recording_engine_running());
     EXPECT_FALSE(d.start_enabled());
 }
 
@@ -107,10 +108,10 @@ TEST_F(MainDialogTest, CloseFromTheMonitorReportsItsExitCode) {
     EXPECT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
     EXPECT_EQ(m.wparam, 7);
     EXPECT_EQ(m.lparam, ::getpid());
-    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_FALSE(recording_engine_running());
     // The bridge no longer reaches the dialog.
     EXPECT_FALSE(bridge::main_dialog().valid());
-    EXPECT_EQ(GuiSignLogAppend("after close"), 0);
+    EXPECT_EQ(bridge::GuiSignLogAppend("after close"), 0);
     // The registry record holds the list-sign flag.
     uint32_t type = 0;
     std::string data;
@@ -124,8 +125,8 @@ TEST_F(MainDialogTest, MessagesOfUnknownNamesAndBadFormsAreIgnored) {
     monitor.send_raw(d.own_window_handle(), "_CORLIX_CLIENT_STOP_ x y");
     monitor.send(d.own_window_handle(), "SOMETHING_ELSE", 0, 0);
     pump_until([] { return false; }, 4);
-    EXPECT_EQ(pending_h8_engine().exit_requests, 0);
-    EXPECT_TRUE(pending_h8_engine_running());
+    EXPECT_EQ(recording_engine().exit_requests, 0);
+    EXPECT_TRUE(recording_engine_running());
 }
 
 // The engine reports the mismatch from its own thread; the handler stops that
@@ -136,12 +137,12 @@ TEST_F(MainDialogTest, VersionMismatchStopsTheEngineWithoutWaitingForItself) {
     testsupport::MonitorDatagram m;
     ASSERT_TRUE(monitor.receive(m, 2000));  // READY
     const int64_t before = platform::clock_monotonic_ms();
-    ASSERT_TRUE(pending_h8_engine_run([] { GuiBannerVersionMismatch(); }, false));
+    ASSERT_TRUE(recording_engine_run([] { GuiBannerVersionMismatch(); }, false));
     ASSERT_TRUE(pump_until(
-        [&] { return pending_h8_engine().exit_requests == 1 && !d.stop_in_progress(); }));
+        [&] { return recording_engine().exit_requests == 1 && !d.stop_in_progress(); }));
     EXPECT_EQ(platform::clock_monotonic_ms(), before);  // no ten-second give-up
-    EXPECT_FALSE(pending_h8_engine_running());
-    EXPECT_EQ(pending_h8_engine().created, 1);  // no restart was asked for
+    EXPECT_FALSE(recording_engine_running());
+    EXPECT_EQ(recording_engine().created, 1);  // no restart was asked for
     ASSERT_TRUE(monitor.receive(m, 2000));
     EXPECT_EQ(m.name, "_CORLIX_CLIENT_BANNER_SOFTWARE_VERSION_MISMATCH_");
     EXPECT_EQ(m.wparam, 0);
@@ -153,8 +154,8 @@ TEST_F(MainDialogTest, StartDuringStopRestartsAfterwards) {
     CTellmarDlg& d = start({"-server_ip", "h"});
     QTimer::singleShot(0, [&] { d.OnButtonStart(); });
     d.OnButtonStop();
-    EXPECT_EQ(pending_h8_engine().created, 2);
-    EXPECT_TRUE(pending_h8_engine_running());
+    EXPECT_EQ(recording_engine().created, 2);
+    EXPECT_TRUE(recording_engine_running());
     EXPECT_FALSE(d.restart_requested());
 }
 
@@ -162,7 +163,7 @@ TEST_F(MainDialogTest, StartDuringStopRestartsAfterwards) {
 // restart request behind that would swallow every later Start.
 TEST_F(MainDialogTest, TimedOutStopClearsThePendingRestart) {
     CTellmarDlg& d = start({"-server_ip", "h"});
-    pending_h8_engine_set_stubborn(true);
+    recording_engine_set_stubborn(true);
     QTimer::singleShot(0, [&] {
         d.OnButtonStart();
         EXPECT_TRUE(d.restart_requested());
@@ -171,13 +172,13 @@ TEST_F(MainDialogTest, TimedOutStopClearsThePendingRestart) {
     d.OnButtonStop();
     EXPECT_FALSE(d.restart_requested());
     EXPECT_FALSE(d.stop_in_progress());
-    EXPECT_EQ(pending_h8_engine().created, 1);
+    EXPECT_EQ(recording_engine().created, 1);
     // Once the engine lets go, Stop and Start work again.
-    pending_h8_engine_set_stubborn(false);
+    recording_engine_set_stubborn(false);
     d.OnButtonStop();
-    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_FALSE(recording_engine_running());
     d.OnButtonStart();
-    EXPECT_EQ(pending_h8_engine().created, 2);
+    EXPECT_EQ(recording_engine().created, 2);
 }
 
 TEST_F(MainDialogTest, CloseDuringStopClosesWhenTheStopEnds) {
@@ -189,7 +190,7 @@ TEST_F(MainDialogTest, CloseDuringStopClosesWhenTheStopEnds) {
     });
     d.OnButtonStop();
     ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
-    EXPECT_EQ(pending_h8_engine().created, 1);
+    EXPECT_EQ(recording_engine().created, 1);
     testsupport::MonitorDatagram m;
     ASSERT_TRUE(monitor.receive(m, 2000));  // READY
     ASSERT_TRUE(monitor.receive(m, 2000));
@@ -256,7 +257,7 @@ TEST_F(MainDialogTest, ListSignFlagComesFromTheRegistry) {
                                        uint32_t(platform::RegistryType::binary),
                                        std::string("\0\0\0\0", 4)));
     dlg_.reset();
-    pending_h8_engine_reset();
+    recording_engine_reset();
     CTellmarDlg& d2 = start({});
     EXPECT_EQ(d2.list_sign_flag(), 0);
     EXPECT_EQ(GuiChosenSignIsList(), 0);
@@ -330,7 +331,7 @@ TEST_F(MainDialogTest, SessionEndClosesWithoutPostingClosed) {
     ASSERT_TRUE(monitor.receive(m, 2000));  // READY
     d.post(desktop::kWmEndSession, 1);
     ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
-    EXPECT_FALSE(pending_h8_engine_running());
+    EXPECT_FALSE(recording_engine_running());
     EXPECT_FALSE(monitor.receive(m, 0));
 }
 

@@ -43,6 +43,9 @@ struct Listener {
 class ClientSock : public ::testing::Test {
   protected:
     void SetUp() override {
+        // What the desktop makes at start-up: the banner events and the link mutex.
+        CreateBannerEvents();
+        CreateBannerMutex();
         for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
         ClientSockResetAlternate();
     }

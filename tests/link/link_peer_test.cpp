@@ -52,6 +52,9 @@ class Link : public ::testing::Test {
         root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\n");
         config_reset_home();
         system_set_node_name("DESK1");
+        // What the desktop makes at start-up: the banner events and the link mutex.
+        CreateBannerEvents();
+        CreateBannerMutex();
         for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
         ClientSockResetAlternate();
         talvik_compression = 2;
