@@ -104,6 +104,11 @@ void clock_unwatch(int fd) {
     w.erase(std::remove(w.begin(), w.end(), fd), w.end());
 }
 
+int clock_watch_count() {
+    std::lock_guard<std::mutex> g(fake().lock);
+    return int(fake().watchers.size());
+}
+
 int64_t clock_remaining_ms(int64_t deadline_ms) {
     return std::max<int64_t>(0, deadline_ms - clock_monotonic_ms());
 }

@@ -31,6 +31,8 @@ bool clock_is_fake();
 // written and poll time-outs apply as usual.
 void clock_watch(int fd);
 void clock_unwatch(int fd);
+// How many waiters are registered now (tests: a thread has entered its timed wait).
+int clock_watch_count();
 
 // Milliseconds left until a monotonic deadline, never negative.
 int64_t clock_remaining_ms(int64_t deadline_ms);

@@ -87,6 +87,7 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
         start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
         // Cleaned up before the wait (the last clean-up step precedes it).
         ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
+        ASSERT_TRUE(enginetest::in_timed_wait());
         ASSERT_TRUE(banner_asleep());
         EXPECT_EQ(connects(), before + 1);
         EXPECT_EQ(pending_h7().lost_shown, 1);
@@ -159,6 +160,9 @@ TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
     start_with_peer(peer);
     // The failed start cleans up (the last step before the wait) and waits.
     ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
+    // Past the close of the link (a timed wait of its own), in the pause.
+    ASSERT_TRUE(eventually([] { return enginetest::count_logged("talvik_close_io closing socket") == 1; }));
+    ASSERT_TRUE(enginetest::in_timed_wait());
     ASSERT_TRUE(banner_asleep());
     EXPECT_EQ(pending_h7().banner_inits, 1);
     EXPECT_EQ(pending_h7().node_loops, 0);

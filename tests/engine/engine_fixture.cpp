@@ -134,6 +134,10 @@ bool asleep(pid_t tid) {
     });
 }
 
+bool in_timed_wait() {
+    return eventually([] { return platform::clock_watch_count() == 1; });
+}
+
 void EngineTest::SetUp() {
     write_config("");
     write_node_name("ROOM101");

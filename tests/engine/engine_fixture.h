@@ -61,6 +61,10 @@ bool eventually(const std::function<bool()>& condition);
 
 // Yields (bounded) until the thread sleeps in the kernel; false when it never did.
 bool asleep(pid_t tid);
+// Yields (bounded) until exactly one wait with a deadline is registered with
+// the clock: the banner thread's, its deadline taken, so that an advance of
+// the fake clock now counts towards it.
+bool in_timed_wait();
 
 class EngineTest : public ::testing::Test {
   protected:
