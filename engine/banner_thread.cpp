@@ -11,6 +11,7 @@
 #include "engine/pending_h7.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
+#include "database/link/request.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
@@ -44,6 +45,9 @@ void exit_cleanup() {
         talvik_client_disconnect();
         ClientSockSetState(0);
     }
+    // A stop during a connect or the first-packet exchange leaves this
+    // thread's connection head behind; it would be lost with the thread.
+    if (talvik_current_head) talvik_free_head_and_close();
 }
 
 }  // namespace

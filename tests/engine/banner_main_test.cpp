@@ -154,6 +154,22 @@ TEST_F(BannerMain, StopDuringTheReconnectWaitEndsTheThreadPromptly) {
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
 }
 
+// A stop while the server has not sent its first packet yet ends the thread
+// at once, inside the link's wait.
+TEST_F(BannerMain, StopWhileWaitingForTheFirstPacketEndsTheThreadPromptly) {
+    ScriptedPeer peer;  // accepts and stays silent
+    peer.start();
+    start(with_peer({}, peer));
+    ASSERT_TRUE(eventually([] { return logged("Connection established."); }));
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    ASSERT_TRUE(banner_asleep());
+    const int64_t before = platform::clock_monotonic_ms();
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(platform::clock_monotonic_ms(), before);
+    EXPECT_EQ(connects(), 1);
+    EXPECT_TRUE(logged("Banner thread peacefully terminated."));
+}
+
 TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
     pending_h7().banner_init_result = 1;
     ScriptedPeer peer;
