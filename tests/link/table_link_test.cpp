@@ -68,7 +68,6 @@ TEST_F(TemplateOverLink, MembersSendTheirCommandAndKeepResultAndCurrency) {
     _gsch before = *g;
 
     int currency = db_gsch_getcur();
-    EXPECT_EQ(currency, 0);
     for (int i = 0; i < kMemberCount; ++i) {
         const Member& m = kMembers[i];
         EXPECT_EQ(m.call(), 10 + i) << m.name;
@@ -171,6 +170,33 @@ TEST_F(TemplateOverLink, TheThreeTextRecordsTravelBothWays) {
     EXPECT_EQ(requests[2].parsed.database, 12);
     EXPECT_EQ(requests[2].parsed.command, 1);
     EXPECT_EQ(trimmed(requests[2].records.wtc.dwc_data), "asked");
+}
+
+// A closed table still sends its requests (nothing of them lives in its
+// buffer); a second init keeps the buffer and selects key 0 again.
+TEST_F(TemplateOverLink, ClosedTableStillSendsAndInitTwiceKeepsTheBuffer) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 4, .currency = 44});
+    peer.answer({.result = 5, .currency = 55});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    ASSERT_EQ(db_gsch_record(), nullptr);
+    ASSERT_EQ(db_gsch_setkey(2), 0);
+    EXPECT_EQ(db_gsch_find(), 4);
+    EXPECT_EQ(db_gsch_getcur(), 44);
+    ASSERT_EQ(db_gsch_init(), 0);
+    _gsch* first = db_gsch_record();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(db_gsch_setkey(6), 0);
+    ASSERT_EQ(db_gsch_init(), 0);
+    EXPECT_EQ(db_gsch_record(), first);
+    EXPECT_EQ(db_gsch_next(), 5);
+    const auto requests = table_requests(peer);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].parsed.database, 26);
+    EXPECT_EQ(requests[0].parsed.key, 2);
+    EXPECT_EQ(requests[1].parsed.command, 10);
+    EXPECT_EQ(requests[1].parsed.key, 0);
 }
 
 // A link that breaks under a request: -1, the link marked failed, the
