@@ -199,6 +199,38 @@ TEST_F(TemplateOverLink, ClosedTableStillSendsAndInitTwiceKeepsTheBuffer) {
     EXPECT_EQ(requests[1].parsed.key, 0);
 }
 
+// The system-parameter module's differences: write takes the currency,
+// start_raw sends STAR, next sends nothing; lock and unlock leave the
+// currency. The hardware module's find_raw sends FINDR.
+TEST_F(TemplateOverLink, SystemParameterAndHardwareDifferences) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 1, .currency = 1, .edit = [](PeerRecords& r) { put(r.syspa.res_id, "ABC"); }});
+    for (int i = 0; i < 6; ++i) peer.answer({.result = 20 + i, .currency = 200 + i});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    ASSERT_EQ(db_syspa_init(), 0);
+    ASSERT_EQ(db_hard_init(), 0);
+    EXPECT_EQ(db_syspa_write(), 20);
+    EXPECT_EQ(db_syspa_getcur(), 200);
+    EXPECT_EQ(db_syspa_start_raw(), 21);
+    EXPECT_EQ(db_syspa_getcur(), 201);
+    EXPECT_EQ(db_syspa_next(), 0);
+    EXPECT_EQ(db_syspa_lock(), 22);
+    EXPECT_EQ(db_syspa_unlock(), 23);
+    EXPECT_EQ(db_syspa_getcur(), 201);
+    EXPECT_EQ(db_hard_find_raw(), 24);
+    EXPECT_EQ(db_hard_getcur(), 204);
+    EXPECT_EQ(db_hard_lock(), 25);
+    EXPECT_EQ(db_hard_getcur(), 204);
+    const auto requests = table_requests(peer);
+    ASSERT_EQ(requests.size(), 7u);
+    const int want[][2] = {{5, 8}, {5, 2}, {5, 5}, {5, 19}, {5, 20}, {9, 13}, {9, 19}};
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(requests[i].parsed.database, want[i][0]) << i;
+        EXPECT_EQ(requests[i].parsed.command, want[i][1]) << i;
+    }
+}
+
 // A link that breaks under a request: -1, the link marked failed, the
 // currency and the buffers as they were; every later request fails at once.
 TEST_F(TemplateOverLink, AFailedLinkGivesMinusOne) {

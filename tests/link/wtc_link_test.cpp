@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/tables/syspa.h"
+#include "foundation/log.h"
 #include "database/tables/syspa_record.h"
 #include "tests/link/table_link_fixture.h"
 
@@ -344,6 +345,32 @@ TEST_F(WtcOverLink, VectoredFindSendsAndReadsTheRecord) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].parsed.command, 14);
     EXPECT_EQ(trimmed(requests[0].records.wtc.dwc_data), "question");
+}
+
+// The error log goes to the server as LOG with the kept log text while
+// connected; without kept text nothing is sent.
+TEST_F(WtcOverLink, LogSendsTheKeptTextOnce) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 3, .currency = 33});
+    peer.answer({.result = 1});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    log_clear_last_line();
+    log_printf(3, 1, "", "disk full on %s", "sda");
+    EXPECT_EQ(db_wtc_log(1, "node_loop"), 3);
+    EXPECT_EQ(db_wtc_getcur(), 33);
+    EXPECT_STREQ(log_get_last_line(), "");
+    EXPECT_EQ(db_wtc_log(1, "node_loop"), 0);  // nothing kept: nothing sent
+    EXPECT_EQ(db_wtc_pos(), 1);
+    const auto requests = table_requests(peer);
+    ASSERT_EQ(requests.size(), 2u);
+    const _wtc& s = requests[0].records.wtc;
+    EXPECT_EQ(requests[0].parsed.command, 17);
+    EXPECT_STREQ(s.res_id, "ABC");
+    EXPECT_EQ(trimmed(s.dwc_data), "node_loop");
+    EXPECT_NE(std::string(s.dwc_msg_buffer).find("disk full on sda"), std::string::npos);
+    EXPECT_EQ(trimmed(s.dwc_node_name), std::string(wtc_node_name_trimmed));
+    EXPECT_EQ(requests[1].parsed.command, 11);
 }
 
 // A "pS" request carries the system-parameter record behind the work-queue
