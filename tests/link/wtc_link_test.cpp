@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "database/tables/hard.h"
+#include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"
 #include "foundation/log.h"
 #include "database/tables/syspa_record.h"
@@ -323,6 +325,36 @@ TEST_F(WtcOverLink, FindsChooseCommandAndKey) {
         EXPECT_EQ(pos.parsed.command, 11);
         EXPECT_EQ(pos.parsed.key, 4);
     }
+}
+
+// The server answers the idle find with a hardware sync ("HS"): the
+// hardware record rides behind the work-queue fields into the hardware
+// buffer, and the hardware module's currency becomes the request's parent
+// record number.
+TEST_F(WtcOverLink, IdleFindAnsweredWithAHardwareSync) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 5, .currency = 50, .edit = [](PeerRecords& r) {
+                     put(r.wtc.dwc_rec_type, "HS");
+                     r.wtc.dwc_parent_recno = 321;
+                     _hard h{};
+                     put(h.res_id, "ABC");
+                     put(h.pager_name, "SIREN1");
+                     put(h.node_name, "DESK1");
+                     h.baudrate = 19200;
+                     std::memcpy(r.wtc.dwc_msg_buffer, &h, sizeof h);
+                 }});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    ASSERT_EQ(db_hard_init(), 0);
+    EXPECT_EQ(command_wtc(1, WTC_CMD_IDLE, WTC_PROC_BB, WTC_PROC_BB, 1234, 5678), 1);
+    EXPECT_STREQ(w().dwc_rec_type, "HS");
+    EXPECT_EQ(db_wtc_getcur(), 50);
+    const _hard* h = db_hard_record();
+    EXPECT_EQ(trimmed(h->pager_name), "SIREN1");
+    EXPECT_EQ(h->baudrate, 19200);
+    EXPECT_EQ(db_hard_getcur(), 321);
+    EXPECT_EQ(table_requests(peer).size(), 1u);
+    db_hard_close();
 }
 
 // The vectored find as a member: FINDV with the record, the reply read into
