@@ -91,8 +91,8 @@ TEST_F(MessageTablesOverLink, ArchivesSendTheirNumberWithTheMainTablesKey) {
     EXPECT_EQ(db_forw_getcur(), 16);
 
     const auto requests = table_requests(peer);
-    expect_sent(requests, {{8, 8, 7}, {1, 8, 7}, {1, 10, 7}, {1, 3, 7}, {2, 5, 3}, {2, 2, 3},
-                           {25, 10, 3}});
+    expect_sent(requests,
+                {{8, 8, 7}, {1, 8, 7}, {1, 10, 7}, {1, 3, 7}, {2, 5, 3}, {2, 2, 3}, {25, 10, 3}});
     EXPECT_EQ(requests[0].parsed.record, 0);
     EXPECT_EQ(trimmed(requests[0].records.wtc.dwc_data), "queue fields");
     EXPECT_EQ(requests[0].data.find("FIRE DRILL"), std::string::npos);
@@ -115,7 +115,8 @@ TEST_F(MessageTablesOverLink, ListAndClassStartRawSendStar) {
     EXPECT_EQ(db_class_start_raw(), 1);
     EXPECT_EQ(db_class_next_raw(), 1);
     EXPECT_EQ(db_gsch_start_raw(), 1);
-    expect_sent(table_requests(peer), {{23, 5, 2}, {23, 15, 2}, {16, 5, 5}, {16, 15, 5}, {26, 16, 0}});
+    expect_sent(table_requests(peer),
+                {{23, 5, 2}, {23, 15, 2}, {16, 5, 5}, {16, 15, 5}, {26, 16, 0}});
 }
 
 // The message and stream adds stamp their time keys before the request,

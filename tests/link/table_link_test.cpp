@@ -18,9 +18,9 @@ using namespace linktest;
 struct Member {
     const char* name;
     int (*call)();
-    int command;        // kcommand sent
-    long record;        // krecord sent
-    bool sets_currency; // the reply's currency becomes the module's
+    int command;         // kcommand sent
+    long record;         // krecord sent
+    bool sets_currency;  // the reply's currency becomes the module's
 };
 
 const Member kMembers[] = {
@@ -56,8 +56,7 @@ class TemplateOverLink : public TableLinkTest {
 TEST_F(TemplateOverLink, MembersSendTheirCommandAndKeepResultAndCurrency) {
     ScriptedPeer peer;
     peer.handshake();
-    for (int i = 0; i < kMemberCount; ++i)
-        peer.answer({.result = 10 + i, .currency = 100 + i});
+    for (int i = 0; i < kMemberCount; ++i) peer.answer({.result = 10 + i, .currency = 100 + i});
     ASSERT_NO_FATAL_FAILURE(open(peer));
     ASSERT_EQ(db_gsch_init(), 0);
     ASSERT_EQ(db_gsch_setkey(3), 0);  // remembered, nothing sent
@@ -205,7 +204,8 @@ TEST_F(TemplateOverLink, ClosedTableStillSendsAndInitTwiceKeepsTheBuffer) {
 TEST_F(TemplateOverLink, SystemParameterAndHardwareDifferences) {
     ScriptedPeer peer;
     peer.handshake();
-    peer.answer({.result = 1, .currency = 1, .edit = [](PeerRecords& r) { put(r.syspa.res_id, "ABC"); }});
+    peer.answer(
+        {.result = 1, .currency = 1, .edit = [](PeerRecords& r) { put(r.syspa.res_id, "ABC"); }});
     for (int i = 0; i < 6; ++i) peer.answer({.result = 20 + i, .currency = 200 + i});
     ASSERT_NO_FATAL_FAILURE(open(peer));
     ASSERT_EQ(db_syspa_init(), 0);

@@ -9,8 +9,8 @@
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"
-#include "foundation/log.h"
 #include "database/tables/syspa_record.h"
+#include "foundation/log.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {
@@ -57,89 +57,105 @@ std::string pending(size_t n) {
 
 struct AddRow {
     int command;
-    const char* priority;                       // dwc_priority as sent
-    std::function<void(const _wtc&)> check;     // the other fields as sent
+    const char* priority;                    // dwc_priority as sent
+    std::function<void(const _wtc&)> check;  // the other fields as sent
 };
 
 // One row per kind of filling: the command's fields travel to the server.
 const AddRow kAddRows[] = {
-    {0, "998", [](const _wtc& s) {
+    {0, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_return_pid, getpid());
          EXPECT_EQ(s.dwc_return_windows_pid, 0);
      }},
     {1, "998", [](const _wtc& s) { EXPECT_EQ(s.dwc_record_num, 0); }},
     {7, "998", [](const _wtc& s) { EXPECT_EQ(s.dwc_record_num, 11); }},
-    {10, "998", [](const _wtc& s) {
+    {10, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_expect_return, 1);
          EXPECT_EQ(s.dwc_record_num, 22);
          EXPECT_EQ(s.dwc_operation, 3);
      }},
-    {15, "000", [](const _wtc& s) {
+    {15, "000",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_data), "WC");
          EXPECT_EQ(s.dwc_record_num, 11);
          EXPECT_EQ(trimmed(s.dwc_node_name), "SYSNODE");
      }},
-    {18, "000", [](const _wtc& s) {
+    {18, "000",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_return_pid, getpid());
          EXPECT_EQ(s.dwc_record_num, 22);
          EXPECT_EQ(trimmed(s.dwc_node_name), "SYSNODE");
      }},
     {45, "998", [](const _wtc& s) { EXPECT_STREQ(s.dwc_dtsec, " 1999999999"); }},
     {62, "998", [](const _wtc& s) { EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending); }},
-    {65, "998", [](const _wtc& s) {
+    {65, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_return_node), std::string(wtc_node_name_trimmed));
          EXPECT_EQ(trimmed(s.dwc_node_name), "SYSNODE");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
-    {66, "998", [](const _wtc& s) {
+    {66, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_record_num, 11);
          EXPECT_EQ(s.dwc_expect_return, 1);
          EXPECT_EQ(trimmed(s.dwc_node_name), "NODE7");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
     {72, "000", [](const _wtc& s) { EXPECT_EQ(s.dwc_record_num, 22); }},
-    {74, "000", [](const _wtc& s) {
+    {74, "000",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_return_node), "NODE7");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
-    {83, "997", [](const _wtc& s) {
+    {83, "997",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_parent_recno, 22);
          EXPECT_EQ(trimmed(s.dwc_node_name), "NODE7");
      }},
-    {93, "998", [](const _wtc& s) {
+    {93, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_node_name), "NODE7");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), pending(60));
      }},
-    {101, "999", [](const _wtc& s) {
+    {101, "999",
+     [](const _wtc& s) {
          EXPECT_STREQ(s.dwc_dial_token, "ABC");
          EXPECT_EQ(trimmed(s.dwc_return_node), "NODE7");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
     {103, "+++", [](const _wtc&) {}},
-    {113, "599", [](const _wtc& s) {
+    {113, "599",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_node_name), "SYSNODE");
          EXPECT_EQ(trimmed(s.dwc_return_node), "NODE7");
      }},
-    {116, "000", [](const _wtc& s) {
+    {116, "000",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_return_pid, getpid());
          EXPECT_EQ(s.dwc_expect_return, 1);
          EXPECT_EQ(trimmed(s.dwc_node_name), "NODE7");
      }},
-    {133, "998", [](const _wtc& s) {
+    {133, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(trimmed(s.dwc_node_name), "NODE7");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), pending(30));
      }},
-    {142, "998", [](const _wtc& s) {
+    {142, "998",
+     [](const _wtc& s) {
          EXPECT_STREQ(s.dwc_dial_token, "ABC");
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
     {171, "+++", [](const _wtc& s) { EXPECT_EQ(trimmed(s.dwc_node_name), "server__bclient"); }},
     {173, "998", [](const _wtc& s) { EXPECT_STREQ(s.dwc_msg_buffer, "short data"); }},
-    {198, "998", [](const _wtc& s) {
+    {198, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_expect_return, 1);
          EXPECT_EQ(std::string(s.dwc_msg_buffer), kPending);
      }},
-    {210, "998", [](const _wtc& s) {
+    {210, "998",
+     [](const _wtc& s) {
          EXPECT_EQ(s.dwc_return_pid, getpid());
          EXPECT_EQ(s.dwc_expect_return, 1);
          EXPECT_EQ(trimmed(s.dwc_node_name), "SYSNODE");
@@ -224,10 +240,12 @@ TEST_F(WtcOverLink, TheIdleFindIsVectoredAndMatchesOnlyItsOwnRecord) {
     };
     const Reply replies[] = {
         {"the record as asked", [](_wtc&) {}, 1},
-        {"any source and command", [](_wtc& r) {
+        {"any source and command",
+         [](_wtc& r) {
              put(r.dwc_msg_source, "SM");
              put(r.dwc_rec_type, "PG");
-         }, 1},
+         },
+         1},
         {"another system code", [](_wtc& r) { put(r.res_id, "XYZ"); }, 0},
         {"another destination", [](_wtc& r) { put(r.dwc_msg_destin, "SM"); }, 0},
         {"another process id", [](_wtc& r) { put(r.dwc_pid, "      4321"); }, 0},
@@ -291,8 +309,8 @@ TEST_F(WtcOverLink, FindsChooseCommandAndKey) {
         {81, 1, 2, 3, 4, 14, 4, "         3"},
         {146, 1, 2, 3, 4, 14, 4, "         3"},
         {62, 1, 2, 3, 4, 8, 4, "         3"},
-        {62, 1, WTC_PROC_BB, 3, 0, 8, 2, "         3"},  // key 2, own pid kept
-        {62, 1, WTC_PROC_BB, 3, 4, 8, 4, "          "},  // pids emptied and ignored
+        {62, 1, WTC_PROC_BB, 3, 0, 8, 2, "         3"},   // key 2, own pid kept
+        {62, 1, WTC_PROC_BB, 3, 4, 8, 4, "          "},   // pids emptied and ignored
         {101, 1, WTC_PROC_BB, 3, 4, 8, 4, "         3"},  // DS keeps the pids
         {62, 1, WTC_PROC_SM, 3, 4, 8, 2, "         3"},
         {62, 1, NS, 3, 4, 8, 6, "         3"},
