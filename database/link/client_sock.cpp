@@ -196,6 +196,9 @@ void ClientSockResetAlternate() {
 int ClientSockOpen(int argc, const char* const* argv, const char* default_port, int* send_timeout,
                    int* recv_timeout) {
     CClientSock& s = ClientSockInstance();
+    // The connect and every later wait end on the banner events; the banner
+    // thread makes them at start, a client opened without it makes them here.
+    CreateBannerEvents();
     char server[81] = "";
     int port = port_from_text(default_port);
     for (int i = 0; argv && i < argc; ++i) {
@@ -317,20 +320,25 @@ void ClientSockCopyLocalIP(char* destination) {
     if (destination) string_copy_max(destination, client_local_ip, 16);
 }
 
-// Before CreateBannerMutex (a program that never made it) the state is kept
-// without the lock rather than dereferencing a missing mutex.
+// The lock of the connection state belongs to the banner thread, which makes
+// it at start; a client used before that (a tool, a test) makes it here.
+static platform::Mutex& link_mutex() {
+    if (!GetBannerMutex(0)) CreateBannerMutex();
+    return *GetBannerMutex(0);
+}
+
 void ClientSockSetState(int state) {
-    platform::Mutex* m = GetBannerMutex(0);
-    if (m) m->lock();
+    platform::Mutex& m = link_mutex();
+    m.lock();
     client_connection_state = state;
-    if (m) m->unlock();
+    m.unlock();
 }
 
 int ClientSockGetState() {
-    platform::Mutex* m = GetBannerMutex(0);
-    if (m) m->lock();
+    platform::Mutex& m = link_mutex();
+    m.lock();
     const int state = client_connection_state;
-    if (m) m->unlock();
+    m.unlock();
     return state;
 }
 
