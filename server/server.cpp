@@ -544,6 +544,9 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
         }
         case KCMD_ADD:
         case KCMD_ADDR: {
+            // An add answers with a record number (above 0); the client
+            // takes anything less as a failed add.
+            reply.result = 1;
             if (code_is(w.dwc_rec_type, "SY")) {
                 queue_sync();
                 server_log("session %ld node %s: sync requested, %zu hardware records", id_,
@@ -563,10 +566,13 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
                 server_pad_name(q.dwc_node_name, target);
                 const long recno = core_.store.queue(q);
                 if (!recno) {
-                    reply.result = 1;
+                    server_log("session %ld node %s: a %.2s for node %s could not be queued", id_,
+                               node_.c_str(), w.dwc_rec_type, target.c_str());
+                    reply.result = -1;
                     return reply;
                 }
                 core_.wake_all();
+                reply.result = recno;
                 reply.currency = recno;
             }
             return reply;
