@@ -775,14 +775,22 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         r.fd = fd;
         auto done = r.done;
         Core* c = core.get();
-        r.thread = std::thread([c, fd, who, done] {
-            {
-                Session s(*c, fd, who);
-                s.run();
-            }
-            shutdown(fd, SHUT_RDWR);
-            *done = true;
-        });
+        try {
+            r.thread = std::thread([c, fd, who, done] {
+                {
+                    Session s(*c, fd, who);
+                    s.run();
+                }
+                shutdown(fd, SHUT_RDWR);
+                *done = true;
+            });
+        } catch (const std::exception& e) {
+            // No thread for this client (the system's limit): refuse it and
+            // keep serving the others.
+            server_log("client %s refused: no thread for its session (%s)", who.c_str(), e.what());
+            sessions.pop_back();
+            ::close(fd);
+        }
     }
     server_log("tgserver stopping");
     core->stopping = true;
