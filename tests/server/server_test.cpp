@@ -307,6 +307,24 @@ TEST_F(Server, AClientThatDropsLeavesItsRecordQueued) {
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"kept"});
 }
 
+TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
+    add_desk();
+    add_desk("DESK2");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    std::snprintf(wtc_pending_node, sizeof wtc_pending_node, "DESK2");
+    std::snprintf(wtc_pending_text, sizeof wtc_pending_text, "Aforwarded");
+    wtc_pending_record = 1;
+    ASSERT_EQ(command_wtc(0, 66, 5, 5, pid_, wpid_), 0);
+    // Not for this node: its own poll finds nothing.
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("DESK2"), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
+}
+
 class ServerModes : public Server, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
