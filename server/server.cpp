@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -366,6 +367,27 @@ bool Session::read_message(std::string& out) {
 }
 
 bool Session::serve_one() {
+    // Between messages: tell a client that closed or went silent from one
+    // that sends something broken.
+    const TioReader& reader = tio_reader();
+    if (reader.position < 0 || reader.position >= reader.count) {
+        char byte;
+        ssize_t n;
+        do {
+            n = recv(fd_, &byte, 1, MSG_PEEK);
+        } while (n < 0 && errno == EINTR);
+        if (n == 0) {
+            server_log("session %ld node %s: the client disconnected", id_, node_.c_str());
+            return false;
+        }
+        if (n < 0) {
+            if (!core_.stopping)
+                server_log("session %ld node %s: dropped, %s", id_, node_.c_str(),
+                           errno == EAGAIN || errno == EWOULDBLOCK ? "silent too long"
+                                                                   : std::strerror(errno));
+            return false;
+        }
+    }
     std::string message;
     if (!read_message(message)) {
         if (!core_.stopping)

@@ -442,6 +442,7 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     const std::string log = server.log();
     EXPECT_NE(log.find("message longer than"), std::string::npos) << log;
     EXPECT_NE(log.find("checksum ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("silent too long"), std::string::npos) << log;
     EXPECT_NE(log.find("no valid identification"), std::string::npos) << log;
     // The good client is still served, and an alert still reaches it.
     alert("still here");
