@@ -235,6 +235,7 @@ class Session {
     std::string node_;
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
+    bool drop_logged_ = false;
     std::list<_wtc> sync_;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
@@ -358,6 +359,7 @@ bool Session::read_message(std::string& out) {
         if (total > kTioTextMessageSize) {
             server_log("session %ld node %s: dropped, message longer than %d bytes", id_,
                        node_.c_str(), kTioTextMessageSize);
+            drop_logged_ = true;
             return false;
         }
         if (last) break;
@@ -390,7 +392,7 @@ bool Session::serve_one() {
     }
     std::string message;
     if (!read_message(message)) {
-        if (!core_.stopping)
+        if (!core_.stopping && !drop_logged_)
             server_log("session %ld node %s: dropped, the connection failed or sent a bad packet",
                        id_, node_.c_str());
         return false;

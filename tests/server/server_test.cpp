@@ -438,7 +438,11 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     raw_send(fd, packet(" kdatabase=12 kcommand=14 ").substr(0, 12));
     close(fd);
 
-    ASSERT_TRUE(server.wait_log("dropped", 6, 15000)) << server.log();
+    // The good client keeps polling (it is not silent) while the others are dropped.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!server.wait_log("dropped", 6, 0) && std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    ASSERT_TRUE(server.wait_log("dropped", 6, 0)) << server.log();
     const std::string log = server.log();
     EXPECT_NE(log.find("message longer than"), std::string::npos) << log;
     EXPECT_NE(log.find("checksum ERROR"), std::string::npos) << log;
