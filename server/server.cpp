@@ -54,6 +54,7 @@
 #include "database/tables/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -69,8 +70,6 @@ int link_scrambler(int restore, const char* text, const char* key, char* output,
     std::free(r);
     return fits ? 0 : -1;
 }
-
-using Clock = std::chrono::steady_clock;
 
 // What the sessions share.
 class Core {
@@ -93,11 +92,12 @@ class Core {
         }
         wake_cv_.notify_all();
     }
-    // Waits until the generation moves past seen, the deadline, or a stop.
-    void wait_change(uint64_t seen, Clock::time_point deadline) {
+    // Waits until the generation moves past seen, the deadline (monotonic
+    // milliseconds of the clock seam), or a stop.
+    void wait_change(uint64_t seen, int64_t deadline_ms) {
         std::unique_lock<std::mutex> lock(wake_mutex_);
-        wake_cv_.wait_until(lock, deadline,
-                            [&] { return generation_ != seen || stopping.load(); });
+        wake_cv_.wait_for(lock, std::chrono::milliseconds(platform::clock_remaining_ms(deadline_ms)),
+                          [&] { return generation_ != seen || stopping.load(); });
     }
 
     // ---- delivery ----
@@ -282,7 +282,7 @@ void Session::run() {
         row.session = id_;
         row.node = node_;
         row.ip = peer_;
-        row.since = long(time(nullptr));
+        row.since = long(platform::clock_time());
         core_.store.session_started(row);
         server_log("session %ld %s: node %s connected (pid %ld, mode %d)", id_, peer_.c_str(),
                    node_.c_str(), pid_, mode_);
@@ -540,7 +540,7 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
     switch (command) {
         case KCMD_FINDV: {
             // The node's idle poll: held until a record comes or the hold ends.
-            const auto deadline = Clock::now() + std::chrono::milliseconds(core_.settings.hold_ms);
+            const int64_t deadline = platform::clock_monotonic_ms() + core_.settings.hold_ms;
             char code[3];
             std::memcpy(code, w.dwc_rec_type, 3);
             for (;;) {
@@ -550,7 +550,7 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
                     *drop = true;
                     return reply;
                 }
-                if (Clock::now() >= deadline) break;
+                if (platform::clock_remaining_ms(deadline) <= 0) break;
                 core_.wait_change(seen, deadline);
             }
             fill_keep_alive();

@@ -16,6 +16,7 @@
 #include "database/tables/device_kinds.h"
 #include "database/tables/table_support.h"
 #include "foundation/datetime.h"
+#include "platform/clock.h"
 
 bool server_node_name_valid(const std::string& name) {
     if (name.empty() || name.size() > 15) return false;
@@ -42,16 +43,15 @@ std::string server_trim(const char* field, size_t width) {
 
 namespace {
 
-constexpr int kLockRetryMs = 5000;
+// A write that meets the other process's lock is tried again, about 5
+// seconds in all (counted in pauses, so a frozen test clock cannot stretch it).
+constexpr int kLockRetries = 5000;
 
-// Runs an engine call again while another process holds the write lock.
 template <class F>
 int retry(F call) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockRetryMs);
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         const int r = call();
-        if (r != -1 || isam_errno != ISAM_ERR_LOCKED) return r;
-        if (std::chrono::steady_clock::now() > until) return r;
+        if (r != -1 || isam_errno != ISAM_ERR_LOCKED || tries >= kLockRetries) return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -221,7 +221,7 @@ bool ServerStore::add_node(const std::string& name, std::string* error) {
         return false;
     }
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 2, int64_t(time(nullptr)));
+    sqlite3_bind_int64(st, 2, int64_t(platform::clock_time()));
     const bool ok = d_->side_step_all(st);
     if (!ok && error) *error = sqlite3_errmsg(d_->side);
     sqlite3_finalize(st);
