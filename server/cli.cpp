@@ -1,0 +1,420 @@
+// The command line of tgserver: the server itself and the operator's commands.
+#include "server/cli.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/tables/device_kinds.h"
+#include "foundation/system.h"
+#include "server/server.h"
+#include "server/server_log.h"
+#include "server/store.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tgserver COMMAND [OPTIONS]\n"
+    "commands:\n"
+    "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
+    "  node add --db FILE NAME\n"
+    "  device add --db FILE --node NAME --kind KIND\n"
+    "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
+    "        [--priority N]\n"
+    "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+    "  queue --db FILE\n"
+    "  nodes --db FILE\n"
+    "Each command takes --help.\n";
+
+struct Help {
+    const char* command;
+    const char* text;
+};
+
+const Help kHelp[] = {
+    {"serve",
+     "usage: tgserver serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] "
+     "[--hold-ms MS]\n"
+     "Runs the server on the database FILE (created when missing).\n"
+     "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
+     "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
+     "  --idle-timeout S  drop a client silent for S seconds (60)\n"
+     "  --hold-ms MS      hold an empty poll MS milliseconds before answering BK (1000)\n"},
+    {"node", "usage: tgserver node add --db FILE NAME\n"
+             "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
+    {"device", "usage: tgserver device add --db FILE --node NAME --kind KIND\n"
+               "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\" or \"VIRTL "
+               "PAGE\") to the node.\n"},
+    {"alert",
+     "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
+     "[--fg N] [--bg N] [--priority N]\n"
+     "Queues a display command (\"VB\") for the node's virtual sign; the text travels "
+     "scrambled.\n"
+     "  --slot N        message slot 1 to 26 (letter A to Z), 1 by default\n"
+     "  --sound LETTER  sound letter to play with the message\n"
+     "  --fg N, --bg N  foreground and background colour numbers (255 and 0)\n"
+     "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
+    {"page", "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+             "Queues a page (\"VP\") for the node's virtual pager.\n"},
+    {"queue", "usage: tgserver queue --db FILE\nLists the work queue.\n"},
+    {"nodes", "usage: tgserver nodes --db FILE\nLists the nodes, their devices and connections.\n"},
+};
+
+const char* help_of(const std::string& command) {
+    for (const Help& h : kHelp)
+        if (command == h.command) return h.text;
+    return kUsage;
+}
+
+struct Args {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+    bool help = false;
+};
+
+// Parses "--name value" pairs and positional words; false with a message.
+bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
+           std::string* error) {
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            out->help = true;
+            continue;
+        }
+        if (a.rfind("--", 0) == 0) {
+            const std::string name = a.substr(2);
+            bool ok = false;
+            for (const std::string& k : known) ok = ok || k == name;
+            if (!ok) {
+                *error = "unknown option " + a;
+                return false;
+            }
+            if (i + 1 >= argc) {
+                *error = "option " + a + " needs a value";
+                return false;
+            }
+            out->options[name] = argv[++i];
+            continue;
+        }
+        out->positional.push_back(a);
+    }
+    return true;
+}
+
+bool to_int(const std::string& text, long low, long high, long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno || *end || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "tgserver: %s\n", message.c_str());
+    return 2;
+}
+
+bool open_store(ServerStore& store, const Args& a, std::string* error) {
+    const auto it = a.options.find("db");
+    if (it == a.options.end() || it->second.empty()) {
+        *error = "--db FILE is required";
+        return false;
+    }
+    return store.open(it->second, error);
+}
+
+const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, const char* code) {
+    char padded[11];
+    std::snprintf(padded, sizeof padded, "%-10s", code);
+    for (const ServerDevice& d : devices)
+        if (std::memcmp(d.rec.device_type, padded, 10) == 0) return &d;
+    return nullptr;
+}
+
+int cmd_serve(const Args& a) {
+    ServerSettings s;
+    if (!a.positional.empty()) return fail("serve: unexpected argument " + a.positional[0]);
+    const auto db = a.options.find("db");
+    if (db == a.options.end() || db->second.empty()) return fail("serve: --db FILE is required");
+    s.db_path = db->second;
+    long v = 0;
+    if (auto it = a.options.find("port"); it != a.options.end()) {
+        if (!to_int(it->second, 0, 65535, &v)) return fail("serve: bad port " + it->second);
+        s.port = int(v);
+        s.print_port = s.port == 0;
+    }
+    if (auto it = a.options.find("listen"); it != a.options.end()) s.listen_address = it->second;
+    if (auto it = a.options.find("idle-timeout"); it != a.options.end()) {
+        if (!to_int(it->second, 1, 86400, &v)) return fail("serve: bad idle time-out " + it->second);
+        s.idle_timeout_s = int(v);
+    }
+    if (auto it = a.options.find("hold-ms"); it != a.options.end()) {
+        if (!to_int(it->second, 1, 60000, &v)) return fail("serve: bad hold time " + it->second);
+        s.hold_ms = int(v);
+    }
+    // SIGTERM and SIGINT stop the server cleanly.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    const int r = server_run(s, stop_fd);
+    if (stop_fd >= 0) close(stop_fd);
+    return r == 0 ? 0 : 1;
+}
+
+int cmd_node(const Args& a) {
+    if (a.positional.size() != 2 || a.positional[0] != "add")
+        return fail("node: expected 'node add --db FILE NAME'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    if (!store.add_node(a.positional[1], &error)) return fail(error);
+    std::printf("node %s added\n", a.positional[1].c_str());
+    return 0;
+}
+
+int cmd_device(const Args& a) {
+    if (a.positional.size() != 1 || a.positional[0] != "add")
+        return fail("device: expected 'device add --db FILE --node NAME --kind KIND'");
+    const auto node = a.options.find("node");
+    const auto kind = a.options.find("kind");
+    if (node == a.options.end() || kind == a.options.end())
+        return fail("device add: --node and --kind are required");
+    if (!server_node_name_valid(node->second))
+        return fail("invalid node name '" + node->second + "'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice d;
+    if (!store.add_device(node->second, kind->second, &d, &error)) return fail(error);
+    std::printf("device %ld (%s) added to node %s\n", d.recno,
+                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+    return 0;
+}
+
+// The node's device of a kind, or a message.
+bool target_device(ServerStore& store, const std::string& node, const char* kind,
+                   ServerDevice* out, std::string* error) {
+    if (!server_node_name_valid(node)) {
+        *error = "invalid node name '" + node + "'";
+        return false;
+    }
+    if (!store.node_known(node)) {
+        *error = "unknown node '" + node + "'";
+        return false;
+    }
+    const std::vector<ServerDevice> devices = store.devices_of(node);
+    const ServerDevice* d = device_of_kind(devices, kind);
+    if (!d) {
+        *error = "node " + node + " has no " + kind + " device";
+        return false;
+    }
+    *out = *d;
+    return true;
+}
+
+void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice& device,
+                 int priority) {
+    std::memcpy(w.dwc_msg_destin, "BB", 3);
+    std::memcpy(w.dwc_msg_source, "BB", 3);
+    std::memcpy(w.dwc_rec_type, code, 2);
+    server_pad_name(w.dwc_node_name, node);
+    // The second node name carries the device kind's code, padded.
+    server_pad_name(w.dwc_return_node, std::string(device.rec.device_type, 10));
+    const int p = priority < 1 ? 1 : (priority > 999 ? 999 : priority);
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", 999 - p);
+    std::memcpy(w.dwc_priority, text, 4);
+    std::memcpy(w.dwc_dial_token, "   ", 4);
+    w.dwc_record_num = int32_t(device.recno);
+    w.dwc_hard_recno = int32_t(device.recno);
+}
+
+int cmd_alert(const Args& a) {
+    if (!a.positional.empty()) return fail("alert: unexpected argument " + a.positional[0]);
+    const auto node = a.options.find("node");
+    const auto text = a.options.find("text");
+    if (node == a.options.end() || text == a.options.end())
+        return fail("alert: --node and --text are required");
+    if (text->second.empty()) return fail("alert: the text is empty");
+    if (text->second.size() > 2000) return fail("alert: the text is longer than 2000 characters");
+    long slot = 1, fg = 255, bg = 0, priority = 1;
+    if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 26, &slot))
+        return fail("alert: bad slot " + it->second + " (1 to 26)");
+    if (auto it = a.options.find("fg"); it != a.options.end() &&
+                                        !to_int(it->second, 0, 0xFFFFFF, &fg))
+        return fail("alert: bad foreground colour " + it->second);
+    if (auto it = a.options.find("bg"); it != a.options.end() &&
+                                        !to_int(it->second, 0, 0xFFFFFF, &bg))
+        return fail("alert: bad background colour " + it->second);
+    if (auto it = a.options.find("priority");
+        it != a.options.end() && !to_int(it->second, 1, 999, &priority))
+        return fail("alert: bad priority " + it->second + " (1 to 999)");
+    unsigned char sound = 0;
+    if (auto it = a.options.find("sound"); it != a.options.end()) {
+        const std::string& s = it->second;
+        if (s.size() != 1 || !std::isalnum(static_cast<unsigned char>(s[0])))
+            return fail("alert: bad sound letter '" + s + "'");
+        sound = static_cast<unsigned char>(s[0]);
+    }
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice device;
+    if (!target_device(store, node->second, "VIRTL SIGN", &device, &error)) return fail(error);
+    auto w = std::make_unique<_wtc>();
+    fill_common(*w, "VB", node->second, device, int(priority));
+    const char letter = char('A' + slot - 1);
+    // The virtual sign is an encrypted display: the text after the slot
+    // letter travels scrambled (flag bit 0x04).
+    server_register_scrambler();
+    std::vector<char> scrambled(6000, '\0');
+    std::snprintf(scrambled.data(), scrambled.size(), "%s", text->second.c_str());
+    if (SystemScrambleMessage(1, scrambled.data(), int(scrambled.size()) - 1) != 0 ||
+        std::strlen(scrambled.data()) > 5997)
+        return fail("alert: the text could not be scrambled");
+    w->dwc_msg_buffer[0] = letter;
+    std::memcpy(w->dwc_msg_buffer + 1, scrambled.data(), std::strlen(scrambled.data()) + 1);
+    w->dwc_message_type = 1 | 4;
+    w->dwc_operation = uint8_t(slot);
+    w->dwc_sound_with_message = sound;
+    w->dwc_sequence[0] = letter;
+    w->dwc_return_pid = int32_t(fg);
+    w->dwc_return_windows_pid = int32_t(bg);
+    const long recno = store.queue(*w);
+    if (!recno) return fail("alert: the record could not be queued");
+    std::printf("alert %ld queued for node %s\n", recno, node->second.c_str());
+    return 0;
+}
+
+int cmd_page(const Args& a) {
+    if (!a.positional.empty()) return fail("page: unexpected argument " + a.positional[0]);
+    const auto node = a.options.find("node");
+    const auto text = a.options.find("text");
+    if (node == a.options.end() || text == a.options.end())
+        return fail("page: --node and --text are required");
+    if (text->second.empty() || text->second.size() > 5999)
+        return fail("page: the text must hold 1 to 5999 characters");
+    // Texts travel quoted without escaping: a quote would cut the text short.
+    if (text->second.find('"') != std::string::npos)
+        return fail("page: the text may not contain a double quote");
+    std::string pin = "0";
+    if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
+    if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)
+        return fail("page: bad PIN");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice device;
+    if (!target_device(store, node->second, "VIRTL PAGE", &device, &error)) return fail(error);
+    auto w = std::make_unique<_wtc>();
+    fill_common(*w, "VP", node->second, device, 1);
+    std::snprintf(w->dwc_data, sizeof w->dwc_data, "%-30s", pin.c_str());
+    std::memcpy(w->dwc_msg_buffer, text->second.data(), text->second.size());
+    const long recno = store.queue(*w);
+    if (!recno) return fail("page: the record could not be queued");
+    std::printf("page %ld queued for node %s\n", recno, node->second.c_str());
+    return 0;
+}
+
+int cmd_queue(const Args& a) {
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    const auto list = store.queue_list();
+    std::printf("%-8s %-15s %-4s %-4s %-11s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
+                "KIND", "TEXT");
+    for (const ServerQueued& q : list) {
+        const _wtc& w = q.rec;
+        std::string text;
+        if (w.dwc_message_type & 4)
+            text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
+        else
+            text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
+        std::printf("%-8ld %-15s %-4.2s %-4.3s %-11s %-10s %s\n", q.recno,
+                    server_trim(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
+                    server_trim(w.dwc_dtsec, 12).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
+                    text.c_str());
+    }
+    std::printf("%zu record(s) queued\n", list.size());
+    return 0;
+}
+
+int cmd_nodes(const Args& a) {
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    const auto sessions = store.sessions();
+    std::printf("%-15s %-8s %s\n", "NODE", "DEVICES", "CONNECTED");
+    for (const std::string& n : store.nodes()) {
+        std::string where;
+        for (const ServerSessionRow& s : sessions)
+            if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
+        std::printf("%-15s %-8zu %s\n", n.c_str(), store.devices_of(n).size(),
+                    where.empty() ? "no" : where.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
+
+int tgserver_main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    std::vector<std::string> known;
+    if (command == "serve")
+        known = {"db", "port", "listen", "idle-timeout", "hold-ms"};
+    else if (command == "node" || command == "queue" || command == "nodes")
+        known = {"db"};
+    else if (command == "device")
+        known = {"db", "node", "kind"};
+    else if (command == "alert")
+        known = {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"};
+    else if (command == "page")
+        known = {"db", "node", "text", "pin"};
+    else
+        return fail("unknown command '" + command + "' (try --help)");
+    Args a;
+    std::string error;
+    if (!parse(argc, argv, 2, known, &a, &error)) {
+        std::fputs(help_of(command), stderr);
+        return fail(error);
+    }
+    if (a.help) {
+        std::fputs(help_of(command), stdout);
+        return 0;
+    }
+    if (command == "serve") return cmd_serve(a);
+    if (command == "node") return cmd_node(a);
+    if (command == "device") return cmd_device(a);
+    if (command == "alert") return cmd_alert(a);
+    if (command == "page") return cmd_page(a);
+    if (command == "queue") {
+        if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
+        return cmd_queue(a);
+    }
+    if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
+    return cmd_nodes(a);
+}

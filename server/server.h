@@ -1,0 +1,25 @@
+// The suite server: listens for clients, runs each connection's handshake and
+// table requests on a thread of its own, holds the work queue.
+#pragma once
+
+#include <string>
+
+struct ServerSettings {
+    std::string db_path;
+    std::string listen_address = "127.0.0.1";  // loopback unless asked otherwise
+    int port = 6520;                            // 0: the system chooses
+    int idle_timeout_s = 60;                    // a client silent this long is dropped
+    int hold_ms = 1000;                         // an empty poll is held this long, then "BK"
+    int watch_ms = 2;                           // how often the file is checked for new records
+    int send_timeout = 60;                      // time-outs announced in the SYNC packet
+    int recv_timeout = 120;
+    bool print_port = false;  // write the port on standard output once listening
+};
+
+// Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes
+// readable. 0 after a clean stop, 1 when it could not start (logged).
+int server_run(const ServerSettings& settings, int stop_fd);
+
+// Registers the link's text scrambler with the system layer, so that
+// SystemScrambleMessage works in this process.
+void server_register_scrambler();

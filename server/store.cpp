@@ -1,0 +1,460 @@
+#include "server/store.h"
+
+#include <sqlite3.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/table_support.h"
+#include "foundation/datetime.h"
+#include "platform/clock.h"
+
+bool server_node_name_valid(const std::string& name) {
+    if (name.empty() || name.size() > 15) return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void server_pad_name(char out[16], const std::string& name) {
+    std::memset(out, ' ', 15);
+    std::memcpy(out, name.data(), std::min<size_t>(name.size(), 15));
+    out[15] = '\0';
+}
+
+std::string server_trim(const char* field, size_t width) {
+    size_t n = strnlen(field, width);
+    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
+    return std::string(field, n);
+}
+
+namespace {
+
+// A write that meets the other process's lock is tried again, about 5
+// seconds in all (counted in pauses, so a frozen test clock cannot stretch it).
+constexpr int kLockRetries = 5000;
+
+template <class F>
+int retry(F call) {
+    for (int tries = 0;; ++tries) {
+        const int r = call();
+        if (r != -1 || isam_errno != ISAM_ERR_LOCKED || tries >= kLockRetries) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool same(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
+struct ServerStore::Impl {
+    std::mutex mutex;
+    isam_table* syspa = nullptr;
+    isam_table* hard = nullptr;
+    isam_table* wtc = nullptr;
+    sqlite3* side = nullptr;
+    std::string path;
+
+    isam_table* table(int database) {
+        switch (database) {
+            case 5: return syspa;
+            case 9: return hard;
+            case 12: return wtc;
+            default: return nullptr;
+        }
+    }
+
+    bool side_exec(const char* sql) {
+        for (int tries = 0; tries < 2500; ++tries) {
+            const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return true;
+            if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    // Runs a prepared statement to its end, retrying while the file is locked.
+    bool side_step_all(sqlite3_stmt* st) {
+        for (int tries = 0; tries < 2500; ++tries) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) {
+                sqlite3_reset(st);
+                return true;
+            }
+            sqlite3_reset(st);
+            if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    void ensure_syspa() {
+        _syspa s{};
+        isam_select(syspa, 0);
+        if (retry([&] { return isam_start(syspa, &s); }) > 0) return;
+        std::memset(&s, 0, sizeof s);
+        server_pad_name(s.node_name, kServerNodeName);
+        retry([&] { return isam_add(syspa, &s); });
+    }
+};
+
+ServerStore::ServerStore() : d_(std::make_unique<Impl>()) {}
+
+ServerStore::~ServerStore() {
+    close();
+}
+
+bool ServerStore::open(const std::string& path, std::string* error) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (path.empty()) return fail("no database file given");
+    d_->path = path;
+    // The side connection first: it tells a file that cannot be opened or is
+    // no database with SQLite's own words.
+    if (sqlite3_open_v2(path.c_str(), &d_->side, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const std::string why = d_->side ? sqlite3_errmsg(d_->side) : "out of memory";
+        sqlite3_close(d_->side);
+        d_->side = nullptr;
+        return fail("cannot open database " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(d_->side, 5000);
+    if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
+        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
+        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
+                       " node TEXT, ip TEXT, user TEXT, since INTEGER)")) {
+        const std::string why = sqlite3_errmsg(d_->side);
+        sqlite3_close(d_->side);
+        d_->side = nullptr;
+        return fail("cannot use database " + path + ": " + why);
+    }
+    isam_sqlite_set_path(path.c_str());
+    for (auto [slot, name] : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
+                              std::pair{&d_->wtc, "WTCISAM"}}) {
+        isam_table* t = nullptr;
+        retry([&] {
+            t = isam_open(name, ISAM_MODE_OPEN);
+            return t ? 0 : -1;
+        });
+        if (!t) {
+            const int engine_error = isam_errno;
+            for (isam_table** open_table : {&d_->syspa, &d_->hard, &d_->wtc}) {
+                if (*open_table) isam_close(*open_table);
+                *open_table = nullptr;
+            }
+            sqlite3_close(d_->side);
+            d_->side = nullptr;
+            return fail("cannot open table " + std::string(name) + " in " + path +
+                        " (engine error " + std::to_string(engine_error) + ")");
+        }
+        *slot = t;
+    }
+    d_->ensure_syspa();
+    return true;
+}
+
+void ServerStore::close() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    for (isam_table** t : {&d_->syspa, &d_->hard, &d_->wtc}) {
+        if (*t) isam_close(*t);
+        *t = nullptr;
+    }
+    if (d_->side) sqlite3_close(d_->side);
+    d_->side = nullptr;
+}
+
+// ---- nodes and devices ----
+
+bool ServerStore::node_known(const std::string& name) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "SELECT 1 FROM tg_nodes WHERE name=?1", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+bool ServerStore::add_node(const std::string& name, std::string* error) {
+    if (!server_node_name_valid(name)) {
+        if (error)
+            *error = "invalid node name '" + name +
+                     "': 1 to 15 letters, digits, '-', '_' or '.' (no \"..\")";
+        return false;
+    }
+    if (name == kServerNodeName) {
+        if (error) *error = "node name " + name + " is the server's own name";
+        return false;
+    }
+    if (node_known(name)) {
+        if (error) *error = "node " + name + " already exists";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "INSERT INTO tg_nodes(name, added) VALUES(?1, ?2)", -1, &st,
+                           nullptr) != SQLITE_OK) {
+        if (error) *error = sqlite3_errmsg(d_->side);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, int64_t(platform::clock_time()));
+    const bool ok = d_->side_step_all(st);
+    if (!ok && error) *error = sqlite3_errmsg(d_->side);
+    sqlite3_finalize(st);
+    return ok;
+}
+
+std::vector<std::string> ServerStore::nodes() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "SELECT name FROM tg_nodes ORDER BY name", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+bool ServerStore::add_device(const std::string& node, const std::string& kind_code,
+                             ServerDevice* out, std::string* error) {
+    const unsigned kind = HardwareKindIndex(kind_code.c_str());
+    if (kind_code.empty() || kind_code.size() > 10 || kind == 0) {
+        if (error) *error = "unknown device kind '" + kind_code + "'";
+        return false;
+    }
+    if (!node_known(node)) {
+        if (error) *error = "unknown node '" + node + "'";
+        return false;
+    }
+    const int count = int(devices_of(node).size());
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _hard h{};
+    server_pad_name(h.node_name, node);
+    std::memcpy(h.device_type, device_kind_table[kind].code, sizeof h.device_type);
+    std::memcpy(h.comm_port, "00", 3);
+    datetime_now_dtsec(h.dtsec);
+    // A device id of the node, its kind and a sequence number: unique per node.
+    std::string id = node + "_";
+    for (char c : server_trim(device_kind_table[kind].code, 10)) id += c == ' ' ? '_' : c;
+    id += "_" + std::to_string(count + 1);
+    std::snprintf(h.deviceid, sizeof h.deviceid, "%s", id.c_str());
+    h.sound_allow = 1;
+    h.winclient = 1;
+    h.min_priority = 1;
+    const int r = retry([&] { return isam_add(d_->hard, &h); });
+    if (r <= 0) {
+        if (error) *error = "cannot add the device (engine error " + std::to_string(isam_errno) + ")";
+        return false;
+    }
+    if (out) {
+        out->recno = r;
+        out->rec = h;
+    }
+    return true;
+}
+
+std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::vector<ServerDevice> out;
+    char padded[16];
+    server_pad_name(padded, node);
+    isam_select(d_->hard, 0);
+    _hard h{};
+    for (int r = retry([&] { return isam_start(d_->hard, &h); }); r > 0;
+         r = retry([&] { return isam_next(d_->hard, &h); })) {
+        if (same(h.node_name, padded, 16)) out.push_back({r, h});
+    }
+    return out;
+}
+
+// ---- work queue ----
+
+long ServerStore::queue(_wtc rec) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
+    const int r = retry([&] { return isam_add(d_->wtc, &rec); });
+    return r > 0 ? r : 0;
+}
+
+bool ServerStore::next_for(const std::string& node, const char* code, const std::set<long>& skip,
+                           ServerQueued* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    auto want = std::make_unique<_wtc>();
+    server_pad_name(want->dwc_node_name, node);
+    std::memcpy(want->dwc_msg_destin, "BB", 3);
+    const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
+    auto rec = std::make_unique<_wtc>();
+    *rec = *want;
+    isam_select(d_->wtc, 0);
+    // Key 0 leads with code, node, destination and the process ids (empty in
+    // a queued record), then priority and time: the first match is the one.
+    for (int r = retry([&] { return isam_find(d_->wtc, rec.get()); }); r > 0;
+         r = retry([&] { return isam_next(d_->wtc, rec.get()); })) {
+        if (!same(rec->res_id, want->res_id, 4) ||
+            !same(rec->dwc_node_name, want->dwc_node_name, 16) ||
+            !same(rec->dwc_msg_destin, want->dwc_msg_destin, 3) ||
+            !same(rec->dwc_windows_pid, want->dwc_windows_pid, 11) ||
+            !same(rec->dwc_pid, want->dwc_pid, 11))
+            break;
+        if (skip.count(r)) continue;
+        if (!any && !same(rec->dwc_rec_type, code, 2)) continue;
+        out->recno = r;
+        out->rec = *rec;
+        return true;
+    }
+    return false;
+}
+
+bool ServerStore::remove(long recno) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    auto rec = std::make_unique<_wtc>();
+    if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) return false;
+    return retry([&] { return isam_delete(d_->wtc); }) >= 0;
+}
+
+std::vector<ServerQueued> ServerStore::queue_list() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::vector<ServerQueued> out;
+    auto rec = std::make_unique<_wtc>();
+    isam_select(d_->wtc, 0);
+    for (int r = retry([&] { return isam_start(d_->wtc, rec.get()); }); r > 0;
+         r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
+        out.push_back({r, *rec});
+    return out;
+}
+
+_syspa ServerStore::syspa() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _syspa s{};
+    isam_select(d_->syspa, 0);
+    retry([&] { return isam_start(d_->syspa, &s); });
+    return s;
+}
+
+int ServerStore::table_call(int database, int command, int key, long record_number,
+                            unsigned char* record, long* pos) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    isam_table* t = d_->table(database);
+    if (!t || !record) return -1;
+    if (isam_select(t, key) < 0) return -1;
+    // Moves continue from the session's own position.
+    auto reposition = [&] {
+        if (*pos <= 0) return;
+        std::vector<unsigned char> scratch(8192);
+        retry([&] { return isam_setcur(t, *pos, scratch.data()); });
+    };
+    int r = 0;
+    switch (command) {
+        case KCMD_READ: r = retry([&] { return isam_read(t, record); }); break;
+        case KCMD_FIND:
+        case KCMD_FINDR:
+        case KCMD_FINDV: r = retry([&] { return isam_find(t, record); }); break;
+        case KCMD_STAR:
+        case KCMD_STARR: r = retry([&] { return isam_start(t, record); }); break;
+        case KCMD_END: r = retry([&] { return isam_end(t, record); }); break;
+        case KCMD_NEXT:
+        case KCMD_NEXTR:
+            reposition();
+            r = retry([&] { return isam_next(t, record); });
+            break;
+        case KCMD_PREV:
+            reposition();
+            r = retry([&] { return isam_prev(t, record); });
+            break;
+        case KCMD_SETC: r = retry([&] { return isam_setcur(t, record_number, record); }); break;
+        case KCMD_POS: return *pos > 0 ? 1 : 0;
+        case KCMD_GETC: return int(*pos);
+        default: return 0;
+    }
+    if (r > 0) *pos = r;
+    return r;
+}
+
+// ---- sessions ----
+
+void ServerStore::session_started(const ServerSessionRow& row) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side,
+                           "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since)"
+                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_bind_int64(st, 1, row.session);
+    sqlite3_bind_int64(st, 2, getpid());
+    sqlite3_bind_text(st, 3, row.node.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, row.ip.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, row.user.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 6, row.since);
+    d_->side_step_all(st);
+    sqlite3_finalize(st);
+}
+
+void ServerStore::session_ended(long session) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return;
+    sqlite3_bind_int64(st, 1, session);
+    sqlite3_bind_int64(st, 2, getpid());
+    d_->side_step_all(st);
+    sqlite3_finalize(st);
+}
+
+void ServerStore::sessions_clear() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->side_exec("DELETE FROM tg_sessions");
+}
+
+std::vector<ServerSessionRow> ServerStore::sessions() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::vector<ServerSessionRow> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side,
+                           "SELECT session, server_pid, node, ip, user, since FROM tg_sessions"
+                           " ORDER BY node, session",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        // Rows of a server that died without cleaning up are not connections.
+        const pid_t server = pid_t(sqlite3_column_int64(st, 1));
+        if (server <= 0 || (kill(server, 0) != 0 && errno == ESRCH)) continue;
+        ServerSessionRow r;
+        r.session = long(sqlite3_column_int64(st, 0));
+        r.pid = server;
+        r.node = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        r.ip = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        r.user = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+        r.since = long(sqlite3_column_int64(st, 5));
+        out.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    return out;
+}

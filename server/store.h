@@ -1,0 +1,103 @@
+// The server's tables, in one SQLite file.
+//
+// The system-parameter, hardware and work-queue tables go through the
+// library's table engine (isam_*), so they hold exactly the records the
+// protocol carries. The server's own lists (known nodes, connected sessions)
+// live in plain SQL tables of the same file, on a second connection.
+//
+// The engine keeps one connection per process and is not thread-safe: every
+// call of the store takes its one mutex. The operator's commands run in
+// other processes on the same file; SQLite's WAL mode lets them write while
+// the server reads, and a write that meets the other process's write lock is
+// retried for a few seconds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "database/tables/hardware_record.h"
+#include "database/tables/syspa_record.h"
+#include "database/tables/wtc_record.h"
+
+// A node name fit for the tables and for paths: 1 to 15 characters of
+// letters, digits, '-', '_' and '.', without "..".
+bool server_node_name_valid(const std::string& name);
+// The node name as it stands in a record: blank-padded to 15 and a NUL.
+void server_pad_name(char out[16], const std::string& name);
+// A padded record text without its trailing blanks.
+std::string server_trim(const char* field, size_t width);
+
+struct ServerQueued {
+    long recno = 0;
+    _wtc rec{};
+};
+
+struct ServerDevice {
+    long recno = 0;
+    _hard rec{};
+};
+
+struct ServerSessionRow {
+    long session = 0;
+    std::string node, ip, user;
+    long pid = 0;
+    long since = 0;
+};
+
+class ServerStore {
+  public:
+    // The system-parameter record's node name: never a client's.
+    static constexpr const char* kServerNodeName = "TGSERVER";
+
+    ServerStore();
+    ~ServerStore();
+    ServerStore(const ServerStore&) = delete;
+    ServerStore& operator=(const ServerStore&) = delete;
+
+    // Opens (creates) the database file; false with a reason.
+    bool open(const std::string& path, std::string* error);
+    void close();
+
+    // ---- nodes and devices (operator) ----
+    bool node_known(const std::string& name);
+    bool add_node(const std::string& name, std::string* error);
+    std::vector<std::string> nodes();
+    // Adds a device of the kind (its 10-character code) to a known node.
+    bool add_device(const std::string& node, const std::string& kind_code, ServerDevice* out,
+                    std::string* error);
+    std::vector<ServerDevice> devices_of(const std::string& node);
+
+    // ---- work queue ----
+    // Stores a record (stamped with the time); its record number, 0 on failure.
+    long queue(_wtc rec);
+    // The node's next record addressed to "BB": by priority, then time, then
+    // arrival. code: a command code to match, or empty/blank for any.
+    // Records in skip are passed over. False when there is none.
+    bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
+                  ServerQueued* out);
+    bool remove(long recno);
+    std::vector<ServerQueued> queue_list();
+
+    // ---- system parameters ----
+    _syspa syspa();
+
+    // ---- generic table access for the tables the server answers in full ----
+    // One table request on database 5, 9 or 12 with the session's own key and
+    // position (pos: the record number reached, kept by the caller). Gives
+    // the engine's result: a record number above 0, 0 nothing, -1 an error.
+    int table_call(int database, int command, int key, long record_number, unsigned char* record,
+                   long* pos);
+
+    // ---- sessions (who is connected) ----
+    void session_started(const ServerSessionRow& row);
+    void session_ended(long session);
+    void sessions_clear();
+    std::vector<ServerSessionRow> sessions();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};

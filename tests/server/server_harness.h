@@ -1,0 +1,47 @@
+// Runs the real tgserver program for the tests: its operator commands and a
+// server process on a port the system chose, with its log in a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace servertest {
+
+struct ToolResult {
+    int status = -1;  // exit code, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs tgserver with the arguments and waits (at most 30 s).
+ToolResult run_tool(const std::vector<std::string>& args);
+
+class ServerProcess {
+  public:
+    ServerProcess() = default;
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts "tgserver serve --db DB --port 0" plus the extra arguments and
+    // waits for the port it prints. False when it did not come up.
+    bool start(const std::string& db, const std::string& log_file,
+               const std::vector<std::string>& extra = {});
+    // Ends the process with the signal and reaps it.
+    void kill_with(int signal);
+    int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // The server's log so far.
+    std::string log() const;
+    // Waits (real time, bounded) until the log holds the text n times.
+    bool wait_log(const std::string& text, int n, int timeout_ms);
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string log_file_;
+};
+
+}  // namespace servertest

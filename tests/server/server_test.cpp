@@ -1,0 +1,526 @@
+// tgserver against the library's own client side, on loopback: handshake,
+// the node's sync, held polls, alerts queued by the operator's command, a
+// restart after SIGKILL, the transfer modes, and clients that misbehave.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/link/tio.h"
+#include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "foundation/banner_events.h"
+#include "foundation/config.h"
+#include "foundation/system.h"
+#include "platform/event.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using servertest::run_tool;
+using servertest::ServerProcess;
+
+std::string packet(const std::string& data, bool last = true) {
+    unsigned sum = 0;
+    for (unsigned char c : data) sum += c;
+    char head[8], tail[8];
+    std::snprintf(head, sizeof head, "%04d", int(data.size()));
+    std::snprintf(tail, sizeof tail, "%06u", sum);
+    return std::string(1, last ? '\x01' : '\x00') + head + data + tail;
+}
+
+std::string field(const char* f, size_t n) {
+    return server_trim(f, n);
+}
+
+class Server : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\n");
+        config_reset_home();
+        system_set_node_name("DESK1");
+        CreateBannerEvents();
+        CreateBannerMutex();
+        for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
+        ClientSockResetAlternate();
+        talvik_compression = 2;
+        talvik_send_timeout = 60;
+        talvik_recv_timeout = 120;
+        tio_received_replay = 0;
+        db_ = root_.file("server.db");
+        log_ = root_.file("server.log");
+        server_register_scrambler();
+    }
+    void TearDown() override {
+        disconnect();
+        talvik_compression = 2;
+    }
+
+    void tool_ok(const std::vector<std::string>& args) {
+        const auto r = run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void add_desk(const std::string& node = "DESK1") {
+        tool_ok({"node", "add", "--db", db_, node});
+        tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL SIGN"});
+        tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL PAGE"});
+    }
+    void alert(const std::string& text, const std::string& node = "DESK1") {
+        tool_ok({"alert", "--db", db_, "--node", node, "--text", text, "--sound", "F"});
+    }
+
+    // Connects the library's client and runs the handshake.
+    void connect(int port) {
+        args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(port)};
+        argv_.clear();
+        for (auto& a : args_) argv_.push_back(a.c_str());
+        ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+        char version[9] = "", clock_text[12] = "";
+        ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_,
+                                                  clock_text, sizeof clock_text),
+                  0);
+        EXPECT_STREQ(version, "05.00.32");
+        ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
+        ASSERT_EQ(talvik_client_recv_sync(), 0);
+        connected_ = true;
+    }
+    void open_tables() {
+        ASSERT_EQ(db_wtc_init(), 0);
+        ASSERT_EQ(db_syspa_init(), 0);
+        ASSERT_EQ(db_hard_init(), 0);
+    }
+    void disconnect() {
+        if (!connected_) return;
+        db_wtc_close();
+        db_syspa_close();
+        db_hard_close();
+        talvik_client_disconnect();
+        talvik_link_mode = 0;
+        connected_ = false;
+    }
+    // The node loop's idle find; the record lands in the work-queue buffer.
+    _wtc idle_find() {
+        command_wtc(1, 68, 5, 5, pid_, wpid_);
+        return *db_wtc_record();
+    }
+    void sync() {
+        std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
+                      " IP=127.0.0.1 USERNAME=test NODENAME=DESK1  SCRAMBLE=TRUE ");
+        ASSERT_EQ(command_wtc(0, 65, 5, 5, pid_, wpid_), 0);
+    }
+    // Reads the sync records up to the closing "HS"; the devices' kinds.
+    std::vector<std::string> read_sync() {
+        std::vector<std::string> kinds;
+        for (int i = 0; i < 20; ++i) {
+            const _wtc w = idle_find();
+            EXPECT_EQ(field(w.dwc_rec_type, 3), "HS");
+            if (w.dwc_flag == 0) {
+                EXPECT_EQ(w.dwc_parent_recno, int(kinds.size()));
+                return kinds;
+            }
+            EXPECT_EQ(w.dwc_flag, 73);
+            // The hardware record travels as the "dhc_" keys.
+            kinds.push_back(field(db_hard_record()->device_type, 11));
+            EXPECT_EQ(field(db_hard_record()->node_name, 16), "DESK1");
+        }
+        ADD_FAILURE() << "no closing HS";
+        return kinds;
+    }
+    // The text of a "VB" record, unscrambled as the virtual sign does.
+    static std::string vb_text(const _wtc& w) {
+        char text[6000];
+        std::snprintf(text, sizeof text, "%s", w.dwc_msg_buffer + 1);
+        if (!(w.dwc_message_type & 4)) return text;
+        if (SystemScrambleMessage(2, text, sizeof text) != 0) return "<not a scramble>";
+        return text;
+    }
+    // Idle finds until a keep-alive; the alert texts received.
+    std::vector<std::string> drain_alerts() {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 50; ++i) {
+            const _wtc w = idle_find();
+            if (field(w.dwc_rec_type, 3) == "BK") return texts;
+            EXPECT_EQ(field(w.dwc_rec_type, 3), "VB");
+            texts.push_back(vb_text(w));
+        }
+        ADD_FAILURE() << "no keep-alive";
+        return texts;
+    }
+    void expect_own(const _wtc& w) {
+        char pid[11], wpid[11];
+        wtc_format_pid(pid, sizeof pid, pid_);
+        wtc_format_pid(wpid, sizeof wpid, wpid_);
+        EXPECT_STREQ(w.dwc_pid, pid);
+        EXPECT_STREQ(w.dwc_windows_pid, wpid);
+        EXPECT_EQ(field(w.dwc_node_name, 16), "DESK1");
+        EXPECT_EQ(field(w.dwc_msg_destin, 3), "BB");
+    }
+
+    testsupport::TempRoot root_;
+    std::string db_, log_;
+    std::vector<std::string> args_;
+    std::vector<const char*> argv_;
+    long pid_ = 0, wpid_ = 0;
+    bool connected_ = false;
+};
+
+TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "150"}));
+    connect(server.port());
+    EXPECT_GT(pid_, 0);
+    EXPECT_EQ(talvik_current_head->replay_counter, pid_);
+    open_tables();
+
+    // The system-parameter record names the server, never this node.
+    ASSERT_GT(db_syspa_start(), 0);
+    EXPECT_EQ(field(db_syspa_record()->node_name, 16), ServerStore::kServerNodeName);
+
+    sync();
+    EXPECT_EQ(read_sync(), (std::vector<std::string>{"VIRTL SIGN", "VIRTL PAGE"}));
+    // Nothing queued: the poll is held, then answered with a keep-alive
+    // carrying this client's process texts (so the node loop takes it).
+    _wtc w = idle_find();
+    EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
+    expect_own(w);
+
+    alert("Fire in hall B");
+    w = idle_find();
+    ASSERT_EQ(field(w.dwc_rec_type, 3), "VB");
+    expect_own(w);
+    EXPECT_EQ(w.dwc_msg_buffer[0], 'A');
+    EXPECT_EQ(w.dwc_sound_with_message, 'F');
+    EXPECT_EQ(w.dwc_message_type, 1 | 4);
+    EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL SIGN");
+    EXPECT_EQ(vb_text(w), "Fire in hall B");
+    // Exactly once: the next poll finds nothing, and the queue is empty.
+    w = idle_find();
+    EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("0 record(s) queued"), std::string::npos) << q.out;
+    EXPECT_EQ(tio_link_failed(), 0);
+    const auto n = run_tool({"nodes", "--db", db_});
+    EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+TEST_F(Server, AlertQueuedDuringAHeldPollIsAnsweredAtOnce) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "20000"}));
+    connect(server.port());
+    open_tables();
+    std::thread op([this] {
+        // Give the poll time to reach the server and be held.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        alert("Lockdown");
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const _wtc w = idle_find();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    op.join();
+    EXPECT_EQ(field(w.dwc_rec_type, 3), "VB");
+    EXPECT_EQ(vb_text(w), "Lockdown");
+    // Well before the end of the 20-second hold.
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
+TEST_F(Server, PriorityOrderAndPagesReachTheirNodeOnly) {
+    add_desk();
+    add_desk("DESK2");
+    tool_ok({"alert", "--db", db_, "--node", "DESK1", "--text", "low"});
+    tool_ok({"alert", "--db", db_, "--node", "DESK2", "--text", "other node"});
+    tool_ok({"alert", "--db", db_, "--node", "DESK1", "--text", "urgent", "--priority", "900"});
+    tool_ok({"page", "--db", db_, "--node", "DESK1", "--text", "call the desk", "--pin", "42"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    _wtc w = idle_find();
+    EXPECT_EQ(vb_text(w), "urgent");
+    w = idle_find();
+    EXPECT_EQ(vb_text(w), "low");
+    w = idle_find();
+    ASSERT_EQ(field(w.dwc_rec_type, 3), "VP");
+    EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL PAGE");
+    EXPECT_STREQ(w.dwc_msg_buffer, "call the desk");
+    EXPECT_EQ(field(w.dwc_data, 31), "42");
+    w = idle_find();
+    EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("1 record(s) queued"), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("DESK2"), std::string::npos);
+}
+
+TEST_F(Server, UndeliveredAlertsSurviveSigkillAndRestart) {
+    add_desk();
+    for (const char* t : {"one", "two", "three"}) alert(t);
+    std::vector<std::string> seen;
+    {
+        ServerProcess server;
+        ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+        connect(server.port());
+        open_tables();
+        seen.push_back(vb_text(idle_find()));  // "one"
+        seen.push_back(vb_text(idle_find()));  // confirms "one"; "two" is in flight
+        server.kill_with(SIGKILL);
+        disconnect();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+    ServerProcess again;
+    ASSERT_TRUE(again.start(db_, log_, {"--hold-ms", "100"}));
+    connect(again.port());
+    open_tables();
+    // "two" was never confirmed by a next request: it comes again, then "three".
+    EXPECT_EQ(drain_alerts(), (std::vector<std::string>{"two", "three"}));
+}
+
+TEST_F(Server, AClientThatDropsLeavesItsRecordQueued) {
+    add_desk();
+    alert("kept");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(vb_text(idle_find()), "kept");
+    disconnect();  // before any further request
+    ASSERT_TRUE(server.wait_log("stays queued", 1, 10000)) << server.log();
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(drain_alerts(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
+    add_desk();
+    add_desk("DESK2");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    std::snprintf(wtc_pending_node, sizeof wtc_pending_node, "DESK2");
+    std::snprintf(wtc_pending_text, sizeof wtc_pending_text, "Aforwarded");
+    wtc_pending_record = 1;
+    ASSERT_EQ(command_wtc(0, 66, 5, 5, pid_, wpid_), 0);
+    // Not for this node: its own poll finds nothing.
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("DESK2"), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
+}
+
+class ServerModes : public Server, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "50"}));
+    talvik_compression = GetParam();
+    connect(server.port());
+    ASSERT_EQ(talvik_current_head->transfer_mode, GetParam());
+    if (GetParam() == 2) {
+        open_tables();
+        ASSERT_GT(db_syspa_start(), 0);
+        EXPECT_EQ(field(db_syspa_record()->node_name, 16), "TGSERVER");
+        EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+        return;
+    }
+    _syspa s{};
+    int currency = -5;
+    ASSERT_EQ(tio_issue(0, 5, 5, nullptr, 0, 0), 0);
+    EXPECT_GT(tio_recv_result(&currency, &s, sizeof s), 0);
+    EXPECT_EQ(field(s.node_name, 16), "TGSERVER");
+    auto w = std::make_unique<_wtc>();
+    server_pad_name(w->dwc_node_name, "DESK1");
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_rec_type, "  ", 3);
+    ASSERT_EQ(tio_issue(0, 12, 14, w.get(), 0, sizeof *w), 0);
+    EXPECT_EQ(tio_recv_result(&currency, w.get(), sizeof *w), 0);
+    EXPECT_EQ(field(w->dwc_rec_type, 3), "BK");
+    EXPECT_EQ(tio_link_failed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerModes, ::testing::Values(0, 1, 2));
+
+// A raw TCP client for the misbehaving ones.
+int raw_connect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads whatever comes within the time (the server's first packet, SYNC).
+std::string raw_read(int fd, int timeout_ms) {
+    std::string got;
+    pollfd p = {fd, POLLIN, 0};
+    while (poll(&p, 1, timeout_ms) > 0) {
+        char buf[2048];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+        if (got.find("SYNC") != std::string::npos || got.find("SERVERTIME") != std::string::npos)
+            break;
+    }
+    return got;
+}
+
+void raw_send(int fd, const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// A handshake by hand, ending after the SYNC packet.
+int raw_handshaken(int port, const char* node) {
+    const int fd = raw_connect(port);
+    EXPECT_GE(fd, 0);
+    EXPECT_NE(raw_read(fd, 5000).find("SERVERTIME"), std::string::npos);
+    std::string first = std::string(" COMPRESSION=2  NODENAME=") + node + " ~SOFTWARE=05.00.32";
+    first.push_back('\0');
+    raw_send(fd, packet(first));
+    EXPECT_NE(raw_read(fd, 5000).find("SYNC"), std::string::npos);
+    return fd;
+}
+
+TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "1"}));
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+
+    std::vector<int> fds;
+    // Garbage instead of the identification.
+    int fd = raw_connect(server.port());
+    raw_read(fd, 5000);
+    raw_send(fd, "GET / HTTP/1.0\r\n\r\n garbage garbage garbage garbage");
+    fds.push_back(fd);
+    // A request with a wrong checksum.
+    fd = raw_handshaken(server.port(), "BAD1");
+    std::string bad = packet(" kdatabase=12 kcommand=14 kreplay_index=0 kkey=0 krecord=0 ");
+    bad[bad.size() - 1] = bad[bad.size() - 1] == '9' ? '0' : char(bad[bad.size() - 1] + 1);
+    raw_send(fd, bad);
+    fds.push_back(fd);
+    // An over-long packet (longer than any packet the link sends).
+    fd = raw_handshaken(server.port(), "BAD2");
+    raw_send(fd, packet(std::string(5000, 'x')));
+    fds.push_back(fd);
+    // A message of more packets than a message may hold.
+    fd = raw_handshaken(server.port(), "BAD3");
+    for (int i = 0; i < 4; ++i) raw_send(fd, packet(std::string(3900, 'y'), false));
+    fds.push_back(fd);
+    // A client that goes silent after the handshake.
+    fds.push_back(raw_handshaken(server.port(), "QUIET"));
+    // A client that disconnects in the middle of a message.
+    fd = raw_handshaken(server.port(), "HALF");
+    raw_send(fd, packet(" kdatabase=12 kcommand=14 ").substr(0, 12));
+    close(fd);
+
+    // The good client keeps polling (it is not silent) while the others are dropped.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!server.wait_log("dropped", 6, 0) && std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    ASSERT_TRUE(server.wait_log("dropped", 6, 0)) << server.log();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("message longer than"), std::string::npos) << log;
+    EXPECT_NE(log.find("checksum ERROR"), std::string::npos) << log;
+    EXPECT_NE(log.find("silent too long"), std::string::npos) << log;
+    EXPECT_NE(log.find("no valid identification"), std::string::npos) << log;
+    // The good client is still served, and an alert still reaches it.
+    alert("still here");
+    const _wtc w = idle_find();
+    EXPECT_EQ(vb_text(w), "still here");
+    EXPECT_EQ(tio_link_failed(), 0);
+    for (int f : fds) close(f);
+}
+
+TEST_F(Server, ClientsWithoutAValidNameAreRefused) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    for (const char* node : {"TGSERVER", "../etc", "a/b"}) {
+        const int fd = raw_connect(server.port());
+        raw_read(fd, 5000);
+        std::string first = std::string(" COMPRESSION=2  NODENAME=") + node + " ";
+        first.push_back('\0');
+        raw_send(fd, packet(first));
+        // No SYNC: the connection is closed.
+        EXPECT_EQ(raw_read(fd, 5000).find("SYNC"), std::string::npos) << node;
+        close(fd);
+    }
+    EXPECT_TRUE(server.wait_log("dropped", 3, 10000)) << server.log();
+}
+
+TEST(ServerNames, NodeNamesThatCouldReachPathsAreRefused) {
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {{"DESK1", true},   {"room-1_b.x", true}, {"", false},
+                 {"a/b", false},    {"a\\b", false},      {"..", false},
+                 {"a..b", false},   {"with space", false}, {"quote\"", false},
+                 {"ABCDEFGHIJKLMNOP", false}};
+    for (const Case& c : cases) EXPECT_EQ(server_node_name_valid(c.name), c.ok) << c.name;
+}
+
+TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"alert", "--db", db_, "--node", "NOPE", "--text", "x"}, "unknown node"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x"}, "no VIRTL SIGN device"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "27"}, "bad slot"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--sound", "ab"},
+         "bad sound letter"},
+        {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "NOSUCHKIND"},
+         "unknown device kind"},
+        {{"node", "add", "--db", db_, "DESK1"}, "already exists"},
+        {{"node", "add", "--db", db_, "TGSERVER"}, "server's own name"},
+        {{"node", "add", "--db", db_, "../up"}, "invalid node name"},
+        {{"queue", "--db", root_.file("no/such/dir/x.db")}, "cannot open database"},
+        {{"queue"}, "--db FILE is required"},
+        {{"serve", "--db", db_, "--port", "70000"}, "bad port"},
+        {{"queue", "--db", db_, "--bogus", "1"}, "unknown option"},
+        {{"frobnicate"}, "unknown command"},
+        {{"page", "--db", db_, "--node", "DESK1", "--text", "say \"hi\""}, "double quote"},
+    };
+    for (const Case& c : cases) {
+        const auto r = run_tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // A file that is no database.
+    root_.write("junk.db", std::string(4096, 'j'));
+    const auto r = run_tool({"nodes", "--db", root_.file("junk.db")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("database"), std::string::npos) << r.err;
+    for (const char* cmd : {"serve", "node", "device", "alert", "page", "queue", "nodes"}) {
+        const auto h = run_tool({cmd, "--help"});
+        EXPECT_EQ(h.status, 0) << cmd;
+        EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
+    }
+}
+
+}  // namespace
