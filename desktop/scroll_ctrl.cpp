@@ -74,7 +74,7 @@ void CScrollCtrl::SetScrollText(std::u16string_view text) {
     if (n < text.size() && n > 0 && is_high_surrogate(text[n - 1])) --n;
     text_.assign(text.substr(0, n));
     rebuild_pieces();
-    offset_ = width();  // the new text shows at once, from the left edge
+    x_ = 0;  // the new text shows at once, from the left edge
     last_tick_ms_ = platform::clock_monotonic_ms();
     update();
 }
@@ -151,11 +151,12 @@ void CScrollCtrl::VB() {
     // a quarter of a second, not by the whole pause.
     dt = std::clamp<int64_t>(dt, 0, 250);
     if (dt == 0) return;
-    offset_ += double(speed_) * 60.0 * double(dt) / 1000.0;
+    x_ -= double(speed_) * 60.0 * double(dt) / 1000.0;
     // Once the whole text has left on the left it enters again on the right.
-    const double cycle = text_width_ + width();
-    if (cycle > 0)
-        while (offset_ > cycle) offset_ -= cycle;
+    if (x_ + text_width_ < 0) {
+        const double cycle = text_width_ + width();
+        while (x_ + text_width_ < 0) x_ += cycle;
+    }
     update();
 }
 

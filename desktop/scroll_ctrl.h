@@ -85,7 +85,7 @@ class CScrollCtrl : public QWidget, public CVSync {
     void VB() override;
 
     // Where the text starts, relative to the control's left edge.
-    double text_x() const { return width() - offset_; }
+    double text_x() const { return x_; }
     double text_width() const { return text_width_; }
     // Drawing figures (tests and the benchmark).
     int64_t frames_drawn() const { return frames_drawn_; }
@@ -108,7 +108,7 @@ class CScrollCtrl : public QWidget, public CVSync {
     uint32_t background_colour_ = 0;
     int speed_ = 2;
     bool running_ = false;
-    double offset_ = 0;  // pixels the text has moved left from the right edge
+    double x_ = 0;  // where the text starts, relative to the left edge
     int64_t last_tick_ms_ = 0;
     double text_width_ = 0;
     double ascent_ = 0, descent_ = 0;
