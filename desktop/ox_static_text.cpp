@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPiBox = 3.1415926;         // the text box
+constexpr double kPiBox = 3.1415926;        // the text box
 constexpr double kPiScroll = 3.1415926535;  // the scroll steps
 
 uint32_t palette_ref(QPalette::ColorRole role) {
@@ -108,22 +108,36 @@ bool COXStaticText::SetShadowDepth(int depth, bool prepare_now) {
 bool COXStaticText::SetFontAttr(int attribute, bool on, bool prepare_now) {
     LOGFONTW lf = log_font_;
     switch (attribute) {
-        case 0: lf.lfWeight = on ? 700 : 400; break;
-        case 1: lf.lfItalic = on; break;
-        case 2: lf.lfUnderline = on; break;
-        case 3: lf.lfStrikeOut = on; break;
-        default: return false;
+        case 0:
+            lf.lfWeight = on ? 700 : 400;
+            break;
+        case 1:
+            lf.lfItalic = on;
+            break;
+        case 2:
+            lf.lfUnderline = on;
+            break;
+        case 3:
+            lf.lfStrikeOut = on;
+            break;
+        default:
+            return false;
     }
     return SetLogFont(lf, prepare_now);
 }
 
 bool COXStaticText::GetFontAttr(int attribute) const {
     switch (attribute) {
-        case 0: return log_font_.lfWeight == 700;
-        case 1: return log_font_.lfItalic != 0;
-        case 2: return log_font_.lfUnderline != 0;
-        case 3: return log_font_.lfStrikeOut != 0;
-        default: return false;
+        case 0:
+            return log_font_.lfWeight == 700;
+        case 1:
+            return log_font_.lfItalic != 0;
+        case 2:
+            return log_font_.lfUnderline != 0;
+        case 3:
+            return log_font_.lfStrikeOut != 0;
+        default:
+            return false;
     }
 }
 
@@ -279,7 +293,7 @@ void COXStaticText::prepare_image() {
     h = std::max(h, 1);
     image_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image_.fill(background_ == kNoColour ? QColor(Qt::transparent)
-                                          : desktop::colour_from_ref(background_));
+                                         : desktop::colour_from_ref(background_));
     QPainter p(&image_);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font);
@@ -312,14 +326,26 @@ void COXStaticText::prepare_image() {
 void COXStaticText::place_by_alignment() {
     const int w = image_.width(), h = image_.height();
     switch (horizontal_) {
-        case kLeft: x_ = w / 2; break;
-        case kRight: x_ = width() - w / 2 - 1; break;
-        default: x_ = width() / 2; break;
+        case kLeft:
+            x_ = w / 2;
+            break;
+        case kRight:
+            x_ = width() - w / 2 - 1;
+            break;
+        default:
+            x_ = width() / 2;
+            break;
     }
     switch (vertical_) {
-        case kTop: y_ = h / 2; break;
-        case kBottom: y_ = height() - h / 2 - 1; break;
-        default: y_ = height() / 2; break;
+        case kTop:
+            y_ = h / 2;
+            break;
+        case kBottom:
+            y_ = height() - h / 2 - 1;
+            break;
+        default:
+            y_ = height() / 2;
+            break;
     }
 }
 
@@ -363,8 +389,7 @@ void COXStaticText::VB() {
     const QRectF r(offset_x_, offset_y_, width(), height());
     const double hw = image_.width() / 2.0, hh = image_.height() / 2.0;
     auto outside = [&](double x, double y) {
-        return x - hw >= r.right() || x + hw < r.left() || y - hh >= r.bottom() ||
-               y + hh < r.top();
+        return x - hw >= r.right() || x + hw < r.left() || y - hh >= r.bottom() || y + hh < r.top();
     };
     if (outside(x_, y_)) {
         x_ += wx_;

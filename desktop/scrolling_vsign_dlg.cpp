@@ -106,8 +106,9 @@ CScrollingVSignStaticText::CScrollingVSignStaticText(QWidget* parent)
     menu_->addSeparator();
     QAction* props = menu_->addAction(QStringLiteral("Properties"));
     props->setData(int(kCmdProperties));
-    QObject::connect(menu_, &QMenu::triggered, this,
-                     [this](QAction* a) { if (a->data().isValid()) OnCommand(a->data().toInt()); });
+    QObject::connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
+        if (a->data().isValid()) OnCommand(a->data().toInt());
+    });
 }
 
 CScrollingVSignStaticText::~CScrollingVSignStaticText() = default;
@@ -176,7 +177,8 @@ void CScrollingVSignStaticText::mousePressEvent(QMouseEvent* event) {
 }
 
 CScrollingVSignDlg::CScrollingVSignDlg(CWindowThread* thread)
-    : ThreadWindow(thread), dialog_(std::make_unique<Window>(this)),
+    : ThreadWindow(thread),
+      dialog_(std::make_unique<Window>(this)),
       tray_(std::make_unique<CSystemTray>()) {
     loading_ = true;
     dialog_->setWindowTitle(QStringLiteral("Quorvane Vantrel"));

@@ -46,8 +46,14 @@ class CScrollTextPropsFontPickerButton : public CTextPropsFontPickerButton {
 class CTextPropsDialog : public QDialog {
   public:
     // Control ids of the dialog.
-    enum { kBackgroundPicker = 1022, kOk = 1023, kCancel = 1024, kFontPicker = 1025,
-           kPreview = 1026, kHeading = 1028 };
+    enum {
+        kBackgroundPicker = 1022,
+        kOk = 1023,
+        kCancel = 1024,
+        kFontPicker = 1025,
+        kPreview = 1026,
+        kHeading = 1028
+    };
 
     CTextPropsDialog(QWidget* parent, const LOGFONTW& font, uint32_t text_colour,
                      uint32_t background_colour);

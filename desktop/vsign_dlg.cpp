@@ -74,8 +74,9 @@ CVSignListBox::CVSignListBox(QWidget* parent) : QListWidget(parent), menu_(new Q
     menu_->addSeparator();
     QAction* props = menu_->addAction(QStringLiteral("Properties"));
     props->setData(int(kCmdProperties));
-    QObject::connect(menu_, &QMenu::triggered, this,
-                     [this](QAction* a) { if (a->data().isValid()) OnCommand(a->data().toInt()); });
+    QObject::connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
+        if (a->data().isValid()) OnCommand(a->data().toInt());
+    });
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     font_ = desktop::point_font(u"Arial", 160);
@@ -101,7 +102,8 @@ intptr_t CVSignListBox::list_message(unsigned message, uintptr_t wparam, intptr_
     switch (message) {
         case desktop::kWmUser + 1: {
             const auto* line = reinterpret_cast<const char16_t*>(wparam);
-            if (line) AddLine(std::u16string_view(line, desktop::u16_length(line, bridge::kSlotUnits)));
+            if (line)
+                AddLine(std::u16string_view(line, desktop::u16_length(line, bridge::kSlotUnits)));
             return 1;
         }
         case desktop::kWmUser + 2: {
@@ -201,7 +203,8 @@ void CVSignListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 CVSignDlg::CVSignDlg(CWindowThread* thread)
-    : ThreadWindow(thread), dialog_(std::make_unique<Window>(this)),
+    : ThreadWindow(thread),
+      dialog_(std::make_unique<Window>(this)),
       tray_(std::make_unique<CSystemTray>()) {
     dialog_->setWindowTitle(QStringLiteral("Virtual Sign"));
     dialog_->setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint);
@@ -290,7 +293,8 @@ int CVSignDlg::LoadSettings(std::string_view value, std::string_view company,
     std::string data;
     if (!platform::registry_get(settings_key(company, application), name, &type, &data)) return 0;
     // A value of another length is not this record: it counts as missing.
-    if (type != uint32_t(platform::RegistryType::binary) || data.size() != sizeof(SignWindowSettings))
+    if (type != uint32_t(platform::RegistryType::binary) ||
+        data.size() != sizeof(SignWindowSettings))
         return 0;
     SignWindowSettings r;
     std::memcpy(&r, data.data(), sizeof r);

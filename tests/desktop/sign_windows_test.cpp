@@ -1,12 +1,12 @@
 // The list sign, the scrolling sign and its ticker, the static text and the
 // text property dialogs.
+#include <zlib.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <cstring>
-#include <zlib.h>
 
 #include "desktop/ox_static_text.h"
 #include "desktop/scroll_ctrl.h"
@@ -23,8 +23,8 @@ namespace {
 constexpr unsigned kUser = desktop::kWmUser;
 
 uint32_t crc_of(const std::string& s) {
-    return uint32_t(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(s.data()),
-                          uInt(s.size())));
+    return uint32_t(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
 }
 
 class SignWindowsTest : public DesktopTest {
@@ -122,10 +122,12 @@ TEST_F(SignWindowsTest, SoundLettersPlayTheirSounds) {
     CVSignDlg* w = own_list();
     ASSERT_NE(w, nullptr);
     const std::pair<int, const char*> table[] = {
-        {'K', "SPEAKERTONE1"},       {'L', "SPEAKERTONE2"},       {'N', "APP_ACTIVE_THREAT"},
-        {'R', "APP_CLEAR"},          {'Y', "APP_LOCKDOWN"},       {'Z', "APP_LOCKOUT"},
-        {'[', "APP_NOTIFICATION"},   {'\\', "APP_NURSE_CALL"},    {']', "APP_SEVERE_WEATHER"},
-        {'^', "APP_SHELTER_IN_PLACE"}, {'_', "APP_SHOT_DETECTED"}, {'`', "APP_SILENCE"},
+        {'K', "SPEAKERTONE1"},        {'L', "SPEAKERTONE2"},
+        {'N', "APP_ACTIVE_THREAT"},   {'R', "APP_CLEAR"},
+        {'Y', "APP_LOCKDOWN"},        {'Z', "APP_LOCKOUT"},
+        {'[', "APP_NOTIFICATION"},    {'\\', "APP_NURSE_CALL"},
+        {']', "APP_SEVERE_WEATHER"},  {'^', "APP_SHELTER_IN_PLACE"},
+        {'_', "APP_SHOT_DETECTED"},   {'`', "APP_SILENCE"},
         {'a', "APP_SITUATION_REPORT"}};
     for (const auto& [code, name] : table) {
         sound_.clear();
@@ -430,7 +432,7 @@ TEST_F(SignWindowsTest, TickerScrollsByTheClockAndDrawsOnlyWhatIsVisible) {
     platform::clock_advance_ms(16);
     t.VB();
     EXPECT_NEAR(t.text_x(), x0 - 1.92, 1e-9);  // 2 * 60 pixels a second
-    platform::clock_advance_ms(200);  // a late tick catches up with the time
+    platform::clock_advance_ms(200);           // a late tick catches up with the time
     t.VB();
     EXPECT_NEAR(t.text_x(), x0 - 25.92, 1e-9);
     // A long stall moves the text by a quarter of a second only.
