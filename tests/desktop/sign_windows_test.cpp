@@ -15,6 +15,7 @@
 #include "desktop/text_props_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
+#include "foundation/log.h"
 #include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 
@@ -116,6 +117,31 @@ TEST_F(SignWindowsTest, DisplayCommandLinesAppearInTheListSign) {
     desktop::pump_messages();
     EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"EVACUATE NOW"});
     EXPECT_FALSE(list()->widget()->isVisible());
+}
+
+std::vector<std::string>& logged() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(SignWindowsTest, LettersOutsideTheLineTableAreIgnoredAndLogged) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    logged().clear();
+    log_set_sign_log_sink([](const char* line) { logged().push_back(line); });
+    pending_h8_device_set_line(device_, 0, "xONE");
+    // '~' is past the table; 33 line letters make two lines too many.
+    std::string letters = "0~";
+    letters += std::string(32, '0');
+    GuiVirtualSignDisplay(device_, letters.c_str(), 4);
+    log_set_sign_log_sink(nullptr);
+    EXPECT_EQ(bridge::pending_view().lines, 31);
+    int reports = 0;
+    for (const std::string& l : logged()) reports += l.find("sign letter") != std::string::npos;
+    EXPECT_EQ(reports, 3);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->lines().size(), 31u);
 }
 
 TEST_F(SignWindowsTest, SoundLettersPlayTheirSounds) {
