@@ -13,6 +13,7 @@
 #include "engine/gui_bridge.h"
 #include "foundation/port_services.h"
 #include "desktop/text_convert.h"
+#include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "platform/sound.h"
@@ -184,7 +185,11 @@ int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
             // Line letters are '0' to 'J' (lines 0 to 26); anything else would
             // index outside the line table and is skipped, as is a 32nd line.
             const int line = ch - '0';
-            if (line < 0 || line >= bridge::kLineSlots || lines >= bridge::kLineSlots) continue;
+            if (line < 0 || line >= bridge::kLineSlots || lines >= bridge::kLineSlots) {
+                log_printf(3, 0, "", "sign letter %d ignored: outside the line table or a 32nd line",
+                           ch);
+                continue;
+            }
             const char* text = hardware_slot_line(device, line);
             std::u16string wide;
             if (text && text[0]) {
@@ -273,13 +278,15 @@ int GuiSignSettingsStore(const char* face_name, int style, uint32_t background_c
             const size_t n = std::min<size_t>(wide.size(), 79);
             std::memcpy(g_settings.face_name, wide.data(), n * sizeof(char16_t));
         }
-        g_settings.style = style;
+        // The system parameters keep bold and lockout as yes/no bytes ("Y",
+        // "N", '1', 1): "N" is not a yes. Style numbers 2 and 3 keep their meaning.
+        g_settings.style = (style >= 0 && style <= 3) ? style : flag_is_yes(style);
         g_settings.background_colour = background_colour;
         g_settings.text_colour = text_colour;
         g_settings.point_size = point_size;
         g_settings.scrolling_mode = scrolling_mode;
         g_settings.speed = speed;
-        g_settings.lockout = lockout;
+        g_settings.lockout = flag_is_yes(lockout);
     }
     bridge::main_dialog().send_notify(kSignSettingsChanged);
     return 1;

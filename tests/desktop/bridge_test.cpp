@@ -230,7 +230,7 @@ TEST_F(BridgeTest, SettingsStoreAndFetch) {
 
 TEST_F(BridgeTest, WindowThreadsComeAndGo) {
     CTellmarDlg& d = start({"-server_ip", "h"});
-    bridge::GuiSignSettingsStore("Arial", 0, 0, 0, 12, 0, 10, 0);
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0, 12, 1, 10, 0);  // the scrolling sign wanted
     GuiScrollingSignShow();
     ASSERT_NE(scrolling(), nullptr);
     EXPECT_TRUE(scrolling()->enabled());

@@ -1,0 +1,577 @@
+// The list sign, the scrolling sign and its ticker, the static text and the
+// text property dialogs.
+#include <zlib.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <cstring>
+
+#include "desktop/ox_static_text.h"
+#include "desktop/scroll_ctrl.h"
+#include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/system_tray.h"
+#include "desktop/text_props_dlg.h"
+#include "desktop/vsign_dlg.h"
+#include "desktop/window_thread.h"
+#include "foundation/log.h"
+#include "platform/registry.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace {
+
+constexpr unsigned kUser = desktop::kWmUser;
+
+uint32_t crc_of(const std::string& s) {
+    return uint32_t(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
+}
+
+class SignWindowsTest : public DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        device_ = pending_h8_device_new(1);
+        CSystemTray::set_tray_available_for_tests(1);
+    }
+    void TearDown() override {
+        stop_window_thread(list_thread_);
+        stop_window_thread(ticker_thread_);
+        list_thread_ = nullptr;
+        ticker_thread_ = nullptr;
+        CVSignListBox::run_properties = [](CTextPropsDialog& d) { return d.DoModal(); };
+        CScrollingVSignStaticText::run_properties = [](CScrollTextPropsDialog& d) {
+            return d.DoModal();
+        };
+        CSystemTray::set_tray_available_for_tests(-1);
+        pending_h8_device_free(device_);
+        DesktopTest::TearDown();
+    }
+    // The windows on their own, without the main dialog.
+    CVSignDlg* own_list() {
+        if (!list_thread_) list_thread_ = start_window_thread<CVSignThread>();
+        return list_thread_ ? static_cast<CVSignDlg*>(list_thread_->window()) : nullptr;
+    }
+    CScrollingVSignDlg* own_ticker() {
+        if (!ticker_thread_) ticker_thread_ = start_window_thread<CScrollingVSignThread>();
+        return ticker_thread_ ? static_cast<CScrollingVSignDlg*>(ticker_thread_->window())
+                              : nullptr;
+    }
+    void close_ticker() {
+        stop_window_thread(ticker_thread_);
+        ticker_thread_ = nullptr;
+    }
+    void close_list() {
+        stop_window_thread(list_thread_);
+        list_thread_ = nullptr;
+    }
+    CVSignDlg* list() const {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kListSign);
+        return t ? static_cast<CVSignDlg*>(t->window()) : nullptr;
+    }
+    CScrollingVSignDlg* scrolling() const {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kScrollingSign);
+        return t ? static_cast<CScrollingVSignDlg*>(t->window()) : nullptr;
+    }
+    static std::string stored(const char* key, const char* name = "Parameters") {
+        uint32_t type = 0;
+        std::string data;
+        if (!platform::registry_get(key, name, &type, &data)) return "";
+        return data;
+    }
+    static bool items_enabled(QMenu* menu) {
+        int n = 0, enabled = 0;
+        for (QAction* a : menu->actions())
+            if (a->data().isValid()) ++n, enabled += a->isEnabled();
+        EXPECT_EQ(n, 2);
+        return enabled == 2;
+    }
+
+    _hardware* device_ = nullptr;
+    CWindowThread* list_thread_ = nullptr;
+    CWindowThread* ticker_thread_ = nullptr;
+};
+
+TEST_F(SignWindowsTest, DisplayCommandLinesAppearInTheListSign) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    ASSERT_NE(list(), nullptr);
+    pending_h8_device_set_line(device_, 0, "xFIRE IN BUILDING A");
+    pending_h8_device_set_line(device_, 1, "xEVACUATE NOW");
+    pending_h8_device_set_line(device_, 2, "xUSE THE STAIRS");
+    bridge::GuiVirtualSignDisplay(device_, "012", 4);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    const std::vector<std::u16string> want{u"FIRE IN BUILDING A", u"EVACUATE NOW",
+                                           u"USE THE STAIRS"};
+    EXPECT_EQ(list()->lines(), want);
+    EXPECT_TRUE(list()->widget()->isVisible());  // flags 4 show an enabled sign
+    QListWidgetItem* item = list()->list()->item(1);
+    EXPECT_EQ(item->toolTip(), QStringLiteral("EVACUATE NOW"));
+    EXPECT_EQ(item->foreground().color(), QColor(255, 0, 0));  // red on black by default
+    EXPECT_EQ(item->background().color(), QColor(0, 0, 0));
+    // The next command replaces the lines; flags 2 hide the window.
+    bridge::GuiVirtualSignDisplay(device_, "1", 2);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"EVACUATE NOW"});
+    EXPECT_FALSE(list()->widget()->isVisible());
+}
+
+std::vector<std::string>& logged() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(SignWindowsTest, LettersOutsideTheLineTableAreIgnoredAndLogged) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    logged().clear();
+    log_set_sign_log_sink([](const char* line) { logged().push_back(line); });
+    pending_h8_device_set_line(device_, 0, "xONE");
+    // '~' is past the table; 33 line letters make two lines too many.
+    std::string letters = "0~";
+    letters += std::string(32, '0');
+    bridge::GuiVirtualSignDisplay(device_, letters.c_str(), 4);
+    log_set_sign_log_sink(nullptr);
+    EXPECT_EQ(bridge::pending_view().lines, 31);
+    int reports = 0;
+    for (const std::string& l : logged()) reports += l.find("sign letter") != std::string::npos;
+    EXPECT_EQ(reports, 3);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->lines().size(), 31u);
+}
+
+TEST_F(SignWindowsTest, SoundLettersPlayTheirSounds) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    const std::pair<int, const char*> table[] = {
+        {'K', "SPEAKERTONE1"},        {'L', "SPEAKERTONE2"},
+        {'N', "APP_ACTIVE_THREAT"},   {'R', "APP_CLEAR"},
+        {'Y', "APP_LOCKDOWN"},        {'Z', "APP_LOCKOUT"},
+        {'[', "APP_NOTIFICATION"},    {'\\', "APP_NURSE_CALL"},
+        {']', "APP_SEVERE_WEATHER"},  {'^', "APP_SHELTER_IN_PLACE"},
+        {'_', "APP_SHOT_DETECTED"},   {'`', "APP_SILENCE"},
+        {'a', "APP_SITUATION_REPORT"}};
+    for (const auto& [code, name] : table) {
+        sound_.clear();
+        EXPECT_EQ(w->send(kUser + 6, uintptr_t(code)), 1);
+        EXPECT_EQ(sound_.played(), std::vector<std::string>{std::string("name:") + name})
+            << char(code);
+    }
+    sound_.clear();
+    for (int code : {77, 74, 98, 0, 300}) w->send(kUser + 6, uintptr_t(code));
+    EXPECT_TRUE(sound_.played().empty());
+    // The letters of a display command reach the sign at once, before the lines.
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    pending_h8_device_set_line(device_, 0, "xLOCKDOWN");
+    bridge::GuiVirtualSignDisplay(device_, "0KY", 4);
+    EXPECT_EQ(sound_.played(),
+              (std::vector<std::string>{"name:SPEAKERTONE1", "name:APP_LOCKDOWN"}));
+}
+
+TEST_F(SignWindowsTest, ListSignFlagsEnableAndLineLimit) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    w->send(kUser + 7, reinterpret_cast<uintptr_t>(u"old"));
+    w->send(kUser + 5, 4);  // disabled: stays hidden, lines removed
+    EXPECT_FALSE(w->widget()->isVisible());
+    EXPECT_TRUE(w->lines().empty());
+    w->send_notify(kUser + 8, 1);
+    EXPECT_TRUE(w->enabled());
+    EXPECT_FALSE(w->widget()->isVisible());  // only the tray icon
+    EXPECT_FALSE(w->tray()->hidden());
+    w->send(kUser + 5, 6);  // bit 4 wins
+    EXPECT_TRUE(w->widget()->isVisible());
+    for (int i = 0; i < 33; ++i) {
+        const std::u16string line = u"line " + std::u16string(1, char16_t(u'A' + i));
+        w->send(kUser + 7, reinterpret_cast<uintptr_t>(line.c_str()));
+    }
+    EXPECT_EQ(w->lines().size(), 31u);
+    EXPECT_EQ(w->lines_ignored(), 2);
+    EXPECT_GT(w->widget()->minimumWidth(), 0);
+    w->send(kUser + 5, 0);  // only removes the lines
+    EXPECT_TRUE(w->widget()->isVisible());
+    EXPECT_TRUE(w->lines().empty());
+    w->send_notify(kUser + 8, 0);
+    EXPECT_FALSE(w->widget()->isVisible());
+    EXPECT_TRUE(w->tray()->hidden());
+    // A double click on the tray icon shows and hides it.
+    w->send(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    EXPECT_TRUE(w->widget()->isVisible());
+    w->send(desktop::kWmApp + 100, 14, kWmLButtonDblClk);
+    EXPECT_FALSE(w->widget()->isVisible());
+    // Escape and the close box never end the window.
+    w->widget()->show();
+    QCloseEvent close;
+    QApplication::sendEvent(w->widget(), &close);
+    EXPECT_FALSE(close.isAccepted());
+}
+
+TEST_F(SignWindowsTest, ListSignSettingsRecord) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    // First start: the defaults are written at once.
+    std::string data = stored(kVSignSettingsKey);
+    ASSERT_EQ(data.size(), 144u);
+    SignWindowSettings r;
+    std::memcpy(&r, data.data(), sizeof r);
+    EXPECT_EQ(std::u16string(r.font.lfFaceName), u"Arial");
+    EXPECT_EQ(r.font.lfHeight, -21);  // 16 point at 96 pixels per inch
+    EXPECT_EQ(r.text_colour, 255u);
+    EXPECT_EQ(r.background_colour, 0u);
+    EXPECT_EQ(r.placement.length, 44u);
+    EXPECT_EQ(r.placement.showCmd, 0u);
+    close_list();
+
+    // A stored record is loaded.
+    r.text_colour = 0x00FF00;
+    r.background_colour = 0x400000;
+    ASSERT_TRUE(platform::registry_set(kVSignSettingsKey, "Parameters", 3,
+                                       std::string(reinterpret_cast<char*>(&r), sizeof r)));
+    w = own_list();
+    EXPECT_EQ(w->list()->text_colour(), 0x00FF00u);
+    EXPECT_EQ(w->list()->background_colour(), 0x400000u);
+    close_list();
+
+    // A value of another length is not loaded in part: defaults, written back.
+    ASSERT_TRUE(platform::registry_set(kVSignSettingsKey, "Parameters", 3,
+                                       std::string(reinterpret_cast<char*>(&r), 100)));
+    w = own_list();
+    EXPECT_EQ(w->list()->text_colour(), 255u);
+    EXPECT_EQ(stored(kVSignSettingsKey).size(), 144u);
+}
+
+TEST_F(SignWindowsTest, ListSignPropertiesApplyAndPersist) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    w->send(kUser + 7, reinterpret_cast<uintptr_t>(u"ALERT"));
+    CVSignListBox::run_properties = [](CTextPropsDialog& d) {
+        d.OnBackgroundPicked(0xFF0000);  // blue
+        d.OnFontPicked(desktop::point_font(u"Courier New", 240), 0x00FFFF);
+        EXPECT_EQ(d.font_picker()->GetPreviewBackground(), 0xFF0000u);
+        d.OnOK();
+        return d.result() == QDialog::Accepted ? 1 : 2;
+    };
+    w->list()->OnCommand(CVSignListBox::kCmdProperties);
+    EXPECT_EQ(w->list()->background_colour(), 0xFF0000u);
+    EXPECT_EQ(w->list()->item(0)->foreground().color(), QColor(255, 255, 0));
+    SignWindowSettings r;
+    std::string data = stored(kVSignSettingsKey);
+    ASSERT_EQ(data.size(), sizeof r);
+    std::memcpy(&r, data.data(), sizeof r);
+    EXPECT_EQ(r.text_colour, 0x00FFFFu);
+    EXPECT_EQ(std::u16string(r.font.lfFaceName), u"Courier New");
+    // Cancel after picking: nothing changes.
+    CVSignListBox::run_properties = [](CTextPropsDialog& d) {
+        d.OnBackgroundPicked(0x123456);
+        d.OnCancel();
+        return 2;
+    };
+    w->list()->OnCommand(CVSignListBox::kCmdProperties);
+    EXPECT_EQ(w->list()->background_colour(), 0xFF0000u);
+    close_list();
+    w = own_list();  // the change survives a restart
+    EXPECT_EQ(w->list()->text_colour(), 0x00FFFFu);
+}
+
+TEST_F(SignWindowsTest, DisplaySettingsLockoutAndKindOfSign) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    ASSERT_NE(list(), nullptr);
+    // Bold and lockout come as yes/no bytes: "N" is no, "Y" is yes.
+    bridge::GuiSignSettingsStore("Arial", 'Y', 0x000000, 0x00FFFF, 20, 0, 10, 'N');
+    desktop::pump_messages();
+    EXPECT_FALSE(list()->list()->lockout());
+    EXPECT_TRUE(items_enabled(list()->list()->menu()));
+    EXPECT_EQ(list()->list()->list_font().lfWeight, 700);
+    list()->list()->ShowMenu(QPoint(5, 5));
+    list()->list()->menu()->hide();
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FFFF, 20, 0, 10, 'Y');
+    desktop::pump_messages();
+    EXPECT_TRUE(list()->list()->lockout());
+    list()->list()->ShowMenu(QPoint(5, 5));
+    EXPECT_FALSE(items_enabled(list()->list()->menu()));
+    list()->list()->menu()->hide();
+    // A point size no font can be made of: Arial 48 point.
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FFFF, 0, 0, 10, 0);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->list()->list_font().lfHeight, -64);
+    // Scrolling mode: the list sign hides and the scrolling sign shows.
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FFFF, 20, 1, 10, 0);
+    desktop::pump_messages();
+    ASSERT_NE(scrolling(), nullptr);
+    EXPECT_EQ(GuiChosenSignIsList(), 0);
+    EXPECT_TRUE(scrolling()->enabled());
+    EXPECT_FALSE(list()->enabled());
+}
+
+TEST_F(SignWindowsTest, TickerSettingsWithCrc) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->ticker()->GetScrollText(), u"Trying to Connect...");
+    EXPECT_EQ(w->tray()->GetTipText(), "Vantrel - Trying to Connect...");
+    std::string data = stored(kScrollingSignSettingsKey);
+    ASSERT_EQ(data.size(), 148u);
+    uint32_t crc = 0;
+    ASSERT_TRUE(platform::registry_get_dword(kScrollingSignSettingsKey, "ParametersCRC", &crc));
+    EXPECT_EQ(crc, crc_of(data));
+    ScrollingSignSettings r;
+    std::memcpy(&r, data.data(), sizeof r);
+    EXPECT_EQ(r.speed, 2);
+    EXPECT_EQ(r.font.lfHeight, -96);  // Arial 72 point
+    EXPECT_EQ(r.text_colour, 255u);
+    close_ticker();
+
+    // A good record with its CRC is loaded.
+    r.speed = 40;
+    r.text_colour = 0xFFFFFF;
+    std::string good(reinterpret_cast<char*>(&r), sizeof r);
+    platform::registry_set(kScrollingSignSettingsKey, "Parameters", 3, good);
+    platform::registry_set_dword(kScrollingSignSettingsKey, "ParametersCRC", crc_of(good));
+    w = own_ticker();
+    EXPECT_EQ(w->ticker()->GetSpeed(), 40);
+    EXPECT_EQ(w->ticker()->GetTextColor(), 0xFFFFFFu);
+    close_ticker();
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int crc;  // -1 none, 0 right, 1 wrong
+    };
+    const Case cases[] = {{"wrong crc", good, 1},
+                          {"missing crc", good, -1},
+                          {"short value with its crc", good.substr(0, 120), 0}};
+    for (const Case& c : cases) {
+        platform::registry_set(kScrollingSignSettingsKey, "Parameters", 3, c.bytes);
+        platform::registry_delete(kScrollingSignSettingsKey, "ParametersCRC");
+        if (c.crc >= 0)
+            platform::registry_set_dword(kScrollingSignSettingsKey, "ParametersCRC",
+                                         crc_of(c.bytes) + uint32_t(c.crc));
+        w = own_ticker();
+        EXPECT_EQ(w->ticker()->GetSpeed(), 2) << c.what;
+        EXPECT_EQ(w->ticker()->GetTextColor(), 255u) << c.what;
+        data = stored(kScrollingSignSettingsKey);
+        EXPECT_EQ(data.size(), 148u) << c.what;
+        ASSERT_TRUE(platform::registry_get_dword(kScrollingSignSettingsKey, "ParametersCRC", &crc));
+        EXPECT_EQ(crc, crc_of(data)) << c.what;
+        close_ticker();
+    }
+}
+
+TEST_F(SignWindowsTest, TickerDisplaySettings) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    bridge::GuiSignSettingsStore("Arial", 3, 0x000080, 0x00FF00, 30, 1, 50, 0);
+    w->send(kUser + 3);
+    EXPECT_EQ(w->tray()->GetTipText(), "Vantrel - Connected");
+    EXPECT_EQ(w->ticker()->GetScrollText(), u"Connected");
+    EXPECT_EQ(w->ticker()->GetSpeed(), 50);
+    EXPECT_EQ(w->ticker()->GetBackgroundColor(), 0x000080u);
+    EXPECT_EQ(w->ticker()->GetLogFont().lfWeight, 700);
+    EXPECT_EQ(w->ticker()->GetLogFont().lfItalic, 1);
+    for (int speed : {0, 150, -3}) {
+        bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FF00, 30, 1, speed, 0);
+        w->send(kUser + 3);
+        EXPECT_EQ(w->ticker()->GetSpeed(), 50) << speed;
+    }
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 0x00FF00, 30, 1, 100, 'Y');
+    w->send(kUser + 3);
+    EXPECT_EQ(w->ticker()->GetSpeed(), 100);
+    EXPECT_TRUE(w->ticker()->lockout());
+    close_ticker();
+    w = own_ticker();  // the applied settings were saved
+    EXPECT_EQ(w->ticker()->GetSpeed(), 100);
+    EXPECT_EQ(w->ticker()->GetTextColor(), 0x00FF00u);
+}
+
+TEST_F(SignWindowsTest, TickerTextHandOver) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    // Two texts before the window takes one: one message, the second shown.
+    w->SetPendingText(u"first", 4);
+    w->SetPendingText(u"second", 4);
+    EXPECT_EQ(w->new_text_posts(), 1);
+    EXPECT_EQ(w->queued(), 1);
+    desktop::pump_messages();
+    EXPECT_EQ(w->current_text(), u"second");
+    EXPECT_EQ(w->ticker()->GetScrollText(), u"second");
+    EXPECT_FALSE(w->widget()->isVisible());  // not enabled: text set, window hidden
+    w->send_notify(kUser + 2, 1);
+    w->SetPendingText(u"ALERT: LOCKDOWN", 4);
+    desktop::pump_messages();
+    EXPECT_TRUE(w->widget()->isVisible());
+    EXPECT_TRUE(w->ticker()->IsRunning());
+    // The new text starts at once, at the left edge.
+    EXPECT_DOUBLE_EQ(w->ticker()->text_x(), 0.0);
+    w->SetPendingText(u"No messages.", 4);  // ordinary text
+    desktop::pump_messages();
+    EXPECT_EQ(w->current_flags(), 4);
+    EXPECT_TRUE(w->widget()->isVisible());
+    w->SetPendingText(u"No messages.    ", 4);
+    desktop::pump_messages();
+    EXPECT_EQ(w->current_flags(), 2);
+    EXPECT_FALSE(w->widget()->isVisible());
+    EXPECT_FALSE(w->ticker()->IsRunning());
+    EXPECT_EQ(w->tray()->GetTipText(), "Vantrel - No Messages");
+    // Disabling hides and stops.
+    w->SetPendingText(u"again", 4);
+    desktop::pump_messages();
+    EXPECT_TRUE(w->ticker()->IsRunning());
+    w->send_notify(kUser + 2, 0);
+    EXPECT_FALSE(w->widget()->isVisible());
+    EXPECT_FALSE(w->ticker()->IsRunning());
+}
+
+TEST_F(SignWindowsTest, LongTextIsCutOutsideSurrogatePairs) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    std::u16string text(7000, u'x');
+    w->SetPendingText(text.c_str(), 4);
+    EXPECT_EQ(w->pending_text().size(), 5999u);
+    // A pair across the cut: both halves go.
+    text[5998] = 0xD83D;
+    text[5999] = 0xDEA8;
+    w->SetPendingText(text.c_str(), 4);
+    EXPECT_EQ(w->pending_text().size(), 5998u);
+    desktop::pump_messages();
+    EXPECT_EQ(w->ticker()->GetScrollText().size(), 5998u);
+    CScrollCtrl ticker;
+    ticker.SetScrollText(text);
+    EXPECT_EQ(ticker.GetScrollText().size(), 5998u);
+}
+
+TEST_F(SignWindowsTest, TickerScrollsByTheClockAndDrawsOnlyWhatIsVisible) {
+    CScrollCtrl t;
+    t.resize(800, 120);
+    t.SetLogFont(desktop::point_font(u"Arial", 720));
+    std::u16string text;
+    while (text.size() < 5999) text += u"EVACUATE THE BUILDING NOW  |  ";
+    t.SetScrollText(text.substr(0, 5999));
+    t.SetSpeed(2);
+    t.Start();
+    EXPECT_TRUE(t.timer_running());
+    const double x0 = t.text_x();
+    platform::clock_advance_ms(16);
+    t.VB();
+    EXPECT_NEAR(t.text_x(), x0 - 1.92, 1e-9);  // 2 * 60 pixels a second
+    platform::clock_advance_ms(200);           // a late tick catches up with the time
+    t.VB();
+    EXPECT_NEAR(t.text_x(), x0 - 25.92, 1e-9);
+    // A long stall moves the text by a quarter of a second only.
+    platform::clock_advance_ms(60000);
+    t.VB();
+    EXPECT_NEAR(t.text_x(), x0 - 55.92, 1e-9);
+    QImage shot = t.grab().toImage();
+    EXPECT_GT(t.frames_drawn(), 0);
+    EXPECT_GT(t.last_frame_units_drawn(), 0);
+    EXPECT_LT(t.last_frame_units_drawn(), 80);  // of 5,999
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(0, 0, 0));
+    // Stopped or at speed 0 it stays put.
+    t.SetSpeed(0);
+    const double still = t.text_x();
+    platform::clock_advance_ms(100);
+    t.VB();
+    EXPECT_EQ(t.text_x(), still);
+    t.Stop();
+    EXPECT_FALSE(t.timer_running());
+    // Once the text has left on the left it comes back from the right.
+    CScrollCtrl s;
+    s.resize(200, 50);
+    s.SetScrollText(u"ab");
+    s.SetSpeed(100);  // 6000 pixels a second
+    s.Start();
+    bool wrapped = false;
+    for (int i = 0; i < 20; ++i) {
+        platform::clock_advance_ms(16);
+        s.VB();
+        EXPECT_GE(s.text_x() + s.text_width(), 0.0);
+        EXPECT_LE(s.text_x(), 200.0);
+        wrapped |= s.text_x() > 100.0;
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST_F(SignWindowsTest, TickerPropertiesApplyAndPersist) {
+    CScrollingVSignDlg* w = own_ticker();
+    ASSERT_NE(w, nullptr);
+    CScrollingVSignStaticText::run_properties = [](CScrollTextPropsDialog& d) {
+        EXPECT_EQ(d.speed_edit()->text(), QStringLiteral("2"));
+        d.speed_edit()->setText(QStringLiteral("150"));
+        d.OnOK();  // out of range: the dialog stays open with the message
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.range_message(), "Please enter an integer between 0 and 100.");
+        d.speed_edit()->setText(QStringLiteral("100"));
+        d.OnBackgroundPicked(0x00FFFF);
+        d.OnOK();
+        return d.result() == QDialog::Accepted ? 1 : 2;
+    };
+    w->ticker()->OnCommand(CScrollingVSignStaticText::kCmdProperties);
+    EXPECT_EQ(w->ticker()->GetSpeed(), 100);
+    EXPECT_EQ(w->ticker()->GetBackgroundColor(), 0x00FFFFu);
+    close_ticker();
+    w = own_ticker();
+    EXPECT_EQ(w->ticker()->GetSpeed(), 100);
+    EXPECT_EQ(w->ticker()->GetBackgroundColor(), 0x00FFFFu);
+    // The close box of the dialog does nothing.
+    CScrollTextPropsDialog d(nullptr, desktop::point_font(u"Arial", 720), 255, 0, 0);
+    d.show();
+    QCloseEvent close;
+    QApplication::sendEvent(&d, &close);
+    EXPECT_FALSE(close.isAccepted());
+    d.speed_edit()->setText(QStringLiteral("0"));
+    d.OnOK();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.GetSpeed(), 0);
+}
+
+TEST_F(SignWindowsTest, StaticTextProperties) {
+    COXStaticText t(0, 1, 1, 4);
+    t.resize(120, 30);
+    EXPECT_FALSE(t.SetHorzAlignment(7));
+    EXPECT_FALSE(t.SetVertAlignment(2));
+    EXPECT_FALSE(t.SetShadowDepth(101));
+    EXPECT_TRUE(t.SetShadowDepth(100));
+    EXPECT_FALSE(t.SetFaceName(std::u16string(32, u'F')));
+    EXPECT_TRUE(t.SetFaceName(std::u16string(31, u'F')));
+    t.SetScrollDirection(360);
+    EXPECT_EQ(t.GetScrollDirection(), 0);
+    t.SetScrollDirection(-90);
+    EXPECT_EQ(t.GetScrollDirection(), 270);
+    EXPECT_TRUE(t.SetFontAttr(0, true));
+    EXPECT_TRUE(t.GetFontAttr(0));
+    EXPECT_FALSE(t.SetTimerPeriod(10));  // the current value
+    EXPECT_FALSE(t.SetTimerPeriod(501));
+    EXPECT_TRUE(t.SetTimerPeriod(20));
+    // Ellipsis at the end on a text wider than the control.
+    t.SetShadowDepth(0);
+    t.SetFaceName(u"Arial");
+    t.SetWindowText(u"A VERY LONG HEADING THAT CANNOT FIT IN THE CONTROL AT ALL");
+    EXPECT_TRUE(t.SetEllipsisMode(COXStaticText::kEllipsisEnd));
+    const std::u16string shown = t.GetDisplayText();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), u"...");
+    EXPECT_LT(shown.size(), t.GetFullText().size());
+    EXPECT_TRUE(t.SetEllipsisMode(COXStaticText::kEllipsisEnd));  // again: none
+    EXPECT_EQ(t.GetEllipsisMode(), COXStaticText::kEllipsisNone);
+    // Step 0: ticks move nothing and repaint nothing.
+    t.SetScrollDirection(0);
+    const double x = t.pos_x();
+    t.VB();
+    EXPECT_EQ(t.pos_x(), x);
+    // Scrolling left (180 degrees) wraps by the width.
+    t.SetScrollDirection(180);
+    t.SetScrollSpeed(5);
+    t.VB();
+    EXPECT_NEAR(t.pos_x(), x - 5, 1e-6);
+    EXPECT_GT(t.wrap_x(), 0);
+    EXPECT_TRUE(t.SetScrolling(true));
+    EXPECT_TRUE(t.IsScrolling());
+    EXPECT_TRUE(t.SetScrolling(false));
+    EXPECT_FALSE(t.IsScrolling());
+}
+
+}  // namespace
