@@ -1,0 +1,2 @@
+// Stand-ins of h15: see pending_h15.h (the text properties dialog, provided by h14).
+#include "desktop/pending_h15.h"
