@@ -73,6 +73,12 @@ struct CBmpMenu::Window : public QWidget {
         }
         // Uniform buttons: picture, text, and room for the submenu arrow.
         w += menu->button_w_ + menu->button_h_ + 24;
+        // A title written up the strip needs the height to show whole.
+        if (menu->strip_.isNull() && menu->strip_w_ > 0 && !menu->title_.isEmpty()) {
+            QFont tf = font;
+            tf.setBold(true);
+            h = std::max(h, QFontMetrics(tf).horizontalAdvance(menu->title_) + 12 - 2 * kMargin);
+        }
         return QSize(w + 2 * kMargin + menu->strip_w_, h + 2 * kMargin);
     }
 

@@ -53,6 +53,8 @@ void CBitmapPicture::paintEvent(QPaintEvent*) {
     if (bitmap_.isNull()) {
         g.fillRect(rect(), palette().color(QPalette::Button));
     } else {
+        // Transparent parts of a drawn picture show the button face.
+        if (bitmap_.hasAlphaChannel()) g.fillRect(rect(), palette().color(QPalette::Button));
         g.drawPixmap(rect(), bitmap_, source_rect());
     }
     if (!text_.isEmpty()) {
