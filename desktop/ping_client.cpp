@@ -79,7 +79,10 @@ class SystemPingSocket : public PingSocket {
                 if (errno == EINTR) continue;
                 return -1;
             }
-            if (wake_fd >= 0 && (p[1].revents & POLLIN)) drain(wake_fd);
+            if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
+                drain(wake_fd);
+                if (!(p[0].revents & POLLIN)) return 2;
+            }
             if (!(p[0].revents & POLLIN)) continue;
             uint8_t buf[2048];
             sockaddr_in src{};
@@ -219,6 +222,14 @@ void PINGWrapperClient::GetErrorText(int code, char* buffer, size_t size) {
         std::snprintf(buffer, size, "%s", std::strerror(code));
 }
 
+int PINGWrapperClient::wait(PingSocket& socket, uint16_t id, uint16_t sequence, int64_t deadline,
+                            sockaddr_in* from) {
+    for (;;) {
+        const int r = socket.wait_reply(id, sequence, deadline, runner_->wake_fd(), from);
+        if (r != 2 || IsStopRequested()) return r;
+    }
+}
+
 bool PINGWrapperClient::sleep_interval(int interval_ms) {
     const int64_t deadline = platform::clock_monotonic_ms() + interval_ms;
     const int fd = runner_->wake_fd();
@@ -248,7 +259,8 @@ int PINGWrapperClient::Ping(PingSocket& socket, const std::string& host, int tim
         const int64_t sent = platform::clock_monotonic_ms();
         if (!socket.send_echo(to, id, uint16_t(i), payload.data(), payload.size())) return errno;
         sockaddr_in from{};
-        const int r = socket.wait_reply(id, uint16_t(i), sent + timeout_ms, runner_->wake_fd(), &from);
+        const int r = wait(socket, id, uint16_t(i), sent + timeout_ms, &from);
+        if (r == 2) break;  // stopped while waiting
         if (r < 0) return errno ? errno : EIO;
         if (r == 0) {
             ReportReplyValues("Response timeout", 65535, 0, "NA", "NA");
@@ -303,7 +315,8 @@ void PINGWrapperClient::PingThroughIcmpDll(const std::string& host, int timeout_
         errno = 0;
         if (socket->send_echo(to, id, uint16_t(i), payload.data(), payload.size())) {
             sockaddr_in from{};
-            r = socket->wait_reply(id, uint16_t(i), sent + timeout_ms, runner_->wake_fd(), &from);
+            r = wait(*socket, id, uint16_t(i), sent + timeout_ms, &from);
+            if (r == 2) break;  // stopped while waiting
             if (r == 1) {
                 std::string name = "NA";
                 if (resolve) {

@@ -37,7 +37,9 @@ class PingSocket {
                            const uint8_t* payload, size_t size) = 0;
     // Waits for the echo reply of this sequence until the deadline on the
     // clock seam (monotonic ms): 1 with the replying address, 0 at the
-    // deadline or when woken by `wake_fd`, -1 on a receive error (errno set).
+    // deadline, 2 when `wake_fd` woke it first (a stop request or a move of
+    // the test clock: the caller checks and waits again), -1 on a receive
+    // error (errno set).
     virtual int wait_reply(uint16_t id, uint16_t sequence, int64_t deadline_ms, int wake_fd,
                            sockaddr_in* from) = 0;
 };
@@ -77,6 +79,8 @@ class PINGWrapperClient {
   private:
     // Sleeps on the clock seam; false when a stop came first.
     bool sleep_interval(int interval_ms);
+    // One reply wait; 2 only when a stop ended it.
+    int wait(PingSocket& socket, uint16_t id, uint16_t sequence, int64_t deadline, sockaddr_in* from);
     PingRunner* runner_;
 };
 

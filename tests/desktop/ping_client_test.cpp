@@ -256,4 +256,39 @@ TEST_F(PingTest, CloseWaitsForTheRunAndJoinsIt) {
     EXPECT_FALSE(d.ping_runner()->TakeResult(&line));
 }
 
+// A real socket that sends nothing: its reply wait is the system's own
+// and never ends by an answer.
+class SilentSystemSocket : public PingSocket {
+  public:
+    explicit SilentSystemSocket(std::unique_ptr<PingSocket> real) : real_(std::move(real)) {}
+    bool send_echo(const sockaddr_in&, uint16_t, uint16_t, const uint8_t*, size_t) override {
+        return true;
+    }
+    int wait_reply(uint16_t id, uint16_t seq, int64_t deadline, int wake, sockaddr_in* from) override {
+        return real_->wait_reply(id, seq, deadline, wake, from);
+    }
+
+  private:
+    std::unique_ptr<PingSocket> real_;
+};
+
+TEST_F(PingTest, StopEndsARunWaitingForAReply) {
+    int probe = 0;
+    if (!open_ping_socket(PingSocketKind::raw, &probe)) GTEST_SKIP() << "no raw socket here";
+    ping_set_socket_factory([](PingSocketKind kind, int* err) -> std::unique_ptr<PingSocket> {
+        if (kind != PingSocketKind::datagram) {
+            *err = EPERM;
+            return nullptr;
+        }
+        return std::make_unique<SilentSystemSocket>(open_ping_socket(PingSocketKind::raw, err));
+    });
+    CTellmarDlg& d = start({"-server_ip", "127.0.0.1"});
+    press_ping(d);
+    ASSERT_TRUE(pump_until([&] { return d.ping_runner()->active(); }));
+    // The fake clock never reaches the reply's deadline: only the stop ends the wait.
+    d.OnClose();
+    EXPECT_FALSE(d.ping_runner()->active());
+    EXPECT_EQ(d.ping_log_view()->count(), 0);
+}
+
 }  // namespace
