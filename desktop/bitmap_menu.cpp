@@ -42,7 +42,8 @@ QString shown_text(QString text) {
 
 struct CBmpMenu::Window : public QWidget {
     explicit Window(CBmpMenu* m)
-        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), menu(m) {
+        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          menu(m) {
         setAttribute(Qt::WA_ShowWithoutActivating, false);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -137,12 +138,15 @@ struct CBmpMenu::Window : public QWidget {
                     g.setOpacity(1);
                 }
             } else if (it.checked) {
-                g.setPen(QPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text), 2));
+                g.setPen(QPen(
+                    selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text),
+                    2));
                 g.drawPolyline(QPolygon({pic.topLeft() + QPoint(2, pic.height() / 2),
                                          pic.topLeft() + QPoint(pic.width() / 3, pic.height() - 3),
                                          pic.topRight() + QPoint(-2, 3)}));
             }
-            const QRect text_rect(pic.right() + 8, r.top(), r.width() - pic.width() - 24, r.height());
+            const QRect text_rect(pic.right() + 8, r.top(), r.width() - pic.width() - 24,
+                                  r.height());
             const QString text = shown_text(it.text);
             if (!it.enabled) {
                 // Grey with a one-pixel embossed shadow.
@@ -150,7 +154,8 @@ struct CBmpMenu::Window : public QWidget {
                 g.drawText(text_rect.translated(1, 1), Qt::AlignVCenter | Qt::AlignLeft, text);
                 g.setPen(pal.color(QPalette::Disabled, QPalette::Text));
             } else {
-                g.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+                g.setPen(selected ? pal.color(QPalette::HighlightedText)
+                                  : pal.color(QPalette::Text));
             }
             g.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text);
             if (it.submenu) {
@@ -248,9 +253,9 @@ QPoint CBmpMenu::Place(QSize size, const QRect& desk, QPoint at, const QRect* ex
     const auto fits = [&](QPoint p) { return desk.contains(QRect(p, size)); };
     if (exclude) {
         const QPoint tries[4] = {
-            QPoint(exclude->right() + 1, exclude->top()),                       // right, down
+            QPoint(exclude->right() + 1, exclude->top()),                         // right, down
             QPoint(exclude->right() + 1, exclude->bottom() + 1 - size.height()),  // right, up
-            QPoint(exclude->left() - size.width(), exclude->top()),             // left, down
+            QPoint(exclude->left() - size.width(), exclude->top()),               // left, down
             QPoint(exclude->left() - size.width(), exclude->bottom() + 1 - size.height())};
         for (const QPoint& p : tries)
             if (fits(p)) return p;
@@ -262,7 +267,8 @@ QPoint CBmpMenu::Place(QSize size, const QRect& desk, QPoint at, const QRect* ex
     return p;
 }
 
-int CBmpMenu::FindMnemonic(const std::vector<BmpMenuItem>& items, int from, QChar ch, int* matches) {
+int CBmpMenu::FindMnemonic(const std::vector<BmpMenuItem>& items, int from, QChar ch,
+                           int* matches) {
     const QChar want = ch.toLower();
     int first = -1, after = -1, n = 0;
     for (int i = 0; i < int(items.size()); ++i) {
@@ -381,7 +387,8 @@ bool CBmpMenu::HandleKey(int key, QChar ch) {
     const int n = int(items_.size());
     const auto step = [&](int dir) {
         for (int k = 1; k <= n; ++k) {
-            const int i = ((highlight_ < 0 ? (dir > 0 ? -1 : n) : highlight_) + dir * k + 2 * n) % n;
+            const int i =
+                ((highlight_ < 0 ? (dir > 0 ? -1 : n) : highlight_) + dir * k + 2 * n) % n;
             if (!items_[size_t(i)].separator) {
                 Highlight(i);
                 return;
@@ -424,7 +431,8 @@ bool CBmpMenu::HandleKey(int key, QChar ch) {
         Highlight(i);
         return true;
     }
-    const intptr_t r = owner_.send(kWmMenuChar, uintptr_t(ch.unicode()) | uintptr_t(kMfPopup) << 16, 0);
+    const intptr_t r =
+        owner_.send(kWmMenuChar, uintptr_t(ch.unicode()) | uintptr_t(kMfPopup) << 16, 0);
     const unsigned action = unsigned(r >> 16) & 0xFFFF;
     if (action == 1) {
         finish();

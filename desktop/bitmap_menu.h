@@ -104,7 +104,8 @@ class CBmpMenu {
     static QPoint Place(QSize size, const QRect& desktop, QPoint at, const QRect* exclude);
     // The items whose key letter (after "&", any case) is ch: their count in
     // *matches and the one to go to: the first after `from`, else the first.
-    static int FindMnemonic(const std::vector<BmpMenuItem>& items, int from, QChar ch, int* matches);
+    static int FindMnemonic(const std::vector<BmpMenuItem>& items, int from, QChar ch,
+                            int* matches);
 
     struct Window;
 

@@ -31,13 +31,15 @@ QPixmap logo() {
     g.setBrush(QColor(255, 170, 0));
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 9; ++col)
-            if ((row + col) % 3 != 2) g.drawEllipse(QPointF(24 + col * 8.5, 28 + row * 12), 2.6, 2.6);
+            if ((row + col) % 3 != 2)
+                g.drawEllipse(QPointF(24 + col * 8.5, 28 + row * 12), 2.6, 2.6);
     g.setPen(Qt::white);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(30);
     f.setBold(true);
     g.setFont(f);
-    g.drawText(QRect(112, 8, 280, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("QUORVANE"));
+    g.drawText(QRect(112, 8, 280, 40), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("QUORVANE"));
     f.setPixelSize(15);
     f.setBold(false);
     g.setFont(f);

@@ -22,8 +22,8 @@ DialogRunner& runner() {
     return r;
 }
 
-constexpr COLORREF kDefaultText = 0x000000;      // the system's window text
-constexpr COLORREF kDefaultBack = 0xFFFFFF;      // the system's window colour
+constexpr COLORREF kDefaultText = 0x000000;  // the system's window text
+constexpr COLORREF kDefaultBack = 0xFFFFFF;  // the system's window colour
 constexpr COLORREF kHeadingBack = 0xC0C0C0;
 
 QString sheet_color(COLORREF c) {
@@ -162,14 +162,16 @@ CPingPropsDialog::CPingPropsDialog(QWidget* parent, const QFont& font, COLORREF 
     hf.setWeight(QFont::Black);
     heading->setFont(hf);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: #000000; background: %1;").arg(sheet_color(kHeadingBack)));
+    heading->setStyleSheet(
+        QStringLiteral("color: #000000; background: %1;").arg(sheet_color(kHeadingBack)));
     layout->addWidget(heading);
 
     QFont bf(QStringLiteral("Arial"));
     bf.setPointSize(10);
     auto* pickers = new QHBoxLayout;
     auto* back = new QPushButton(QIcon(desktop_bitmap(111)), QStringLiteral("Background Color"));
-    auto* fonts = new QPushButton(QIcon(desktop_bitmap(113)), QStringLiteral("Text Font and Color"));
+    auto* fonts =
+        new QPushButton(QIcon(desktop_bitmap(113)), QStringLiteral("Text Font and Color"));
     pickers->addWidget(back);
     pickers->addWidget(fonts);
     layout->addLayout(pickers);
@@ -207,8 +209,8 @@ CPingPropsDialog::CPingPropsDialog(QWidget* parent, const QFont& font, COLORREF 
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, font_, this, QStringLiteral("Text Font"));
         if (!ok) return;
-        const QColor c = QColorDialog::getColor(colorref_to_qcolor(text_), this,
-                                                QStringLiteral("Text Color"));
+        const QColor c =
+            QColorDialog::getColor(colorref_to_qcolor(text_), this, QStringLiteral("Text Color"));
         OnFontAndColor(f, c.isValid() ? qcolor_to_colorref(c) : text_);
     });
     QObject::connect(toggle_, &QPushButton::clicked, this, [this] { OnToggleResolve(); });

@@ -87,8 +87,8 @@ class SystemPingSocket : public PingSocket {
             uint8_t buf[2048];
             sockaddr_in src{};
             socklen_t len = sizeof src;
-            const ssize_t got =
-                ::recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&src), &len);
+            const ssize_t got = ::recvfrom(fd_, buf, sizeof buf, MSG_DONTWAIT,
+                                           reinterpret_cast<sockaddr*>(&src), &len);
             if (got < 0) {
                 if (errno == EAGAIN || errno == EINTR) continue;
                 return -1;
@@ -166,15 +166,28 @@ uint16_t next_identifier() {
     return uint16_t((unsigned(::getpid()) ^ (runs.fetch_add(1) * 0x9E37u)) & 0xFFFF);
 }
 
-constexpr const char* kIpStatusNames[] = {
-    "IP_BUF_TOO_SMALL",        "IP_DEST_NET_UNREACHABLE", "IP_DEST_HOST_UNREACHABLE",
-    "IP_DEST_PROT_UNREACHABLE", "IP_DEST_PORT_UNREACHABLE", "IP_NO_RESOURCES",
-    "IP_BAD_OPTION",            "IP_HW_ERROR",              "IP_PACKET_TOO_BIG",
-    "IP_REQ_TIMED_OUT",         "IP_BAD_REQ",               "IP_BAD_ROUTE",
-    "IP_TTL_EXPIRED_TRANSIT",   "IP_TTL_EXPIRED_REASSEM",   "IP_PARAM_PROBLEM",
-    "IP_SOURCE_QUENCH",         "IP_OPTION_TOO_BIG",        "IP_BAD_DESTINATION",
-    "IP_ADDR_DELETED",          "IP_SPEC_MTU_CHANGE",       "IP_MTU_CHANGE",
-    "IP_UNLOAD"};
+constexpr const char* kIpStatusNames[] = {"IP_BUF_TOO_SMALL",
+                                          "IP_DEST_NET_UNREACHABLE",
+                                          "IP_DEST_HOST_UNREACHABLE",
+                                          "IP_DEST_PROT_UNREACHABLE",
+                                          "IP_DEST_PORT_UNREACHABLE",
+                                          "IP_NO_RESOURCES",
+                                          "IP_BAD_OPTION",
+                                          "IP_HW_ERROR",
+                                          "IP_PACKET_TOO_BIG",
+                                          "IP_REQ_TIMED_OUT",
+                                          "IP_BAD_REQ",
+                                          "IP_BAD_ROUTE",
+                                          "IP_TTL_EXPIRED_TRANSIT",
+                                          "IP_TTL_EXPIRED_REASSEM",
+                                          "IP_PARAM_PROBLEM",
+                                          "IP_SOURCE_QUENCH",
+                                          "IP_OPTION_TOO_BIG",
+                                          "IP_BAD_DESTINATION",
+                                          "IP_ADDR_DELETED",
+                                          "IP_SPEC_MTU_CHANGE",
+                                          "IP_MTU_CHANGE",
+                                          "IP_UNLOAD"};
 constexpr int kIpReqTimedOut = 11010;
 constexpr size_t kErrorTextSize = 80;
 
@@ -333,7 +346,8 @@ void PINGWrapperClient::PingThroughIcmpDll(const std::string& host, int timeout_
             }
         }
         GetErrorText(r == 0 ? kIpReqTimedOut : (errno ? errno : EIO), text, sizeof text);
-        ReportReplyValues(std::string("IcmpSendEcho() failed, err: ") + text, i, 0, dotted(dest), na);
+        ReportReplyValues(std::string("IcmpSendEcho() failed, err: ") + text, i, 0, dotted(dest),
+                          na);
     }
 }
 

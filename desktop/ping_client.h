@@ -70,8 +70,8 @@ class PINGWrapperClient {
 
     // The ping over the datagram socket; its status (0 when it ran,
     // otherwise the error that stopped it before any echo).
-    int Ping(PingSocket& socket, const std::string& host, int timeout_ms, int size,
-             int interval_ms, int count, int resolve);
+    int Ping(PingSocket& socket, const std::string& host, int timeout_ms, int size, int interval_ms,
+             int count, int resolve);
     // The fallback over the raw socket, with its own texts.
     void PingThroughIcmpDll(const std::string& host, int timeout_ms, int size, int interval_ms,
                             int count, int resolve);
@@ -80,7 +80,8 @@ class PINGWrapperClient {
     // Sleeps on the clock seam; false when a stop came first.
     bool sleep_interval(int interval_ms);
     // One reply wait; 2 only when a stop ended it.
-    int wait(PingSocket& socket, uint16_t id, uint16_t sequence, int64_t deadline, sockaddr_in* from);
+    int wait(PingSocket& socket, uint16_t id, uint16_t sequence, int64_t deadline,
+             sockaddr_in* from);
     PingRunner* runner_;
 };
 

@@ -1,9 +1,9 @@
 #include "desktop/sign_window_settings.h"
 
 #include <QFont>
+#include <QWidget>
 #include <algorithm>
 #include <bit>
-#include <QWidget>
 #include <cstring>
 
 std::string settings_to_bytes(const SignWindowSettings& s) {
@@ -37,8 +37,7 @@ QFont qfont_from_logfont(const LOGFONTW& lf) {
     QFont f(QString::fromStdU16String(std::u16string(lf.lfFaceName, n)));
     const int32_t h = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
     // A height of 0 (or one that makes no sense) takes a plain size.
-    if (h > 0 && h < 2000)
-        f.setPointSize(std::max(1, int(h * 72.0 / 96.0 + 0.5)));
+    if (h > 0 && h < 2000) f.setPointSize(std::max(1, int(h * 72.0 / 96.0 + 0.5)));
     f.setBold(lf.lfWeight >= 600);
     f.setItalic(lf.lfItalic != 0);
     f.setUnderline(lf.lfUnderline != 0);

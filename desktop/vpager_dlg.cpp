@@ -239,7 +239,8 @@ void CVPagerDlg::build() {
                          "highlighted (selected) or not.");
 
     const desktop::WindowRef self = ref();
-    QObject::connect(view_, &QPushButton::clicked, [self] { self.post(desktop::kWmCommand, kViewNew); });
+    QObject::connect(view_, &QPushButton::clicked,
+                     [self] { self.post(desktop::kWmCommand, kViewNew); });
     QObject::connect(delete_selected_, &QPushButton::clicked,
                      [self] { self.post(desktop::kWmCommand, kDeleteSelected); });
     QObject::connect(delete_all_, &QPushButton::clicked,
@@ -278,7 +279,8 @@ void CVPagerDlg::apply_layout() {
     const int sel_left = view_->geometry().right() + 1 + 14;
     delete_selected_->setGeometry(sel_left, row, std::max(1, all_left - 14 - sel_left), bh);
     const int list_top = row + bh + kGap;
-    list_->setGeometry(kGap, list_top, std::max(30, w - 2 * kGap), std::max(1, h - kGap - list_top));
+    list_->setGeometry(kGap, list_top, std::max(30, w - 2 * kGap),
+                       std::max(1, h - kGap - list_top));
 }
 
 void CVPagerDlg::apply_defaults() {
@@ -300,7 +302,8 @@ int CVPagerDlg::LoadSettings() {
     SignWindowSettings s{};
     // Only a whole record is taken: a value of another length is treated as
     // missing, so a short one cannot leave half a record of old values.
-    if (type != uint32_t(platform::RegistryType::binary) || !settings_from_bytes(bytes, &s)) return 0;
+    if (type != uint32_t(platform::RegistryType::binary) || !settings_from_bytes(bytes, &s))
+        return 0;
     settings_ = s;
     list_->SetListFont(qfont_from_logfont(s.font));
     list_->SetColors(s.text_color, s.background_color);

@@ -19,7 +19,8 @@ class CBmpMenu;
 class CSystemTray;
 class CVPagerDlg;
 
-inline constexpr const char* kPagerSettingsKey = "Software\\Quorvane, Inc.\\tgsign\\Quorvane - Pager";
+inline constexpr const char* kPagerSettingsKey =
+    "Software\\Quorvane, Inc.\\tgsign\\Quorvane - Pager";
 
 // The page list: owner-drawn lines in the list font and colours; a selected
 // line is drawn with the two colours exchanged. Right click: the options menu.

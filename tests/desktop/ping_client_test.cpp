@@ -65,9 +65,7 @@ class PingTest : public DesktopTest {
         return done();
     }
 
-    bool run_ended(CTellmarDlg& d) {
-        return d.last_ping_kind() == 2 && !d.ping_runner()->active();
-    }
+    bool run_ended(CTellmarDlg& d) { return d.last_ping_kind() == 2 && !d.ping_runner()->active(); }
 
     // A notice of no known kind only marks the last one, so that the end of
     // the coming run can be told from the end of the one before.
@@ -162,7 +160,8 @@ TEST_F(PingTest, NoAnswerOnEitherPath) {
     CTellmarDlg& d = start({"-server_ip", "127.0.0.1"});
     press_ping(d);
     ASSERT_TRUE(drive([&] { return run_ended(d); }));
-    std::vector<std::string> want(5, "PING (Response timeout) ===> Sequence 65535 Time 0 Address NA Name NA");
+    std::vector<std::string> want(
+        5, "PING (Response timeout) ===> Sequence 65535 Time 0 Address NA Name NA");
     EXPECT_EQ(ping_lines(d), want);
 
     // The fallback reports each echo's failure with its IP status.
@@ -176,8 +175,9 @@ TEST_F(PingTest, NoAnswerOnEitherPath) {
     ASSERT_TRUE(drive([&] { return run_ended(d) && d.ping_log_view()->count() == 5; }));
     want.clear();
     for (int i = 0; i < 5; ++i)
-        want.push_back("PING (IcmpSendEcho() failed, err: IP_REQ_TIMED_OUT (11010)) ===> Sequence " +
-                       std::to_string(i) + " Time 0 Address 127.0.0.1 Name Not Applicable");
+        want.push_back(
+            "PING (IcmpSendEcho() failed, err: IP_REQ_TIMED_OUT (11010)) ===> Sequence " +
+            std::to_string(i) + " Time 0 Address 127.0.0.1 Name Not Applicable");
     EXPECT_EQ(ping_lines(d), want);
 
     // Neither socket: one line that says why.
@@ -188,9 +188,9 @@ TEST_F(PingTest, NoAnswerOnEitherPath) {
     d.ping_log_view()->clear();
     press_ping(d);
     ASSERT_TRUE(drive([&] { return run_ended(d) && d.ping_log_view()->count() == 1; }));
-    EXPECT_EQ(ping_lines(d)[0], std::string("PING (IcmpCreateFile() failed, err: ") +
-                                    std::strerror(EPERM) +
-                                    ") ===> Sequence 0 Time 0 Address Not Applicable Name Not Applicable");
+    EXPECT_EQ(ping_lines(d)[0],
+              std::string("PING (IcmpCreateFile() failed, err: ") + std::strerror(EPERM) +
+                  ") ===> Sequence 0 Time 0 Address Not Applicable Name Not Applicable");
 }
 
 TEST_F(PingTest, AHostWithoutAddress) {
@@ -203,8 +203,9 @@ TEST_F(PingTest, AHostWithoutAddress) {
     CTellmarDlg& d = start({});  // no server address at all
     press_ping(d);
     ASSERT_TRUE(drive([&] { return run_ended(d) && d.ping_log_view()->count() == 1; }));
-    EXPECT_EQ(d.ping_log_view()->lines()[0].section(QLatin1Char(' '), 3).toStdString(),
-              "PING (Invalid address or hostname) ===> Sequence 0 Time 0 Address Not Applicable Name ");
+    EXPECT_EQ(
+        d.ping_log_view()->lines()[0].section(QLatin1Char(' '), 3).toStdString(),
+        "PING (Invalid address or hostname) ===> Sequence 0 Time 0 Address Not Applicable Name ");
 
     // The datagram path ends with its status and no line.
     ping_set_socket_factory([](PingSocketKind kind, int* err) -> std::unique_ptr<PingSocket> {
@@ -264,7 +265,8 @@ class SilentSystemSocket : public PingSocket {
     bool send_echo(const sockaddr_in&, uint16_t, uint16_t, const uint8_t*, size_t) override {
         return true;
     }
-    int wait_reply(uint16_t id, uint16_t seq, int64_t deadline, int wake, sockaddr_in* from) override {
+    int wait_reply(uint16_t id, uint16_t seq, int64_t deadline, int wake,
+                   sockaddr_in* from) override {
         return real_->wait_reply(id, seq, deadline, wake, from);
     }
 

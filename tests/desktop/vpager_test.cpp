@@ -37,7 +37,9 @@ class PagerTest : public DesktopTest {
         stop_window_thread(thread_);
         thread_ = nullptr;
     }
-    void page(CVPagerDlg& p, const char16_t* text) { p.ref().send_wtext(desktop::kWmUser + 2, text); }
+    void page(CVPagerDlg& p, const char16_t* text) {
+        p.ref().send_wtext(desktop::kWmUser + 2, text);
+    }
     std::string stored() {
         uint32_t type = 0;
         std::string data;
@@ -240,7 +242,7 @@ TEST_F(PagerTest, SelectedLineShowsTheColoursExchanged) {
     // A point right of the text: only the line's background there.
     const QPoint at_sel(sel.right() - 4, sel.center().y());
     const QPoint at_other(other.right() - 4, other.center().y());
-    EXPECT_EQ(QColor(img.pixel(at_sel)), QColor(255, 0, 0));   // red background
+    EXPECT_EQ(QColor(img.pixel(at_sel)), QColor(255, 0, 0));  // red background
     EXPECT_EQ(QColor(img.pixel(at_other)), QColor(0, 0, 0));  // black background
 }
 
