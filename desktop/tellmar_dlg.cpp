@@ -8,18 +8,20 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHostAddress>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QTextBlock>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <cstring>
 
+#include "desktop/bitmap_picture.h"
+#include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
+#include "desktop/log_view.h"
+#include "desktop/main_window_layout.h"
+#include "desktop/ping_client.h"
 #include "desktop/port_windows.h"
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/system_tray.h"
@@ -47,6 +49,12 @@ constexpr unsigned kButtonClose = 18;
 constexpr unsigned kButtonPing = 17;
 constexpr unsigned kTimerPending = 101;
 constexpr unsigned kTimerWatchdog = 102;
+constexpr unsigned kWmSysCommand = 0x0112;
+constexpr unsigned kSysAbout = 16;
+constexpr unsigned kScMinimize = 0xF020;
+constexpr unsigned kScMaximize = 0xF030;
+constexpr int kLogoHeight = 80;
+constexpr int kButtonHeight = 30;
 
 struct OptionDecl {
     const char* name;
@@ -100,14 +108,17 @@ std::string to_ansi(const std::string& utf8) {
 }  // namespace
 
 struct TellmarUi {
-    QDialog dialog;
+    explicit TellmarUi(const int* may_show) : dialog(may_show) {}
+    CTellmarWindow dialog;
+    CBitmapPicture* logo = nullptr;
     QPushButton* start = nullptr;
     QPushButton* stop = nullptr;
     QPushButton* close = nullptr;
     QPushButton* ping = nullptr;
     QTabWidget* tabs = nullptr;
-    QPlainTextEdit* sign_log = nullptr;
-    QPlainTextEdit* ping_log = nullptr;
+    CSignLogHistoryCtrl* sign_log = nullptr;
+    CPingLogHistoryCtrl* ping_log = nullptr;
+    int ping_min_width = 0;
     std::unique_ptr<QSocketNotifier> monitor_note;
 };
 
@@ -135,7 +146,9 @@ bool home_page_url(const std::string& server_ip, std::string* url) {
 }
 
 CTellmarDlg::CTellmarDlg()
-    : ui_(std::make_unique<TellmarUi>()), tray_(std::make_unique<CSystemTray>()) {
+    : ui_(std::make_unique<TellmarUi>(&window_may_show_)),
+      tray_(std::make_unique<CSystemTray>()),
+      ping_(std::make_unique<PingRunner>()) {
     msg_.start = desktop::register_window_message("_CORLIX_CLIENT_START_");
     msg_.stop = desktop::register_window_message("_CORLIX_CLIENT_STOP_");
     msg_.close = desktop::register_window_message("_CORLIX_CLIENT_CLOSE_");
@@ -153,6 +166,10 @@ CTellmarDlg::~CTellmarDlg() {
         bridge::clear_main_dialog();
         log_set_sign_log_sink(nullptr);
     }
+    // The ping thread ends before anything it reaches goes.
+    ping_stop_ = 1;
+    ping_.reset();
+    ui_->dialog.set_changed_handler(nullptr);
     for (CWindowThread*& t : threads_) {
         delete t;
         t = nullptr;
@@ -183,9 +200,16 @@ std::vector<std::string> CTellmarDlg::banner_arguments() const {
 std::vector<std::string> CTellmarDlg::sign_log() const {
     std::vector<std::string> lines;
     if (!ui_->sign_log) return lines;
-    for (QTextBlock b = ui_->sign_log->document()->begin(); b.isValid(); b = b.next())
-        if (!b.text().isEmpty()) lines.push_back(b.text().toStdString());
+    for (const QString& l : ui_->sign_log->lines()) lines.push_back(l.toStdString());
     return lines;
+}
+
+CSignLogHistoryCtrl* CTellmarDlg::sign_log_view() const {
+    return ui_->sign_log;
+}
+
+CPingLogHistoryCtrl* CTellmarDlg::ping_log_view() const {
+    return ui_->ping_log;
 }
 
 void CTellmarDlg::set_buttons(bool start, bool stop) {
@@ -243,29 +267,8 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     program_type = 1024;
     verbose_log_write("tgsign OnInitDialog()");
 
-    // The window: four buttons and the two logs. It stays hidden.
+    build_window();
     QDialog& d = ui_->dialog;
-    d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
-    auto* layout = new QVBoxLayout(&d);
-    ui_->tabs = new QTabWidget(&d);
-    ui_->sign_log = new QPlainTextEdit;
-    ui_->sign_log->setReadOnly(true);
-    ui_->sign_log->setMaximumBlockCount(100);
-    ui_->ping_log = new QPlainTextEdit;
-    ui_->ping_log->setReadOnly(true);
-    ui_->tabs->addTab(ui_->sign_log, QStringLiteral("Sign Log"));
-    ui_->tabs->addTab(ui_->ping_log, QStringLiteral("PING Log"));
-    layout->addWidget(ui_->tabs);
-    auto* row = new QHBoxLayout;
-    ui_->start = new QPushButton(QStringLiteral("Start"));
-    ui_->stop = new QPushButton(QStringLiteral("Stop"));
-    ui_->ping = new QPushButton(QStringLiteral("Ping"));
-    ui_->close = new QPushButton(QStringLiteral("Close"));
-    for (QPushButton* b : {ui_->start, ui_->stop, ui_->ping, ui_->close}) {
-        b->setAutoDefault(false);
-        row->addWidget(b);
-    }
-    layout->addLayout(row);
     desktop::WindowRef self = ref();
     QObject::connect(ui_->start, &QPushButton::clicked,
                      [self] { self.post(desktop::kWmCommand, kButtonStart); });
@@ -314,6 +317,12 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
         SaveState();
     }
     bridge::set_list_sign_flag(list_sign_);
+    // From now on every change of place, size or visibility re-lays the
+    // window out and saves the sign choice.
+    ui_->dialog.set_changed_handler([this] {
+        apply_layout();
+        SaveState();
+    });
 
     if (options_.HasOption("tgupdate")) {
         if (int(args_.size()) < kArgumentRoom) {
@@ -352,6 +361,7 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     verbose_log_write("CreateBannerThread for OnInitDialog()");
     const bool created = CreateBannerThread(argc_, argv_.data()) != 0;
 
+    ping_->set_owner(ref(), &ping_stop_);
     ensure_thread<CPortErrThread>(kPortError);
     ensure_thread<CPortWarnThread>(kPortWarning);
 
@@ -362,6 +372,107 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
         set_buttons(false, true);
     }
     return true;
+}
+
+// --- the window ----------------------------------------------------------------
+
+void CTellmarDlg::build_window() {
+    CTellmarWindow& d = ui_->dialog;
+    d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
+    d.setWindowIcon(desktop_icon());
+    d.resize(440, 560);
+    ui_->logo = new CBitmapPicture(&d);
+    ui_->logo->SetBitmapId(135);
+
+    QFont button_font(QStringLiteral("Arial"));
+    button_font.setPointSize(14);
+    ui_->start = new QPushButton(QStringLiteral("Start"), &d);
+    ui_->stop = new QPushButton(QStringLiteral("Stop"), &d);
+    ui_->close = new QPushButton(QStringLiteral("Close"), &d);
+    ui_->ping = new QPushButton(QStringLiteral("Ping Quorvane"), &d);
+    for (QPushButton* b : {ui_->start, ui_->stop, ui_->close, ui_->ping}) {
+        b->setFont(button_font);
+        b->setAutoDefault(false);
+    }
+    ui_->ping_min_width = ui_->ping->sizeHint().width();
+
+    QFont log_font(QStringLiteral("Arial"));
+    log_font.setPointSize(16);
+    ui_->tabs = new QTabWidget(&d);
+    ui_->sign_log = new CSignLogHistoryCtrl;
+    ui_->ping_log = new CPingLogHistoryCtrl(&resolve_name_);
+    for (COXHistoryCtrl* log : {static_cast<COXHistoryCtrl*>(ui_->sign_log),
+                                static_cast<COXHistoryCtrl*>(ui_->ping_log)}) {
+        log->SetLogFont(log_font);
+        log->SetTimeStampFormat("%x %I:%M:%S %p");
+        log->SetMaxLines(100);
+    }
+    ui_->tabs->addTab(ui_->sign_log, QStringLiteral("Sign Log"));
+    ui_->tabs->addTab(ui_->ping_log, QStringLiteral("PING Log"));
+    ui_->tabs->setCurrentIndex(0);
+
+    ui_->ping->setEnabled(true);
+    set_extended_tooltip(ui_->ping, "Ping server.");
+    set_extended_tooltip(ui_->close, "Stop Banner and Close Sign application.");
+    set_extended_tooltip(ui_->start, "Start Banner.");
+    set_extended_tooltip(ui_->stop, "Stop Banner.");
+    set_extended_tooltip(ui_->tabs, "Log Window");
+    const char* tab_tips[2] = {"Sign Log\rRight Click for Properties",
+                               "PING Log\rRight Click for Properties"};
+    for (int i = 0; i < 2; ++i) {
+        const QString all = QString::fromUtf8(tab_tips[i]);
+        const qsizetype cr = all.indexOf(QLatin1Char('\r'));
+        ui_->tabs->tabBar()->setTabToolTip(i, all.left(cr));
+        ui_->tabs->tabBar()->setTabWhatsThis(i, all.mid(cr + 1));
+    }
+    d.set_minimize_handler([this] { OnSysCommand(kScMinimize); });
+    apply_layout();
+}
+
+void CTellmarDlg::apply_layout() {
+    const TellmarLayout l =
+        tellmar_layout(ui_->dialog.size(), kLogoHeight, kButtonHeight, ui_->ping_min_width);
+    ui_->logo->setGeometry(l.logo);
+    ui_->ping->setGeometry(l.ping);
+    ui_->start->setGeometry(l.start);
+    ui_->stop->setGeometry(l.stop);
+    ui_->close->setGeometry(l.close);
+    ui_->tabs->setGeometry(l.logs);
+}
+
+void CTellmarDlg::OnSysCommand(unsigned command) {
+    switch (command & 0xFFF0u) {
+        case kSysAbout: {
+            CAboutDlg about(&ui_->dialog);
+            run_props_dialog(about);
+            return;
+        }
+        case kScMaximize:
+            if (!ui_->dialog.isVisible()) {
+                window_may_show_ = 1;
+                CSystemTray::RestoreFromTray(&ui_->dialog);
+            }
+            return;
+        case kScMinimize:
+            if (ui_->dialog.isVisible()) {
+                window_may_show_ = 1;
+                CSystemTray::HideToTray(&ui_->dialog);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void CTellmarDlg::on_taskbar_created() {
+    tray_->RemoveTrayIcon();
+    tray_->AddTrayIcon();
+    if (options_.HasOption("debug")) {
+        window_may_show_ = 1;
+        CSystemTray::HideToTray(&ui_->dialog);
+    } else {
+        tray_->HideTrayIcon();
+    }
 }
 
 // --- registry state ---------------------------------------------------------
@@ -462,11 +573,28 @@ void CTellmarDlg::OnButtonClose() {
 }
 
 void CTellmarDlg::OnButtonPing() {
-    // The ping run belongs to the ping client; without one running there is
-    // nothing to wait for, and the start notice is posted as usual.
+    // A running run sees the flag before its next echo and ends; its thread
+    // is joined before the new run starts.
     ping_stop_ = 1;
+    ping_->WaitForThreadPumping();
     ping_stop_ = 0;
     post(kPing, 0, 0);
+}
+
+void CTellmarDlg::OnPing(int kind, int status) {
+    ping_kind_ = kind;
+    ping_status_ = status;
+    if (kind == 1) {
+        // Every result notice takes its own line, also when it is not shown.
+        std::u16string line;
+        const bool have = ping_->TakeResult(&line);
+        if (have && !ping_stop_ && ui_->ping_log)
+            ui_->ping_log->AddStampedLine(QString::fromStdU16String(line));
+        return;
+    }
+    if (ping_stop_ || kind != 0) return;
+    const std::string host = to_ansi(options_.GetOptionValue("server_ip"));
+    ping_->StartPing(host.c_str(), 1500, 32, 500, 5, resolve_name_);
 }
 
 void CTellmarDlg::OnClose() {
@@ -481,6 +609,7 @@ void CTellmarDlg::OnClose() {
     if (ui_->stop) ui_->stop->setEnabled(false);
     close_requested_ = true;
     ping_stop_ = 1;
+    ping_->WaitForThreadPumping();
     RequestBannerThreadExit(GetBannerEvent(8), this);
     stop_window_threads();
     free_arguments();
@@ -627,16 +756,17 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
             OnEndSession();
             return 0;
         case kPing:
-            ping_kind_ = int(wparam);
-            ping_status_ = int(lparam);
+            OnPing(int(wparam), int(lparam));
             return 1;
         case kSignLogAppend: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (text && ui_->sign_log)
-                ui_->sign_log->appendPlainText(
-                    QString::fromStdU16String(desktop::ansi_to_utf16(text)));
+                ui_->sign_log->AddLine(QString::fromStdU16String(desktop::ansi_to_utf16(text)));
             return 1;
         }
+        case kWmSysCommand:
+            OnSysCommand(unsigned(wparam));
+            return 0;
         case kVirtualSignShow:
             list_sign_ = 1;
             bridge::set_list_sign_flag(1);
@@ -743,6 +873,10 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
     }
     if (message == msg_.debug) {
         on_debug_window(wparam);
+        return 1;
+    }
+    if (message == msg_.taskbar) {
+        on_taskbar_created();
         return 1;
     }
     return 0;

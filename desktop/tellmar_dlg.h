@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 class CWindowThread;
 class CSystemTray;
 class QWidget;
+class PingRunner;
+class CSignLogHistoryCtrl;
+class CPingLogHistoryCtrl;
 struct TellmarUi;
 
 // The registry record of the main dialog: the list-sign flag.
@@ -45,6 +49,10 @@ class CTellmarDlg : public desktop::MessageWindow {
     void OnButtonStop();
     void OnButtonClose();
     void OnButtonPing();
+    // WM_USER+1: a ping notice (0 start a run, 1 a result line, 2 run ended).
+    void OnPing(int kind, int status);
+    // WM_SYSCOMMAND: 16 the About box, SC_MAXIMIZE and SC_MINIMIZE through the tray.
+    void OnSysCommand(unsigned command);
     void OnClose();
     void OnEndSession();
     int LoadState();
@@ -65,6 +73,13 @@ class CTellmarDlg : public desktop::MessageWindow {
     bool stop_in_progress() const { return stop_in_progress_; }
     const std::string& home_page_link() const { return home_page_; }
     CSystemTray* tray() const { return tray_.get(); }
+    CSignLogHistoryCtrl* sign_log_view() const;
+    CPingLogHistoryCtrl* ping_log_view() const;
+    PingRunner* ping_runner() const { return ping_.get(); }
+    int resolve_name() const { return resolve_name_; }
+    int window_may_show() const { return window_may_show_; }
+    int last_ping_kind() const { return ping_kind_; }
+    int last_ping_status() const { return ping_status_; }
 
   private:
     struct Registered {
@@ -87,9 +102,13 @@ class CTellmarDlg : public desktop::MessageWindow {
     void on_debug_window(uintptr_t value);
     void on_tray_notify(intptr_t lparam);
     void on_banner_version_mismatch();
+    void build_window();
+    void apply_layout();
+    void on_taskbar_created();
 
     std::unique_ptr<TellmarUi> ui_;
     std::unique_ptr<CSystemTray> tray_;
+    std::unique_ptr<PingRunner> ping_;
     COXCommandOptions options_;
     Registered msg_{};
     std::vector<std::string> args_;
@@ -104,7 +123,9 @@ class CTellmarDlg : public desktop::MessageWindow {
     int settings_received_ = 0;
     int window_may_show_ = 0;
     int list_sign_ = 0;
-    int ping_stop_ = 0;
+    // Written on the GUI thread, polled by the ping thread.
+    std::atomic<int> ping_stop_{0};
+    int resolve_name_ = 0;
     int ping_kind_ = 0;
     int ping_status_ = 0;
     int64_t monitor_window_ = 0;

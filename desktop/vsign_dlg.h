@@ -16,6 +16,7 @@
 #include <QListWidget>
 
 #include "desktop/log_font.h"
+#include "desktop/sign_window_settings.h"
 #include "desktop/window_thread.h"
 
 class QDialog;
@@ -23,18 +24,6 @@ class QMenu;
 class CSystemTray;
 class CTextPropsDialog;
 class CVSignDlg;
-
-// The registry record of the list sign (and of the pager window).
-struct SignWindowSettings {
-    LOGFONTW font;
-    uint32_t text_colour;
-    uint32_t background_colour;
-    WINDOWPLACEMENT placement;
-};
-static_assert(sizeof(SignWindowSettings) == 144);
-static_assert(offsetof(SignWindowSettings, text_colour) == 92);
-static_assert(offsetof(SignWindowSettings, background_colour) == 96);
-static_assert(offsetof(SignWindowSettings, placement) == 100);
 
 inline constexpr const char* kVSignSettingsKey =
     "Software\\Quorvane, Inc.\\tgsign\\Quorvane - Virtual Sign";
