@@ -129,7 +129,7 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
         const int before = connects();
         peer.start();
         start(with_peer({}, peer));
-        ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 2; }));
+        ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 2; }));
         EXPECT_EQ(connects(), before + 2);  // no clock advance was needed
         EXPECT_TRUE(peer.join());
         EXPECT_FALSE(peer.failed());
@@ -202,7 +202,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     };
     ScriptedPeer peer;
     start_with_peer(peer, {"-p"}, {.pid = 4242, .wpid = 17});
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
+    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
     ASSERT_TRUE(peer.join());
     ASSERT_EQ(peer.requests().size(), 1u);  // the client's first packet
     EXPECT_FALSE(peer.failed());
@@ -288,7 +288,7 @@ TEST_F(BannerMain, UninstallFromTheNodeLoopRunsTheTailOnTheNextCycle) {
 TEST_F(BannerMain, DifferentServerVersionCountsAsEqual) {
     ScriptedPeer peer;
     start_with_peer(peer, {}, {.version = "05.00.31"});
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
+    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
     EXPECT_EQ(desktop().version_mismatch, 0);
     EXPECT_STREQ(banner_server_version, "05.00.31");
 }
@@ -311,7 +311,7 @@ TEST_F(BannerMain, SyncDeviceIdJoinsTheLogNameAndSyncRecordFirstIsNotSeen) {
     ScriptedPeer peer;
     peer.handshake().start();
     start(with_peer({"-syncrecord", "-debug", "-syncdeviceid", "kiosk 3"}, peer));
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
+    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
     const std::string name = log_get_name();
     EXPECT_NE(name.find("log/tgbanner.ROOM101.kiosk 3.log"), std::string::npos) << name;
     EXPECT_EQ(banner_sync_mode, 0);
@@ -322,7 +322,7 @@ TEST_F(BannerMain, NodeNameUnfitForAFileNameGivesThePlainLogName) {
     enginetest::write_node_name("../../etc");
     ScriptedPeer peer;
     start_with_peer(peer);
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
+    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
     const std::string name = log_get_name();
     EXPECT_EQ(name.substr(name.size() - 17), "/log/tgbanner.log") << name;
 }
@@ -335,7 +335,7 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
     }
     ScriptedPeer peer;
     start_with_peer(peer);
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops == 1; }));
+    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
     EXPECT_TRUE(logged("- line one"));
     EXPECT_TRUE(logged("- line two"));
     EXPECT_TRUE(logged("- sign line"));

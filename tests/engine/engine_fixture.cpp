@@ -1,3 +1,4 @@
+#include "tests/support/eventually.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <arpa/inet.h>
@@ -117,11 +118,7 @@ void write_node_name(const std::string& name) {
 }
 
 bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 5'000'000; ++i) {
-        if (condition()) return true;
-        sched_yield();
-    }
-    return condition();
+    return testsupport::eventually(condition);
 }
 
 bool asleep(pid_t tid) {

@@ -1,3 +1,4 @@
+#include "tests/support/eventually.h"
 #include "tests/foundation/port_fixture.h"
 
 #include <sched.h>
@@ -84,11 +85,8 @@ char thread_state(pid_t tid) {
 }
 
 bool asleep_or_ended(pid_t tid, const platform::Thread& thread) {
-    for (int i = 0; i < 2'000'000; ++i) {
-        if (thread.has_ended() || thread_state(tid) == 'S') return true;
-        sched_yield();
-    }
-    return false;
+    return testsupport::eventually(
+        [&] { return thread.has_ended() || thread_state(tid) == 'S'; });
 }
 
 }  // namespace porttest

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/eventually.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/mutex.h"
@@ -147,11 +148,7 @@ char thread_state(pid_t tid) {
 
 // Waits (yielding, bounded) until the thread sleeps in the kernel.
 bool seen_asleep(pid_t tid) {
-    for (int i = 0; i < 2'000'000; ++i) {
-        if (thread_state(tid) == 'S') return true;
-        sched_yield();
-    }
-    return false;
+    return testsupport::eventually([tid] { return thread_state(tid) == 'S'; });
 }
 
 TEST(Wait, FakeClockTimeOutEndsExactlyAtTheDeadlineAndTheWaiterSleeps) {

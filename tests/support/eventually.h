@@ -1,0 +1,29 @@
+// Waiting in tests for another thread to reach a state.
+//
+// The time that passes here is the machine's, not the clock seam's: it only
+// bounds how long a test waits for another thread to make progress, so a
+// loaded machine (a sanitizer build, parallel tests, two cores) slows a test
+// down instead of failing it. Nothing is asserted about how long it took.
+#pragma once
+
+#include <sched.h>
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport {
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int i = 0;; ++i) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > until) return condition();
+        if (i < 1000)
+            sched_yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+}  // namespace testsupport
