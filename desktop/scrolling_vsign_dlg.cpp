@@ -1,4 +1,5 @@
 #include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/sign_window_dialog.h"
 
 #include <zlib.h>
 
@@ -47,27 +48,13 @@ uint32_t crc_of(const void* data, size_t size) {
 
 }  // namespace
 
-// The dialog itself: no key and no close box ends it; minimising hides it to
-// the notification area; every change of place, size or visibility is saved.
-class CScrollingVSignDlg::Window : public QDialog {
+// The dialog itself; every change of place, size or visibility is saved.
+class CScrollingVSignDlg::Window : public SignWindowDialog {
   public:
-    explicit Window(CScrollingVSignDlg* owner) : owner_(owner) {}
+    explicit Window(CScrollingVSignDlg* owner)
+        : SignWindowDialog([owner] { owner->post(kWmSysCommand, kScMinimize); }), owner_(owner) {}
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter)
-            return;
-        QDialog::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-    void changeEvent(QEvent* event) override {
-        QDialog::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            owner_->post(kWmSysCommand, kScMinimize);
-        }
-    }
     void moveEvent(QMoveEvent* event) override {
         QDialog::moveEvent(event);
         placement_changed();
@@ -97,7 +84,6 @@ std::function<int(CScrollTextPropsDialog&)> CScrollingVSignStaticText::run_prope
 
 CScrollingVSignStaticText::CScrollingVSignStaticText(QWidget* parent)
     : CScrollCtrl(parent), menu_(new QMenu(this)) {
-    // Plain QMenu for now; the bitmap popup menu takes its place when it exists.
     QAction* title = menu_->addAction(QStringLiteral("Options %1").arg(kVersion));
     title->setEnabled(false);
     menu_->addSeparator();

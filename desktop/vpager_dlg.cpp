@@ -1,4 +1,5 @@
 #include "desktop/vpager_dlg.h"
+#include "desktop/sign_window_dialog.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -12,9 +13,9 @@
 #include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
 #include "desktop/log_view.h"
-#include "desktop/text_props_dlg.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_convert.h"
+#include "desktop/text_props_dlg.h"
 #include "platform/registry.h"
 #include "platform/sound.h"
 
@@ -29,30 +30,14 @@ constexpr unsigned kTrayCallback = desktop::kWmApp + 100;
 constexpr int kGap = 28;
 
 // The pager's dialog: re-lays itself out on every resize; never closed by a key.
-class PagerWindow : public QDialog {
+class PagerWindow : public SignWindowDialog {
   public:
     std::function<void()> on_resize;
-    std::function<void()> on_minimize;
 
   protected:
     void resizeEvent(QResizeEvent* e) override {
         QDialog::resizeEvent(e);
         if (on_resize) on_resize();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            e->accept();
-            return;
-        }
-        QDialog::keyPressEvent(e);
-    }
-    void closeEvent(QCloseEvent* e) override { e->ignore(); }  // the user cannot close it
-    void changeEvent(QEvent* e) override {
-        QDialog::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            if (on_minimize) on_minimize();
-        }
     }
 };
 
@@ -246,7 +231,7 @@ void CVPagerDlg::build() {
     QObject::connect(delete_all_, &QPushButton::clicked,
                      [self] { self.post(desktop::kWmCommand, kDeleteAll); });
     d->on_resize = [this] { apply_layout(); };
-    d->on_minimize = [self] { self.post(kWmSysCommand, kScMinimize); };
+    d->set_on_minimize([self] { self.post(kWmSysCommand, kScMinimize); });
     apply_layout();
 
     launch_->setEnabled(true);

@@ -1,4 +1,5 @@
 #include "desktop/vsign_dlg.h"
+#include "desktop/sign_window_dialog.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -34,30 +35,11 @@ QString qstr(std::u16string_view s) {
 
 }  // namespace
 
-// The dialog itself: no key and no close box ends it; minimising hides it to
-// the notification area.
-class CVSignDlg::Window : public QDialog {
+// The dialog itself.
+class CVSignDlg::Window : public SignWindowDialog {
   public:
-    explicit Window(CVSignDlg* owner) : owner_(owner) {}
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter)
-            return;
-        QDialog::keyPressEvent(event);
-    }
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-    void changeEvent(QEvent* event) override {
-        QDialog::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            owner_->post(kWmSysCommand, kScMinimize);
-        }
-    }
-
-  private:
-    CVSignDlg* owner_;
+    explicit Window(CVSignDlg* owner)
+        : SignWindowDialog([owner] { owner->post(kWmSysCommand, kScMinimize); }) {}
 };
 
 std::function<int(CTextPropsDialog&)> CVSignListBox::run_properties = [](CTextPropsDialog& d) {
@@ -65,7 +47,6 @@ std::function<int(CTextPropsDialog&)> CVSignListBox::run_properties = [](CTextPr
 };
 
 CVSignListBox::CVSignListBox(QWidget* parent) : QListWidget(parent), menu_(new QMenu(this)) {
-    // Plain QMenu for now; the bitmap popup menu takes its place when it exists.
     QAction* title = menu_->addAction(QStringLiteral("Options %1").arg(kVersion));
     title->setEnabled(false);
     menu_->addSeparator();

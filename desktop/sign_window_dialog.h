@@ -1,0 +1,39 @@
+// The dialog of the sign and pager windows: no key and no close box ends it,
+// and minimising hides it to the notification area instead (the owner is told
+// and does the hiding, as a system-menu minimise would).
+#pragma once
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <functional>
+#include <utility>
+
+class SignWindowDialog : public QDialog {
+  public:
+    SignWindowDialog() = default;
+    explicit SignWindowDialog(std::function<void()> on_minimize)
+        : on_minimize_(std::move(on_minimize)) {}
+    void set_on_minimize(std::function<void()> f) { on_minimize_ = std::move(f); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            if (on_minimize_) on_minimize_();
+        }
+    }
+
+  private:
+    std::function<void()> on_minimize_;
+};
