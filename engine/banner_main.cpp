@@ -10,6 +10,8 @@
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
 #include "engine/gui_bridge.h"
+#include "engine/banner_init.h"
+#include "engine/hardware_list.h"
 #include "engine/pending_h7.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
