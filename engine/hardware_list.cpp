@@ -3,6 +3,7 @@
 
 #include "engine/banner_init.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -331,3 +332,21 @@ _hardware* hardware_test_device_new(int sound_option) {
 void hardware_test_device_free(_hardware* device) {
     if (device) release_device(device);
 }
+
+const char* hardware_report_port(_hardware* device) {
+    thread_local char text[256];
+    if (!device) return "HardwareReportPort(NULL)";
+    char code[11];
+    HardwareKindCode(code, int(device->kind));
+    char network[24] = "";
+    if (device->device_address >= 0)
+        std::snprintf(network, sizeof network, " network:%d", device->device_address);
+    std::snprintf(text, sizeof text, "ID:'%s' Type:'%s' Node name:'%s' IP:%s Port:%d comm:%d%s",
+                  device->device_id, code, device->node_name, device->ip_address, device->ip_port,
+                  device->port_number, network);
+    return text;
+}
+
+const char* hardware_ip_address(const _hardware* device) { return device ? device->ip_address : ""; }
+
+int hardware_port_handle(const _hardware* device) { return device ? device->port_handle : -1; }

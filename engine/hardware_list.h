@@ -118,3 +118,9 @@ void hardware_set_slot_line(_hardware* device, int line, const char* text);
 // Test aids: a stand-alone device record with a line table, outside the list.
 _hardware* hardware_test_device_new(int sound_option);
 void hardware_test_device_free(_hardware* device);
+
+// The device-record services of the port layer: a one-line description for
+// log lines, the IP address (empty for a serial device) and the port handle.
+const char* hardware_report_port(_hardware* device);
+const char* hardware_ip_address(const _hardware* device);
+int hardware_port_handle(const _hardware* device);

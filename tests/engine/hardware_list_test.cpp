@@ -150,3 +150,25 @@ TEST_F(HardwareList, LongDeviceIdIsCutToThirty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HardwareList, PortServicesDescribeTheDevice) {
+    EXPECT_STREQ(hardware_report_port(nullptr), "HardwareReportPort(NULL)");
+    EXPECT_STREQ(hardware_ip_address(nullptr), "");
+    EXPECT_EQ(hardware_port_handle(nullptr), -1);
+    _hard h = record(" HX       ", "ROOM101", "HX1");
+    put(h.comm_port, int(sizeof h.comm_port), "04");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "10.1.2.3");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "3001");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "12");
+    _hardware* d = load_hardware_from(h, last(), 1, 1, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(hardware_ip_address(d), "10.1.2.3");
+    EXPECT_EQ(hardware_port_handle(d), -1);
+    const std::string text = hardware_report_port(d);
+    EXPECT_NE(text.find("ID:'HX1"), std::string::npos) << text;
+    EXPECT_NE(text.find("IP:10.1.2.3 Port:3001 comm:4 network:"), std::string::npos) << text;
+}
+
+}  // namespace
