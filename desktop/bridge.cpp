@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "desktop/pending_h8.h"
+#include "engine/hardware_list.h"
 #include "engine/gui_bridge.h"
 #include "foundation/port_services.h"
 #include "desktop/text_convert.h"

@@ -10,6 +10,8 @@
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
 #include "engine/gui_bridge.h"
+#include "engine/banner_init.h"
+#include "engine/hardware_list.h"
 #include "engine/pending_h7.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
@@ -279,11 +281,11 @@ char* banner_descending_key(char* output, const char* dtsec) {
 
 void banner_register_port_services() {
     // The link registers its own services with every connect
-    // (link_register_port_services). The engine's part is the device
-    // record's accessors: hardware_report_port, hardware_ip_address and
-    // hardware_port_handle go into this table once the engine keeps its
-    // device list (_hardware); until then the port layer's defaults hold.
+    // (link_register_port_services); the engine's part is the device record.
     PortServices services{};
+    services.hardware_report_port = hardware_report_port;
+    services.hardware_ip_address = hardware_ip_address;
+    services.hardware_port_handle = hardware_port_handle;
     port_services_register(services);
 }
 

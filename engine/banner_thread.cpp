@@ -8,6 +8,8 @@
 
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"
+#include "engine/banner_init.h"
+#include "engine/hardware_list.h"
 #include "engine/pending_h7.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"

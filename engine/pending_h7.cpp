@@ -17,21 +17,6 @@ void pending_h7_reset() {
 }
 
 // Provided by later engine work.
-int banner_init(int, int, long, int) {
-    ++pending_h7().banner_inits;
-    return pending_h7().banner_init_result;
-}
-
-int banner_free_hardware() {
-    ++pending_h7().hardware_freed;
-    return 0;
-}
-
-int banner_close_databases() {
-    ++pending_h7().databases_closed;
-    return 0;
-}
-
 void board_init() {
     ++pending_h7().board_inits;
 }

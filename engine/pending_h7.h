@@ -9,9 +9,6 @@
 #include <vector>
 
 // ---- engine start-up, sync, node loop, multicast, routing (provided by later engine work) ----
-int banner_init(int ignore_delete_broadcast, int purge, long sync_record, int api_only);
-int banner_free_hardware();
-int banner_close_databases();
 void board_init();
 int banner_client_sync(long sync_record, int flag);
 void banner_show_lost_connection();
@@ -43,14 +40,13 @@ void BrowserSignCreateRedirectPage(const char* address);
 // ---- test control of the stand-ins ----
 struct PendingH7 {
     // What the stand-ins answer.
-    int banner_init_result = 0;
     int node_loop_result = 0;  // check_banner_node_commands
     // Run inside each node-loop call instead of its default wait for the
     // socket (WaitForBannerEvent kind 2, 2000 ms); null for the default.
     void (*node_loop_hook)() = nullptr;
     // What the stand-ins saw.
-    std::atomic<int> banner_inits{0}, syncs{0};
-    std::atomic<int> node_loops{0}, lost_shown{0}, hardware_freed{0}, databases_closed{0};
+    std::atomic<int> syncs{0};
+    std::atomic<int> node_loops{0}, lost_shown{0};
     std::atomic<int> board_inits{0}, multicast_starts{0}, route_reloads{0};
     std::vector<std::string> driver_calls;
 };

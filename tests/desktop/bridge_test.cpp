@@ -24,12 +24,12 @@ class BridgeTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        device_ = pending_h8_device_new(1);
-        quiet_ = pending_h8_device_new(0);
+        device_ = hardware_test_device_new(1);
+        quiet_ = hardware_test_device_new(0);
     }
     void TearDown() override {
-        pending_h8_device_free(device_);
-        pending_h8_device_free(quiet_);
+        hardware_test_device_free(device_);
+        hardware_test_device_free(quiet_);
         DesktopTest::TearDown();
     }
     CVSignDlg* list() const {
@@ -49,7 +49,7 @@ TEST_F(BridgeTest, OneLineReachesTheListSignOneSecondLater) {
     GuiVirtualSignShow();
     ASSERT_NE(list(), nullptr);
     EXPECT_TRUE(list()->enabled());
-    pending_h8_device_set_line(device_, 0, "xHELLO");
+    hardware_set_slot_line(device_, 0, "xHELLO");
     bridge::GuiVirtualSignDisplay(device_, "0", 4);
     bridge::PendingView v = bridge::pending_view();
     EXPECT_EQ(v.lines, 1);
@@ -72,9 +72,9 @@ TEST_F(BridgeTest, OneLineReachesTheListSignOneSecondLater) {
 
 TEST_F(BridgeTest, LinesAreJoinedWithBars) {
     start({});
-    pending_h8_device_set_line(device_, 0, ">first");
-    pending_h8_device_set_line(device_, 1, ">second");
-    pending_h8_device_set_line(device_, 2, ">\x80uro");  // Windows-1252 euro sign
+    hardware_set_slot_line(device_, 0, ">first");
+    hardware_set_slot_line(device_, 1, ">second");
+    hardware_set_slot_line(device_, 2, ">\x80uro");  // Windows-1252 euro sign
     bridge::GuiVirtualSignDisplay(device_, "01", 0);
     EXPECT_EQ(bridge::pending_view().joined, u"first  |  second  |  ");
     bridge::GuiVirtualSignDisplay(device_, "2", 0);
@@ -120,9 +120,9 @@ TEST_F(BridgeTest, OnlyTheLastCommandOfABurstReachesTheListSign) {
     GuiScrollingSignShow();  // both windows: the list sign plays, the ticker shows
     ASSERT_NE(list(), nullptr);
     ASSERT_NE(scrolling(), nullptr);
-    pending_h8_device_set_line(device_, 0, ">one");
-    pending_h8_device_set_line(device_, 1, ">two");
-    pending_h8_device_set_line(device_, 2, ">three");
+    hardware_set_slot_line(device_, 0, ">one");
+    hardware_set_slot_line(device_, 1, ">two");
+    hardware_set_slot_line(device_, 2, ">three");
     bridge::GuiVirtualSignDisplay(device_, "0", 4);
     platform::clock_advance_ms(600);
     desktop::pump_messages();
@@ -148,7 +148,7 @@ TEST_F(BridgeTest, OnlyTheLastCommandOfABurstReachesTheListSign) {
 TEST_F(BridgeTest, DisplayFromTheEngineThread) {
     start({"-server_ip", "h"});
     GuiVirtualSignShow();
-    pending_h8_device_set_line(device_, 3, ">engine line");
+    hardware_set_slot_line(device_, 3, ">engine line");
     _hardware* dev = device_;
     ASSERT_TRUE(recording_engine_run([dev] { GuiVirtualSignDisplay(dev, "3N", 4); }));
     EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:APP_ACTIVE_THREAT"});
@@ -161,7 +161,7 @@ TEST_F(BridgeTest, DisplayFromTheEngineThread) {
 TEST_F(BridgeTest, JoinedTextStaysWithinItsRoom) {
     start({});
     std::string long_line = ">" + std::string(510, 'x');
-    for (int i = 0; i < 27; ++i) pending_h8_device_set_line(device_, i, long_line.c_str());
+    for (int i = 0; i < 27; ++i) hardware_set_slot_line(device_, i, long_line.c_str());
     std::string letters;
     for (int i = 0; i < 27; ++i) letters.push_back(char('0' + i));
     letters += letters;  // 54 line letters: only 31 slots
@@ -356,7 +356,7 @@ TEST_F(BridgeTest, SoundsAreSentOutsideThePendingTextLock) {
     GuiVirtualSignShow();
     LockProbe probe;
     platform::sound_set_player(&probe);
-    pending_h8_device_set_line(device_, 0, ">text");
+    hardware_set_slot_line(device_, 0, ">text");
     _hardware* dev = device_;
     ASSERT_TRUE(recording_engine_run([dev] { GuiVirtualSignDisplay(dev, "0K", 4); }));
     EXPECT_EQ(probe.calls, 1);

@@ -16,7 +16,7 @@
 
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
-#include "desktop/pending_h8.h"
+#include "engine/hardware_list.h"
 #include "tests/desktop/recording_engine.h"
 #include "desktop/tellmar_dlg.h"
 #include "desktop/window_message.h"

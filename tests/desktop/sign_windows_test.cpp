@@ -32,7 +32,7 @@ class SignWindowsTest : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        device_ = pending_h8_device_new(1);
+        device_ = hardware_test_device_new(1);
         CSystemTray::set_tray_available_for_tests(1);
     }
     void TearDown() override {
@@ -45,7 +45,7 @@ class SignWindowsTest : public DesktopTest {
             return d.DoModal();
         };
         CSystemTray::set_tray_available_for_tests(-1);
-        pending_h8_device_free(device_);
+        hardware_test_device_free(device_);
         DesktopTest::TearDown();
     }
     // The windows on their own, without the main dialog.
@@ -97,9 +97,9 @@ TEST_F(SignWindowsTest, DisplayCommandLinesAppearInTheListSign) {
     start({"-server_ip", "h"});
     GuiVirtualSignShow();
     ASSERT_NE(list(), nullptr);
-    pending_h8_device_set_line(device_, 0, "xFIRE IN BUILDING A");
-    pending_h8_device_set_line(device_, 1, "xEVACUATE NOW");
-    pending_h8_device_set_line(device_, 2, "xUSE THE STAIRS");
+    hardware_set_slot_line(device_, 0, "xFIRE IN BUILDING A");
+    hardware_set_slot_line(device_, 1, "xEVACUATE NOW");
+    hardware_set_slot_line(device_, 2, "xUSE THE STAIRS");
     bridge::GuiVirtualSignDisplay(device_, "012", 4);
     platform::clock_advance_ms(1000);
     desktop::pump_messages();
@@ -129,7 +129,7 @@ TEST_F(SignWindowsTest, LettersOutsideTheLineTableAreIgnoredAndLogged) {
     GuiVirtualSignShow();
     logged().clear();
     log_set_sign_log_sink([](const char* line) { logged().push_back(line); });
-    pending_h8_device_set_line(device_, 0, "xONE");
+    hardware_set_slot_line(device_, 0, "xONE");
     // '~' is past the table; 33 line letters make two lines too many.
     std::string letters = "0~";
     letters += std::string(32, '0');
@@ -167,7 +167,7 @@ TEST_F(SignWindowsTest, SoundLettersPlayTheirSounds) {
     // The letters of a display command reach the sign at once, before the lines.
     start({"-server_ip", "h"});
     GuiVirtualSignShow();
-    pending_h8_device_set_line(device_, 0, "xLOCKDOWN");
+    hardware_set_slot_line(device_, 0, "xLOCKDOWN");
     bridge::GuiVirtualSignDisplay(device_, "0KY", 4);
     EXPECT_EQ(sound_.played(),
               (std::vector<std::string>{"name:SPEAKERTONE1", "name:APP_LOCKDOWN"}));

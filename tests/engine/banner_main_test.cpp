@@ -9,6 +9,8 @@
 
 #include "engine/banner_config.h"
 #include "engine/banner_thread.h"
+#include "engine/banner_init.h"
+#include "database/link/link_state.h"
 #include "engine/pending_h7.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
@@ -82,16 +84,17 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
         SCOPED_TRACE(c.config);
         enginetest::write_config(c.config);
         pending_h7_reset();
+        banner_start_counters_reset();
         enginetest::RefusingPort refusing;  // nobody listens there
         const int before = connects();
         start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
         // Cleaned up before the wait (the last clean-up step precedes it).
-        ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
+        ASSERT_TRUE(eventually([] { return banner_start_hooks().databases_closed == 1; }));
         ASSERT_TRUE(enginetest::in_timed_wait());
         ASSERT_TRUE(banner_asleep());
         EXPECT_EQ(connects(), before + 1);
         EXPECT_EQ(pending_h7().lost_shown, 1);
-        EXPECT_EQ(pending_h7().databases_closed, 1);
+        EXPECT_EQ(banner_start_hooks().databases_closed, 1);
         platform::clock_advance_ms(c.delay_ms - 1);
         ASSERT_TRUE(banner_asleep());
         EXPECT_EQ(connects(), before + 1);
@@ -105,6 +108,7 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
     for (int failing_result : {0, -1}) {
         SCOPED_TRACE(failing_result);
         pending_h7_reset();
+        banner_start_counters_reset();
         static int s_result;
         s_result = failing_result;
         // First pass: the link drops (the peer closed it; the loop's read
@@ -134,7 +138,7 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
         EXPECT_TRUE(peer.join());
         EXPECT_FALSE(peer.failed());
         EXPECT_EQ(pending_h7().lost_shown, 1);
-        EXPECT_EQ(pending_h7().hardware_freed, 1);
+        EXPECT_EQ(banner_start_hooks().hardware_freed, 1);
         EXPECT_EQ(pending_h7().syncs, 2);
         ASSERT_EQ(stop(), 1);
     }
@@ -143,7 +147,7 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
 TEST_F(BannerMain, StopDuringTheReconnectWaitEndsTheThreadPromptly) {
     enginetest::RefusingPort refusing;
     start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
-    ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
+    ASSERT_TRUE(eventually([] { return banner_start_hooks().databases_closed == 1; }));
     ASSERT_TRUE(banner_asleep());
     EXPECT_EQ(connects(), 1);
     const int64_t before = platform::clock_monotonic_ms();
@@ -171,16 +175,20 @@ TEST_F(BannerMain, StopWhileWaitingForTheFirstPacketEndsTheThreadPromptly) {
 }
 
 TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
-    pending_h7().banner_init_result = 1;
+    // A table cannot be opened because the link failed.
+    banner_start_hooks().open_table = [](int) {
+        tio_link_failed_flag = 1;
+        return -1;
+    };
     ScriptedPeer peer;
     start_with_peer(peer);
     // The failed start cleans up (the last step before the wait) and waits.
-    ASSERT_TRUE(eventually([] { return pending_h7().databases_closed == 1; }));
+    ASSERT_TRUE(eventually([] { return banner_start_hooks().databases_closed == 1; }));
     // Past the close of the link (a timed wait of its own), in the pause.
     ASSERT_TRUE(eventually([] { return enginetest::count_logged("talvik_close_io closing socket") == 1; }));
     ASSERT_TRUE(enginetest::in_timed_wait());
     ASSERT_TRUE(banner_asleep());
-    EXPECT_EQ(pending_h7().banner_inits, 1);
+    EXPECT_EQ(banner_start_hooks().banner_inits, 1);
     EXPECT_EQ(pending_h7().node_loops, 0);
     EXPECT_EQ(connects(), 1);
     EXPECT_EQ(disconnects(), 1);
@@ -209,7 +217,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     // The server's PID and WPID went into the connection head.
     EXPECT_EQ(s_pid_text, "      4242");
     EXPECT_EQ(s_wpid_text, "        17");
-    EXPECT_EQ(pending_h7().banner_inits, 1);
+    EXPECT_EQ(banner_start_hooks().banner_inits, 1);
     EXPECT_EQ(pending_h7().syncs, 1);
     EXPECT_EQ(pending_h7().board_inits, 0);
     EXPECT_EQ(pending_h7().route_reloads, 1);  // the configuration was loaded
@@ -224,6 +232,7 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
         pending_h7_reset();
+        banner_start_counters_reset();
         // With no system record open this node counts as the database node.
         system_forget_database_node();
         ScriptedPeer peer;
@@ -231,7 +240,7 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
             start_with_peer(peer, {"-skip_active"});
         else
             start_with_peer(peer);
-        ASSERT_TRUE(eventually([] { return pending_h7().banner_inits == 1; }));
+        ASSERT_TRUE(eventually([] { return banner_start_hooks().banner_inits == 1; }));
         ASSERT_TRUE(banner_asleep());  // the node loop is not run: it pauses, no spinning
         EXPECT_EQ(pending_h7().syncs, 0);
         EXPECT_EQ(pending_h7().board_inits, skip ? 0 : 1);
@@ -280,7 +289,7 @@ TEST_F(BannerMain, UninstallFromTheNodeLoopRunsTheTailOnTheNextCycle) {
     ASSERT_TRUE(eventually([] { return desktop().version_mismatch == 1; }));
     EXPECT_EQ(desktop().link_mode_at_mismatch, 0);
     EXPECT_EQ(disconnects(), 1);
-    EXPECT_GE(pending_h7().databases_closed, 1);
+    EXPECT_GE(banner_start_hooks().databases_closed, 1);
     EXPECT_EQ(pending_h7().node_loops, 1);
     EXPECT_EQ(stop(), 1);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/banner_config.h"
+#include "engine/banner_init.h"
 #include "engine/pending_h7.h"
 #include "database/link/client_sock.h"
 #include "foundation/banner_events.h"
@@ -129,7 +130,7 @@ TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
     EXPECT_EQ(pending_h7().node_loops, loops);  // ended inside the wait, no further pass
     // The exit clean-up left the server: devices freed, disconnected, state closed.
-    EXPECT_GE(pending_h7().hardware_freed, 1);
+    EXPECT_GE(banner_start_hooks().hardware_freed, 1);
     EXPECT_GE(enginetest::disconnects(), 1);
     EXPECT_EQ(ClientSockGetState(), 0);
     // The events were reset on the way out.
@@ -187,6 +188,7 @@ TEST_F(BannerThread, ArgumentTableTakesNineteenEntries) {
     EXPECT_EQ(stop(), 1);
 
     pending_h7_reset();
+        banner_start_counters_reset();
     banner_debug_count = 0;
     const int before = connects();
     ASSERT_EQ(start(std::vector<const char*>(19, "-debug")), 1);

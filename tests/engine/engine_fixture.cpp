@@ -1,6 +1,8 @@
 #include "tests/support/eventually.h"
 #include "tests/engine/engine_fixture.h"
 
+#include "engine/banner_init.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -149,6 +151,11 @@ void EngineTest::SetUp() {
     ClearBannerWaitSets();
     BannerClearTerminating();
     pending_h7_reset();
+    banner_start_hooks_reset();
+    // The table opening and the database node's device list are tested on
+    // their own (banner_init_test); here the engine start passes them by.
+    banner_start_hooks().open_table = [](int) { return 0; };
+    banner_start_hooks().database_node_start = [] {};
     talvik_link_mode = 0;
     system_set_node_name("");
     system_clear_database_node();  // a client node: it runs the node loop

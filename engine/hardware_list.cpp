@@ -1,0 +1,352 @@
+// The engine's device list (see hardware_list.h).
+#include "engine/hardware_list.h"
+
+#include "engine/banner_init.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "database/tables/device_kinds.h"
+#include "database/tables/hard.h"
+#include "database/tables/hardware_record.h"
+#include "database/tables/kind_predicates.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "devices/hardware_names.h"
+#include "devices/type_predicates.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "platform/clock.h"
+
+namespace {
+
+_hardware* g_list = nullptr;
+void* g_intercom_list = nullptr;
+void* g_third_list = nullptr;
+
+// Copies a fixed-width text field (possibly not NUL-terminated) bounded by
+// both widths.
+void copy_field(char* out, int out_size, const char* in, int in_size) {
+    int n = 0;
+    while (n < in_size && n < out_size - 1 && in[n]) {
+        out[n] = in[n];
+        ++n;
+    }
+    out[n] = 0;
+}
+
+bool field_set(const char* text, int size) {
+    for (int i = 0; i < size && text[i]; ++i)
+        if (text[i] != ' ') return true;
+    return false;
+}
+
+void trim_right(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+}
+
+// Whether the node named in the record is this node: compared with the node
+// name the server gave this client in the work queue, never the host name.
+bool is_this_node(const char* node_name) {
+    char mine[16], theirs[16];
+    string_copy_max(mine, wtc_node_name, int(sizeof mine));
+    string_copy_max(theirs, node_name, int(sizeof theirs));
+    trim_right(mine);
+    trim_right(theirs);
+    return mine[0] && std::strcmp(mine, theirs) == 0;
+}
+
+// Kinds whose text the engine itself shows when the sign belongs to this node.
+bool engine_shows_text(int kind, const char* code) {
+    return TypeIsPhoenix(kind) || TypeIsRssOutput(kind) || TypeIsPhoenix5010(kind) ||
+           TypeIsTickerDisplay(kind) || HardwareIsMediaPlayer(code) || TypeIsAsciiSign(kind) ||
+           TypeIsAlgoSignSpeaker(kind) || TypeIsANDIPSpeakerSign(kind) || TypeIsInova(kind) ||
+           TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsExl3000(kind) ||
+           TypeIsHX(kind) || TypeIsProlite(kind);
+}
+
+// Virtual and network displays keep their own speed on a shared port.
+bool virtual_or_network_display(int kind) {
+    return (kind >= 117 && kind <= 129) || kind == 136 || (kind >= 145 && kind <= 148) ||
+           kind == 150 || (kind >= 153 && kind <= 156) || kind == 253 || kind == 314;
+}
+
+hardware_slot_lines* new_lines() {
+    auto* lines = static_cast<hardware_slot_lines*>(std::calloc(1, sizeof(hardware_slot_lines)));
+    if (!lines) return nullptr;
+    for (auto& l : lines->line) {
+        l = static_cast<char*>(std::calloc(1, HARDWARE_SLOT_LINE_SIZE));
+        if (!l) {
+            for (auto& f : lines->line) std::free(f);
+            std::free(lines);
+            return nullptr;
+        }
+    }
+    return lines;
+}
+
+void free_lines(hardware_slot_lines* lines) {
+    if (!lines) return;
+    for (auto& l : lines->line) std::free(l);
+    std::free(lines);
+}
+
+void release_device(_hardware* d) {
+    if (d->port_handle >= 0) d->port_handle = -1;  // the port layer closed it
+    free_lines(d->lines);
+    std::free(d->display_slots);
+    std::free(d->fifo);
+    std::free(d->input_buffer);
+    std::free(d);
+}
+
+// Another device of the list on the same serial port of the same node.
+const _hardware* shared_port_device(const _hardware* self) {
+    for (const _hardware* d = g_list; d; d = d->next)
+        if (d != self && d->port_number > 0 && d->port_number != 999 &&
+            d->port_number == self->port_number && std::strcmp(d->node_name, self->node_name) == 0)
+            return d;
+    return nullptr;
+}
+
+int default_speed(int kind, const char* code) {
+    if (TypeIsPagingTransmitter(kind)) return 1200;
+    if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
+    if (TypeIsHX(kind) || TypeIsProlite(kind) || TypeIsExl3000(kind)) return 9600;
+    if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) return 0;
+    (void)code;
+    return 9600;
+}
+
+void link_device(_hardware* d, _hardware* previous, int placement, bool display) {
+    if (!g_list) {
+        g_list = d;
+        return;
+    }
+    if (placement < 1 || display) {
+        _hardware* after = previous;
+        if (!after) {
+            after = g_list;
+            while (after->next) after = after->next;
+        }
+        d->next = after->next;
+        after->next = d;
+        return;
+    }
+    // Inputs, relays and other non-display devices go in front of the first
+    // display device that is not a control unit.
+    _hardware* prior = nullptr;
+    for (_hardware* e = g_list; e; prior = e, e = e->next) {
+        char code[11];
+        HardwareKindCode(code, int(e->kind));
+        if (e->display_slots && !HardwareIsControlUnit(code)) {
+            d->next = e;
+            if (prior)
+                prior->next = d;
+            else
+                g_list = d;
+            return;
+        }
+    }
+    prior->next = d;
+}
+
+}  // namespace
+
+_hardware* banner_get_hardware_list() { return g_list; }
+
+void banner_reset_hardware_lists() {
+    g_list = nullptr;
+    g_intercom_list = nullptr;
+    g_third_list = nullptr;
+}
+
+int banner_device_sound_allow(const _hard& rec) { return rec.sound_allow; }
+
+_hardware* load_hardware(_hardware* previous, int record_number, int reference_number,
+                         int placement) {
+    const _hard* rec = db_hard_record();
+    if (!rec) return nullptr;
+    return load_hardware_from(*rec, previous, record_number, reference_number, placement);
+}
+
+_hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_number,
+                              int reference_number, int placement) {
+    log_printf(5, 1, "load_hardware", "load_hardware %d", record_number);
+    auto* d = static_cast<_hardware*>(std::calloc(1, sizeof(_hardware)));
+    if (!d) {
+        log_printf(3, 1, "", "load_hardware MEM_MALLOC for _hardware was NULL");
+        return nullptr;
+    }
+    char code[11];
+    copy_field(code, int(sizeof code), rec.device_type, int(sizeof rec.device_type));
+    const int kind = int(HardwareKindIndex(code));
+    const bool display = HardwareIsSign(code) != 0;
+
+    d->record_number = record_number;
+    d->reference_number = reference_number;
+    d->port_handle = -1;
+    d->second_handle = -1;
+    d->check_interval = 86400;
+    const timespec now = platform::clock_realtime();
+    d->busy_sec = int32_t(now.tv_sec);
+    d->busy_usec = int32_t(now.tv_nsec / 1000);
+    d->kind = unsigned(kind);
+
+    char address[5];
+    copy_field(address, int(sizeof address), rec.atch_dev_adr, int(sizeof rec.atch_dev_adr));
+    d->device_address = address[0] ? HardwareParseDeviceAddress(address) : -1;
+    copy_field(d->owner, int(sizeof d->owner), rec.device_owner, int(sizeof rec.device_owner));
+    copy_field(d->device_id, int(sizeof d->device_id), rec.deviceid, int(sizeof rec.deviceid));
+    copy_field(d->node_name, int(sizeof d->node_name), rec.node_name, int(sizeof rec.node_name));
+    copy_field(d->ip_address, int(sizeof d->ip_address), rec.terminal_server_ip,
+               int(sizeof rec.terminal_server_ip));
+    trim_right(d->ip_address);
+    char port_text[7];
+    copy_field(port_text, int(sizeof port_text), rec.terminal_server_port,
+               int(sizeof rec.terminal_server_port));
+    d->ip_port = std::atoi(port_text);
+    char comm[4];
+    copy_field(comm, int(sizeof comm), rec.comm_port, int(sizeof rec.comm_port));
+    d->port_number = std::atoi(comm);
+    d->speed = rec.baudrate;
+    d->clock_format = std::uint8_t(rec.clock_format);
+    d->char_limit = rec.char_limit;
+    d->display_model = rec.lumicaster_model;
+    d->input_number = rec.lumicaster_input;
+    d->display_model2 = rec.lumicaster_source;
+    d->volume_normal = rec.lumicaster_volume_normal;
+    d->volume_mic = rec.lumicaster_volume_mic;
+    d->volume_mixer = rec.lumicaster_volume_mixer;
+    d->winclient = std::uint8_t(rec.winclient);
+    d->verify = std::uint8_t(rec.verify);
+    d->extra_flag = std::uint8_t(rec.byte_723);
+    d->parity = std::uint8_t(rec.parity);
+    d->xml_type = std::uint8_t(rec.xml_type);
+    // The record's sound allowance is the device's sound option: without it a
+    // virtual sign would never sound.
+    d->sound_option = banner_device_sound_allow(rec);
+    d->last_input_state = TypeIsContactDevice(kind) ? std::uint8_t(rec.clock_format) : 255;
+    d->decommissioned = rec.decommissioned ? 1 : 0;
+    if (d->decommissioned) d->connection_state = 3;
+    const int slot_field = kind > 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].slot_field & 0xff : 0;
+    d->slot_count = std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
+    if (d->speed <= 0) d->speed = default_speed(kind, code);
+
+    link_device(d, previous, placement, display);
+
+    // Shared serial port: a second device takes the first one's speed.
+    if (const _hardware* other = shared_port_device(d); other && !virtual_or_network_display(kind)) {
+        d->speed = other->speed;
+        if (!system_is_database_node() && !d->decommissioned)
+            log_printf(3, 1, "", "Warning! using previous baud for '%s' from device '%s'",
+                       d->device_id, other->device_id);
+    }
+
+    if (display) {
+        d->display_slots = static_cast<_board*>(std::calloc(HARDWARE_SLOT_COUNT, sizeof(_board)));
+        d->fifo = static_cast<_board*>(std::calloc(HARDWARE_FIFO_COUNT, sizeof(_board)));
+        if (TypeIsTickerDisplay(kind) || TypeIsBrowserSign(kind) || HardwareIsMediaPlayer(code))
+            d->port_number = 999;
+        const bool ip = field_set(rec.terminal_server_ip, int(sizeof rec.terminal_server_ip));
+        const bool tport = field_set(rec.terminal_server_port, int(sizeof rec.terminal_server_port));
+        const bool pid = field_set(rec.pager_id, int(sizeof rec.pager_id));
+        const bool phone = field_set(rec.pager_phone, int(sizeof rec.pager_phone));
+        const bool tx = field_set(rec.transmitter, int(sizeof rec.transmitter));
+        const bool epage = field_set(rec.epage, int(sizeof rec.epage));
+        if (ip && tport && pid)
+            d->device_route = 4;
+        else if (phone && pid && tx)
+            d->device_route = 2;
+        else if (phone && pid)
+            d->device_route = 3;
+        else if (epage && !TypeIsRssOutput(kind) && !HardwareIsMediaPlayer(code))
+            d->device_route = 5;
+        else if (pid && std::strncmp(rec.pager_id, "POCSAG", 6) == 0)
+            d->device_route = 1;
+        else if (pid)
+            d->device_route = 2;
+        const bool wants_lines = TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
+                                 (engine_shows_text(kind, code) && is_this_node(d->node_name));
+        bool failed = !d->display_slots || !d->fifo;
+        if (wants_lines && !failed) {
+            d->lines = new_lines();
+            failed = !d->lines;
+        }
+        if (failed) {
+            log_printf(3, 1, "", "MEM_MALLOC error for load_hardware()");
+            d->kind = 0;
+        }
+    }
+    if (kind != 314) {
+        copy_field(d->multicast_address, int(sizeof d->multicast_address), rec.multicast_ip,
+                   int(sizeof rec.multicast_ip));
+        d->priority_low = 1;
+        d->priority_high = rec.min_priority ? rec.min_priority : 1;
+        d->encrypted = TypeIsTickerDisplay(kind) ? 1 : 0;
+    }
+    log_printf(5, 1, "load_hardware", "load_hardware returns %s", d->device_id);
+    return d;
+}
+
+int banner_free_hardware() {
+    ++banner_start_hooks().hardware_freed;
+    _hardware* d = g_list;
+    while (d) {
+        _hardware* next = d->next;
+        release_device(d);
+        d = next;
+    }
+    banner_reset_hardware_lists();
+    return 0;
+}
+
+int hardware_sound_option(const _hardware* device) { return device ? device->sound_option : 0; }
+
+const char* hardware_slot_line(const _hardware* device, int line) {
+    if (!device || !device->lines || line < 0 || line >= HARDWARE_SLOT_COUNT) return nullptr;
+    return device->lines->line[line];
+}
+
+void hardware_set_slot_line(_hardware* device, int line, const char* text) {
+    if (!device || !device->lines || line < 0 || line >= HARDWARE_SLOT_COUNT || !text) return;
+    char* out = device->lines->line[line];
+    string_copy_max(out, text, HARDWARE_SLOT_LINE_SIZE);
+    for (char* p = out; *p; ++p)
+        if (*p == '\r' || *p == '\n') *p = ' ';
+}
+
+_hardware* hardware_test_device_new(int sound_option) {
+    auto* d = static_cast<_hardware*>(std::calloc(1, sizeof(_hardware)));
+    if (!d) return nullptr;
+    d->sound_option = sound_option;
+    d->port_handle = d->second_handle = -1;
+    d->lines = new_lines();
+    return d;
+}
+
+void hardware_test_device_free(_hardware* device) {
+    if (device) release_device(device);
+}
+
+const char* hardware_report_port(_hardware* device) {
+    thread_local char text[256];
+    if (!device) return "HardwareReportPort(NULL)";
+    char code[11];
+    HardwareKindCode(code, int(device->kind));
+    char network[24] = "";
+    if (device->device_address >= 0)
+        std::snprintf(network, sizeof network, " network:%d", device->device_address);
+    std::snprintf(text, sizeof text, "ID:'%s' Type:'%s' Node name:'%s' IP:%s Port:%d comm:%d%s",
+                  device->device_id, code, device->node_name, device->ip_address, device->ip_port,
+                  device->port_number, network);
+    return text;
+}
+
+const char* hardware_ip_address(const _hardware* device) { return device ? device->ip_address : ""; }
+
+int hardware_port_handle(const _hardware* device) { return device ? device->port_handle : -1; }

@@ -1,0 +1,78 @@
+// Pacing of slow devices on the fake clock.
+#include "engine/device_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "engine/hardware_list.h"
+#include "tests/support/eventually.h"
+#include "platform/clock.h"
+
+namespace {
+
+class DevicePacing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::clock_set_fake(1700000000);
+        device_ = hardware_test_device_new(0);
+    }
+    void TearDown() override {
+        hardware_test_device_free(device_);
+        platform::clock_use_real();
+    }
+    _hardware* device_ = nullptr;
+};
+
+TEST_F(DevicePacing, BusyTimeFollowsTheRateTable) {
+    struct Case {
+        int speed, count, extra_ms;
+        int64_t busy_us;  // past now
+    } cases[] = {
+        {9600, 96, -1, 96 * 80 + 100000},  // a baud rate counts as 960 bytes a second
+        {1, 384, -1, 384 * 80 + 10000},    // 38400 bytes a second
+        {7, 3, -1, 3 * 80 + 100000},       // 30 bytes a second
+        {9600, 0, 250, 250000},
+        {9600, 0, 2500, 2000000},          // whole seconds only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        device_->speed = c.speed;
+        device_set_wait(device_, c.count, c.extra_ms);
+        const int64_t busy = int64_t(device_->busy_sec - 1700000000) * 1000000 + device_->busy_usec;
+        EXPECT_NEAR(double(busy), double(c.busy_us), 2.0);
+    }
+}
+
+TEST_F(DevicePacing, WaitSleepsTheTimeLeftOnTheClock) {
+    device_->speed = 9600;
+    device_set_wait(device_, 96, -1);  // about 107.7 ms
+    EXPECT_EQ(device_wait(device_, 1), 1);
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = device_wait(device_, 0); });
+    ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
+    platform::clock_advance_ms(50);
+    EXPECT_EQ(result, -1);  // still sleeping
+    platform::clock_advance_ms(60);
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(device_wait(device_, 1), 0);  // no longer busy
+}
+
+TEST_F(DevicePacing, PauseBytesSendNothing) {
+    std::atomic<int> a{0}, b{0};
+    std::thread sender([&] {
+        a = send_com(device_, 0xFD);
+        b = send_com(device_, 0xFE);
+    });
+    ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
+    platform::clock_advance_ms(140);
+    ASSERT_TRUE(testsupport::eventually([&] { return a == -3 && platform::clock_watch_count() > 0; }));
+    EXPECT_EQ(b, 0);
+    platform::clock_advance_ms(400);
+    sender.join();
+    EXPECT_EQ(b, -2);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The engine's device list built from hardware records.
+#include "engine/hardware_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/hardware_record.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "foundation/strings.h"
+
+namespace {
+
+void put(char* field, int size, const char* text) {
+    std::memset(field, ' ', size_t(size - 1));
+    field[size - 1] = 0;
+    std::memcpy(field, text, std::min<size_t>(std::strlen(text), size_t(size - 1)));
+}
+
+_hard record(const char* kind, const char* node, const char* id) {
+    _hard h{};
+    put(h.device_type, int(sizeof h.device_type), kind);
+    put(h.node_name, int(sizeof h.node_name), node);
+    put(h.deviceid, int(sizeof h.deviceid), id);
+    put(h.comm_port, int(sizeof h.comm_port), "00");
+    return h;
+}
+
+class HardwareList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        banner_free_hardware();
+        std::memset(wtc_node_name, ' ', 15);
+        wtc_node_name[15] = 0;
+        std::memcpy(wtc_node_name, "ROOM101", 7);
+    }
+    void TearDown() override { banner_free_hardware(); }
+    _hardware* last() {
+        _hardware* d = banner_get_hardware_list();
+        while (d && d->next) d = d->next;
+        return d;
+    }
+};
+
+TEST_F(HardwareList, VirtualSignOfThisNodeHasThirtyOneLinesAndSounds) {
+    _hard h = record("VIRTL SIGN", "ROOM101", "DESK SIGN");
+    h.sound_allow = 1;
+    _hardware* d = load_hardware_from(h, last(), 7, 7, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(banner_get_hardware_list(), d);
+    EXPECT_EQ(d->kind, 136u);
+    EXPECT_EQ(d->record_number, 7);
+    EXPECT_EQ(d->port_number, 999);
+    EXPECT_EQ(d->port_handle, -1);
+    EXPECT_EQ(d->second_handle, -1);
+    EXPECT_EQ(d->check_interval, 86400);
+    EXPECT_EQ(d->encrypted, 1);
+    EXPECT_EQ(hardware_sound_option(d), 1);
+    ASSERT_NE(d->display_slots, nullptr);
+    ASSERT_NE(d->fifo, nullptr);
+    for (int i = 0; i < HARDWARE_SLOT_COUNT; ++i) {
+        ASSERT_NE(hardware_slot_line(d, i), nullptr) << i;
+        EXPECT_STREQ(hardware_slot_line(d, i), "");
+    }
+    EXPECT_EQ(hardware_slot_line(d, 31), nullptr);
+    EXPECT_EQ(hardware_slot_line(d, -1), nullptr);
+    // A line is bounded at 511 characters and has CR and LF made blanks.
+    const std::string long_text = "A\r\nB" + std::string(600, 'x');
+    hardware_set_slot_line(d, 30, long_text.c_str());
+    EXPECT_EQ(std::strlen(hardware_slot_line(d, 30)), 511u);
+    EXPECT_EQ(std::string(hardware_slot_line(d, 30)).substr(0, 4), "A  B");
+    EXPECT_STREQ(d->device_id, "DESK SIGN                     ");
+}
+
+TEST_F(HardwareList, SignOfAnotherNodeHasNoLineTable) {
+    // The host name may well be ROOM202; only the work-queue node name counts.
+    _hardware* d = load_hardware_from(record("VIRTL SIGN", "ROOM202", "OTHER"), last(), 1, 1, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->display_slots, nullptr);
+    EXPECT_EQ(hardware_slot_line(d, 0), nullptr);
+    EXPECT_EQ(hardware_sound_option(d), 0);
+}
+
+TEST_F(HardwareList, RouteFromThePagingTexts) {
+    struct Case {
+        const char* pager_id;
+        const char* phone;
+        const char* transmitter;
+        const char* ip;
+        const char* port;
+        unsigned route;
+    } cases[] = {
+        {"POCSAG123", "", "", "", "", 1},
+        {"12345", "", "", "", "", 2},
+        {"12345", "5551234", "", "", "", 3},
+        {"12345", "5551234", "TX1", "", "", 2},
+        {"12345", "", "", "10.0.0.5", "3001", 4},
+        {"", "", "", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pager_id);
+        _hard h = record(" HX       ", "ROOM202", "HX1");
+        put(h.pager_id, int(sizeof h.pager_id), c.pager_id);
+        put(h.pager_phone, int(sizeof h.pager_phone), c.phone);
+        put(h.transmitter, int(sizeof h.transmitter), c.transmitter);
+        put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), c.ip);
+        put(h.terminal_server_port, int(sizeof h.terminal_server_port), c.port);
+        _hardware* d = load_hardware_from(h, last(), 1, 1, 1);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->device_route, c.route);
+    }
+}
+
+TEST_F(HardwareList, SecondDeviceOnTheSamePortTakesTheFirstSpeed) {
+    system_forget_database_node();
+    _hard first = record(" HX       ", "ROOM101", "HX FIRST");
+    put(first.comm_port, int(sizeof first.comm_port), "03");
+    first.baudrate = 2400;
+    _hard second = record(" HX       ", "ROOM101", "HX SECOND");
+    put(second.comm_port, int(sizeof second.comm_port), "03");
+    second.baudrate = 19200;
+    ASSERT_NE(load_hardware_from(first, last(), 1, 1, 1), nullptr);
+    _hardware* d = load_hardware_from(second, last(), 2, 2, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->speed, 2400);
+    EXPECT_EQ(d->port_number, 3);
+}
+
+TEST_F(HardwareList, InputsGoInFrontOfTheFirstDisplayAndTheListIsFreed) {
+    _hardware* sign = load_hardware_from(record("VIRTL SIGN", "ROOM101", "S"), last(), 1, 1, 1);
+    _hardware* input = load_hardware_from(record("FILE MONTR", "ROOM101", "IN"), last(), 2, 2, 1);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(banner_get_hardware_list(), input);
+    EXPECT_EQ(input->next, sign);
+    EXPECT_EQ(input->display_slots, nullptr);
+    EXPECT_EQ(input->last_input_state, 255);
+    EXPECT_EQ(banner_free_hardware(), 0);
+    EXPECT_EQ(banner_get_hardware_list(), nullptr);
+}
+
+TEST_F(HardwareList, LongDeviceIdIsCutToThirty) {
+    _hard h = record("VIRTL SIGN", "ROOM101", "");
+    std::memset(h.deviceid, 'Z', sizeof h.deviceid);  // no terminator at all
+    _hardware* d = load_hardware_from(h, last(), 1, 1, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::strlen(d->device_id), 30u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HardwareList, PortServicesDescribeTheDevice) {
+    EXPECT_STREQ(hardware_report_port(nullptr), "HardwareReportPort(NULL)");
+    EXPECT_STREQ(hardware_ip_address(nullptr), "");
+    EXPECT_EQ(hardware_port_handle(nullptr), -1);
+    _hard h = record(" HX       ", "ROOM101", "HX1");
+    put(h.comm_port, int(sizeof h.comm_port), "04");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "10.1.2.3");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "3001");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "12");
+    _hardware* d = load_hardware_from(h, last(), 1, 1, 1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(hardware_ip_address(d), "10.1.2.3");
+    EXPECT_EQ(hardware_port_handle(d), -1);
+    const std::string text = hardware_report_port(d);
+    EXPECT_NE(text.find("ID:'HX1"), std::string::npos) << text;
+    EXPECT_NE(text.find("IP:10.1.2.3 Port:3001 comm:4 network:"), std::string::npos) << text;
+}
+
+}  // namespace
