@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/paths.h"
+#include "tests/support/eventually.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_peer.h"
@@ -364,7 +365,8 @@ TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) {
         line.device_write("reading 42");
-        seen = eventually([] { return logged("reading 42"); });
+        seen = testsupport::eventually([] { return logged("reading 42"); },
+                                       std::chrono::seconds(1));
     }
     ASSERT_TRUE(seen);
     // Nothing more comes: the reader sleeps until data or the stop comes.
