@@ -157,7 +157,9 @@ void link_device(_hardware* d, _hardware* previous, int placement, bool display)
 
 }  // namespace
 
-_hardware* banner_get_hardware_list() { return g_list; }
+_hardware* banner_get_hardware_list() {
+    return g_list;
+}
 
 void banner_reset_hardware_lists() {
     g_list = nullptr;
@@ -165,7 +167,9 @@ void banner_reset_hardware_lists() {
     g_third_list = nullptr;
 }
 
-int banner_device_sound_allow(const _hard& rec) { return rec.sound_allow; }
+int banner_device_sound_allow(const _hard& rec) {
+    return rec.sound_allow;
+}
 
 _hardware* load_hardware(_hardware* previous, int record_number, int reference_number,
                          int placement) {
@@ -233,14 +237,17 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     d->last_input_state = TypeIsContactDevice(kind) ? std::uint8_t(rec.clock_format) : 255;
     d->decommissioned = rec.decommissioned ? 1 : 0;
     if (d->decommissioned) d->connection_state = 3;
-    const int slot_field = kind > 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].slot_field & 0xff : 0;
-    d->slot_count = std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
+    const int slot_field =
+        kind > 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].slot_field & 0xff : 0;
+    d->slot_count =
+        std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
     if (d->speed <= 0) d->speed = default_speed(kind, code);
 
     link_device(d, previous, placement, display);
 
     // Shared serial port: a second device takes the first one's speed.
-    if (const _hardware* other = shared_port_device(d); other && !virtual_or_network_display(kind)) {
+    if (const _hardware* other = shared_port_device(d);
+        other && !virtual_or_network_display(kind)) {
         d->speed = other->speed;
         if (!system_is_database_node() && !d->decommissioned)
             log_printf(3, 1, "", "Warning! using previous baud for '%s' from device '%s'",
@@ -253,7 +260,8 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
         if (TypeIsTickerDisplay(kind) || TypeIsBrowserSign(kind) || HardwareIsMediaPlayer(code))
             d->port_number = 999;
         const bool ip = field_set(rec.terminal_server_ip, int(sizeof rec.terminal_server_ip));
-        const bool tport = field_set(rec.terminal_server_port, int(sizeof rec.terminal_server_port));
+        const bool tport =
+            field_set(rec.terminal_server_port, int(sizeof rec.terminal_server_port));
         const bool pid = field_set(rec.pager_id, int(sizeof rec.pager_id));
         const bool phone = field_set(rec.pager_phone, int(sizeof rec.pager_phone));
         const bool tx = field_set(rec.transmitter, int(sizeof rec.transmitter));
@@ -305,7 +313,9 @@ int banner_free_hardware() {
     return 0;
 }
 
-int hardware_sound_option(const _hardware* device) { return device ? device->sound_option : 0; }
+int hardware_sound_option(const _hardware* device) {
+    return device ? device->sound_option : 0;
+}
 
 const char* hardware_slot_line(const _hardware* device, int line) {
     if (!device || !device->lines || line < 0 || line >= HARDWARE_SLOT_COUNT) return nullptr;
@@ -347,6 +357,53 @@ const char* hardware_report_port(_hardware* device) {
     return text;
 }
 
-const char* hardware_ip_address(const _hardware* device) { return device ? device->ip_address : ""; }
+const char* hardware_ip_address(const _hardware* device) {
+    return device ? device->ip_address : "";
+}
 
-int hardware_port_handle(const _hardware* device) { return device ? device->port_handle : -1; }
+int hardware_port_handle(const _hardware* device) {
+    return device ? device->port_handle : -1;
+}
+
+int RecordHasMessageSlots(const _hardware* device) {
+    return device && device->display_slots ? 1 : 0;
+}
+
+int HardwareDeviceIsNetworked(const _hardware* device) {
+    if (!device) return 0;
+    return device->ip_port > 0 && string_has_text(device->ip_address, sizeof device->ip_address) &&
+                   device->device_route <= 1
+               ? 1
+               : 0;
+}
+
+int HardwareDeviceIsAND(const _hardware* device) {
+    if (!device) return 0;
+    switch (device->kind) {
+        case 41:
+        case 42:
+        case 49:
+        case 50:
+        case 51:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void HardwareCopyToDevice(_hardware* device) {
+    const _hard* rec = db_hard_record();
+    if (!device || !rec) return;
+    // The record's texts are blank-padded fields, not NUL-terminated.
+    std::memcpy(device->device_id, rec->deviceid, sizeof device->device_id - 1);
+    device->device_id[sizeof device->device_id - 1] = 0;
+    std::memcpy(device->registration_ip, rec->terminal_server_ip,
+                sizeof device->registration_ip - 1);
+    device->registration_ip[sizeof device->registration_ip - 1] = 0;
+    char code[sizeof rec->device_type + 1] = {};
+    std::memcpy(code, rec->device_type, sizeof rec->device_type);
+    device->kind = HardwareKindIndex(code);
+    device->winclient = std::uint8_t(rec->winclient);
+    device->record_number = db_hard_getcur();
+    device->decommissioned = std::uint8_t(rec->decommissioned);
+}

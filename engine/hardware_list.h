@@ -59,6 +59,7 @@ struct _hardware {
     std::int32_t volume_normal, volume_mic, volume_mixer;
     char node_name[16];
     char ip_address[16];
+    char registration_ip[16];  // the address the device's own desktop client registered from
     std::int32_t ip_port;
     std::int32_t site;
     std::int32_t groups[2][80];
@@ -110,6 +111,18 @@ int banner_device_sound_allow(const _hard& rec);
 
 // Accessors the desktop's display bridge reads.
 int hardware_sound_option(const _hardware* device);
+
+// Device-record predicates: a record (may be null) that owns a message-slot
+// table; one reached over the network (IP port above 0, an address, and a
+// direct or POCSAG route); one of the AND IP kinds (sign, speaker, button,
+// input, output).
+int RecordHasMessageSlots(const _hardware* device);
+int HardwareDeviceIsNetworked(const _hardware* device);
+int HardwareDeviceIsAND(const _hardware* device);
+// Copies the current hardware record's device id, device address, kind,
+// desktop-client byte, record number and raw decommissioned byte into the
+// device record; nothing without one.
+void HardwareCopyToDevice(_hardware* device);
 // Line `line` (0..30) of the device's line table; null when it has none.
 const char* hardware_slot_line(const _hardware* device, int line);
 // Writes a line (bounded, CR and LF made blanks).

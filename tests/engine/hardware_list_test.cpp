@@ -29,7 +29,7 @@ _hard record(const char* kind, const char* node, const char* id) {
 }
 
 class HardwareList : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         banner_free_hardware();
         std::memset(wtc_node_name, ' ', 15);
@@ -92,12 +92,9 @@ TEST_F(HardwareList, RouteFromThePagingTexts) {
         const char* port;
         unsigned route;
     } cases[] = {
-        {"POCSAG123", "", "", "", "", 1},
-        {"12345", "", "", "", "", 2},
-        {"12345", "5551234", "", "", "", 3},
-        {"12345", "5551234", "TX1", "", "", 2},
-        {"12345", "", "", "10.0.0.5", "3001", 4},
-        {"", "", "", "", "", 0},
+        {"POCSAG123", "", "", "", "", 1},         {"12345", "", "", "", "", 2},
+        {"12345", "5551234", "", "", "", 3},      {"12345", "5551234", "TX1", "", "", 2},
+        {"12345", "", "", "10.0.0.5", "3001", 4}, {"", "", "", "", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pager_id);
@@ -169,6 +166,40 @@ TEST_F(HardwareList, PortServicesDescribeTheDevice) {
     const std::string text = hardware_report_port(d);
     EXPECT_NE(text.find("ID:'HX1"), std::string::npos) << text;
     EXPECT_NE(text.find("IP:10.1.2.3 Port:3001 comm:4 network:"), std::string::npos) << text;
+}
+
+TEST_F(HardwareList, DeviceRecordPredicates) {
+    EXPECT_EQ(RecordHasMessageSlots(nullptr), 0);
+    EXPECT_EQ(HardwareDeviceIsNetworked(nullptr), 0);
+    EXPECT_EQ(HardwareDeviceIsAND(nullptr), 0);
+
+    _hardware* sign = load_hardware_from(record("VIRTL SIGN", "ROOM101", "S"), last(), 1, 1, 1);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(RecordHasMessageSlots(sign), 1);
+    _hardware* input = load_hardware_from(record("FILE MONTR", "ROOM101", "IN"), last(), 2, 2, 1);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(RecordHasMessageSlots(input), 0);
+
+    // Networked: port above 0, an address, and a direct (0) or POCSAG (1) route.
+    struct Case {
+        int port;
+        const char* ip;
+        unsigned route;
+        int networked;
+    } cases[] = {{3001, "10.1.2.3", 0, 1}, {3001, "10.1.2.3", 1, 1}, {3001, "10.1.2.3", 2, 0},
+                 {0, "10.1.2.3", 0, 0},    {3001, "  \r\n", 0, 0},   {-1, "10.1.2.3", 0, 0}};
+    for (const Case& c : cases) {
+        input->ip_port = c.port;
+        string_copy_max(input->ip_address, c.ip, int(sizeof input->ip_address));
+        input->device_route = c.route;
+        EXPECT_EQ(HardwareDeviceIsNetworked(input), c.networked) << c.port << " " << c.ip;
+    }
+
+    for (unsigned kind = 0; kind < 400; ++kind) {
+        input->kind = kind;
+        const bool and_kind = kind == 41 || kind == 42 || (kind >= 49 && kind <= 51);
+        EXPECT_EQ(HardwareDeviceIsAND(input), and_kind ? 1 : 0) << kind;
+    }
 }
 
 }  // namespace
