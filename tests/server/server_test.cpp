@@ -406,7 +406,10 @@ int raw_handshaken(int port, const char* node) {
 TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     add_desk();
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "1"}));
+    // The silent client is dropped after 5 s; the good client's longest pause
+    // (queuing the alert below starts a program) stays well within that even
+    // on a loaded machine.
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "5"}));
     connect(server.port());
     open_tables();
     EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
@@ -439,7 +442,7 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     close(fd);
 
     // The good client keeps polling (it is not silent) while the others are dropped.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     while (!server.wait_log("dropped", 6, 0) && std::chrono::steady_clock::now() < until)
         ASSERT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
     ASSERT_TRUE(server.wait_log("dropped", 6, 0)) << server.log();
