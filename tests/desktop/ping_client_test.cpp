@@ -75,6 +75,18 @@ class PingTest : public DesktopTest {
     }
 };
 
+// A real echo over loopback takes whatever time the machine gives it, and the
+// test moves the fake clock on while it waits: its time is not compared.
+std::vector<std::string> times_cleared(std::vector<std::string> lines) {
+    for (std::string& l : lines) {
+        const size_t at = l.find(" Time ");
+        if (at == std::string::npos) continue;
+        const size_t end = l.find(' ', at + 6);
+        if (end != std::string::npos) l.replace(at + 6, end - (at + 6), "0");
+    }
+    return lines;
+}
+
 std::string echo_line(int seq, const char* name = "NA") {
     return "PING (Echo Reply) ===> Sequence " + std::to_string(seq) +
            " Time 0 Address 127.0.0.1 Name " + name;
@@ -97,7 +109,7 @@ TEST_F(PingTest, LoopbackOverTheRawSocketFallback) {
     EXPECT_EQ(d.last_ping_status(), 0);
     const std::vector<std::string> want = {echo_line(0), echo_line(1), echo_line(2), echo_line(3),
                                            echo_line(4)};
-    EXPECT_EQ(ping_lines(d), want);
+    EXPECT_EQ(times_cleared(ping_lines(d)), want);
     // Every line carries the stamp first.
     EXPECT_TRUE(d.ping_log_view()->lines()[0].contains(QStringLiteral(" AM PING")) ||
                 d.ping_log_view()->lines()[0].contains(QStringLiteral(" PM PING")));
@@ -147,7 +159,7 @@ TEST_F(PingTest, LoopbackOverTheDatagramSocket) {
     EXPECT_EQ(d.last_ping_status(), 0);
     const std::vector<std::string> want = {echo_line(0), echo_line(1), echo_line(2), echo_line(3),
                                            echo_line(4)};
-    EXPECT_EQ(ping_lines(d), want);
+    EXPECT_EQ(times_cleared(ping_lines(d)), want);
 }
 
 TEST_F(PingTest, NoAnswerOnEitherPath) {
