@@ -149,9 +149,7 @@ void CScrollingVSignStaticText::OnCommand(int id) {
 }
 
 void CScrollingVSignStaticText::ShowMenu(const QPoint& at) {
-    for (QAction* a : menu_->actions())
-        if (a->data().isValid()) a->setEnabled(lockout_ == 0);
-    menu_->popup(mapToGlobal(at));
+    popup_sign_menu(menu_, this, at, lockout_ != 0);
 }
 
 void CScrollingVSignStaticText::mousePressEvent(QMouseEvent* event) {

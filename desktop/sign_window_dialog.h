@@ -6,8 +6,17 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMenu>
 #include <functional>
 #include <utility>
+
+// Shows a sign window's popup menu at a point of the widget: every command item
+// is greyed while the server's lockout is on.
+inline void popup_sign_menu(QMenu* menu, const QWidget* widget, const QPoint& at, bool locked) {
+    for (QAction* a : menu->actions())
+        if (a->data().isValid()) a->setEnabled(!locked);
+    menu->popup(widget->mapToGlobal(at));
+}
 
 class SignWindowDialog : public QDialog {
   public:

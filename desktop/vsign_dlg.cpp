@@ -170,9 +170,7 @@ void CVSignListBox::OnCommand(int id) {
 }
 
 void CVSignListBox::ShowMenu(const QPoint& at) {
-    for (QAction* a : menu_->actions())
-        if (a->data().isValid()) a->setEnabled(lockout_ == 0);
-    menu_->popup(mapToGlobal(at));
+    popup_sign_menu(menu_, this, at, lockout_ != 0);
 }
 
 void CVSignListBox::mousePressEvent(QMouseEvent* event) {
