@@ -9,24 +9,11 @@
 #include <vector>
 
 #include "database/tables/device_kinds.h"
+#include "tests/devices/kind_rows.h"
 
 namespace {
 
-std::vector<int> rows_of(const std::string& list) {
-    std::vector<int> out;
-    size_t at = 0;
-    while (at < list.size()) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        const std::string part = list.substr(at, comma - at);
-        const size_t dash = part.find('-');
-        const int first = std::stoi(part);
-        const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
-        for (int k = first; k <= last; ++k) out.push_back(k);
-        at = comma + 1;
-    }
-    return out;
-}
+using devicetest::rows_of;
 
 const std::set<int> kBlankRows = {0, 1, 55, 291, 297, 298, 319, 320, 336};
 

@@ -10,25 +10,12 @@
 #include "database/tables/device_kinds.h"
 #include "devices/kind_predicates.h"
 #include "devices/type_predicates.h"
+#include "tests/devices/kind_rows.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
-std::set<int> rows_of(const std::string& list) {
-    std::set<int> out;
-    size_t at = 0;
-    while (at < list.size()) {
-        size_t comma = list.find(',', at);
-        if (comma == std::string::npos) comma = list.size();
-        const std::string part = list.substr(at, comma - at);
-        const size_t dash = part.find('-');
-        const int first = std::stoi(part);
-        const int last = dash == std::string::npos ? first : std::stoi(part.substr(dash + 1));
-        for (int k = first; k <= last; ++k) out.insert(k);
-        at = comma + 1;
-    }
-    return out;
-}
+using devicetest::rows_of;
 
 std::set<int> kinds_of_codes(const std::string& codes) {
     std::set<int> out;
