@@ -375,7 +375,10 @@ void db_syspa_default_record() {
     copy_text(r->vantrel_font, "Arial", sizeof r->vantrel_font);
     r->vantrel_fgcolor = 255;
     r->sys_value_d = 20;
-    copy_text(r->tgmon_stop_password, "VEZK", sizeof r->tgmon_stop_password);
+    // The monitor's stop password is a setting, not a text built into the
+    // program; its default is the one the suite has always shipped.
+    config_get_string(nullptr, "TGMON_STOP_PASSWORD", r->tgmon_stop_password,
+                      int(sizeof r->tgmon_stop_password), "VEZK");
     r->sys_value_e = 20;
     r->opt_784 = 1;
     r->opt_785 = 1;

@@ -58,6 +58,15 @@ TEST(SyspaClosed, GettersGiveTheirDefaultsWithoutARecord) {
     EXPECT_EQ(system_is_database_node(), 1);
 }
 
+TEST_F(SyspaTest, TheDefaultStopPasswordIsASetting) {
+    dbtest::root().write("home/tollgar/tollgar.cfg",
+                 "SYSPISAM /home/tollgar/database/syspisam\nTGMON_STOP_PASSWORD K7QX\n");
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    ASSERT_NE(db_syspa_record(), nullptr);
+    EXPECT_STREQ(db_syspa_record()->tgmon_stop_password, "K7QX");
+}
+
 TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     program_type = 32;
     system_register_sign_settings_store(record_store);
