@@ -148,8 +148,12 @@ TEST(Spawn, HiddenChildrenGetNoDescriptorsAndNoTerminal) {
     const std::string text = slurp(root.file("fd.txt"));
     EXPECT_EQ(text.find("/proc/self/fd/" + std::to_string(leaked)), std::string::npos) << text;
     EXPECT_NE(text.find("/dev/null"), std::string::npos) << text;
-    EXPECT_EQ(text.find(std::to_string(getsid(0)) + "\n"), std::string::npos)
-        << text;  // a session of its own
+    // The last line is the child's session id: a session of its own is one that
+    // differs from ours. Compare whole numbers; ours may be 0 in a container.
+    const std::size_t cut = text.find_last_of('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    const std::string sid_line = text.substr(cut == std::string::npos ? 0 : cut + 1);
+    ASSERT_FALSE(sid_line.empty()) << text;
+    EXPECT_NE(std::stol(sid_line), static_cast<long>(getsid(0))) << text;
 }
 
 TEST(Spawn, ChildrenNotWaitedForAreReaped) {
