@@ -5,7 +5,12 @@
 #include <ctime>
 
 #include "database/tables/device_kinds.h"
+#include "engine/banner_config.h"
+#include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "database/tables/wtc.h"
+#include "devices/type_predicates.h"
+#include "foundation/strings.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
@@ -80,4 +85,18 @@ int send_com(_hardware* device, int byte) {
             log_printf(3, 1, "", "---> send_com() ERROR ON WRITE %s", hardware_report_port(device));
     }
     return b;
+}
+
+int BannerOpenPort(_hardware* device, int) {
+    if (!device || banner_config.skip_opening_any_ports) return -1;
+    if (string_compare_n_trimmed(wtc_node_name, device->node_name, 16) != 0)
+        return -1;  // another node's device
+    if (TypeIsTickerDisplay(int(device->kind))) {
+        if (banner_config.vantrel_deactivate)
+            log_printf(3, 1, "", "Vantrel deactivated %s", device->device_id);
+        else
+            GuiShowChosenSign();
+        return -1;
+    }
+    return -1;
 }

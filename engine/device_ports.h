@@ -12,3 +12,8 @@ int device_wait(_hardware* device, int test);
 // Writes one byte; 0xFD and 0xFE are pauses of 140 and 400 ms (results -3
 // and -2). Returns the byte.
 int send_com(_hardware* device, int byte);
+
+// Opens the device's port by its kind (callers pass 1 as the flag): the
+// handle (0 or above) when open, -1 otherwise. The desktop's own virtual
+// devices have nothing to open: their windows are shown instead.
+int BannerOpenPort(_hardware* device, int flag);

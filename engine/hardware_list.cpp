@@ -24,6 +24,9 @@
 namespace {
 
 _hardware* g_list = nullptr;
+// Records taken out of the list by hardware_unlink_device: their callers read
+// them after the call, so they are freed with the list.
+_hardware* g_unlinked = nullptr;
 void* g_intercom_list = nullptr;
 void* g_third_list = nullptr;
 
@@ -303,12 +306,15 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
 
 int banner_free_hardware() {
     ++banner_start_hooks().hardware_freed;
-    _hardware* d = g_list;
-    while (d) {
-        _hardware* next = d->next;
-        release_device(d);
-        d = next;
+    for (_hardware* head : {g_list, g_unlinked}) {
+        _hardware* d = head;
+        while (d) {
+            _hardware* next = d->next;
+            release_device(d);
+            d = next;
+        }
     }
+    g_unlinked = nullptr;
     banner_reset_hardware_lists();
     return 0;
 }
@@ -406,4 +412,23 @@ void HardwareCopyToDevice(_hardware* device) {
     device->winclient = std::uint8_t(rec->winclient);
     device->record_number = db_hard_getcur();
     device->decommissioned = std::uint8_t(rec->decommissioned);
+}
+
+void hardware_unlink_device(_hardware* device) {
+    _hardware* prior = nullptr;
+    for (_hardware* d = g_list; d; prior = d, d = d->next) {
+        if (d != device) continue;
+        (prior ? prior->next : g_list) = d->next;
+        free_lines(d->lines);
+        std::free(d->display_slots);
+        std::free(d->fifo);
+        std::free(d->input_buffer);
+        d->lines = nullptr;
+        d->display_slots = nullptr;
+        d->fifo = nullptr;
+        d->input_buffer = nullptr;
+        d->next = g_unlinked;
+        g_unlinked = d;
+        return;
+    }
 }

@@ -103,6 +103,10 @@ _hardware* load_hardware(_hardware* previous, int record_number, int reference_n
 _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_number,
                               int reference_number, int placement);
 
+// Takes the device out of the list and releases the buffers it owns; the
+// record itself stays readable until banner_free_hardware.
+void hardware_unlink_device(_hardware* device);
+
 // Frees every record of the list and empties the list heads. Returns 0.
 int banner_free_hardware();
 

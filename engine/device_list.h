@@ -1,0 +1,33 @@
+// Services over the engine's device list: finding devices by record number,
+// id or kind, taking one device out, module groups, and who this node is.
+// The list itself and its records are in hardware_list.h.
+#pragma once
+
+struct _hardware;
+
+// The device with that hardware record number; null for 0 or less and when
+// none has it.
+_hardware* GetHardwareRecord(long record_number);
+// The last device of the list; null when the list is empty.
+_hardware* GetHardwareLastRecord();
+// The first device whose 31-character device id equals `device_id` exactly.
+_hardware* BannerFindDeviceById(const char* device_id);
+// Unlinks the first device of the list that matches `device` (match 0: the
+// same hardware record number; 1: the same device id; other values match
+// nothing), releases the buffers it owns and returns the device that
+// followed it (null when it was the last or nothing matched). With `log`
+// set logs the removal. The record itself stays readable until the list is
+// freed (callers read its kind after the call).
+_hardware* delete_hardware(_hardware* device, int log, int match);
+// Record number of the first device of that kind that is not
+// decommissioned; 0 when none.
+long BannerFindDeviceOfKind(int kind);
+// Mode 0 releases the module group of the device; mode 1 makes the first
+// member of its group the head and returns it when the group has at least
+// two members, else null.
+_hardware* banner_group_reset(_hardware* device, int mode);
+// 1 when this engine runs as the server's own node ("server__bclient") or
+// as a forked device process, else 0.
+int banner_check_is_server();
+// 1 when the device's owning client is running (see the device fields).
+int banner_check_client_active(_hardware* device);
