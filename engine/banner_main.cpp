@@ -12,7 +12,11 @@
 #include "engine/gui_bridge.h"
 #include "engine/banner_init.h"
 #include "engine/hardware_list.h"
+#include "engine/announcements.h"
+#include "engine/node_loop.h"
 #include "engine/pending_h7.h"
+#include "engine/virtual_delivery.h"
+#include "database/link/scrambler.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
@@ -39,7 +43,38 @@ char banner_sync_device_type[11] = "";
 long banner_sync_record = 0;
 int banner_sync_mode = 0;
 
+BannerMainSteps& banner_main_steps() {
+    static BannerMainSteps steps;
+    return steps;
+}
+
 namespace {
+
+int node_loop_step() {
+    if (auto f = banner_main_steps().node_loop) return f();
+    return check_banner_node_commands();
+}
+
+void client_sync_step(long sync_record, int flag) {
+    if (auto f = banner_main_steps().client_sync)
+        f(sync_record, flag);
+    else
+        banner_client_sync(sync_record, flag);
+}
+
+void show_lost_connection_step() {
+    if (auto f = banner_main_steps().show_lost_connection)
+        f();
+    else
+        banner_show_lost_connection();
+}
+
+void multicast_start_step() {
+    if (auto f = banner_main_steps().multicast_start)
+        f();
+    else
+        MulticastListenerStart();
+}
 
 constexpr long kServerNodeProgramType = 1024;  // the banner program
 constexpr int kReconnectDelaySeconds = 15;
@@ -213,7 +248,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
     char multicast[10];
     if (config_get_key(nullptr, "MULTICAST_ENABLE", multicast, int(sizeof multicast)) == 0 ||
         banner_multicast_enable)
-        MulticastListenerStart();
+        multicast_start_step();
     c.state = 2;
 }
 
@@ -222,7 +257,7 @@ void engine_start_step(Cycle& c, const BannerOptions& o) {
     if (banner_init(o.ignore_delete_broadcast, o.purge, banner_sync_record, o.api_only) != 0)
         c.error = -1;
     if (!system_is_database_node())
-        banner_client_sync(banner_sync_record, 10);
+        client_sync_step(banner_sync_record, 10);
     else if (!o.skip_active)
         board_init();
     c.state = 3;
@@ -292,6 +327,7 @@ void banner_register_port_services() {
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
+    scrambler_register_system();
     if (!read_prepass(argc, argv)) {
         log_printf(3, 1, "", "tgbanner exiting: an option was given without its value.");
         return -1;
@@ -334,7 +370,7 @@ int tgbanner_main(int argc, const char* const* argv) {
 
         if (c.error < 0 || c.reconnect || tio_link_failed() > 0) {
             c.state = 1;
-            banner_show_lost_connection();
+            show_lost_connection_step();
             banner_free_hardware();
             banner_close_databases();
             talvik_client_disconnect();
@@ -372,7 +408,7 @@ int tgbanner_main(int argc, const char* const* argv) {
                 break;
             case 3:
                 if (!system_is_database_node()) {
-                    if (check_banner_node_commands() < 0) c.reconnect = 1;
+                    if (node_loop_step() < 0) c.reconnect = 1;
                 } else {
                     banner_pause_ms(1000);  // nothing to poll here: don't spin
                 }
