@@ -50,6 +50,13 @@ BannerMainSteps& banner_main_steps() {
 
 namespace {
 
+// The display settings of the system parameters reach the desktop's signs.
+int store_sign_settings(const char* font_name, int bold, int background, int text, int font_size,
+                        int scroll_or_static, int speed, int lockout) {
+    return GuiSignSettingsStore(font_name, bold, background, text, font_size, scroll_or_static,
+                                speed, lockout);
+}
+
 int node_loop_step() {
     if (auto f = banner_main_steps().node_loop) return f();
     return check_banner_node_commands();
@@ -328,6 +335,7 @@ int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
     scrambler_register_system();
+    system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {
         log_printf(3, 1, "", "tgbanner exiting: an option was given without its value.");
         return -1;
