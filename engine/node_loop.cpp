@@ -18,6 +18,7 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 
 NodeLoopState node_loop_state;
@@ -86,11 +87,10 @@ int find_next(const char* own_pid, const char* own_wpid) {
     return 1;
 }
 
+// A fixed-width record field as a C text (the buffer holds the field and a NUL).
 template <size_t N>
-void text_of(char (&out)[N], const char* field, size_t width) {
-    const size_t n = strnlen(field, width < N - 1 ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
+void text_of(char (&out)[N], const char* field) {
+    string_copy_max(out, field, int(N));
 }
 
 }  // namespace
@@ -119,12 +119,12 @@ int check_banner_node_commands() {
         _wtc* w = db_wtc_record();
         if (!w) return result;
         if (banner_debug_level >= 3 || diagnostic_label_enabled("client_commands")) {
-            char pid[12], priority[5], command[3], destin[3], source[3];
-            text_of(pid, w->dwc_pid, sizeof w->dwc_pid);
-            text_of(priority, w->dwc_priority, sizeof w->dwc_priority);
-            text_of(command, w->dwc_rec_type, 2);
-            text_of(destin, w->dwc_msg_destin, 2);
-            text_of(source, w->dwc_msg_source, 2);
+            char pid[11], priority[4], command[3], destin[3], source[3];
+            text_of(pid, w->dwc_pid);
+            text_of(priority, w->dwc_priority);
+            text_of(command, w->dwc_rec_type);
+            text_of(destin, w->dwc_msg_destin);
+            text_of(source, w->dwc_msg_source);
             log_printf(3, 1, "", "Client Command [%s] Pri=%s %s %s %s p=%ld h=%ld", pid, priority,
                        command, destin, source, long(w->dwc_parent_recno), long(w->dwc_hard_recno));
         }
@@ -135,13 +135,13 @@ int check_banner_node_commands() {
         } else if (std::strncmp(w->dwc_pid, own_pid, 10) != 0 ||
                    std::strncmp(w->dwc_windows_pid, own_wpid, 10) != 0) {
             if (find_mode == 0) {
-                char node[17], pid[12], wpid[12], command[3], source[3], destin[3];
-                text_of(node, w->dwc_node_name, sizeof w->dwc_node_name);
-                text_of(pid, w->dwc_pid, sizeof w->dwc_pid);
-                text_of(wpid, w->dwc_windows_pid, sizeof w->dwc_windows_pid);
-                text_of(command, w->dwc_rec_type, 2);
-                text_of(source, w->dwc_msg_source, 2);
-                text_of(destin, w->dwc_msg_destin, 2);
+                char node[16], pid[11], wpid[11], command[3], source[3], destin[3];
+                text_of(node, w->dwc_node_name);
+                text_of(pid, w->dwc_pid);
+                text_of(wpid, w->dwc_windows_pid);
+                text_of(command, w->dwc_rec_type);
+                text_of(source, w->dwc_msg_source);
+                text_of(destin, w->dwc_msg_destin);
                 log_printf(3, 1, "",
                            "Received information for '%s' other PID '%s' WPID '%s' type='%s' "
                            "source='%s' destin='%s'.",

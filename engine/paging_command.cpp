@@ -15,14 +15,6 @@ namespace {
 
 constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
 
-// A fixed-width record text as a C text.
-template <size_t N>
-void field_text(char (&out)[N], const char* field, size_t width) {
-    const size_t n = strnlen(field, width < N - 1 ? width : N - 1);
-    std::memcpy(out, field, n);
-    out[n] = '\0';
-}
-
 }  // namespace
 
 _hardware* banner_find_transmitter(const char* node_name, int port, long record_number) {
@@ -46,10 +38,10 @@ int banner_paging_command() {
     _wtc* record = db_wtc_record();
     if (!record) return kPageHandled;
     _wtc& w = *record;
-    char kind_code[17];
-    field_text(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
-    char pin[32];
-    field_text(pin, w.dwc_data, sizeof w.dwc_data);
+    char kind_code[sizeof w.dwc_return_node];
+    string_copy_max(kind_code, w.dwc_return_node, int(sizeof kind_code));
+    char pin[sizeof w.dwc_data];
+    string_copy_max(pin, w.dwc_data, int(sizeof pin));
     if (HardwareKindIndex(kind_code) == kVirtualPager) {
         GuiVirtualPagerShow();
         log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
@@ -62,9 +54,9 @@ int banner_paging_command() {
                    long(w.dwc_record_num));
         return kPageHandled;
     }
-    char from_pin[12], guon[13];
-    field_text(from_pin, w.dwc_from_pin, sizeof w.dwc_from_pin);
-    field_text(guon, w.dwc_guon_table, sizeof w.dwc_guon_table);
+    char from_pin[sizeof w.dwc_from_pin], guon[sizeof w.dwc_guon_table];
+    string_copy_max(from_pin, w.dwc_from_pin, int(sizeof from_pin));
+    string_copy_max(guon, w.dwc_guon_table, int(sizeof guon));
     banner_send_page(transmitter, w.dwc_msg_buffer, pin, from_pin, guon, w.dwc_pid_or_pin,
                      w.dwc_expect_return, w.dwc_baudrate, w.dwc_sound_with_message, w.dwc_zone,
                      w.dwc_message_type, w.dwc_hard_recno);
