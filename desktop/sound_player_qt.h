@@ -9,6 +9,7 @@ class QtSoundPlayer : public platform::SoundPlayer {
   public:
     bool play_named(std::string_view name) override;
     bool play_file(std::string_view path) override;
+    bool play_queued_file(std::string_view path, bool interrupt) override;
 };
 
 // Whether a built-in sound of that name exists.

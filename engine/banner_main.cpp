@@ -7,19 +7,23 @@
 #include <string>
 #include <system_error>
 
-#include "engine/banner_config.h"
-#include "engine/banner_options.h"
-#include "engine/gui_bridge.h"
-#include "engine/banner_init.h"
-#include "engine/hardware_list.h"
-#include "engine/pending_h7.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
+#include "database/link/scrambler.h"
 #include "database/link/tio.h"
 #include "database/system_switches.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
+#include "engine/announcements.h"
+#include "engine/banner_config.h"
+#include "engine/banner_init.h"
+#include "engine/banner_options.h"
+#include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
+#include "engine/node_loop.h"
+#include "engine/pending_h7.h"
+#include "engine/virtual_delivery.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -39,7 +43,45 @@ char banner_sync_device_type[11] = "";
 long banner_sync_record = 0;
 int banner_sync_mode = 0;
 
+BannerMainSteps& banner_main_steps() {
+    static BannerMainSteps steps;
+    return steps;
+}
+
 namespace {
+
+// The display settings of the system parameters reach the desktop's signs.
+int store_sign_settings(const char* font_name, int bold, int background, int text, int font_size,
+                        int scroll_or_static, int speed, int lockout) {
+    return GuiSignSettingsStore(font_name, bold, background, text, font_size, scroll_or_static,
+                                speed, lockout);
+}
+
+int node_loop_step() {
+    if (auto f = banner_main_steps().node_loop) return f();
+    return check_banner_node_commands();
+}
+
+void client_sync_step(long sync_record, int flag) {
+    if (auto f = banner_main_steps().client_sync)
+        f(sync_record, flag);
+    else
+        banner_client_sync(sync_record, flag);
+}
+
+void show_lost_connection_step() {
+    if (auto f = banner_main_steps().show_lost_connection)
+        f();
+    else
+        banner_show_lost_connection();
+}
+
+void multicast_start_step() {
+    if (auto f = banner_main_steps().multicast_start)
+        f();
+    else
+        MulticastListenerStart();
+}
 
 constexpr long kServerNodeProgramType = 1024;  // the banner program
 constexpr int kReconnectDelaySeconds = 15;
@@ -213,7 +255,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
     char multicast[10];
     if (config_get_key(nullptr, "MULTICAST_ENABLE", multicast, int(sizeof multicast)) == 0 ||
         banner_multicast_enable)
-        MulticastListenerStart();
+        multicast_start_step();
     c.state = 2;
 }
 
@@ -222,7 +264,7 @@ void engine_start_step(Cycle& c, const BannerOptions& o) {
     if (banner_init(o.ignore_delete_broadcast, o.purge, banner_sync_record, o.api_only) != 0)
         c.error = -1;
     if (!system_is_database_node())
-        banner_client_sync(banner_sync_record, 10);
+        client_sync_step(banner_sync_record, 10);
     else if (!o.skip_active)
         board_init();
     c.state = 3;
@@ -292,6 +334,8 @@ void banner_register_port_services() {
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
+    scrambler_register_system();
+    system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {
         log_printf(3, 1, "", "tgbanner exiting: an option was given without its value.");
         return -1;
@@ -334,7 +378,7 @@ int tgbanner_main(int argc, const char* const* argv) {
 
         if (c.error < 0 || c.reconnect || tio_link_failed() > 0) {
             c.state = 1;
-            banner_show_lost_connection();
+            show_lost_connection_step();
             banner_free_hardware();
             banner_close_databases();
             talvik_client_disconnect();
@@ -372,7 +416,7 @@ int tgbanner_main(int argc, const char* const* argv) {
                 break;
             case 3:
                 if (!system_is_database_node()) {
-                    if (check_banner_node_commands() < 0) c.reconnect = 1;
+                    if (node_loop_step() < 0) c.reconnect = 1;
                 } else {
                     banner_pause_ms(1000);  // nothing to poll here: don't spin
                 }

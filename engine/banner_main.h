@@ -38,5 +38,16 @@ void banner_pause_ms(int64_t ms);
 // The stop request was seen: logs it and ends the banner thread.
 void banner_stop_seen();
 
+// The steps of the connection states that tests may replace (null: the
+// engine's own): the node loop, the sync request, the lost-connection
+// display and the start of the multicast listener.
+struct BannerMainSteps {
+    int (*node_loop)() = nullptr;
+    int (*client_sync)(long sync_record, int flag) = nullptr;
+    void (*show_lost_connection)() = nullptr;
+    int (*multicast_start)() = nullptr;
+};
+BannerMainSteps& banner_main_steps();
+
 // The newer-first key of a dtsec text: 1999999999 minus its value, "%11ld".
 char* banner_descending_key(char* output, const char* dtsec);

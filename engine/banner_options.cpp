@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/announcements.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"

@@ -3,8 +3,6 @@
 
 #include <new>
 
-#include "foundation/banner_events.h"
-
 PendingH7& pending_h7() {
     static PendingH7 p;
     return p;
@@ -19,30 +17,6 @@ void pending_h7_reset() {
 // Provided by later engine work.
 void board_init() {
     ++pending_h7().board_inits;
-}
-
-int banner_client_sync(long, int) {
-    ++pending_h7().syncs;
-    return 0;
-}
-
-void banner_show_lost_connection() {
-    ++pending_h7().lost_shown;
-}
-
-int MulticastListenerStart() {
-    ++pending_h7().multicast_starts;
-    return 0;
-}
-
-int check_banner_node_commands() {
-    auto& p = pending_h7();
-    ++p.node_loops;
-    if (p.node_loop_hook)
-        p.node_loop_hook();
-    else
-        WaitForBannerEvent(2, 2000);  // the server's reply
-    return p.node_loop_result;
 }
 
 int banner_route_line_allows(int, const char*, int reload) {

@@ -16,3 +16,48 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
 void send_to_banb_device(_hardware* device, const char* text, int slot, int flags);
 void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags);
 void send_to_banc_device(_hardware* device);
+
+// The node's sync request "SY" to the server: its address, user name and
+// node name, the server's ids and the clock difference. 0.
+int banner_client_sync(long sync_record, int flag);
+// Shows the lost-connection texts on this node's signs (the link is lost).
+void banner_show_lost_connection();
+
+// Lost-connection texts, one per sign family; null until the server sets one.
+enum LostConnectionFamily {
+    kLostBetaBrite,
+    kLostAlpha,
+    kLostProliteHX,
+    kLostRcd,
+    kLostPhoenix,
+    kLostPhoenix5010,
+    kLostColorCell,
+    kLostTicker,
+    kLostUnused,
+    kLostFamilyCount
+};
+// Keeps a copy of the text for the family (null or empty forgets it).
+void banner_set_lost_connection_text(int family, const char* text);
+const char* banner_lost_connection_text(int family);
+// Frees them all (with the device list).
+void banner_free_lost_connection_texts();
+
+// Message numbers 1 to 999. Allocating (free_flag 0) writes "%d" into
+// `number` and "%6d" into `padded` (7 bytes); freeing (free_flag non-zero)
+// takes the number from `number`. All numbers in use: both texts empty
+// (padded: six blanks) and an error line.
+void find_message_number(char* number, char* padded, int free_flag);
+// Every number free again (each engine start).
+void banner_message_numbers_reset();
+// Frees the current message record's number, when it has one, and marks the
+// record's number as released.
+void banner_release_message_number();
+
+// The Color Cell sign's prepared text (up to 6000 bytes and a NUL).
+char* banner_color_cell_text();
+
+// 1 for a device without message slots or of the autonomous-control-unit
+// kind; 0 for null and display devices.
+int BannerIsInputDevice(const _hardware* device);
+// The voice dispatcher's query of the server; always 0 here.
+int BannerVoiceDispatchQuery();

@@ -25,6 +25,11 @@ bool sound_play_file(std::string_view path) {
     return p && !path.empty() && p->play_file(path);
 }
 
+bool sound_play_queued_file(std::string_view path, bool interrupt) {
+    SoundPlayer* p = g_player.load();
+    return p && !path.empty() && p->play_queued_file(path, interrupt);
+}
+
 bool RecordingSoundSink::play_named(std::string_view name) {
     std::lock_guard<std::mutex> g(lock_);
     played_.push_back("name:" + std::string(name));
@@ -34,6 +39,13 @@ bool RecordingSoundSink::play_named(std::string_view name) {
 bool RecordingSoundSink::play_file(std::string_view path) {
     std::lock_guard<std::mutex> g(lock_);
     played_.push_back("file:" + std::string(path));
+    return ok_;
+}
+
+bool RecordingSoundSink::play_queued_file(std::string_view path, bool interrupt) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!interrupt && busy_) return false;
+    played_.push_back((interrupt ? "interrupt:" : "queued:") + std::string(path));
     return ok_;
 }
 
@@ -50,6 +62,11 @@ void RecordingSoundSink::clear() {
 void RecordingSoundSink::set_result(bool ok) {
     std::lock_guard<std::mutex> g(lock_);
     ok_ = ok;
+}
+
+void RecordingSoundSink::set_busy(bool busy) {
+    std::lock_guard<std::mutex> g(lock_);
+    busy_ = busy;
 }
 
 }  // namespace platform

@@ -60,7 +60,7 @@ const Help kHelp[] = {
      "[--fg N] [--bg N] [--priority N]\n"
      "Queues a display command (\"VB\") for the node's virtual sign; the text travels "
      "scrambled.\n"
-     "  --slot N        message slot 1 to 26 (letter A to Z), 1 by default\n"
+     "  --slot N        line of the virtual sign 1 to 25 (letter '1' onwards), 1 by default\n"
      "  --sound LETTER  sound letter to play with the message\n"
      "  --fg N, --bg N  foreground and background colour numbers (255 and 0)\n"
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
@@ -254,8 +254,8 @@ int cmd_alert(const Args& a) {
     if (text->second.empty()) return fail("alert: the text is empty");
     if (text->second.size() > 2000) return fail("alert: the text is longer than 2000 characters");
     long slot = 1, fg = 255, bg = 0, priority = 1;
-    if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 26, &slot))
-        return fail("alert: bad slot " + it->second + " (1 to 26)");
+    if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 25, &slot))
+        return fail("alert: bad slot " + it->second + " (1 to 25)");
     if (auto it = a.options.find("fg"); it != a.options.end() &&
                                         !to_int(it->second, 0, 0xFFFFFF, &fg))
         return fail("alert: bad foreground colour " + it->second);
@@ -279,7 +279,9 @@ int cmd_alert(const Args& a) {
     if (!target_device(store, node->second, "VIRTL SIGN", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
     fill_common(*w, "VB", node->second, device, int(priority));
-    const char letter = char('A' + slot - 1);
+    // A virtual sign's slot letter names its line: '0' is line 0 (the
+    // clearing letter), '1' line 1 and so on; the kind has 26 lines.
+    const char letter = char('0' + slot);
     // The virtual sign is an encrypted display: the text after the slot
     // letter travels scrambled (flag bit 0x04).
     server_register_scrambler();

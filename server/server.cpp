@@ -60,17 +60,6 @@
 
 namespace {
 
-int link_scrambler(int restore, const char* text, const char* key, char* output, int size) {
-    if (!text || !output || size <= 0) return -1;
-    char* r = restore ? unscramble_text(text, key) : scramble_text(text, key);
-    if (!r || r == UNSCRAMBLE_INVALID) return -1;
-    const size_t n = std::strlen(r);
-    const bool fits = n < size_t(size);
-    if (fits) std::memcpy(output, r, n + 1);
-    std::free(r);
-    return fits ? 0 : -1;
-}
-
 // What the sessions share.
 class Core {
   public:
@@ -742,7 +731,7 @@ int open_listener(const ServerSettings& s, int* port_out) {
 }  // namespace
 
 void server_register_scrambler() {
-    SystemSetScrambler(link_scrambler);
+    scrambler_register_system();
 }
 
 int server_run(const ServerSettings& settings, int stop_fd) {

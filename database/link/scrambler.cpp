@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "database/link/rijndael.h"
+#include "foundation/system.h"
 
 namespace {
 
@@ -389,4 +390,23 @@ char* unscramble_text(const char* text, const char* key) {
     }
     bytes[count] = '\0';
     return reinterpret_cast<char*>(bytes);
+}
+
+namespace {
+
+int system_scrambler(int restore, const char* text, const char* key, char* output, int size) {
+    if (!text || !output || size <= 0) return -1;
+    char* r = restore ? unscramble_text(text, key) : scramble_text(text, key);
+    if (!r || r == UNSCRAMBLE_INVALID) return -1;
+    const size_t n = std::strlen(r);
+    const bool fits = n < size_t(size);
+    if (fits) std::memcpy(output, r, n + 1);
+    std::free(r);
+    return fits ? 0 : -1;
+}
+
+}  // namespace
+
+void scrambler_register_system() {
+    SystemSetScrambler(system_scrambler);
 }

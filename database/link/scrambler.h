@@ -18,3 +18,8 @@ char* scramble_text(const char* text, const char* key);
 // (free() it), UNSCRAMBLE_INVALID when the text is not a valid scramble under
 // this key (or the key is missing or empty), nullptr when memory runs out.
 char* unscramble_text(const char* text, const char* key);
+
+// Hands this scrambler to the system layer (SystemScrambleMessage), which
+// cannot call upwards. Every program that scrambles or restores node texts
+// calls it once at start; harmless to repeat.
+void scrambler_register_system();

@@ -33,6 +33,7 @@ using enginetest::asleep;
 using enginetest::connects;
 using enginetest::desktop;
 using enginetest::disconnects;
+using enginetest::node_steps;
 using enginetest::eventually;
 using enginetest::logged;
 using testsupport::ScriptedPeer;
@@ -85,6 +86,7 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
         SCOPED_TRACE(c.config);
         enginetest::write_config(c.config);
         pending_h7_reset();
+        enginetest::install_node_steps();
         banner_start_counters_reset();
         enginetest::RefusingPort refusing;  // nobody listens there
         const int before = connects();
@@ -94,7 +96,7 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
         ASSERT_TRUE(enginetest::in_timed_wait());
         ASSERT_TRUE(banner_asleep());
         EXPECT_EQ(connects(), before + 1);
-        EXPECT_EQ(pending_h7().lost_shown, 1);
+        EXPECT_EQ(node_steps().lost_shown, 1);
         EXPECT_EQ(banner_start_hooks().databases_closed, 1);
         platform::clock_advance_ms(c.delay_ms - 1);
         ASSERT_TRUE(banner_asleep());
@@ -109,21 +111,22 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
     for (int failing_result : {0, -1}) {
         SCOPED_TRACE(failing_result);
         pending_h7_reset();
+        enginetest::install_node_steps();
         banner_start_counters_reset();
         static int s_result;
         s_result = failing_result;
         // First pass: the link drops (the peer closed it; the loop's read
         // fails) or the loop fails; later passes wait for the socket.
-        pending_h7().node_loop_hook = [] {
-            if (pending_h7().node_loops == 1) {
+        node_steps().node_loop_hook = [] {
+            if (node_steps().node_loops == 1) {
                 if (s_result == 0) {
                     char reply[100];
                     int last = 0;
                     EXPECT_LT(tio_recv_packet(reply, int(sizeof reply), &last), 0);
                 }
-                pending_h7().node_loop_result = s_result;
+                node_steps().node_loop_result = s_result;
             } else {
-                pending_h7().node_loop_result = 0;
+                node_steps().node_loop_result = 0;
                 WaitForBannerEvent(2, 2000);
             }
         };
@@ -134,13 +137,13 @@ TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
         const int before = connects();
         peer.start();
         start(with_peer({}, peer));
-        ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 2; }));
+        ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 2; }));
         EXPECT_EQ(connects(), before + 2);  // no clock advance was needed
         EXPECT_TRUE(peer.join());
         EXPECT_FALSE(peer.failed());
-        EXPECT_EQ(pending_h7().lost_shown, 1);
+        EXPECT_EQ(node_steps().lost_shown, 1);
         EXPECT_EQ(banner_start_hooks().hardware_freed, 1);
-        EXPECT_EQ(pending_h7().syncs, 2);
+        EXPECT_EQ(node_steps().syncs, 2);
         ASSERT_EQ(stop(), 1);
     }
 }
@@ -190,7 +193,7 @@ TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
     ASSERT_TRUE(enginetest::in_timed_wait());
     ASSERT_TRUE(banner_asleep());
     EXPECT_EQ(banner_start_hooks().banner_inits, 1);
-    EXPECT_EQ(pending_h7().node_loops, 0);
+    EXPECT_EQ(node_steps().node_loops, 0);
     EXPECT_EQ(connects(), 1);
     EXPECT_EQ(disconnects(), 1);
     platform::clock_advance_ms(15'100);
@@ -202,7 +205,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     static std::string s_pid_text, s_wpid_text;
     s_pid_text.clear();
     s_wpid_text.clear();
-    pending_h7().node_loop_hook = [] {
+    node_steps().node_loop_hook = [] {
         if (talvik_current_head) {
             s_pid_text = talvik_current_head->pid_text;
             s_wpid_text = talvik_current_head->wpid_text;
@@ -211,7 +214,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     };
     ScriptedPeer peer;
     start_with_peer(peer, {"-p"}, {.pid = 4242, .wpid = 17});
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
     ASSERT_TRUE(peer.join());
     ASSERT_EQ(peer.requests().size(), 1u);  // the client's first packet
     EXPECT_FALSE(peer.failed());
@@ -219,7 +222,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     EXPECT_EQ(s_pid_text, "      4242");
     EXPECT_EQ(s_wpid_text, "        17");
     EXPECT_EQ(banner_start_hooks().banner_inits, 1);
-    EXPECT_EQ(pending_h7().syncs, 1);
+    EXPECT_EQ(node_steps().syncs, 1);
     EXPECT_EQ(pending_h7().board_inits, 0);
     EXPECT_EQ(pending_h7().route_reloads, 1);  // the configuration was loaded
     EXPECT_EQ(program_type, 1024);
@@ -233,6 +236,7 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
         pending_h7_reset();
+        enginetest::install_node_steps();
         banner_start_counters_reset();
         // With no system record open this node counts as the database node.
         system_forget_database_node();
@@ -243,9 +247,9 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
             start_with_peer(peer);
         ASSERT_TRUE(eventually([] { return banner_start_hooks().banner_inits == 1; }));
         ASSERT_TRUE(banner_asleep());  // the node loop is not run: it pauses, no spinning
-        EXPECT_EQ(pending_h7().syncs, 0);
+        EXPECT_EQ(node_steps().syncs, 0);
         EXPECT_EQ(pending_h7().board_inits, skip ? 0 : 1);
-        EXPECT_EQ(pending_h7().node_loops, 0);
+        EXPECT_EQ(node_steps().node_loops, 0);
         ASSERT_EQ(stop(), 1);
     }
 }
@@ -284,21 +288,21 @@ TEST_F(BannerMain, UpdateRequestSendsTheNoticeCleansUpAndWaitsForTheStop) {
 }
 
 TEST_F(BannerMain, UninstallFromTheNodeLoopRunsTheTailOnTheNextCycle) {
-    pending_h7().node_loop_hook = [] { banner_version_mismatch_mode = 2; };
+    node_steps().node_loop_hook = [] { banner_version_mismatch_mode = 2; };
     ScriptedPeer peer;
     start_with_peer(peer);
     ASSERT_TRUE(eventually([] { return desktop().version_mismatch == 1; }));
     EXPECT_EQ(desktop().link_mode_at_mismatch, 0);
     EXPECT_EQ(disconnects(), 1);
     EXPECT_GE(banner_start_hooks().databases_closed, 1);
-    EXPECT_EQ(pending_h7().node_loops, 1);
+    EXPECT_EQ(node_steps().node_loops, 1);
     EXPECT_EQ(stop(), 1);
 }
 
 TEST_F(BannerMain, DifferentServerVersionCountsAsEqual) {
     ScriptedPeer peer;
     start_with_peer(peer, {}, {.version = "05.00.31"});
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
     EXPECT_EQ(desktop().version_mismatch, 0);
     EXPECT_STREQ(banner_server_version, "05.00.31");
 }
@@ -321,7 +325,7 @@ TEST_F(BannerMain, SyncDeviceIdJoinsTheLogNameAndSyncRecordFirstIsNotSeen) {
     ScriptedPeer peer;
     peer.handshake().start();
     start(with_peer({"-syncrecord", "-debug", "-syncdeviceid", "kiosk 3"}, peer));
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
     const std::string name = log_get_name();
     EXPECT_NE(name.find("log/tgbanner.ROOM101.kiosk 3.log"), std::string::npos) << name;
     EXPECT_EQ(banner_sync_mode, 0);
@@ -332,7 +336,7 @@ TEST_F(BannerMain, NodeNameUnfitForAFileNameGivesThePlainLogName) {
     enginetest::write_node_name("../../etc");
     ScriptedPeer peer;
     start_with_peer(peer);
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
     const std::string name = log_get_name();
     EXPECT_EQ(name.substr(name.size() - 17), "/log/tgbanner.log") << name;
 }
@@ -345,7 +349,7 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
     }
     ScriptedPeer peer;
     start_with_peer(peer);
-    ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
     EXPECT_TRUE(logged("- line one"));
     EXPECT_TRUE(logged("- line two"));
     EXPECT_TRUE(logged("- sign line"));

@@ -28,6 +28,7 @@ using enginetest::connects;
 using enginetest::count_logged;
 using enginetest::eventually;
 using enginetest::logged;
+using enginetest::node_steps;
 
 platform::Handle g_gate = platform::kNoHandle;
 
@@ -84,7 +85,7 @@ class BannerThread : public enginetest::EngineTest {
         std::vector<const char*> entries;
         for (const auto& a : args) entries.push_back(a.c_str());
         ASSERT_EQ(start(entries), 1);
-        ASSERT_TRUE(eventually([] { return pending_h7().node_loops >= 1; }));
+        ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
         ASSERT_TRUE(asleep(banner_tid()));
     }
     // A start that fails to connect and stays in the reconnect wait.
@@ -123,12 +124,12 @@ TEST_F(BannerThread, SecondStartIsRefusedWhileTheFirstRuns) {
 TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
     start_in_node_loop();
     EXPECT_EQ(ClientSockGetState(), 1);
-    const int loops = pending_h7().node_loops;
+    const int loops = node_steps().node_loops;
     const int clock_before = int(platform::clock_monotonic_ms() % 1000000);
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(int(platform::clock_monotonic_ms() % 1000000), clock_before);  // no time-out ran
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
-    EXPECT_EQ(pending_h7().node_loops, loops);  // ended inside the wait, no further pass
+    EXPECT_EQ(node_steps().node_loops, loops);  // ended inside the wait, no further pass
     // The exit clean-up left the server: devices freed, disconnected, state closed.
     EXPECT_GE(banner_start_hooks().hardware_freed, 1);
     EXPECT_GE(enginetest::disconnects(), 1);
@@ -138,7 +139,7 @@ TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
 }
 
 TEST_F(BannerThread, SecondStopReturnsAtOnceWhileTheFirstWaits) {
-    pending_h7().node_loop_hook = ignore_stop;
+    node_steps().node_loop_hook = ignore_stop;
     start_in_node_loop();
     AsyncStop first;
     ASSERT_TRUE(eventually([] { return logged("Waiting ten seconds"); }));
@@ -154,7 +155,7 @@ TEST_F(BannerThread, SecondStopReturnsAtOnceWhileTheFirstWaits) {
 }
 
 TEST_F(BannerThread, ThreadThatIgnoresTheStopTimesOutAfterTenSecondsAndBlocksRestarts) {
-    pending_h7().node_loop_hook = ignore_stop;
+    node_steps().node_loop_hook = ignore_stop;
     start_in_node_loop();
     {
         AsyncStop first;
@@ -175,7 +176,7 @@ TEST_F(BannerThread, ThreadThatIgnoresTheStopTimesOutAfterTenSecondsAndBlocksRes
     platform::event_set(g_gate);
     EXPECT_EQ(stop(), 1);
     EXPECT_EQ(BannerThreadExists(), 0);
-    pending_h7().node_loop_hook = nullptr;
+    node_steps().node_loop_hook = nullptr;
     EXPECT_EQ(start_refused(), 1);
 }
 
@@ -188,6 +189,7 @@ TEST_F(BannerThread, ArgumentTableTakesNineteenEntries) {
     EXPECT_EQ(stop(), 1);
 
     pending_h7_reset();
+    enginetest::install_node_steps();
         banner_start_counters_reset();
     banner_debug_count = 0;
     const int before = connects();

@@ -1,5 +1,5 @@
-#include "tests/support/eventually.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/eventually.h"
 
 #include "engine/banner_init.h"
 
@@ -12,16 +12,17 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
+#include "database/link/tio.h"
+#include "database/tables/syspa.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/banner_options.h"
 #include "engine/banner_thread.h"
 #include "engine/gui_bridge.h"
-#include "database/link/client_sock.h"
-#include "database/link/handshake.h"
-#include "database/link/tio.h"
-#include "database/tables/syspa.h"
 #include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -102,6 +103,36 @@ int count_logged(const std::string& text) {
     return n;
 }
 
+NodeSteps& node_steps() {
+    static NodeSteps s;
+    return s;
+}
+
+void install_node_steps() {
+    NodeSteps& n = node_steps();
+    n.~NodeSteps();
+    new (&n) NodeSteps{};
+    BannerMainSteps& steps = banner_main_steps();
+    steps.node_loop = [] {
+        auto& s = node_steps();
+        ++s.node_loops;
+        if (s.node_loop_hook)
+            s.node_loop_hook();
+        else
+            WaitForBannerEvent(2, 2000);  // the server's reply
+        return s.node_loop_result;
+    };
+    steps.client_sync = [](long, int) {
+        ++node_steps().syncs;
+        return 0;
+    };
+    steps.show_lost_connection = [] { ++node_steps().lost_shown; };
+    steps.multicast_start = [] {
+        ++node_steps().multicast_starts;
+        return 0;
+    };
+}
+
 DesktopCalls& desktop() {
     static DesktopCalls d;
     return d;
@@ -151,6 +182,7 @@ void EngineTest::SetUp() {
     ClearBannerWaitSets();
     BannerClearTerminating();
     pending_h7_reset();
+    install_node_steps();
     banner_start_hooks_reset();
     // The table opening and the database node's device list are tested on
     // their own (banner_init_test); here the engine start passes them by.
@@ -192,6 +224,7 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     banner_set_thread_main_for_tests(nullptr);
+    banner_main_steps() = BannerMainSteps{};
     log_set_sign_log_sink(nullptr);
     gui_bridge_reset();
     banner_set_process_exit(nullptr);

@@ -31,6 +31,22 @@ struct DesktopCalls {
 };
 DesktopCalls& desktop();
 
+// Fakes of the banner main's node loop, sync request, lost-connection display
+// and multicast start, installed by the fixture (banner_main_steps).
+struct NodeSteps {
+    // What the node loop answers.
+    int node_loop_result = 0;
+    // Run inside each node-loop call instead of its default wait for the
+    // socket (WaitForBannerEvent kind 2, 2000 ms); null for the default.
+    void (*node_loop_hook)() = nullptr;
+    // What they saw.
+    std::atomic<int> syncs{0};
+    std::atomic<int> node_loops{0}, lost_shown{0}, multicast_starts{0};
+};
+NodeSteps& node_steps();
+// Installs the fakes afresh (SetUp does).
+void install_node_steps();
+
 // Writes the configuration file of the home directory.
 void write_config(const std::string& text);
 // Names this node (the HOSTNAME file of the home directory).

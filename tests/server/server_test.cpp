@@ -206,7 +206,8 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     w = idle_find();
     ASSERT_EQ(field(w.dwc_rec_type, 3), "VB");
     expect_own(w);
-    EXPECT_EQ(w.dwc_msg_buffer[0], 'A');
+    EXPECT_EQ(w.dwc_msg_buffer[0], '1');  // slot 1: line 1 of the virtual sign
+    EXPECT_EQ(w.dwc_sequence[0], '1');
     EXPECT_EQ(w.dwc_sound_with_message, 'F');
     EXPECT_EQ(w.dwc_message_type, 1 | 4);
     EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL SIGN");

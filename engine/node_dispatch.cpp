@@ -1,0 +1,136 @@
+// Node command dispatch (see node_dispatch.h).
+#include "engine/node_dispatch.h"
+
+#include <cstring>
+
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/device_list.h"
+#include "engine/display_command.h"
+#include "engine/hardware_list.h"
+#include "engine/hardware_sync.h"
+#include "engine/node_identity.h"
+#include "engine/paging_command.h"
+#include "engine/sound_command.h"
+#include "foundation/log.h"
+
+namespace {
+
+NodeDispatch status(int value) {
+    return {NodeDispatch::status, value};
+}
+NodeDispatch end_with(int value) {
+    return {NodeDispatch::end_with, value};
+}
+NodeDispatch end_with_result() {
+    return {NodeDispatch::end_with_result, 0};
+}
+
+bool code_is(const char* field, const char* code) {
+    return std::strncmp(field, code, 3) == 0;
+}
+
+// What the server's own node deletes of the records it handles; a client
+// node never deletes them.
+void delete_on_server_node() {
+    if (banner_check_is_server()) db_wtc_delete();
+}
+
+// The "VB" and "VM" check of the device list: nothing to deliver to.
+NodeDispatch no_devices() {
+    log_printf(3, 1, "", "---> No hardware information for %s.", wtc_node_name);
+    if (banner_check_is_server()) {
+        db_wtc_delete();
+        return status(1);
+    }
+    return end_with_result();
+}
+
+// Commands of this node that are handled elsewhere in the suite or not on
+// this client: consumed with their outcome, deleted where the server's node
+// would delete them.
+struct Passive {
+    const char* code;
+    int status;
+    bool deleted;
+};
+constexpr Passive kPassive[] = {
+    {"Rs", 0, true},  {"Sc", 0, false}, {"CS", 1, true},  {"MS", 0, false}, {"Ms", 0, false},
+    {"md", 1, false}, {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},
+    {"pS", 1, true},  {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},
+    {"mC", 1, true},  {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false},
+    {"rs", 1, false},
+};
+
+}  // namespace
+
+NodeDispatch banner_dispatch_node_command(int find_mode) {
+    _wtc* record = db_wtc_record();
+    if (!record) return status(0);
+    _wtc& w = *record;
+    const bool to_banner = code_is(w.dwc_msg_destin, "BB");
+    const bool this_node = std::strncmp(w.dwc_node_name, wtc_node_name, 16) == 0;
+    const bool mine = to_banner && this_node;
+
+    if (to_banner && code_is(w.dwc_rec_type, "a1")) {
+        banner_server_check_main(1);
+        return status(0);
+    }
+    if (to_banner && code_is(w.dwc_rec_type, "BK")) {
+        if (banner_debug_level != 0 || w.dwc_flag != 0) log_printf(3, 1, "", "Client keep alive.");
+        return status(0);
+    }
+    if (mine) {
+        if (code_is(w.dwc_rec_type, "WS")) {
+            if (banner_sound_command() != 0) return end_with(1);
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "VB")) {
+            if (!banner_get_hardware_list()) return no_devices();
+            banner_display_command();
+            delete_on_server_node();
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "VM")) {
+            // The multimedia command drives media players, which this
+            // client does not have.
+            if (!banner_get_hardware_list()) return no_devices();
+            delete_on_server_node();
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "VP")) {
+            if (banner_paging_command() == kPageVirtual) return end_with_result();
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "HS")) {
+            if (banner_hardware_sync_command() == kHardwareSyncUpdate) return end_with(-1);
+            return status(1);
+        }
+        for (const Passive& p : kPassive) {
+            if (!code_is(w.dwc_rec_type, p.code)) continue;
+            if (p.deleted) delete_on_server_node();
+            return status(p.status);
+        }
+    }
+
+    if (find_mode == 0) {
+        char command[3] = {}, source[3] = {}, destin[3] = {}, node[17] = {}, pid[12] = {},
+             wpid[12] = {};
+        std::memcpy(command, w.dwc_rec_type, 2);
+        std::memcpy(source, w.dwc_msg_source, 2);
+        std::memcpy(destin, w.dwc_msg_destin, 2);
+        std::memcpy(node, w.dwc_node_name, 16);
+        std::memcpy(pid, w.dwc_pid, 11);
+        std::memcpy(wpid, w.dwc_windows_pid, 11);
+        log_printf(3, 1, "",
+                   "UNKNOWN command '%s' src='%s' dst='%s' node='%s' this='%s' pid='%s' wpid='%s'",
+                   command, source, destin, node, wtc_node_name, pid, wpid);
+        // The node loop hands over only records that carry this client's own
+        // process ids.
+        if (banner_check_is_server()) {
+            db_wtc_delete();
+            log_printf(3, 1, "", "UNKNOWN command '%s' removed from database queue", command);
+        }
+    }
+    return status(0);
+}

@@ -1,0 +1,37 @@
+// The node loop: one turn of the node's work, called again and again by the
+// banner main in its node-loop state. Each pass serves the node's own duties
+// (camera viewers whose time is up, the queued alert sound), fetches the next
+// work-queue record for this node's banner process and carries out its
+// command.
+#pragma once
+
+#include <cstdint>
+
+// Node-wide state of the loop and its commands, kept for the life of the
+// process.
+struct NodeLoopState {
+    int contact_polling = 0;  // set at the end of a hardware sync cycle
+    int contact_devices = 0;  // contact devices present
+    int serial_input = -1;    // -1 not yet known, 0 none, 1 present
+    int receiver = -1;        // likewise
+    int camera_starts = 0;    // camera streams the appliance should run
+    int media_timeout = 0;    // media player time-out (seconds)
+    int last_find_mode = 0;   // 0 idle find, 1 busy find
+};
+extern NodeLoopState node_loop_state;
+
+// Camera viewers started by the camera command: the viewer's process id (0:
+// free slot), its stop time (seconds since 1970, UTC) and the record number
+// of the request.
+struct camera_view_slot {
+    std::int32_t pid;
+    std::int32_t stop_time;
+    std::int32_t record_number;
+};
+inline constexpr int kCameraViewSlots = 10;
+extern camera_view_slot camera_view_table[kCameraViewSlots];
+
+// One call of the node loop: 0 when a pass found nothing more to do, -1 when
+// the link failed or an update was asked for, 1 when an announced sound file
+// did not arrive.
+int check_banner_node_commands();

@@ -1,0 +1,7 @@
+// The sound command "WS": receive the announced file, then queue it by
+// priority.
+#pragma once
+
+// 0 handled; 1 the announced file did not arrive (the node loop's call ends
+// with 1).
+int banner_sound_command();

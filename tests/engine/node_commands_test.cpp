@@ -1,0 +1,282 @@
+// The node commands' own routines: the sound queue, the virtual device's line
+// table, the sign letters, message numbers, and the announcement transfer on
+// a loopback link.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/link/tio.h"
+#include "database/tables/wtc.h"
+#include "engine/announcements.h"
+#include "engine/display_command.h"
+#include "engine/hardware_list.h"
+#include "engine/sound_queue.h"
+#include "engine/virtual_delivery.h"
+#include "foundation/banner_events.h"
+#include "foundation/config.h"
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/sound.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/scripted_peer.h"
+
+namespace {
+
+using enginetest::logged;
+
+class SoundQueue : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        BannerClearSoundQueue();
+        sound_interrupt_flag = 0;
+        platform::sound_set_player(&sink_);
+    }
+    void TearDown() override {
+        platform::sound_set_player(nullptr);
+        BannerClearSoundQueue();
+        EngineTest::TearDown();
+    }
+    platform::RecordingSoundSink sink_;
+};
+
+TEST_F(SoundQueue, HigherPriorityCutsInAndEmptiesTheRest) {
+    EXPECT_EQ(sound_queue_add("/a.wav", 3, 2, 10, 0), 0);
+    EXPECT_EQ(sound_queue_add("/b.wav", 3, 1, 11, 0), 1);  // equal: the next free entry
+    EXPECT_EQ(sound_queue_add("/c.wav", 2, 1, 12, 0), 2);
+    EXPECT_EQ(sound_interrupt_flag, 0);
+    EXPECT_EQ(sound_queue_add("/d.wav", 5, 1, 13, 7), 0);
+    EXPECT_STREQ(sound_queue[0].file_name, "/d.wav");
+    EXPECT_EQ(sound_queue[0].zone, 7);
+    for (int i = 1; i < kSoundQueueSize; ++i) EXPECT_EQ(sound_queue[i].file_name[0], '\0') << i;
+    EXPECT_EQ(sound_interrupt_flag, 1);
+    EXPECT_TRUE(logged("High priority message interrupting current message"));
+    sound_queue_play_step(1);
+    EXPECT_EQ(sink_.played(), std::vector<std::string>{"interrupt:/d.wav"});
+    EXPECT_EQ(sound_interrupt_flag, 0);
+}
+
+TEST_F(SoundQueue, TheTwentySeventhSoundOfNoHigherPriorityIsDropped) {
+    for (int i = 0; i < kSoundQueueSize; ++i)
+        EXPECT_EQ(sound_queue_add("/x.wav", 9 - (i % 3 == 0 ? 0 : 1) * 0, 1, i, 0), i);
+    EXPECT_EQ(sound_queue_add("/late.wav", 9, 1, 99, 0), -1);
+    for (const auto& e : sound_queue) EXPECT_STRNE(e.file_name, "/late.wav");
+}
+
+TEST_F(SoundQueue, LaterSoundsPlayOnceTheFirstHasUsedItsPlays) {
+    sound_queue_add("/first.wav", 1, 2, 1, 0);
+    sound_queue_add("/second.wav", 1, 1, 2, 0);
+    sound_queue_play_step(1);  // first play of the first sound
+    sink_.set_busy(true);
+    sound_queue_play_step(1);  // still playing: nothing starts, nothing is lost
+    EXPECT_EQ(sound_queue[0].plays, 1);
+    sink_.set_busy(false);
+    sound_queue_play_step(1);  // its last play; the second moves up
+    EXPECT_STREQ(sound_queue[0].file_name, "/second.wav");
+    sound_queue_play_step(1);
+    EXPECT_EQ(sink_.played(), (std::vector<std::string>{"queued:/first.wav", "queued:/first.wav",
+                                                        "queued:/second.wav"}));
+    EXPECT_FALSE(sound_queue_playing());
+    EXPECT_EQ(sound_queue[0].file_name[0], '\0');
+}
+
+TEST_F(SoundQueue, AFailedInterruptingPlayIsDroppedAndClearEmptiesAll) {
+    sound_queue_add("/gone.wav", 1, 3, 1, 0);
+    sound_queue_add("/next.wav", 1, 1, 2, 0);
+    sound_interrupt_flag = 1;
+    sink_.set_result(false);
+    sound_queue_play_step(1);
+    EXPECT_TRUE(logged("Error playing sound /gone.wav"));
+    EXPECT_STREQ(sound_queue[0].file_name, "/next.wav");
+    BannerClearSoundQueue();
+    for (const auto& e : sound_queue) EXPECT_EQ(e.file_name[0], '\0');
+}
+
+class VirtualDevice : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        device_ = hardware_test_device_new(1);
+        device_->slot_count = 26;
+        device_->kind = 136;
+        std::memcpy(wtc_node_name, "ROOM101        ", 16);
+        std::memcpy(device_->node_name, "ROOM101", 8);
+    }
+    void TearDown() override {
+        hardware_test_device_free(device_);
+        EngineTest::TearDown();
+    }
+    _hardware* device_ = nullptr;
+};
+
+TEST_F(VirtualDevice, LineTableTakesBoundedTextsOfItsSlotsOnly) {
+    const std::string max(6000, 'x');
+    send_to_virtual_device(device_, (max + "y").c_str(), 1, 4);
+    EXPECT_TRUE(logged("send_to_virtual_device() length to big (6001)"));
+    EXPECT_STREQ(hardware_slot_line(device_, 1), "");
+    send_to_virtual_device(device_, max.c_str(), 1, 4);
+    EXPECT_EQ(std::string(hardware_slot_line(device_, 1)), std::string(511, 'x'));
+    send_to_virtual_device(device_, "2line one\r\nline two", 2, 4);
+    EXPECT_STREQ(hardware_slot_line(device_, 2), "2line one  line two");
+    send_to_virtual_device(device_, "Zoutside", 26, 4);  // slot == slot count
+    EXPECT_STREQ(hardware_slot_line(device_, 26), "");
+    std::memcpy(device_->node_name, "OTHER", 6);  // another node's device: nothing stored
+    send_to_virtual_device(device_, "3elsewhere", 3, 4);
+    EXPECT_STREQ(hardware_slot_line(device_, 3), "");
+}
+
+TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"12O", "12O"}, Case{"0", "0"}, Case{"A", "A"}, Case{"1~b", "1"},
+                          Case{"/1", "1"}, Case{"M", "M"}}) {
+        char letters[32];
+        std::strcpy(letters, c.in);
+        banner_filter_sign_letters(letters);
+        EXPECT_STREQ(letters, c.out) << c.in;
+    }
+    EXPECT_TRUE(logged("Slot letter 126 ignored"));
+    char sequence[32] = "ABAB[C";
+    device_->slot_count = 26;  // the letter after the last slot is '['
+    banner_trim_sequence(device_, sequence);
+    EXPECT_STREQ(sequence, "ABABC");
+    EXPECT_EQ(BannerColorLookup(1, 65280, 255), 65280);
+    EXPECT_EQ(BannerColorLookup(1, 12345, 255), 255);
+}
+
+TEST_F(VirtualDevice, MessageNumbersAreHandedOutAndFreed) {
+    banner_message_numbers_reset();
+    char number[12], padded[7];
+    find_message_number(number, padded, 0);
+    EXPECT_STREQ(number, "1");
+    EXPECT_STREQ(padded, "     1");
+    find_message_number(number, padded, 0);
+    EXPECT_STREQ(number, "2");
+    find_message_number(const_cast<char*>("1000"), nullptr, 1);
+    EXPECT_TRUE(logged("find_message_number() invalid number to free '1000'."));
+    for (int i = 3; i <= 999; ++i) find_message_number(number, padded, 0);
+    find_message_number(number, padded, 0);
+    EXPECT_STREQ(number, "");
+    EXPECT_STREQ(padded, "      ");
+    EXPECT_TRUE(logged("---> ERROR find_message_number() all numbers in use"));
+    find_message_number(const_cast<char*>("7"), nullptr, 1);
+    find_message_number(number, padded, 0);
+    EXPECT_STREQ(number, "7");
+    banner_message_numbers_reset();
+}
+
+// The announcement transfer read from a loopback link.
+class Announcement : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::clock_use_real();
+        for (int i = 0; i <= 8; ++i) platform::event_reset(GetBannerEvent(i));
+        talvik_compression = 2;
+        talvik_recv_timeout = 3;
+        platform::sound_set_player(&sink_);
+    }
+    void TearDown() override {
+        talvik_client_disconnect();
+        talvik_link_mode = 0;
+        talvik_recv_timeout = 120;
+        platform::sound_set_player(nullptr);
+        EngineTest::TearDown();
+    }
+    void connect(testsupport::ScriptedPeer& peer) {
+        peer.start();
+        args_ = peer.client_args();
+        argv_.clear();
+        for (auto& a : args_) argv_.push_back(a.c_str());
+        ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+        char version[9] = "", clock_text[12] = "";
+        long pid = -1, wpid = -1;
+        ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid, &wpid, clock_text,
+                                                  sizeof clock_text),
+                  0);
+        ASSERT_EQ(talvik_client_send_first_packet(2), 0);
+        ASSERT_EQ(talvik_client_recv_sync(), 0);
+    }
+    static std::string chunk(int pid, int seq, const std::string& data) {
+        return "<CHUNK PID=" + std::to_string(pid) + " SEQ=" + std::to_string(seq) +
+               " LENGTH=" + std::to_string(data.size()) + ">" + data;
+    }
+    std::string home_file(const std::string& name) {
+        return std::string(get_home_directory(nullptr, 0)) + "/" + name;
+    }
+    platform::RecordingSoundSink sink_;
+    std::vector<std::string> args_;
+    std::vector<const char*> argv_;
+};
+
+TEST_F(Announcement, AFileSentInChunksArrivesWhole) {
+    const std::string part1(1024, 'a'), part2 = "tail";
+    testsupport::ScriptedPeer peer;
+    peer.handshake();
+    peer.send_raw("noise before><TGANNOUNCE FILENAME=alarm.wav TYPE=AUDIO PID=7>" +
+                  chunk(7, 1, part1) + chunk(7, 3, part2) + chunk(7, 0, ""));
+    connect(peer);
+    char name[200] = "";
+    EXPECT_EQ(RecvFileFromPort(-1, 0, name, int(sizeof name)), 0);
+    EXPECT_EQ(std::string(name), home_file("alarm.wav"));
+    EXPECT_EQ(root.read(name + root.path().size() + 1), part1 + part2);
+    EXPECT_TRUE(logged("RecvFileFromPort() received file '"));
+    EXPECT_EQ(tio_link_failed(), 0);
+}
+
+TEST_F(Announcement, PlayPlaysAFileAlreadyThere) {
+    testsupport::ScriptedPeer peer;
+    peer.handshake();
+    peer.send_raw("<TGANNOUNCE FILENAME='tone3.wav' TYPE=PLAY PID=1>");
+    connect(peer);
+    EXPECT_EQ(RecvFileFromPort(-1, 0, nullptr, 0), 0);
+    EXPECT_EQ(sink_.played(), std::vector<std::string>{"file:" + home_file("tone3.wav")});
+}
+
+TEST_F(Announcement, NamesWithSeparatorsOrDotsAreRefusedAndTheLinkStaysInStep) {
+    for (const char* bad : {"../evil.wav", "sub/evil.wav", "..", "a\\b.wav"}) {
+        SCOPED_TRACE(bad);
+        testsupport::ScriptedPeer peer;
+        peer.handshake();
+        peer.send_raw(std::string("<TGANNOUNCE FILENAME=\"") + bad + "\" TYPE=AUDIO PID=2>" +
+                      chunk(2, 1, "data") + chunk(2, 0, "") +
+                      "<TGANNOUNCE FILENAME=ok.wav TYPE=AUDIO PID=3>" + chunk(3, 0, ""));
+        connect(peer);
+        char name[200] = "";
+        EXPECT_EQ(RecvFileFromPort(-1, 0, name, int(sizeof name)), -1);
+        EXPECT_STREQ(name, "");
+        EXPECT_TRUE(logged("RecvFileFromPort() refused file name"));
+        // The refused file's chunks were read: the next transfer starts clean.
+        EXPECT_EQ(RecvFileFromPort(-1, 0, name, int(sizeof name)), 0);
+        EXPECT_EQ(std::string(name), home_file("ok.wav"));
+        talvik_client_disconnect();
+    }
+}
+
+TEST_F(Announcement, AChunkOrHeaderLongerThanItsBufferFailsTheTransfer) {
+    for (const std::string& bytes :
+         {std::string("<TGANNOUNCE FILENAME=big.wav TYPE=AUDIO PID=4><CHUNK PID=4 SEQ=1 "
+                      "LENGTH=2000>") +
+              std::string(2000, 'z'),
+          std::string("<TGANNOUNCE FILENAME=big.wav TYPE=AUDIO PID=4 ") + std::string(1100, 'h') +
+              ">"}) {
+        testsupport::ScriptedPeer peer;
+        peer.handshake();
+        peer.send_raw(bytes);
+        connect(peer);
+        EXPECT_EQ(RecvFileFromPort(-1, 0, nullptr, 0), -1);
+        EXPECT_EQ(tio_link_failed(), 1);  // the framing is lost: the link is rebuilt
+        EXPECT_TRUE(logged("transfer refused"));
+        talvik_client_disconnect();
+    }
+}
+
+}  // namespace

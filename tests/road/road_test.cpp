@@ -1,0 +1,180 @@
+// The road of an alert, without windows: the engine runs on its own banner
+// thread against a real tgserver on loopback, with a recording desktop. The
+// node connects, syncs, builds its virtual sign from the hardware sync, and
+// alerts queued with the server's command line reach the desktop with their
+// lines, letters, colours and sound. Time here is the machine's (a real
+// server): waits are for recorded events against generous deadlines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+struct Shown {
+    std::string letters;
+    int flags = 0;
+    std::vector<std::string> lines;  // the line of each line letter, as the device held it
+    int sound_option = 0;
+};
+
+struct Desktop {
+    std::mutex lock;
+    std::vector<Shown> shown;
+    int chosen_sign = 0;
+    long text_colour = -1, background = -1;
+};
+Desktop g_desktop;
+
+void record_display(_hardware* device, const char* letters, int flags) {
+    Shown s;
+    s.letters = letters;
+    s.flags = flags;
+    s.sound_option = hardware_sound_option(device);
+    for (const char* p = letters; *p; ++p) {
+        const char* line = hardware_slot_line(device, *p - '0');
+        if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
+    }
+    std::lock_guard g(g_desktop.lock);
+    g_desktop.shown.push_back(s);
+}
+
+size_t shown_count() {
+    std::lock_guard g(g_desktop.lock);
+    return g_desktop.shown.size();
+}
+
+Shown shown(size_t i) {
+    std::lock_guard g(g_desktop.lock);
+    return g_desktop.shown.at(i);
+}
+
+class Road : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::clock_use_real();
+        banner_start_hooks().open_table = nullptr;  // the real tables, over the link
+        banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
+        {
+            std::lock_guard g(g_desktop.lock);
+            g_desktop.shown.clear();
+            g_desktop.chosen_sign = 0;
+        }
+        GuiBridge b{};
+        b.show_chosen_sign = [] {
+            std::lock_guard g(g_desktop.lock);
+            ++g_desktop.chosen_sign;
+        };
+        b.virtual_sign_display = record_display;
+        b.sign_settings_store = [](const char*, int, long background, long text, int, int, int,
+                                   int) {
+            std::lock_guard g(g_desktop.lock);
+            g_desktop.background = background;
+            g_desktop.text_colour = text;
+            return 1;
+        };
+        gui_bridge_register(b);
+        db_ = root.file("suite.db");
+        tool({"node", "add", "--db", db_, "ROOM101"});
+        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN"});
+        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
+    }
+    void TearDown() override {
+        if (BannerThreadExists())
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        server_.kill_with(SIGTERM);
+        EngineTest::TearDown();
+    }
+    void tool(const std::vector<std::string>& args) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void start_engine() {
+        const std::string port = std::to_string(server_.port());
+        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
+        ASSERT_EQ(CreateBannerThread(4, entries), 1);
+        ASSERT_EQ(ResumeBannerThread(), 1);
+    }
+    static bool wait_shown(size_t n) {
+        return testsupport::eventually([n] { return shown_count() >= n; });
+    }
+
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+TEST_F(Road, AnAlertReachesTheVirtualSignOnceAndLaterAlertsAddOrReplaceLines) {
+    start_engine();
+    // The hardware sync built the virtual sign and opened it: the desktop
+    // shows the sign window chosen last.
+    ASSERT_TRUE(testsupport::eventually([] {
+        std::lock_guard g(g_desktop.lock);
+        return g_desktop.chosen_sign >= 1;
+    }));
+    EXPECT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "LOCKDOWN: stay in your room",
+          "--sound", "O", "--fg", "65280", "--bg", "16777215"});
+    ASSERT_TRUE(wait_shown(1));
+    const Shown first = shown(0);
+    EXPECT_EQ(first.letters, "1O");  // line 1, then the sound letter
+    EXPECT_EQ(first.flags, 1 | 4);
+    EXPECT_EQ(first.lines, std::vector<std::string>{"1LOCKDOWN: stay in your room"});
+    EXPECT_GT(first.sound_option, 0);
+    {
+        std::lock_guard g(g_desktop.lock);
+        EXPECT_EQ(g_desktop.text_colour, 65280);
+        EXPECT_EQ(g_desktop.background, 16777215);
+    }
+
+    // A second slot adds a line; the first line is kept in the table.
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Hall B is clear", "--slot", "2"});
+    ASSERT_TRUE(wait_shown(2));
+    // The first alert came once: the next display is the second alert's.
+    const Shown second = shown(1);
+    EXPECT_EQ(second.letters, "2");
+    EXPECT_EQ(second.lines, std::vector<std::string>{"2Hall B is clear"});
+
+    // The same slot again replaces its line; a colour outside the palette
+    // falls back to red on black.
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "All clear", "--slot", "1", "--fg",
+          "123"});
+    ASSERT_TRUE(wait_shown(3));
+    const Shown third = shown(2);
+    EXPECT_EQ(third.letters, "1");
+    EXPECT_EQ(third.lines, std::vector<std::string>{"1All clear"});
+    {
+        std::lock_guard g(g_desktop.lock);
+        EXPECT_EQ(g_desktop.text_colour, 255);
+        EXPECT_EQ(g_desktop.background, 0);
+    }
+    EXPECT_EQ(shown_count(), 3u);
+    EXPECT_TRUE(enginetest::logged("ENCRYPTED"));
+    EXPECT_FALSE(enginetest::logged("UNKNOWN command"));
+
+    // Stopping the thread ends it while it waits on the server.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr), 1);
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(took, std::chrono::seconds(5));  // generous: the stop cuts the held poll short
+    EXPECT_EQ(BannerThreadExists(), 0);
+    std::printf("stop took %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+}  // namespace
