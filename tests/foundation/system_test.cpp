@@ -21,6 +21,7 @@
 #include "foundation/company.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "tests/support/eventually.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_root.h"
 
@@ -319,7 +320,9 @@ TEST(SystemTasks, FindsARunningProgramByName) {
     const char* argv[] = {program.c_str(), "30", nullptr};
     ASSERT_EQ(
         posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    EXPECT_EQ(SystemWindowsTaskList("TGUNIQUE_SLEEPER", 0), long(pid));
+    // The child shows under its own name once it has run the program.
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return SystemWindowsTaskList("TGUNIQUE_SLEEPER", 0) == long(pid); }));
     EXPECT_EQ(SystemWindowsTaskList("no_such_program_name_here", 0), 0);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
