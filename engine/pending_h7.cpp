@@ -17,10 +17,6 @@ void pending_h7_reset() {
 }
 
 // Provided by later engine work.
-void board_init() {
-    ++pending_h7().board_inits;
-}
-
 int banner_client_sync(long, int) {
     ++pending_h7().syncs;
     return 0;

@@ -9,7 +9,6 @@
 #include <vector>
 
 // ---- engine start-up, sync, node loop, multicast, routing (provided by later engine work) ----
-void board_init();
 int banner_client_sync(long sync_record, int flag);
 void banner_show_lost_connection();
 int MulticastListenerStart();
@@ -47,7 +46,7 @@ struct PendingH7 {
     // What the stand-ins saw.
     std::atomic<int> syncs{0};
     std::atomic<int> node_loops{0}, lost_shown{0};
-    std::atomic<int> board_inits{0}, multicast_starts{0}, route_reloads{0};
+    std::atomic<int> multicast_starts{0}, route_reloads{0};
     std::vector<std::string> driver_calls;
 };
 PendingH7& pending_h7();
