@@ -80,9 +80,8 @@ bool never_listed(const char* code) {
 // The database node builds its device list from the hardware table, one
 // record after the other in the table's order.
 void database_node_start() {
-    if (db_hard_start_raw() != 0) return;
     _hardware* last = nullptr;
-    do {
+    for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
         const _hard* rec = db_hard_record();
         if (!rec) break;
         char code[11];
@@ -94,7 +93,7 @@ void database_node_start() {
             last = d;
         else
             log_printf(3, 1, "", "ERROR banner_init_hardware %s", id);
-    } while (db_hard_next_raw() == 0);
+    }
     DisplayHardwareInformation(nullptr);
 }
 
@@ -242,10 +241,10 @@ void board_init() {
     // display, which are not part of this build.
     log_printf(3, 1, "", "board_init() find active messages and display");
     _bann* message = db_bann_record();
-    if (!message || db_bann_start_raw() != 0) return;
+    if (!message) return;
     const long now = banner_update_current_time();
     int shown = 0;
-    do {
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) {
         if (!message_active(*message)) continue;
         const long duration = message_duration(*message);
         const long launched = std::atol(std::string(message->dbn_launch_dtsec, 11).c_str());
@@ -263,6 +262,6 @@ void board_init() {
                             0) != 0)
                 wtc_write_error_log("support", 53515);
         }
-    } while (db_bann_next_raw() == 0);
+    }
     if (shown > 0) log_printf(3, 1, "", "board_init() reading in %d active messages", shown);
 }

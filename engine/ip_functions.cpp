@@ -65,12 +65,16 @@ std::string login_text(const char* own, int own_size, const char* key, const cha
     return string_skip_white(text);
 }
 
-std::string request_line(const std::string& user, const std::string& password, int action) {
+// The request of an action; with `masked` the password is shown as stars
+// (for the log).
+std::string request_text(const std::string& user, const std::string& password, int action,
+                         const std::string& host, bool masked) {
     std::string path = action < 0 ? "/GetContact.cgi?ID=" : "/SetContact.cgi?ID=";
-    path += query_value(user) + "&PW=" + query_value(password);
+    path += query_value(user) + "&PW=" + (masked ? "********" : query_value(password));
     if (action > 0) path += "&ContactNo=1&Status=Make";
     if (action == 0) path += "&ContactNo=1&Status=Break";
-    return path.substr(0, 499);
+    path = path.substr(0, 499);
+    return "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nAccept: */*\r\n\r\n";
 }
 
 // A device id as one file name: trailing blanks removed; refused when it could
@@ -109,11 +113,8 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
     std::string host = device->ip_address;
     for (char& c : host)
         if (std::iscntrl(static_cast<unsigned char>(c))) c = ' ';
-    const auto request = [&](const std::string& pw) {
-        return "GET " + request_line(user, pw, action) + " HTTP/1.1\r\nHost: " + host +
-               "\r\nAccept: */*\r\n\r\n";
-    };
-    if (debug > 0) log_printf(3, 1, "", "POST %s", request("********").c_str());
+    if (debug > 0)
+        log_printf(3, 1, "", "POST %s", request_text(user, password, action, host, true).c_str());
 
     const int socket = SystemSocketConnect(nullptr, device->ip_address, "80", 5);
     if (socket < 0) {
@@ -121,7 +122,7 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
                    device->device_id);
         return -1;
     }
-    const std::string text = request(password);
+    const std::string text = request_text(user, password, action, host, false);
     if (SystemSocketWrite(socket, text.data(), int(text.size())) != 0) {
         log_printf(3, 1, "", "tgbanner_aiphone_http() SystemSocketWrite error %d for %s", errno,
                    device->device_id);

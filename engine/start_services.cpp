@@ -1,6 +1,7 @@
 // Start-up and restart services (see start_services.h).
 #include "engine/start_services.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -152,12 +153,21 @@ int BannerRestartCheck() {
 }
 
 long GetDtsecForTime(const char* text) {
-    int seconds = 0, minutes = 0, hours = 0;
-    if (!text || !datetime_parse_time(text, &seconds, &minutes, &hours, "HHMMam")) return 0;
+    // "HHMMam" or "HHMMpm", 12-hour: 12 am is midnight, 12 pm noon.
+    if (!text || std::strlen(text) < 6) return 0;
+    for (int i = 0; i < 4; ++i)
+        if (text[i] < '0' || text[i] > '9') return 0;
+    const char half = char(std::tolower(static_cast<unsigned char>(text[4])));
+    if ((half != 'a' && half != 'p') || std::tolower(static_cast<unsigned char>(text[5])) != 'm')
+        return 0;
+    const int hours = (text[0] - '0') * 10 + (text[1] - '0');
+    const int minutes = (text[2] - '0') * 10 + (text[3] - '0');
+    if (hours < 1 || hours > 12 || minutes > 59) return 0;
+    const int hour_of_day = hours % 12 + (half == 'p' ? 12 : 0);
     char today[kDtsecSize], now[kDtsecSize];
     datetime_today_dtsec(today);
     datetime_now_dtsec(now);
-    long at = std::atol(today) + hours * 3600L + minutes * 60L + seconds;
+    long at = std::atol(today) + hour_of_day * 3600L + minutes * 60L;
     if (at <= std::atol(now)) at += 86400;
     return at;
 }
