@@ -111,23 +111,9 @@ constexpr int kProliteDefaultBaud = 9600;
 constexpr int kSunriseDefaultBaud = 9600;
 constexpr int kSmdrDefaultBaud = 1200;
 
-// The speed of a device whose record gives none. Kinds without a family
-// default keep 9600, which every serial mode text can take.
-int default_speed(int kind) {
-    if (TypeIsPagingTransmitter(kind)) return 1200;
-    if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) return 9600;
-    if (TypeIsRcdSign(kind)) return kRcdDefaultBaud;
-    if (TypeIsDaktronics(kind)) return kDaktronicsDefaultBaud;
-    if (TypeIsExl3000(kind)) return kSunriseDefaultBaud;
-    if (TypeIsHX(kind) || TypeIsProlite(kind)) return kProliteDefaultBaud;
-    if (TypeIsSmdrInput(kind)) return kSmdrDefaultBaud;
-    if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
-    if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) return 0;
-    return 9600;
-}
-
-// The highest speed of the kind; 0 for no limit.
-int highest_speed(int kind) {
+// The default and highest speed of the driver families that have one; 0 for
+// the other kinds.
+int family_speed(int kind) {
     if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) return 9600;
     if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
     if (TypeIsRcdSign(kind)) return kRcdDefaultBaud;
@@ -136,6 +122,15 @@ int highest_speed(int kind) {
     if (TypeIsHX(kind) || TypeIsProlite(kind)) return kProliteDefaultBaud;
     if (TypeIsSmdrInput(kind)) return kSmdrDefaultBaud;
     return 0;
+}
+
+// The speed of a device whose record gives none. Kinds without a family
+// default keep 9600, which every serial mode text can take.
+int default_speed(int kind) {
+    if (TypeIsPagingTransmitter(kind)) return 1200;
+    if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) return 0;
+    const int family = family_speed(kind);
+    return family > 0 ? family : 9600;
 }
 
 void link_device(_hardware* d, _hardware* previous, int placement, bool display) {
@@ -274,7 +269,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     char other_id[31] = "";
     const int other_speed = banner_find_shared_port(d, other_id, int(sizeof other_id));
     if (other_speed < 0) {
-        const int highest = highest_speed(kind);
+        const int highest = family_speed(kind);
         if (highest > 0 && d->speed > highest) d->speed = highest;
     } else if (!virtual_or_network_display(kind)) {
         d->speed = other_speed;

@@ -13,6 +13,7 @@
 #include "database/tables/wtc.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "tests/engine/device_fixture.h"
 
 namespace {
 
@@ -25,20 +26,8 @@ int count_lines(const std::string& text) {
     return n;
 }
 
-void put(char* field, int size, const char* text) {
-    std::memset(field, ' ', size_t(size - 1));
-    field[size - 1] = 0;
-    std::memcpy(field, text, std::min<size_t>(std::strlen(text), size_t(size - 1)));
-}
-
-_hard record(const char* kind, const char* node, const char* id) {
-    _hard h{};
-    put(h.device_type, int(sizeof h.device_type), kind);
-    put(h.node_name, int(sizeof h.node_name), node);
-    put(h.deviceid, int(sizeof h.deviceid), id);
-    put(h.comm_port, int(sizeof h.comm_port), "00");
-    return h;
-}
+using devicetest::put;
+using devicetest::record;
 
 class HardwareList : public ::testing::Test {
   protected:
