@@ -9,6 +9,7 @@
 #include "engine/banner_main.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/node_identity.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 bool same_trimmed(const char* a, const char* b, int n) {
     return string_compare_n_trimmed(a, b, n) == 0;
-}
-
-bool of_this_node(const _hardware* device) {
-    return same_trimmed(device->node_name, wtc_node_name, 16);
 }
 
 }  // namespace
@@ -128,7 +125,8 @@ _hardware* banner_shared_port_device(const _hardware* device) {
             if (candidate(d) && d->record_number == device->reference_number) return d;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
         if (candidate(d) && same_trimmed(d->ip_address, device->ip_address, 16) &&
-            d->port_number + d->ip_port == device->port_number + device->ip_port && of_this_node(d))
+            d->port_number + d->ip_port == device->port_number + device->ip_port &&
+            banner_node_is_this_node(d->node_name))
             return d;
     return nullptr;
 }

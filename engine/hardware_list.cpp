@@ -7,6 +7,7 @@
 #include "engine/device_list_build.h"
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
+#include "engine/node_identity.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,6 @@
 #include "database/tables/hardware_record.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "foundation/log.h"
@@ -51,22 +51,6 @@ bool field_set(const char* text, int size) {
     for (int i = 0; i < size && text[i]; ++i)
         if (text[i] != ' ') return true;
     return false;
-}
-
-void trim_right(char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-}
-
-// Whether the node named in the record is this node: compared with the node
-// name the server gave this client in the work queue, never the host name.
-bool is_this_node(const char* node_name) {
-    char mine[16], theirs[16];
-    string_copy_max(mine, wtc_node_name, int(sizeof mine));
-    string_copy_max(theirs, node_name, int(sizeof theirs));
-    trim_right(mine);
-    trim_right(theirs);
-    return mine[0] && std::strcmp(mine, theirs) == 0;
 }
 
 // Kinds whose text the engine itself shows when the sign belongs to this node.
@@ -220,7 +204,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     copy_field(d->node_name, int(sizeof d->node_name), rec.node_name, int(sizeof rec.node_name));
     copy_field(d->ip_address, int(sizeof d->ip_address), rec.terminal_server_ip,
                int(sizeof rec.terminal_server_ip));
-    trim_right(d->ip_address);
+    string_trim_blanks(d->ip_address);
     char port_text[7];
     copy_field(port_text, int(sizeof port_text), rec.terminal_server_port,
                int(sizeof rec.terminal_server_port));
@@ -302,8 +286,9 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             d->device_route = 1;
         else if (pid)
             d->device_route = 2;
-        const bool wants_lines = TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
-                                 (engine_shows_text(kind, code) && is_this_node(d->node_name));
+        const bool wants_lines =
+            TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
+            (engine_shows_text(kind, code) && banner_node_is_this_node(d->node_name));
         bool failed = !d->display_slots || !d->fifo;
         if (wants_lines && !failed) {
             d->lines = new_lines();
