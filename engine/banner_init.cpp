@@ -1,8 +1,12 @@
 // Engine start-up (see banner_init.h).
 #include "engine/banner_init.h"
+#include "engine/virtual_delivery.h"
+#include "engine/sound_queue.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "database/link/tio.h"
 #include "database/tables/archive.h"
@@ -17,13 +21,19 @@
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
+#include "engine/banner_main.h"
+#include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
+#include "engine/node_identity.h"
+#include "engine/start_services.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
+#include "foundation/system.h"
 
 namespace {
+
+constexpr int kCommandEndMessage = 128;  // "LT"
 
 struct TableOps {
     const char* name;
@@ -31,7 +41,8 @@ struct TableOps {
     int (*close)();
 };
 
-// In the order they are closed; they are opened in the same order.
+// The engine's tables. They open in one order (stopping at the first that
+// fails) and close in another.
 const TableOps k_tables[] = {
     {"system parameters", db_syspa_init, db_syspa_close},
     {"graphs", db_graph_init, db_graph_close},
@@ -51,39 +62,83 @@ const TableOps k_tables[] = {
     {"work queue", db_wtc_init, db_wtc_close},
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
+// Positions in k_tables in the order of opening.
+constexpr int k_open_order[k_table_count] = {0, 6, 8, 9, 11, 7, 10, 4, 13, 14, 15, 12, 2, 5, 1, 3};
 
-long g_current_time = 0;
 int g_sign_verify_timeout = 10;
+int g_tap_ack_timeout = 10;
 int g_failed_table = -1;
+BannerDailyJobs g_daily_jobs;
 
 BannerStartHooks* g_hooks = new BannerStartHooks;
 
-// The database node builds its device list from the hardware table: every
-// record of a kind the engine serves becomes a device.
+// Hardware records that never become devices of the database node's list.
+bool never_listed(const char* code) {
+    return HardwareIsAlarmPoint(code) || HardwareIsIPPhone(code) || HardwareIsPhoneGroup(code) ||
+           HardwareIsCameraGroup(code) || HardwareIsIdenticard(code) ||
+           HardwareIsWirelessButtonOrLocator(code);
+}
+
+// The database node builds its device list from the hardware table, one
+// record after the other in the table's order.
 void database_node_start() {
-    if (db_hard_start_raw() != 0) return;
     _hardware* last = nullptr;
-    do {
+    for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
         const _hard* rec = db_hard_record();
         if (!rec) break;
         char code[11];
-        string_copy_max(code, rec->device_type, int(sizeof code));
-        if (HardwareIsIPPhone(code) || HardwareIsCameraGroup(code)) continue;
-        if (!HardwareIsSign(code)) continue;
-        _hardware* d = load_hardware(last, db_hard_getcur(), 0, 1);
-        if (!d) {
-            char id[31];
-            string_copy_max(id, rec->deviceid, int(sizeof id));
+        string_copy_max(code, std::string(rec->device_type, 10).c_str(), int(sizeof code));
+        char id[32];
+        string_copy_max(id, std::string(rec->deviceid, 31).c_str(), int(sizeof id));
+        if (never_listed(code) || BannerCheckSkipDeviceEmulateOrTest(id)) continue;
+        if (_hardware* d = banner_init_hardware(last, 0, 0))
+            last = d;
+        else
             log_printf(3, 1, "", "ERROR banner_init_hardware %s", id);
-            continue;
-        }
-        last = d;
-    } while (db_hard_next_raw() == 0);
+    }
+    DisplayHardwareInformation(nullptr);
+}
+
+// In sync mode the engine serves one device record for the server.
+void take_sync_node_name(long sync_record) {
+    if (!banner_sync_mode) return;
+    if (sync_record < 1) {
+        banner_set_this_node_name("server__bclient");
+        return;
+    }
+    if (db_hard_setcur(int(sync_record)) <= 0) return;
+    const _hard* rec = db_hard_record();
+    char code[11];
+    string_copy_max(code, std::string(rec->device_type, 10).c_str(), int(sizeof code));
+    if (HardwareIsForkedDevice(code) && !HardwareIsFirePanelEvac(code)) {
+        char name[16];
+        string_copy_max(name, wtc_node_name, int(sizeof name));
+        banner_set_this_node_name(name);  // blank-padded again
+    }
+}
+
+void set_daily_jobs() {
+    const long now = banner_current_time();
+    for (long& t : g_daily_jobs.late_evening) t = GetDtsecForTime("1159pm");
+    g_daily_jobs.hourly = now + 3600;
+    for (long& t : g_daily_jobs.early_morning) t = GetDtsecForTime("0300am");
+    g_daily_jobs.soon = now + 30;
+}
+
+// The message's duration in seconds; the alternate one when its flag is set.
+long message_duration(const _bann& m) {
+    return m.dbn_opt_1456[1] ? m.dbn_alt_duration : m.dbn_duration;
+}
+
+bool message_active(const _bann& m) {
+    return std::strncmp(m.dbn_status, "ACTIVE     ", 11) == 0;
 }
 
 }  // namespace
 
-BannerStartHooks& banner_start_hooks() { return *g_hooks; }
+BannerStartHooks& banner_start_hooks() {
+    return *g_hooks;
+}
 
 void banner_start_hooks_reset() {
     g_hooks->~BannerStartHooks();
@@ -94,23 +149,26 @@ void banner_start_counters_reset() {
     g_hooks->banner_inits = 0;
     g_hooks->databases_closed = 0;
     g_hooks->hardware_freed = 0;
+    g_hooks->board_inits = 0;
 }
 
-void banner_update_current_time() { g_current_time = long(platform::clock_time()); }
-long banner_current_time() { return g_current_time; }
-
 int banner_open_databases() {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "banner_open_databases", "%s", "");
     g_failed_table = -1;
-    for (int i = 0; i < k_table_count; ++i) {
-        const int rc = g_hooks->open_table ? g_hooks->open_table(i) : k_tables[i].open();
+    int rc = 0;
+    for (int i = 0; i < k_table_count && rc == 0; ++i) {
+        const TableOps& table = k_tables[k_open_order[i]];
+        rc = g_hooks->open_table ? g_hooks->open_table(i) : table.open();
         if (rc != 0) {
-            g_failed_table = i;
+            g_failed_table = k_open_order[i];
             log_printf(3, 1, "", "banner_open_databases: the %s table cannot be opened (%d)%s",
-                       k_tables[i].name, rc, tio_link_failed() ? ", the link failed" : "");
-            return rc;
+                       table.name, rc, tio_link_failed() ? ", the link failed" : "");
         }
     }
-    return 0;
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "banner_open_databases", "%d", rc);
+    return rc;
 }
 
 int banner_close_databases() {
@@ -120,12 +178,28 @@ int banner_close_databases() {
     return rc;
 }
 
-int banner_init(int, int purge, long sync_record, int) {
+int banner_sign_verify_timeout() {
+    return g_sign_verify_timeout;
+}
+
+int banner_tap_ack_timeout() {
+    return g_tap_ack_timeout;
+}
+
+const BannerDailyJobs& banner_daily_jobs() {
+    return g_daily_jobs;
+}
+
+int banner_init(int, int, long sync_record, int) {
     ++g_hooks->banner_inits;
-    log_printf(5, 1, "function_start", "banner_init");
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "banner_init", "%s", "");
     log_printf(5, 1, "tgbanner", "_hardware structure size %d", int(sizeof(_hardware)));
     log_printf(5, 1, "tgbanner", "_board structure size %d", int(sizeof(_board)));
     banner_reset_hardware_lists();
+    BannerClearSoundQueue();
+    banner_message_numbers_reset();
+    char directory[31] = "", message_name[31] = "";
+    SystemSetupHotKey(5, 0, "", directory, message_name, "", "", 0, nullptr);
     banner_update_current_time();
 
     if (banner_open_databases() != 0) {
@@ -139,22 +213,59 @@ int banner_init(int, int purge, long sync_record, int) {
         return -1;
     }
 
-    if (system_is_database_node()) {
+    const bool database_node = system_is_database_node() != 0;
+    if (database_node) {
+        BannerCheckVideoPlayers(nullptr, 0);
         if (g_hooks->database_node_start)
             g_hooks->database_node_start();
         else
             database_node_start();
     }
-    (void)purge;
-    (void)sync_record;
-
-    char text[32];
-    g_sign_verify_timeout = 10;
-    if (config_get_key(nullptr, "SIGN_VERIFY_TIMEOUT", text, int(sizeof text)) == 0) {
-        g_sign_verify_timeout = std::atoi(text);
-        if (g_sign_verify_timeout < 1) g_sign_verify_timeout = 5;
+    take_sync_node_name(sync_record);
+    if (database_node) {
+        g_tap_ack_timeout = config_get_int(nullptr, "TAP_ACK_TIMEOUT", 10);
+        BannerResetPhoneCalls();
+    } else {
+        BannerOpenAllPorts();
     }
-    log_printf(5, 1, "", "SIGN_VERIFY_TIMEOUT %d second(s)", g_sign_verify_timeout);
-    log_printf(5, 1, "function_start", "banner_init returns 0");
+
+    BannerReadIntervals();
+    g_sign_verify_timeout = config_get_int(nullptr, "SIGN_VERIFY_TIMEOUT", 10);
+    if (g_sign_verify_timeout < 1) g_sign_verify_timeout = 5;
+    log_printf(3, 1, "", "SIGN_VERIFY_TIMEOUT %d second(s)", g_sign_verify_timeout);
+    set_daily_jobs();
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "banner_init", "%d", 0);
     return 0;
+}
+
+void board_init() {
+    ++g_hooks->board_inits;
+    // Deleting the timer events, stopping the schedule and launch messages and
+    // showing the active messages again need the event table and the message
+    // display, which are not part of this build.
+    log_printf(3, 1, "", "board_init() find active messages and display");
+    _bann* message = db_bann_record();
+    if (!message) return;
+    const long now = banner_update_current_time();
+    int shown = 0;
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) {
+        if (!message_active(*message)) continue;
+        const long duration = message_duration(*message);
+        const long launched = std::atol(std::string(message->dbn_launch_dtsec, 11).c_str());
+        if (duration <= 0 || launched + duration > now) {
+            BannerRestartCheck();
+            banner_remove_old_dial_record();
+            ++shown;
+            continue;
+        }
+        log_printf(3, 1, "", "board_init() Restart detected expired message pin='%s' '%s'",
+                   message->dbn_pin, message->dbn_name);
+        if (_wtc* w = db_wtc_record()) {
+            w->dwc_record_num = db_bann_getcur();
+            if (command_wtc(0, kCommandEndMessage, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(),
+                            0) != 0)
+                wtc_write_error_log("support", 53515);
+        }
+    }
+    if (shown > 0) log_printf(3, 1, "", "board_init() reading in %d active messages", shown);
 }

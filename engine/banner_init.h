@@ -1,8 +1,11 @@
-// Engine start-up: opening and closing the engine's tables and the start of
-// each engine run after a connection to the server.
+// Engine start-up: opening and closing the engine's tables, the start of each
+// engine run after a connection to the server, and the database node's
+// redisplay after a restart.
 #pragma once
 
 #include <atomic>
+
+#include "engine/ip_functions.h"  // the engine clock, refreshed at every start
 
 // Opens every table the engine uses; 0, or the failing open's result (the
 // table that failed is logged).
@@ -10,14 +13,28 @@ int banner_open_databases();
 // Closes them in the fixed order; the result of the last close.
 int banner_close_databases();
 // Resets the engine's lists, opens the tables and, on the database node,
-// builds the device list. 0; -1 when the tables could not be opened because
-// the link to the server failed (the caller cleans up and connects again);
-// any other open failure ends the process with exit code 1.
+// builds the device list; on any other node opens the devices already listed.
+// 0; -1 when the tables could not be opened because the link to the server
+// failed (the caller cleans up and connects again); any other open failure
+// ends the process with exit code 1.
 int banner_init(int ignore_delete_broadcast, int purge, long sync_record, int api_only);
+// The database node after a restart: the active messages are looked at again
+// (expired ones are ended with "LT", the dial requests of the others removed).
+void board_init();
 
-// The engine's current time in seconds, read once per pass.
-void banner_update_current_time();
-long banner_current_time();
+// SIGN_VERIFY_TIMEOUT as the last banner_init read it (seconds).
+int banner_sign_verify_timeout();
+// TAP_ACK_TIMEOUT as the last banner_init of the database node read it.
+int banner_tap_ack_timeout();
+
+// When the engine's daily jobs run next (dtsec), set by banner_init.
+struct BannerDailyJobs {
+    long late_evening[2] = {};   // the next 11:59 pm
+    long hourly = 0;             // an hour after the start
+    long early_morning[8] = {};  // the next 3:00 am
+    long soon = 0;               // 30 seconds after the start
+};
+const BannerDailyJobs& banner_daily_jobs();
 
 // Test seams and counters of the start-up routines.
 struct BannerStartHooks {
@@ -27,7 +44,7 @@ struct BannerStartHooks {
     void (*exit_process)(int code) = nullptr;
     // Replaces the database node's work (device list, message purge).
     void (*database_node_start)() = nullptr;
-    std::atomic<int> banner_inits{0}, databases_closed{0}, hardware_freed{0};
+    std::atomic<int> banner_inits{0}, databases_closed{0}, hardware_freed{0}, board_inits{0};
 };
 BannerStartHooks& banner_start_hooks();
 void banner_start_hooks_reset();

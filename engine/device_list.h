@@ -31,3 +31,22 @@ _hardware* banner_group_reset(_hardware* device, int mode);
 int banner_check_is_server();
 // 1 when the device's owning client is running (see the device fields).
 int banner_check_client_active(_hardware* device);
+
+// The open device of the list that shares the device's port: the device whose
+// record number is the device's reference number (when above 0), else one of
+// this node with the same address and the same sum of port number and IP
+// port. Decommissioned devices and the device itself do not count. Null when
+// none.
+_hardware* banner_shared_port_device(const _hardware* device);
+// The same look-up for the device loader: that device's speed value and its
+// id (copied into the output), or -1 when none.
+int banner_find_shared_port(const _hardware* device, char* device_id, int size);
+// For a paging transmitter: 1 when a dial-out modem of the same node uses the
+// same comm port.
+int banner_shared_paging_port(const _hardware* device);
+// 1 when a device of that node is a ticker display, virtual sign, media player
+// or browser-sign ticker.
+int BannerNodeHasTickerDevice(const char* node_name);
+// 1 when two different devices sit on one module: the same non-empty IP
+// address, node name and sum of port number and IP port.
+int banner_same_module(const _hardware* device, const _hardware* other);

@@ -1,4 +1,5 @@
-// Pacing of the writes to slow serial devices and the byte-wise port write.
+// Opening device ports by kind, pacing the writes to slow serial devices, the
+// byte-wise port routines and the refresh of the signs' run sequences.
 #pragma once
 
 struct _hardware;
@@ -12,8 +13,29 @@ int device_wait(_hardware* device, int test);
 // Writes one byte; 0xFD and 0xFE are pauses of 140 and 400 ms (results -3
 // and -2). Returns the byte.
 int send_com(_hardware* device, int byte);
+// Reads one byte: the byte, 0 when nothing was waiting, negative on an error.
+int read_com(_hardware* device);
 
 // Opens the device's port by its kind (callers pass 1 as the flag): the
 // handle (0 or above) when open, -1 otherwise. The desktop's own virtual
 // devices have nothing to open: their windows are shown instead.
 int BannerOpenPort(_hardware* device, int flag);
+// Opens a port for one command of a display driver: a temporary device of
+// the kind on the comm port at the baud rate and parity index. The handle,
+// which the caller closes, or a negative value.
+int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity);
+// Connects a networked device to its address and the sum of its port number
+// and IP port within TGBANNER_SOCKET_CONNECT_TIMEOUT seconds: the socket, or
+// -1 (a connect past its deadline is logged and the port closed).
+int BannerConnectDevice(_hardware* device, int flag);
+// Another open device on the device's port: its id (copied), connection state
+// and connect deadline go to the device, and its handle is returned; -1 when
+// there is none.
+int BannerFindSharedPort(_hardware* device, char* device_id, int size);
+// 38400, 19200, 4800, 2400, 1200, 300 for the speed codes 1, 2, 4, 5, 6, 7;
+// 9600 for any other.
+int BannerBaudOfSpeedCode(int speed_code);
+
+// Sends the run sequence again to the devices marked for update (the given
+// device, or every device of the list). 0.
+int update_seq_numbers(_hardware* device);

@@ -2,6 +2,13 @@
 #include "engine/hardware_list.h"
 
 #include "engine/banner_init.h"
+#include "engine/virtual_delivery.h"
+#include "engine/banner_options.h"
+#include "engine/device_list.h"
+#include "engine/device_list_build.h"
+#include "engine/device_status.h"
+#include "engine/gui_bridge.h"
+#include "engine/node_identity.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +16,12 @@
 #include <ctime>
 #include <new>
 
+#include "database/pending_h10.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "foundation/log.h"
@@ -45,22 +52,6 @@ bool field_set(const char* text, int size) {
     for (int i = 0; i < size && text[i]; ++i)
         if (text[i] != ' ') return true;
     return false;
-}
-
-void trim_right(char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-}
-
-// Whether the node named in the record is this node: compared with the node
-// name the server gave this client in the work queue, never the host name.
-bool is_this_node(const char* node_name) {
-    char mine[16], theirs[16];
-    string_copy_max(mine, wtc_node_name, int(sizeof mine));
-    string_copy_max(theirs, node_name, int(sizeof theirs));
-    trim_right(mine);
-    trim_right(theirs);
-    return mine[0] && std::strcmp(mine, theirs) == 0;
 }
 
 // Kinds whose text the engine itself shows when the sign belongs to this node.
@@ -98,31 +89,33 @@ void free_lines(hardware_slot_lines* lines) {
     std::free(lines);
 }
 
-void release_device(_hardware* d) {
-    if (d->port_handle >= 0) d->port_handle = -1;  // the port layer closed it
-    free_lines(d->lines);
-    std::free(d->display_slots);
-    std::free(d->fifo);
-    std::free(d->input_buffer);
-    std::free(d);
-}
+// The default speeds of the driver families (also their highest speed).
+constexpr int kRcdDefaultBaud = 38400;
+constexpr int kDaktronicsDefaultBaud = 19200;
+constexpr int kProliteDefaultBaud = 9600;
+constexpr int kSunriseDefaultBaud = 9600;
+constexpr int kSmdrDefaultBaud = 1200;
 
-// Another device of the list on the same serial port of the same node.
-const _hardware* shared_port_device(const _hardware* self) {
-    for (const _hardware* d = g_list; d; d = d->next)
-        if (d != self && d->port_number > 0 && d->port_number != 999 &&
-            d->port_number == self->port_number && std::strcmp(d->node_name, self->node_name) == 0)
-            return d;
-    return nullptr;
-}
-
-int default_speed(int kind, const char* code) {
-    if (TypeIsPagingTransmitter(kind)) return 1200;
+// The default and highest speed of the driver families that have one; 0 for
+// the other kinds.
+int family_speed(int kind) {
+    if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) return 9600;
     if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
-    if (TypeIsHX(kind) || TypeIsProlite(kind) || TypeIsExl3000(kind)) return 9600;
+    if (TypeIsRcdSign(kind)) return kRcdDefaultBaud;
+    if (TypeIsDaktronics(kind)) return kDaktronicsDefaultBaud;
+    if (TypeIsExl3000(kind)) return kSunriseDefaultBaud;
+    if (TypeIsHX(kind) || TypeIsProlite(kind)) return kProliteDefaultBaud;
+    if (TypeIsSmdrInput(kind)) return kSmdrDefaultBaud;
+    return 0;
+}
+
+// The speed of a device whose record gives none. Kinds without a family
+// default keep 9600, which every serial mode text can take.
+int default_speed(int kind) {
+    if (TypeIsPagingTransmitter(kind)) return 1200;
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) return 0;
-    (void)code;
-    return 9600;
+    const int family = family_speed(kind);
+    return family > 0 ? family : 9600;
 }
 
 void link_device(_hardware* d, _hardware* previous, int placement, bool display) {
@@ -212,7 +205,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     copy_field(d->node_name, int(sizeof d->node_name), rec.node_name, int(sizeof rec.node_name));
     copy_field(d->ip_address, int(sizeof d->ip_address), rec.terminal_server_ip,
                int(sizeof rec.terminal_server_ip));
-    trim_right(d->ip_address);
+    string_trim_blanks(d->ip_address);
     char port_text[7];
     copy_field(port_text, int(sizeof port_text), rec.terminal_server_port,
                int(sizeof rec.terminal_server_port));
@@ -238,23 +231,36 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     // virtual sign would never sound.
     d->sound_option = banner_device_sound_allow(rec);
     d->last_input_state = TypeIsContactDevice(kind) ? std::uint8_t(rec.clock_format) : 255;
-    d->decommissioned = rec.decommissioned ? 1 : 0;
-    if (d->decommissioned) d->connection_state = 3;
+    d->decommissioned = rec.decommissioned || banner_decommission_all ||
+                                (banner_decommission_ip && d->ip_address[0])
+                            ? 1
+                            : 0;
     const int slot_field =
         kind > 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].slot_field & 0xff : 0;
     d->slot_count =
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
-    if (d->speed <= 0) d->speed = default_speed(kind, code);
+    if (d->speed <= 0) d->speed = default_speed(kind);
+    HardwareClearSystemAlert(d);
+    // The node's external players, looked up in this order; each one found
+    // also becomes the engine's external player.
+    d->players[3] = std::uint8_t(ElectronKioskPlayer());
+    d->players[0] = std::uint8_t(UseVLCPlayer());
+    d->players[1] = std::uint8_t(TotemPlayer());
+    d->players[2] = std::uint8_t(MPlayerPlayer());
 
     link_device(d, previous, placement, display);
 
-    // Shared serial port: a second device takes the first one's speed.
-    if (const _hardware* other = shared_port_device(d);
-        other && !virtual_or_network_display(kind)) {
-        d->speed = other->speed;
+    // A second device on a port another device has open takes that one's speed.
+    char other_id[31] = "";
+    const int other_speed = banner_find_shared_port(d, other_id, int(sizeof other_id));
+    if (other_speed < 0) {
+        const int highest = family_speed(kind);
+        if (highest > 0 && d->speed > highest) d->speed = highest;
+    } else if (!virtual_or_network_display(kind)) {
+        d->speed = other_speed;
         if (!system_is_database_node() && !d->decommissioned)
             log_printf(3, 1, "", "Warning! using previous baud for '%s' from device '%s'",
-                       d->device_id, other->device_id);
+                       d->device_id, other_id);
     }
 
     if (display) {
@@ -281,8 +287,9 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             d->device_route = 1;
         else if (pid)
             d->device_route = 2;
-        const bool wants_lines = TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
-                                 (engine_shows_text(kind, code) && is_this_node(d->node_name));
+        const bool wants_lines =
+            TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
+            (engine_shows_text(kind, code) && banner_node_is_this_node(d->node_name));
         bool failed = !d->display_slots || !d->fifo;
         if (wants_lines && !failed) {
             d->lines = new_lines();
@@ -293,9 +300,18 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             d->kind = 0;
         }
     }
-    if (kind != 314) {
-        copy_field(d->multicast_address, int(sizeof d->multicast_address), rec.multicast_ip,
-                   int(sizeof rec.multicast_ip));
+    if (kind == 314) {
+        GuiVirtualPagerShow();
+    } else {
+        if (system_is_database_node()) {
+            banner_check_server_address(d, 0);
+            if (kind == 153 && db_staff_find_pin(d->owner)) PushInboxSetRefresh(d);
+        } else {
+            copy_field(d->multicast_address, int(sizeof d->multicast_address), rec.multicast_ip,
+                       int(sizeof rec.multicast_ip));
+        }
+        banner_lumicaster_input_names(d, nullptr, 1);
+        if (display) BannerSetDeviceUpdate(d);
         d->priority_low = 1;
         d->priority_high = rec.min_priority ? rec.min_priority : 1;
         d->encrypted = TypeIsTickerDisplay(kind) ? 1 : 0;
@@ -306,17 +322,35 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
 
 int banner_free_hardware() {
     ++banner_start_hooks().hardware_freed;
+    // Ports first, while every device is still listed: a port that several
+    // devices share is closed once, by the last of them.
+    for (_hardware* d = g_list; d; d = d->next) HardwareDisablePort(d, 0, 0);
     for (_hardware* head : {g_list, g_unlinked}) {
         _hardware* d = head;
         while (d) {
             _hardware* next = d->next;
-            release_device(d);
+            BannerReleaseDeviceExtras(d);
+            std::free(d);
             d = next;
         }
     }
     g_unlinked = nullptr;
+    banner_free_lost_connection_texts();
     banner_reset_hardware_lists();
     return 0;
+}
+
+void BannerReleaseDeviceExtras(_hardware* device) {
+    if (!device) return;
+    free_lines(device->lines);
+    std::free(device->display_slots);
+    std::free(device->fifo);
+    std::free(device->input_buffer);
+    device->lines = nullptr;
+    device->display_slots = nullptr;
+    device->fifo = nullptr;
+    device->input_buffer = nullptr;
+    device->input_count = device->input_size = 0;
 }
 
 int hardware_sound_option(const _hardware* device) {
@@ -346,7 +380,9 @@ _hardware* hardware_test_device_new(int sound_option) {
 }
 
 void hardware_test_device_free(_hardware* device) {
-    if (device) release_device(device);
+    if (!device) return;
+    BannerReleaseDeviceExtras(device);
+    std::free(device);
 }
 
 const char* hardware_report_port(_hardware* device) {
@@ -418,15 +454,11 @@ void hardware_unlink_device(_hardware* device) {
     _hardware* prior = nullptr;
     for (_hardware* d = g_list; d; prior = d, d = d->next) {
         if (d != device) continue;
+        // A port still open is closed (unless another device shares it) while
+        // the device is listed, so that no descriptor leaves with it.
+        if (d->port_handle >= 0) HardwareDisablePort(d, 0, 0);
         (prior ? prior->next : g_list) = d->next;
-        free_lines(d->lines);
-        std::free(d->display_slots);
-        std::free(d->fifo);
-        std::free(d->input_buffer);
-        d->lines = nullptr;
-        d->display_slots = nullptr;
-        d->fifo = nullptr;
-        d->input_buffer = nullptr;
+        BannerReleaseDeviceExtras(d);
         d->next = g_unlinked;
         g_unlinked = d;
         return;

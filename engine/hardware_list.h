@@ -16,7 +16,8 @@ struct _board {
     std::int32_t record;  // message record number; 0 when the slot is free
     char letter;          // slot letter on the sign
     std::uint8_t active;
-    std::int32_t shown_at;
+    std::uint8_t kind;      // media kind of the slot's message
+    std::int32_t shown_at;  // dtsec the slot started showing; the run order is newest first
 };
 
 // The 31 display lines of a virtual display, 512 characters each.
@@ -81,8 +82,19 @@ struct _hardware {
     std::uint8_t alert_raised;
     std::int32_t busy_sec, busy_usec;
     std::int32_t check_interval;
+    std::uint8_t reported_state;  // connection state last sent to the server: 0 none, 1, 2
+    std::int32_t last_checkin;    // when the device last delivered data; 0 never
+    char input_directory[31];     // media players: the input record's directory and message
+    char input_message[31];
+    char default_message[31];  // the hardware record's default message name and directory
+    char default_directory[31];
+    char user_name[20];  // log-in of an intercom or XML input; empty: the configured default
+    char password[20];
+    // A temporary record's port is configured at this baud rate (its speed
+    // field holds the speed code the pacing reads); 0 for list devices.
+    std::int32_t temporary_baud;
     _board* display_slots;  // HARDWARE_SLOT_COUNT entries for display kinds, else null
-    _board* fifo;   // HARDWARE_FIFO_COUNT entries for display kinds, else null
+    _board* fifo;           // HARDWARE_FIFO_COUNT entries for display kinds, else null
     hardware_slot_lines* lines;
     std::uint8_t xml_type, option1, option2;
     unsigned char* input_buffer;
@@ -107,8 +119,13 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
 // record itself stays readable until banner_free_hardware.
 void hardware_unlink_device(_hardware* device);
 
-// Frees every record of the list and empties the list heads. Returns 0.
+// Frees every record of the list (closing its port first) and empties the
+// list heads. Returns 0.
 int banner_free_hardware();
+// Releases the buffers a device record owns besides itself (slots, fifo, line
+// table, input buffer) and clears their pointers. Used when one device is
+// taken out of the list and when the whole list is freed.
+void BannerReleaseDeviceExtras(_hardware* device);
 
 // The sound option of a device's hardware record, as stored in its record.
 int banner_device_sound_allow(const _hard& rec);

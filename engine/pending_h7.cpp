@@ -15,10 +15,6 @@ void pending_h7_reset() {
 }
 
 // Provided by later engine work.
-void board_init() {
-    ++pending_h7().board_inits;
-}
-
 int banner_route_line_allows(int, const char*, int reload) {
     if (reload) ++pending_h7().route_reloads;
     return 0;

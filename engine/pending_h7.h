@@ -1,14 +1,14 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can see them called and steer their answers. Removed as the
-// real modules land (engine start-up and routing: later engine work; display drivers and browser-sign pages: devices).
+// real modules land (routing: later engine
+// work; display drivers and browser-sign pages: devices).
 #pragma once
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-// ---- engine start-up and routing (provided by later engine work) ----
-void board_init();
+// ---- routing (provided by later engine work) ----
 int banner_route_line_allows(int route, const char* number, int reload);
 // ---- display drivers and browser-sign pages (provided by devices) ----
 void CECSetDebug();
@@ -35,7 +35,7 @@ void BrowserSignCreateRedirectPage(const char* address);
 // ---- test control of the stand-ins ----
 struct PendingH7 {
     // What the stand-ins saw.
-    std::atomic<int> board_inits{0}, route_reloads{0};
+    std::atomic<int> route_reloads{0};
     std::vector<std::string> driver_calls;
 };
 PendingH7& pending_h7();

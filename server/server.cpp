@@ -569,6 +569,18 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
             }
             // A command for another node's banner process is queued for it.
             const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
+            if (target == ServerStore::kServerNodeName) {
+                // Reports a node sends the node that keeps the tables: their
+                // contents are logged; nothing is queued.
+                if (code_is(w.dwc_rec_type, "us"))
+                    server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
+                               long(w.dwc_hard_recno),
+                               w.dwc_flag == 1 ? "connected" : "not connected");
+                else if (code_is(w.dwc_rec_type, "sA"))
+                    server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
+                               node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+                return reply;
+            }
             if (code_is(w.dwc_msg_destin, "BB") && server_node_name_valid(target) &&
                 core_.store.node_known(target)) {
                 _wtc q = w;

@@ -11,6 +11,7 @@
 
 #include "database/system_switches.h"
 #include "database/tables/table_template.h"
+#include "database/tables/wtc.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/company.h"
@@ -515,9 +516,12 @@ int system_is_database_node() {
         g_database_node = 1;
         return 1;
     }
-    char name[16];
-    system_get_name(name, sizeof name, nullptr, 0, 1);
-    g_database_node = std::strncmp(name, r->node_name, 16) == 0 ? 1 : 0;
+    // This node is the node the work queue serves under (the name the server
+    // gave it), not the host it runs on: a desktop whose host name happens to
+    // be the server's node name must not take itself for the server. Until the
+    // work queue has taken its name the answer is not known yet (0, not kept).
+    if (!string_has_text(wtc_node_name, sizeof wtc_node_name)) return 0;
+    g_database_node = string_compare_n_trimmed(wtc_node_name, r->node_name, 16) == 0 ? 1 : 0;
     return g_database_node;
 }
 

@@ -5,6 +5,7 @@
 
 #include "database/system_switches.h"
 #include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
 #include "tests/database/db_fixture.h"
 
 namespace {
@@ -93,7 +94,12 @@ TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     ASSERT_EQ(db_syspa_init(), 0);
     EXPECT_EQ(db_syspa_getcur(), 1);
     EXPECT_EQ(db_syspa_next(), 0);
+    // This node is the work queue's node (here named after the host, as the
+    // record is): the answer waits until the work queue has taken its name.
+    EXPECT_EQ(system_is_database_node(), 0);
+    ASSERT_EQ(db_wtc_init(), 0);
     EXPECT_EQ(system_is_database_node(), 1);
+    db_wtc_close();
     system_clear_database_node();
     EXPECT_EQ(system_is_database_node(), 0);
 }

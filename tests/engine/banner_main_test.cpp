@@ -223,7 +223,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     EXPECT_EQ(s_wpid_text, "        17");
     EXPECT_EQ(banner_start_hooks().banner_inits, 1);
     EXPECT_EQ(node_steps().syncs, 1);
-    EXPECT_EQ(pending_h7().board_inits, 0);
+    EXPECT_EQ(banner_start_hooks().board_inits, 0);
     EXPECT_EQ(pending_h7().route_reloads, 1);  // the configuration was loaded
     EXPECT_EQ(program_type, 1024);
     EXPECT_STREQ(banner_server_version, "05.00.32");
@@ -248,7 +248,7 @@ TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
         ASSERT_TRUE(eventually([] { return banner_start_hooks().banner_inits == 1; }));
         ASSERT_TRUE(banner_asleep());  // the node loop is not run: it pauses, no spinning
         EXPECT_EQ(node_steps().syncs, 0);
-        EXPECT_EQ(pending_h7().board_inits, skip ? 0 : 1);
+        EXPECT_EQ(banner_start_hooks().board_inits, skip ? 0 : 1);
         EXPECT_EQ(node_steps().node_loops, 0);
         ASSERT_EQ(stop(), 1);
     }

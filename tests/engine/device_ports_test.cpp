@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/hardware_list.h"
-#include "tests/support/eventually.h"
+#include "foundation/log.h"
 #include "platform/clock.h"
+#include "tests/support/eventually.h"
 
 namespace {
 
 class DevicePacing : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::clock_set_fake(1700000000);
         device_ = hardware_test_device_new(0);
@@ -31,10 +34,10 @@ TEST_F(DevicePacing, BusyTimeFollowsTheRateTable) {
         int64_t busy_us;  // past now
     } cases[] = {
         {9600, 96, -1, 96 * 80 + 100000},  // a baud rate counts as 960 bytes a second
+        {9600, 960, -1, 1076800},          // 960 bytes: 1.0768 s
         {1, 384, -1, 384 * 80 + 10000},    // 38400 bytes a second
         {7, 3, -1, 3 * 80 + 100000},       // 30 bytes a second
-        {9600, 0, 250, 250000},
-        {9600, 0, 2500, 2000000},          // whole seconds only
+        {9600, 0, 250, 250000},           {9600, 0, 2500, 2000000},  // whole seconds only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -60,6 +63,27 @@ TEST_F(DevicePacing, WaitSleepsTheTimeLeftOnTheClock) {
     EXPECT_EQ(device_wait(device_, 1), 0);  // no longer busy
 }
 
+TEST_F(DevicePacing, WaitIsCutAtTwentySeconds) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    log_set_sign_log_sink([](const char* line) { lines.emplace_back(line); });
+    device_->speed = 9600;
+    device_set_wait(device_, 0, 25000);  // 25 s ahead
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = device_wait(device_, 0); });
+    ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
+    platform::clock_advance_ms(19999);
+    EXPECT_EQ(result, -1);
+    platform::clock_advance_ms(1);
+    waiter.join();
+    log_set_sign_log_sink(nullptr);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("BUSY ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("HPTR ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("device_wait ", 0), 0u);
+}
+
 TEST_F(DevicePacing, PauseBytesSendNothing) {
     std::atomic<int> a{0}, b{0};
     std::thread sender([&] {
@@ -68,7 +92,8 @@ TEST_F(DevicePacing, PauseBytesSendNothing) {
     });
     ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
     platform::clock_advance_ms(140);
-    ASSERT_TRUE(testsupport::eventually([&] { return a == -3 && platform::clock_watch_count() > 0; }));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return a == -3 && platform::clock_watch_count() > 0; }));
     EXPECT_EQ(b, 0);
     platform::clock_advance_ms(400);
     sender.join();

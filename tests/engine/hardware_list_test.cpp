@@ -1,42 +1,48 @@
 // The engine's device list built from hardware records.
 #include "engine/hardware_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
+#include "tests/engine/device_fixture.h"
 
 namespace {
 
-void put(char* field, int size, const char* text) {
-    std::memset(field, ' ', size_t(size - 1));
-    field[size - 1] = 0;
-    std::memcpy(field, text, std::min<size_t>(std::strlen(text), size_t(size - 1)));
+std::vector<std::string> g_lines;
+
+int count_lines(const std::string& text) {
+    int n = 0;
+    for (const std::string& l : g_lines)
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
 }
 
-_hard record(const char* kind, const char* node, const char* id) {
-    _hard h{};
-    put(h.device_type, int(sizeof h.device_type), kind);
-    put(h.node_name, int(sizeof h.node_name), node);
-    put(h.deviceid, int(sizeof h.deviceid), id);
-    put(h.comm_port, int(sizeof h.comm_port), "00");
-    return h;
-}
+using devicetest::put;
+using devicetest::record;
 
 class HardwareList : public ::testing::Test {
   protected:
     void SetUp() override {
+        g_lines.clear();
+        log_set_sign_log_sink([](const char* line) { g_lines.emplace_back(line); });
         banner_free_hardware();
         std::memset(wtc_node_name, ' ', 15);
         wtc_node_name[15] = 0;
         std::memcpy(wtc_node_name, "ROOM101", 7);
     }
-    void TearDown() override { banner_free_hardware(); }
+    void TearDown() override {
+        banner_free_hardware();
+        log_set_sign_log_sink(nullptr);
+    }
     _hardware* last() {
         _hardware* d = banner_get_hardware_list();
         while (d && d->next) d = d->next;
@@ -111,18 +117,26 @@ TEST_F(HardwareList, RouteFromThePagingTexts) {
 }
 
 TEST_F(HardwareList, SecondDeviceOnTheSamePortTakesTheFirstSpeed) {
-    system_forget_database_node();
+    system_clear_database_node();  // a client node: the warning is logged
     _hard first = record(" HX       ", "ROOM101", "HX FIRST");
     put(first.comm_port, int(sizeof first.comm_port), "03");
     first.baudrate = 2400;
     _hard second = record(" HX       ", "ROOM101", "HX SECOND");
     put(second.comm_port, int(sizeof second.comm_port), "03");
     second.baudrate = 19200;
-    ASSERT_NE(load_hardware_from(first, last(), 1, 1, 1), nullptr);
-    _hardware* d = load_hardware_from(second, last(), 2, 2, 1);
+    _hardware* one = load_hardware_from(first, last(), 1, 1, 1);
+    ASSERT_NE(one, nullptr);
+    // Only a port another device holds open counts as shared.
+    _hardware* closed = load_hardware_from(second, last(), 2, 2, 1);
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->speed, 9600);  // capped at the HX family's highest speed
+    one->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);  // closed again with the list
+    ASSERT_GE(one->port_handle, 0);
+    _hardware* d = load_hardware_from(second, last(), 3, 3, 1);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->speed, 2400);
     EXPECT_EQ(d->port_number, 3);
+    EXPECT_EQ(count_lines("Warning! using previous baud for 'HX SECOND"), 1);
 }
 
 TEST_F(HardwareList, InputsGoInFrontOfTheFirstDisplayAndTheListIsFreed) {

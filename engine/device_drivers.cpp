@@ -1,0 +1,125 @@
+// Driver entry points (see device_drivers.h).
+#include "engine/device_drivers.h"
+
+#include "engine/virtual_delivery.h"
+
+namespace {
+
+// Neutral answers of a driver nobody registered.
+int send_nothing(_hardware*, const char*, int, int) {
+    return 0;
+}
+int send_nothing_mode(_hardware*, const char*, int, int, int) {
+    return 0;
+}
+int no_reply(_hardware*, const char*, int, int) {
+    return -1;
+}
+void no_clock(_hardware*, long) {}
+void no_device_work(_hardware*) {}
+int nothing_written(_hardware*) {
+    return 0;
+}
+void no_slot(_hardware*, int) {}
+int set_up_nothing(_hardware*) {
+    return 0;
+}
+int initialised(_hardware*) {
+    return 1;
+}
+int pocsag_nothing(_hardware*, int, int) {
+    return 0;
+}
+int iboot_no_request(_hardware*, int) {
+    return -1;
+}
+void no_browser(const char*, const char*, int, int, int) {}
+int no_player() {
+    return 0;
+}
+void no_state(int) {}
+void no_publish() {}
+
+DeviceDrivers defaults() {
+    DeviceDrivers d{};
+    d.send_to_banb = send_to_banb_device;
+    d.send_to_banc = send_to_banc_device;
+    d.send_to_phoenix = send_to_phoenix_device;
+    d.send_to_virtual = send_to_virtual_device;
+    d.send_to_banner_node = send_nothing;
+    d.send_to_hx = send_nothing_mode;
+    d.send_to_prolite = send_nothing_mode;
+    d.send_to_ipspeaker = send_nothing;
+    d.send_data_to_hx = no_reply;
+    d.send_data_to_prolite = no_reply;
+    d.set_board_time = no_clock;
+    d.banner_clear = no_device_work;
+    d.browser_sign_create_html = nothing_written;
+    d.media_show_slot = no_slot;
+    d.inovonics_initialize = initialised;
+    d.pocsag_initialize = pocsag_nothing;
+    d.setup_and_gpio = set_up_nothing;
+    d.power_switch_setup = set_up_nothing;
+    d.avigilon_read = set_up_nothing;
+    d.moxa_read = set_up_nothing;
+    d.iboot_http = iboot_no_request;
+    d.browser_goto_url = no_browser;
+    d.irblast_start = no_device_work;
+    d.find_vlc_player = no_player;
+    d.find_gstreamer = no_player;
+    d.find_mplayer = no_player;
+    d.find_electron_kiosk = no_player;
+    d.write_device_state = no_state;
+    d.device_status_publish = no_publish;
+    return d;
+}
+
+// Banner thread only, like the engine state it serves.
+DeviceDrivers g_drivers = defaults();
+
+template <typename F>
+void take(F& slot, F f) {
+    if (f) slot = f;
+}
+
+}  // namespace
+
+void device_drivers_register(const DeviceDrivers& d) {
+    take(g_drivers.send_to_banb, d.send_to_banb);
+    take(g_drivers.send_to_banc, d.send_to_banc);
+    take(g_drivers.send_to_phoenix, d.send_to_phoenix);
+    take(g_drivers.send_to_virtual, d.send_to_virtual);
+    take(g_drivers.send_to_banner_node, d.send_to_banner_node);
+    take(g_drivers.send_to_hx, d.send_to_hx);
+    take(g_drivers.send_to_prolite, d.send_to_prolite);
+    take(g_drivers.send_to_ipspeaker, d.send_to_ipspeaker);
+    take(g_drivers.send_data_to_hx, d.send_data_to_hx);
+    take(g_drivers.send_data_to_prolite, d.send_data_to_prolite);
+    take(g_drivers.set_board_time, d.set_board_time);
+    take(g_drivers.banner_clear, d.banner_clear);
+    take(g_drivers.browser_sign_create_html, d.browser_sign_create_html);
+    take(g_drivers.media_show_slot, d.media_show_slot);
+    take(g_drivers.inovonics_initialize, d.inovonics_initialize);
+    take(g_drivers.pocsag_initialize, d.pocsag_initialize);
+    take(g_drivers.setup_and_gpio, d.setup_and_gpio);
+    take(g_drivers.power_switch_setup, d.power_switch_setup);
+    take(g_drivers.avigilon_read, d.avigilon_read);
+    take(g_drivers.moxa_read, d.moxa_read);
+    take(g_drivers.iboot_http, d.iboot_http);
+    take(g_drivers.browser_goto_url, d.browser_goto_url);
+    take(g_drivers.irblast_start, d.irblast_start);
+    take(g_drivers.find_vlc_player, d.find_vlc_player);
+    take(g_drivers.find_gstreamer, d.find_gstreamer);
+    take(g_drivers.find_mplayer, d.find_mplayer);
+    take(g_drivers.find_electron_kiosk, d.find_electron_kiosk);
+    take(g_drivers.write_device_state, d.write_device_state);
+    take(g_drivers.device_status_publish, d.device_status_publish);
+}
+
+void device_drivers_reset() {
+    g_drivers = defaults();
+}
+
+const DeviceDrivers& device_drivers() {
+    return g_drivers;
+}

@@ -1,0 +1,75 @@
+// The entry points of the device drivers and delivery routines that the port
+// opening, the sign checks and the sequence refresh call.
+//
+// The drivers of the physical devices (HX, Prolite and speaker signs, receivers,
+// paging encoders, I/O modules, the kiosk browser) live apart from the engine
+// and register their entries here at start-up; the engine calls them only
+// through this table. An entry nobody registered keeps its default: the
+// sign-family senders of the engine's own delivery module, and for every
+// other entry a neutral answer that says "no such driver" (nothing sent, no
+// reply read, nothing to set up, no player found). Tests register recording
+// fakes.
+#pragma once
+
+struct _hardware;
+
+struct DeviceDrivers {
+    // Sign families the engine drives itself (defaults: the delivery module).
+    void (*send_to_banb)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_banc)(_hardware* device);
+    void (*send_to_phoenix)(_hardware* device, const char* text, int slot, int flags);
+    int (*send_to_virtual)(_hardware* device, const char* text, int slot, int flags);
+    // The central delivery to a device of any kind (default: nothing sent, 0).
+    int (*send_to_banner_node)(_hardware* device, const char* text, int slot, int flags);
+    // Text-sign drivers: a message, a slot or operation, flags, a mode.
+    int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
+    int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
+    int (*send_to_ipspeaker)(_hardware* device, const char* text, int slot, int flags);
+    // One frame and its reply: 0 when the sign accepted it (default -1).
+    int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
+    int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);
+    // The sign's clock from seconds since midnight (default: nothing).
+    void (*set_board_time)(_hardware* device, long seconds);
+    // Clears a sign with its kind's clear frames (default: nothing).
+    void (*banner_clear)(_hardware* device);
+    // Writes the page of a browser sign or pushed-inbox page (default: 0).
+    int (*browser_sign_create_html)(_hardware* device);
+    // A media player shows one of its slots (default: nothing).
+    void (*media_show_slot)(_hardware* device, int slot);
+
+    // Set-up after the port opened; the failure value of each is its own:
+    // InovonicsInitialize below 1, POCSAGInitialize, BannerSetupANDGPIO and
+    // BannerPowerSwitchSetup below 0. Defaults: nothing to set up (1, 0, 0, 0).
+    int (*inovonics_initialize)(_hardware* device);
+    int (*pocsag_initialize)(_hardware* device, int query, int initialise);
+    int (*setup_and_gpio)(_hardware* device);
+    int (*power_switch_setup)(_hardware* device);
+    // Reads of door-access and relay modules (default 0).
+    int (*avigilon_read)(_hardware* device);
+    int (*moxa_read)(_hardware* device);
+    // The iBoot power switch over HTTP: -1 reads (default -1: no request made).
+    int (*iboot_http)(_hardware* device, int state);
+    // The kiosk browser on a page with a profile (default: nothing).
+    void (*browser_goto_url)(const char* page, const char* profile, int flag1, int flag2,
+                             int full_screen);
+    // The IR-blaster programs of a media player (default: nothing).
+    void (*irblast_start)(_hardware* device);
+
+    // The node's external players: their one-letter codes ('V', 'G', 'M',
+    // 'E'), 0 when absent (default 0).
+    int (*find_vlc_player)();
+    int (*find_gstreamer)();
+    int (*find_mplayer)();
+    int (*find_electron_kiosk)();
+    // The device state and status files of the current hardware record
+    // (default: nothing).
+    void (*write_device_state)(int state);
+    void (*device_status_publish)();
+};
+
+// Takes every non-null entry; the others stay as they are.
+void device_drivers_register(const DeviceDrivers& drivers);
+// Back to the defaults (tests).
+void device_drivers_reset();
+// The table in use; every entry is set.
+const DeviceDrivers& device_drivers();

@@ -1,0 +1,107 @@
+// Node identity and the server link's small services (see node_identity.h).
+#include "engine/node_identity.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "database/link/handshake.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kCommandCheckMain = 171;   // "a1"
+constexpr int kCommandAnswerMain = 172;  // "a2"
+constexpr int kProcessServerMonitor = 30;
+
+// Deletes the check request and answers it to the process that asked.
+void answer_check_main(_wtc* w) {
+    const long pid = w->dwc_return_pid;
+    const long windows_pid = w->dwc_return_windows_pid;
+    db_wtc_delete();
+    wtc_set_priority(10000);
+    if (command_wtc(0, kCommandAnswerMain, WTC_PROC_BB, kProcessServerMonitor, pid, windows_pid) !=
+        0)
+        wtc_write_error_log("support", 88127);
+}
+
+}  // namespace
+
+int banner_node_is_this_node(const char* node_name) {
+    if (!node_name || !string_has_text(wtc_node_name, int(sizeof wtc_node_name))) return 0;
+    return string_compare_n_trimmed(node_name, wtc_node_name, 16) == 0 ? 1 : 0;
+}
+
+void banner_set_this_node_name(const char* name) {
+    string_copy_pad(wtc_node_name, name ? name : "", int(sizeof wtc_node_name));
+    string_copy_max(wtc_node_name_trimmed, name ? name : "", int(sizeof wtc_node_name_trimmed));
+    string_trim_blanks(wtc_node_name_trimmed);
+    system_set_node_name(wtc_node_name_trimmed);
+}
+
+int banner_server_check_main(int received) {
+    static time_t last = 0;
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    if (received == 1) {
+        if (w->dwc_flag != 0)
+            log_printf(3, 1, "", "tgbanner WTC_CHECK_MAIN_SLAVE received main loop.");
+        last = platform::clock_time();
+        answer_check_main(w);
+        return 0;
+    }
+    const time_t now = platform::clock_time();
+    if (now - last <= 15) return 0;
+    last = now;
+    if (command_wtc(1, kCommandCheckMain, kProcessServerMonitor, WTC_PROC_BB, long(getpid()), 0) !=
+        1)
+        return 0;
+    if (w->dwc_flag != 0)
+        log_printf(3, 1, "", "tgbanner WTC_CHECK_MAIN_SLAVE received forced check.");
+    answer_check_main(w);
+    return 1;
+}
+
+char* BannerConfigureWinrshHost(char* output, int size) {
+    if (!output || size < 1) return output;
+    char value[200] = "";
+    const char* word = nullptr;
+    if (config_get_key(nullptr, "WINRSH_SERVER", value, int(sizeof value)) == 0) {
+        const char* blank = std::strrchr(value, ' ');
+        const char* tab = std::strrchr(value, '\t');
+        const char* cut = blank ? blank : tab;
+        if (cut && cut[1]) word = cut + 1;
+    }
+    if (word) {
+        string_copy_max(output, word, size);
+    } else {
+        char node[17];
+        system_node_name(node, int(sizeof node));
+        string_copy_max(output, node, size);
+    }
+    string_trim_white(output);
+    return output;
+}
+
+int BannerClientServerName(char* buffer, int size) {
+    if (!buffer || size < 1) return 0;
+    if (SystemReadFile(buffer, size, "/home/tollgar/bin/.server.dns") >= 0) {
+        string_trim_white(buffer);
+        return 1;
+    }
+    buffer[0] = 0;
+    config_get_key(nullptr, "SERVER", buffer, size);
+    string_trim_white(buffer);
+    return 2;
+}
+
+int find_manager_pin(char* output) {
+    if (output) string_copy_max(output, "SYSADMIN  ", 11);
+    return 0;
+}

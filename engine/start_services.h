@@ -1,0 +1,41 @@
+// The steps the engine start and the database node's restart delegate:
+// opening the devices of a workstation node, intervals and switches, the
+// media players of the node, queued telephone calls and stale dial requests.
+#pragma once
+
+struct _hardware;
+
+// Opens every device of the list (BannerOpenPort with 1), in list order.
+void BannerOpenAllPorts();
+inline void banner_node_open_ports() {
+    BannerOpenAllPorts();
+}
+
+// The intervals and switches read at every engine start.
+struct BannerIntervals {
+    int sign_calibrate_seconds = 86400;
+    int wireless_time_adjust = 0;
+    int tnpp_always_connect = 1;
+    int analog_call_progress = 0;
+};
+void BannerReadIntervals();
+const BannerIntervals& banner_intervals();
+
+// Notes whether GStreamer and VLC are installed (flags never cleared); the
+// size of the VLC program, -1 when missing.
+long BannerCheckVideoPlayers(_hardware* device, int unused);
+int banner_gstreamer_present();
+int banner_vlc_present();
+
+// Marks the telephone calls queued when the database node stopped ("DC",
+// "DS", "VS") free for another try. Returns how many were marked.
+int BannerResetPhoneCalls();
+// Deletes the dial requests of the current message (this node, "BB" to
+// "VA"); returns how many were deleted.
+int banner_remove_old_dial_record();
+// A step of the restart for each active message; nothing to do.
+int BannerRestartCheck();
+
+// The next occurrence of a time of day ("1159pm", "0300am") as dtsec: today
+// when still ahead, else tomorrow. 0 for a text that is not a time.
+long GetDtsecForTime(const char* text);

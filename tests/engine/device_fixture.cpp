@@ -1,0 +1,156 @@
+#include "tests/engine/device_fixture.h"
+
+#include <cstring>
+
+#include "database/isam/sqlite_engine.h"
+#include "database/link/tio.h"
+#include "database/tables/bann.h"
+#include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "database/tables/table_support.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_main.h"
+#include "engine/device_drivers.h"
+#include "engine/device_list.h"
+#include "engine/ip_functions.h"
+#include "engine/node_identity.h"
+#include "engine/sign_checks.h"
+#include "foundation/company.h"
+
+namespace devicetest {
+
+namespace {
+
+void record_call(const char* entry, const char* text) {
+    drivers().calls.push_back(std::string(entry) + " " + (text ? text : ""));
+}
+
+void register_recording_drivers() {
+    DeviceDrivers d{};
+    d.send_to_banb = [](_hardware* device, const char* text, int, int) {
+        record_call("banb", text);
+        if (drivers().on_banb) drivers().on_banb(device, text);
+    };
+    d.send_to_banc = [](_hardware*) { record_call("banc", ""); };
+    d.send_to_phoenix = [](_hardware*, const char* text, int, int) {
+        record_call("phoenix", text);
+    };
+    d.send_to_virtual = [](_hardware*, const char* text, int, int) {
+        record_call("virtual", text);
+        return 0;
+    };
+    d.send_to_banner_node = [](_hardware*, const char* text, int, int) {
+        record_call("node", text);
+        return 0;
+    };
+    d.send_to_hx = [](_hardware*, const char* text, int, int, int) {
+        record_call("hx", text);
+        return 0;
+    };
+    d.send_to_prolite = [](_hardware*, const char* text, int, int, int) {
+        record_call("prolite", text);
+        return 0;
+    };
+    d.send_data_to_hx = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
+    d.send_data_to_prolite = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
+    d.set_board_time = [](_hardware*, long seconds) {
+        record_call("time", std::to_string(seconds).c_str());
+    };
+    d.browser_sign_create_html = [](_hardware* device) {
+        record_call("page", device->device_id);
+        return 0;
+    };
+    d.inovonics_initialize = [](_hardware*) { return drivers().receiver_init; };
+    d.iboot_http = [](_hardware*, int) { return drivers().iboot; };
+    device_drivers_register(d);
+}
+
+}  // namespace
+
+Drivers& drivers() {
+    static Drivers d;
+    return d;
+}
+
+std::vector<std::string> calls_of(const std::string& entry) {
+    std::vector<std::string> out;
+    for (const std::string& c : drivers().calls)
+        if (c.compare(0, entry.size() + 1, entry + " ") == 0)
+            out.push_back(c.substr(entry.size() + 1));
+    return out;
+}
+
+void put(char* field, int size, const char* text) {
+    std::memset(field, ' ', size_t(size - 1));
+    field[size - 1] = 0;
+    std::memcpy(field, text, std::min<size_t>(std::strlen(text), size_t(size - 1)));
+}
+
+_hard record(const char* kind, const char* node, const char* id) {
+    _hard h{};
+    std::memcpy(h.res_id, "ABC", 4);
+    put(h.device_type, int(sizeof h.device_type), kind);
+    put(h.node_name, int(sizeof h.node_name), node);
+    put(h.deviceid, int(sizeof h.deviceid), id);
+    std::memcpy(h.comm_port, "00", 3);
+    return h;
+}
+
+void DeviceTest::configure(const std::string& extra) {
+    // The first occurrence of a key counts: the test's own keys go first.
+    enginetest::write_config(extra +
+                             "SYSPISAM /home/tollgar/database/syspisam\n"
+                             "WTCISAM /home/tollgar/database/wtcisam\n"
+                             "HARDISAM /home/tollgar/database/hardisam\n"
+                             "BANNISAM /home/tollgar/database/bannisam\n"
+                             "COM1_DEVICE " +
+                             pty.port_path() + "\n");
+}
+
+void DeviceTest::SetUp() {
+    EngineTest::SetUp();
+    configure("");
+    isam_sqlite_set_path(root.file("tables.db").c_str());
+    talvik_link_mode = 0;
+    banner_register_port_services();
+    program_type = 1024;
+    std::memcpy(db_system_code, "ABC", 4);
+    ASSERT_EQ(db_syspa_init(), 0);
+    ASSERT_EQ(db_wtc_init(), 0);
+    ASSERT_EQ(db_hard_init(), 0);
+    ASSERT_EQ(db_bann_init(), 0);
+    banner_set_this_node_name("ROOM101");
+    system_clear_database_node();
+    banner_update_current_time();
+    drivers() = Drivers{};
+    device_drivers_reset();
+    register_recording_drivers();
+    board_verify_write(nullptr, 1);
+    board_verify(nullptr, 0, 1);
+}
+
+void DeviceTest::TearDown() {
+    banner_free_hardware();
+    db_bann_close();
+    db_hard_close();
+    db_wtc_close();
+    db_syspa_close();
+    device_drivers_reset();
+    EngineTest::TearDown();
+}
+
+_hardware* DeviceTest::add(const _hard& rec, int record_number) {
+    return load_hardware_from(rec, GetHardwareLastRecord(), record_number, 0, 1);
+}
+
+std::vector<_wtc> DeviceTest::queued(const char* code) {
+    std::vector<_wtc> out;
+    _wtc* w = db_wtc_record();
+    const _wtc kept = *w;
+    for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
+        if (std::strncmp(w->dwc_rec_type, code, 2) == 0) out.push_back(*w);
+    *w = kept;
+    return out;
+}
+
+}  // namespace devicetest

@@ -1,0 +1,46 @@
+// Fixture of the device tests: the engine fixture plus local SQLite tables
+// (system parameters, work queue, hardware, messages), a pty pair standing in
+// for COM1, this node named ROOM101 as a client node, and recording drivers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/tables/hardware_record.h"
+#include "database/tables/wtc_record.h"
+#include "engine/hardware_list.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/support/pty_pair.h"
+
+namespace devicetest {
+
+// What the recording drivers saw and what they answer.
+struct Drivers {
+    std::vector<std::string> calls;  // "<entry> <text>" per call
+    int data_reply = -1;             // send_data_to_hx and send_data_to_prolite
+    int receiver_init = 1;           // InovonicsInitialize
+    int iboot = -1;
+    void (*on_banb)(_hardware* device, const char* text) = nullptr;
+};
+Drivers& drivers();
+// Calls of one entry, texts only.
+std::vector<std::string> calls_of(const std::string& entry);
+
+// A blank-padded hardware record of a kind (code) on a node.
+_hard record(const char* kind, const char* node, const char* id);
+void put(char* field, int size, const char* text);
+
+class DeviceTest : public enginetest::EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Rewrites the configuration: the table and port keys plus `extra`.
+    void configure(const std::string& extra);
+    // Builds the device of the record at the end of the list.
+    _hardware* add(const _hard& rec, int record_number);
+    // The work-queue records of a command code, in table order.
+    std::vector<_wtc> queued(const char* code);
+    testsupport::PtyPair pty;
+};
+
+}  // namespace devicetest

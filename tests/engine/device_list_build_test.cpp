@@ -1,0 +1,144 @@
+// Which hardware records of the SQLite hardware table become devices, and
+// how the database node names them.
+#include "engine/device_list_build.h"
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "engine/device_list.h"
+#include "engine/ip_functions.h"
+#include "foundation/strings.h"
+#include "tests/engine/device_fixture.h"
+
+namespace {
+
+using devicetest::put;
+using devicetest::record;
+using enginetest::logged;
+
+class DeviceListBuild : public devicetest::DeviceTest {
+  protected:
+    // Files the record in the hardware table; its record number.
+    int file(const _hard& rec) {
+        *db_hard_record() = rec;
+        const int number = db_hard_add();
+        EXPECT_GT(number, 0);
+        return number;
+    }
+    // Builds the device of a filed record at the end of the list.
+    _hardware* build(int record_number) {
+        EXPECT_GT(db_hard_setcur(record_number), 0);
+        return banner_init_hardware(GetHardwareLastRecord(), 0, 0);
+    }
+    _hardware* build(const _hard& rec) { return build(file(rec)); }
+    void become_database_node() {
+        string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
+        system_forget_database_node();
+        ASSERT_EQ(system_is_database_node(), 1);
+    }
+    static std::string node(const _hardware* d) { return d->node_name; }
+};
+
+TEST_F(DeviceListBuild, WorkstationBuildsItsOwnDevicesAndAnyVirtualPager) {
+    _hardware* own = build(record("VIRTL SIGN", "ROOM101", "OWN SIGN"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->kind, 136u);
+    EXPECT_EQ(own->record_number, db_hard_getcur());
+    EXPECT_EQ(build(record("VIRTL SIGN", "ROOM202", "OTHER SIGN")), nullptr);
+    EXPECT_EQ(build(record("SOUNDCARD ", "ROOM101", "CARD")), nullptr);  // database node only
+    _hardware* pager = build(record("VIRTL PAGE", "ROOM202", "PAGER"));
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->kind, 314u);
+    EXPECT_EQ(build(record("ZZZZZZZZZZ", "ROOM101", "UNKNOWN")), nullptr);
+
+    // An EA-CAP input builds nothing, gives back the previous device and is
+    // written back as active.
+    const int cap = file(record("EA-CAP IN ", "ROOM101", "CAP"));
+    EXPECT_EQ(build(cap), pager);
+    ASSERT_GT(db_hard_setcur(cap), 0);
+    EXPECT_EQ(db_hard_record()->device_activity_state, 1);
+    EXPECT_EQ(GetHardwareLastRecord(), pager);
+}
+
+TEST_F(DeviceListBuild, DatabaseNodeNamesTheDevicesItServes) {
+    become_database_node();
+    // Signs are forked kinds (FORK_ALL_SIGNS): they keep their own node, padded.
+    EXPECT_EQ(node(build(record("VIRTL SIGN", "ROOM101", "SIGN"))), "ROOM101        ");
+    EXPECT_EQ(node(build(record("DIAL OUT  ", "ROOM101", "MODEM"))), "server__bclient");
+    EXPECT_EQ(node(build(record("SOUNDCARD ", "ROOM101", "CARD"))), "server__bclient");
+    // Another node's record: served, but its name is left alone.
+    EXPECT_EQ(node(build(record("DIAL OUT  ", "ROOM202", "MODEM 2"))), "ROOM202        ");
+    EXPECT_EQ(node(build(record("SCHLM SFTP", "ROOM202", "SFTP"))), "ROOM202        ");
+    // A camera's page program is started with the record number.
+    const int camera = file(record("CAMERA    ", "ROOM101", "CAM"));
+    ASSERT_NE(build(camera), nullptr);
+    EXPECT_TRUE(logged("-camera " + std::to_string(camera) + " > "));
+    EXPECT_TRUE(logged("/public_html/browser_signs/Camera." + std::to_string(camera) + ".html"));
+}
+
+TEST_F(DeviceListBuild, LumicastersGetTheNextMulticastAddresses) {
+    become_database_node();
+    unsigned char* base = reinterpret_cast<unsigned char*>(db_syspa_record()) + 1072;
+    const unsigned char bytes[4] = {10, 0, 0, 254};
+    std::memcpy(base, bytes, 4);
+    EXPECT_EQ(banner_check_server_address(nullptr, 1), 1);  // a new base
+    EXPECT_EQ(banner_check_server_address(nullptr, 1), 0);
+    const char* expected[] = {"10.0.0.254", "10.0.0.255", "10.0.1.0"};
+    for (const char* address : expected) {
+        _hardware* d = build(record("MMPC      ", "ROOM101", "PLAYER"));
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->multicast_address, address);
+    }
+    _hardware* sign = build(record("VIRTL SIGN", "ROOM101", "SIGN"));
+    EXPECT_STREQ(sign->multicast_address, "");
+}
+
+TEST_F(DeviceListBuild, EmulatedAndTestDevicesAreSkippedWhenConfigured) {
+    configure("TGBANNER_SKIP_HARDWARE_EMULATE 1\nTGBANNER_SKIP_AMS_TEST 1\n");
+    struct Case {
+        const char* id;
+        int skipped;
+    } cases[] = {{"SIGN EMULATE 1", 1}, {"AMS TEST 4", 1}, {"AMS TESTER", 0}, {"LOBBY", 0}};
+    for (const Case& c : cases) {
+        file(record("VIRTL SIGN", "ROOM101", c.id));
+        EXPECT_EQ(BannerCheckSkipDeviceEmulateOrTest(c.id), c.skipped) << c.id;
+    }
+    EXPECT_TRUE(
+        logged("BannerCheckSkipDeviceEmulateOrTest() skipping hardware AMS TEST 'AMS TEST 4"));
+}
+
+TEST_F(DeviceListBuild, NodeNamesUpdatesAndTheListing) {
+    string_copy_pad(db_syspa_record()->node_name, "DBHOST", 16);
+    char name[16];
+    string_copy_max(name, "DBHOST", int(sizeof name));
+    BannerSetDeviceNode(0, name, 315, 0);  // the dial-out modem is not forked
+    EXPECT_STREQ(name, "server__bclient");
+    string_copy_max(name, "ROOM9", int(sizeof name));
+    BannerSetDeviceNode(0, name, 315, 0);
+    EXPECT_STREQ(name, "ROOM9");
+    string_copy_max(name, "XMLHOST", int(sizeof name));
+    BannerSetDeviceNode(0, name, 259, 0);  // XML inputs are forked
+    EXPECT_STREQ(name, "XMLHOST        ");
+
+    _hardware* exl = add(record("EXL-3000  ", "ROOM101", "EXL"), 1);
+    exl->update = 0;
+    EXPECT_EQ(BannerSetDeviceUpdate(exl), banner_current_time() + 10);
+    EXPECT_EQ(exl->update, 1);
+    _hardware* d = add(record("VIRTL SIGN", "server__bclient", "DESK"), 2);
+    EXPECT_EQ(BannerSetDeviceUpdate(d), 0);
+    d->verify = 3;
+    d->players[0] = 'V';
+    DisplayHardwareInformation(d);
+    EXPECT_TRUE(logged("DBHOST DECOMMISSIONED=0 TYPE=VIRTL SIGN PRIORITY=1 V=1"));
+    EXPECT_TRUE(logged("    ID:'DESK"));
+    EXPECT_TRUE(logged("    Totem=0 MPlayer=0 VLC=86 Electron=0"));
+    EXPECT_FALSE(logged("TYPE=EXL-3000"));  // one device only
+    DisplayHardwareInformation(nullptr);
+    EXPECT_TRUE(logged("TYPE=EXL-3000"));
+    BannerSetStateChanged();
+    EXPECT_EQ(banner_device_state_changed(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Services over the device list: look-ups, removal, module groups, shared
+// ports and who this node is.
+#include "engine/device_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "database/tables/wtc.h"
+#include "engine/banner_main.h"
+#include "engine/node_identity.h"
+#include "foundation/strings.h"
+#include "tests/engine/device_fixture.h"
+
+namespace {
+
+using devicetest::record;
+using enginetest::logged;
+
+class DeviceList : public devicetest::DeviceTest {
+  protected:
+    _hardware* on_module(const char* id, int number, const char* ip, int port) {
+        _hardware* d = add(record("AND IP IN ", "ROOM101", id), number);
+        string_copy_max(d->ip_address, ip, int(sizeof d->ip_address));
+        d->ip_port = port;
+        return d;
+    }
+};
+
+TEST_F(DeviceList, LookUpsByRecordIdAndKind) {
+    _hardware* zero = add(record("VIRTL SIGN", "ROOM101", "ZERO"), 0);
+    _hardware* a = add(record("VIRTL SIGN", "ROOM101", "A"), 5);
+    _hardware* b = add(record("VIRTL SIGN", "ROOM101", "B"), 6);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(GetHardwareRecord(0), nullptr);  // even though a device carries 0
+    EXPECT_EQ(GetHardwareRecord(-1), nullptr);
+    EXPECT_EQ(GetHardwareRecord(6), b);
+    EXPECT_EQ(GetHardwareLastRecord(), b);
+    char id[31];
+    string_copy_pad(id, "A", int(sizeof id));
+    EXPECT_EQ(BannerFindDeviceById(id), a);
+    EXPECT_EQ(BannerFindDeviceById("A"), nullptr);  // the whole padded id counts
+    zero->decommissioned = 1;
+    a->decommissioned = 1;
+    EXPECT_EQ(BannerFindDeviceOfKind(136), 6);
+    b->decommissioned = 1;
+    EXPECT_EQ(BannerFindDeviceOfKind(136), 0);
+    EXPECT_EQ(BannerNodeHasTickerDevice("ROOM101"), 1);
+    EXPECT_EQ(BannerNodeHasTickerDevice("ROOM202"), 0);
+}
+
+TEST_F(DeviceList, DeleteTakesOneDeviceOutAndKeepsItReadable) {
+    _hardware* a = add(record("VIRTL SIGN", "ROOM101", "A"), 5);
+    _hardware* b = add(record(" HX       ", "ROOM101", "B"), 6);
+    _hardware* c = add(record(" HX       ", "ROOM101", "C"), 7);
+    b->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int fd = b->port_handle;
+    EXPECT_EQ(delete_hardware(b, 1, 2), nullptr);  // match 2 matches nothing
+    EXPECT_EQ(delete_hardware(b, 1, 0), c);
+    EXPECT_EQ(a->next, c);
+    EXPECT_EQ(b->kind, 130u);  // still readable after the call
+    EXPECT_EQ(b->display_slots, nullptr);
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // its port went with it
+    EXPECT_TRUE(logged("delete_hardware  HX        ID:'B"));
+    EXPECT_EQ(delete_hardware(c, 0, 1), nullptr);  // by id; it was the last
+    EXPECT_EQ(GetHardwareLastRecord(), a);
+    EXPECT_EQ(delete_hardware(c, 0, 1), nullptr);  // not in the list any more
+}
+
+TEST_F(DeviceList, ModuleGroupsHaveTheirFirstMemberAsHead) {
+    _hardware* a = on_module("IN 1", 1, "10.0.0.7", 80);
+    _hardware* lone = on_module("LONE", 2, "10.0.0.8", 80);
+    _hardware* b = on_module("IN 2", 3, "10.0.0.7", 80);
+    _hardware* c = on_module("IN 3", 4, "10.0.0.7", 80);
+    EXPECT_EQ(banner_same_module(a, b), 1);
+    EXPECT_EQ(banner_same_module(a, a), 0);
+    EXPECT_EQ(banner_same_module(a, lone), 0);
+    EXPECT_EQ(banner_group_reset(c, 1), a);
+    EXPECT_EQ(a->group_member, 0);
+    EXPECT_EQ(b->group_member, 1);
+    EXPECT_EQ(c->group_member, 1);
+    EXPECT_EQ(banner_group_reset(lone, 1), nullptr);
+
+    // Releasing the group: the flags go, and the device's own port is closed
+    // (with a report) while a member holds one open.
+    b->reported_state = 1;
+    a->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    c->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(banner_group_reset(a, 0), nullptr);
+    EXPECT_EQ(b->group_member + c->group_member + b->reported_state, 0);
+    EXPECT_EQ(a->port_handle, -1);
+    EXPECT_GE(c->port_handle, 0);
+}
+
+TEST_F(DeviceList, SharedPortsAndDialOutLines) {
+    _hardware* first = add(record(" HX       ", "ROOM101", "FIRST"), 1);
+    _hardware* second = add(record(" HX       ", "ROOM101", "SECOND"), 2);
+    char id[31] = "";
+    EXPECT_EQ(banner_find_shared_port(second, id, int(sizeof id)),
+              -1);  // closed ports do not count
+    first->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    first->speed = 2400;
+    EXPECT_EQ(banner_find_shared_port(second, id, int(sizeof id)), 2400);
+    EXPECT_EQ(std::string(id, 5), "FIRST");
+    first->decommissioned = 1;
+    EXPECT_EQ(banner_shared_port_device(second), nullptr);
+    first->decommissioned = 0;
+    second->port_number = 4;
+    EXPECT_EQ(banner_shared_port_device(second), nullptr);
+    second->reference_number = 1;  // the device whose record it names shares its port
+    EXPECT_EQ(banner_shared_port_device(second), first);
+
+    _hardware* transmitter = add(record("TNPP      ", "ROOM101", "TNPP"), 3);
+    transmitter->port_number = 2;
+    EXPECT_EQ(banner_shared_paging_port(transmitter), 0);
+    _hardware* modem = add(record("DIAL OUT  ", "ROOM101", "MODEM"), 4);
+    modem->port_number = 2;
+    EXPECT_EQ(banner_shared_paging_port(transmitter), 1);
+    EXPECT_EQ(banner_shared_paging_port(modem), 0);
+}
+
+TEST_F(DeviceList, ServerNodeAndActiveClients) {
+    EXPECT_EQ(banner_check_is_server(), 0);
+    banner_sync_mode = 1;  // a forked device process, whatever its name
+    EXPECT_EQ(banner_check_is_server(), 1);
+    banner_sync_mode = 0;
+    banner_set_this_node_name("server__bclient");
+    EXPECT_EQ(banner_check_is_server(), 1);
+    EXPECT_EQ(banner_node_is_this_node("server__bclient "), 1);
+
+    _hardware* mobile = add(record("MMPCMOBILE", "ROOM101", "PHONE"), 1);
+    _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 2);
+    EXPECT_EQ(banner_check_client_active(nullptr), 0);
+    EXPECT_EQ(banner_check_client_active(mobile), 1);  // without any client process
+    EXPECT_EQ(banner_check_client_active(sign), 0);
+    sign->client_connected = 1;
+    EXPECT_EQ(banner_check_client_active(sign), 0);
+    sign->client_pid = 42;
+    EXPECT_EQ(banner_check_client_active(sign), 1);
+}
+
+}  // namespace

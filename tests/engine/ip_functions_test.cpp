@@ -1,0 +1,152 @@
+// The intercom contact request against a loopback HTTP server, the engine's
+// small functions, and the node identity services.
+#include "engine/ip_functions.h"
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "engine/node_identity.h"
+#include "foundation/strings.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/http_server.h"
+
+namespace {
+
+using devicetest::record;
+using enginetest::logged;
+using testsupport::HttpReply;
+using testsupport::HttpServer;
+
+class IpFunctions : public devicetest::DeviceTest {
+  protected:
+    // An intercom at 127.0.0.1; its port 80 is translated to the server's.
+    _hardware* intercom(const HttpServer& server) {
+        root.write("etc/tollgar/translate/translate_127.0.0.1:80.txt", server.host() + "\n");
+        _hardware* d = add(record("AIPHONECCO", "ROOM101", "DOOR 1"), 3);
+        string_copy_max(d->ip_address, "127.0.0.1", int(sizeof d->ip_address));
+        return d;
+    }
+    static bool any_line_holds(const std::string& text) { return logged(text); }
+};
+
+TEST_F(IpFunctions, IntercomRequestUsesTheConfiguredLogInAndNeverLogsIt) {
+    configure("TGBANNER_AIPHONE_DEBUG 1\n");
+    HttpServer server([](const std::string&) { return HttpReply::make(200, "OK"); });
+    _hardware* d = intercom(server);
+    EXPECT_EQ(tgbanner_aiphone_http(d, -1), 1);
+    EXPECT_EQ(tgbanner_aiphone_http(d, 1), 1);
+    EXPECT_EQ(tgbanner_aiphone_http(d, 0), 1);
+    const auto targets = server.targets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets[0], "/GetContact.cgi?ID=admin&PW=pindrove");
+    EXPECT_EQ(targets[1], "/SetContact.cgi?ID=admin&PW=pindrove&ContactNo=1&Status=Make");
+    EXPECT_EQ(targets[2], "/SetContact.cgi?ID=admin&PW=pindrove&ContactNo=1&Status=Break");
+    EXPECT_TRUE(logged("POST GET /GetContact.cgi?ID=admin&PW=******** HTTP/1.1"));
+    EXPECT_FALSE(any_line_holds("pindrove"));
+}
+
+TEST_F(IpFunctions, IntercomLogInTextsCannotReshapeTheRequest) {
+    configure("AIPHONE_USER door\nAIPHONE_PASSWORD s3cret\n");
+    HttpServer server([](const std::string&) { return HttpReply::make(200, "OK"); });
+    _hardware* d = intercom(server);
+    EXPECT_EQ(tgbanner_aiphone_http(d, -1), 1);
+    string_copy_max(d->user_name, "x&ContactNo=2", int(sizeof d->user_name));
+    string_copy_max(d->password, "a b\r\nHost: z", int(sizeof d->password));
+    EXPECT_EQ(tgbanner_aiphone_http(d, -1), 1);
+    const auto targets = server.targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0], "/GetContact.cgi?ID=door&PW=s3cret");
+    EXPECT_EQ(targets[1], "/GetContact.cgi?ID=x%26ContactNo%3D2&PW=a%20b%0D%0AHost%3A%20z");
+}
+
+TEST_F(IpFunctions, IntercomAnswersThatDoNotCount) {
+    HttpServer server(
+        [](const std::string&) { return HttpReply::raw("HTTP/1.1 400 Bad Request\r\n\r\n"); });
+    _hardware* d = intercom(server);
+    EXPECT_EQ(tgbanner_aiphone_http(d, 1), -1);
+    root.write("etc/tollgar/translate/translate_127.0.0.1:80.txt",
+               "127.0.0.1:" + std::to_string(HttpServer::unused_port()) + "\n");
+    EXPECT_EQ(tgbanner_aiphone_http(d, 1), -1);
+    EXPECT_TRUE(logged("tgbanner_aiphone_http() SystemSocketConnect error "));
+}
+
+TEST_F(IpFunctions, SmallFunctions) {
+    EXPECT_EQ(banner_port_number("/dev/ttyS2"), 2);
+    EXPECT_EQ(banner_port_number("5"), 5);
+    db_syspa_record()->external_tone1 = 3;
+    db_syspa_record()->external_tone4 = 9;
+    EXPECT_EQ(system_external_tone(4), 3);
+    EXPECT_EQ(system_external_tone(7), 9);
+    EXPECT_EQ(system_external_tone(8), 0);
+
+    root.write("home/tollgar/log/.keep", "");
+    banner_device_traffic_log(1, "RS IN 1                       ", "line one", 261);
+    banner_device_traffic_log(0, "XML 1", "<a/>\n", 259);
+    banner_device_traffic_log(0, "../../etc/x", "escape", 261);
+    const std::string serial = root.read("home/tollgar/log/tgbanner.rs232.RS IN 1.log");
+    EXPECT_EQ(serial, std::string(banner_current_dtsec_text()) + " DECOMMISSIONED: line one\n");
+    EXPECT_EQ(root.read("home/tollgar/log/tgbanner.xml.XML 1.log").substr(12), "<a/>\n");
+    EXPECT_TRUE(
+        logged("banner_device_traffic_log() device id '../../etc/x' unfit for a file name"));
+
+    root.write("etc/tollgar/tgbanner.sign.skip_normal_logging.HALL", "x");
+    root.write("etc/tollgar/tgbanner.sign.skip_normal_logging.EMPTY", "");
+    EXPECT_EQ(banner_skip_normal_logging("sign", "HALL    "), 1);
+    EXPECT_EQ(banner_skip_normal_logging("sign", "EMPTY"), 0);
+    EXPECT_EQ(banner_skip_normal_logging("sign", "OTHER"), 0);
+
+    char name[17];
+    string_copy_pad(db_syspa_record()->node_name, "DBHOST", 16);
+    EXPECT_STREQ(banner_node_name_for(name, "server__bclient"), "DBHOST");
+    EXPECT_STREQ(banner_node_name_for(name, "ROOM9"), "ROOM9");
+}
+
+TEST_F(IpFunctions, ServerAddressAndServerName) {
+    string_copy_pad(db_syspa_record()->node_name, "DBHOST", 16);
+    char out[100];
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "DBHOST");
+    configure("WINRSH_SERVER DBHOST\n");
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "DBHOST");
+    configure("WINRSH_SERVER name 10.0.0.5\n");
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "10.0.0.5");
+    configure("WINRSH_SERVER name\t10.0.0.6\n");
+    EXPECT_STREQ(BannerConfigureWinrshHost(out, int(sizeof out)), "10.0.0.6");
+
+    configure("SERVER  tg.example \n");
+    EXPECT_EQ(BannerClientServerName(out, int(sizeof out)), 2);
+    EXPECT_STREQ(out, "tg.example");
+    root.write("home/tollgar/bin/.server.dns", "server.local\n");
+    EXPECT_EQ(BannerClientServerName(out, int(sizeof out)), 1);
+    EXPECT_STREQ(out, "server.local");
+
+    EXPECT_EQ(find_manager_pin(out), 0);
+    EXPECT_STREQ(out, "SYSADMIN  ");
+}
+
+TEST_F(IpFunctions, MainOrStandbyCheckIsAnswered) {
+    _wtc& w = *db_wtc_record();
+    std::memset(&w, 0, sizeof w);
+    std::memcpy(w.res_id, "ABC", 4);
+    std::memcpy(w.dwc_rec_type, "a1", 3);
+    std::memcpy(w.dwc_msg_source, "SM", 3);
+    std::memcpy(w.dwc_msg_destin, "BB", 3);
+    std::memcpy(w.dwc_priority, "998", 4);
+    w.dwc_flag = 1;
+    w.dwc_return_pid = 4242;
+    w.dwc_return_windows_pid = 17;
+    ASSERT_GT(db_wtc_add(), 0);
+    EXPECT_EQ(banner_server_check_main(1), 0);
+    EXPECT_TRUE(logged("tgbanner WTC_CHECK_MAIN_SLAVE received main loop."));
+    EXPECT_TRUE(queued("a1").empty());  // the request is gone
+    const auto answers = queued("a2");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::string(answers[0].dwc_msg_source, 2), "BB");
+    EXPECT_EQ(std::string(answers[0].dwc_msg_destin, 2), "SM");
+    EXPECT_EQ(std::string(answers[0].dwc_pid), "      4242");
+    EXPECT_EQ(std::string(answers[0].dwc_windows_pid), "        17");
+    EXPECT_EQ(std::string(answers[0].dwc_priority, 3), "+++");
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Sign verification (good, late, split and garbage replies from a sign on a
+// pty), the Adaptive frames and the sign commands.
+#include "engine/sign_checks.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "database/tables/wtc.h"
+#include "engine/banner_options.h"
+#include "engine/device_ports.h"
+#include "platform/clock.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using devicetest::calls_of;
+using devicetest::drivers;
+using devicetest::record;
+using enginetest::count_logged;
+using enginetest::logged;
+
+// What the sign on the pty answers to the next request.
+std::string g_answer;
+testsupport::PtyPair* g_line = nullptr;
+
+class SignChecks : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        g_answer.clear();
+        g_line = &pty;
+        drivers().on_banb = [](_hardware*, const char*) {
+            if (!g_answer.empty()) g_line->device_write(g_answer);
+        };
+    }
+    void TearDown() override {
+        g_line = nullptr;
+        DeviceTest::TearDown();
+    }
+    // An Adaptive sign of this node on the pty, its port open.
+    _hardware* open_sign(int address = 1) {
+        _hardware* d = add(record("BETA-BRITE", "ROOM101", "LOBBY"), 5);
+        d->verify = 0;
+        d->device_address = address;
+        EXPECT_GE(BannerOpenPort(d, 1), 0);
+        d->verify = 1;
+        return d;
+    }
+    // Runs the call on a thread, moving the clock on in steps while it
+    // sleeps, until it returns.
+    template <class F>
+    int drive(F call, int step_ms) {
+        std::atomic<int> result{-1000};
+        std::thread t([&] { result = call(); });
+        const bool ended = testsupport::eventually([&] {
+            if (result != -1000) return true;
+            if (platform::clock_watch_count() > 0) platform::clock_advance_ms(step_ms);
+            return false;
+        });
+        t.join();
+        EXPECT_TRUE(ended);
+        return result;
+    }
+};
+
+TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
+    struct Case {
+        int address;
+        const char* digits;
+    } cases[] = {{1, "01"}, {10, "0A"}, {255, "FF"}, {300, "00"}, {-1, "00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
+        d->device_address = c.address;
+        drivers().calls.clear();
+        BannerSendRunSequence(d, "ABC");
+        banner_software_reset_sign(d);
+        const auto frames = calls_of("banb");
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0], std::string("\x01Z") + c.digits +
+                                 "\x02"
+                                 "E.SLABC\x04");
+        EXPECT_EQ(frames[1], std::string("\x01Z") + c.digits +
+                                 "\x02"
+                                 "E,\x04");
+        banner_free_hardware();
+    }
+    banner_visual = 1;
+    _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
+    d->device_address = 2;
+    drivers().calls.clear();
+    BannerSendRunSequence(d, "A");
+    EXPECT_EQ(calls_of("banb").at(0),
+              "\x01!02\x02"
+              "E.SLA\x04");
+    EXPECT_EQ(hex_digit(9), '9');
+    EXPECT_EQ(hex_digit(15), 'F');
+}
+
+TEST_F(SignChecks, AdaptiveSignAnswersAtOnce) {
+    _hardware* d = open_sign();
+    g_answer = std::string(
+        "\0\0\x01"
+        "000\x02"
+        "F*status\x04",
+        17);
+    EXPECT_EQ(banner_sign_verify(d, 2), 1);
+    EXPECT_EQ(calls_of("banb").at(0),
+              "\x01Z01\x02"
+              "F*\x04");
+    EXPECT_EQ(d->verify, 1);  // the pending and silent bits are clear
+    EXPECT_GE(d->port_handle, 0);
+}
+
+TEST_F(SignChecks, ReplySplitOverReadsIsCollected) {
+    _hardware* d = open_sign();
+    g_answer =
+        "\x02"
+        "AB";
+    std::atomic<int> result{-1000};
+    std::thread t([&] { result = banner_sign_verify(d, 2); });
+    ASSERT_TRUE(testsupport::eventually([] { return platform::clock_watch_count() > 0; }));
+    EXPECT_EQ(result, -1000);  // still waiting for the end of the answer
+    pty.device_write("C\x04");
+    platform::clock_advance_ms(101);
+    t.join();
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(SignChecks, LateOrGarbledAnswerClosesThePort) {
+    for (const char* answer : {"", "garbage without frame bytes"}) {
+        SCOPED_TRACE(answer);
+        banner_free_hardware();
+        _hardware* d = open_sign();
+        g_answer = answer;
+        EXPECT_EQ(drive([&] { return banner_sign_verify(d, 2); }, 1000), 0);
+        EXPECT_EQ(d->port_handle, -1);
+        EXPECT_TRUE(d->verify & 0x20);
+        pty.device_read();
+    }
+    EXPECT_EQ(count_logged("board_verify() read ERROR timeout ("), 2);
+    EXPECT_TRUE(logged("R=garbage without frame bytes"));
+    EXPECT_TRUE(queued("SE").empty());  // only the walk tells the banner process
+}
+
+TEST_F(SignChecks, SilentSignIsReportedOncePerOutage) {
+    _hardware* d = open_sign();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(board_verify_write(nullptr, 0), nullptr);  // the walk went through the list
+        EXPECT_EQ(d->verify & 0x10, 0x10);
+        EXPECT_EQ(board_verify(nullptr, 1, 0), 0);  // waiting for the answer
+        platform::clock_advance_ms(11000);
+        EXPECT_EQ(board_verify(nullptr, 1, 0), -1);
+        EXPECT_EQ(d->verify & 0x30, 0x20);
+        EXPECT_GE(d->port_handle, 0);  // the walk does not close the port
+    }
+    const auto errors = queued("SE");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::string(errors[0].dwc_data, 7), "ROOM101");
+
+    // It answers again: logged as active, the mark is cleared.
+    board_verify_write(nullptr, 0);
+    pty.device_write(
+        "\x02"
+        "OK\x04");
+    EXPECT_EQ(board_verify(nullptr, 0, 0), 1);
+    EXPECT_TRUE(logged("board_verify read SIGN NOW ACTIVE ID:'LOBBY"));
+    EXPECT_EQ(d->verify & 0x30, 0);
+    EXPECT_EQ(queued("SE").size(), 1u);
+}
+
+TEST_F(SignChecks, TextSignsAreVerifiedThroughTheirDrivers) {
+    for (const int reply : {0, -1}) {
+        SCOPED_TRACE(reply);
+        banner_free_hardware();
+        drivers().calls.clear();
+        drivers().data_reply = reply;
+        _hardware* d = add(record("PROL TCII ", "ROOM101", "PROLITE"), 3);
+        d->verify = 0;
+        ASSERT_GE(BannerOpenPort(d, 1), 0);
+        d->verify = 1;
+        EXPECT_EQ(banner_sign_verify(d, 0), reply == 0 ? 1 : 0);
+        EXPECT_EQ(calls_of("prolite").size(), 1u);
+        EXPECT_GE(d->port_handle, 0);  // mode 0 keeps the port
+    }
+    EXPECT_EQ(count_logged("board_verify_read timeout for PROLITE"), 1);
+}
+
+TEST_F(SignChecks, SignsOutsideVerificationAreNotAsked) {
+    _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 1);
+    _hardware* hx = add(record(" HX       ", "ROOM101", "HX"), 2);
+    hx->verify = 0;
+    EXPECT_EQ(banner_sign_verify(sign, 2), 0);
+    EXPECT_EQ(banner_sign_verify(hx, 2), 0);  // verify byte 0
+    hx->verify = 1;
+    EXPECT_EQ(banner_sign_verify(hx, 2), 0);  // port closed
+    EXPECT_TRUE(drivers().calls.empty());
+}
+
+TEST_F(SignChecks, ClockTextAndResetByKind) {
+    _hardware* hx = add(record(" HX       ", "ROOM101", "HX"), 1);
+    EXPECT_EQ(set_board_time_text(hx, "123456"), 45296);
+    EXPECT_EQ(set_board_time_text(hx, "1234"), 45240);
+    EXPECT_EQ(calls_of("time"), (std::vector<std::string>{"45296", "45240"}));
+    banner_software_reset_sign(hx);
+    EXPECT_EQ(calls_of("node"), std::vector<std::string>{"\x1br"});
+    _hardware* printer = add(record("PRINT OUT ", "ROOM101", "PRINTER"), 2);
+    drivers().calls.clear();
+    banner_software_reset_sign(printer);
+    EXPECT_TRUE(drivers().calls.empty());
+    EXPECT_EQ(BannerReadDigitalRelay(hx, nullptr, 0, 0), -1);
+    EXPECT_EQ(BannerHasAddressAndPort("10.0.0.5", "80"), 1);
+    EXPECT_EQ(BannerHasAddressAndPort("   ", "80"), 0);
+    EXPECT_EQ(BannerHasAddressAndPort("10.0.0.5", ""), 0);
+}
+
+TEST_F(SignChecks, DetectionTestMessageHoldsSlotZero) {
+    _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
+    banner_detect_test_message(d, "HELLO", "ROT", "1", "2", 0);
+    ASSERT_EQ(calls_of("banb").size(), 2u);  // the text, then the run sequence
+    EXPECT_EQ(calls_of("banb")[0], "HELLO");
+    EXPECT_EQ(d->display_slots[0].record, 1);
+    EXPECT_EQ(calls_of("banb")[1], std::string(6, '\x01') +
+                                       "Z00\x02"
+                                       "E.SLA\x04");
+    _hardware* hx = add(record(" HX       ", "ROOM101", "HX"), 2);
+    banner_detect_test_message(hx, "AB", "ROT", "1", "2", 1);
+    EXPECT_EQ(calls_of("hx"), std::vector<std::string>{"\x7f\x7f"});
+}
+
+}  // namespace
