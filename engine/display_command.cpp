@@ -11,12 +11,12 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
-#include "engine/banner_options.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -44,19 +44,12 @@ void run_tgfunctions(const char* option) {
     run_program(argv, 0);
 }
 
-// The Adaptive sign type code: '!' with the option "-visual", else 'Z'.
-char adaptive_type_code() {
-    return banner_visual ? '!' : 'Z';
-}
-
+// SOH, the sign type code and the sign address of an Adaptive frame.
 std::string adaptive_head(const _hardware* device) {
-    std::string frame(1, char(0x01));
-    frame += adaptive_type_code();
-    char hex[3] = "00";
-    if (device->device_address >= 0 && device->device_address <= 255)
-        std::snprintf(hex, sizeof hex, "%02X", unsigned(device->device_address));
-    frame += hex;
-    return frame;
+    char head[8] = "\x01";
+    BannerAdaptiveTypeCode(head, int(sizeof head), device);
+    BannerAdaptiveAddress(head, int(sizeof head), device);
+    return head;
 }
 
 // The frames of an Alpha or BetaBrite sign after its text.
