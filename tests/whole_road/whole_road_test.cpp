@@ -71,10 +71,7 @@ class WholeRoad : public ::testing::Test {
   protected:
     void SetUp() override {
         qt_app();
-        root_ = std::make_unique<testsupport::TempRoot>();
-        setenv("XDG_RUNTIME_DIR", root_->path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_->path() + "/config").c_str(), 1);
-        config_reset_home();
+        root_ = make_desktop_root();
         // A short reconnect delay: the road waits for it after a lost server.
         root_->write("home/tollgar/tollgar.cfg",
                      std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
@@ -83,11 +80,12 @@ class WholeRoad : public ::testing::Test {
         bridge::reset();
 
         db_ = root_->file("suite.db");
-        tool({"node", "add", "--db", db_, kNode});
-        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"});
+        ASSERT_NO_FATAL_FAILURE(tool({"node", "add", "--db", db_, kNode}));
+        ASSERT_NO_FATAL_FAILURE(
+            tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
         // The server has the clients show the scrolling sign: the ticker gets
         // every alert at once and the (hidden) list sign its lines a second later.
-        tool({"display", "--db", db_, "--sign", "scrolling"});
+        ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "scrolling"}));
         ASSERT_TRUE(server_.start(db_, root_->file("server.log")));
         const std::string folder = desktop::monitor_runtime_dir();
         ASSERT_FALSE(folder.empty());
@@ -101,9 +99,7 @@ class WholeRoad : public ::testing::Test {
         monitor_.reset();
         server_.kill_with(SIGTERM);
         platform::sound_set_player(nullptr);
-        config_reset_home();
-        unsetenv("XDG_RUNTIME_DIR");
-        unsetenv("XDG_CONFIG_HOME");
+        forget_desktop_root();
         root_.reset();
     }
 
@@ -141,6 +137,17 @@ class WholeRoad : public ::testing::Test {
         const std::string node = std::string("node ") + kNode;
         ASSERT_TRUE(server_logged(node + ": sync requested", connection)) << server_.log();
         ASSERT_TRUE(await([&] { return ticker() != nullptr; }));
+    }
+
+    // The client connected, and a first alert shown and confirmed: once the
+    // client's next poll has told the server it read the record, nothing is
+    // in flight.
+    void connect_and_show(const std::string& text, const std::string& sound) {
+        ASSERT_NO_FATAL_FAILURE(start_client());
+        ASSERT_NO_FATAL_FAILURE(wait_connected());
+        ASSERT_NO_FATAL_FAILURE(alert(text, 1, sound));
+        ASSERT_TRUE(ticker_shows(text));
+        ASSERT_TRUE(await([&] { return queued() == 0; }));
     }
 
     CScrollingVSignDlg* ticker() const {
@@ -184,8 +191,8 @@ class WholeRoad : public ::testing::Test {
 };
 
 TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
-    start_client();
-    wait_connected();
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
 
     struct Alert {
         const char* text;
@@ -230,13 +237,7 @@ TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
 }
 
 TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
-    start_client();
-    wait_connected();
-    alert("Shelter in place", 1, "N");
-    ASSERT_TRUE(ticker_shows("Shelter in place"));
-    // Its delivery is confirmed by the client's next poll: nothing is in
-    // flight when the server dies.
-    ASSERT_TRUE(await([&] { return queued() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
 
     server_.kill_with(SIGKILL);
     alert("Stay away from windows", 1, "R");
@@ -245,7 +246,7 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     ASSERT_TRUE(server_.restart());
 
     // The client connects again by itself and gets both, in the order queued.
-    wait_connected(2);
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
     ASSERT_TRUE(await([&] { return queued() == 0 && played().size() >= 3; }));
     EXPECT_EQ(played(),
               (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY"}));
@@ -256,11 +257,7 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
 }
 
 TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
-    start_client();
-    wait_connected();
-    alert("Drill at ten", 1, "[");
-    ASSERT_TRUE(ticker_shows("Drill at ten"));
-    ASSERT_TRUE(await([&] { return queued() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Drill at ten", "["));
     const int64_t client = dlg_->own_window_handle();
 
     // Stop: the engine lets go of the server and the sign windows close.
@@ -276,7 +273,7 @@ TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
     EXPECT_EQ(queued(), 1);
     // ... and is shown once Start has connected again.
     ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_START_", 0, 0));
-    wait_connected(2);
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
     ASSERT_TRUE(ticker_shows("Drill is over"));
     EXPECT_TRUE(list_shows({"Drill is over"}));
     EXPECT_TRUE(await([&] { return queued() == 0; }));
