@@ -5,7 +5,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +31,7 @@ constexpr const char* kUsage =
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+    "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
     "Each command takes --help.\n";
@@ -61,11 +61,17 @@ const Help kHelp[] = {
      "Queues a display command (\"VB\") for the node's virtual sign; the text travels "
      "scrambled.\n"
      "  --slot N        line of the virtual sign 1 to 25 (letter '1' onwards), 1 by default\n"
-     "  --sound LETTER  sound letter to play with the message\n"
+     "  --sound LETTER  sound letter to play with the message: K or L a speaker tone, M the\n"
+     "                  client's tone3.wav, N to a the alert sounds (see server/README.md)\n"
      "  --fg N, --bg N  foreground and background colour numbers (255 and 0)\n"
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
     {"page", "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
              "Queues a page (\"VP\") for the node's virtual pager.\n"},
+    {"display",
+     "usage: tgserver display --db FILE --sign scrolling|list\n"
+     "Chooses the sign the desktop clients show: the scrolling sign (the ticker) or the list\n"
+     "sign. The clients take their display settings from the server and read them when they\n"
+     "connect.\n"},
     {"queue", "usage: tgserver queue --db FILE\nLists the work queue.\n"},
     {"nodes", "usage: tgserver nodes --db FILE\nLists the nodes, their devices and connections.\n"},
 };
@@ -267,9 +273,11 @@ int cmd_alert(const Args& a) {
         return fail("alert: bad priority " + it->second + " (1 to 999)");
     unsigned char sound = 0;
     if (auto it = a.options.find("sound"); it != a.options.end()) {
+        // The sound letters run from 'K' to 'a' (six of them are not letters
+        // at all, '[' to '`'); a digit would name a line of the sign instead.
         const std::string& s = it->second;
-        if (s.size() != 1 || !std::isalnum(static_cast<unsigned char>(s[0])))
-            return fail("alert: bad sound letter '" + s + "'");
+        if (s.size() != 1 || s[0] < 'K' || s[0] > 'a')
+            return fail("alert: bad sound letter '" + s + "' (K to a)");
         sound = static_cast<unsigned char>(s[0]);
     }
     ServerStore store;
@@ -331,6 +339,24 @@ int cmd_page(const Args& a) {
     const long recno = store.queue(*w);
     if (!recno) return fail("page: the record could not be queued");
     std::printf("page %ld queued for node %s\n", recno, node->second.c_str());
+    return 0;
+}
+
+// The display settings of the desktop signs live in the system parameters;
+// with central control on, a client applies them as soon as it has read them.
+int cmd_display(const Args& a) {
+    if (!a.positional.empty()) return fail("display: unexpected argument " + a.positional[0]);
+    const auto sign = a.options.find("sign");
+    if (sign == a.options.end() || (sign->second != "scrolling" && sign->second != "list"))
+        return fail("display: --sign scrolling or --sign list is required");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    _syspa s = store.syspa();
+    s.vantrel_central_control = 'Y';
+    s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
+    if (!store.set_syspa(s)) return fail("display: the system parameters could not be written");
+    std::printf("desktop clients show the %s sign\n", sign->second.c_str());
     return 0;
 }
 
@@ -396,6 +422,8 @@ int tgserver_main(int argc, char** argv) {
         known = {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"};
     else if (command == "page")
         known = {"db", "node", "text", "pin"};
+    else if (command == "display")
+        known = {"db", "sign"};
     else
         return fail("unknown command '" + command + "' (try --help)");
     Args a;
@@ -413,6 +441,7 @@ int tgserver_main(int argc, char** argv) {
     if (command == "device") return cmd_device(a);
     if (command == "alert") return cmd_alert(a);
     if (command == "page") return cmd_page(a);
+    if (command == "display") return cmd_display(a);
     if (command == "queue") {
         if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
         return cmd_queue(a);

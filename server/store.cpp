@@ -357,6 +357,15 @@ _syspa ServerStore::syspa() {
     return s;
 }
 
+bool ServerStore::set_syspa(const _syspa& record) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _syspa current{};
+    isam_select(d_->syspa, 0);
+    if (retry([&] { return isam_start(d_->syspa, &current); }) <= 0) return false;
+    _syspa copy = record;
+    return retry([&] { return isam_write(d_->syspa, &copy); }) > 0;
+}
+
 int ServerStore::table_call(int database, int command, int key, long record_number,
                             unsigned char* record, long* pos) {
     std::lock_guard<std::mutex> lock(d_->mutex);

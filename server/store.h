@@ -83,6 +83,8 @@ class ServerStore {
 
     // ---- system parameters ----
     _syspa syspa();
+    // Replaces the one system-parameter record; false when it could not be written.
+    bool set_syspa(const _syspa& record);
 
     // ---- generic table access for the tables the server answers in full ----
     // One table request on database 5, 9 or 12 with the session's own key and

@@ -52,14 +52,28 @@ inline bool pump_until(const std::function<bool()>& done, int rounds = 400) {
     return done();
 }
 
+// A private path root for a test of the client, which also holds the runtime
+// folder (the monitor sockets) and the config folder (the registry store).
+inline std::unique_ptr<testsupport::TempRoot> make_desktop_root() {
+    auto root = std::make_unique<testsupport::TempRoot>();
+    setenv("XDG_RUNTIME_DIR", root->path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root->path() + "/config").c_str(), 1);
+    config_reset_home();
+    return root;
+}
+
+// Undoes the settings of make_desktop_root (the folder goes with its object).
+inline void forget_desktop_root() {
+    config_reset_home();
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 class DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qt_app();
-        root_ = std::make_unique<testsupport::TempRoot>();
-        setenv("XDG_RUNTIME_DIR", root_->path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root_->path() + "/config").c_str(), 1);
-        config_reset_home();
+        root_ = make_desktop_root();
         write_config("");
         ASSERT_FALSE(desktop::monitor_runtime_dir().empty());
         recording_engine_reset();
@@ -74,9 +88,7 @@ class DesktopTest : public ::testing::Test {
         desktop::set_send_stop_event(platform::kNoHandle);
         platform::sound_set_player(nullptr);
         platform::clock_use_real();
-        config_reset_home();
-        unsetenv("XDG_RUNTIME_DIR");
-        unsetenv("XDG_CONFIG_HOME");
+        forget_desktop_root();
         root_.reset();
     }
 

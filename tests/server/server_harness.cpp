@@ -79,25 +79,32 @@ ServerProcess::~ServerProcess() {
     kill_with(SIGKILL);
 }
 
-bool ServerProcess::start(const std::string& db, const std::string& log_file,
-                          const std::vector<std::string>& extra) {
-    log_file_ = log_file;
-    std::vector<std::string> args = {"serve", "--db", db, "--port", "0"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
+bool ServerProcess::spawn(const std::vector<std::string>& args, int out_fd) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
+    posix_spawn_file_actions_addopen(&fa, 2, log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0600);
     auto argv = argv_of(args);
     const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) pid_ = -1;
+    return rc == 0;
+}
+
+bool ServerProcess::start(const std::string& db, const std::string& log_file,
+                          const std::vector<std::string>& extra) {
+    db_ = db;
+    log_file_ = log_file;
+    extra_ = extra;
+    std::vector<std::string> args = {"serve", "--db", db, "--port", "0"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    const bool spawned = spawn(args, out[1]);
     close(out[1]);
-    if (rc != 0) {
+    if (!spawned) {
         close(out[0]);
-        pid_ = -1;
         return false;
     }
     // The first line on standard output is the port.
@@ -114,6 +121,20 @@ bool ServerProcess::start(const std::string& db, const std::string& log_file,
     close(out[0]);
     port_ = std::atoi(line.c_str());
     return port_ > 0;
+}
+
+bool ServerProcess::restart() {
+    if (pid_ > 0 || port_ <= 0) return false;
+    // The new process logs its own "listening on" line once it listens.
+    const std::string listening = "listening on 127.0.0.1:" + std::to_string(port_) + ",";
+    const std::string l = log();
+    int before = 0;
+    for (size_t at = l.find(listening); at != std::string::npos; at = l.find(listening, at + 1))
+        ++before;
+    std::vector<std::string> args = {"serve", "--db", db_, "--port", std::to_string(port_)};
+    args.insert(args.end(), extra_.begin(), extra_.end());
+    if (!spawn(args, -1)) return false;
+    return wait_log(listening, before + 1, 20000);
 }
 
 void ServerProcess::kill_with(int signal) {

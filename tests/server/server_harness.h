@@ -29,6 +29,9 @@ class ServerProcess {
     // waits for the port it prints. False when it did not come up.
     bool start(const std::string& db, const std::string& log_file,
                const std::vector<std::string>& extra = {});
+    // Starts the server again after kill_with: the same database, log and
+    // extra arguments, on the port it had. False when it did not come up.
+    bool restart();
     // Ends the process with the signal and reaps it.
     void kill_with(int signal);
     int port() const { return port_; }
@@ -39,9 +42,15 @@ class ServerProcess {
     bool wait_log(const std::string& text, int n, int timeout_ms);
 
   private:
+    // Spawns "tgserver serve" with the arguments, standard output to out_fd
+    // (-1: inherited) and standard error appended to the log.
+    bool spawn(const std::vector<std::string>& args, int out_fd);
+
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string db_;
     std::string log_file_;
+    std::vector<std::string> extra_;
 };
 
 }  // namespace servertest

@@ -83,7 +83,7 @@ class Server : public ::testing::Test {
         tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL PAGE"});
     }
     void alert(const std::string& text, const std::string& node = "DESK1") {
-        tool_ok({"alert", "--db", db_, "--node", node, "--text", text, "--sound", "F"});
+        tool_ok({"alert", "--db", db_, "--node", node, "--text", text, "--sound", "U"});
     }
 
     // Connects the library's client and runs the handshake.
@@ -208,7 +208,7 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     expect_own(w);
     EXPECT_EQ(w.dwc_msg_buffer[0], '1');  // slot 1: line 1 of the virtual sign
     EXPECT_EQ(w.dwc_sequence[0], '1');
-    EXPECT_EQ(w.dwc_sound_with_message, 'F');
+    EXPECT_EQ(w.dwc_sound_with_message, 'U');
     EXPECT_EQ(w.dwc_message_type, 1 | 4);
     EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL SIGN");
     EXPECT_EQ(vb_text(w), "Fire in hall B");

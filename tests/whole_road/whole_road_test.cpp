@@ -1,0 +1,362 @@
+// The whole road of an alert, as a user sees it: a real tgserver process on
+// loopback and the desktop client in this process as tgsign runs it (the main
+// dialog with its real engine thread, drawing off screen), driven by a fake
+// monitor over the datagram exchange. Alerts queued with the server's command
+// line reach the ticker at once and the list sign when timer 101 flushes it,
+// with their sounds; a server killed and started again is reconnected to
+// without losing or repeating an alert; Stop, Start and Close come from the
+// monitor. The last test runs the tgsign program itself.
+//
+// A real server means real time: every wait is for an event against a
+// generous deadline, with the GUI thread's messages flowing meanwhile, and
+// nothing asserts that something was quick.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/bridge.h"
+#include "desktop/monitor_link.h"
+#include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/tellmar_dlg.h"
+#include "desktop/vsign_dlg.h"
+#include "desktop/window_thread.h"
+#include "foundation/config.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/fake_monitor.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using std::chrono::seconds;
+using Strings = std::vector<std::string>;
+
+constexpr int64_t kMonitorHandle = 7001;
+constexpr const char* kNode = "ROOM101";
+
+// Handles the GUI thread's messages until the condition holds; false when it
+// did not within the limit (a bound on waiting for other processes only).
+bool await(const std::function<bool()>& done, seconds limit = seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return done();
+        pump_until(done, 1);  // one round: blocks at most a moment for new events
+    }
+    return true;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::string utf8(const std::u16string& text) {
+    return QString::fromStdU16String(text).toStdString();
+}
+
+class WholeRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_app();
+        root_ = make_desktop_root();
+        // A short reconnect delay: the road waits for it after a lost server.
+        root_->write("home/tollgar/tollgar.cfg",
+                     std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+        platform::clock_use_real();
+        platform::sound_set_player(&sound_);
+        bridge::reset();
+
+        db_ = root_->file("suite.db");
+        ASSERT_NO_FATAL_FAILURE(tool({"node", "add", "--db", db_, kNode}));
+        ASSERT_NO_FATAL_FAILURE(
+            tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
+        // The server has the clients show the scrolling sign: the ticker gets
+        // every alert at once and the (hidden) list sign its lines a second later.
+        ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "scrolling"}));
+        ASSERT_TRUE(server_.start(db_, root_->file("server.log")));
+        const std::string folder = desktop::monitor_runtime_dir();
+        ASSERT_FALSE(folder.empty());
+        monitor_ = std::make_unique<testsupport::FakeMonitor>(folder, kMonitorHandle);
+    }
+
+    void TearDown() override {
+        if (child_ > 0) ::kill(child_, SIGKILL);
+        if (dlg_ && !dlg_->window_destroyed()) dlg_->OnClose();
+        dlg_.reset();
+        monitor_.reset();
+        server_.kill_with(SIGTERM);
+        platform::sound_set_player(nullptr);
+        forget_desktop_root();
+        root_.reset();
+    }
+
+    void tool(const Strings& args) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void alert(const std::string& text, int slot, const std::string& sound) {
+        tool({"alert", "--db", db_, "--node", kNode, "--text", text, "--slot", std::to_string(slot),
+              "--sound", sound});
+    }
+    // Records still on the server's work queue (-1 when it cannot be read).
+    int queued() {
+        const auto r = servertest::run_tool({"queue", "--db", db_});
+        const size_t at = r.out.rfind('\n', r.out.size() - 2);
+        return r.status == 0 ? std::atoi(r.out.c_str() + (at == std::string::npos ? 0 : at + 1))
+                             : -1;
+    }
+    bool server_logged(const std::string& text, int n = 1) {
+        return await([&] { return count_of(server_.log(), text) >= n; });
+    }
+
+    // The client as tgsign's main starts it, with this test's monitor.
+    void start_client() {
+        dlg_ = std::make_unique<CTellmarDlg>();
+        dlg_->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
+                      "-windowhandle", std::to_string(kMonitorHandle)});
+        testsupport::MonitorDatagram m;
+        ASSERT_TRUE(monitor_->receive(m, 10000));
+        EXPECT_EQ(m.name, "_CORLIX_CLIENT_READY_");
+        EXPECT_EQ(m.wparam, ::getpid());
+    }
+    // Connected, synced, and the scrolling sign up.
+    void wait_connected(int connection = 1) {
+        const std::string node = std::string("node ") + kNode;
+        ASSERT_TRUE(server_logged(node + ": sync requested", connection)) << server_.log();
+        ASSERT_TRUE(await([&] { return ticker() != nullptr; }));
+    }
+
+    // The client connected, and a first alert shown and confirmed: once the
+    // client's next poll has told the server it read the record, nothing is
+    // in flight.
+    void connect_and_show(const std::string& text, const std::string& sound) {
+        ASSERT_NO_FATAL_FAILURE(start_client());
+        ASSERT_NO_FATAL_FAILURE(wait_connected());
+        ASSERT_NO_FATAL_FAILURE(alert(text, 1, sound));
+        ASSERT_TRUE(ticker_shows(text));
+        ASSERT_TRUE(await([&] { return queued() == 0; }));
+    }
+
+    CScrollingVSignDlg* ticker() const {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kScrollingSign);
+        return t ? static_cast<CScrollingVSignDlg*>(t->window()) : nullptr;
+    }
+    CVSignDlg* list_sign() const {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kListSign);
+        return t ? static_cast<CVSignDlg*>(t->window()) : nullptr;
+    }
+    std::string ticker_text() const {
+        CScrollingVSignDlg* s = ticker();
+        return s ? utf8(s->ticker()->GetScrollText()) : std::string();
+    }
+    Strings list_lines() const {
+        Strings lines;
+        if (CVSignDlg* l = list_sign())
+            for (const std::u16string& line : l->lines()) lines.push_back(utf8(line));
+        return lines;
+    }
+    // Displays that reached the ticker (each alert once).
+    int ticker_texts() const {
+        CScrollingVSignDlg* s = ticker();
+        return s ? s->texts_received() : 0;
+    }
+    bool ticker_shows(const std::string& text) {
+        return await([&] { return ticker_text() == text + "    "; });
+    }
+    bool list_shows(const Strings& lines) {
+        return await([&] { return list_lines() == lines; });
+    }
+    Strings played() const { return sound_.played(); }
+
+    std::unique_ptr<testsupport::TempRoot> root_;
+    platform::RecordingSoundSink sound_;
+    servertest::ServerProcess server_;
+    std::string db_;
+    std::unique_ptr<testsupport::FakeMonitor> monitor_;
+    std::unique_ptr<CTellmarDlg> dlg_;
+    pid_t child_ = 0;
+};
+
+TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+
+    struct Alert {
+        const char* text;
+        int slot;
+        const char* sound;
+        const char* wave;
+    };
+    const Alert alerts[] = {
+        {"LOCKDOWN: stay in your room", 1, "Y", "name:APP_LOCKDOWN"},
+        // Another slot: the display names only its own line.
+        {"Hall B is clear", 2, "P", "name:APP_ALL_CLEAR"},
+    };
+    Strings sounds;
+    for (const Alert& a : alerts) {
+        SCOPED_TRACE(a.text);
+        const int64_t queued_at = platform::clock_monotonic_ms();
+        alert(a.text, a.slot, a.sound);
+        int64_t ticker_at = 0, list_at = 0;
+        ASSERT_TRUE(await([&] {
+            const int64_t now = platform::clock_monotonic_ms();
+            if (!ticker_at && ticker_text() == std::string(a.text) + "    ") ticker_at = now;
+            if (!list_at && list_lines() == Strings{a.text}) list_at = now;
+            return ticker_at && list_at;
+        })) << "ticker '"
+            << ticker_text() << "'";
+        // The list sign is filled by timer 101, set when the alert was shown:
+        // never before a second after the operator queued it, never before the ticker.
+        EXPECT_GE(list_at, queued_at + 1000);
+        EXPECT_LE(ticker_at, list_at);
+        std::printf("%s: ticker after %lld ms, list sign after %lld ms\n", a.text,
+                    static_cast<long long>(ticker_at - queued_at),
+                    static_cast<long long>(list_at - queued_at));
+        sounds.push_back(a.wave);
+        EXPECT_EQ(played(), sounds);
+    }
+    EXPECT_EQ(ticker_texts(), 2);
+    // Read by the client and so removed from the queue.
+    EXPECT_TRUE(await([&] { return queued() == 0; }));
+    // The colours of the alerts (red on black by default) reached the ticker.
+    EXPECT_EQ(ticker()->ticker()->GetTextColor(), 255u);
+    EXPECT_EQ(ticker()->ticker()->GetBackgroundColor(), 0u);
+}
+
+TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
+
+    server_.kill_with(SIGKILL);
+    alert("Stay away from windows", 1, "R");
+    alert("Hall C is closed", 2, "U");
+    EXPECT_EQ(queued(), 2);
+    ASSERT_TRUE(server_.restart());
+
+    // The client connects again by itself and gets both, in the order queued.
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    ASSERT_TRUE(await([&] { return queued() == 0 && played().size() >= 3; }));
+    EXPECT_EQ(played(),
+              (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY"}));
+    EXPECT_TRUE(ticker_shows("Hall C is closed"));
+    EXPECT_TRUE(list_shows({"Hall C is closed"}));
+    EXPECT_EQ(ticker_texts(), 3);
+    EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
+}
+
+TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Drill at ten", "["));
+    const int64_t client = dlg_->own_window_handle();
+
+    // Stop: the engine lets go of the server and the sign windows close.
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_STOP_", 0, 0));
+    ASSERT_TRUE(await([&] {
+        return dlg_->start_enabled() && !dlg_->stop_in_progress() && ticker() == nullptr &&
+               list_sign() == nullptr;
+    }));
+    EXPECT_TRUE(server_logged(std::string("node ") + kNode + ": closed"));
+
+    // An alert queued while stopped waits on the server ...
+    alert("Drill is over", 1, "P");
+    EXPECT_EQ(queued(), 1);
+    // ... and is shown once Start has connected again.
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_START_", 0, 0));
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    ASSERT_TRUE(ticker_shows("Drill is over"));
+    EXPECT_TRUE(list_shows({"Drill is over"}));
+    EXPECT_TRUE(await([&] { return queued() == 0; }));
+    EXPECT_EQ(played(), (Strings{"name:APP_NOTIFICATION", "name:APP_ALL_CLEAR"}));
+
+    // Close: CLOSED comes back with the exit code the monitor gave.
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_CLOSE_", 7, 0));
+    ASSERT_TRUE(await([&] { return dlg_->window_destroyed(); }));
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor_->receive(m, 10000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
+    EXPECT_EQ(m.wparam, 7);
+    EXPECT_EQ(m.lparam, ::getpid());
+    EXPECT_TRUE(server_logged(std::string("node ") + kNode + ": closed", 2));
+}
+
+// The program itself, in a process of its own (off screen): it reports to
+// its monitor, connects and syncs, handles an alert, and closes on request.
+TEST_F(WholeRoad, TheTgsignProgramRunsTheRoadAndClosesOnRequest) {
+    const std::string child_root = root_->path() + "/client";
+    testsupport::TempRoot* r = root_.get();
+    r->write("client/home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode + "\n");
+    setenv("TOLLGAR_ROOT", child_root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (child_root + "/config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::SpawnOptions options;
+    options.stdout_path = root_->file("tgsign.out");
+    options.stderr_to_stdout = true;
+    child_ = platform::spawn_process(
+        {TGSIGN_PATH, "-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
+         "-windowhandle", std::to_string(kMonitorHandle)},
+        options);
+    unsetenv("TOLLGAR_ROOT");
+    ASSERT_GT(child_, 0);
+
+    testsupport::MonitorDatagram m;
+    ASSERT_TRUE(monitor_->receive(m, 30000));
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_READY_");
+    EXPECT_EQ(m.wparam, child_);
+    const int64_t client = m.lparam;
+    const std::string node = std::string("node ") + kNode;
+    ASSERT_TRUE(server_logged(node + " connected")) << server_.log() << r->read("tgsign.out");
+    ASSERT_TRUE(server_logged(node + ": sync requested")) << server_.log();
+
+    alert("Fire drill in five minutes", 1, "U");
+    // Delivered (the client's next poll confirmed it) and handled: the
+    // program's log lines go to its standard error too.
+    EXPECT_TRUE(await([&] { return queued() == 0; }));
+    EXPECT_TRUE(await([&] {
+        return r->read("tgsign.out").find("New message 'VIRTL SIGN'") != std::string::npos;
+    })) << r->read("tgsign.out");
+
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_CLOSE_", 9, 0));
+    ASSERT_TRUE(monitor_->receive(m, 30000)) << r->read("tgsign.out");
+    EXPECT_EQ(m.name, "_CORLIX_CLIENT_CLOSED_");
+    EXPECT_EQ(m.wparam, 9);
+    EXPECT_EQ(m.lparam, child_);
+    EXPECT_TRUE(await([&] { return !platform::process_alive(child_); }));
+    EXPECT_TRUE(server_logged(node + ": closed"));
+    child_ = 0;
+}
+
+// The server's commands that the road leans on: the display command knows
+// only the two signs, and an alert takes every sound letter, 'K' to 'a' (six
+// of them are no letters), and nothing else: a digit would name a line.
+TEST_F(WholeRoad, TheServerCommandsOfTheRoadCheckTheirArguments) {
+    for (const char* sign : {"scrolling", "list"})
+        EXPECT_EQ(servertest::run_tool({"display", "--db", db_, "--sign", sign}).status, 0) << sign;
+    for (const Strings& bad :
+         {Strings{"display", "--db", db_, "--sign", "ticker"}, Strings{"display", "--db", db_},
+          Strings{"display", "--sign", "list"},
+          Strings{"display", "--db", db_, "--sign", "list", "extra"}})
+        EXPECT_EQ(servertest::run_tool(bad).status, 2) << bad.back();
+
+    auto sound = [&](const std::string& letter) {
+        return servertest::run_tool(
+                   {"alert", "--db", db_, "--node", kNode, "--text", "t", "--sound", letter})
+            .status;
+    };
+    for (const char* letter : {"K", "M", "N", "[", "\\", "`", "a"})
+        EXPECT_EQ(sound(letter), 0) << letter;
+    for (const char* letter : {"J", "b", "1", "z", "KL", ""}) EXPECT_EQ(sound(letter), 2) << letter;
+    EXPECT_EQ(queued(), 7);
+}
+
+}  // namespace
