@@ -284,7 +284,12 @@ void banner_dump_monitor_logs() {
     for (const char* name : {"tgmon.txt", "tgsign.txt"}) {
         char path[200];
         std::snprintf(path, sizeof path, "%s/%s", home ? home : "", name);
-        std::FILE* file = std::fopen(path, "rb");
+        // The verbose log appends every line logged here to tgsign.txt: the
+        // leftover log is read under another name, so the reading ends and
+        // the lines of this run start a new file.
+        const std::string leftover = std::string(path) + ".dump";
+        if (std::rename(path, leftover.c_str()) != 0) continue;
+        std::FILE* file = std::fopen(leftover.c_str(), "rb");
         if (!file) continue;
         log_printf(3, 1, "", "- %s", path);
         // Lines are read in pieces of up to 499 characters, as a 500-byte line buffer takes them.
@@ -295,7 +300,7 @@ void banner_dump_monitor_logs() {
             if (!line.empty()) log_printf(3, 1, "", "- %s", line.c_str());
         }
         std::fclose(file);
-        std::remove(path);
+        std::remove(leftover.c_str());
     }
 }
 

@@ -360,6 +360,23 @@ TEST_F(BannerMain, MonitorLogsAreCopiedIntoTheLogAndDeleted) {
     EXPECT_FALSE(std::filesystem::exists(home + "/tgsign.txt"));
 }
 
+TEST_F(BannerMain, LeftoverVerboseLogIsCopiedOnceWhileVerboseLoggingAppendsToIt) {
+    // The verbose log writes every line, the copied ones too, to tgsign.txt:
+    // the copy must still end, and the new file holds only this run's lines.
+    enginetest::write_config("VERBOSE_LOGGING 1\n");
+    const std::string home = get_home_directory(nullptr, 0);
+    std::ofstream(home + "/tgsign.txt") << "left from before\n";
+    ScriptedPeer peer;
+    start_with_peer(peer);
+    ASSERT_TRUE(eventually([] { return node_steps().node_loops >= 1; }));
+    EXPECT_TRUE(logged("- left from before"));
+    std::ifstream in(home + "/tgsign.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("- left from before"), std::string::npos) << text;
+    EXPECT_EQ(text.find("- - "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nleft from before"), std::string::npos) << text;
+}
+
 TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
     testsupport::PtyPair line;
     enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
