@@ -6,6 +6,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "database/system_switches.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_config.h"
@@ -48,12 +49,15 @@ void NodeTest::SetUp() {
     b.virtual_sign_display = record_display;
     b.sign_set_title = [](const char* text) { desktop().titles.emplace_back(text ? text : ""); };
     b.virtual_pager_show = [] { ++desktop().pager_shown; };
-    b.sign_settings_store = [](const char*, int, long background, long text, int, int, int, int) {
-        desktop().background = background;
-        desktop().text_colour = text;
-        return 1;
-    };
     gui_bridge_register(b);
+    // The display settings the display command applies (the banner main
+    // hands them to the desktop).
+    system_register_sign_settings_store(
+        [](const char*, int, int background, int text, int, int, int, int) {
+            desktop().background = background;
+            desktop().text_colour = text;
+            return 1;
+        });
     platform::sound_set_player(&sink);
     BannerClearSoundQueue();
     sound_interrupt_flag = 0;
@@ -68,6 +72,7 @@ void NodeTest::TearDown() {
     talvik_link_mode = 0;
     tio_clear_link_failed();
     platform::sound_set_player(nullptr);
+    system_register_sign_settings_store(nullptr);
     BannerClearSoundQueue();
     banner_free_lost_connection_texts();
     node_loop_state = NodeLoopState{};
