@@ -28,6 +28,7 @@ struct Desktop {
     std::vector<Shown> shown;
     std::vector<std::string> titles;
     int pager_shown = 0;
+    int chosen_sign_shown = 0;
     long text_colour = -1, background = -1;
 };
 Desktop& desktop();
