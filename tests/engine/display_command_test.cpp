@@ -210,88 +210,52 @@ TEST_F(DisplayCommand, TextSignsReachTheirDrivers) {
     }
 }
 
-// The Adaptive frames after the text: run sequence (any of 0x0E) and
-// blanking of the slots the sequence leaves out (0x08).
-TEST_F(DisplayCommand, AdaptiveSignsGetTheirTextAndFrames) {
-    _hardware* alpha = add(record("BETA-BRITE", "ROOM101", "HALL SIGN"), 9);
-    ASSERT_NE(alpha, nullptr);
-    alpha->slot_count = 4;
-    alpha->device_address = 5;
-    const std::string run =
-        "\x01Z05\x02"
-        "E.SL";
-    struct Case {
-        int flags;
-        const char* sequence;
-        std::vector<std::string> sent;
-    };
-    const Case cases[] = {
-        {0x01, "AB", {"AWelcome"}},
-        {0x04, "AC", {"AWelcome", run + "AC\x04"}},
-        {0x04, "ABCDEF", {"AWelcome", run + "ABCD\x04"}},  // up to the slot count
-        {0x04, "", {"AWelcome", run + "\x04"}},
-        {0x06, "BC", {"AWelcome", run + "A\x04"}},  // clear: the one label "A"
-        {0x08,
-         "AC",
-         {run + "AC\x04",
-          "\x01Z05\x02"
-          "AB\x1b"
-          "b\t\x03\x02"
-          "AD\x1b"
-          "b\t\x04"}},
-        {0x08, "ABCD", {run + "ABCD\x04"}},  // nothing to blank: no blanking frame
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.flags) + " " + c.sequence);
-        drivers().calls.clear();
-        vb(9, "BETA-BRITE", c.flags, "AWelcome", c.sequence);
-        banner_display_command();
-        EXPECT_EQ(calls_of("banb"), c.sent);
+// The frames after the text, through the drivers. Adaptive signs: run
+// sequence (any of 0x0E) and blanking of the slots the sequence leaves out
+// (0x08). Phoenix signs: the slot frame (any of 0x0E) of the trimmed
+// sequence.
+TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
+    for (const char* kind : {"BETA-BRITE", "PHOENX3035"}) {
+        _hardware* d = add(record(kind, "ROOM101", kind), kind[0] == 'B' ? 9 : 11);
+        ASSERT_NE(d, nullptr);
+        d->slot_count = 4;
+        d->device_address = 5;
     }
-}
-
-TEST_F(DisplayCommand, PhoenixSignsGetTheirTextAndSlotFrame) {
-    _hardware* phoenix = add(record("PHOENX3035", "ROOM101", "GYM SIGN"), 11);
-    ASSERT_NE(phoenix, nullptr);
-    phoenix->slot_count = 4;
+    const std::string soh_head = "\x01Z05";  // type code "Z", address 5
+    const std::string run = soh_head + "\x02" + "E.SL";
+    auto blank = [](char label) { return std::string(1, '\x02') + 'A' + label + '\x1b' + "b\t"; };
+    const std::string phoenix = std::string("\xAF") + "A";
+    auto slot = [](char letter) { return std::string("\xA2") + letter; };
     struct Case {
+        const char* kind;
         int flags;
         const char* sequence;
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {0x01, "BC", {"BWelcome"}},
+        {"BETA-BRITE", 0x01, "AB", {"AWelcome"}},
+        {"BETA-BRITE", 0x04, "AC", {"AWelcome", run + "AC\x04"}},
+        {"BETA-BRITE", 0x04, "ABCDEF", {"AWelcome", run + "ABCD\x04"}},  // up to the slot count
+        {"BETA-BRITE", 0x04, "", {"AWelcome", run + "\x04"}},
+        {"BETA-BRITE", 0x06, "BC", {"AWelcome", run + "A\x04"}},  // clear: the one label "A"
+        {"BETA-BRITE",
+         0x08,
+         "AC",
+         {run + "AC\x04", soh_head + blank('B') + "\x03" + blank('D') + "\x04"}},
+        {"BETA-BRITE", 0x08, "ABCD", {run + "ABCD\x04"}},  // nothing to blank
+        {"PHOENX3035", 0x01, "BC", {"AWelcome"}},
         // The letter after the last slot ('E' of four) is trimmed.
-        {0x04,
-         "BEC",
-         {"BWelcome",
-          "\xAF"
-          "A\xA2"
-          "B\xA2"
-          "C"}},
-        {0x02,
-         "CD",
-         {"BWelcome",
-          "\xAF"
-          "A\xA2"
-          "B"}},
-        {0x08,
-         "D",
-         {"\xAF"
-          "A\xA2"
-          "D"}},
-        {0x04,
-         "",
-         {"BWelcome",
-          "\xAF"
-          "A"}},
+        {"PHOENX3035", 0x04, "BEC", {"AWelcome", phoenix + slot('B') + slot('C')}},
+        {"PHOENX3035", 0x02, "CD", {"AWelcome", phoenix + slot('B')}},
+        {"PHOENX3035", 0x08, "D", {phoenix + slot('D')}},
+        {"PHOENX3035", 0x04, "", {"AWelcome", phoenix}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.flags) + " " + c.sequence);
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.flags) + " " + c.sequence);
         drivers().calls.clear();
-        vb(11, "PHOENX3035", c.flags, "BWelcome", c.sequence);
+        vb(c.kind[0] == 'B' ? 9 : 11, c.kind, c.flags, "AWelcome", c.sequence);
         banner_display_command();
-        EXPECT_EQ(calls_of("phoenix"), c.sent);
+        EXPECT_EQ(calls_of(c.kind[0] == 'B' ? "banb" : "phoenix"), c.sent);
     }
 }
 
@@ -380,28 +344,27 @@ TEST_F(PortDevices, ALinePrinterPrintsTheMessageAndALineEnd) {
 
 class TitleText : public DisplayCommand {
   protected:
-    // The system message that holds the title: five text lines of 70.
-    void add_title_message(const char* line1, const char* line4) {
+    // A message of the message table, made current by its adding.
+    static _bann& message(const char* name, const char* directory) {
         _bann& b = *db_bann_record();
         b = _bann{};
         std::memcpy(b.res_id, "ABC", 4);
-        fill(b.dbn_name, "VANTREL TITLE BAR TEXT");
+        fill(b.dbn_name, name);
         fill(b.dbn_kind, "LF");
-        fill(b.dbn_directory, "SYSTEM.DEFAULT");
+        fill(b.dbn_directory, directory);
+        return b;
+    }
+    // The system message that holds the title: five text lines of 70.
+    void add_title_message(const char* line1, const char* line4) {
+        _bann& b = message("VANTREL TITLE BAR TEXT", "SYSTEM.DEFAULT");
         std::memset(b.dbn_text, ' ', sizeof b.dbn_text);
         std::memset(b.dbn_text_more, ' ', sizeof b.dbn_text_more);
         std::memcpy(b.dbn_text, line1, std::strlen(line1));
         std::memcpy(b.dbn_text_more, line4, std::strlen(line4));
         ASSERT_GT(db_bann_add(), 0);
     }
-    // Another message, made current.
     int add_other_message() {
-        _bann& b = *db_bann_record();
-        b = _bann{};
-        std::memcpy(b.res_id, "ABC", 4);
-        fill(b.dbn_name, "FIRE DRILL");
-        fill(b.dbn_kind, "LF");
-        fill(b.dbn_directory, "DRILLS");
+        message("FIRE DRILL", "DRILLS");
         return db_bann_add();
     }
     static std::string pad(const char* text, size_t width) {

@@ -106,21 +106,28 @@ void NodeTest::as_server_node() {
     banner_set_this_node_name("server__bclient");
 }
 
-void NodeTest::link(testsupport::ScriptedPeer& peer) {
+void connect_client(testsupport::ScriptedPeer& peer, long* pid, long* wpid, char* clock_text) {
+    // The client's arguments stay alive with the link.
+    static std::vector<std::string> args;
+    static std::vector<const char*> argv;
     for (int i = 0; i <= kBannerStopEvent; ++i) platform::event_reset(GetBannerEvent(i));
     peer.start();
-    args_ = peer.client_args();
-    argv_.clear();
-    for (auto& a : args_) argv_.push_back(a.c_str());
-    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
-    char version[9] = "", clock_text[12] = "";
-    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &own_pid, &own_wpid,
-                                              clock_text, sizeof clock_text),
+    args = peer.client_args();
+    argv.clear();
+    for (auto& a : args) argv.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv.size()), argv.data()), 0);
+    char version[9] = "";
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, pid, wpid, clock_text, 12),
               0);
-    // What the banner main keeps of the first packet.
-    system_set_server_time(clock_text);
     ASSERT_EQ(talvik_client_send_first_packet(2), 0);
     ASSERT_EQ(talvik_client_recv_sync(), 0);
+}
+
+void NodeTest::link(testsupport::ScriptedPeer& peer) {
+    char clock_text[12] = "";
+    ASSERT_NO_FATAL_FAILURE(connect_client(peer, &own_pid, &own_wpid, clock_text));
+    // What the banner main keeps of the first packet.
+    system_set_server_time(clock_text);
     ASSERT_NE(talvik_current_head, nullptr);
     wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text),
                    own_pid);

@@ -39,6 +39,11 @@ void fill(char (&field)[N], const char* text) {
     devicetest::put(field, int(N), text);
 }
 
+// Starts the peer, connects this thread's link to it and runs the
+// first-packet exchange (the peer's script begins with its handshake); the
+// server's ids and clock text (12 bytes) as its first packet gave them.
+void connect_client(testsupport::ScriptedPeer& peer, long* pid, long* wpid, char* clock_text);
+
 class NodeTest : public devicetest::DeviceTest {
   protected:
     void SetUp() override;
@@ -61,10 +66,6 @@ class NodeTest : public devicetest::DeviceTest {
 
     platform::RecordingSoundSink sink;
     long own_pid = 0, own_wpid = 0;
-
-  private:
-    std::vector<std::string> args_;
-    std::vector<const char*> argv_;
 };
 
 }  // namespace nodetest

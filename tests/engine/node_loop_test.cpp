@@ -76,16 +76,30 @@ class NodeLoop : public nodetest::NodeTest {
         if (!all.empty()) all.erase(all.begin());
         return all;
     }
-    static void expect_idle_find(const testsupport::PeerRequest& r) {
+    // Connects to the peer, logs a line and runs one call of the node loop,
+    // which gives `result`; the requests it made.
+    std::vector<testsupport::PeerRequest> one_call(ScriptedPeer& peer, const char* line,
+                                                   int result = 0) {
+        link(peer);
+        log_printf(3, 1, "", "%s", line);
+        EXPECT_EQ(check_banner_node_commands(), result);
+        return table_requests(peer);
+    }
+    // A find of the node loop: the blank command code, this client's ids,
+    // and the process codes of its kind of find.
+    static void expect_find(const testsupport::PeerRequest& r, int command, const char* process) {
         EXPECT_EQ(r.parsed.database, 12);
-        EXPECT_EQ(r.parsed.command, KCMD_FINDV);
+        EXPECT_EQ(r.parsed.command, command);
         const _wtc& w = r.records.wtc;
         EXPECT_EQ(FIELD(w.dwc_rec_type), "  ");
-        EXPECT_EQ(FIELD(w.dwc_msg_source), "BB");
-        EXPECT_EQ(FIELD(w.dwc_msg_destin), "BB");
+        EXPECT_EQ(FIELD(w.dwc_msg_source), process);
+        EXPECT_EQ(FIELD(w.dwc_msg_destin), process);
         EXPECT_EQ(FIELD(w.dwc_pid), "      4242");
         EXPECT_EQ(FIELD(w.dwc_windows_pid), "      4343");
         EXPECT_EQ(string_compare_n_trimmed(w.dwc_node_name, "ROOM101", 16), 0);
+    }
+    static void expect_idle_find(const testsupport::PeerRequest& r) {
+        expect_find(r, KCMD_FINDV, "BB");
     }
     static void expect_log_line(const testsupport::PeerRequest& r, const std::string& text) {
         EXPECT_EQ(r.parsed.command, KCMD_LOG);
@@ -97,10 +111,7 @@ class NodeLoop : public nodetest::NodeTest {
 TEST_F(NodeLoop, AnIdleNodeSendsItsLastLogLineThenMakesOneIdleFind) {
     ScriptedPeer peer;
     peer.handshake().answer(echo()).answer(reply("BK"));
-    link(peer);
-    log_printf(3, 1, "", "the line before the find");
-    EXPECT_EQ(check_banner_node_commands(), 0);
-    const auto requests = table_requests(peer);
+    const auto requests = one_call(peer, "the line before the find");
     ASSERT_EQ(requests.size(), 2u);
     expect_log_line(requests[0], "the line before the find");
     expect_idle_find(requests[1]);
@@ -110,10 +121,7 @@ TEST_F(NodeLoop, AnIdleNodeSendsItsLastLogLineThenMakesOneIdleFind) {
 TEST_F(NodeLoop, AHandledCommandGivesAnotherPassAndANothingCommandEndsTheCall) {
     ScriptedPeer peer;
     peer.handshake().answer(echo()).answer(reply("gd")).answer(reply("Sc"));
-    link(peer);
-    log_printf(3, 1, "", "first line");
-    EXPECT_EQ(check_banner_node_commands(), 0);
-    const auto requests = table_requests(peer);
+    const auto requests = one_call(peer, "first line");
     // The log line went once: the second pass had no new line to send.
     ASSERT_EQ(requests.size(), 3u);
     expect_log_line(requests[0], "first line");
@@ -124,10 +132,7 @@ TEST_F(NodeLoop, AHandledCommandGivesAnotherPassAndANothingCommandEndsTheCall) {
 TEST_F(NodeLoop, ABlankCommandOfAnIdleFindIsLoggedAsUnknown) {
     ScriptedPeer peer;
     peer.handshake().answer(echo()).answer(echo());
-    link(peer);
-    log_printf(3, 1, "", "line");
-    EXPECT_EQ(check_banner_node_commands(), 0);
-    EXPECT_EQ(table_requests(peer).size(), 2u);
+    EXPECT_EQ(one_call(peer, "line").size(), 2u);
     EXPECT_TRUE(logged("UNKNOWN command '  ' src='BB' dst='BB' node='ROOM101"));
 }
 
@@ -162,15 +167,8 @@ TEST_F(NodeLoop, ANodeWithSomethingToPollMakesBusyFindsOnKeyTwo) {
         db_wtc_find();
         const auto requests = table_requests(peer);
         ASSERT_EQ(requests.size(), 2u);  // no log line went with it
-        const testsupport::PeerRequest& find = requests[0];
-        EXPECT_EQ(find.parsed.command, KCMD_FIND);
-        EXPECT_EQ(find.parsed.key, 2);
-        const _wtc& w = find.records.wtc;
-        EXPECT_EQ(FIELD(w.dwc_rec_type), "  ");
-        EXPECT_EQ(FIELD(w.dwc_msg_source), "  ");
-        EXPECT_EQ(FIELD(w.dwc_msg_destin), "  ");
-        EXPECT_EQ(FIELD(w.dwc_pid), "      4242");
-        EXPECT_EQ(FIELD(w.dwc_windows_pid), "      4343");
+        expect_find(requests[0], KCMD_FIND, "  ");
+        EXPECT_EQ(requests[0].parsed.key, 2);
         EXPECT_EQ(requests[1].parsed.key, 0);  // the table's key again
         talvik_client_disconnect();
     }
@@ -179,10 +177,7 @@ TEST_F(NodeLoop, ANodeWithSomethingToPollMakesBusyFindsOnKeyTwo) {
 TEST_F(NodeLoop, ARecordOfAnotherProcessIsLoggedAfterAnIdleFindAndTheNextPassFollows) {
     ScriptedPeer peer;
     peer.handshake().answer(echo()).answer(other_pid()).answer(echo()).answer(reply("BK"));
-    link(peer);
-    log_printf(3, 1, "", "line");
-    EXPECT_EQ(check_banner_node_commands(), 0);
-    const auto requests = table_requests(peer);
+    const auto requests = one_call(peer, "line");
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_TRUE(logged("Received information for 'ROOM101"));
     EXPECT_TRUE(
@@ -234,9 +229,7 @@ TEST_F(NodeLoop, AFailedLinkEndsTheCall) {
         SCOPED_TRACE("failing after the find");
         ScriptedPeer peer;
         peer.handshake().answer(echo()).read_message().close();
-        link(peer);
-        log_printf(3, 1, "", "line");
-        EXPECT_EQ(check_banner_node_commands(), -1);
+        EXPECT_EQ(one_call(peer, "line", -1).size(), 2u);
         EXPECT_TRUE(logged("TalvikDataErrorStatus caught error."));
         EXPECT_FALSE(logged("UNKNOWN command"));  // the record was not examined
         talvik_client_disconnect();
@@ -279,10 +272,7 @@ TEST_F(NodeLoop, AVirtualPageEndsTheCallAtOnce) {
                        fill(r.wtc.dwc_data, "1234");
                        string_copy_max(r.wtc.dwc_msg_buffer, "Call the office", 6000);
                    }});
-    link(peer);
-    log_printf(3, 1, "", "line");
-    EXPECT_EQ(check_banner_node_commands(), 0);
-    EXPECT_EQ(table_requests(peer).size(), 2u);  // no further find
+    EXPECT_EQ(one_call(peer, "line").size(), 2u);  // no further find
     EXPECT_EQ(desktop().pager_shown, 1);
     EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1234"));
     EXPECT_TRUE(logged("(Call the office)"));
