@@ -21,6 +21,7 @@
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
 #include "foundation/banner_events.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/node_fixture.h"
 #include "tests/support/eventually.h"
@@ -186,7 +187,7 @@ TEST_F(HardwareSync, UpdateBitsEndTheCallWhileConnected) {
         {2, 0x04, "05.00.32", false},         // our own
         {2, 0x04, "", false},                 // none known
         {2, 0x04, "05.00", false},            // not two dots
-        {2, 0x04, "05.00.31.1", false},       // not two dots
+        {2, 0x04, "5.0.3.1", false},          // not two dots
         {2, 0x01, "05.00.31", false},         // the operating system's update only
         {0, 0x02 | 0x04, "05.00.31", false},  // no link: nothing
     };
@@ -195,7 +196,7 @@ TEST_F(HardwareSync, UpdateBitsEndTheCallWhileConnected) {
                      c.server_version);
         banner_free_hardware();
         banner_version_mismatch_mode = 0;
-        std::strcpy(banner_server_version, c.server_version);
+        string_copy_max(banner_server_version, c.server_version, int(sizeof banner_server_version));
         _hard rec = record("VIRTL SIGN", "ROOM101", "DESK SIGN");
         rec.update_mode = std::uint8_t(c.bits);
         hs_record(73, 14, &rec);
