@@ -11,6 +11,7 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
+#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
@@ -66,7 +67,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags) {
                 for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
         }
         frame += char(0x04);
-        send_to_banb_device(device, frame.c_str(), -1, 1);
+        device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
     }
     if (flags & 0x08) {
         std::string frame = adaptive_head(device);
@@ -83,7 +84,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags) {
             frame += char(0x09);
         }
         frame += char(0x04);
-        if (written > 0) send_to_banb_device(device, frame.c_str(), -1, 1);
+        if (written > 0) device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
     }
 }
 
@@ -105,12 +106,21 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
             }
         }
     }
-    send_to_phoenix_device(device, frame.c_str(), -1, kDeliverPhoenixSlots);
+    device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
 }
 
-// A write to a control unit or line printer that failed: the port is
-// closed with a report and opened again.
+// The message buffer as an address in the node's kiosk browser.
+void open_in_browser(const _hardware* device, const _wtc& w, int full_screen) {
+    if (device->decommissioned) return;
+    char data[sizeof w.dwc_data + 1] = {};
+    std::memcpy(data, w.dwc_data, sizeof w.dwc_data);
+    device_drivers().browser_goto_url(w.dwc_msg_buffer, data, 1, 0, full_screen);
+}
+
+// A write to a control unit or line printer that failed: the system alert
+// is raised, the port closed with a report and opened again.
 void reopen_port(_hardware* device) {
+    HardwareReportSystemAlerts(device);
     HardwareDisablePort(device, 1, 1);
     BannerOpenPort(device, 1);
 }
@@ -120,6 +130,7 @@ void control_unit(_hardware* device, const char* message) {
     for (int attempt = 0; attempt < kAcuAttempts; ++attempt) {
         if (SendDataToPort(device, device->port_handle, device->port_number, message, length, 0) >=
             0) {
+            HardwareClearSystemAlert(device);
             log_printf(3, 1, "", "ACU SUCCESS '%s' pid=%d command: '%s'", device->device_id,
                        int(SystemGetBannerPid()), message);
             return;
@@ -142,11 +153,19 @@ void line_printer(_hardware* device, const char* message) {
 void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     const int flags = w.dwc_message_type;
     char* message = w.dwc_msg_buffer;
-    if (flags == 0x81 || flags == 0x10) {
-        // Kiosk browser addresses and video streams: no kiosk browser on
-        // this client.
-        log_printf(3, 1, "", "New message '%s' %d: no kiosk browser on this node", kind_code,
-                   flags);
+    if (flags == 0x81) {
+        open_in_browser(device, w, w.dwc_fullscreen);
+        return;
+    }
+    if (flags == 0x10) {
+        if (device->decommissioned) return;
+        if (std::strstr(message, "StopVideoBroadcast") ||
+            std::strstr(message, "StopStreamingVideo"))
+            // Video streams are not played by this client: nothing to stop.
+            log_printf(3, 1, "", "New message '%s' %d: no video stream on this node", kind_code,
+                       flags);
+        else
+            open_in_browser(device, w, 0);
         return;
     }
     if (flags == 0x80) {
@@ -197,6 +216,7 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
 
 // Step 6: by the record's kind code.
 void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
+    const DeviceDrivers& drivers = device_drivers();
     const int flags = w.dwc_message_type;
     char* message = w.dwc_msg_buffer;
     char sequence[32] = {};
@@ -204,22 +224,31 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
     sequence[31] = '\0';
     if (TypeIsBetaBrite(record_kind) || TypeIsAlphaSign(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
-        if (flags != 0x08) send_to_banb_device(device, message, w.dwc_operation, flags);
+        if (flags != 0x08) drivers.send_to_banb(device, message, w.dwc_operation, flags);
         adaptive_frames(device, sequence, flags);
     } else if (TypeIsPhoenix(record_kind) || TypeIsPhoenix5010(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
-        if (flags != 0x08) send_to_phoenix_device(device, message, w.dwc_operation, flags);
+        if (flags != 0x08) drivers.send_to_phoenix(device, message, w.dwc_operation, flags);
         phoenix_frame(device, sequence, flags);
     } else if (TypeIsColorCell(record_kind)) {
         banner_trim_sequence(device, sequence);
         string_copy_max(banner_color_cell_text(), message, 6001);
-        send_to_banc_device(device);
+        drivers.send_to_banc(device);
     } else if (TypeIsRssOutput(record_kind)) {
         log_printf(3, 1, "", "New RSS message '%s'", kind_code);
-    } else if (TypeIsAlgoSignSpeaker(record_kind) || TypeIsANDIPSpeakerSign(record_kind) ||
-               TypeIsExl3000(record_kind) || TypeIsHX(record_kind) || TypeIsProlite(record_kind)) {
-        // These signs have drivers of their own, not part of this client.
+    } else if (TypeIsAlgoSignSpeaker(record_kind) || TypeIsExl3000(record_kind)) {
+        // The EXL-3000 driver is not part of this client.
         log_printf(3, 1, "", "New message '%s'", kind_code);
+    } else if (TypeIsANDIPSpeakerSign(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
+    } else if (TypeIsHX(record_kind) || TypeIsProlite(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        banner_trim_sequence(device, sequence);
+        if (TypeIsHX(record_kind))
+            drivers.send_to_hx(device, message, w.dwc_operation, flags, 2);
+        else
+            drivers.send_to_prolite(device, message, w.dwc_operation, flags, 2);
     } else if (TypeIsLinePrinter(record_kind)) {
         line_printer(device, message);
     }
@@ -283,15 +312,14 @@ void banner_display_command() {
             return;
         }
     } else if (kind == 24) {
-        send_to_banb_device(device, w.dwc_msg_buffer, w.dwc_operation, 1);
+        device_drivers().send_to_banb(device, w.dwc_msg_buffer, w.dwc_operation, 1);
         log_printf(3, 1, "", "CLOCK SET for %s %s", device->device_id, w.dwc_msg_buffer);
         return;
     } else if (kind == 161) {
         return;
     }
     if (kind == 153 || TypeIsBrowserSign(kind)) {
-        // Browser signs open their address in the kiosk browser, which this
-        // client does not have.
+        open_in_browser(device, w, w.dwc_fullscreen);
         return;
     }
 

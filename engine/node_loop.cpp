@@ -2,6 +2,7 @@
 #include "engine/node_loop.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,14 +13,15 @@
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
+#include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"
 #include "engine/sound_queue.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/process.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 
 NodeLoopState node_loop_state;
 camera_view_slot camera_view_table[kCameraViewSlots];
@@ -28,6 +30,16 @@ namespace {
 
 constexpr int kStatusNothing = 0;
 constexpr int kStatusOtherProcess = 2;
+
+// Ends the video player the camera viewers ran in: every process of this
+// user with the player's name, asked to close.
+void end_camera_player() {
+    const char* name = ElectronKioskPlayer() ? "electron-kiosk" : "vlc";
+    log_printf(3, 1, "", "Camera viewers ended: closing %s", name);
+    const uid_t me = getuid();
+    for (const platform::ProcessInfo& p : platform::process_list())
+        if (p.uid == me && p.name == name) kill(p.pid, SIGTERM);
+}
 
 // Ends the camera viewers whose time is up; once the last one has ended, the
 // video player they ran in goes too.
@@ -51,10 +63,7 @@ void end_expired_camera_views() {
             ++running;
         }
     }
-    if (ended > 0 && running == 0) {
-        static const char* const argv[] = {"/usr/bin/killall", "vlc", nullptr};
-        run_program(argv, 0);
-    }
+    if (ended > 0 && running == 0) end_camera_player();
 }
 
 // Whether something local needs polling: a connect in progress, contact
@@ -96,12 +105,12 @@ void text_of(char (&out)[N], const char* field) {
 }  // namespace
 
 int check_banner_node_commands() {
-    char own_pid[11] = "", own_wpid[11] = "";
-    if (talvik_current_head) {
-        std::memcpy(own_pid, talvik_current_head->pid_text, sizeof own_pid);
-        std::memcpy(own_wpid, talvik_current_head->wpid_text, sizeof own_wpid);
-        own_pid[10] = own_wpid[10] = '\0';
-    }
+    // This client's ids as the server gave them (0 without a link), in the
+    // record's "%10ld" form.
+    char own_pid[11], own_wpid[11];
+    const _talvik_head* head = talvik_current_head;
+    wtc_format_pid(own_pid, int(sizeof own_pid), head ? std::atol(head->pid_text) : 0);
+    wtc_format_pid(own_wpid, int(sizeof own_wpid), head ? std::atol(head->wpid_text) : 0);
     int quick = 1;
     int result = 0;
     while (!tio_link_failed()) {

@@ -47,6 +47,12 @@ bool sound_queue_playing() {
 }
 
 int sound_queue_add(const char* file_name, int priority, int plays, int record_number, int zone) {
+    // A sound without a file would hold its entry as a free one that still
+    // has plays: nothing could play it, and the entry would never be done.
+    if (!file_name || !string_has_text(file_name, int(sizeof sound_queue[0].file_name))) {
+        log_printf(3, 1, "", "sound_queue_add() no file name: sound not queued");
+        return -1;
+    }
     int used = -1;
     bool clear_rest = false;
     for (int i = 0; i < kSoundQueueSize; ++i) {

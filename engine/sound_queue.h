@@ -26,8 +26,8 @@ bool sound_queue_playing();
 // Queues a sound by priority: it takes the first free entry, or cuts in
 // before the first entry of lower priority (that entry is overwritten, every
 // later one emptied, the interrupt flag set and the external audio player
-// stopped). A sound that finds neither is dropped. Returns the entry used, -1
-// when dropped.
+// stopped). A sound that finds neither, or has no file name, is dropped.
+// Returns the entry used, -1 when dropped.
 int sound_queue_add(const char* file_name, int priority, int plays, int record_number, int zone);
 // One play attempt of entry 0 (a pass of the node loop). With quick 0 a start
 // that leaves plays to make is followed by the sound spacing pause. When the

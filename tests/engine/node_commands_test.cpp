@@ -24,6 +24,7 @@
 #include "platform/event.h"
 #include "platform/sound.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/node_fixture.h"
 #include "tests/support/scripted_peer.h"
 
 namespace {
@@ -192,18 +193,9 @@ class Announcement : public enginetest::EngineTest {
         EngineTest::TearDown();
     }
     void connect(testsupport::ScriptedPeer& peer) {
-        peer.start();
-        args_ = peer.client_args();
-        argv_.clear();
-        for (auto& a : args_) argv_.push_back(a.c_str());
-        ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
-        char version[9] = "", clock_text[12] = "";
         long pid = -1, wpid = -1;
-        ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid, &wpid, clock_text,
-                                                  sizeof clock_text),
-                  0);
-        ASSERT_EQ(talvik_client_send_first_packet(2), 0);
-        ASSERT_EQ(talvik_client_recv_sync(), 0);
+        char clock_text[12] = "";
+        nodetest::connect_client(peer, &pid, &wpid, clock_text);
     }
     static std::string chunk(int pid, int seq, const std::string& data) {
         return "<CHUNK PID=" + std::to_string(pid) + " SEQ=" + std::to_string(seq) +
@@ -213,8 +205,6 @@ class Announcement : public enginetest::EngineTest {
         return std::string(get_home_directory(nullptr, 0)) + "/" + name;
     }
     platform::RecordingSoundSink sink_;
-    std::vector<std::string> args_;
-    std::vector<const char*> argv_;
 };
 
 TEST_F(Announcement, AFileSentInChunksArrivesWhole) {

@@ -1,0 +1,410 @@
+// The display command on the local tables: the desktop's virtual sign (line
+// table, letters, colours, scrambled texts, titles, the deactivate switch),
+// signs by the record's kind with their Adaptive and Phoenix frames through
+// recording drivers, the control unit and line printer on the pty, browser
+// signs; and the title of the desktop's virtual displays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/link/scrambler.h"
+#include "database/tables/bann.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/device_drivers.h"
+#include "engine/device_ports.h"
+#include "engine/device_status.h"
+#include "engine/display_command.h"
+#include "engine/hardware_list.h"
+#include "engine/title_text.h"
+#include "foundation/serial.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "tests/engine/node_fixture.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using devicetest::calls_of;
+using devicetest::drivers;
+using devicetest::record;
+using enginetest::count_logged;
+using enginetest::logged;
+using nodetest::desktop;
+using nodetest::fill;
+
+class DisplayCommand : public nodetest::NodeTest {
+  protected:
+    void SetUp() override {
+        NodeTest::SetUp();
+        scrambler_register_system();
+        DeviceDrivers d{};
+        d.browser_goto_url = [](const char* page, const char* profile, int flag1, int flag2,
+                                int full_screen) {
+            drivers().calls.push_back("browser " + std::string(page) + "|" + profile + "|" +
+                                      std::to_string(flag1) + std::to_string(flag2) +
+                                      std::to_string(full_screen));
+        };
+        d.send_to_ipspeaker = [](_hardware*, const char* text, int, int) {
+            drivers().calls.push_back(std::string("ipspeaker ") + text);
+            return 0;
+        };
+        device_drivers_register(d);
+        sign = add(record("VIRTL SIGN", "ROOM101", "DESK SIGN"), 7);
+        ASSERT_NE(sign, nullptr);
+        ASSERT_NE(sign->lines, nullptr);
+    }
+
+    // A "VB" record: the target's record number, the record's kind code,
+    // the flag byte, the message buffer (slot letter first), the sequence
+    // and the sound letter.
+    _wtc& vb(int record_number, const char* kind, int flags, const std::string& message,
+             const char* sequence = "", char sound = 0) {
+        _wtc& w = command("VB");
+        w.dwc_record_num = record_number;
+        // A virtual sign's line is the slot number the server gives with
+        // the text (its letter '0' onwards).
+        w.dwc_operation = std::uint8_t(message.empty() ? 0 : message[0] - '0');
+        fill(w.dwc_return_node, kind);
+        w.dwc_message_type = std::uint8_t(flags);
+        string_copy_max(w.dwc_msg_buffer, message.c_str(), 6000);
+        string_copy_max(w.dwc_sequence, sequence, int(sizeof w.dwc_sequence));
+        w.dwc_sound_with_message = std::uint8_t(sound);
+        w.dwc_return_pid = 65280;             // green
+        w.dwc_return_windows_pid = 16777215;  // white
+        return w;
+    }
+    void show(const std::string& message, int flags = 1, const char* sequence = "1",
+              char sound = 0) {
+        vb(7, "VIRTL SIGN", flags, message, sequence, sound);
+        banner_display_command();
+    }
+    // The text as the server sends it to an encrypted device.
+    static std::string scrambled(const char* text) {
+        char buffer[6000];
+        string_copy_max(buffer, text, int(sizeof buffer));
+        return SystemScrambleMessage(1, buffer, int(sizeof buffer)) == 0 ? buffer : "";
+    }
+
+    _hardware* sign = nullptr;
+};
+
+TEST_F(DisplayCommand, TheTextGoesToItsLineAndTheLettersColoursAndSoundToTheDesktop) {
+    show("1LOCKDOWN: stay in your room", 1, "1", 'O');
+    EXPECT_STREQ(hardware_slot_line(sign, 1), "1LOCKDOWN: stay in your room");
+    ASSERT_EQ(desktop().shown.size(), 1u);
+    EXPECT_EQ(desktop().shown[0].letters, "1O");
+    EXPECT_EQ(desktop().shown[0].flags, 1);
+    EXPECT_EQ(desktop().shown[0].lines, std::vector<std::string>{"1LOCKDOWN: stay in your room"});
+    EXPECT_EQ(desktop().text_colour, 65280);
+    EXPECT_EQ(desktop().background, 16777215);
+    EXPECT_TRUE(logged("New message 'VIRTL SIGN' 1 1 'LOCKDOWN: stay in your room'"));
+}
+
+TEST_F(DisplayCommand, ColoursOutsideThePaletteBecomeRedOnBlack) {
+    struct Case {
+        long text, background, shown_text, shown_background;
+    };
+    for (const Case& c : {Case{65280, 16777215, 65280, 16777215}, Case{123, 99, 255, 0},
+                          Case{0, 255, 0, 255}, Case{-1, 16449526, 255, 0}}) {
+        SCOPED_TRACE(c.text);
+        _wtc& w = vb(7, "VIRTL SIGN", 1, "1text", "1");
+        w.dwc_return_pid = int32_t(c.text);
+        w.dwc_return_windows_pid = int32_t(c.background);
+        banner_display_command();
+        EXPECT_EQ(desktop().text_colour, c.shown_text);
+        EXPECT_EQ(desktop().background, c.shown_background);
+    }
+}
+
+TEST_F(DisplayCommand, SequenceOnlyStoresNothingButPassesTheLetters) {
+    show("2Hall B is clear", 1, "2");
+    show("2replacement", 0x08, "12", 'K');
+    EXPECT_STREQ(hardware_slot_line(sign, 2), "2Hall B is clear");
+    ASSERT_EQ(desktop().shown.size(), 2u);
+    EXPECT_EQ(desktop().shown[1].letters, "12K");
+    EXPECT_EQ(desktop().shown[1].flags, 0x08);
+}
+
+TEST_F(DisplayCommand, TheClearBitShowsLineZeroAndStillTheSoundLetter) {
+    show("3All clear", 0x02 | 0x01, "12", 'N');
+    EXPECT_STREQ(hardware_slot_line(sign, 3), "3All clear");
+    ASSERT_EQ(desktop().shown.size(), 1u);
+    EXPECT_EQ(desktop().shown[0].letters, "0N");
+}
+
+TEST_F(DisplayCommand, ScrambledTextIsRestoredOnlyOnADeviceMarkedEncrypted) {
+    const std::string secret = scrambled("Shelter in place");
+    ASSERT_FALSE(secret.empty());
+    ASSERT_EQ(sign->encrypted, 1);  // a ticker display is
+    show("1" + secret, 0x04 | 0x01);
+    EXPECT_STREQ(hardware_slot_line(sign, 1), "1Shelter in place");
+    EXPECT_TRUE(logged("New message 'VIRTL SIGN' 5 1 ENCRYPTED"));
+    EXPECT_FALSE(logged("Shelter in place"));
+
+    sign->encrypted = 0;
+    show("2" + secret, 0x04 | 0x01, "2");
+    EXPECT_EQ(std::string(hardware_slot_line(sign, 2)), "2" + secret);
+    EXPECT_TRUE(logged("New message 'VIRTL SIGN' 5 2 '" + secret + "'"));
+
+    // A text that does not restore is not shown as letter salad.
+    sign->encrypted = 1;
+    show("4not a scramble!", 0x04 | 0x01, "4");
+    EXPECT_STREQ(hardware_slot_line(sign, 4), "");
+    EXPECT_TRUE(logged("cannot be unscrambled"));
+    EXPECT_EQ(desktop().shown.size(), 2u);
+}
+
+TEST_F(DisplayCommand, TheDeactivateSwitchStoresTheTextButPassesNoLetters) {
+    banner_config.vantrel_deactivate = 1;
+    show("1Evacuate", 1, "1", 'O');
+    EXPECT_STREQ(hardware_slot_line(sign, 1), "1Evacuate");
+    EXPECT_TRUE(desktop().shown.empty());
+    EXPECT_TRUE(logged("Vantrel deactivated DESK SIGN"));
+    EXPECT_EQ(desktop().text_colour, -1);  // no display settings applied either
+}
+
+TEST_F(DisplayCommand, TitlesSetTheWindowTitlesOnly) {
+    show("ACampus Alert", 0x80, "1");
+    EXPECT_EQ(desktop().titles, std::vector<std::string>{"ACampus Alert"});
+    EXPECT_TRUE(desktop().shown.empty());
+    for (int i = 0; i < 31; ++i) EXPECT_STREQ(hardware_slot_line(sign, i), "") << i;
+}
+
+TEST_F(DisplayCommand, AnUnknownRecordNumberDoesNothing) {
+    vb(99, "VIRTL SIGN", 1, "1lost", "1");
+    banner_display_command();
+    EXPECT_TRUE(desktop().shown.empty());
+    EXPECT_FALSE(logged("New message"));
+    EXPECT_TRUE(drivers().calls.empty());
+}
+
+TEST_F(DisplayCommand, ASignKindSentToATickerGoesByTheRecordsKind) {
+    vb(7, "BETA-BRITE", 1, "1To the sign", "1");
+    banner_display_command();
+    EXPECT_EQ(calls_of("banb"), std::vector<std::string>{"1To the sign"});
+    EXPECT_TRUE(desktop().shown.empty());
+    EXPECT_STREQ(hardware_slot_line(sign, 1), "");
+    EXPECT_TRUE(logged("New message 'BETA-BRITE'"));
+}
+
+TEST_F(DisplayCommand, TextSignsReachTheirDrivers) {
+    struct Case {
+        const char* kind;
+        const char* entry;
+    };
+    for (const Case& c : {Case{" HX       ", "hx"}, Case{"PROL TCII ", "prolite"},
+                          Case{"AND IP SGN", "ipspeaker"}}) {
+        SCOPED_TRACE(c.kind);
+        drivers().calls.clear();
+        _hardware* d = add(record(c.kind, "ROOM101", "TEXT SIGN"), 30);
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->kind, 0u);
+        vb(30, c.kind, 1, "AFire drill", "A");
+        banner_display_command();
+        EXPECT_EQ(calls_of(c.entry), std::vector<std::string>{"AFire drill"});
+        banner_free_hardware();
+    }
+}
+
+// The frames after the text, through the drivers. Adaptive signs: run
+// sequence (any of 0x0E) and blanking of the slots the sequence leaves out
+// (0x08). Phoenix signs: the slot frame (any of 0x0E) of the trimmed
+// sequence.
+TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
+    for (const char* kind : {"BETA-BRITE", "PHOENX3035"}) {
+        _hardware* d = add(record(kind, "ROOM101", kind), kind[0] == 'B' ? 9 : 11);
+        ASSERT_NE(d, nullptr);
+        d->slot_count = 4;
+        d->device_address = 5;
+    }
+    const std::string soh_head = "\x01Z05";  // type code "Z", address 5
+    const std::string run = soh_head + "\x02" + "E.SL";
+    auto blank = [](char label) { return std::string(1, '\x02') + 'A' + label + '\x1b' + "b\t"; };
+    const std::string phoenix = std::string("\xAF") + "A";
+    auto slot = [](char letter) { return std::string("\xA2") + letter; };
+    struct Case {
+        const char* kind;
+        int flags;
+        const char* sequence;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"BETA-BRITE", 0x01, "AB", {"AWelcome"}},
+        {"BETA-BRITE", 0x04, "AC", {"AWelcome", run + "AC\x04"}},
+        {"BETA-BRITE", 0x04, "ABCDEF", {"AWelcome", run + "ABCD\x04"}},  // up to the slot count
+        {"BETA-BRITE", 0x04, "", {"AWelcome", run + "\x04"}},
+        {"BETA-BRITE", 0x06, "BC", {"AWelcome", run + "A\x04"}},  // clear: the one label "A"
+        {"BETA-BRITE",
+         0x08,
+         "AC",
+         {run + "AC\x04", soh_head + blank('B') + "\x03" + blank('D') + "\x04"}},
+        {"BETA-BRITE", 0x08, "ABCD", {run + "ABCD\x04"}},  // nothing to blank
+        {"PHOENX3035", 0x01, "BC", {"AWelcome"}},
+        // The letter after the last slot ('E' of four) is trimmed.
+        {"PHOENX3035", 0x04, "BEC", {"AWelcome", phoenix + slot('B') + slot('C')}},
+        {"PHOENX3035", 0x02, "CD", {"AWelcome", phoenix + slot('B')}},
+        {"PHOENX3035", 0x08, "D", {phoenix + slot('D')}},
+        {"PHOENX3035", 0x04, "", {"AWelcome", phoenix}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.flags) + " " + c.sequence);
+        drivers().calls.clear();
+        vb(c.kind[0] == 'B' ? 9 : 11, c.kind, c.flags, "AWelcome", c.sequence);
+        banner_display_command();
+        EXPECT_EQ(calls_of(c.kind[0] == 'B' ? "banb" : "phoenix"), c.sent);
+    }
+}
+
+TEST_F(DisplayCommand, BrowserSignsAndTickerAddressesOpenInTheKioskBrowser) {
+    _hardware* browser = add(record("BROWSSIGNF", "ROOM101", "LOBBY"), 12);
+    ASSERT_NE(browser, nullptr);
+    _wtc& w = vb(12, "BROWSSIGNF", 1, "http://example.test/a");
+    fill(w.dwc_data, "kiosk");
+    w.dwc_fullscreen = 1;
+    banner_display_command();
+    w = vb(7, "VIRTL SIGN", 0x81, "http://example.test/b");
+    fill(w.dwc_data, "kiosk");
+    w.dwc_fullscreen = 1;
+    banner_display_command();
+    vb(7, "VIRTL SIGN", 0x10, "http://example.test/c");
+    banner_display_command();
+    vb(7, "VIRTL SIGN", 0x10, "StopVideoBroadcast");
+    banner_display_command();
+    browser->decommissioned = 1;
+    vb(12, "BROWSSIGNF", 1, "http://example.test/d");
+    banner_display_command();
+    const std::string profile = "kiosk" + std::string(25, ' ');
+    EXPECT_EQ(calls_of("browser"), (std::vector<std::string>{
+                                       "http://example.test/a|" + profile + "|101",
+                                       "http://example.test/b|" + profile + "|101",
+                                       "http://example.test/c||100",
+                                   }));
+    EXPECT_TRUE(desktop().shown.empty());
+}
+
+class PortDevices : public DisplayCommand {
+  protected:
+    _hardware* on_com1(const char* kind, const char* id, int record_number) {
+        _hardware* d = add(record(kind, "ROOM101", id), record_number);  // port "00": COM1
+        if (d) d->verify = 0;
+        return d;
+    }
+    std::string received(size_t n) {
+        std::string got;
+        testsupport::eventually([&] {
+            got += pty.device_read();
+            return got.size() >= n;
+        });
+        return got;
+    }
+};
+
+TEST_F(PortDevices, AControlUnitGetsTheCommandOnItsPort) {
+    _hardware* acu = on_com1("ACU       ", "ACU ONE", 20);
+    ASSERT_NE(acu, nullptr);
+    // Its opening reads a relay input, which no driver here answers: the
+    // line is handed to it as if it had opened (the list closes it).
+    char name[16];
+    acu->port_handle = commport_open(acu->port_number, name);
+    ASSERT_GE(acu->port_handle, 0);
+    vb(20, "ACU       ", 1, "RELAY 4 ON");
+    banner_display_command();
+    EXPECT_EQ(received(10), "RELAY 4 ON");
+    EXPECT_TRUE(logged("ACU SUCCESS 'ACU ONE"));
+    EXPECT_TRUE(logged("command: 'RELAY 4 ON'"));
+}
+
+TEST_F(PortDevices, AControlUnitThatCannotBeReachedIsTriedFiveTimes) {
+    configure("COM1_DEVICE /nonexistent/tty\n");
+    _hardware* acu = on_com1("ACU       ", "ACU TWO", 21);
+    ASSERT_NE(acu, nullptr);
+    vb(21, "ACU       ", 1, "RELAY 1 OFF");
+    banner_display_command();
+    EXPECT_EQ(count_logged("ACU FAILURE 'ACU TWO"), 1);
+    EXPECT_FALSE(logged("ACU SUCCESS"));
+    EXPECT_EQ(count_logged("OPEN ERROR "), 5);  // reopened after every failed attempt
+    EXPECT_FALSE(queued("sA").empty());         // the system alert
+}
+
+TEST_F(PortDevices, ALinePrinterPrintsTheMessageAndALineEnd) {
+    _hardware* printer = on_com1("PRINT OUT ", "PRINTER", 22);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_GE(BannerOpenPort(printer, 1), 0);
+    vb(22, "PRINT OUT ", 1, "Door 3 forced open");
+    banner_display_command();
+    EXPECT_EQ(received(20), "Door 3 forced open\r\n");
+    EXPECT_TRUE(logged("Line Printer New message: 'Door 3 forced open'"));
+}
+
+// ---- the title of the desktop's virtual displays ----
+
+class TitleText : public DisplayCommand {
+  protected:
+    // A message of the message table, made current by its adding.
+    static _bann& message(const char* name, const char* directory) {
+        _bann& b = *db_bann_record();
+        b = _bann{};
+        std::memcpy(b.res_id, "ABC", 4);
+        fill(b.dbn_name, name);
+        fill(b.dbn_kind, "LF");
+        fill(b.dbn_directory, directory);
+        return b;
+    }
+    // The system message that holds the title: five text lines of 70.
+    void add_title_message(const char* line1, const char* line4) {
+        _bann& b = message("VANTREL TITLE BAR TEXT", "SYSTEM.DEFAULT");
+        std::memset(b.dbn_text, ' ', sizeof b.dbn_text);
+        std::memset(b.dbn_text_more, ' ', sizeof b.dbn_text_more);
+        std::memcpy(b.dbn_text, line1, std::strlen(line1));
+        std::memcpy(b.dbn_text_more, line4, std::strlen(line4));
+        ASSERT_GT(db_bann_add(), 0);
+    }
+    int add_other_message() {
+        message("FIRE DRILL", "DRILLS");
+        return db_bann_add();
+    }
+    static std::string pad(const char* text, size_t width) {
+        std::string s = text;
+        s.resize(width, ' ');
+        return s;
+    }
+};
+
+TEST_F(TitleText, TheTitleMessageGoesToVirtualSignsOnly) {
+    _hardware* adaptive = add(record("BETA-BRITE", "ROOM101", "HALL SIGN"), 9);
+    ASSERT_NE(adaptive, nullptr);
+    add_title_message("Campus Alert", "Front desk");
+    const int current = add_other_message();
+    ASSERT_GT(current, 0);
+    check_title_bar_text(nullptr, 8);
+    const std::string title = pad("Campus Alert", 210) + "Front desk";
+    EXPECT_EQ(std::string(hardware_slot_line(sign, 0)),
+              title + " - PC: " + std::string(sign->device_id));
+    if (adaptive->lines) {
+        EXPECT_STREQ(hardware_slot_line(adaptive, 0), "");
+    }
+    EXPECT_TRUE(drivers().calls.empty());
+    // The message that was current is current again.
+    EXPECT_EQ(db_bann_getcur(), current);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_name, 10), "FIRE DRILL");
+}
+
+TEST_F(TitleText, WithoutTheTitleMessageNothingChanges) {
+    const int current = add_other_message();
+    check_title_bar_text(sign, 8);
+    EXPECT_STREQ(hardware_slot_line(sign, 0), "");
+    EXPECT_EQ(db_bann_getcur(), current);
+    // Other modes act only when the current message is the title message.
+    check_title_bar_text(sign, 1);
+    EXPECT_STREQ(hardware_slot_line(sign, 0), "");
+    add_title_message("Main Campus", "");
+    check_title_bar_text(sign, 1);
+    EXPECT_EQ(std::string(hardware_slot_line(sign, 0)),
+              "Main Campus - PC: " + std::string(sign->device_id));
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The hardware sync command on the local tables: devices added, replaced
+// and deleted from "HS" records, the end of a cycle, the update-mode bits of
+// the record, and the engine parked when its last forked device goes (a stop
+// still ends the banner thread there).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "database/link/tio.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/device_list.h"
+#include "engine/hardware_list.h"
+#include "engine/hardware_sync.h"
+#include "engine/node_dispatch.h"
+#include "engine/node_loop.h"
+#include "engine/sound_queue.h"
+#include "foundation/banner_events.h"
+#include "foundation/strings.h"
+#include "platform/clock.h"
+#include "tests/engine/node_fixture.h"
+#include "tests/support/eventually.h"
+
+namespace {
+
+using devicetest::record;
+using enginetest::count_logged;
+using enginetest::logged;
+using nodetest::desktop;
+
+int list_size() {
+    int n = 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) ++n;
+    return n;
+}
+
+std::string id_of(const _hardware* d) {
+    std::string id = d->device_id;
+    return id.substr(0, id.find_last_not_of(' ') + 1);
+}
+
+class HardwareSync : public nodetest::NodeTest {
+  protected:
+    void TearDown() override {
+        talvik_link_mode = 0;
+        banner_server_version[0] = '\0';
+        NodeTest::TearDown();
+    }
+    // An "HS" record carrying the hardware record in its message buffer.
+    _wtc& hs_record(int flag, int parent, const _hard* rec = nullptr, int zone = 0) {
+        _wtc& w = command("HS");
+        w.dwc_flag = flag;
+        w.dwc_parent_recno = parent;
+        w.dwc_zone = std::uint8_t(zone);
+        if (rec) std::memcpy(w.dwc_msg_buffer, rec, sizeof *rec);
+        return w;
+    }
+    int hs(int flag, int parent, const _hard* rec = nullptr, int zone = 0) {
+        hs_record(flag, parent, rec, zone);
+        return banner_hardware_sync_command();
+    }
+    int hs(int flag, int parent, const _hard& rec, int zone = 0) {
+        return hs(flag, parent, &rec, zone);
+    }
+};
+
+TEST_F(HardwareSync, AnAddedDeviceIsBuiltForThisNodeAndOpened) {
+    node_loop_state.serial_input = 0;
+    node_loop_state.receiver = 1;
+    // The record names the node the server keeps it under; this node loads it.
+    EXPECT_EQ(hs(73, 7, record("VIRTL SIGN", "DESKS", "DESK SIGN"), 2), kHardwareSyncHandled);
+    _hardware* sign = GetHardwareRecord(7);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->kind, 136u);
+    EXPECT_EQ(std::string(sign->node_name, 7), "ROOM101");
+    EXPECT_NE(sign->lines, nullptr);
+    EXPECT_EQ(desktop().chosen_sign_shown, 1);  // opening the desktop's own sign shows it
+    EXPECT_EQ(node_loop_state.camera_starts, 2);
+    EXPECT_EQ(node_loop_state.serial_input, -1);
+    EXPECT_EQ(node_loop_state.receiver, -1);
+}
+
+TEST_F(HardwareSync, ReplacingADeviceNotListedLoadsIt) {
+    EXPECT_EQ(hs(72, 8, record("VIRTL SIGN", "ROOM101", "NEW SIGN")), kHardwareSyncHandled);
+    ASSERT_NE(GetHardwareRecord(8), nullptr);
+    EXPECT_EQ(id_of(GetHardwareRecord(8)), "NEW SIGN");
+    EXPECT_EQ(list_size(), 1);
+}
+
+TEST_F(HardwareSync, AListedDeviceIsReplacedAndKeepsItsRaisedAlert) {
+    for (const int flag : {73, 72}) {
+        SCOPED_TRACE(flag);
+        banner_free_hardware();
+        hs(73, 9, record("VIRTL SIGN", "ROOM101", "OLD SIGN"));
+        ASSERT_NE(GetHardwareRecord(9), nullptr);
+        GetHardwareRecord(9)->alert_raised = 1;
+        EXPECT_EQ(hs(flag, 9, record("VIRTL SIGN", "ROOM101", "NEW SIGN")), kHardwareSyncHandled);
+        EXPECT_EQ(list_size(), 1);
+        _hardware* now = GetHardwareRecord(9);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(id_of(now), "NEW SIGN");
+        EXPECT_EQ(now->alert_raised, 1);
+    }
+}
+
+// Replacing a device that is not a ticker pauses 2100 ms between taking the
+// old one out and building the new one.
+TEST_F(HardwareSync, ReplacingAPortDevicePausesBeforeItIsBuiltAgain) {
+    hs(73, 10, record("PRINT OUT ", "ROOM101", "PRINTER"));
+    ASSERT_NE(GetHardwareRecord(10), nullptr);
+    const pid_t sync_thread = pid_t(gettid());
+    std::atomic<bool> paused_empty{false};
+    std::atomic<int> held_ms{-1};
+    std::thread clock_driver([&] {
+        if (!testsupport::eventually([] { return platform::clock_watch_count() == 1; })) return;
+        const int64_t start = platform::clock_monotonic_ms();
+        platform::clock_advance_ms(2099);
+        paused_empty = enginetest::asleep(sync_thread) && platform::clock_watch_count() == 1 &&
+                       banner_get_hardware_list() == nullptr;
+        platform::clock_advance_ms(1);
+        held_ms = int(platform::clock_monotonic_ms() - start);
+    });
+    const int result = hs(72, 10, record("PRINT OUT ", "ROOM101", "PRINTER 2"));
+    clock_driver.join();
+    EXPECT_EQ(result, kHardwareSyncHandled);
+    EXPECT_TRUE(paused_empty);
+    EXPECT_EQ(held_ms, 2100);
+    ASSERT_NE(GetHardwareRecord(10), nullptr);
+    EXPECT_EQ(id_of(GetHardwareRecord(10)), "PRINTER 2");
+}
+
+TEST_F(HardwareSync, DeletingTakesTheDeviceOut) {
+    hs(73, 11, record("WIRED CC  ", "ROOM101", "DOOR"));
+    hs(73, 12, record("ACU       ", "ROOM101", "ACU"));
+    EXPECT_EQ(list_size(), 2);
+    // A forked device with others still listed: nothing parks.
+    EXPECT_EQ(hs(74, 12), kHardwareSyncHandled);
+    EXPECT_EQ(GetHardwareRecord(12), nullptr);
+    EXPECT_EQ(list_size(), 1);
+    // The last device, not a forked one: the list is empty, the engine goes on.
+    EXPECT_EQ(hs(74, 11), kHardwareSyncHandled);
+    EXPECT_EQ(banner_get_hardware_list(), nullptr);
+    EXPECT_EQ(hs(74, 11), kHardwareSyncHandled);  // already gone: nothing to do
+    EXPECT_FALSE(logged("Sleeping due to no more devices supported."));
+}
+
+TEST_F(HardwareSync, TheEndOfACycleClearsTheSoundsAndEnablesContactPolling) {
+    for (int i = 0; i < 3; ++i) sound_queue_add("/home/tollgar/a.wav", 5 - i, 2, i, 0);
+    node_loop_state.serial_input = 1;
+    EXPECT_EQ(hs(0, 3), kHardwareSyncHandled);
+    for (const sound_queue_entry& e : sound_queue) {
+        EXPECT_EQ(e.file_name[0], '\0');
+        EXPECT_EQ(e.plays, 0);
+    }
+    EXPECT_TRUE(logged("Hardware SYNC complete, 3 items at ROOM101"));
+    EXPECT_TRUE(logged("[0,0]"));
+    EXPECT_EQ(node_loop_state.contact_polling, 1);
+    EXPECT_EQ(node_loop_state.serial_input, -1);
+}
+
+TEST_F(HardwareSync, ContactDevicesArePresentUnlessThisIsAFirePanelPc) {
+    for (const bool fire_panel : {false, true}) {
+        SCOPED_TRACE(fire_panel);
+        configure(fire_panel ? "CLIENT_TYPE FirePanelPC\n" : "");
+        banner_free_hardware();
+        node_loop_state.contact_devices = -1;
+        hs(73, 13, record("WIRED CC  ", "ROOM101", "DOOR"));
+        EXPECT_EQ(node_loop_state.contact_devices, fire_panel ? 0 : 1);
+    }
+}
+
+TEST_F(HardwareSync, UpdateBitsEndTheCallWhileConnected) {
+    struct Case {
+        int link_mode;
+        int bits;
+        const char* server_version;
+        bool update;
+    };
+    const Case cases[] = {
+        {2, 0x02, "05.00.32", true},          // forced software update
+        {2, 0x04, "05.00.31", true},          // another version
+        {2, 0x04, "05.00.32", false},         // our own
+        {2, 0x04, "", false},                 // none known
+        {2, 0x04, "05.00", false},            // not two dots
+        {2, 0x04, "5.0.3.1", false},          // not two dots
+        {2, 0x01, "05.00.31", false},         // the operating system's update only
+        {0, 0x02 | 0x04, "05.00.31", false},  // no link: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.link_mode) + " " + std::to_string(c.bits) + " " +
+                     c.server_version);
+        banner_free_hardware();
+        banner_version_mismatch_mode = 0;
+        string_copy_max(banner_server_version, c.server_version, int(sizeof banner_server_version));
+        _hard rec = record("VIRTL SIGN", "ROOM101", "DESK SIGN");
+        rec.update_mode = std::uint8_t(c.bits);
+        hs_record(73, 14, &rec);
+        talvik_link_mode = c.link_mode;
+        const NodeDispatch d = banner_dispatch_node_command(0);
+        talvik_link_mode = 0;
+        if (c.update) {
+            EXPECT_EQ(d.kind, NodeDispatch::end_with);
+            EXPECT_EQ(d.value, -1);
+            EXPECT_EQ(banner_version_mismatch_mode, 2);
+            EXPECT_EQ(GetHardwareRecord(14), nullptr);  // not loaded
+        } else {
+            EXPECT_EQ(d.kind, NodeDispatch::status);
+            EXPECT_EQ(d.value, 1);
+            EXPECT_EQ(banner_version_mismatch_mode, 0);
+            EXPECT_NE(GetHardwareRecord(14), nullptr);
+        }
+    }
+    EXPECT_EQ(count_logged("tgset_osupdate.sh"), 1);
+}
+
+// ---- parking ----
+
+std::atomic<int> g_sync_returned{0};
+
+int run_sync_command(int, const char* const*) {
+    banner_hardware_sync_command();
+    g_sync_returned = 1;
+    return 0;
+}
+
+// The desktop's virtual sign is a sign, and signs are forked kinds
+// (FORK_ALL_SIGNS, default 1): a desktop whose only sign is deleted parks.
+TEST_F(HardwareSync, DeletingTheLastForkedDeviceParksTheEngineUntilItIsStopped) {
+    hs(73, 15, record("VIRTL SIGN", "ROOM101", "DESK SIGN"));
+    ASSERT_EQ(list_size(), 1);
+    hs_record(74, 15);
+    g_sync_returned = 0;
+    banner_set_thread_main_for_tests(run_sync_command);
+    const char* entries[] = {"-nodebug"};
+    ASSERT_EQ(CreateBannerThread(1, entries), 1);
+    ASSERT_EQ(ResumeBannerThread(), 1);
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::logged("Sleeping due to no more devices supported."); }));
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    EXPECT_EQ(banner_get_hardware_list(), nullptr);
+    EXPECT_EQ(db_wtc_record(), nullptr);  // the tables were closed
+    // It idles in steps: one step later it still serves nothing.
+    platform::clock_advance_ms(60'100);
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    EXPECT_EQ(g_sync_returned, 0);
+    // A stop still ends the thread.
+    EXPECT_EQ(RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr), 1);
+    EXPECT_EQ(BannerThreadExists(), 0);
+    EXPECT_EQ(g_sync_returned, 0);
+}
+
+}  // namespace

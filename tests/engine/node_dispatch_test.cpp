@@ -1,0 +1,322 @@
+// The command dispatch of the node loop on the local tables: the outcome of
+// every command code, what the server's own node deletes and a client never
+// does, unknown records, the empty device list; the sound command with and
+// without the link, and the paging command.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/link/handshake.h"
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/hardware_list.h"
+#include "engine/node_dispatch.h"
+#include "engine/sound_queue.h"
+#include "foundation/config.h"
+#include "foundation/strings.h"
+#include "tests/engine/node_fixture.h"
+
+namespace {
+
+using devicetest::record;
+using enginetest::count_logged;
+using enginetest::logged;
+using nodetest::desktop;
+using nodetest::fill;
+using testsupport::ScriptedPeer;
+
+using Outcome = NodeDispatch::Kind;
+
+struct Row {
+    const char* code;
+    Outcome outcome;
+    int value;
+    bool deleted_on_server;
+};
+
+// The handlers of this client's commands; "a1" answers on its own (below).
+const Row kRows[] = {
+    {"BK", Outcome::status, 0, false}, {"Rs", Outcome::status, 0, true},
+    {"Sc", Outcome::status, 0, false}, {"CS", Outcome::status, 1, true},
+    {"MS", Outcome::status, 0, false}, {"Ms", Outcome::status, 0, false},
+    {"WS", Outcome::status, 1, true},  {"md", Outcome::status, 1, false},
+    {"sd", Outcome::status, 1, true},  {"VM", Outcome::status, 1, true},
+    {"lc", Outcome::status, 1, true},  {"tr", Outcome::status, 1, true},
+    {"tw", Outcome::status, 1, true},  {"VB", Outcome::status, 1, true},
+    {"VP", Outcome::status, 1, false}, {"pS", Outcome::status, 1, true},
+    {"ES", Outcome::status, 1, false}, {"cp", Outcome::status, 1, false},
+    {"gd", Outcome::status, 1, false}, {"RT", Outcome::status, 1, true},
+    {"mC", Outcome::status, 1, true},  {"RC", Outcome::status, 1, true},
+    {"pc", Outcome::status, 1, false}, {"sR", Outcome::status, 1, false},
+    {"sP", Outcome::status, 1, false}, {"rs", Outcome::status, 1, false},
+    {"HS", Outcome::status, 1, false},
+};
+
+class Dispatch : public nodetest::NodeTest {
+  protected:
+    // Queues the record and dispatches it as a find of that mode found it.
+    NodeDispatch run(const char* code, const char* node, int find_mode = 0) {
+        _wtc& w = command(code, node);
+        string_copy_max(w.dwc_msg_buffer, "alarm.wav", 6000);  // the sound command's file
+        EXPECT_GT(queue_current(), 0);
+        return banner_dispatch_node_command(find_mode);
+    }
+};
+
+TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
+    // A device in the list, so that "VB" and "VM" reach their handlers.
+    ASSERT_NE(add(record("VIRTL SIGN", "ROOM101", "DESK SIGN"), 7), nullptr);
+    for (const bool server : {false, true}) {
+        if (server) {
+            as_server_node();
+            banner_free_hardware();
+            ASSERT_NE(add(record("VIRTL SIGN", "server__bclient", "DESK SIGN"), 7), nullptr);
+        }
+        const char* node = server ? "server__bclient" : "ROOM101";
+        for (const Row& row : kRows) {
+            SCOPED_TRACE(std::string(row.code) +
+                         (server ? " on the server's node" : " on a client"));
+            const int before = queued_count(row.code);
+            const NodeDispatch d = run(row.code, node);
+            EXPECT_EQ(d.kind, row.outcome);
+            EXPECT_EQ(d.value, row.value);
+            EXPECT_EQ(queued_count(row.code), before + (server && row.deleted_on_server ? 0 : 1));
+        }
+    }
+    EXPECT_FALSE(logged("UNKNOWN command"));
+}
+
+TEST_F(Dispatch, KeepAliveAndMainCheckServeAnyNodeName) {
+    _wtc& w = command("BK", "ELSEWHERE");
+    w.dwc_flag = 1;
+    NodeDispatch d = banner_dispatch_node_command(0);
+    EXPECT_EQ(d.kind, Outcome::status);
+    EXPECT_EQ(d.value, 0);
+    EXPECT_TRUE(logged("Client keep alive."));
+    command("BK", "ELSEWHERE");  // flag 0 and debug level 0: silent
+    banner_dispatch_node_command(0);
+    EXPECT_EQ(count_logged("Client keep alive."), 1);
+
+    // The main-or-standby check is answered, whatever node it names.
+    command("a1", "ELSEWHERE").dwc_return_pid = 31;
+    ASSERT_GT(queue_current(), 0);
+    d = banner_dispatch_node_command(0);
+    EXPECT_EQ(d.kind, Outcome::status);
+    EXPECT_EQ(d.value, 0);
+    EXPECT_EQ(queued_count("a1"), 0);
+    const std::vector<_wtc> answers = queued("a2");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(std::string(answers[0].dwc_msg_destin, 2), "SM");
+    EXPECT_FALSE(logged("UNKNOWN command"));
+}
+
+TEST_F(Dispatch, UnmatchedRecordsAreLoggedAfterAnIdleFindOnlyAndKeptOnAClient) {
+    struct Case {
+        const char* code;
+        const char* node;
+        const char* destination;
+    };
+    // A display command for another node, a blank command, and a command
+    // of this node for another process.
+    for (const Case& c :
+         {Case{"VB", "ROOM202", "BB"}, Case{"  ", "ROOM101", "BB"}, Case{"gd", "ROOM101", "SM"}}) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.node + " " + c.destination);
+        for (const int mode : {1, 0}) {
+            const int logged_before = count_logged("UNKNOWN command");
+            const int before = queued_count(c.code);
+            fill(command(c.code, c.node).dwc_msg_destin, c.destination);
+            ASSERT_GT(queue_current(), 0);
+            const NodeDispatch d = banner_dispatch_node_command(mode);
+            EXPECT_EQ(d.kind, Outcome::status);
+            EXPECT_EQ(d.value, 0);
+            EXPECT_EQ(count_logged("UNKNOWN command"), logged_before + (mode == 0 ? 1 : 0));
+            EXPECT_EQ(queued_count(c.code), before + 1);
+        }
+    }
+    EXPECT_TRUE(logged("UNKNOWN command 'VB' src='BB' dst='BB' node='ROOM202"));
+    EXPECT_TRUE(logged("this='ROOM101"));
+    EXPECT_FALSE(logged("removed from database queue"));
+}
+
+TEST_F(Dispatch, TheServersNodeRemovesAnUnknownRecordOfItsOwnIds) {
+    as_server_node();
+    run("  ", "server__bclient");
+    EXPECT_EQ(queued_count("  "), 0);
+    EXPECT_TRUE(logged("UNKNOWN command '  ' removed from database queue"));
+}
+
+TEST_F(Dispatch, WithoutDevicesDisplayCommandsEndTheCallOnAClient) {
+    for (const char* code : {"VB", "VM"}) {
+        SCOPED_TRACE(code);
+        NodeDispatch d = run(code, "ROOM101");
+        EXPECT_EQ(d.kind, Outcome::end_with_result);
+        EXPECT_EQ(queued_count(code), 1);
+    }
+    EXPECT_EQ(count_logged("---> No hardware information for ROOM101"), 2);
+    // The server's node deletes the record and goes on at once.
+    as_server_node();
+    for (const char* code : {"VB", "VM"}) {
+        SCOPED_TRACE(code);
+        NodeDispatch d = run(code, "server__bclient");
+        EXPECT_EQ(d.kind, Outcome::status);
+        EXPECT_EQ(d.value, 1);
+        EXPECT_EQ(queued_count(code), 1);  // the client's stays; its own went
+    }
+}
+
+// ---- the sound command ----
+
+class SoundCommand : public nodetest::NodeTest {
+  protected:
+    // A "WS" record: the stored file name, its priority, plays, record
+    // number and zone.
+    NodeDispatch ws(const char* file, int priority, int plays = 1, int record_number = 1,
+                    int zone = 0) {
+        _wtc& w = command("WS");
+        string_copy_max(w.dwc_msg_buffer, file, 6000);
+        w.dwc_baudrate = priority;
+        w.dwc_flag = plays;
+        w.dwc_record_num = record_number;
+        w.dwc_zone = std::uint8_t(zone);
+        return banner_dispatch_node_command(0);
+    }
+    std::string home(const std::string& name) {
+        return std::string(get_home_directory(nullptr, 0)) + "/" + name;
+    }
+};
+
+TEST_F(SoundCommand, WithoutALinkTheSoundIsQueuedAtOnce) {
+    const NodeDispatch d = ws("C:\\voice\\alarm.wav", 3, 2, 41, 6);
+    EXPECT_EQ(d.kind, Outcome::status);
+    EXPECT_EQ(d.value, 1);
+    EXPECT_EQ(std::string(sound_queue[0].file_name), home("alarm.wav"));
+    EXPECT_EQ(sound_queue[0].priority, 3);
+    EXPECT_EQ(sound_queue[0].plays, 2);
+    EXPECT_EQ(sound_queue[0].record_number, 41);
+    EXPECT_EQ(sound_queue[0].zone, 6);
+    EXPECT_EQ(sound_interrupt_flag, 1);  // nothing was playing
+    EXPECT_TRUE(logged("Sound command for C:\\voice\\alarm.wav"));
+    EXPECT_TRUE(logged("tgfunctions -totem_pause"));
+}
+
+TEST_F(SoundCommand, PriorityDecidesWhoCutsIn) {
+    ws("first.wav", 3, 2);
+    ws("same.wav", 3);  // equal: the next free entry, no cut
+    EXPECT_EQ(std::string(sound_queue[1].file_name), home("same.wav"));
+    sound_queue_play_step(1);
+    EXPECT_EQ(sink.played().back(), "interrupt:" + home("first.wav"));
+    EXPECT_FALSE(logged("High priority message interrupting current message"));
+
+    ws("urgent.wav", 5);
+    EXPECT_EQ(std::string(sound_queue[0].file_name), home("urgent.wav"));
+    for (int i = 1; i < kSoundQueueSize; ++i) EXPECT_EQ(sound_queue[i].file_name[0], '\0') << i;
+    EXPECT_TRUE(logged("High priority message interrupting current message"));
+    sound_queue_play_step(1);
+    EXPECT_EQ(sink.played().back(), "interrupt:" + home("urgent.wav"));
+}
+
+TEST_F(SoundCommand, TheTwentySeventhSoundOfNoHigherPriorityIsDropped) {
+    for (int i = 0; i < kSoundQueueSize; ++i)
+        ws(("s" + std::to_string(i) + ".wav").c_str(), 9 - i / 9);  // 9, 8 and 7
+    const NodeDispatch d = ws("late.wav", 7);
+    EXPECT_EQ(d.value, 1);  // handled all the same
+    for (const sound_queue_entry& e : sound_queue)
+        EXPECT_NE(std::string(e.file_name), home("late.wav"));
+    EXPECT_EQ(std::string(sound_queue[kSoundQueueSize - 1].file_name), home("s25.wav"));
+}
+
+TEST_F(SoundCommand, NamesAreTakenAsTheirFileInTheHomeDirectory) {
+    ws("record1-fire.wav", 1);  // "record" and the character after it go
+    EXPECT_EQ(std::string(sound_queue[0].file_name), home("-fire.wav"));
+    BannerClearSoundQueue();
+    // A name that gives no file is logged and not queued: nothing could
+    // play it and it would keep the queue busy.
+    ws("..", 1, 3);
+    EXPECT_TRUE(logged("VoiceTranslateFileName() error for .."));
+    EXPECT_FALSE(sound_queue_playing());
+    EXPECT_EQ(sound_queue[0].file_name[0], '\0');
+}
+
+TEST_F(SoundCommand, OverTheLinkTheFileFollowsReady) {
+    ScriptedPeer peer;
+    peer.handshake().read_message().send_raw(
+        "<TGANNOUNCE FILENAME=fire.wav TYPE=AUDIO PID=5><C PID=5 SEQ=1 LENGTH=4>RIFF"
+        "<C PID=5 SEQ=0 LENGTH=0>");
+    link(peer);
+    const NodeDispatch d = ws("fire.wav", 2, 1, 9);
+    EXPECT_EQ(d.kind, Outcome::status);
+    EXPECT_EQ(d.value, 1);
+    ASSERT_TRUE(peer.join());
+    const auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].data, std::string("READY", 6));
+    EXPECT_EQ(root.read(home("fire.wav").substr(root.path().size() + 1)), "RIFF");
+    EXPECT_EQ(std::string(sound_queue[0].file_name), home("fire.wav"));
+}
+
+TEST_F(SoundCommand, AFileThatNeverArrivesEndsTheCallWithOne) {
+    ScriptedPeer peer;
+    peer.handshake().read_message().close();
+    link(peer);
+    const NodeDispatch d = ws("fire.wav", 2);
+    EXPECT_EQ(d.kind, Outcome::end_with);
+    EXPECT_EQ(d.value, 1);
+    EXPECT_TRUE(logged("RecvFileFromPort() timeout error"));
+    EXPECT_FALSE(sound_queue_playing());
+}
+
+// ---- the paging command ----
+
+class Paging : public nodetest::NodeTest {
+  protected:
+    NodeDispatch page(const char* kind, int port, int record_number) {
+        _wtc& w = command("VP");
+        fill(w.dwc_return_node, kind);
+        fill(w.dwc_data, "5551234");
+        w.dwc_comm_port = std::uint8_t(port);
+        w.dwc_record_num = record_number;
+        string_copy_max(w.dwc_msg_buffer, "Fire drill at ten", 6000);
+        return banner_dispatch_node_command(0);
+    }
+    _hardware* transmitter(const char* node, int record_number, int port) {
+        _hardware* d = add(record("POCSAG TRN", node, "TX"), record_number);
+        if (d) d->port_number = port;
+        return d;
+    }
+};
+
+TEST_F(Paging, OnlyATransmitterOfThisNodeOnThatPortAndRecordSendsThePage) {
+    ASSERT_NE(transmitter("ROOM101", 5, 3), nullptr);  // another port
+    ASSERT_NE(transmitter("ROOM202", 5, 2), nullptr);  // another node
+    NodeDispatch d = page("POCSAG TRN", 2, 5);
+    EXPECT_EQ(d.kind, Outcome::status);
+    EXPECT_EQ(d.value, 1);
+    EXPECT_TRUE(logged("NO TRANSMITTER FOUND VPAGE COMM 2 RECORD 5"));
+    EXPECT_FALSE(logged("banner_send_page()"));
+
+    ASSERT_NE(transmitter("ROOM101", 5, 2), nullptr);
+    d = page("POCSAG TRN", 2, 5);
+    EXPECT_EQ(d.value, 1);
+    EXPECT_TRUE(logged("banner_send_page() TX"));
+    EXPECT_TRUE(logged("PIN=5551234"));
+    EXPECT_EQ(desktop().pager_shown, 0);
+}
+
+TEST_F(Paging, AVirtualPageShowsThePagerAndIsNotDeletedOnTheServersNode) {
+    as_server_node();
+    _wtc& w = command("VP", "server__bclient");
+    fill(w.dwc_return_node, "VIRTL PAGE");
+    fill(w.dwc_data, "1001");
+    ASSERT_GT(queue_current(), 0);
+    const NodeDispatch d = banner_dispatch_node_command(0);
+    EXPECT_EQ(d.kind, Outcome::end_with_result);
+    EXPECT_EQ(desktop().pager_shown, 1);
+    EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1001"));
+    EXPECT_EQ(queued_count("VP"), 1);
+}
+
+}  // namespace
