@@ -283,7 +283,11 @@ int banner_hardware_sync_command() {
             const int kind = int(d->kind);
             if (kind == 138 && rec) hot_key(3, *rec);
             delete_hardware(d, 0, 0);
-            if (TypeIsForkedDevice(kind) && !banner_get_hardware_list()) park();
+            // A process that serves one synced device has nothing left to
+            // serve. A desktop keeps serving: the server may give it a sign
+            // again, and its alerts must not wait for a restart.
+            if (banner_sync_mode && TypeIsForkedDevice(kind) && !banner_get_hardware_list())
+                park();
             if (head) BannerOpenPort(head, 1);
         }
     }

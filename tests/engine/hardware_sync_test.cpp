@@ -228,9 +228,21 @@ int run_sync_command(int, const char* const*) {
     return 0;
 }
 
-// The desktop's virtual sign is a sign, and signs are forked kinds
-// (FORK_ALL_SIGNS, default 1): a desktop whose only sign is deleted parks.
-TEST_F(HardwareSync, DeletingTheLastForkedDeviceParksTheEngineUntilItIsStopped) {
+// Signs are forked kinds (FORK_ALL_SIGNS, default 1). A desktop whose only
+// sign is deleted goes on serving; a process that serves one synced device
+// parks once it has none.
+TEST_F(HardwareSync, ADesktopWhoseOnlySignIsDeletedGoesOnServing) {
+    hs(73, 15, record("VIRTL SIGN", "ROOM101", "DESK SIGN"));
+    ASSERT_EQ(list_size(), 1);
+    hs_record(74, 15);
+    EXPECT_EQ(banner_hardware_sync_command(), kHardwareSyncHandled);
+    EXPECT_EQ(banner_get_hardware_list(), nullptr);
+    EXPECT_FALSE(enginetest::logged("Sleeping due to no more devices supported."));
+    EXPECT_NE(db_wtc_record(), nullptr);  // the tables stay open
+}
+
+TEST_F(HardwareSync, DeletingTheLastForkedDeviceParksASyncedDeviceProcessUntilItIsStopped) {
+    banner_sync_mode = 1;
     hs(73, 15, record("VIRTL SIGN", "ROOM101", "DESK SIGN"));
     ASSERT_EQ(list_size(), 1);
     hs_record(74, 15);
