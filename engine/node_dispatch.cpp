@@ -69,7 +69,7 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
     if (!record) return status(0);
     _wtc& w = *record;
     const bool to_banner = code_is(w.dwc_msg_destin, "BB");
-    const bool this_node = std::strncmp(w.dwc_node_name, wtc_node_name, 16) == 0;
+    const bool this_node = banner_node_is_this_node(w.dwc_node_name) != 0;
     const bool mine = to_banner && this_node;
 
     if (to_banner && code_is(w.dwc_rec_type, "a1")) {

@@ -3,6 +3,8 @@
 // display and message numbers (see virtual_delivery.h).
 #include "engine/virtual_delivery.h"
 
+#include "engine/node_identity.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +50,7 @@ std::array<int32_t, 1000> g_number_freed = [] {
 }();
 
 bool own_device(const _hardware* device) {
-    return string_compare_n_trimmed(wtc_node_name, device->node_name, 16) == 0;
+    return banner_node_is_this_node(device->node_name) != 0;
 }
 
 bool delivery_notices() {
