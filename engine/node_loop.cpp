@@ -90,9 +90,8 @@ int find_next(const char* own_pid, const char* own_wpid) {
         command_wtc(1, WTC_CMD_IDLE, WTC_PROC_BB, WTC_PROC_BB, pid, wpid);
         return 0;
     }
-    db_wtc_setkey(2);
+    WtcKeyScope key(2);
     command_wtc(1, WTC_CMD_BUSY, WTC_PROC_BLANK, WTC_PROC_BLANK, pid, wpid);
-    db_wtc_setkey(0);
     return 1;
 }
 

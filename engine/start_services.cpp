@@ -28,16 +28,6 @@ bool code_is(const char* field, const char* code) {
     return std::strncmp(field, code, std::strlen(code)) == 0;
 }
 
-// Selects a key of the work queue for the length of a walk. Afterwards key 0
-// is selected again: every other find of the engine (command_wtc) selects its
-// own key and returns to the one it found, and nothing else changes it.
-class WalkKey {
-  public:
-    explicit WalkKey(int key) { db_wtc_setkey(key); }
-    ~WalkKey() { db_wtc_setkey(0); }
-    WalkKey(const WalkKey&) = delete;
-    WalkKey& operator=(const WalkKey&) = delete;
-};
 
 // The key fields of a find: this system's code, then the given fields; every
 // other byte of the record empty, so the find starts at the first match.
@@ -96,7 +86,7 @@ int BannerResetPhoneCalls() {
     // again: the event table is not part of this build.
     if (!db_wtc_record()) return 0;
     int marked = 0;
-    WalkKey key(1);
+    WtcKeyScope key(1);
     for (const char* command : {"DC", "DS", "VS"}) {
         _wtc& w = clear_for_find();
         string_copy_max(w.dwc_rec_type, command, int(sizeof w.dwc_rec_type));
@@ -125,7 +115,7 @@ int banner_remove_old_dial_record() {
     if (!db_wtc_record() || !message) return 0;
     const long current = db_bann_getcur();
     int deleted = 0;
-    WalkKey key(0);
+    WtcKeyScope key(0);
     for (bool again = true; again;) {
         again = false;
         _wtc& w = clear_for_find();

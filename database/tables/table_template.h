@@ -243,6 +243,9 @@ struct table_accessor {
         return r;
     }
 
+    // The key that finds and walks use now.
+    static int getkey() { return st().key; }
+
     static int getcur() {
         if (remote()) return st().currency;
         return st().handle ? isam_getcur(st().handle) : 0;

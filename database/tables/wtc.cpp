@@ -528,6 +528,9 @@ int db_wtc_close() {
 int db_wtc_setkey(int key) {
     return wtc::setkey(key);
 }
+int db_wtc_getkey() {
+    return wtc::getkey();
+}
 int db_wtc_getcur() {
     return wtc::getcur();
 }

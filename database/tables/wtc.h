@@ -29,6 +29,19 @@ int command_wtc(int action, int command, int source, int destination, long pid, 
 int db_wtc_init();
 int db_wtc_close();
 int db_wtc_setkey(int key);
+int db_wtc_getkey();
+// Selects a key of the work queue for a scope and selects the one it found
+// again at its end.
+class WtcKeyScope {
+  public:
+    explicit WtcKeyScope(int key) : previous_(db_wtc_getkey()) { db_wtc_setkey(key); }
+    ~WtcKeyScope() { db_wtc_setkey(previous_); }
+    WtcKeyScope(const WtcKeyScope&) = delete;
+    WtcKeyScope& operator=(const WtcKeyScope&) = delete;
+
+  private:
+    int previous_;
+};
 int db_wtc_getcur();
 int db_wtc_seterror();
 int db_wtc_verify(int result);

@@ -84,7 +84,9 @@ class TableLinkTest : public ::testing::Test {
         ASSERT_EQ(talvik_client_send_first_packet(2), 0);
         ASSERT_EQ(talvik_client_recv_sync(), 0);
         talvik_recv_timeout = 3;
-        if (open_wtc) ASSERT_EQ(db_wtc_init(), 0);
+        if (open_wtc) {
+            ASSERT_EQ(db_wtc_init(), 0);
+        }
     }
 
     // The table requests the peer read (the client's first packet left out),
