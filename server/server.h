@@ -1,5 +1,5 @@
 // The suite server: listens for clients, runs each connection's handshake and
-// table requests on a thread of its own, holds the work queue.
+// table requests in one event loop, holds the work queue.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@ struct ServerSettings {
     std::string listen_address = "127.0.0.1";  // loopback unless asked otherwise
     int port = 6520;                            // 0: the system chooses
     int idle_timeout_s = 60;                    // a client silent this long is dropped
+    int identify_timeout_s = 10;                // a client must identify itself this soon
+    int max_clients = 20000;                    // more connections are refused at once
     int hold_ms = 1000;                         // an empty poll is held this long, then "BK"
     int watch_ms = 2;                           // how often the file is checked for new records
     int send_timeout = 60;                      // time-outs announced in the SYNC packet

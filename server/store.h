@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/tables/hardware_record.h"
@@ -79,6 +80,15 @@ class ServerStore {
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out);
     bool remove(long recno);
+    // Removes the records in one commit; how many were removed.
+    int remove_all(const std::vector<long>& recnos);
+    // Stores the records in one commit (each stamped as queue() does); how
+    // many were stored (0 when the commit failed).
+    int queue_all(std::vector<_wtc>& recs);
+    // Record numbers and node names of the records for "BB" queued after
+    // record number `after` (all of them from 0), in record-number order.
+    // False when the file could not be read.
+    bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
     std::vector<ServerQueued> queue_list();
 
     // ---- system parameters ----
@@ -96,6 +106,9 @@ class ServerStore {
     // ---- sessions (who is connected) ----
     void session_started(const ServerSessionRow& row);
     void session_ended(long session);
+    // Both lists in one commit: the server's bookkeeping of a busy second.
+    void sessions_update(const std::vector<ServerSessionRow>& started,
+                         const std::vector<long>& ended);
     void sessions_clear();
     std::vector<ServerSessionRow> sessions();
 

@@ -21,6 +21,7 @@
 thread_local int tio_link_failed_flag = 0;
 thread_local int tio_stdin_fd = 0;
 thread_local int tio_stdout_fd = 1;
+thread_local std::string* tio_output_capture = nullptr;
 
 namespace {
 
@@ -41,6 +42,10 @@ int head_socket() {
 
 // Writes the whole packet: to the head's socket, or to standard output.
 int write_packet(const char* data, int length) {
+    if (tio_output_capture) {
+        tio_output_capture->append(data, size_t(length));
+        return 0;
+    }
     const int socket = head_socket();
     if (socket >= 0) return SendDataToPort(nullptr, socket, 0, data, length, 2) < 0 ? -1 : 0;
     int sent = 0;

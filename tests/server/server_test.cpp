@@ -410,6 +410,8 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     // The silent client is dropped after 5 s; the good client's longest pause
     // (queuing the alert below starts a program) stays well within that even
     // on a loaded machine.
+    for (const char* node : {"BAD1", "BAD2", "BAD3", "QUIET", "HALF"})
+        tool_ok({"node", "add", "--db", db_, node});
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "5"}));
     connect(server.port());
     open_tables();
