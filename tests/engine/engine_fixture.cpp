@@ -1,6 +1,7 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/eventually.h"
 
+#include "engine/delivery_memory.h"
 #include "engine/banner_init.h"
 
 #include <arpa/inet.h>
@@ -169,6 +170,7 @@ bool in_timed_wait() {
 }
 
 void EngineTest::SetUp() {
+    delivery_memory_reset();
     write_config("");
     write_node_name("ROOM101");
     {
