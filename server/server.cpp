@@ -308,6 +308,7 @@ class Core {
     // The node's next record not already in flight, marked in flight.
     bool take_next(const std::string& node, const char* code, ServerQueued* out) {
         if (!may_have(node)) return false;
+        if (settings.stats) ++settings.stats->queue_finds;
         if (!store.next_for(node, code, inflight_, out)) {
             // Nothing for any code: the node's queue is empty of what is
             // not in flight; a record that comes back re-marks it.
@@ -1363,6 +1364,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     platform::clock_watch(clock_fd);
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());
+    if (settings.listening_port) *settings.listening_port = port;
     if (settings.print_port) {
         std::printf("%d\n", port);
         std::fflush(stdout);

@@ -2,7 +2,13 @@
 // table requests in one event loop, holds the work queue.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+// Counts a test can read while the server runs.
+struct ServerStats {
+    std::atomic<long> queue_finds{0};  // look-ups of a node's next record in the file
+};
 
 struct ServerSettings {
     std::string db_path;
@@ -16,6 +22,8 @@ struct ServerSettings {
     int send_timeout = 60;                      // time-outs announced in the SYNC packet
     int recv_timeout = 120;
     bool print_port = false;  // write the port on standard output once listening
+    std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
+    ServerStats* stats = nullptr;                 // counts kept when given (tests)
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes

@@ -326,6 +326,53 @@ TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
 }
 
+TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused) {
+    add_desk();
+    add_desk("DESK2");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    // A hardware-sync record for another node (it would delete its sign):
+    // refused, logged, nothing queued.
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_msg_source, "BB", 3);
+    std::memcpy(w->dwc_rec_type, "HS", 3);
+    server_pad_name(w->dwc_node_name, "DESK2");
+    EXPECT_LT(db_wtc_add(), 1);
+    ASSERT_TRUE(server.wait_log("refused, a HS for node DESK2", 1, 10000)) << server.log();
+    // The same for this node itself is its own business.
+    std::memcpy(w->dwc_rec_type, "HS", 3);
+    server_pad_name(w->dwc_node_name, "DESK1");
+    EXPECT_GT(db_wtc_add(), 0);
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("1 record(s) queued"), std::string::npos) << q.out;
+    EXPECT_EQ(q.out.find("DESK2"), std::string::npos) << q.out;
+    EXPECT_EQ(tio_link_failed(), 0);
+    disconnect();
+
+    // A node that is not in the node list is refused at the handshake.
+    system_set_node_name("STRANGER");
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME STRANGER\n");
+    config_reset_home();
+    args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())};
+    argv_.clear();
+    for (auto& a : args_) argv_.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+    char version[9] = "", clock_text[12] = "";
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
+    EXPECT_NE(talvik_client_recv_sync(), 0);
+    talvik_client_disconnect();
+    talvik_link_mode = 0;
+    EXPECT_TRUE(server.wait_log("refused, node STRANGER is not in the node list", 1, 10000))
+        << server.log();
+}
+
 class ServerModes : public Server, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
