@@ -326,9 +326,10 @@ class Core {
         inflight_.erase(recno);
         queued_for(node);
     }
-    // The end of a loop round: confirmed records leave the queue, and the
-    // session rows are brought up to date, each in one commit.
-    void commit_round() {
+    // The end of a loop round: confirmed records leave the queue in one
+    // commit; the session rows are brought up to date in one commit at most
+    // four times a second (a connect storm costs no commit per client).
+    void commit_round(bool all = false) {
         if (!confirmed_.empty()) {
             const int removed = store.remove_all(confirmed_);
             if (removed != int(confirmed_.size()))
@@ -337,10 +338,15 @@ class Core {
             for (long recno : confirmed_) inflight_.erase(recno);
             confirmed_.clear();
         }
+        const int64_t now = platform::clock_monotonic_ms();
+        if (!all && now - sessions_written_at_ < 250) return;
+        if (started_.empty() && ended_.empty()) return;
         store.sessions_update(started_, ended_);
         started_.clear();
         ended_.clear();
+        sessions_written_at_ = now;
     }
+    bool rows_pending() const { return !started_.empty() || !ended_.empty(); }
     void session_started(ServerSessionRow row) { started_.push_back(std::move(row)); }
     void session_ended(long session) {
         // A row not yet written needs no removal.
@@ -387,6 +393,7 @@ class Core {
     std::vector<long> confirmed_;
     std::vector<ServerSessionRow> started_;
     std::vector<long> ended_;
+    int64_t sessions_written_at_ = 0;
     std::deque<HoldEntry> holds_;
     uint64_t hold_counter_ = 0;
     std::unordered_map<std::string, std::vector<Session*>> by_node_;
@@ -1257,7 +1264,8 @@ void Loop::sweep(int64_t now) {
 int Loop::timeout_ms(int64_t now) const {
     int64_t until = next_sweep_;
     if (!core_.holds().empty()) until = std::min(until, core_.holds().front().deadline);
-    return int(std::clamp<int64_t>(until - now, 0, 1000));
+    const int64_t rows = core_.rows_pending() ? 250 : 1000;
+    return int(std::clamp<int64_t>(until - now, 0, rows));
 }
 
 void Loop::run() {
@@ -1318,7 +1326,7 @@ void Loop::close_all() {
     std::vector<Session*> all;
     for (auto& [id, s] : sessions_) all.push_back(s.get());
     for (Session* s : all) end(s, nullptr);
-    core_.commit_round();
+    core_.commit_round(true);
     ended_.clear();
 }
 
@@ -1336,6 +1344,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         return 1;
     }
     core->store.sessions_clear();
+    core->store.bookkeeping_without_sync();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
     if (listen_fd < 0) return 1;

@@ -143,7 +143,11 @@ bool ServerStore::open(const std::string& path, std::string* error) {
     if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
         !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
         !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
-                       " node TEXT, ip TEXT, user TEXT, since INTEGER)")) {
+                       " node TEXT, ip TEXT, user TEXT, since INTEGER)") ||
+        // A server with ten thousand connections removes one row at each
+        // drop: by this index, not by a scan of the table.
+        !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_sessions_id ON tg_sessions(session, "
+                       "server_pid)")) {
         const std::string why = sqlite3_errmsg(d_->side);
         sqlite3_close(d_->side);
         d_->side = nullptr;
@@ -226,6 +230,27 @@ bool ServerStore::add_node(const std::string& name, std::string* error) {
     if (!ok && error) *error = sqlite3_errmsg(d_->side);
     sqlite3_finalize(st);
     return ok;
+}
+
+bool ServerStore::add_nodes(const std::vector<std::string>& names, std::string* error) {
+    {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        if (!d_->side_exec("BEGIN IMMEDIATE")) {
+            if (error) *error = sqlite3_errmsg(d_->side);
+            return false;
+        }
+    }
+    for (const std::string& name : names)
+        if (!add_node(name, error)) {
+            std::lock_guard<std::mutex> lock(d_->mutex);
+            d_->side_exec("ROLLBACK");
+            return false;
+        }
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (d_->side_exec("COMMIT")) return true;
+    if (error) *error = sqlite3_errmsg(d_->side);
+    d_->side_exec("ROLLBACK");
+    return false;
 }
 
 std::vector<std::string> ServerStore::nodes() {
@@ -500,6 +525,11 @@ void ServerStore::sessions_update(const std::vector<ServerSessionRow>& started,
         std::lock_guard<std::mutex> lock(d_->mutex);
         d_->side_exec("COMMIT");
     }
+}
+
+void ServerStore::bookkeeping_without_sync() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->side_exec("PRAGMA synchronous=NORMAL");
 }
 
 void ServerStore::sessions_clear() {

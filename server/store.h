@@ -65,6 +65,9 @@ class ServerStore {
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
     bool add_node(const std::string& name, std::string* error);
+    // Adds many nodes in one commit (an installation's list); false with the
+    // first reason, and then none is added.
+    bool add_nodes(const std::vector<std::string>& names, std::string* error);
     std::vector<std::string> nodes();
     // Adds a device of the kind (its 10-character code) to a known node.
     bool add_device(const std::string& node, const std::string& kind_code, ServerDevice* out,
@@ -110,6 +113,10 @@ class ServerStore {
     void sessions_update(const std::vector<ServerSessionRow>& started,
                          const std::vector<long>& ended);
     void sessions_clear();
+    // This connection's commits (the node list and the session rows) stop
+    // waiting for the disk: the server's bookkeeping of who is connected is
+    // rebuilt at every start, so a commit lost in a crash loses nothing.
+    void bookkeeping_without_sync();
     std::vector<ServerSessionRow> sessions();
 
   private:
