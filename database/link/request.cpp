@@ -70,15 +70,6 @@ struct Scratch {
 
 }  // namespace
 
-int tio_send_message(const char* data, int length) {
-    int sent = 0;
-    while (sent < length) {
-        const int n = std::min(length - sent, kTioPacketDataMax);
-        if (tio_send_packet(data + sent, n, sent + n >= length ? 1 : 0) < 0) return -1;
-        sent += n;
-    }
-    return 0;
-}
 
 int tio_send_text_message(const TioTextRecords& records, long result, long currency) {
     if (talvik_link_mode == 0 && talvik_current_head) {
@@ -174,7 +165,9 @@ int tio_recv_data(int* currency, void* buffer, int size) {
     }
     long result = -1;
     const int mode = head_mode();
-    std::vector<char> message(kTioTextMessageSize + 1);
+    // The reply's bytes; kept for the thread's next reply (no 12 KB cleared
+    // for every request).
+    thread_local std::vector<char> message(kTioTextMessageSize + 1);
     if (mode == 2) {
         const int total = recv_message(message.data(), kTioTextMessageSize);
         if (total < 0) return trace_return("tio_recv_data", -1);

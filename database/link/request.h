@@ -42,9 +42,6 @@ int talvik_read_timeout_config();
 // A text message from the records given (the server side answers from its
 // own records): head, record keys, " return=" and " db_currency=".
 int tio_send_text_message(const TioTextRecords& records, long result, long currency);
-// Splits a message into packets of at most kTioPacketDataMax bytes, the last
-// one flagged; an empty message sends nothing. 0 sent, -1 failed.
-int tio_send_message(const char* data, int length);
 
 // Codecs of the binary and compressed modes, exposed for the server side and tests.
 // The 34-byte binary request header.
