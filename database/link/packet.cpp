@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,12 +63,36 @@ int write_packet(const char* data, int length) {
     return 0;
 }
 
+// The sum of n bytes, eight at a time: pairs of bytes added into four 16-bit
+// lanes of a word, folded before a lane can overflow. The checksum of a packet
+// is a plain byte sum; this is the same number, without a loop per byte.
+unsigned byte_sum(const unsigned char* p, size_t n) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    uint64_t total = 0;
+    size_t i = 0;
+    while (n - i >= 8) {
+        // 128 words add at most 128 * 2 * 255 to a lane: below 65,536.
+        const size_t end = i + std::min<size_t>((n - i) / 8, 128) * 8;
+        uint64_t lanes = 0;
+        for (; i < end; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            lanes += (x & kLow) + ((x >> 8) & kLow);
+        }
+        total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
+                 (lanes >> 48);
+    }
+    for (; i < n; ++i) total += p[i];
+    return unsigned(total);
+}
+
 // Frames one packet into out (room for 11 + length bytes): the flag, the
 // length in four digits, the data and their sum in six digits. Its size.
 int frame_packet(char* out, const char* data, int length, int flag) {
     out[0] = char(flag & 0xFF);
-    unsigned sum = 0;
-    for (int i = 0; i < length; ++i) sum += static_cast<unsigned char>(data[i]);
+    unsigned sum = length > 0 ? byte_sum(reinterpret_cast<const unsigned char*>(data),
+                                         size_t(length))
+                              : 0;
     for (int i = 4, v = length; i >= 1; --i, v /= 10) out[i] = char('0' + v % 10);
     if (length > 0) std::memcpy(out + 5, data, size_t(length));
     char* tail = out + 5 + length;
@@ -117,7 +142,7 @@ int read_data(char* out, int n, unsigned* sum) {
         if (take <= 0) continue;
         const unsigned char* from = r.buffer + r.position;
         std::memcpy(out + done, from, size_t(take));
-        for (int i = 0; i < take; ++i) *sum += from[i];
+        *sum += byte_sum(from, size_t(take));
         r.position += take;
         done += take;
     }
