@@ -49,7 +49,8 @@ uint64_t digest_of(const _wtc& w) {
 }  // namespace
 
 bool delivery_repeat(long recno, const _wtc& record) {
-    if (recno <= 0) return false;
+    // A keep-alive is no queued record: every one of them is news.
+    if (recno <= 0 || std::memcmp(record.dwc_rec_type, "BK", 2) == 0) return false;
     const Taken now{recno, digest_of(record)};
     std::lock_guard<std::mutex> lock(memory_mutex);
     for (const Taken& t : ring)

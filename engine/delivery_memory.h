@@ -12,8 +12,8 @@ struct _wtc;
 
 // True when the record (delivered as record number recno) was taken before;
 // otherwise it is remembered and false is returned. Records without a queue
-// record number (recno <= 0: the sync's records, keep-alives) are never
-// taken as repeats.
+// record number (recno <= 0: the sync's records) and keep-alives ("BK") are
+// never taken as repeats.
 bool delivery_repeat(long recno, const _wtc& record);
 // Forgets every record (tests; a node that starts again).
 void delivery_memory_reset();

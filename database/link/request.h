@@ -37,6 +37,10 @@ int tio_recv_data(int* currency, void* buffer, int size);
 int tio_send_data_size(int unused1, int unused2, int* currency, long result, const void* record,
                        int size);
 int talvik_get_head();
+// The calling thread becomes the owner of the process's client link (true,
+// after a connect), or gives it up (false, at a disconnect or a failed
+// connect; only the owner can).
+void tio_link_owner_set(bool connected);
 void talvik_free_head_and_close();
 int talvik_read_timeout_config();
 // A text message from the records given (the server side answers from its

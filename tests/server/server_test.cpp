@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
+#include "foundation/log.h"
 #include "foundation/system.h"
 #include "platform/event.h"
 #include "server/server.h"
@@ -33,6 +35,8 @@
 #include "tests/support/temp_root.h"
 
 namespace {
+
+std::atomic<int> foreign_lines{0};
 
 using servertest::run_tool;
 using servertest::ServerProcess;
@@ -371,6 +375,42 @@ TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused
     talvik_link_mode = 0;
     EXPECT_TRUE(server.wait_log("refused, node STRANGER is not in the node list", 1, 10000))
         << server.log();
+}
+
+TEST_F(Server, ATableCallFromASecondThreadFailsAsALinkFailureAndTheLinkGoesOn) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    ASSERT_GT(db_syspa_start(), 0);
+    std::vector<std::string> lines;
+    log_set_sign_log_sink([](const char* line) {
+        if (std::strstr(line, "other than the server link's")) ++foreign_lines;
+    });
+    foreign_lines = 0;
+    int result = 0, failed = 0;
+    std::thread other([&] {
+        // Never the local engine's "not found": a link failure of this thread.
+        result = db_syspa_start();
+        failed = tio_link_failed();
+        db_syspa_start();  // logged once
+    });
+    other.join();
+    log_set_sign_log_sink(nullptr);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(foreign_lines, 1);
+    // The owner's link is untouched: its traffic goes on.
+    EXPECT_EQ(tio_link_failed(), 0);
+    ASSERT_GT(db_syspa_start(), 0);
+    EXPECT_EQ(field(db_syspa_record()->node_name, 16), ServerStore::kServerNodeName);
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    // Once the owner has disconnected, another thread takes the local path again.
+    disconnect();
+    std::thread after([&] { failed = (db_syspa_start(), tio_link_failed()); });
+    after.join();
+    EXPECT_EQ(failed, 0);
 }
 
 class ServerModes : public Server, public ::testing::WithParamInterface<int> {};
