@@ -172,14 +172,20 @@ const char* BannerFlagLetterTextI(int option) {
     return letter_text(normalise(kTextI, option));
 }
 
+// The yes texts take their argument as a whole integer: a value beyond one
+// byte is never yes, whatever its low byte holds.
+static bool whole_flag_is_yes(int flag) {
+    return flag >= 0 && flag <= 0xFF && flag_is_yes(flag);
+}
+
 int BannerFlagIsNotYes(int flag) {
-    return flag_is_yes(flag) ? 0 : 1;
+    return whole_flag_is_yes(flag) ? 0 : 1;
 }
 const char* BannerFlagNoYesText(int flag) {
-    return flag_is_yes(flag) ? "NO" : "YES";
+    return whole_flag_is_yes(flag) ? "NO" : "YES";
 }
 const char* BannerFlagYesNoText(int flag) {
-    return flag_is_yes(flag) ? "Yes" : "No";
+    return whole_flag_is_yes(flag) ? "Yes" : "No";
 }
 const char* BannerClockFormatText(int flag) {
     return flag ? "24" : "12";
