@@ -93,7 +93,8 @@ struct date_range {
 
     // A blank side leaves the range open on that side.
     bool admits(long time) const {
-        const bool after_start = !string_has_text(start, kDtsecSize) || tables::number(start) <= time;
+        const bool after_start =
+            !string_has_text(start, kDtsecSize) || tables::number(start) <= time;
         const bool before_end = !string_has_text(end, kDtsecSize) || time <= tables::number(end);
         return after_start && before_end;
     }
@@ -111,7 +112,8 @@ bool period_allows(_date& d, const char (&record)[12], long time, date_range& ra
                           string_has_text(d.ddt_end_dtsec, kDtsecSize);
             tables::put_raw(range.start, d.ddt_start_dtsec);
             tables::put_raw(range.end, d.ddt_end_dtsec);
-        } else if (within(time, tables::number(d.ddt_start_dtsec), tables::number(d.ddt_end_dtsec))) {
+        } else if (within(time, tables::number(d.ddt_start_dtsec),
+                          tables::number(d.ddt_end_dtsec))) {
             return true;
         }
     }

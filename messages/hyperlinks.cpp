@@ -31,10 +31,10 @@ struct html_color {
     const char* name;
 };
 constexpr html_color kHtmlColors[] = {
-    {'A', "amber"}, {'B', "brown"},     {'C', "cream"},      {'D', "magenta"},
-    {'E', "blue"},  {'F', "lightblue"}, {'G', "green"},      {'H', "white"},
-    {'I', "gray"},  {'K', "black"},     {'L', "lightgreen"}, {'N', "cyan"},
-    {'O', "orange"}, {'P', "pink"},     {'U', "purple"},     {'Y', "yellow"},
+    {'A', "amber"},  {'B', "brown"},     {'C', "cream"},      {'D', "magenta"},
+    {'E', "blue"},   {'F', "lightblue"}, {'G', "green"},      {'H', "white"},
+    {'I', "gray"},   {'K', "black"},     {'L', "lightgreen"}, {'N', "cyan"},
+    {'O', "orange"}, {'P', "pink"},      {'U', "purple"},     {'Y', "yellow"},
 };
 constexpr char kHtmlDefaultColor[] = "red";
 
@@ -70,8 +70,7 @@ char* BannerHyperlinkServerAddress(char* buffer, int size) {
         return buffer;
     }
     if (!configured_address(buffer, size)) {
-        log_printf(3, 0, "",
-                   "Error cannot find servers address for hyperlink functionality.");
+        log_printf(3, 0, "", "Error cannot find servers address for hyperlink functionality.");
         string_copy_max(buffer, kUnknownIp, size);
     }
     return buffer;
@@ -79,10 +78,10 @@ char* BannerHyperlinkServerAddress(char* buffer, int size) {
 
 const char* BannerHyperlinkScheme() {
     if (!g_scheme[0])
-        string_copy_max(g_scheme,
-                        SystemFileSize("/home/tollgar/bin/.server.https", "") > 0 ? "https:"
-                                                                                   : "http:",
-                        sizeof g_scheme);
+        string_copy_max(
+            g_scheme,
+            SystemFileSize("/home/tollgar/bin/.server.https", "") > 0 ? "https:" : "http:",
+            sizeof g_scheme);
     return g_scheme;
 }
 

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kKeyByNameKind = 0;       // name, kind, status, one-letter field
-constexpr int kKeyDefinitions = 3;      // role, directory, name, kind, add time
-constexpr int kKeyByNameDirectory = 10; // name, directory, kind
+constexpr int kKeyByNameKind = 0;        // name, kind, status, one-letter field
+constexpr int kKeyDefinitions = 3;       // role, directory, name, kind, add time
+constexpr int kKeyByNameDirectory = 10;  // name, directory, kind
 
 constexpr char kActive[] = "ACTIVE";
 constexpr char kDefinitionRole = 'T';
@@ -45,9 +45,9 @@ _bann* lookup_buffer() {
 }  // namespace
 
 int BannerFindMessage(const char* directory, const char* kind, const char* name) {
-    _bann* b = db_bann_record();
-    if (!b || !string_has_text(directory, 31) || !string_has_text(name, 31)) return 0;
-    if (!lookup_buffer()) return 0;
+    if (!string_has_text(directory, 31) || !string_has_text(name, 31)) return 0;
+    _bann* b = lookup_buffer();
+    if (!b) return 0;
     bann_key_scope key(kKeyByNameDirectory);
     _bann want{};
     tables::put(want.dbn_name, name);

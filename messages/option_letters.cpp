@@ -24,8 +24,8 @@ struct option_form {
 
 // The standard encoding: D, E and O have the digits '4', '5' and '3'.
 constexpr option_form kStandard[] = {
-    {'N', 0, '0'}, {'Y', 1, '1'}, {'C', 2, '2'}, {'D', 3, '4'},  {'E', 4, '5'},  {'O', 5, '3'},
-    {'U', 6, '6'}, {'V', 7, '7'}, {'W', 8, '8'}, {'F', 10, 0},   {'G', 11, 0},
+    {'N', 0, '0'}, {'Y', 1, '1'}, {'C', 2, '2'}, {'D', 3, '4'}, {'E', 4, '5'}, {'O', 5, '3'},
+    {'U', 6, '6'}, {'V', 7, '7'}, {'W', 8, '8'}, {'F', 10, 0},  {'G', 11, 0},
 };
 // The family of the letter I: digit and number agree.
 constexpr option_form kFamilyI[] = {
@@ -105,7 +105,8 @@ char normalise(family_index which, int option) {
 
 // One NUL-terminated text per upper-case letter, alive for the whole process.
 const char* letter_text(char letter) {
-    static const char kTexts[] = "A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0S\0T\0U\0V\0W\0X\0Y\0Z";
+    static const char kTexts[] =
+        "A\0B\0C\0D\0E\0F\0G\0H\0I\0J\0K\0L\0M\0N\0O\0P\0Q\0R\0S\0T\0U\0V\0W\0X\0Y\0Z";
     return kTexts + 2 * (letter - 'A');
 }
 
@@ -192,10 +193,10 @@ const char* BannerClockFormatText(int flag) {
 }
 
 const char* const sign_color_table[SIGN_COLOR_COUNT] = {
-    "K = BLACK",  "R = RED",    "Y = YELLOW",  "G = GREEN",     "A = AMBER",
-    "L = LIME",   "O = ORANGE", "B = BROWN",   "P = PINK",      "M = MULTI",
-    "W = WEIRD",  "S = SWITCH", "U = PURPLE",  "D = MAGENTA",   "E = BLUE",
-    "F = LIGHTBLUE", "N = CYAN", "C = CREAM",  "H = WHITE",     "I = GRAY",
+    "K = BLACK",     "R = RED",    "Y = YELLOW", "G = GREEN",   "A = AMBER",
+    "L = LIME",      "O = ORANGE", "B = BROWN",  "P = PINK",    "M = MULTI",
+    "W = WEIRD",     "S = SWITCH", "U = PURPLE", "D = MAGENTA", "E = BLUE",
+    "F = LIGHTBLUE", "N = CYAN",   "C = CREAM",  "H = WHITE",   "I = GRAY",
 };
 
 int BannerValidSpeed(int speed) {

@@ -35,8 +35,8 @@ const char* BannerFlagLetterTextI(int option);          // the I family: N C D E
 
 // Yes/no texts; yes is 1, '1', 'Y' or 'y' (flag_is_yes).
 int BannerFlagIsNotYes(int flag);
-const char* BannerFlagNoYesText(int flag);  // "NO" for yes, "YES" otherwise
-const char* BannerFlagYesNoText(int flag);  // "Yes" or "No"
+const char* BannerFlagNoYesText(int flag);    // "NO" for yes, "YES" otherwise
+const char* BannerFlagYesNoText(int flag);    // "Yes" or "No"
 const char* BannerClockFormatText(int flag);  // "24" for non-zero, "12" for zero
 
 // Sign attributes.

@@ -21,7 +21,7 @@ constexpr int kLineWidth = BANN_LINE_SIZE - 1;  // 69 characters and a NUL
 // Code A value by digit (index 0 and 15: "anything else").
 constexpr int kCodeAValue[16] = {100, 60, 50, 40, 30, 25, 20, 15, 10, 7, 5, 4, 3, 2, 1, 100};
 // Code B seconds by digit (11, 13, 14 and 15: "anything else").
-constexpr int kCodeBSeconds[16] = {60, 90,  120, 180, 240, 300, 360, 420,
+constexpr int kCodeBSeconds[16] = {60,  90,  120, 180, 240, 300, 360, 420,
                                    480, 540, 600, 30,  45,  30,  30,  30};
 
 int g_rotating_index = 0;

@@ -141,7 +141,8 @@ const char* BannerReadReloadStamp() {
 const char* BannerReadChatStopStamp() {
     char text[kSummaryMax + 1] = "";
     g_chat_stop_stamp[0] = 0;
-    if (!read_file(device_state_path("last_change.txt"), text, kSummaryMax)) return g_chat_stop_stamp;
+    if (!read_file(device_state_path("last_change.txt"), text, kSummaryMax))
+        return g_chat_stop_stamp;
     const char* field = string_skip_to_nth_char(text, ',', 2);
     string_copy_to_char(field, g_chat_stop_stamp, kStampSize, ',');
     return g_chat_stop_stamp;

@@ -353,9 +353,9 @@ int db_bann_skip_hidden(int command, int result) {
                    kind_is(*b, 27)) {
             hidden = true;
         } else if (!g_check_visible || b->dbn_visible != 0) {
-            hidden = g_rights_filter == 1 &&
-                     !(table_list_user_may_use(2048, b->dbn_restrict_list, "") &&
-                       table_list_user_may_use(1, b->dbn_sign_group, ""));
+            hidden =
+                g_rights_filter == 1 && !(table_list_user_may_use(2048, b->dbn_restrict_list, "") &&
+                                          table_list_user_may_use(1, b->dbn_sign_group, ""));
         } else {
             hidden = true;
         }

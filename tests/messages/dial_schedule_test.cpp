@@ -52,8 +52,9 @@ TEST_F(DialScheduleTest, PeriodsAndTheDateRange) {
         long time;
         int want;
     } cases[] = {
-        {kTuesday + 9 * kHour, 1},  {kTuesday + 9 * kHour + 1800, 1}, {kTuesday + 10 * kHour, 1},
-        {kTuesday + 10 * kHour + 1, 0}, {kTuesday + 8 * kHour, 0},
+        {kTuesday + 9 * kHour, 1},  {kTuesday + 9 * kHour + 1800, 1},
+        {kTuesday + 10 * kHour, 1}, {kTuesday + 10 * kHour + 1, 0},
+        {kTuesday + 8 * kHour, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(allows(c.time), c.want) << c.time - kTuesday;
 
@@ -98,9 +99,12 @@ TEST_F(DialScheduleTest, WeeklyWindowOnTheWeekdayOfTheTime) {
         long time;
         int want;
     } cases[] = {
-        {kTuesday + 9 * kHour, 1},      {kTuesday + 8 * kHour, 1},
-        {kTuesday + 7 * kHour, 0},      {kTuesday + 17 * kHour, 0},
-        {kTuesday + 17 * kHour + 1800, 0}, {kWednesday + 9 * kHour, 0},
+        {kTuesday + 9 * kHour, 1},
+        {kTuesday + 8 * kHour, 1},
+        {kTuesday + 7 * kHour, 0},
+        {kTuesday + 17 * kHour, 0},
+        {kTuesday + 17 * kHour + 1800, 0},
+        {kWednesday + 9 * kHour, 0},
         {kTuesday + 7 * kDay + 9 * kHour, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(allows(c.time), c.want) << c.time - kTuesday;
@@ -134,7 +138,7 @@ TEST(DialWindow, NextWindowOnAWeekday) {
         int weekday;
         long want_day;
     } cases[] = {
-        {at, 2, kTuesday},                            // today, not ended
+        {at, 2, kTuesday},                                // today, not ended
         {kTuesday + 17 * kHour, 2, kTuesday + 7 * kDay},  // ended: a week later
         {at, 3, kWednesday},
         {at, 1, kTuesday + 6 * kDay},
@@ -142,9 +146,9 @@ TEST(DialWindow, NextWindowOnAWeekday) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weekday);
-        ASSERT_EQ(BannerScheduleWeekdayWindow(c.time, start, end, from.c_str(), to.c_str(),
-                                              c.weekday),
-                  0);
+        ASSERT_EQ(
+            BannerScheduleWeekdayWindow(c.time, start, end, from.c_str(), to.c_str(), c.weekday),
+            0);
         EXPECT_EQ(std::atol(start), c.want_day + 8 * kHour);
         EXPECT_EQ(std::atol(end), c.want_day + 17 * kHour);
         EXPECT_EQ(std::string(start).size(), 11u);

@@ -136,9 +136,9 @@ TEST(Hyperlinks, EncodeSpacesUpToTheBuffer) {
 
 TEST(Hyperlinks, ColourSpanFontSizeAndAlignment) {
     const std::string letters = "ABCDEFGHIKLNOPUY";
-    const char* names[] = {"amber", "brown", "cream",  "magenta",    "blue", "lightblue",
-                           "green", "white", "gray",   "black",      "lightgreen",
-                           "cyan",  "orange", "pink",  "purple",     "yellow"};
+    const char* names[] = {"amber",  "brown", "cream",  "magenta", "blue",       "lightblue",
+                           "green",  "white", "gray",   "black",   "lightgreen", "cyan",
+                           "orange", "pink",  "purple", "yellow"};
     for (size_t i = 0; i < letters.size(); ++i)
         EXPECT_STREQ(BannerHTMLColorSpan(nullptr, letters[i], 12), names[i]) << letters[i];
     for (int letter : {int('R'), int('J'), int('a'), int('k'), 0, int(' ')})

@@ -40,20 +40,20 @@ TEST_F(LookupsTest, FindMessageComparesTheFirstRecordOfItsKey) {
         int want;  // 0: not found
     } cases[] = {
         {"FIRE", "LF", "EVAC", evac_fire_},
-        {"FIRE", "", "EVAC", evac_fire_},     // a blank kind is "LF"
+        {"FIRE", "", "EVAC", evac_fire_},  // a blank kind is "LF"
         {"FIRE", "  ", "EVAC", evac_fire_},
         {"FIRE", nullptr, "EVAC", evac_fire_},
         {"POLICE", "LF", "EVAC", evac_police_},
         {"FIRE", "SC", "DRILL", drill_},
-        {"FIRE", "LF", "DRILL", 0},     // lands on the "SC" record
-        {"AMBULANCE", "LF", "EVAC", 0}, // lands on the FIRE directory
-        {"ZZZ", "LF", "EVAC", 0},       // lands on a longer name
+        {"FIRE", "LF", "DRILL", 0},      // lands on the "SC" record
+        {"AMBULANCE", "LF", "EVAC", 0},  // lands on the FIRE directory
+        {"ZZZ", "LF", "EVAC", 0},        // lands on a longer name
         {"FIRE", "LF", "EVA", 0},
         {"fire", "LF", "EVAC", 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.directory << "/" << (c.kind ? c.kind : "null") << "/"
-                                        << c.name);
+        SCOPED_TRACE(testing::Message()
+                     << c.directory << "/" << (c.kind ? c.kind : "null") << "/" << c.name);
         EXPECT_EQ(BannerFindMessage(c.directory, c.kind, c.name), c.want);
     }
 }
@@ -118,8 +118,8 @@ TEST_F(LookupsTest, ActiveInstanceByIndexPassesOverOtherDirectories) {
         int n;
         int want;
     } cases[] = {
-        {"FIRE", 0, first}, {"FIRE", 1, second}, {"FIRE", 2, 0},    {"FIRE", -1, 0},
-        {"POLICE", 1, police}, {"AMBULANCE", 0, 0},
+        {"FIRE", 0, first}, {"FIRE", 1, second},   {"FIRE", 2, 0},
+        {"FIRE", -1, 0},    {"POLICE", 1, police}, {"AMBULANCE", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.directory << " " << c.n);

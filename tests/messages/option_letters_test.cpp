@@ -11,10 +11,9 @@ namespace {
 
 // The letter normalisers in the order of the first text of a row below.
 char (*const kLetters[])(int) = {
-    BannerFlagLetter,       BannerFlagLetterWithOther, BannerFlagLetterYCO,
-    BannerFlagLetterUVW,    BannerFlagLetterI,         BannerFlagLetterFG,
-    BannerFlagLetterChoice, BannerFlagLetterV,         BannerFlagIsChoice,
-    BannerFlagLetterYesNo,  BannerFlagLetterYesNoFG,   BannerFlagLetterYN,
+    BannerFlagLetter,   BannerFlagLetterWithOther, BannerFlagLetterYCO,     BannerFlagLetterUVW,
+    BannerFlagLetterI,  BannerFlagLetterFG,        BannerFlagLetterChoice,  BannerFlagLetterV,
+    BannerFlagIsChoice, BannerFlagLetterYesNo,     BannerFlagLetterYesNoFG, BannerFlagLetterYN,
 };
 // The text forms in the order of the second text of a row below.
 const char* (*const kTexts[])(int) = {
@@ -31,24 +30,18 @@ struct option_case {
 };
 
 constexpr option_case kCases[] = {
-    {0, "NNNNNNNNNNNN", "NNNYN"},    {1, "YYYYYYYYNYYY", "YYYNY"},
-    {2, "CCCCCNCCCCNN", "CCCCC"},    {3, "DDNDDDCDCNNN", "DDYND"},
-    {4, "EENEEECECYYY", "EEYNE"},    {5, "NOONNNNNNNNN", "YOONY"},
-    {6, "NNNUNNNVNNNN", "YYYNY"},    {7, "NNNVNNNVCNNN", "YYYNY"},
-    {8, "NNNWNNNVNNNN", "YYYNY"},    {9, "NNNNINNNNNNN", "YYYNI"},
-    {10, "NNNNNFNNNNNN", "YYYNY"},   {11, "NNNNNGNNNNYN", "YYYNY"},
-    {'0', "NNNNNNNNNNNN", "NNNYN"},  {'1', "YYYYYYYYNYYY", "YYYNY"},
-    {'2', "CCCCCNCCCCNN", "CCCCC"},  {'3', "NOONDNNNNNNN", "YOOND"},
-    {'4', "DDNDEDCDCNNN", "DDYNE"},  {'5', "EENENECECYYY", "EEYNY"},
-    {'7', "NNNVNNNVCNNN", "YYYNY"},  {'9', "NNNNINNNNNNN", "YYYNI"},
-    {'Y', "YYYYYYYYNYYY", "YYYNY"},  {'C', "CCCCCNCCCCNN", "CCCCC"},
-    {'D', "DDNDDDCDCNNN", "DDYND"},  {'E', "EENEEECECYYY", "EEYNE"},
-    {'O', "NOONNNNNNNNN", "YOONY"},  {'U', "NNNUNNNVNNNN", "YYYNY"},
-    {'V', "NNNVNNNVCNNN", "YYYNY"},  {'W', "NNNWNNNVNNNN", "YYYNY"},
-    {'F', "NNNNNFNNNNNN", "YYYNY"},  {'G', "NNNNNGNNNNYN", "YYYNY"},
-    {'I', "NNNNINNNNNNN", "YYYNI"},  {'N', "NNNNNNNNNNNN", "NNNYN"},
-    {'y', "NNNNNNNNNNNN", "YYYNY"},  {'d', "NNNNNNNNNNNN", "YYYNY"},
-    {' ', "NNNNNNNNNNNN", "YYYNY"},  {0xE9, "NNNNNNNNNNNN", "YYYNY"},
+    {0, "NNNNNNNNNNNN", "NNNYN"},   {1, "YYYYYYYYNYYY", "YYYNY"},   {2, "CCCCCNCCCCNN", "CCCCC"},
+    {3, "DDNDDDCDCNNN", "DDYND"},   {4, "EENEEECECYYY", "EEYNE"},   {5, "NOONNNNNNNNN", "YOONY"},
+    {6, "NNNUNNNVNNNN", "YYYNY"},   {7, "NNNVNNNVCNNN", "YYYNY"},   {8, "NNNWNNNVNNNN", "YYYNY"},
+    {9, "NNNNINNNNNNN", "YYYNI"},   {10, "NNNNNFNNNNNN", "YYYNY"},  {11, "NNNNNGNNNNYN", "YYYNY"},
+    {'0', "NNNNNNNNNNNN", "NNNYN"}, {'1', "YYYYYYYYNYYY", "YYYNY"}, {'2', "CCCCCNCCCCNN", "CCCCC"},
+    {'3', "NOONDNNNNNNN", "YOOND"}, {'4', "DDNDEDCDCNNN", "DDYNE"}, {'5', "EENENECECYYY", "EEYNY"},
+    {'7', "NNNVNNNVCNNN", "YYYNY"}, {'9', "NNNNINNNNNNN", "YYYNI"}, {'Y', "YYYYYYYYNYYY", "YYYNY"},
+    {'C', "CCCCCNCCCCNN", "CCCCC"}, {'D', "DDNDDDCDCNNN", "DDYND"}, {'E', "EENEEECECYYY", "EEYNE"},
+    {'O', "NOONNNNNNNNN", "YOONY"}, {'U', "NNNUNNNVNNNN", "YYYNY"}, {'V', "NNNVNNNVCNNN", "YYYNY"},
+    {'W', "NNNWNNNVNNNN", "YYYNY"}, {'F', "NNNNNFNNNNNN", "YYYNY"}, {'G', "NNNNNGNNNNYN", "YYYNY"},
+    {'I', "NNNNINNNNNNN", "YYYNI"}, {'N', "NNNNNNNNNNNN", "NNNYN"}, {'y', "NNNNNNNNNNNN", "YYYNY"},
+    {'d', "NNNNNNNNNNNN", "YYYNY"}, {' ', "NNNNNNNNNNNN", "YYYNY"}, {0xE9, "NNNNNNNNNNNN", "YYYNY"},
 };
 
 TEST(OptionLetters, EveryNormaliserAndTextFormOverEveryForm) {
@@ -75,9 +68,9 @@ TEST(OptionLetters, YesNoTexts) {
         const char* no_yes;
         const char* yes_no;
     } cases[] = {
-        {1, 0, "NO", "Yes"},   {'1', 0, "NO", "Yes"},  {'Y', 0, "NO", "Yes"},
-        {'y', 0, "NO", "Yes"}, {0, 1, "YES", "No"},    {'N', 1, "YES", "No"},
-        {2, 1, "YES", "No"},   {' ', 1, "YES", "No"},  {0x159, 1, "YES", "No"},
+        {1, 0, "NO", "Yes"},   {'1', 0, "NO", "Yes"}, {'Y', 0, "NO", "Yes"},
+        {'y', 0, "NO", "Yes"}, {0, 1, "YES", "No"},   {'N', 1, "YES", "No"},
+        {2, 1, "YES", "No"},   {' ', 1, "YES", "No"}, {0x159, 1, "YES", "No"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);

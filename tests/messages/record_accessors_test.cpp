@@ -24,7 +24,8 @@ class AccessorsTest : public msgtest::MessagesTest {
 
 TEST(Accessors, LaunchKindAndModeByte) {
     for (const char* k : {"SC", "SL", "VL", "ZL", "ZL "}) EXPECT_EQ(BannerIsLaunchKind(k), 1) << k;
-    for (const char* k : {"LF", "ZX", "sL", "S", "", "  "}) EXPECT_EQ(BannerIsLaunchKind(k), 0) << k;
+    for (const char* k : {"LF", "ZX", "sL", "S", "", "  "})
+        EXPECT_EQ(BannerIsLaunchKind(k), 0) << k;
     EXPECT_EQ(BannerIsLaunchKind(nullptr), 0);
     for (int m : {0, 2, 3}) EXPECT_EQ(BannerNormalizeModeByte(m), m);
     for (int m : {1, 4, -1, int('0'), int('2')}) EXPECT_EQ(BannerNormalizeModeByte(m), 1) << m;
