@@ -144,6 +144,7 @@ bool weekly_allows(_date& d, const char (&record)[12], long time) {
 }  // namespace
 
 int BannerMessageDialScheduleAllows(long time, long record_number) {
+    key0_at_exit key0;
     if (record_number == 0) return 1;
     _bann* b = db_bann_record();
     if (!b || db_bann_setcur(int(record_number)) <= 0) return 0;
@@ -154,7 +155,6 @@ int BannerMessageDialScheduleAllows(long time, long record_number) {
     _date* d = db_date_record();
     // Without a readable date table the message has no schedule to obey.
     if (!d || !db_date_lookup_possible()) return 1;
-    key0_at_exit key0;
     db_date_setkey(kKeyByRecord);
     tables::put_raw(d->res_id, db_system_code);
     tables::put(d->ddt_kind, kDialKind);
