@@ -90,6 +90,18 @@ TEST_F(LookupsTest, FindMessageWithTheTableClosedOrFailingIsNotFound) {
     EXPECT_EQ(BannerFindActiveInstanceByIndex("FIRE", "ZX", "EVAC", 0), 0);
 }
 
+TEST_F(LookupsTest, OverTheLinkTheRecordReachedCannotBeComparedSoNothingIsFound) {
+    // Over the server link a find does not bring the record back: comparing
+    // the buffer with what was asked would always match.
+    talvik_link_mode = 2;
+    EXPECT_EQ(BannerFindMessage("FIRE", "LF", "EVAC"), 0);
+    EXPECT_EQ(BannerFindDefinitionRecord("FIRE", "EVAC"), 0);
+    EXPECT_EQ(BannerFindActiveInstanceByIndex("FIRE", "LF", "EVAC", 0), 0);
+    EXPECT_EQ(BannerMessageExists(), 0);
+    talvik_link_mode = 0;
+    EXPECT_EQ(BannerFindMessage("FIRE", "LF", "EVAC"), evac_fire_);
+}
+
 TEST_F(LookupsTest, DefinitionRecordIsTheOneMarkedT) {
     const int copy = add_message({"FIRE", "ZX", "ALARM", "ACTIVE", 'O'});
     EXPECT_EQ(BannerFindDefinitionRecord("FIRE", "ALARM"), 0);  // only a marked copy
