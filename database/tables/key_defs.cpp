@@ -70,16 +70,42 @@ constexpr key_def kHardKeys[] = {
     {17, 3, {{0, 4}, {618, 31}, {587, 31}}},
 };
 
-// Message table and its archive. Named: key 6 (code, kind 6/3, launch time
-// 87/12). Keys 7, 11 and 12 lead with the owner PIN (118/11), the launched-by
-// PIN (1268/11) and the directory (141/31); the archive continuation empties
-// the add-time key (99/12) before it searches the next archive, so each ends
-// with it (our choice). Key 0 (name 9/31, kind 6/3) and key 5 (kind, add
-// time) are our choice.
+// Message table and its archive. Field offsets and widths: kind 6/3, name
+// 9/31, response state 71/2, status 75/12, launch time 87/12, add-time key
+// 99/12, owner PIN 118/11, directory 141/31, label 203/31, one-letter field
+// 1172/2, launched-by PIN 1268/11, subject 1731/31, expiry 1763/12, stream tag
+// 1775/24, role 2664/1. Each key holds the fields its look-ups fill before a
+// find, fixed fields first and the field a walk runs over last; a field a
+// look-up leaves as it found it in the buffer must not be part of its key.
+//  key 0: name, kind, status, one-letter field: the n-th ACTIVE instance of
+//         a message (walks over the directories of one name).
+//  key 1: kind, status, name: the archive's walk over ZX instances by status.
+//  key 2: owner, kind, response state, launch time: a user's unanswered
+//         instances (from a launch time on), reassigning an owner.
+//  key 3: role, directory, name, kind, add-time key: definitions ('T') and
+//         marked copies ('O', newest first), the walks over one directory.
+//  key 5: kind, add time; key 6: kind, launch time (the walk of remove_old).
+//  keys 7, 11, 12: owner PIN, launched-by PIN, directory, each with the add
+//         time, which the archive continuation empties before it searches
+//         the next archive.
+//  key 10: name, directory, kind: one message of one directory.
+//  key 13: label, kind, status, launch time: the instances of a label.
+//  key 14: name, directory, kind, status, stream tag: one running instance.
+//  key 16: owner, subject, status, expiry: a user's messages on a subject.
 constexpr key_def kBannKeys[] = {
-    {0, 3, {{0, 4}, {9, 31}, {6, 3}}},       {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
-    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},      {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
-    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}}, {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {0, 5, {{0, 4}, {9, 31}, {6, 3}, {75, 12}, {1172, 2}}},
+    {1, 4, {{0, 4}, {6, 3}, {75, 12}, {9, 31}}},
+    {2, 5, {{0, 4}, {118, 11}, {6, 3}, {71, 2}, {87, 12}}},
+    {3, 6, {{0, 4}, {2664, 1}, {141, 31}, {9, 31}, {6, 3}, {99, 12}}},
+    {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
+    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},
+    {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
+    {10, 4, {{0, 4}, {9, 31}, {141, 31}, {6, 3}}},
+    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}},
+    {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {13, 5, {{0, 4}, {203, 31}, {6, 3}, {75, 12}, {87, 12}}},
+    {14, 6, {{0, 4}, {9, 31}, {141, 31}, {6, 3}, {75, 12}, {1775, 24}}},
+    {16, 5, {{0, 4}, {118, 11}, {1731, 31}, {75, 12}, {1763, 12}}},
 };
 
 // Stream table and its archive: one stream's values by name, newest first
