@@ -13,6 +13,7 @@
 #include "database/tables/stream.h"
 #include "engine/banner_config.h"
 #include "engine/device_fifo.h"
+#include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/pending_h23.h"
 #include "platform/clock.h"
