@@ -11,7 +11,9 @@
 #include "engine/ip_functions.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
+#include "engine/device_drivers.h"
 #include "tests/engine/slots_fixture.h"
+#include "tests/support/fake_alpha_sign.h"
 
 namespace {
 
@@ -447,6 +449,39 @@ TEST_F(MessageSlots, SignsMarkedForUpdateGetTheirSequence) {
     EXPECT_EQ(calls_of("page").size(), 1u);
     EXPECT_EQ(inbox->update, 0);
     EXPECT_EQ(inbox->last_refresh, banner_current_time());
+}
+
+// The road of a run sequence to a real line: an Alpha sign on the pty that
+// stands in for COM1, its slots loaded from filed messages, and the sequence
+// refresh writing the frame through the engine's own Alpha driver.
+TEST_F(MessageSlots, AnAlphaSignOnItsLineGetsTheRunSequenceFrame) {
+    device_drivers_reset();  // the engine's own sign drivers
+    _hard rec = record("ALPHA215C ", "ROOM101", "LOBBY SIGN");
+    std::memcpy(rec.atch_dev_adr, "05", 3);
+    _hardware* d = add(rec, 1);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->slot_count, 10);
+    ASSERT_GE(BannerOpenPort(d, 1), 0);
+    testsupport::FakeAlphaSign alpha(pty);
+    alpha.frames();  // whatever the opening wrote
+
+    const long launched[] = {1000, 3000, 2000};
+    launch_flag = 1;
+    for (int i = 0; i < 3; ++i) {
+        file_message(("MESSAGE " + std::to_string(i)).c_str(), [&](_bann& b) {
+            std::snprintf(b.dbn_launch_dtsec, sizeof b.dbn_launch_dtsec, "%11ld", launched[i]);
+        });
+        ASSERT_EQ(load_banner_data(d, i, 0, -1, 0), 0);
+    }
+    launch_flag = 0;
+    d->update = 1;
+    update_seq_numbers(d);
+    ASSERT_TRUE(alpha.wait_frames(1, 5000));
+    const auto frames = alpha.frames_with("E.SL");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text, "Z05\x02" "E.SLBCA");
+    EXPECT_EQ(frames[0].at_ms, platform::clock_monotonic_ms());  // the fake clock's time
+    EXPECT_EQ(d->current_slot, 1);
 }
 
 }  // namespace
