@@ -73,8 +73,7 @@ template <class F>
 void keeping_current_message(const char* failure, F push) {
     const long current = db_bann_getcur();
     push();
-    if (current > 0 && db_bann_setcur(int(current)) < 0)
-        log_printf(3, 1, "", failure, current);
+    if (current > 0 && db_bann_setcur(int(current)) < 0) log_printf(3, 1, "", failure, current);
 }
 
 // Moves display slot `slot` to the fifo and clears it.
@@ -108,7 +107,8 @@ int push_fifo_to_disk(_hardware* device) {
     if (!has_slots(device)) return kTop;
     _board* fifo = device->fifo;
     if (!fifo_mode()) {
-        log_printf(3, 1, "", "push_fifo_to_disk() fifo full for %s: message %ld at FIFO[%d] is lost",
+        log_printf(3, 1, "",
+                   "push_fifo_to_disk() fifo full for %s: message %ld at FIFO[%d] is lost",
                    device->device_id, long(fifo[kTop].record), kTop);
         clear(&fifo[kTop]);
         return kTop;
@@ -127,7 +127,8 @@ int push_fifo_to_disk(_hardware* device) {
     if (added > 0)
         ++device->disk_fifo_count;
     else
-        log_printf(3, 1, "", "---> ERROR ADD PUSH FIFO ON DISK for %s error=%d: message %ld is lost",
+        log_printf(3, 1, "",
+                   "---> ERROR ADD PUSH FIFO ON DISK for %s error=%d: message %ld is lost",
                    HardwareReportPort(device), db_engine_error, long(fifo[0].record));
     std::memmove(&fifo[0], &fifo[1], sizeof(_board) * kTop);
     clear(&fifo[kTop]);
@@ -300,8 +301,7 @@ void PriorityPushLowerPriorityMessages(_hardware* device, int limit_override, in
         int limit = 0, top = 0;
         PriorityLowestDisplayLimit(d, &limit, &top);
         int allowed = limit;
-        if (limit_override >= 0 &&
-            (priority > top || (priority == top && limit_override < limit)))
+        if (limit_override >= 0 && (priority > top || (priority == top && limit_override < limit)))
             allowed = limit_override;
         d->priority_level = device ? std::max(top, saved) : top;
         int n = 0;

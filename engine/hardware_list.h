@@ -20,45 +20,45 @@ inline constexpr int HARDWARE_FIFO_COUNT = 60;
 // Bytes the loader leaves alone are named reserved_<offset>; "road" fields
 // belong to the display road that loads and shows the slot.
 struct _board {
-    std::int32_t groups[80];          // cleared on every load
-    std::uint8_t text_color;          // text colour letter of the message
-    std::uint8_t background;          // background colour letter
+    std::int32_t groups[80];  // cleared on every load
+    std::uint8_t text_color;  // text colour letter of the message
+    std::uint8_t background;  // background colour letter
     std::uint8_t reserved_322[3];
-    std::uint8_t background2;         // the background letter again
-    std::uint8_t zone;                // display zone
-    std::uint8_t display_mode;        // display mode code ('2': the sign-clear message)
-    std::uint8_t display_code2;       // second display code
-    std::uint8_t display_option;      // display option byte
-    std::uint8_t byte_330;            // 0: ends the byte run 321-329
-    char destinations[6][31];         // screen-template destinations 1 to 6
+    std::uint8_t background2;     // the background letter again
+    std::uint8_t zone;            // display zone
+    std::uint8_t display_mode;    // display mode code ('2': the sign-clear message)
+    std::uint8_t display_code2;   // second display code
+    std::uint8_t display_option;  // display option byte
+    std::uint8_t byte_330;        // 0: ends the byte run 321-329
+    char destinations[6][31];     // screen-template destinations 1 to 6
     std::uint8_t reserved_517[11];
-    std::uint8_t sequence_exclude;    // not 0: the slot stays out of the run sequence
+    std::uint8_t sequence_exclude;  // not 0: the slot stays out of the run sequence
     std::uint8_t reserved_529[3];
-    std::int32_t display_limit;       // most messages that may be shown beside this one
+    std::int32_t display_limit;  // most messages that may be shown beside this one
     std::int32_t priority;
-    std::int16_t display_state;       // 0 shown, 1 waiting (placed in the fifo), 2 hidden
-    std::int16_t priority2;           // the message's second priority
-    std::int32_t hold_time;           // seconds after launch the first priority applies
+    std::int16_t display_state;  // 0 shown, 1 waiting (placed in the fifo), 2 hidden
+    std::int16_t priority2;      // the message's second priority
+    std::int32_t hold_time;      // seconds after launch the first priority applies
     std::uint8_t reserved_548[4];
-    std::int32_t duration;            // seconds
-    std::int16_t display_code;        // given by the display request
+    std::int32_t duration;      // seconds
+    std::int16_t display_code;  // given by the display request
     std::uint8_t reserved_558[2];
-    std::int32_t play_time;           // seconds (media messages)
-    std::int32_t played;              // road: seconds already played
-    std::uint8_t playing, started;    // road: play flags
+    std::int32_t play_time;         // seconds (media messages)
+    std::int32_t played;            // road: seconds already played
+    std::uint8_t playing, started;  // road: play flags
     char directory[31];
     char name[31];
-    std::int32_t road_632;            // -1 after a load
-    char pin[12];                     // owner PIN (11 characters)
-    std::int32_t record;              // message record number; 0: the slot is free
-    std::int32_t linked;              // linked message record number (0 none)
-    std::int32_t parent;              // parent message record number
-    std::int32_t display_key;         // given by the display request; set on the first load
+    std::int32_t road_632;     // -1 after a load
+    char pin[12];              // owner PIN (11 characters)
+    std::int32_t record;       // message record number; 0: the slot is free
+    std::int32_t linked;       // linked message record number (0 none)
+    std::int32_t parent;       // parent message record number
+    std::int32_t display_key;  // given by the display request; set on the first load
     std::uint8_t reserved_664[4];
-    std::int32_t start_time;          // dtsec
-    std::int32_t sort_key;            // 1999999999 - start time: newer sorts first
-    std::int32_t first_start;         // dtsec of the first load
-    std::int32_t schedule_record;     // scheduled kinds only, else 0
+    std::int32_t start_time;       // dtsec
+    std::int32_t sort_key;         // 1999999999 - start time: newer sorts first
+    std::int32_t first_start;      // dtsec of the first load
+    std::int32_t schedule_record;  // scheduled kinds only, else 0
     std::int32_t schedule_value;
     std::uint8_t schedule_flag;
     std::uint8_t schedule_byte;
@@ -66,13 +66,13 @@ struct _board {
     std::uint8_t reserved_691;
     std::int32_t road_692[2];
     std::uint8_t road_700;
-    std::uint8_t sound_index;         // position of the sound name in the sound table
+    std::uint8_t sound_index;  // position of the sound name in the sound table
     std::uint8_t reserved_702[2];
-    std::int32_t media_kind;          // 7: the media-player menu message
+    std::int32_t media_kind;  // 7: the media-player menu message
     std::int32_t road_708;
-    std::int32_t option_letter;       // 'Y', 'C', 'D', 'E' or 'N'
-    std::int32_t device_record;       // hardware record of the device id the message names
-    std::int32_t target_device;       // hardware record the message is meant for (0 any)
+    std::int32_t option_letter;  // 'Y', 'C', 'D', 'E' or 'N'
+    std::int32_t device_record;  // hardware record of the device id the message names
+    std::int32_t target_device;  // hardware record the message is meant for (0 any)
     std::uint8_t display_byte;
     std::uint8_t reserved_725;
     std::uint8_t road_726;
@@ -158,9 +158,9 @@ struct _hardware {
     std::int16_t status_word;
     std::uint8_t winclient;
     std::uint8_t verify;
-    std::int32_t priority_level;  // the priority the device shows now
-    std::int32_t min_priority;    // lowest priority it takes (the record's, 1 when 0)
-    std::int32_t sounding_count;  // shown messages that sound
+    std::int32_t priority_level;   // the priority the device shows now
+    std::int32_t min_priority;     // lowest priority it takes (the record's, 1 when 0)
+    std::int32_t sounding_count;   // shown messages that sound
     std::int32_t disk_fifo_count;  // fifo entries moved to the queue table
     std::int16_t current_slot;     // the slot shown first; -1 or the slot count and above: none
     std::int32_t current_message;  // message record number of the current slot

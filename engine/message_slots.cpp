@@ -150,7 +150,8 @@ int load_banner_data(_hardware* device, int slot, int display_code, int fifo_ind
     _bann* b = db_bann_record();
     if (!device || !device->display_slots || !device->fifo || !b) return -1;
     // An index outside the arrays would write over other memory.
-    if (slot >= HARDWARE_SLOT_COUNT || (slot < 0 && (fifo_index < 0 || fifo_index >= HARDWARE_FIFO_COUNT))) {
+    if (slot >= HARDWARE_SLOT_COUNT ||
+        (slot < 0 && (fifo_index < 0 || fifo_index >= HARDWARE_FIFO_COUNT))) {
         log_printf(3, 1, "", "load_banner_data() bad slot %d fifo %d for %s", slot, fifo_index,
                    device->device_id);
         return -1;
@@ -169,7 +170,7 @@ int load_banner_data(_hardware* device, int slot, int display_code, int fifo_ind
         // During a launch the first priority holds for the hold time after
         // the launch; a message launched longer ago starts at its second.
         e->priority = !launch_flag || launch + hold > banner_current_time() ? b->dbn_limit_1196
-                                                                             : b->dbn_limit_1200;
+                                                                            : b->dbn_limit_1200;
         e->duration = b->dbn_duration;
         e->hold_time = hold;
         e->priority2 = std::int16_t(b->dbn_limit_1200);
@@ -182,7 +183,8 @@ int load_banner_data(_hardware* device, int slot, int display_code, int fifo_ind
     e->road_692[0] = e->road_692[1] = 0;
     e->media_kind = b->dbn_display_code;
     if (is_menu_message(b)) e->media_kind = kMenuMediaKind;
-    copy_field(e->directory, int(sizeof e->directory), b->dbn_directory, int(sizeof b->dbn_directory));
+    copy_field(e->directory, int(sizeof e->directory), b->dbn_directory,
+               int(sizeof b->dbn_directory));
     copy_field(e->name, int(sizeof e->name), b->dbn_name, int(sizeof b->dbn_name));
     copy_field(e->pin, 12, b->dbn_pin, int(sizeof b->dbn_pin));
     e->road_708 = 0;
@@ -292,8 +294,7 @@ _hardware* recno_find_record(_hardware* device, long record_number, int* slot) {
     return nullptr;
 }
 
-_hardware* sched_find_record(long record_number, long schedule_record, int* slot,
-                             int* fifo_index) {
+_hardware* sched_find_record(long record_number, long schedule_record, int* slot, int* fifo_index) {
     if (slot) *slot = -1;
     if (fifo_index) *fifo_index = -1;
     const auto matches = [&](const _board& b) {
@@ -514,7 +515,8 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     if (first_slot >= HARDWARE_SLOT_COUNT) first_slot = -1;
 
     std::vector<Entry> order;
-    if (first_slot >= 0) order.push_back({first_slot, device->display_slots[first_slot].start_time});
+    if (first_slot >= 0)
+        order.push_back({first_slot, device->display_slots[first_slot].start_time});
     bool any = false;
     for (int i = 0; i < slot_count(device); ++i) {
         const _board& s = device->display_slots[i];
@@ -532,8 +534,8 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
 
     // The wireless quick-configuration route is not part of this build, so
     // only the kind and the request decide the extra file.
-    const bool extra = !extra_file_excluded(int(device->kind)) &&
-                       ((flags & 0x4000) || device->extra_file_end > 0);
+    const bool extra =
+        !extra_file_excluded(int(device->kind)) && ((flags & 0x4000) || device->extra_file_end > 0);
     Family f{};
     const bool known = family_of(device, &f);
     std::string sequence = f.head, plain;

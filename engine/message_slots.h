@@ -41,8 +41,7 @@ _hardware* recno_find_record(_hardware* device, long record_number, int* slot);
 // record and schedule record (either may be 0 or less: not compared; both:
 // nothing matches). A display slot gives `slot` (fifo -1), a fifo entry
 // `fifo_index` (slot -1); both -1 and a log line when none.
-_hardware* sched_find_record(long record_number, long schedule_record, int* slot,
-                             int* fifo_index);
+_hardware* sched_find_record(long record_number, long schedule_record, int* slot, int* fifo_index);
 // Gives the current message its message number (kept, or allocated and stored
 // as its "#msgnum" variable and in the record) and writes it to `text`
 // (at least 12 bytes). 0, or 1 when the message record cannot be written.

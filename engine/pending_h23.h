@@ -37,11 +37,11 @@ void banner_end_message_record(int update_type);
 
 // ---- test control of the stand-ins ----
 struct PendingH23 {
-    long media_record = 0;       // answer of BannerFindMediaRecord
-    std::string media_path;      // its file
+    long media_record = 0;   // answer of BannerFindMediaRecord
+    std::string media_path;  // its file
     BannerEventSchedule schedule;
     std::vector<std::string> options;  // "name=value" texts of the message options
-    std::vector<int> ended;      // update types banner_end_message_record saw
+    std::vector<int> ended;            // update types banner_end_message_record saw
 };
 PendingH23& pending_h23();
 void pending_h23_reset();

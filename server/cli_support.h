@@ -14,7 +14,7 @@ class ServerStore;
 struct ServerDevice;
 
 struct Args {
-    std::map<std::string, std::string> options;  // the last value of each option
+    std::map<std::string, std::string> options;            // the last value of each option
     std::vector<std::pair<std::string, std::string>> all;  // every option, in order
     std::vector<std::string> positional;
     bool help = false;

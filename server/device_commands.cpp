@@ -54,7 +54,8 @@ std::string device_help() {
            "\"VIRTL PAGE\") to the node and prints its record number and device id.\n"
            "  --set dhc_KEY=VALUE  a field of the device's hardware record by its key, e.g.\n"
            "                       dhc_comm_port=00 (COM1), dhc_atch_dev_adr=01 (sign address),\n"
-           "                       dhc_terminal_server_ip=10.0.0.5 dhc_terminal_server_port=10001,\n"
+           "                       dhc_terminal_server_ip=10.0.0.5 "
+           "dhc_terminal_server_port=10001,\n"
            "                       dhc_baudrate=2 (speed code), dhc_char_limit=80,\n"
            "                       dhc_epage=..., dhc_device_owner=PIN, dhc_deviceid=NAME;\n"
            "                       numbers must be whole and fit the field, texts its width.\n"
@@ -70,7 +71,8 @@ std::string send_help() {
            "                       record number and kind code; the node is the device's unless\n"
            "                       --node names it (then it must be the same)\n"
            "  --text TEXT          the message text (up to 5999 characters, no double quote); a\n"
-           "                       display command (VB) for an encrypted display travels scrambled\n"
+           "                       display command (VB) for an encrypted display travels "
+           "scrambled\n"
            "                       after its first character, the slot letter\n"
            "  --set dwc_KEY=VALUE  a field of the record by its key, e.g. dwc_message_type=8\n"
            "                       dwc_sequence=ABC dwc_data=... dwc_flag=1\n"
@@ -157,8 +159,8 @@ int cmd_send(const Args& a) {
     }
     auto w = std::make_unique<_wtc>();
     std::string error;
-    if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn, reinterpret_cast<unsigned char*>(w.get()),
-                        &error))
+    if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn,
+                        reinterpret_cast<unsigned char*>(w.get()), &error))
         return fail("send: " + error);
     ServerStore store;
     if (!open_store(store, a, &error)) return fail(error);

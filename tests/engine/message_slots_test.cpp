@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "engine/device_drivers.h"
 #include "engine/device_ports.h"
 #include "engine/ip_functions.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
-#include "engine/device_drivers.h"
 #include "tests/engine/slots_fixture.h"
 #include "tests/support/fake_alpha_sign.h"
 
@@ -204,7 +204,7 @@ TEST_F(MessageSlots, ChoosingADisplaySlot) {
     d->min_priority = 5;
     EXPECT_EQ(assign_seq_number(d, 4), -1);  // below the minimum
     d->min_priority = 1;
-    EXPECT_EQ(assign_seq_number(d, 0), 0);   // 0 counts as 1: the first free slot
+    EXPECT_EQ(assign_seq_number(d, 0), 0);  // 0 counts as 1: the first free slot
     show(d, 0, 10, 100);
     show(d, 1, 11, 200);
     EXPECT_EQ(assign_seq_number(d, 1), 2);
@@ -274,9 +274,8 @@ TEST_F(MessageSlots, FindingMessages) {
         _hardware* device;
         int slot, fifo;
     } cases[] = {
-        {50, 9, b, 3, -1}, {50, 0, b, 3, -1}, {0, 9, b, 3, -1},     {50, 7, nullptr, -1, -1},
-        {61, 0, b, -1, 58}, {0, 8, b, -1, 58}, {62, 0, nullptr, -1, -1},
-        {0, 0, nullptr, -1, -1},
+        {50, 9, b, 3, -1},  {50, 0, b, 3, -1}, {0, 9, b, 3, -1},         {50, 7, nullptr, -1, -1},
+        {61, 0, b, -1, 58}, {0, 8, b, -1, 58}, {62, 0, nullptr, -1, -1}, {0, 0, nullptr, -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.record) + " " + std::to_string(c.schedule));
@@ -398,7 +397,10 @@ TEST_F(MessageSlots, RunSequencesPerFamily) {
     show(cell, 0, 30, 100);
     show(cell, 12, 31, 200);
     EXPECT_EQ(update_seq_numbers_inline(text, labels, cell, -1, 0), 0);
-    EXPECT_EQ(std::string(text), "\x04" "12" "0\r");
+    EXPECT_EQ(std::string(text),
+              "\x04"
+              "12"
+              "0\r");
     EXPECT_STREQ(labels, "120");
 
     _hardware* prolite = sign("PROL TCII ", 4);
@@ -418,7 +420,10 @@ TEST_F(MessageSlots, RunSequencesPerFamily) {
     // A slot without a start time ends the sequence.
     show(cell, 5, 32, 0);
     EXPECT_EQ(update_seq_numbers_inline(text, labels, cell, -1, 0), 0);
-    EXPECT_EQ(std::string(text), "\x04" "12" "0\r");
+    EXPECT_EQ(std::string(text),
+              "\x04"
+              "12"
+              "0\r");
 }
 
 TEST_F(MessageSlots, SignsMarkedForUpdateGetTheirSequence) {
@@ -479,7 +484,9 @@ TEST_F(MessageSlots, AnAlphaSignOnItsLineGetsTheRunSequenceFrame) {
     ASSERT_TRUE(alpha.wait_frames(1, 5000));
     const auto frames = alpha.frames_with("E.SL");
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].text, "Z05\x02" "E.SLBCA");
+    EXPECT_EQ(frames[0].text,
+              "Z05\x02"
+              "E.SLBCA");
     EXPECT_EQ(frames[0].at_ms, platform::clock_monotonic_ms());  // the fake clock's time
     EXPECT_EQ(d->current_slot, 1);
 }

@@ -90,7 +90,8 @@ class SlotsTest : public devicetest::DeviceTest {
     static void expect_block(const _hardware* d) {
         int k = HARDWARE_FIFO_COUNT;
         while (k > 0 && d->fifo[k - 1].record != 0) --k;
-        for (int i = 0; i < k; ++i) EXPECT_EQ(d->fifo[i].record, 0) << "hole below the block at " << i;
+        for (int i = 0; i < k; ++i)
+            EXPECT_EQ(d->fifo[i].record, 0) << "hole below the block at " << i;
     }
     static std::vector<long> fifo_records(const _hardware* d) {
         std::vector<long> out;

@@ -190,16 +190,18 @@ TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
           "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=05", "--set", "dhc_deviceid=LOBBY"});
     start_engine();
     EXPECT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
-    ASSERT_TRUE(testsupport::eventually(
-        [] { return enginetest::logged("load_hardware returns LOBBY"); }));
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
 
-    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set",
-          "dwc_message_type=8", "--set", "dwc_sequence=ABC"});
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
+          "--set", "dwc_sequence=ABC"});
     ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("E.SL").empty(); }))
         << server_.log();
     const auto frames = alpha.frames_with("E.SL");
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].text, "Z05\x02" "E.SLABC");
+    EXPECT_EQ(frames[0].text,
+              "Z05\x02"
+              "E.SLABC");
     EXPECT_FALSE(enginetest::logged("UNKNOWN command"));
 }
 

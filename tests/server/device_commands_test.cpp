@@ -49,13 +49,20 @@ class DeviceCommands : public ::testing::Test {
 };
 
 TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
-    const std::string out =
-        ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE", "--set",
-            "dhc_comm_port=01", "--set", "dhc_atch_dev_adr=03", "--set",
-            "dhc_terminal_server_ip=10.0.0.5", "--set", "dhc_terminal_server_port=10001",
-            "--set", "dhc_baudrate=2", "--set", "dhc_char_limit=80", "--set",
-            "dhc_epage=alerts@example.org", "--set", "dhc_device_owner=1234", "--set",
-            "dhc_min_priority=4", "--set", "dhc_sound_allow=-1"});
+    const std::string out = ok({"device", "add",
+                                "--db",   db_,
+                                "--node", "ROOM1",
+                                "--kind", "BETA-BRITE",
+                                "--set",  "dhc_comm_port=01",
+                                "--set",  "dhc_atch_dev_adr=03",
+                                "--set",  "dhc_terminal_server_ip=10.0.0.5",
+                                "--set",  "dhc_terminal_server_port=10001",
+                                "--set",  "dhc_baudrate=2",
+                                "--set",  "dhc_char_limit=80",
+                                "--set",  "dhc_epage=alerts@example.org",
+                                "--set",  "dhc_device_owner=1234",
+                                "--set",  "dhc_min_priority=4",
+                                "--set",  "dhc_sound_allow=-1"});
     EXPECT_EQ(out, "device 1 (ROOM1_BETA-BRITE_1) added to node ROOM1\n");
     const auto list = devices("ROOM1");
     ASSERT_EQ(list.size(), 1u);
@@ -128,10 +135,10 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
 
 TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
-    const std::vector<std::string> add = {"device", "add", "--db", db_, "--node", "ROOM1",
-                                          "--kind", "BETA-BRITE"};
-    const std::vector<std::string> send = {"send", "--db", db_, "--code", "VB", "--device",
-                                           "ROOM1_BETA-BRITE_1"};
+    const std::vector<std::string> add = {"device", "add",   "--db",   db_,
+                                          "--node", "ROOM1", "--kind", "BETA-BRITE"};
+    const std::vector<std::string> send = {
+        "send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1"};
     struct Case {
         std::vector<std::string> base;
         std::vector<std::string> extra;

@@ -23,7 +23,8 @@ const std::vector<FakeAlphaSign::Frame>& FakeAlphaSign::frames() {
         if (end == std::string::npos) break;
         // The head begins behind the last SOH of the synchronisation run.
         const size_t soh = pending_.rfind(SOH, end);
-        if (soh != std::string::npos) frames_.push_back({pending_.substr(soh + 1, end - soh - 1), now});
+        if (soh != std::string::npos)
+            frames_.push_back({pending_.substr(soh + 1, end - soh - 1), now});
         pending_.erase(0, end + 1);
     }
     return frames_;
