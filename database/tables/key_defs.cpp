@@ -160,9 +160,10 @@ constexpr key_def kDistKeys[] = {
     {0, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
 };
 
-// Queue table: in time order (28/12); our choice.
+// Queue table: one device's disk fifo, oldest first (device record 4/12,
+// time 28/12): the fifo takes back the first record at or after a blank time.
 constexpr key_def kFifoKeys[] = {
-    {0, 2, {{0, 4}, {28, 12}}},
+    {0, 3, {{0, 4}, {4, 12}, {28, 12}}},
 };
 
 // Graphic table. Key 1: code and name 18/20; key 0 the same (our choice).
