@@ -29,11 +29,12 @@
 #include "engine/device_fifo.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h23.h"
+#include "engine/pending_services.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "messages/option_letters.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 
@@ -188,7 +189,7 @@ int load_banner_data(_hardware* device, int slot, int display_code, int fifo_ind
     copy_field(e->name, int(sizeof e->name), b->dbn_name, int(sizeof b->dbn_name));
     copy_field(e->pin, 12, b->dbn_pin, int(sizeof b->dbn_pin));
     e->road_708 = 0;
-    e->option_letter = BannerFlagLetter(b->dbn_opt_1174)[0];
+    e->option_letter = BannerFlagLetter(b->dbn_opt_1174);
     char device_id[32];
     copy_field(device_id, int(sizeof device_id), b->dbn_device_id, int(sizeof b->dbn_device_id));
     e->device_record = string_has_text(device_id, int(sizeof device_id) - 1)

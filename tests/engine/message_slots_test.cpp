@@ -46,7 +46,7 @@ TEST_F(MessageSlots, FifoLookups) {
 
 TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     _hardware* d = sign("BETA-BRITE", 1);
-    pending_h23().options = {"screen_template_destin_2=LOBBY"};
+    pending_services().options = {"screen_template_destin_2=LOBBY"};
     const long r = file_message("FIRE DRILL", [](_bann& b) {
         devicetest::put(b.dbn_pin, int(sizeof b.dbn_pin), "1234");
         b.dbn_text2[0] = 'G';
@@ -100,7 +100,7 @@ TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     EXPECT_EQ(s.schedule_record, 0);  // not a scheduled kind
 
     // The media-player menu is media kind 7; a scheduled kind takes the schedule.
-    pending_h23().schedule = {41, 42, 43, 1};
+    pending_services().schedule = {41, 42, 43, 1};
     file_message("LUMICASTER MENU", [](_bann& b) {
         devicetest::put(b.dbn_directory, int(sizeof b.dbn_directory), "SYSTEM.DEFAULT");
         std::memcpy(b.dbn_kind, "SC", 3);
@@ -170,8 +170,8 @@ TEST_F(MessageSlots, PresentationPlayTimeGrowsPerWholeMegabyte) {
     _hardware* d = sign("BETA-BRITE", 1);
     root.write("home/tollgar/multimedia/show.ppt", "");
     ASSERT_EQ(truncate(root.file("home/tollgar/multimedia/show.ppt").c_str(), 5242879), 0);
-    pending_h23().media_record = 5;
-    pending_h23().media_path = "/home/tollgar/multimedia/show.ppt";
+    pending_services().media_record = 5;
+    pending_services().media_path = "/home/tollgar/multimedia/show.ppt";
     struct Case {
         const char* config;
         int media_kind, play, expected;

@@ -15,7 +15,7 @@
 #include "engine/device_fifo.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
-#include "engine/pending_h23.h"
+#include "engine/pending_services.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 
@@ -30,7 +30,7 @@ class SlotsTest : public devicetest::DeviceTest {
             "FORWISAM /home/tollgar/database/forwisam\n");
         ASSERT_EQ(db_fifo_init(), 0);
         ASSERT_EQ(db_forw_init(), 0);
-        pending_h23_reset();
+        pending_services_reset();
         message_slots_reset_config();
         banner_config.use_fifo = 0;
         launch_flag = 0;

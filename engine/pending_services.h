@@ -1,6 +1,6 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can steer their answers. Removed as the real modules land
-// (flag letters, media records and message options: message support; the
+// (media records and message options: message support; the
 // schedule fields of the event record: the engine's timers and schedules;
 // ending a message record: stopping messages).
 #pragma once
@@ -10,9 +10,6 @@
 #include <vector>
 
 // ---- message support ----
-// The letter of a stored yes/no option: "Y" for 1, '1' and 'Y'; "C" for 2,
-// '2' and 'C'; "D" for 3, '4' and 'D'; "E" for 4, '5' and 'E'; else "N".
-const char* BannerFlagLetter(int option);
 // The media record of a message: its record number (0 when none); its file
 // path is then in banner_media_path().
 long BannerFindMediaRecord(long message_record, const char* name);
@@ -36,12 +33,12 @@ BannerEventSchedule banner_current_event_schedule();
 void banner_end_message_record(int update_type);
 
 // ---- test control of the stand-ins ----
-struct PendingH23 {
+struct PendingServices {
     long media_record = 0;   // answer of BannerFindMediaRecord
     std::string media_path;  // its file
     BannerEventSchedule schedule;
     std::vector<std::string> options;  // "name=value" texts of the message options
     std::vector<int> ended;            // update types banner_end_message_record saw
 };
-PendingH23& pending_h23();
-void pending_h23_reset();
+PendingServices& pending_services();
+void pending_services_reset();
