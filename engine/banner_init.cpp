@@ -65,8 +65,8 @@ const TableOps k_tables[] = {
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
 // Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0,  7,  9, 10, 12, 8, 11, 5, 14,
-                                             15, 16, 13, 3,  6,  2, 1, 4};
+constexpr int k_open_order[k_table_count] = {0,  7,  9,  10, 12, 8, 11, 5, 14,
+                                             15, 16, 13, 3,  6,  2, 1,  4};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;

@@ -4,9 +4,9 @@
 #include "database/tables/staff.h"
 
 #include "database/tables/staff_lookups.h"
-#include "foundation/strings.h"
 #include "database/tables/staff_table.h"
 #include "database/tables/table_services.h"
+#include "foundation/strings.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ int db_staff_init() {
     // never comes back, so the default stays.
     if (r == 0 && opening && (!staff::remote() || talvik_second_remote_mode)) {
         g_sysadmin_value = STAFF_SYSADMIN_DEFAULT;
-        if (db_staff_find_pin("SYSADMIN  ") > 0) g_sysadmin_value = staff_record()->dsf_sysadmin_value;
+        if (db_staff_find_pin("SYSADMIN  ") > 0)
+            g_sysadmin_value = staff_record()->dsf_sysadmin_value;
         string_copy_max(staff_record()->res_id, db_system_code, 4);
     }
     return r;

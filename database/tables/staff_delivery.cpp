@@ -229,7 +229,8 @@ int staff_has_no_device() {
 
 void staff_flags_from_mask(int mask_value, int* flags) {
     if (!flags) return;
-    for (int i = 0; i < STAFF_DEVICE_FLAG_COUNT; ++i) flags[i] = (mask_value & kFlagOrder[i]) ? 1 : 0;
+    for (int i = 0; i < STAFF_DEVICE_FLAG_COUNT; ++i)
+        flags[i] = (mask_value & kFlagOrder[i]) ? 1 : 0;
 }
 
 int staff_mask_from_flags(const int* flags) {
@@ -244,7 +245,8 @@ int staff_apply_device_switch(const char* text, int mask_value) {
     if (!text) return -1;
     const switch_word* found = nullptr;
     for (const switch_word& w : kSwitchWords)
-        if (std::strstr(text, w.word) || (w.other_spelling && std::strstr(text, w.other_spelling))) {
+        if (std::strstr(text, w.word) ||
+            (w.other_spelling && std::strstr(text, w.other_spelling))) {
             found = &w;
             break;
         }

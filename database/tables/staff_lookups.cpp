@@ -59,8 +59,9 @@ int find_name_once(const char* last_name, const char* first_name) {
             std::memcpy(s.dsf_first_name, first, sizeof first);
             tables::empty(s.dsf_short_name);
         },
-        [&](const _staff& s) { return tables::same(s.dsf_last_name, last) &&
-                                      tables::same(s.dsf_first_name, first); });
+        [&](const _staff& s) {
+            return tables::same(s.dsf_last_name, last) && tables::same(s.dsf_first_name, first);
+        });
 }
 
 // A phone compared with the stored field exactly as the caller gives it.
@@ -100,8 +101,8 @@ bool addressed_by_choice() {
 int db_staff_find_pin(const char* pin) {
     if (!staff_record() || !string_has_text(pin, 11)) return 0;
     // A link user's PIN is looked up among the link system's users.
-    const bool switched = link_is_link_pin(pin) && link_table_in_use() &&
-                          std::strcmp(db_system_code, "~L~") != 0;
+    const bool switched =
+        link_is_link_pin(pin) && link_table_in_use() && std::strcmp(db_system_code, "~L~") != 0;
     if (switched) link_set_system_code();
     char want[11];
     string_copy_pad(want, pin, sizeof want);
@@ -137,7 +138,9 @@ int db_staff_name_in_use(const char* last_name, const char* first_name, const ch
     if (!has_last && !has_first && !has_short) return 0;
     staff_batch_scope batch;
     const int r = find_user(
-        has_last ? 4 : has_first ? 5 : 1,
+        has_last    ? 4
+        : has_first ? 5
+                    : 1,
         [&](_staff& s) {
             std::memcpy(s.dsf_last_name, last, sizeof last);
             std::memcpy(s.dsf_first_name, first, sizeof first);
@@ -240,8 +243,8 @@ int StaffFindTopSupervisor(int start_record, int* depth) {
 int StaffTopSupervisorIsList() {
     if (!staff_record()) return 0;
     const int current = staff::getcur();
-    const int answer =
-        StaffFindTopSupervisor(current, nullptr) == 0 && staff_class_is_list(staff_record()->dsf_class);
+    const int answer = StaffFindTopSupervisor(current, nullptr) == 0 &&
+                       staff_class_is_list(staff_record()->dsf_class);
     db_staff_setcur(current);
     return answer ? 1 : 0;
 }

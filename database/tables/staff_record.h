@@ -24,12 +24,12 @@ struct _staff {
     char dsf_text_90[12];     // carried
     char dsf_name_addition[2];
     uint8_t reserved_104[12];
-    char dsf_text_116[16];  // carried
-    char dsf_class[4];      // user class code
-    char dsf_text_136[31];  // carried
-    char dsf_home_phone[11];  // key 6
-    char dsf_work_phone[16];  // key 7
-    char dsf_text_194[16];    // carried
+    char dsf_text_116[16];       // carried
+    char dsf_class[4];           // user class code
+    char dsf_text_136[31];       // carried
+    char dsf_home_phone[11];     // key 6
+    char dsf_work_phone[16];     // key 7
+    char dsf_text_194[16];       // carried
     char dsf_password_keys[11];  // the password as telephone keypad digits
     char dsf_pin_keys[11];
     char dsf_last_name_keys[19];
@@ -57,8 +57,8 @@ struct _staff {
     uint8_t reserved_566[2];
     int32_t dsf_int_568;  // carried
     uint8_t reserved_572[9];
-    char dsf_text_581[11];   // carried
-    char dsf_text_592[11];   // carried
+    char dsf_text_581[11];    // carried
+    char dsf_text_592[11];    // carried
     char dsf_connection[16];  // dialling connection name (connection table)
     char dsf_email[60];       // lower case (key 2)
     char dsf_first_name_typed[18];

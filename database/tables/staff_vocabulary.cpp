@@ -56,7 +56,7 @@ const char* const staff_class_names[STAFF_CLASS_COUNT] = {
     "User Directory",
 };
 const char* const staff_call_at_codes[STAFF_CALL_AT_COUNT] = {"-", "W", "O", "C", "H",
-                                                               "X", "P", "D", "I"};
+                                                              "X", "P", "D", "I"};
 const char* const staff_call_at_names[STAFF_CALL_AT_COUNT] = {
     " ",
     "Work",
@@ -75,7 +75,7 @@ const char* const staff_system_users[STAFF_SYSTEM_USER_COUNT] = {
 namespace {
 
 constexpr int kClassDir = STAFF_CLASS_COUNT - 1;
-constexpr int kClassList = 10;        // "LST"
+constexpr int kClassList = 10;            // "LST"
 constexpr int kClassListIndividual = 11;  // "QRV"
 
 const char* const kListingCodes[] = {"0", "1", "2", "3"};
@@ -88,13 +88,27 @@ struct code_name {
 };
 
 const code_name kTitles[] = {
-    {"", ""},           {"Mr.", "Mr."},           {"Mrs.", "Mrs."},
-    {"Ms.", "Ms."},     {"RN.", "RN."},           {"LPN.", "LPN."},
-    {"Nurs.", "Nurse."}, {"Dr.", "Dr."},           {"Pat.", "Patient"},
-    {"Prof.", "Prof."}, {"Phd.", "Phd."},         {"Sta.", "Staff"},
-    {"Stu.", "Student"}, {"Elop.", "Elopment"},   {"SocW.", "Social Worker"},
-    {"Staf.", "Staff/Other"}, {"Tech.", "Tech"},  {"Fr.", "Fr."},
-    {"Sr.", "Sr."},     {"Trans", "Transport"},   {"Maint", "Maintenance/Offline"},
+    {"", ""},
+    {"Mr.", "Mr."},
+    {"Mrs.", "Mrs."},
+    {"Ms.", "Ms."},
+    {"RN.", "RN."},
+    {"LPN.", "LPN."},
+    {"Nurs.", "Nurse."},
+    {"Dr.", "Dr."},
+    {"Pat.", "Patient"},
+    {"Prof.", "Prof."},
+    {"Phd.", "Phd."},
+    {"Sta.", "Staff"},
+    {"Stu.", "Student"},
+    {"Elop.", "Elopment"},
+    {"SocW.", "Social Worker"},
+    {"Staf.", "Staff/Other"},
+    {"Tech.", "Tech"},
+    {"Fr.", "Fr."},
+    {"Sr.", "Sr."},
+    {"Trans", "Transport"},
+    {"Maint", "Maintenance/Offline"},
 };
 
 const code_name kAssets[] = {
@@ -197,7 +211,8 @@ int staff_class_is_list(const char* code) {
 
 const char* staff_call_at_name(const char* code) {
     for (int i = 0; i < STAFF_CALL_AT_COUNT; ++i)
-        if (code && std::strncmp(code, staff_call_at_codes[i], 2) == 0) return staff_call_at_names[i];
+        if (code && std::strncmp(code, staff_call_at_codes[i], 2) == 0)
+            return staff_call_at_names[i];
     return staff_call_at_names[1];
 }
 
@@ -270,8 +285,8 @@ void staff_split_full_name(char* full_name, char* first_part, char* last_word) {
 }
 
 int staff_display_name(void* record_copy, int record_number, char* output, int size,
-                       const char* chain_text, const char* deep_chain_text, int long_form,
-                       int mode, int reread, int with_title) {
+                       const char* chain_text, const char* deep_chain_text, int long_form, int mode,
+                       int reread, int with_title) {
     _staff* s = staff_record();
     if (!s || !output || size < 1) return 0;
     const names user(*s);
@@ -289,8 +304,7 @@ int staff_display_name(void* record_copy, int record_number, char* output, int s
         reached_top = StaffFindTopSupervisor(record_number, &depth) == 0;
         if (reached_top) {
             if (chain_text)
-                append(output, size,
-                       depth >= 2 && deep_chain_text ? deep_chain_text : chain_text);
+                append(output, size, depth >= 2 && deep_chain_text ? deep_chain_text : chain_text);
             else
                 append(output, size, "=" + std::string(size_t(std::min(depth, 10)), '>'));
             const names top(*s);

@@ -62,5 +62,5 @@ void staff_split_full_name(char* full_name, char* first_part, char* last_word);
 // staff_vocabulary.cpp. Answers the depth of the supervisor walk, 0 when no
 // walk was made.
 int staff_display_name(void* record_copy, int record_number, char* output, int size,
-                       const char* chain_text, const char* deep_chain_text, int long_form,
-                       int mode, int reread, int with_title);
+                       const char* chain_text, const char* deep_chain_text, int long_form, int mode,
+                       int reread, int with_title);

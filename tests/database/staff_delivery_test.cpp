@@ -40,7 +40,8 @@ TEST(StaffDeliveryRules, SwitchTexts) {
         {"PAGER ON", 0, -1},
         {"home on", 0, -1},  // the words are upper case
     };
-    for (const auto& c : cases) EXPECT_EQ(staff_apply_device_switch(c.text, c.mask), c.result) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(staff_apply_device_switch(c.text, c.mask), c.result) << c.text;
 }
 
 TEST(StaffDeliveryRules, FlagsFollowTheEditingOrder) {
@@ -58,9 +59,9 @@ TEST(StaffDeliveryRules, PagerModeWords) {
     const struct {
         const char* word;
         int bits;
-    } cases[] = {{"PAGERS", 7},   {"NO MSGS", 0},  {"COMM", 1},     {"INH", 2},
-                 {"VANTREL", 4},  {"INH PC", 6},   {"COMM PC", 5},  {"COMM INH", 3},
-                 {"comm", 4096},  {"COMM INHX", 3}, {"", 4096}};
+    } cases[] = {{"PAGERS", 7},  {"NO MSGS", 0},   {"COMM", 1},    {"INH", 2},
+                 {"VANTREL", 4}, {"INH PC", 6},    {"COMM PC", 5}, {"COMM INH", 3},
+                 {"comm", 4096}, {"COMM INHX", 3}, {"", 4096}};
     for (const auto& c : cases) EXPECT_EQ(staff_pager_mode_bits(c.word), c.bits) << c.word;
 }
 
@@ -78,8 +79,10 @@ TEST(StaffDeliveryRules, WorkNumberForms) {
         {"55512345678901", "55512345678901", "55512345678901", "5551234567"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(staff_work_number(c.phone, c.addition), c.dialled) << c.phone << "|" << c.addition;
-        EXPECT_STREQ(staff_work_number_cut(c.phone, c.addition), c.cut) << c.phone << "|" << c.addition;
+        EXPECT_STREQ(staff_work_number(c.phone, c.addition), c.dialled)
+            << c.phone << "|" << c.addition;
+        EXPECT_STREQ(staff_work_number_cut(c.phone, c.addition), c.cut)
+            << c.phone << "|" << c.addition;
     }
 }
 
@@ -98,15 +101,23 @@ TEST_F(DeliveryTest, MaskReadersAndReceiving) {
         reader read;
         int bit;
     } readers[] = {
-        {staff_delivers_device1, 1},    {staff_delivers_device2, 2},  {staff_flag_bit2, 4},
-        {staff_delivers_cell, 8},       {staff_delivers_other, 16},   {staff_delivers_email, 32},
-        {staff_delivers_work, 64},      {staff_delivers_home, 128},   {staff_delivers_active_phone, 256},
-        {staff_delivers_fax, 512},      {staff_delivers_push_to_phone, 1024},
+        {staff_delivers_device1, 1},
+        {staff_delivers_device2, 2},
+        {staff_flag_bit2, 4},
+        {staff_delivers_cell, 8},
+        {staff_delivers_other, 16},
+        {staff_delivers_email, 32},
+        {staff_delivers_work, 64},
+        {staff_delivers_home, 128},
+        {staff_delivers_active_phone, 256},
+        {staff_delivers_fax, 512},
+        {staff_delivers_push_to_phone, 1024},
         {staff_delivers_mobile, 2048},
     };
     for (const auto& r : readers) {
         db_staff_record()->dsf_device_mask = r.bit;
-        for (const auto& other : readers) EXPECT_EQ(other.read(), other.bit == r.bit ? 1 : 0) << r.bit;
+        for (const auto& other : readers)
+            EXPECT_EQ(other.read(), other.bit == r.bit ? 1 : 0) << r.bit;
         EXPECT_EQ(staff_has_no_device(), 0);
     }
     db_staff_record()->dsf_device_mask = 0;
@@ -121,7 +132,11 @@ TEST_F(DeliveryTest, MaskReadersAndReceiving) {
 
 TEST_F(DeliveryTest, DeliveryDescription) {
     add({.kind = "MOBILE APP", .deviceid = "APP7", .owner = "7"});
-    add_user({.pin = "7", .email = "a@b.c", .home = "5550001", .work = "5550002", .device1 = "PG1",
+    add_user({.pin = "7",
+              .email = "a@b.c",
+              .home = "5550001",
+              .work = "5550002",
+              .device1 = "PG1",
               .cell = "5550003"});
     ASSERT_EQ(db_staff_find_pin("7"), 1);
     const struct {
@@ -145,8 +160,13 @@ TEST_F(DeliveryTest, DeliveryDescription) {
 }
 
 TEST_F(DeliveryTest, PhoneForCallAt) {
-    add_user({.pin = "1", .home = "5550001", .work = "5551234567", .addition = "88",
-              .cell = "5550003", .other = "5550004", .call_at = "C"});
+    add_user({.pin = "1",
+              .home = "5550001",
+              .work = "5551234567",
+              .addition = "88",
+              .cell = "5550003",
+              .other = "5550004",
+              .call_at = "C"});
     ASSERT_EQ(db_staff_find_pin("1"), 1);
     string_copy_max(db_staff_record()->dsf_cell_option, "Y", 2);
     string_copy_max(db_staff_record()->dsf_work_option, "N", 2);
@@ -154,14 +174,22 @@ TEST_F(DeliveryTest, PhoneForCallAt) {
         int code, result;
         const char *number, *option;
     } cases[] = {
-        {'W', 1, "5551234567 88", "N"}, {'X', 1, "5551234567 88", "N"}, {'C', 0, "5550003", "Y"},
-        {'D', 0, "5550003", "Y"},       {'H', 0, "5550001", ""},        {'I', 0, "5550001", ""},
-        {'O', 0, "5550004", ""},        {'P', 0, "5550004", ""},        {'A', 0, "5550003", "Y"},
-        {'-', -1, "", ""},              {'Z', -1, "", ""},
+        {'W', 1, "5551234567 88", "N"},
+        {'X', 1, "5551234567 88", "N"},
+        {'C', 0, "5550003", "Y"},
+        {'D', 0, "5550003", "Y"},
+        {'H', 0, "5550001", ""},
+        {'I', 0, "5550001", ""},
+        {'O', 0, "5550004", ""},
+        {'P', 0, "5550004", ""},
+        {'A', 0, "5550003", "Y"},
+        {'-', -1, "", ""},
+        {'Z', -1, "", ""},
     };
     for (const auto& c : cases) {
         char number[30] = "junk", option[2] = "j";
-        EXPECT_EQ(staff_phone_for_call_at(number, sizeof number, option, c.code), c.result) << char(c.code);
+        EXPECT_EQ(staff_phone_for_call_at(number, sizeof number, option, c.code), c.result)
+            << char(c.code);
         EXPECT_STREQ(number, c.number) << char(c.code);
         EXPECT_STREQ(option, c.option) << char(c.code);
     }
@@ -189,7 +217,7 @@ TEST_F(DeliveryTest, ShortenThroughTheDiallingConnection) {
         {"5551234567   ", "LOCAL", "1234567"},
         {"12345", "LOCAL", "12345"},
         {"5551234567", "NONE", "5551234567"},
-        {"5551234567", "WORDS", "5551234567"},       // no count in the text: the longest
+        {"5551234567", "WORDS", "5551234567"},            // no count in the text: the longest
         {"12345678901234567890", "", "567890123456789"},  // the last 16, then cut to 15
     };
     for (const auto& c2 : cases)
@@ -208,20 +236,21 @@ TEST_F(DeliveryTest, CriticalModeNext) {
         int from, include, next;
         const char* number;
     } cases[] = {
-        {"only cell, from work", STAFF_CRITICAL_DEFAULT, "", "5550003", "", "", 'W', 0, 'C', "5550003"},
-        {"only cell, from cell: round the order", STAFF_CRITICAL_DEFAULT, "", "5550003", "", "", 'C', 0,
-         'C', "5550003"},
-        {"no phone at all", STAFF_CRITICAL_DEFAULT, "", "", "", "", 'H', 0, 'H', ""},
-        {"reversed order, only work: the walk ends first", order(4, 3, 2, 1), "5551234567", "", "", "",
-         'O', 0, 'O', ""},
-        {"include the location itself", STAFF_CRITICAL_DEFAULT, "5551234567", "5550003", "", "", 'W', 1,
-         'W', "5551234567          "},
-        {"next after work", STAFF_CRITICAL_DEFAULT, "5551234567", "5550003", "5550001", "", 'W', 0, 'C',
+        {"only cell, from work", STAFF_CRITICAL_DEFAULT, "", "5550003", "", "", 'W', 0, 'C',
          "5550003"},
-        {"unknown letter starts before the first", STAFF_CRITICAL_DEFAULT, "", "", "5550001", "", 'Q', 0,
-         'Q', ""},
-        {"other wraps to work", STAFF_CRITICAL_DEFAULT, "5551234567", "", "", "5550004", 'O', 0, 'W',
-         "5551234567          "},
+        {"only cell, from cell: round the order", STAFF_CRITICAL_DEFAULT, "", "5550003", "", "",
+         'C', 0, 'C', "5550003"},
+        {"no phone at all", STAFF_CRITICAL_DEFAULT, "", "", "", "", 'H', 0, 'H', ""},
+        {"reversed order, only work: the walk ends first", order(4, 3, 2, 1), "5551234567", "", "",
+         "", 'O', 0, 'O', ""},
+        {"include the location itself", STAFF_CRITICAL_DEFAULT, "5551234567", "5550003", "", "",
+         'W', 1, 'W', "5551234567          "},
+        {"next after work", STAFF_CRITICAL_DEFAULT, "5551234567", "5550003", "5550001", "", 'W', 0,
+         'C', "5550003"},
+        {"unknown letter starts before the first", STAFF_CRITICAL_DEFAULT, "", "", "5550001", "",
+         'Q', 0, 'Q', ""},
+        {"other wraps to work", STAFF_CRITICAL_DEFAULT, "5551234567", "", "", "5550004", 'O', 0,
+         'W', "5551234567          "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +292,8 @@ TEST_F(DeliveryTest, CriticalModeMoveFirstRewritesTheUser) {
     EXPECT_EQ(StaffCriticalModeReset(), 0);
     EXPECT_EQ(db_staff_record()->dsf_critical_order, STAFF_CRITICAL_DEFAULT);
     db_staff_setcur(rec);
-    EXPECT_EQ(db_staff_record()->dsf_critical_order, STAFF_CRITICAL_DEFAULT);  // from the last write
+    EXPECT_EQ(db_staff_record()->dsf_critical_order,
+              STAFF_CRITICAL_DEFAULT);  // from the last write
 }
 
 class PagerInUseTest : public StaffTest {
@@ -288,12 +318,12 @@ TEST_F(PagerInUseTest, TableOfCases) {
         int answer;
         const char* pin;
     } cases[] = {
-        {"PG1", 1, "OWNER"},    // the owner carries it as its device 1
-        {"PG2", 1, "OWNER"},    // the owner does not carry it: the owner check still says so
-        {"PG3", 0, ""},         // no owner
-        {"PG4", 0, ""},         // the owner is no user
-        {"PG5", 0, ""},         // the edited user's own device
-        {"PG9", 0, ""},         // no such device
+        {"PG1", 1, "OWNER"},  // the owner carries it as its device 1
+        {"PG2", 1, "OWNER"},  // the owner does not carry it: the owner check still says so
+        {"PG3", 0, ""},       // no owner
+        {"PG4", 0, ""},       // the owner is no user
+        {"PG5", 0, ""},       // the edited user's own device
+        {"PG9", 0, ""},       // no such device
         {"   ", 0, ""},
     };
     for (const auto& c : cases) {
@@ -332,9 +362,15 @@ TEST_F(PagerInUseTest, DeviceOwnerKnownAndEmailOwner) {
     EXPECT_EQ(db_staff_device_owner_known("NONE"), 0);
 
     add({.kind = "EMAIL     ",
-         .deviceid = "E1", .owner = "OWNER", .pager_name = "PG1", .epage = "owner@example.org"});
+         .deviceid = "E1",
+         .owner = "OWNER",
+         .pager_name = "PG1",
+         .epage = "owner@example.org"});
     add({.kind = "EMAIL     ",
-         .deviceid = "E2", .owner = "", .pager_name = "PG3", .epage = "nobody@example.org"});
+         .deviceid = "E2",
+         .owner = "",
+         .pager_name = "PG3",
+         .epage = "nobody@example.org"});
     EXPECT_EQ(db_hard_find_email_owner("owner@other.net"), 1);  // up to the at sign
     EXPECT_EQ(db_hard_find_email_owner("nobody@example.org"), 0);
     EXPECT_EQ(db_hard_find_email_owner("stranger@example.org"), 0);

@@ -24,16 +24,35 @@ class StaffLookupTest : public StaffTest {
   protected:
     void SetUp() override {
         StaffTest::SetUp();
-        add_user({.pin = "1001", .last = "Smith", .first = "Anna", .short_name = "anna",
-                  .email = "anna@x.org", .home = "5550001", .work = "5550101", .addition = "77",
-                  .alt_id = "Ab-12", .message_group = "NIGHT SHIFT"});
-        add_user({.pin = "1002", .last = "Smith", .first = "Bob", .email = "bob@x.org",
-                  .home = "5550002", .work = "5550102", .addition = "78", .alt_id = "cd-34"});
+        add_user({.pin = "1001",
+                  .last = "Smith",
+                  .first = "Anna",
+                  .short_name = "anna",
+                  .email = "anna@x.org",
+                  .home = "5550001",
+                  .work = "5550101",
+                  .addition = "77",
+                  .alt_id = "Ab-12",
+                  .message_group = "NIGHT SHIFT"});
+        add_user({.pin = "1002",
+                  .last = "Smith",
+                  .first = "Bob",
+                  .email = "bob@x.org",
+                  .home = "5550002",
+                  .work = "5550102",
+                  .addition = "78",
+                  .alt_id = "cd-34"});
         add_user({.pin = "1000", .last = "O'Brien", .first = "Dan"});
         add_user({.pin = "_55", .last = "Link", .first = "User"});
         add_user({.pin = "_GPA7", .last = "Guest", .first = "User"});
-        add_user({.pin = "1003", .last = "Jones", .first = "Cara", .email = "cara@x.org",
-                  .home = "5550003", .work = "5550103", .addition = "79", .alt_id = "EF-56",
+        add_user({.pin = "1003",
+                  .last = "Jones",
+                  .first = "Cara",
+                  .email = "cara@x.org",
+                  .home = "5550003",
+                  .work = "5550103",
+                  .addition = "79",
+                  .alt_id = "EF-56",
                   .code = "ABD"});
     }
 };
@@ -76,12 +95,12 @@ TEST_F(StaffLookupTest, EachLookUpAsATableOfCases) {
         {"work addition", db_staff_find_work_addition, "77", "1001"},
         {"work addition, next differs", db_staff_find_work_addition, "7", ""},
         {"work addition, other system", db_staff_find_work_addition, "79", ""},
-        {"alternate id as given", [](const char* t) { return db_staff_find_alternate_id(t, nullptr); },
-         "Ab-12", "1001"},
-        {"alternate id in lower case", [](const char* t) { return db_staff_find_alternate_id(t, nullptr); },
-         "CD-34", "1002"},
-        {"alternate id, other system", [](const char* t) { return db_staff_find_alternate_id(t, nullptr); },
-         "EF-56", ""},
+        {"alternate id as given",
+         [](const char* t) { return db_staff_find_alternate_id(t, nullptr); }, "Ab-12", "1001"},
+        {"alternate id in lower case",
+         [](const char* t) { return db_staff_find_alternate_id(t, nullptr); }, "CD-34", "1002"},
+        {"alternate id, other system",
+         [](const char* t) { return db_staff_find_alternate_id(t, nullptr); }, "EF-56", ""},
         {"alternate id blank", [](const char* t) { return db_staff_find_alternate_id(t, nullptr); },
          " ", "", false},
         {"name upper-cased", name, "smith/anna", "1001"},
@@ -128,12 +147,8 @@ TEST_F(StaffLookupTest, NameInUseStepsOverTheExactMatch) {
     } cases[] = {
         {"Smith", "Anna", "", 1},  // the next one in name order is Smith too
         {"Smith", "Bob", "", 0},   // the next one is another system's
-        {"Smith", "", "", 1},
-        {"Smyth", "", "", 0},
-        {"", "anna", "", 1},
-        {"", "", "ANNA", 1},
-        {"", "", "BOBBY", 0},
-        {"", "", "", 0},
+        {"Smith", "", "", 1},     {"Smyth", "", "", 0}, {"", "anna", "", 1},
+        {"", "", "ANNA", 1},      {"", "", "BOBBY", 0}, {"", "", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.last) + "/" + c.first + "/" + c.short_name);
@@ -154,7 +169,10 @@ TEST_F(StaffLookupTest, LookUpsKeepTheCallersBatchMode) {
 }
 
 TEST_F(StaffLookupTest, BatchLookUpsSeeHiddenUsers) {
-    add_user({.pin = "2000", .last = "Hidden", .first = "Harry", .home = "5559999",
+    add_user({.pin = "2000",
+              .last = "Hidden",
+              .first = "Harry",
+              .home = "5559999",
               .class_list = "SECRET"});
     stafftest::hidden_lists() = {"SECRET"};
     EXPECT_EQ(db_staff_find_pin("2000"), 0);  // the plain look-up is filtered
@@ -194,8 +212,8 @@ TEST_F(StaffLookupTest, SmallAnswersAboutTheCurrentUser) {
 class SupervisorTest : public StaffTest {
   protected:
     // PINs are the letter and the level: "U00" reports to "U01" and so on.
-    std::vector<int> chain(int length, const char* top_reports_to = "", const char* top_class = "MGR",
-                           char letter = 'U') {
+    std::vector<int> chain(int length, const char* top_reports_to = "",
+                           const char* top_class = "MGR", char letter = 'U') {
         std::vector<int> records;
         for (int i = 0; i < length; ++i) {
             char p[12], boss[12];

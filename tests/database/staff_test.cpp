@@ -107,9 +107,7 @@ TEST_F(StaffTest, LongRunOfHiddenUsersOnASmallStack) {
 }
 
 TEST_F(StaffTest, PerUserLimitReadsZeroOrLessAsFifty) {
-    const struct {
-        int stored, limit;
-    } cases[] = {{0, 50}, {-3, 50}, {1, 1}, {120, 120}};
+    const struct { int stored, limit; } cases[] = {{0, 50}, {-3, 50}, {1, 1}, {120, 120}};
     for (const auto& c : cases) {
         db_staff_record()->dsf_user_limit = c.stored;
         EXPECT_EQ(staff_user_limit(), c.limit) << c.stored;
@@ -133,7 +131,7 @@ TEST_F(StaffTest, SysadminValueIsTakenWhenTheTableOpens) {
     EXPECT_EQ(staff_sysadmin_value(), 77);
     EXPECT_EQ(db_staff_record()->res_id, std::string("ABC"));
     EXPECT_EQ(stafftest::rights_calls(), 1);  // the look-up ran through the filter
-    EXPECT_EQ(db_staff_next(), -1);          // key 0 again: the next user is another system's
+    EXPECT_EQ(db_staff_next(), -1);           // key 0 again: the next user is another system's
 }
 
 TEST_F(StaffTest, WorkAreasAreTwoSeparateBuffers) {

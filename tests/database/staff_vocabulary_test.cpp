@@ -44,8 +44,8 @@ TEST(StaffVocabulary, CallAtTable) {
     const struct {
         const char* name;
         int index;
-    } by_name[] = {{"cell", 3},  {"Work D", 5}, {"W", 1},    {"Home   ", 4},
-                   {"", -1},     {"   ", -1},   {"Pager", -1}, {"home do no disturb", 8}};
+    } by_name[] = {{"cell", 3}, {"Work D", 5}, {"W", 1},      {"Home   ", 4},
+                   {"", -1},    {"   ", -1},   {"Pager", -1}, {"home do no disturb", 8}};
     for (const auto& c : by_name) EXPECT_EQ(staff_call_at_index(c.name), c.index) << c.name;
     EXPECT_STREQ(staff_call_at_name("C"), "Cell");
     EXPECT_STREQ(staff_call_at_name("X"), "Work Do No Disturb");
@@ -56,8 +56,8 @@ TEST(StaffVocabulary, CallAtTable) {
 TEST(StaffVocabulary, ListingTable) {
     const struct {
         int character, index;
-    } cases[] = {{1, 1}, {'1', 1}, {'Y', 1}, {'y', 1}, {2, 2}, {'2', 2}, {'U', 2},
-                 {'u', 2}, {3, 3}, {'3', 3}, {'N', 0}, {0, 0}, {'0', 0}};
+    } cases[] = {{1, 1},   {'1', 1}, {'Y', 1}, {'y', 1}, {2, 2}, {'2', 2}, {'U', 2},
+                 {'u', 2}, {3, 3},   {'3', 3}, {'N', 0}, {0, 0}, {'0', 0}};
     for (const auto& c : cases) EXPECT_EQ(staff_listing_index(c.character), c.index) << c.character;
     EXPECT_STREQ(staff_listing_code('y'), "1");
     EXPECT_STREQ(staff_listing_name('u'), "Listed Dialable");
@@ -70,8 +70,9 @@ TEST(StaffVocabulary, ListingTable) {
 TEST(StaffVocabulary, TitlesAndAssets) {
     const struct {
         const char *title, *full;
-    } titles[] = {{"Nurs.", "Nurse."}, {"Nurs. ", "Nurse."}, {"Pat.", "Patient"},
-                  {"Maint", "Maintenance/Offline"}, {"Capt.  ", "Capt."}, {"", ""}};
+    } titles[] = {{"Nurs.", "Nurse."},  {"Nurs. ", "Nurse."},
+                  {"Pat.", "Patient"},  {"Maint", "Maintenance/Offline"},
+                  {"Capt.  ", "Capt."}, {"", ""}};
     char out[40];
     for (const auto& c : titles)
         EXPECT_STREQ(staff_title_full_name(c.title, out, sizeof out), c.full) << c.title;
@@ -116,15 +117,15 @@ TEST_F(DisplayNameTest, GenderFromTitle) {
 }
 
 TEST_F(DisplayNameTest, PlainAndLongForms) {
-    const int ann = add_user({.pin = "1", .last = "Lee", .first = "Ann", .title = "Dr.",
-                              .name_addition = "J"});
+    const int ann =
+        add_user({.pin = "1", .last = "Lee", .first = "Ann", .title = "Dr.", .name_addition = "J"});
     const int room = add_user({.pin = "2", .last = "Room 12", .first = "East", .klass = "ROM"});
     const struct {
         int record, key, long_form, title;
         const char* shown;
     } cases[] = {
-        {ann, 0, 0, 0, "Lee, Ann"},      {ann, 0, 1, 0, "Lee, Ann, J"},
-        {ann, 0, 0, 1, "Dr. Lee, Ann"},  {ann, 5, 0, 0, "Ann Lee"},
+        {ann, 0, 0, 0, "Lee, Ann"},        {ann, 0, 1, 0, "Lee, Ann, J"},
+        {ann, 0, 0, 1, "Dr. Lee, Ann"},    {ann, 5, 0, 0, "Ann Lee"},
         {ann, 16, 1, 1, "Dr. Ann Lee, J"}, {room, 0, 0, 0, "Room 12 East"},
         {room, 0, 1, 0, "Room 12 East"},
     };
@@ -133,8 +134,8 @@ TEST_F(DisplayNameTest, PlainAndLongForms) {
         db_staff_setcur(c.record);
         char out[60];
         _staff copy{};
-        EXPECT_EQ(staff_display_name(&copy, c.record, out, sizeof out, nullptr, nullptr, c.long_form,
-                                     'N', 0, c.title),
+        EXPECT_EQ(staff_display_name(&copy, c.record, out, sizeof out, nullptr, nullptr,
+                                     c.long_form, 'N', 0, c.title),
                   0);
         EXPECT_STREQ(out, c.shown);
         EXPECT_EQ(std::memcmp(&copy, db_staff_record(), sizeof copy), 0);
@@ -149,7 +150,10 @@ TEST_F(DisplayNameTest, SupervisorChainModes) {
     add_user({.pin = "TOP", .last = "Boss", .first = "Big", .title = "Mr."});
     add_user({.pin = "MID", .last = "Middle", .first = "Mo", .reports_to = "TOP"});
     const int low = add_user({.pin = "LOW", .last = "Low", .first = "Lu", .reports_to = "MID"});
-    const int loop = add_user({.pin = "LOOP", .last = "Round", .first = "Ro", .reports_to = "LOOP",
+    const int loop = add_user({.pin = "LOOP",
+                               .last = "Round",
+                               .first = "Ro",
+                               .reports_to = "LOOP",
                                .name_addition = "R"});
     const struct {
         int record, mode;
@@ -159,7 +163,8 @@ TEST_F(DisplayNameTest, SupervisorChainModes) {
     } cases[] = {
         {low, 'C', nullptr, nullptr, 0, 1, 2, "Low, Lu=>>Boss, Big"},
         {low, 'Y', " reports to ", nullptr, 0, 1, 2, "Low, Lu reports to Boss, Big"},
-        {low, 'D', " to ", " via the chain to ", 1, 1, 2, " Low, Lu via the chain to Mr. Boss, Big"},
+        {low, 'D', " to ", " via the chain to ", 1, 1, 2,
+         " Low, Lu via the chain to Mr. Boss, Big"},
         {low, 'E', nullptr, nullptr, 0, 0, 2, "Low, Lu=>>Boss, Big"},
         {loop, 'C', nullptr, nullptr, 0, 1, 0, "Round, Ro, R"},  // broken: the long form
         {low, 'N', nullptr, nullptr, 0, 1, 0, "Low, Lu"},

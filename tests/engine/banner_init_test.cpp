@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/link/link_state.h"
 #include "database/link/tio.h"
 #include "database/isam/sqlite_engine.h"
@@ -48,7 +49,7 @@ TEST_F(BannerInitOverLink, TablesOpenAgainstTheServer) {
     EXPECT_EQ(g_exit_code, -1);
     EXPECT_EQ(tio_link_failed(), 0);
     EXPECT_NE(db_syspa_record(), nullptr);
-    EXPECT_NE(db_staff_record(), nullptr);  // opened without a request of its own
+    EXPECT_NE(db_staff_record(), nullptr);           // opened without a request of its own
     EXPECT_EQ(banner_get_hardware_list(), nullptr);  // a client's list waits for the sync
     banner_close_databases();
     EXPECT_EQ(db_staff_record(), nullptr);
