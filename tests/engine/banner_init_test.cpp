@@ -1,5 +1,6 @@
 // The engine's table opening at start-up, over a live link to a scripted
-// server: it succeeds, and a failure is told apart by its cause.
+// server: it succeeds, and a failure is told apart by its cause; on the local
+// engine the staff table opens from its configuration key.
 #include "engine/banner_init.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/link/link_state.h"
 #include "database/link/tio.h"
-#include "database/isam/sqlite_engine.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
 #include "engine/hardware_list.h"
