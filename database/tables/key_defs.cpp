@@ -157,7 +157,9 @@ constexpr key_def kGschKeys[] = {
 // addition 360/16. The trailing fields follow the look-ups' hints (a field
 // they clear comes next, so the find starts before every stored value):
 //  key 0: PIN, then the password, whose first byte the PIN look-up clears
-//  key 4: both names, then the short name, which the name test fills too
+//  key 4: both names only: the name-in-use test fills the short name as
+//         well, and a short name in the key would let its find pass over
+//         the very user it asks about
 //  key 5: first name, then the last name it clears
 //  key 6: home phone, then the PIN it clears
 //  key 16: the list, then both names it clears
@@ -166,7 +168,7 @@ constexpr key_def kStafKeys[] = {
     {1, 2, {{0, 4}, {15, 11}}},
     {2, 2, {{0, 4}, {619, 60}}},
     {3, 2, {{0, 4}, {42, 11}}},
-    {4, 4, {{0, 4}, {53, 19}, {72, 18}, {15, 11}}},
+    {4, 3, {{0, 4}, {53, 19}, {72, 18}}},
     {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
     {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
     {7, 2, {{0, 4}, {178, 16}}},

@@ -147,6 +147,7 @@ TEST_F(StaffLookupTest, NameInUseStepsOverTheExactMatch) {
     } cases[] = {
         {"Smith", "Anna", "", 1},  // the next one in name order is Smith too
         {"Smith", "Bob", "", 0},   // the next one is another system's
+        {"Smith", "Anna", "ZED", 1},  // a short name does not move the find past Anna
         {"Smith", "", "", 1},     {"Smyth", "", "", 0}, {"", "anna", "", 1},
         {"", "", "ANNA", 1},      {"", "", "BOBBY", 0}, {"", "", "", 0},
     };

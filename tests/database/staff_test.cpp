@@ -9,6 +9,7 @@
 #include <string>
 
 #include "database/tables/staff.h"
+#include "database/tables/staff_table.h"
 #include "tests/database/staff_fixture.h"
 
 namespace {
@@ -84,12 +85,14 @@ TEST_F(StaffTest, LongRunOfHiddenUsersOnASmallStack) {
     // Each hidden user costs one engine move in a loop, not a nested call:
     // thousands of them fit the stack of a small thread.
     constexpr int kHidden = 3000;
+    staff::lock();  // one transaction for the seeds
     for (int i = 0; i < kHidden; ++i) {
         char p[12];
         std::snprintf(p, sizeof p, "H%05d", i);
         add_user({.pin = p, .class_list = "HIDDEN"});
     }
     add_user({.pin = "Z1", .class_list = "SHOWN"});
+    staff::unlock();
     stafftest::hidden_lists() = {"HIDDEN"};
     stafftest::rights_calls() = 0;
 
