@@ -17,7 +17,7 @@
 #include <ctime>
 #include <new>
 
-#include "database/pending_h10.h"
+#include "database/tables/staff_lookups.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"

@@ -177,6 +177,33 @@ constexpr key_def kGschKeys[] = {
     {0, 4, {{0, 4}, {4, 11}, {15, 12}, {27, 8}}},
 };
 
+// Staff table (_staff). Every key starts with the system code, then the
+// fields the look-ups fill: PIN 42/11, password 4/11, short name 15/11,
+// e-mail 619/60, last name 53/19, first name 72/18, home phone 167/11, work
+// phone 178/16, alternate id 932/21, list membership 956/31, work number
+// addition 360/16. The trailing fields follow the look-ups' hints (a field
+// they clear comes next, so the find starts before every stored value):
+//  key 0: PIN, then the password, whose first byte the PIN look-up clears
+//  key 4: both names only: the name-in-use test fills the short name as
+//         well, and a short name in the key would let its find pass over
+//         the very user it asks about
+//  key 5: first name, then the last name it clears
+//  key 6: home phone, then the PIN it clears
+//  key 16: the list, then both names it clears
+constexpr key_def kStafKeys[] = {
+    {0, 3, {{0, 4}, {42, 11}, {4, 11}}},
+    {1, 2, {{0, 4}, {15, 11}}},
+    {2, 2, {{0, 4}, {619, 60}}},
+    {3, 2, {{0, 4}, {42, 11}}},
+    {4, 3, {{0, 4}, {53, 19}, {72, 18}}},
+    {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
+    {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
+    {7, 2, {{0, 4}, {178, 16}}},
+    {15, 2, {{0, 4}, {932, 21}}},
+    {16, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {18, 2, {{0, 4}, {360, 16}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -188,7 +215,7 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
     {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
     {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
-    {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {7, "STAF", "STAFISAM", 1116, KEYS(kStafKeys)},
     {8, "BANN", "BANNISAM", 2688, KEYS(kBannKeys)},
     {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
     {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},
