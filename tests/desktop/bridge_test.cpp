@@ -332,6 +332,62 @@ TEST(Sounds, EveryNamedSoundIsBuiltIn) {
     EXPECT_EQ(desktop::sound_letter_name('J'), nullptr);
 }
 
+// Records what the player starts and stops instead of sounding it; a sound
+// "ends" when the test deletes its object.
+struct RecordingSoundOutput : SoundOutput {
+    QObject* start(const QUrl& url) override {
+        auto* playing = new QObject;
+        playing->setObjectName(url.fileName());
+        events.push_back("start:" + url.fileName().toStdString());
+        live.push_back(playing);
+        return playing;
+    }
+    void stop(QObject* playing) override {
+        events.push_back("stop:" + playing->objectName().toStdString());
+    }
+    std::vector<std::string> events;
+    std::vector<QPointer<QObject>> live;
+    ~RecordingSoundOutput() override {
+        for (auto& p : live) delete p.data();
+    }
+};
+
+// Two alert sounds in a row: the first is stopped before the second starts,
+// for named sounds and files alike; a sound that has ended is not stopped.
+// Queued files keep their own channel and its busy rule.
+TEST(Sounds, ANewAlertSoundStopsTheOneStillPlaying) {
+    qt_app();
+    auto out = std::make_shared<RecordingSoundOutput>();
+    QtSoundPlayer player(out);
+    const auto root = make_desktop_root();
+    root->write("alarm.wav", "RIFF");
+    const std::string file = root->file("alarm.wav");
+
+    ASSERT_TRUE(player.play_named("APP_LOCKDOWN"));
+    ASSERT_TRUE(player.play_named("APP_ALL_CLEAR"));
+    ASSERT_TRUE(player.play_file(file));
+    EXPECT_EQ(out->events,
+              (std::vector<std::string>{"start:APP_LOCKDOWN.wav", "stop:APP_LOCKDOWN.wav",
+                                        "start:APP_ALL_CLEAR.wav", "stop:APP_ALL_CLEAR.wav",
+                                        "start:alarm.wav"}));
+    out->events.clear();
+    delete out->live.back().data();  // the file has ended
+    ASSERT_TRUE(player.play_named("PAGERTONE"));
+    EXPECT_EQ(out->events, std::vector<std::string>{"start:PAGERTONE.wav"});
+
+    // Queued files: a second one waits while the first plays, an
+    // interrupting one stops it; neither touches the alert sound.
+    out->events.clear();
+    ASSERT_TRUE(player.play_queued_file(file, false));
+    EXPECT_FALSE(player.play_queued_file(file, false));
+    ASSERT_TRUE(player.play_queued_file(file, true));
+    EXPECT_EQ(out->events, (std::vector<std::string>{"start:alarm.wav", "stop:alarm.wav",
+                                                     "start:alarm.wav"}));
+    delete out->live.back().data();
+    EXPECT_TRUE(player.play_queued_file(file, false));
+    forget_desktop_root();
+}
+
 }  // namespace
 
 namespace {
