@@ -350,14 +350,20 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
             OnNewText();
             return 1;
         case desktop::kWmUser + 2:
+            enabled_ = int(wparam);
             if (wparam) {
                 tray_->ShowTrayIcon();
+                // Without a tray icon to open it from, the sign the user
+                // switched to shows the alert that is active at once.
+                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) &&
+                    !dialog_->isVisible())
+                    ShowAndStart();
             } else {
-                CSystemTray::HideToTray(dialog_.get());
+                // Switched off: hidden, with or without a tray.
+                dialog_->hide();
                 tray_->HideTrayIcon();
                 ticker_->Stop();
             }
-            enabled_ = int(wparam);
             return 1;
         case desktop::kWmUser + 3:
             tray_->SetTipText("Vantrel - Connected");

@@ -338,10 +338,16 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     log_set_sign_log_sink(bridge::sign_log_sink);
 
     tray_->Create(this, kTrayNotify, "Virtual Sign Control", 14, true);
-    if (options_.HasOption("debug"))
+    if (options_.HasOption("debug")) {
         tray_->ShowTrayIcon();
-    else
+        // No tray icon to open the dialog from: debug shows it at once.
+        if (!CSystemTray::TrayAvailable()) {
+            window_may_show_ = 1;
+            CSystemTray::RestoreFromTray(&ui_->dialog);
+        }
+    } else {
         tray_->HideTrayIcon();
+    }
 
     if (!home_page_url(options_.GetOptionValue("server_ip"), &home_page_)) home_page_.clear();
 
@@ -708,8 +714,17 @@ void CTellmarDlg::watchdog_tick() {
 
 void CTellmarDlg::on_debug_window(uintptr_t value) {
     window_may_show_ = 1;
+    const bool debug = value == 1 || value == 2;
+    if (!CSystemTray::TrayAvailable()) {
+        // No tray icon to reach the dialog by: debug shows it, its end hides it.
+        if (debug)
+            CSystemTray::RestoreFromTray(&ui_->dialog);
+        else
+            ui_->dialog.hide();
+        return;
+    }
     CSystemTray::HideToTray(&ui_->dialog);
-    if (value == 1 || value == 2)
+    if (debug)
         tray_->ShowTrayIcon();
     else
         tray_->HideTrayIcon();

@@ -328,8 +328,14 @@ intptr_t CVSignDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lpa
         case desktop::kWmUser + 8:
             if (wparam) {
                 tray_->ShowTrayIcon();
+                // Without a tray icon to open it from, the sign the user
+                // switched to shows the alert that is active at once.
+                if (!CSystemTray::TrayAvailable() && (last_flags_ & 4) && list_->count() > 0 &&
+                    !dialog_->isVisible())
+                    CSystemTray::RestoreFromTray(dialog_.get());
             } else {
-                CSystemTray::HideToTray(dialog_.get());
+                // Switched off: hidden, with or without a tray.
+                dialog_->hide();
                 tray_->HideTrayIcon();
             }
             enabled_ = int(wparam);

@@ -186,6 +186,7 @@ TEST_F(BridgeTest, SignLogReceivesLogLinesFromEveryThread) {
 }
 
 TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {
+    CSystemTray::set_tray_available_for_tests(1);
     CTellmarDlg& d = start({});
     EXPECT_TRUE(d.tray()->hidden());
     bridge::GuiSetDebug(0);
@@ -197,6 +198,7 @@ TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {
     EXPECT_TRUE(d.tray()->hidden());
     bridge::GuiSetDebug(0);
     EXPECT_TRUE(d.tray()->hidden());
+    CSystemTray::set_tray_available_for_tests(-1);
 }
 
 TEST_F(BridgeTest, SettingsStoreAndFetch) {

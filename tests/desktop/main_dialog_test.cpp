@@ -311,6 +311,24 @@ TEST_F(MainDialogTest, DebugOptionShowsTheTrayIconAndADoubleClickTheWindow) {
     CSystemTray::set_tray_available_for_tests(-1);
 }
 
+// Without a notification area "-debug" shows the dialog itself, a minimise
+// keeps it on the screen, and the monitor's debug switch hides and shows it.
+TEST_F(MainDialogTest, WithoutATrayDebugShowsTheDialogAndItStaysReachable) {
+    CSystemTray::set_tray_available_for_tests(0);
+    CTellmarDlg& d = start({"-debug"});
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.OnSysCommand(0xF020);  // SC_MINIMIZE
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    EXPECT_TRUE(d.widget()->isMinimized());
+    const unsigned debug = desktop::register_window_message("_CORLIX_CLIENT_DEBUG_");
+    d.send(debug, 0);
+    EXPECT_FALSE(d.widget()->isVisible());
+    d.send(debug, 1);
+    EXPECT_TRUE(d.widget()->isVisible());
+    CSystemTray::set_tray_available_for_tests(-1);
+}
+
 TEST_F(MainDialogTest, WithoutDebugTheTrayIconStaysAway) {
     CSystemTray::set_tray_available_for_tests(1);
     CTellmarDlg& d = start({"-nodebug"});

@@ -211,6 +211,45 @@ TEST_F(SignWindowsTest, ListSignFlagsEnableAndLineLimit) {
     EXPECT_FALSE(close.isAccepted());
 }
 
+// Without a notification area no sign hides where the user cannot reach it:
+// switching from the ticker to the list sign shows the active alert at once,
+// and a minimise or the end of the alerts leaves the sign minimised.
+TEST_F(SignWindowsTest, WithoutATrayTheSignsStayReachable) {
+    CSystemTray::set_tray_available_for_tests(0);
+    start({"-server_ip", "h"});
+    GuiScrollingSignShow();
+    ASSERT_NE(scrolling(), nullptr);
+    ASSERT_NE(list(), nullptr);
+    hardware_set_slot_line(device_, 0, "xFIRE IN BUILDING A");
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    EXPECT_TRUE(scrolling()->widget()->isVisible());
+    EXPECT_FALSE(list()->widget()->isVisible());
+
+    // "Virtual Sign" from the ticker's menu.
+    scrolling()->ticker()->OnCommand(CScrollingVSignStaticText::kCmdVirtualSign);
+    ASSERT_TRUE(pump_until([&] { return list()->widget()->isVisible(); }));
+    EXPECT_FALSE(scrolling()->widget()->isVisible());
+    EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"FIRE IN BUILDING A"});
+
+    // A minimise keeps it on the screen, minimised.
+    list()->send(0x0112, 0xF020);
+    EXPECT_TRUE(list()->widget()->isVisible());
+    EXPECT_TRUE(list()->widget()->isMinimized());
+    // And back to the ticker: it shows the alert again.
+    list()->widget()->showNormal();
+    list()->list()->OnCommand(CVSignListBox::kCmdScrollingSign);
+    ASSERT_TRUE(pump_until([&] { return scrolling()->widget()->isVisible(); }));
+    EXPECT_FALSE(list()->widget()->isVisible());
+    // The end of the alerts (flag 2) minimises the ticker instead of hiding it.
+    bridge::GuiVirtualSignDisplay(device_, "0", 2);
+    desktop::pump_messages();
+    ASSERT_TRUE(pump_until([&] { return scrolling()->widget()->isMinimized(); }));
+    EXPECT_TRUE(scrolling()->widget()->isVisible());
+    CSystemTray::set_tray_available_for_tests(1);
+}
+
 TEST_F(SignWindowsTest, ListSignSettingsRecord) {
     CVSignDlg* w = own_list();
     ASSERT_NE(w, nullptr);
