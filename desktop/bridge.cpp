@@ -73,8 +73,11 @@ int list_sign_flag() {
 }
 
 void deliver_pending(desktop::MessageWindow& dialog) {
-    dialog.kill_timer(101);
     std::lock_guard<std::mutex> g(g_pending_lock);
+    // A display that came after this fire was due killed timer 101 under
+    // this lock and set it again: what it left waits for its own second.
+    if (!dialog.timer_still_current(101)) return;
+    dialog.kill_timer(101);
     dialog.send(kVirtualSignFlags, uintptr_t(g_pending_flags), 0);
     g_pending_flags = 0;
     for (const std::u16string& line : g_slots)

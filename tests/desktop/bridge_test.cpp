@@ -143,6 +143,40 @@ TEST_F(BridgeTest, OnlyTheLastCommandOfABurstReachesTheListSign) {
     EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:SPEAKERTONE1"});
 }
 
+// A display that comes between timer 101's due check and its handler (the
+// engine's thread kills and sets the timer again just then) is not delivered
+// by that stale fire: it waits for its own second and arrives once.
+_hardware* g_hook_device = nullptr;
+TEST_F(BridgeTest, AStaleTimerFireDoesNotDeliverEarly) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    ASSERT_NE(list(), nullptr);
+    hardware_set_slot_line(device_, 0, ">one");
+    hardware_set_slot_line(device_, 1, ">two");
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
+    g_hook_device = device_;
+    desktop::set_timer_fire_hook_for_tests([](unsigned id) {
+        if (id != 101) return;
+        desktop::set_timer_fire_hook_for_tests(nullptr);
+        bridge::GuiVirtualSignDisplay(g_hook_device, "1", 4);
+    });
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    desktop::set_timer_fire_hook_for_tests(nullptr);
+    EXPECT_EQ(list()->flag_messages(), 0);
+    EXPECT_TRUE(dlg_->timer_active(101));
+    platform::clock_advance_ms(999);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 0);
+    platform::clock_advance_ms(1);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 1);
+    EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"two"});
+    platform::clock_advance_ms(5000);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 1);
+}
+
 // The display command comes from the engine's thread while the GUI thread
 // runs its timer: sounds are sent outside the pending-text lock.
 TEST_F(BridgeTest, DisplayFromTheEngineThread) {
