@@ -1,6 +1,7 @@
 #include "desktop/tellmar_dlg.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "desktop/bitmap_picture.h"
 #include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
+#include "desktop/end_signals.h"
 #include "desktop/log_view.h"
 #include "desktop/main_window_layout.h"
 #include "desktop/ping_client.h"
@@ -48,6 +50,8 @@ constexpr unsigned kButtonStop = 114;
 constexpr unsigned kButtonClose = 18;
 constexpr unsigned kButtonPing = 17;
 constexpr unsigned kTimerPending = 101;
+// A caught SIGTERM or SIGHUP (wParam: the signal), posted by the signal pipe.
+constexpr unsigned kEndSignal = desktop::kWmApp + 20;
 constexpr unsigned kTimerWatchdog = 102;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kSysAbout = 16;
@@ -148,7 +152,8 @@ bool home_page_url(const std::string& server_ip, std::string* url) {
 CTellmarDlg::CTellmarDlg()
     : ui_(std::make_unique<TellmarUi>(&window_may_show_)),
       tray_(std::make_unique<CSystemTray>()),
-      ping_(std::make_unique<PingRunner>()) {
+      ping_(std::make_unique<PingRunner>()),
+      end_signals_(std::make_unique<EndSignals>()) {
     msg_.start = desktop::register_window_message("_CORLIX_CLIENT_START_");
     msg_.stop = desktop::register_window_message("_CORLIX_CLIENT_STOP_");
     msg_.close = desktop::register_window_message("_CORLIX_CLIENT_CLOSE_");
@@ -166,6 +171,7 @@ CTellmarDlg::~CTellmarDlg() {
         bridge::clear_main_dialog();
         log_set_sign_log_sink(nullptr);
     }
+    end_signals_.reset();
     // The ping thread ends before anything it reaches goes.
     ping_stop_ = 1;
     ping_.reset();
@@ -281,6 +287,10 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(app, &QGuiApplication::commitDataRequest, &d,
                          [self](QSessionManager&) { self.post(desktop::kWmEndSession, 1); });
+
+    // A logout, a service stop or a script's kill ends the session cleanly.
+    if (!end_signals_->install([self](int signal) { self.post(kEndSignal, uintptr_t(signal)); }))
+        log_printf(3, 0, "", "SIGTERM and SIGHUP cannot be caught: they end tgsign at once.");
 
     CreateBannerEvents();
     CreateBannerMutex();
@@ -624,6 +634,16 @@ void CTellmarDlg::OnClose() {
     if (!session_ending_) destroy_window();
 }
 
+void CTellmarDlg::OnEndSignal(int signal) {
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    char line[120];
+    std::snprintf(line, sizeof line, "tgsign received %s: saving and stopping before it ends.",
+                  name);
+    verbose_log_write(line);
+    log_printf(3, 0, "", "%s", line);
+    if (!destroyed_) OnEndSession();
+}
+
 void CTellmarDlg::OnEndSession() {
     session_ending_ = true;
     OnClose();
@@ -769,6 +789,9 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
             return 0;
         case desktop::kWmEndSession:
             OnEndSession();
+            return 0;
+        case kEndSignal:
+            OnEndSignal(int(wparam));
             return 0;
         case kPing:
             OnPing(int(wparam), int(lparam));
