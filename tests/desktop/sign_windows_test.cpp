@@ -17,6 +17,11 @@
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
 #include "platform/registry.h"
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -538,12 +543,13 @@ TEST_F(SignWindowsTest, TickerPropertiesApplyAndPersist) {
     CScrollingVSignDlg* w = own_ticker();
     ASSERT_NE(w, nullptr);
     CScrollingVSignStaticText::run_properties = [](CScrollTextPropsDialog& d) {
-        EXPECT_EQ(d.speed_edit()->text(), QStringLiteral("2"));
-        d.speed_edit()->setText(QStringLiteral("150"));
+        // Speed 2 moves the text 120 pixels a second.
+        EXPECT_EQ(d.speed_edit()->text(), QStringLiteral("120"));
+        d.speed_edit()->setText(QStringLiteral("6001"));
         d.OnOK();  // out of range: the dialog stays open with the message
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(d.range_message(), "Please enter an integer between 0 and 100.");
-        d.speed_edit()->setText(QStringLiteral("100"));
+        EXPECT_EQ(d.range_message(), "Please enter an integer between 0 and 6000.");
+        d.speed_edit()->setText(QStringLiteral("6000"));
         d.OnBackgroundPicked(0x00FFFF);
         d.OnOK();
         return d.result() == QDialog::Accepted ? 1 : 2;
@@ -561,10 +567,64 @@ TEST_F(SignWindowsTest, TickerPropertiesApplyAndPersist) {
     QCloseEvent close;
     QApplication::sendEvent(&d, &close);
     EXPECT_FALSE(close.isAccepted());
-    d.speed_edit()->setText(QStringLiteral("0"));
-    d.OnOK();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.GetSpeed(), 0);
+    // A typed rate becomes the nearest speed, at least 1.
+    struct Case {
+        const char* typed;
+        int speed;
+    } cases[] = {{"0", 1}, {"29", 1}, {"89", 1}, {"90", 2}, {"150", 3}, {"5970", 100}};
+    for (const Case& c : cases) {
+        d.speed_edit()->setText(QString::fromLatin1(c.typed));
+        d.OnOK();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << c.typed;
+        EXPECT_EQ(d.GetSpeed(), c.speed) << c.typed;
+    }
+}
+
+// Every text of both dialogs fits its control, at a small and a large
+// desktop font: each button, static and the speed edit (at the top speed)
+// is at least as wide as its text, and the preview as its sample.
+TEST_F(SignWindowsTest, PropertyDialogTextsFitTheirControlsAtTwoFontSizes) {
+    const QFont desktop_font = QApplication::font();
+    for (const int points : {8, 16}) {
+        SCOPED_TRACE(points);
+        QFont f = desktop_font;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+        for (const int large_preview : {0, 1}) {
+            const LOGFONTW chosen =
+                desktop::point_font(u"Arial", large_preview ? 720 : 160);
+            CScrollTextPropsDialog scrolling(nullptr, chosen, 255, 0, 100);
+            CTextPropsDialog plain(nullptr, chosen, 255, 0);
+            for (QDialog* d : {static_cast<QDialog*>(&scrolling), static_cast<QDialog*>(&plain)}) {
+                d->show();
+                d->layout()->activate();
+                for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                    const int text = b->fontMetrics().horizontalAdvance(b->text());
+                    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+                    EXPECT_GE(b->width(), text + icon + 8) << b->text().toStdString();
+                }
+                std::vector<COXStaticText*> statics{static_cast<CTextPropsDialog*>(d)->heading()};
+                if (d == &scrolling) {
+                    statics.push_back(scrolling.speed_label());
+                    statics.push_back(scrolling.unit_label());
+                }
+                for (COXStaticText* t : statics) {
+                    EXPECT_GE(t->width(), t->image_size().width())
+                        << QString::fromStdU16String(t->GetFullText()).toStdString();
+                    EXPECT_GE(t->height(), t->image_size().height());
+                }
+                auto* preview = static_cast<CTextPropsDialog*>(d)->preview();
+                const QFontMetrics pm(preview->font());
+                EXPECT_GE(preview->contentsRect().width(), pm.horizontalAdvance(preview->text()));
+                EXPECT_GE(preview->contentsRect().height(), pm.height());
+                d->hide();
+            }
+            QLineEdit* e = scrolling.speed_edit();
+            EXPECT_EQ(e->text(), QStringLiteral("6000"));
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 8);
+        }
+    }
+    QApplication::setFont(desktop_font);
 }
 
 TEST_F(SignWindowsTest, StaticTextProperties) {
