@@ -124,6 +124,13 @@ int GuiSignLogAppend(const char* text) {
     return int(d.send_text(kSignLogAppend, text));
 }
 
+int GuiSignLogAlert(const char* text) {
+    if (!text) return 0;
+    desktop::WindowRef d = bridge::main_dialog();
+    if (!d.valid()) return 0;
+    return int(d.send_text(kSignLogAlert, text));
+}
+
 void GuiShowChosenSign() {
     if (bridge::list_sign_flag())
         GuiVirtualSignShow();
@@ -316,6 +323,7 @@ void register_services() {
     b.set_debug = bridge::GuiSetDebug;
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
+    b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {

@@ -796,10 +796,15 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
         case kPing:
             OnPing(int(wparam), int(lparam));
             return 1;
-        case kSignLogAppend: {
+        case kSignLogAppend:
+        case kSignLogAlert: {
             const char* text = reinterpret_cast<const char*>(wparam);
-            if (text && ui_->sign_log)
-                ui_->sign_log->AddLine(QString::fromStdU16String(desktop::ansi_to_utf16(text)));
+            if (!text || !ui_->sign_log) return 1;
+            const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
+            if (message == kSignLogAlert)
+                ui_->sign_log->AddAlertLine(line);
+            else
+                ui_->sign_log->AddLine(line);
             return 1;
         }
         case kWmSysCommand:

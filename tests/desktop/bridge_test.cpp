@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "desktop/log_view.h"
 #include "desktop/port_windows.h"
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/sound_letters.h"
@@ -217,6 +218,24 @@ TEST_F(BridgeTest, SignLogReceivesLogLinesFromEveryThread) {
     }
     EXPECT_TRUE(gui);
     EXPECT_TRUE(engine);
+}
+
+// An alert line of the engine lands in the Sign Log in the alert colours and
+// keeps them when the user gives the log other colours.
+TEST_F(BridgeTest, AlertLinesKeepTheirColoursInTheSignLog) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    ASSERT_EQ(bridge::GuiSignLogAppend("plain line"), 1);
+    const char* notice = "An alert arrived that could not be read (device DESK SIGN)";
+    ASSERT_TRUE(recording_engine_run([notice] { GuiSignLogAlert(notice); }));
+    CSignLogHistoryCtrl* log = d.sign_log_view();
+    ASSERT_GE(log->count(), 2);
+    const int last = log->count() - 1;
+    EXPECT_EQ(log->lines()[size_t(last)].toStdString(), notice);
+    EXPECT_EQ(log->line_text_color(last), COXHistoryCtrl::kAlertText);
+    EXPECT_EQ(log->line_background_color(last), COXHistoryCtrl::kAlertBackground);
+    log->SetLogColors(0x000000, 0xFFFFFF);
+    EXPECT_EQ(log->line_background_color(last), COXHistoryCtrl::kAlertBackground);
+    EXPECT_EQ(log->line_background_color(last - 1), 0xFFFFFFu);
 }
 
 TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {

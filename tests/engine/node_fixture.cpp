@@ -50,6 +50,7 @@ void NodeTest::SetUp() {
     b.sign_set_title = [](const char* text) { desktop().titles.emplace_back(text ? text : ""); };
     b.virtual_pager_show = [] { ++desktop().pager_shown; };
     b.show_chosen_sign = [] { ++desktop().chosen_sign_shown; };
+    b.sign_log_alert = [](const char* line) { desktop().alert_lines.emplace_back(line); };
     gui_bridge_register(b);
     // The display settings the display command applies (the banner main
     // hands them to the desktop).
