@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_convert.h"
@@ -92,6 +94,9 @@ CScrollingVSignStaticText::CScrollingVSignStaticText(QWidget* parent)
     menu_->addSeparator();
     QAction* props = menu_->addAction(QStringLiteral("Properties"));
     props->setData(int(kCmdProperties));
+    // The items' pictures: the other kind of sign and the properties sheet.
+    sign->setIcon(QIcon(desktop_bitmap(237)));
+    props->setIcon(QIcon(desktop_bitmap(143)));
     QObject::connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
         if (a->data().isValid()) OnCommand(a->data().toInt());
     });

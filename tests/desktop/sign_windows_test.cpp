@@ -18,6 +18,8 @@
 #include "foundation/log.h"
 #include "platform/registry.h"
 #include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,6 +255,41 @@ TEST_F(SignWindowsTest, WithoutATrayTheSignsStayReachable) {
     ASSERT_TRUE(pump_until([&] { return scrolling()->widget()->isMinimized(); }));
     EXPECT_TRUE(scrolling()->widget()->isVisible());
     CSystemTray::set_tray_available_for_tests(1);
+}
+
+// A first start places the list sign mid-screen; its first line in a large
+// font shows whole, the window grown to it without a scroll bar over it; the
+// menus of both signs carry their items' pictures.
+TEST_F(SignWindowsTest, ListSignFitsItsFirstLineAndTheMenusHavePictures) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    EXPECT_LE(std::abs(w->widget()->frameGeometry().center().x() - room.center().x()), 1);
+    EXPECT_LE(std::abs(w->widget()->frameGeometry().center().y() - room.center().y()), 1);
+
+    w->list()->SetListFont(desktop::point_font(u"Arial", 720));
+    w->list()->RestyleAllLines();
+    w->send_notify(kUser + 8, 1);
+    w->send(kUser + 5, 4);
+    const std::u16string line = u"EVACUATE";
+    w->send(kUser + 7, reinterpret_cast<uintptr_t>(line.c_str()));
+    QListWidgetItem* first = w->list()->item(0);
+    ASSERT_NE(first, nullptr);
+    const QFontMetrics m(first->font());
+    ASSERT_LT(m.horizontalAdvance(first->text()), room.width() - 100);  // it can fit
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->list()->viewport()->width(), m.horizontalAdvance(first->text()));
+    EXPECT_GE(w->list()->viewport()->height(), m.height());
+    EXPECT_TRUE(room.contains(w->widget()->frameGeometry()));
+
+    for (QMenu* menu : {w->list()->menu(), own_ticker()->ticker()->menu()}) {
+        int pictured = 0;
+        for (QAction* a : menu->actions())
+            if (a->data().isValid()) pictured += !a->icon().isNull();
+        EXPECT_EQ(pictured, 2);
+    }
 }
 
 TEST_F(SignWindowsTest, ListSignSettingsRecord) {
