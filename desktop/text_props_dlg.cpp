@@ -84,6 +84,7 @@ CTextPropsDialog::CTextPropsDialog(QWidget* parent, const LOGFONTW& font, uint32
                                    uint32_t background_colour)
     : CTextPropsDialog(parent, font, text_colour, background_colour, false) {
     build(false);
+    left_->addStretch(1);
 }
 
 CTextPropsDialog::CTextPropsDialog(QWidget* parent, const LOGFONTW& font, uint32_t text_colour,
