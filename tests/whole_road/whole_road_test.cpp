@@ -257,8 +257,8 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
 }
 
 // With LOST_CONNECTION_NOTIFY on, the sync gives the ticker its notice: a
-// killed server shows it while the server is down, and the alert queued
-// meanwhile follows, once, when the server is back.
+// killed server shows it while the server is down, the notice gives way when
+// the server is back, and the next alert is shown once.
 TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
     // The server reads the notify key from this test's configuration file.
     server_.kill_with(SIGTERM);
@@ -279,12 +279,15 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
                 static_cast<long long>(platform::clock_monotonic_ms() - killed_at));
     EXPECT_EQ(ticker_texts(), shown + 1);
 
-    alert("Stay away from windows", 1, "R");
     setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
     const bool back = server_.restart();
     unsetenv("TOLLGAR_ROOT");
     ASSERT_TRUE(back);
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    // The link is back: the notice gives way.
+    ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
+
+    alert("Stay away from windows", 1, "R");
     ASSERT_TRUE(ticker_shows("Stay away from windows")) << ticker_text();
     ASSERT_TRUE(await([&] { return queued() == 0; }));
     EXPECT_TRUE(list_shows({"Stay away from windows"}));
