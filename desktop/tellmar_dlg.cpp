@@ -50,9 +50,9 @@ constexpr unsigned kButtonStop = 114;
 constexpr unsigned kButtonClose = 18;
 constexpr unsigned kButtonPing = 17;
 constexpr unsigned kTimerPending = 101;
+constexpr unsigned kTimerWatchdog = 102;
 // A caught SIGTERM or SIGHUP (wParam: the signal), posted by the signal pipe.
 constexpr unsigned kEndSignal = desktop::kWmApp + 20;
-constexpr unsigned kTimerWatchdog = 102;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kSysAbout = 16;
 constexpr unsigned kScMinimize = 0xF020;

@@ -174,6 +174,16 @@ class TimerHub : public QObject {
         return find_locked(q, id) != entries_.end();
     }
 
+    // Within the WM_TIMER of (q, id): whether that timer still has the
+    // generation it fired with. Elsewhere true.
+    bool still_current(const WindowRef::Queue* q, unsigned id) {
+        const Firing f = t_firing;
+        if (!f.active || f.key != q || f.id != id) return true;
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = find_locked(q, id);
+        return it != entries_.end() && it->generation == f.generation;
+    }
+
     // Ms until the next deadline, -1 when none.
     int64_t next_wait() {
         std::lock_guard<std::mutex> g(lock_);
@@ -271,16 +281,8 @@ class TimerHub : public QObject {
         rearm();
     }
 
-  public:
-    bool still_current(const WindowRef::Queue* q, unsigned id) {
-        const Firing f = t_firing;
-        if (!f.active || f.key != q || f.id != id) return true;
-        std::lock_guard<std::mutex> g(lock_);
-        auto it = find_locked(q, id);
-        return it != entries_.end() && it->generation == f.generation;
-    }
-
-  private:
+    // The timer whose WM_TIMER this thread is handling, with the generation
+    // it fired with.
     struct Firing {
         const WindowRef::Queue* key = nullptr;
         unsigned id = 0;
