@@ -360,8 +360,7 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
                 tray_->ShowTrayIcon();
                 // Without a tray icon to open it from, the sign the user
                 // switched to shows the alert that is active at once.
-                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) &&
-                    !dialog_->isVisible())
+                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) && !dialog_->isVisible())
                     ShowAndStart();
             } else {
                 // Switched off: hidden, with or without a tray.

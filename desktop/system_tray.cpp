@@ -18,8 +18,8 @@ int g_tray_available = -1;
 std::atomic<bool> g_absence_logged{false};
 
 bool tray_available() {
-    const bool available = g_tray_available >= 0 ? g_tray_available != 0
-                                                  : QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available =
+        g_tray_available >= 0 ? g_tray_available != 0 : QSystemTrayIcon::isSystemTrayAvailable();
     if (!available && !g_absence_logged.exchange(true))
         log_printf(3, 0, "",
                    "No notification area on this desktop: windows stay on the screen or are "

@@ -226,8 +226,8 @@ bool CScrollTextPropsDialog::DoDataExchange() {
     bool ok = false;
     const long long value = speed_edit_->text().trimmed().toLongLong(&ok);
     if (!ok || value < 0 || value > kMaxPixelsPerSecond) {
-        range_message_ = "Please enter an integer between 0 and " +
-                         std::to_string(kMaxPixelsPerSecond) + ".";
+        range_message_ =
+            "Please enter an integer between 0 and " + std::to_string(kMaxPixelsPerSecond) + ".";
         auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
                                     QString::fromStdString(range_message_), QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -57,11 +57,10 @@ struct Passive {
     bool deleted;
 };
 constexpr Passive kPassive[] = {
-    {"Rs", 0, true},  {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false},
-    {"md", 1, false}, {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},
-    {"pS", 1, true},  {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},
-    {"mC", 1, true},  {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false},
-    {"rs", 1, false},
+    {"Rs", 0, true},  {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"md", 1, false},
+    {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},  {"pS", 1, true},
+    {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},  {"mC", 1, true},
+    {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false}, {"rs", 1, false},
 };
 
 }  // namespace

@@ -347,8 +347,8 @@ int banner_keep_lost_connection_text(int kind, const char* text) {
         int family;
     };
     static constexpr FamilyRow kFamilies[] = {
-        {TypeIsBetaBrite, kLostBetaBrite},   {TypeIsAlphaSign, kLostAlpha},
-        {TypeIsTickerDisplay, kLostTicker},  {TypeIsPhoenix, kLostPhoenix},
+        {TypeIsBetaBrite, kLostBetaBrite},     {TypeIsAlphaSign, kLostAlpha},
+        {TypeIsTickerDisplay, kLostTicker},    {TypeIsPhoenix, kLostPhoenix},
         {TypeIsPhoenix5010, kLostPhoenix5010}, {TypeIsColorCell, kLostColorCell},
     };
     for (const FamilyRow& row : kFamilies) {

@@ -14,7 +14,7 @@ namespace {
 
 // The sign classes in the order the node's signs are tried.
 constexpr int (*kSignClasses[])(int kind) = {
-    TypeIsBetaBrite, TypeIsAlphaSign,    TypeIsTickerDisplay,
+    TypeIsBetaBrite, TypeIsAlphaSign,   TypeIsTickerDisplay,
     TypeIsPhoenix,   TypeIsPhoenix5010, TypeIsTextSign,
 };
 

@@ -15,8 +15,8 @@
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
-#include "foundation/log.h"
 #include "engine/gui_bridge.h"
+#include "foundation/log.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -436,8 +436,8 @@ TEST(Sounds, ANewAlertSoundStopsTheOneStillPlaying) {
     ASSERT_TRUE(player.play_queued_file(file, false));
     EXPECT_FALSE(player.play_queued_file(file, false));
     ASSERT_TRUE(player.play_queued_file(file, true));
-    EXPECT_EQ(out->events, (std::vector<std::string>{"start:alarm.wav", "stop:alarm.wav",
-                                                     "start:alarm.wav"}));
+    EXPECT_EQ(out->events,
+              (std::vector<std::string>{"start:alarm.wav", "stop:alarm.wav", "start:alarm.wav"}));
     delete out->live.back().data();
     EXPECT_TRUE(player.play_queued_file(file, false));
     forget_desktop_root();

@@ -7,8 +7,8 @@
 #include "desktop/bitmap_picture.h"
 #include "desktop/log_view.h"
 #include "desktop/main_window_layout.h"
-#include "platform/registry.h"
 #include "desktop/system_tray.h"
+#include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {

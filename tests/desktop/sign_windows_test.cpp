@@ -8,6 +8,12 @@
 #include <QMenu>
 #include <cstring>
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include "desktop/ox_static_text.h"
 #include "desktop/scroll_ctrl.h"
 #include "desktop/scrolling_vsign_dlg.h"
@@ -17,12 +23,6 @@
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
 #include "platform/registry.h"
-#include <QLabel>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QLayout>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include "tests/desktop/desktop_fixture.h"
 
@@ -628,8 +628,7 @@ TEST_F(SignWindowsTest, PropertyDialogTextsFitTheirControlsAtTwoFontSizes) {
         f.setPointSize(points);
         QApplication::setFont(f);
         for (const int large_preview : {0, 1}) {
-            const LOGFONTW chosen =
-                desktop::point_font(u"Arial", large_preview ? 720 : 160);
+            const LOGFONTW chosen = desktop::point_font(u"Arial", large_preview ? 720 : 160);
             CScrollTextPropsDialog scrolling(nullptr, chosen, 255, 0, 100);
             CTextPropsDialog plain(nullptr, chosen, 255, 0);
             for (QDialog* d : {static_cast<QDialog*>(&scrolling), static_cast<QDialog*>(&plain)}) {
