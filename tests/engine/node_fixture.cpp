@@ -17,6 +17,7 @@
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/log.h"
 #include "foundation/banner_events.h"
 #include "foundation/strings.h"
 
@@ -44,6 +45,9 @@ void record_display(_hardware* device, const char* letters, int flags) {
 
 void NodeTest::SetUp() {
     DeviceTest::SetUp();
+    // The log keeps its lines until the node loop sends them; what earlier
+    // tests of this process left would crowd out this test's lines.
+    log_clear_last_line();
     desktop() = Desktop{};
     GuiBridge b{};
     b.virtual_sign_display = record_display;
