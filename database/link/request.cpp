@@ -194,6 +194,12 @@ int tio_recv_data(int* currency, void* buffer, int size) {
                 static_cast<unsigned char*>(std::memcpy(scratch.wtc, live.wtc, sizeof scratch.wtc));
         TioParsedText parsed;
         tio_parse_text_into(message.data(), length, copy, parsed);
+        if (!parsed.trailer_seen) {
+            // Cut short (or not of our writer): nothing in it can be trusted.
+            log_printf(3, 2, "", "tio_recv_data() reply without its return and db_currency");
+            tio_set_link_failed();
+            return trace_return("tio_recv_data", -1);
+        }
         result = parsed.result;
         bool accepted = true;
         if (talvik_link_mode != 0 && talvik_current_head) {

@@ -414,6 +414,21 @@ TEST_F(LinkFault, LengthAndChecksumFieldsWithOtherBytesThanDigits) {
     }
 }
 
+// A reply cut inside its alert text, where the text holds a result and a
+// currency of its own: they are not taken for the reply's.
+TEST_F(LinkFault, AReplyCutBeforeItsTrailerIsRefused) {
+    ScriptedPeer peer;
+    peer.handshake({.pid = 4242})
+        .read_message()
+        .send_packet(" kdatabase=8 kcommand=2 kreplay_index=4242 dwc_rec_type=\"VB\""
+                     " dwc_msg_buffer=\"x return=31337  db_currency=4242");
+    request(peer);
+    int currency = 5;
+    expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));
+    EXPECT_EQ(currency, 5);
+    expect_recovers();
+}
+
 // In binary mode the damaged reply used to come back as result 0 with the
 // record half written.
 TEST_F(LinkFault, BinaryReplyWithADamagedLengthIsAFailureNotAnEmptyResult) {
