@@ -397,6 +397,11 @@ TEST(GschTime, EncodeAndDecode) {
     EXPECT_STREQ(day, "TUE");
     gsch_decode_time(day, date, time, "    1100001");  // a date, early in 1980
     EXPECT_STREQ(date, "13-JAN-80");
+
+    // A date that cannot be read: no value of an earlier call, the empty time.
+    ASSERT_NE(gsch_encode_time("MON", "05-MAR-24", "02:15 pm", value), nullptr);
+    EXPECT_EQ(gsch_encode_time("MON", "45-MAR-24", "02:15 pm", value), nullptr);
+    EXPECT_STREQ(value, "           ");
 }
 
 int operation_kind(const char* code) {
