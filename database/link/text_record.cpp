@@ -26,7 +26,6 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "database/link/request.h"
 #include "database/pending_h5.h"
@@ -358,14 +357,20 @@ class Reader {
         const char* next_key = keys_of(next_seg)[next_index].name;
         // The quotes within the field's width followed by the next key: the
         // writer never puts more than width - 1 characters in a value.
-        std::vector<size_t> candidates;
         const size_t window_end = std::min(t_.size(), start + width);
+        auto candidate = [&](size_t q) { return t_[q] == '"' && key_at(q + 1, next_key); };
+        size_t first = std::string_view::npos, last = first, count = 0;
         for (size_t q = start; q < window_end; ++q)
-            if (t_[q] == '"' && key_at(q + 1, next_key)) candidates.push_back(q);
-        if (candidates.size() == 1) return candidates[0];
-        for (size_t q : candidates)
-            if (rest_fits(next_seg, next_index, q + 1)) return q;
-        if (!candidates.empty()) return candidates.back();
+            if (candidate(q)) {
+                if (count++ == 0) first = q;
+                last = q;
+            }
+        if (count == 1) return first;
+        if (count > 1) {
+            for (size_t q = first; q <= last; ++q)
+                if (candidate(q) && rest_fits(next_seg, next_index, q + 1)) return q;
+            return last;
+        }
         // A longer value than the writer makes: the first quote before the next key.
         for (size_t q = t_.find('"', start); q != std::string_view::npos; q = t_.find('"', q + 1))
             if (key_at(q + 1, next_key)) return q;
