@@ -87,8 +87,8 @@ TEST_F(ArchiveTest, TablesConfiguredWithOnePathOrAnOddNameStayApart) {
         const bool shared = std::strstr(config, "archive-2026") == nullptr;
         bool noted = false;
         for (const std::string& line : g_engine_lines)
-            noted = noted || line.find("WTCISAM and ARCHISAM are both configured as") !=
-                                 std::string::npos;
+            noted = noted ||
+                    line.find("WTCISAM and ARCHISAM are both configured as") != std::string::npos;
         EXPECT_EQ(noted, shared);
         add("ABC", 7, 70);
         _wtc* w = db_wtc_record();

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/hardware_list.h"
-#include "foundation/log.h"
 #include "engine/banner_thread.h"
+#include "engine/hardware_list.h"
 #include "foundation/banner_events.h"
+#include "foundation/log.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/eventually.h"

@@ -420,8 +420,9 @@ TEST_F(LinkFault, AReplyCutBeforeItsTrailerIsRefused) {
     ScriptedPeer peer;
     peer.handshake({.pid = 4242})
         .read_message()
-        .send_packet(" kdatabase=8 kcommand=2 kreplay_index=4242 dwc_rec_type=\"VB\""
-                     " dwc_msg_buffer=\"x return=31337  db_currency=4242");
+        .send_packet(
+            " kdatabase=8 kcommand=2 kreplay_index=4242 dwc_rec_type=\"VB\""
+            " dwc_msg_buffer=\"x return=31337  db_currency=4242");
     request(peer);
     int currency = 5;
     expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));

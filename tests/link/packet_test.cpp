@@ -148,19 +148,33 @@ TEST_F(Packets, LengthAndChecksumFieldsHoldDigitsOnly) {
     } cases[] = {
         {"length with a sign", "\x01+003abc000294"},
         {"length with a blank", "\x01 003abc000294"},
-        {"length in hex", "\x01" "0x03abc000294"},
-        {"length with trailing blanks", "\x01" "3   abc000294"},
+        {"length in hex",
+         "\x01"
+         "0x03abc000294"},
+        {"length with trailing blanks",
+         "\x01"
+         "3   abc000294"},
         {"empty packet, length with a sign", "\x01+000000000"},
-        {"checksum with a sign", "\x01" "0003abc+00294"},
-        {"checksum with trailing blanks", "\x01" "0003abc294   "},
-        {"checksum in hex", "\x01" "0003abc0x0126"},
-        {"empty packet, checksum with a blank", "\x01" "0000 00000"},
+        {"checksum with a sign",
+         "\x01"
+         "0003abc+00294"},
+        {"checksum with trailing blanks",
+         "\x01"
+         "0003abc294   "},
+        {"checksum in hex",
+         "\x01"
+         "0003abc0x0126"},
+        {"empty packet, checksum with a blank",
+         "\x01"
+         "0000 00000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tio_clear_link_failed();
         // A good packet follows: the damaged one must not let it through.
-        give(c.bytes + "\x01" "0002hi000209");
+        give(c.bytes +
+             "\x01"
+             "0002hi000209");
         char buf[16];
         std::memset(buf, '-', sizeof buf);
         int last = 0;
@@ -175,7 +189,9 @@ TEST_F(Packets, LengthAndChecksumFieldsHoldDigitsOnly) {
     }
     // The reader is fine again once the flag is cleared.
     tio_clear_link_failed();
-    give("\x01" "0003abc000294");
+    give(
+        "\x01"
+        "0003abc000294");
     char buf[16];
     int last = 0;
     EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), 3);

@@ -224,9 +224,9 @@ TEST(Scrambler, KnownScramble) {
 // buffers end anywhere in the first fills (and on their boundaries) and keys
 // shorter and longer than a fill, both ways.
 TEST(Scrambler, CachedHashEqualsTheHashFromTheStart) {
-    const char* keys[] = {"k", "0123456789012345678901234567890",
-                          "012345678901234567890123456789012",
-                          "a key of more than sixty-four characters, to take two fills of its own!"};
+    const char* keys[] = {
+        "k", "0123456789012345678901234567890", "012345678901234567890123456789012",
+        "a key of more than sixty-four characters, to take two fills of its own!"};
     // Digit buffers of 2 to 60 digits one by one, then a few longer ones.
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 44; ++n) lengths.push_back(n);
