@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/pending_h10.h"
+#include "database/tables/voice.h"
 #include "database/tables/archive.h"
 #include "database/tables/field_util.h"
 #include "database/tables/syspa.h"
