@@ -193,7 +193,16 @@ bool recording_path(const std::string& directory, const std::string& folder,
                     const std::string& file, const char* caller, std::string& path) {
     const std::string name = trim(file);
     if (!plain_name(name, caller)) return false;
-    path = trim_right(directory) + "/" + folder + "/" + name;
+    path.clear();
+    // The parts are joined with one "/" at each seam; an empty part is left out.
+    for (const std::string& part : {trim_right(directory), folder, name}) {
+        if (part.empty()) continue;
+        if (!path.empty() && path.back() != '/' && part.front() != '/') path += '/';
+        if (!path.empty() && path.back() == '/' && part.front() == '/')
+            path += part.substr(1);
+        else
+            path += part;
+    }
     return true;
 }
 
@@ -310,7 +319,8 @@ int VoiceTranslateFileName(char* output, int output_size, const char* stored, in
         return 0;
     }
     // A directory: the folder and the current record's file name follow.
-    std::string path = trim_right(text) + "/";
+    std::string path = trim_right(text);
+    if (path.empty() || path.back() != '/') path += "/";
     const _voice* v = V();
     const int record_kind = v ? v->dvc_record_kind : 0;
     if (path.find("tollgar") != std::string::npos)
