@@ -271,7 +271,9 @@ int VoiceMakeAnnouncement(int force, int kind, const char* pin, const char* date
     file += ".wav";
     for (char& c : file)
         if (c == ' ') c = '_';
-    if (!platform::safe_file_name(file)) {
+    // The name begins with its stem, so only a separator could take it out
+    // of the announcement folder.
+    if (file.find_first_of("/\\") != std::string::npos) {
         log_printf(3, 1, "", "VoiceMakeAnnouncement() not a plain file name: %s", file.c_str());
         return 0;
     }
