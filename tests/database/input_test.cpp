@@ -280,6 +280,7 @@ TEST_F(InputTest, FillAndCopyRecord) {
 }
 
 TEST_F(InputTest, SonitorSideFiles) {
+    make_file("/home/tollgar/record/Users/keep");  // the folder exists
     // Action 2 for a device without kind "80" records writes nothing.
     sonitor_alarm_file(2, 0, "DEV5", "a", "b", nullptr, 0);
     EXPECT_FALSE(exists(side_file(0, "DEV5")));
