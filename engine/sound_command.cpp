@@ -70,11 +70,11 @@ int banner_sound_command() {
     const bool stored_path =
         std::strstr(std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 6000)).c_str(),
                     "record") != nullptr;
-    const int translated =
-        stored_path ? VoiceTranslateFileName(local, int(sizeof local), w.dwc_msg_buffer,
-                                             int(sizeof w.dwc_msg_buffer))
-                    : home_sound_file(local, int(sizeof local), w.dwc_msg_buffer,
-                                      int(sizeof w.dwc_msg_buffer));
+    const int translated = stored_path
+                               ? VoiceTranslateFileName(local, int(sizeof local), w.dwc_msg_buffer,
+                                                        int(sizeof w.dwc_msg_buffer))
+                               : home_sound_file(local, int(sizeof local), w.dwc_msg_buffer,
+                                                 int(sizeof w.dwc_msg_buffer));
     if (translated < 0)
         log_printf(3, 1, "", "VoiceTranslateFileName() error for %s", w.dwc_msg_buffer);
     if (char* at = std::strstr(local, "record")) {

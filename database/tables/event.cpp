@@ -92,8 +92,8 @@ struct key_scope {
 // The current message's owner PIN as an event stores it.
 void message_owner(char (&field)[11]) {
     const _bann* m = db_bann_record();
-    tables::put(field, m ? std::string(m->dbn_pin, strnlen(m->dbn_pin, sizeof m->dbn_pin)).c_str()
-                         : "");
+    tables::put(field,
+                m ? std::string(m->dbn_pin, strnlen(m->dbn_pin, sizeof m->dbn_pin)).c_str() : "");
 }
 
 // Clears the buffer for a new event of a kind due in the given seconds.
@@ -288,9 +288,11 @@ void EventCheckStopPBXEventByParentRecord(long message_record, const char* type)
         return;
     db_wtc_delete();
     const _bann* m = db_bann_record();
-    const std::string by = m ? std::string(m->dbn_launched_by, strnlen(m->dbn_launched_by, 11)) : "";
+    const std::string by =
+        m ? std::string(m->dbn_launched_by, strnlen(m->dbn_launched_by, 11)) : "";
     const std::string to = m ? std::string(m->dbn_pin, strnlen(m->dbn_pin, 11)) : "";
-    log_printf(3, 3, "", "EventCheckStopPBXEventByParentRecord() removing call from %s to %s for %s",
+    log_printf(3, 3, "",
+               "EventCheckStopPBXEventByParentRecord() removing call from %s to %s for %s",
                by.c_str(), to.c_str(), std::string(w.dwc_data, strnlen(w.dwc_data, 31)).c_str());
 }
 
@@ -299,8 +301,7 @@ int EventFindVoiceCallOfMessage(long message_record) {
     if (!e) return 0;
     event::setkey(3);
     fill_call_key(*e, "I", message_record);
-    for (int r = walk_find(); r > 0 && call_key_matches(*e, "I", message_record);
-         r = walk_next())
+    for (int r = walk_find(); r > 0 && call_key_matches(*e, "I", message_record); r = walk_next())
         if (e->dev_kind == kVoiceCall.kind) return event::getcur();
     return 0;
 }

@@ -13,25 +13,25 @@ constexpr int EVENT_DATABASE = 27;
 constexpr int EVENT_RECORD_SIZE = 288;
 
 struct _event {
-    char res_id[4];           // system code
-    char dev_due[12];         // due time, dtsec (key 0)
-    char dev_parent[12];      // record the event belongs to (keys 0 and 1)
-    char dev_owner_pin[11];   // owner or recipient PIN of the message (key 3)
-    char dev_pin2[11];        // second PIN
-    char dev_start[12];       // start time, dtsec; the adders write the due time here too
-    std::uint8_t dev_kind;    // event kind (key 0)
+    char res_id[4];          // system code
+    char dev_due[12];        // due time, dtsec (key 0)
+    char dev_parent[12];     // record the event belongs to (keys 0 and 1)
+    char dev_owner_pin[11];  // owner or recipient PIN of the message (key 3)
+    char dev_pin2[11];       // second PIN
+    char dev_start[12];      // start time, dtsec; the adders write the due time here too
+    std::uint8_t dev_kind;   // event kind (key 0)
     std::uint8_t carried_63;
-    char dev_type[2];         // one letter (keys 1 and 3)
+    char dev_type[2];           // one letter (keys 1 and 3)
     std::uint8_t dev_selector;  // 1 or 2 (key 0)
     std::uint8_t carried_67;
-    char dev_subject[12];     // message, input or hardware record number (key 3)
-    std::int32_t dev_limit_1;   // the message's limits and number at 1196, 1200, 1204
+    char dev_subject[12];      // message, input or hardware record number (key 3)
+    std::int32_t dev_limit_1;  // the message's limits and number at 1196, 1200, 1204
     std::int32_t dev_limit_2;
     std::int32_t dev_number;
-    std::int32_t dev_duration;  // the message's duration in seconds
-    std::int32_t dev_values[8];  // values of the engine's own kinds
-    char dev_code[4];         // three-character code of a voice call
-    char dev_blank[2];        // one blank
+    std::int32_t dev_duration;     // the message's duration in seconds
+    std::int32_t dev_values[8];    // values of the engine's own kinds
+    char dev_code[4];              // three-character code of a voice call
+    char dev_blank[2];             // one blank
     std::uint8_t dev_engine[154];  // the engine scheduler's own fields
 };
 

@@ -130,9 +130,9 @@ void keep_newest_events(int key, const char* kind, const char* device, const cha
     tables::empty(r.din_dtsec);
     int first[kKeptEvents];
     int count = 0;
-    for (int res = walk_find(); res > 0 && own(r) && tables::same(r.din_kind, want_kind) &&
-                                (key == 7 ? tables::same(r.din_deviceid, want_device)
-                                          : tables::same(r.din_id, want_id));
+    for (int res = walk_find();
+         res > 0 && own(r) && tables::same(r.din_kind, want_kind) &&
+         (key == 7 ? tables::same(r.din_deviceid, want_device) : tables::same(r.din_id, want_id));
          res = walk_next()) {
         if (count < kKeptEvents) first[count] = input::getcur();
         ++count;

@@ -13,18 +13,18 @@ constexpr int INPUT_DATABASE = 14;
 constexpr int INPUT_RECORD_SIZE = 560;
 
 struct _input {
-    char res_id[4];          // system code
-    char din_text[11];       // input text, copied between records
-    char din_deviceid[31];   // device (hardware record device id) the input belongs to
-    char din_kind[3];        // input kind, two characters ("00", "04", "05", "20", "50", "80")
-    char din_dtsec[12];      // time stamp, dtsec
-    char din_sort[12];       // descending sort key of the time stamp
-    char din_id[9];          // input id: transmitter ids are 4 or 6 hexadecimal digits
+    char res_id[4];         // system code
+    char din_text[11];      // input text, copied between records
+    char din_deviceid[31];  // device (hardware record device id) the input belongs to
+    char din_kind[3];       // input kind, two characters ("00", "04", "05", "20", "50", "80")
+    char din_dtsec[12];     // time stamp, dtsec
+    char din_sort[12];      // descending sort key of the time stamp
+    char din_id[9];         // input id: transmitter ids are 4 or 6 hexadecimal digits
     char carried_82[14];
-    char din_location[31];   // location text, upper case
-    char din_label[31];      // label, upper case
+    char din_location[31];  // location text, upper case
+    char din_label[31];     // label, upper case
     char carried_158[10];
-    char din_long_text[346]; // long text
+    char din_long_text[346];  // long text
     std::uint8_t din_opt_514;
     std::uint8_t din_locator_value;  // button-locator value
     std::int32_t din_value_516;

@@ -588,8 +588,8 @@ int db_voice_find_for_record(int owner_kind, int record_kind, const char* record
 }
 
 int db_voice_find_for_recno(int owner_kind, int record_kind, long record_number) {
-    return db_voice_find_for_record(owner_kind, record_kind,
-                                    std::to_string(record_number).c_str(), "");
+    return db_voice_find_for_record(owner_kind, record_kind, std::to_string(record_number).c_str(),
+                                    "");
 }
 
 int voice_add_recording(const char* directory, const char* ignored, const char* record_number,
@@ -607,8 +607,8 @@ int voice_add_recording_kind(const char* directory, const char*, const char* rec
                              const char* time_text, int owner_kind, int record_kind,
                              const char* file_name, const char* pin, const char* second_pin,
                              const char* description) {
-    return add_record(directory, record_number, time_text, owner_kind, record_kind, file_name,
-                      pin, second_pin, description);
+    return add_record(directory, record_number, time_text, owner_kind, record_kind, file_name, pin,
+                      second_pin, description);
 }
 
 int voice_add_message_recording(long record_number, const char* directory, const char* file_name,
@@ -709,8 +709,8 @@ int VoiceFindPhoneChannel(const char* port, char* channel_name, int size, long d
                tables::same_as(h->device_type, "DIRECTLINE");
     };
     auto answer = [&] {
-        return answer_channel(std::atoi(text_of(h->comm_port).c_str()),
-                              text_of(h->epage).c_str(), channel_name, size);
+        return answer_channel(std::atoi(text_of(h->comm_port).c_str()), text_of(h->epage).c_str(),
+                              channel_name, size);
     };
     if (device_record > 0) {
         if (db_hard_setcur(int(device_record)) > 0 && direct_line() &&

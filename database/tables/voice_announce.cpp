@@ -44,8 +44,8 @@ struct spoken_title {
     const char* spoken;
 };
 constexpr spoken_title kSpokenTitles[] = {
-    {"Mr.", "Mister "},  {"Mrs.", "misses "}, {"Ms.", "miss "},       {"RN.", "nurse "},
-    {"LPN.", "nurse "},  {"Dr.", "doctor "},  {"Prof.", "professor "}, {"Phd.", "doctor "},
+    {"Mr.", "Mister "}, {"Mrs.", "misses "}, {"Ms.", "miss "},        {"RN.", "nurse "},
+    {"LPN.", "nurse "}, {"Dr.", "doctor "},  {"Prof.", "professor "}, {"Phd.", "doctor "},
 };
 
 // The announcement kinds: text, file stem.
@@ -250,7 +250,8 @@ int VoiceMakeAnnouncement(int force, int kind, const char* pin, const char* date
             db_staff_find_pin(text_of(m->dbn_forward_pin).c_str()) > 0) {
             const _staff& s = *db_staff_record();
             char joined[64];
-            table_person_name_join(joined, sizeof joined, trim_right(text_of(s.dsf_first_name)).c_str(),
+            table_person_name_join(joined, sizeof joined,
+                                   trim_right(text_of(s.dsf_first_name)).c_str(),
                                    trim_right(text_of(s.dsf_last_name)).c_str());
             append(text, std::string(", forwarded by ") + joined, text_size);
             forward_pin = text_of(s.dsf_pin);
@@ -266,7 +267,8 @@ int VoiceMakeAnnouncement(int force, int kind, const char* pin, const char* date
     // under the root like them, so a private install has its own.
     if (SystemFileSize((platform::root_dir() + kSwiftProgram).c_str(), "") <= 0) return 0;
 
-    std::string file = std::string(sent_by ? "sentby" : k->stem) + "." + pin + "." + (date ? date : "");
+    std::string file =
+        std::string(sent_by ? "sentby" : k->stem) + "." + pin + "." + (date ? date : "");
     if (!sent_by && !forward_pin.empty()) file += "." + forward_pin + "." + forward_stamp;
     file += ".wav";
     for (char& c : file)
@@ -296,8 +298,8 @@ int VoiceCheckUpdateStaffNames(const char* change) {
     const size_t first = c.find('^');
     if (first == std::string::npos) return 0;
     const size_t next = c.find('^', first + 1);
-    std::string name = c.substr(first + 1, next == std::string::npos ? std::string::npos
-                                                                     : next - first - 1);
+    std::string name =
+        c.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1);
     if (name.empty()) return 0;
     for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     // No forwarding text: the announcements are the user's own.
@@ -326,7 +328,8 @@ int VoiceCheckUpdateStaffNames(const char* change) {
         };
         for (result = db_staff_find(); result > 0 && matches(); result = db_staff_next()) {
             char joined[64];
-            table_person_name_join(joined, sizeof joined, trim_right(text_of(s->dsf_first_name)).c_str(),
+            table_person_name_join(joined, sizeof joined,
+                                   trim_right(text_of(s->dsf_first_name)).c_str(),
                                    trim_right(text_of(s->dsf_last_name)).c_str());
             log_printf(3, 1, "", "VoiceCheckUpdateStaffNames() updating %s", joined);
             const std::string pin = text_of(s->dsf_pin);

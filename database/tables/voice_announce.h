@@ -10,8 +10,8 @@
 // voice_announce.cpp. 1 when the pronunciation table replaced a word, else
 // 0; 0 at once, output untouched, when the input holds no text within
 // text_size. A back quote of the input becomes an apostrophe in the input.
-int voice_fix_pronunciation(char* output, int output_size, char* input, int text_size,
-                            int ignored, int read_flag);
+int voice_fix_pronunciation(char* output, int output_size, char* input, int text_size, int ignored,
+                            int read_flag);
 // 1 and the spoken form (with its trailing blank) when the text starts with
 // a title that has one; consumed receives the title's length. Else 0.
 int VoiceSpokenTitle(const char* text, char* output, int* consumed);

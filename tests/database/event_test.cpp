@@ -153,7 +153,7 @@ TEST_F(EventTest, DeleteAllOfKindTakesBothSelectorsOfThisSystemOnly) {
     for (int i = 0; i < 3; ++i) EventLocatorAdd(i);  // kind 17, selector 2
     db_event_record()->dev_selector = 1;
     db_event_record()->dev_due[10] = '9';
-    db_event_add();  // kind 17, selector 1
+    db_event_add();            // kind 17, selector 1
     EventAudioIntervalAdd(5);  // kind 10
     std::memcpy(db_event_record()->res_id, "XYZ", 4);
     db_event_record()->dev_kind = 17;

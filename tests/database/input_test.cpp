@@ -39,9 +39,8 @@ TEST(InputIds, TransmitterIdsAndIndexes) {
     // Serials up to 16384 take "%04X" (the largest makes five digits);
     // from 16385 on six digits with leading zeros.
     const Case cases[] = {
-        {100, 0, "0190"},   {100, 3, "0193"},       {16383, 3, "FFFF"},
-        {16384, 0, "10000"}, {16384, 3, "10003"},   {16385, 0, "010004"},
-        {16385, 2, "010006"}, {0x3FFFFF, 3, "FFFFFF"},
+        {100, 0, "0190"},    {100, 3, "0193"},     {16383, 3, "FFFF"},   {16384, 0, "10000"},
+        {16384, 3, "10003"}, {16385, 0, "010004"}, {16385, 2, "010006"}, {0x3FFFFF, 3, "FFFFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -289,9 +288,8 @@ TEST_F(InputTest, SonitorSideFiles) {
     EXPECT_FALSE(exists(side_file(r, "DEV5")));
     sonitor_alarm_file(0, r, "DEV5", "tag 1", "zone 2", nullptr, 0);
     sonitor_alarm_file(2, 0, "DEV5", "tag 3", "zone 4", nullptr, 0);
-    EXPECT_EQ(read_file(side_file(r, "DEV5")),
-              " " + std::to_string(kNow) + ",tag 1,zone 2\n " + std::to_string(kNow) +
-                  ",tag 3,zone 4\n");
+    EXPECT_EQ(read_file(side_file(r, "DEV5")), " " + std::to_string(kNow) + ",tag 1,zone 2\n " +
+                                                   std::to_string(kNow) + ",tag 3,zone 4\n");
     EXPECT_EQ(side_file(r, "DEV5"),
               "/home/tollgar/record/Users/sonitor.alarm." + std::to_string(r) + ".DEV5.txt");
     sonitor_alarm_file(3, r, "DEV5", "", "", nullptr, 0);

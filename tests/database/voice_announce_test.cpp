@@ -172,8 +172,8 @@ TEST_F(AnnouncementTest, TextsAndFilesByKind) {
         spoken().clear();
         const Made m = make(0, c.kind, "1001", c.name);
         EXPECT_EQ(m.text, c.text);
-        EXPECT_EQ(m.file,
-                  std::string("/home/tollgar/record/message_from/") + c.stem + ".1001._1384000000.wav");
+        EXPECT_EQ(m.file, std::string("/home/tollgar/record/message_from/") + c.stem +
+                              ".1001._1384000000.wav");
         ASSERT_EQ(spoken().size(), 1u);
         EXPECT_EQ(spoken()[0].mode, 4);
         EXPECT_EQ(spoken()[0].channel, "staff_from");
@@ -195,8 +195,9 @@ TEST_F(AnnouncementTest, ForwardedMessagesNameTheForwardingUser) {
     add_message("1001", "2002");
     const Made m = make(0, 0, "1001", "Anna Smith");
     EXPECT_EQ(m.text, "You have a message from Anna Smith, forwarded by BOB JONES.");
-    std::string expected = std::string("/home/tollgar/record/message_from/mf.1001._1384000000.2002______.") +
-                           std::string(stamp, strnlen(stamp, 12)) + ".wav";
+    std::string expected =
+        std::string("/home/tollgar/record/message_from/mf.1001._1384000000.2002______.") +
+        std::string(stamp, strnlen(stamp, 12)) + ".wav";
     for (char& c : expected)
         if (c == ' ') c = '_';
     EXPECT_EQ(m.file, expected);

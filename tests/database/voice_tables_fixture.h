@@ -11,10 +11,10 @@
 #include <string>
 
 #include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/syspa.h"
 #include "database/tables/event.h"
+#include "database/tables/field_util.h"
 #include "database/tables/input.h"
+#include "database/tables/syspa.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "foundation/log.h"
@@ -123,9 +123,7 @@ class VoiceTablesTest : public stafftest::StaffTest {
     static bool logged(const std::string& part) {
         return log_text().find(part) != std::string::npos;
     }
-    static bool wtc_exists(int record) {
-        return record > 0 && db_wtc_setcur(record) > 0;
-    }
+    static bool wtc_exists(int record) { return record > 0 && db_wtc_setcur(record) > 0; }
     // Files an input record as a device would; answers its record number.
     static int add_input(const char* kind, const char* device, const char* id, long stamp,
                          const char* label = "") {

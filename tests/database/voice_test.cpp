@@ -151,7 +151,8 @@ TEST_F(VoiceTest, DeletingAUsersRecordingsTakesGreetingsNamesAndTheirFiles) {
     EXPECT_TRUE(logged("voice_delete_user_recordings() not a plain file name: ../../tollgar.cfg"));
     // Without RECORDDIR nothing is removed.
     std::string without(kConfig);
-    without.erase(without.find("RECORDDIR"), std::string("RECORDDIR /home/tollgar/record\n").size());
+    without.erase(without.find("RECORDDIR"),
+                  std::string("RECORDDIR /home/tollgar/record\n").size());
     reopen(without);
     voice_delete_user_recordings("1002");
     EXPECT_TRUE(exists("/home/tollgar/record/gr.1002.zad"));
@@ -196,8 +197,9 @@ TEST_F(VoiceTest, ReferenceCountingAndTheFilesOfRecords) {
     EXPECT_EQ(voice_mail_delete_with_file(), -1);
     add_voice(4, 2, "1001", "name.1001.zad");
     EXPECT_EQ(voice_mail_delete_with_file(), -1);
-    EXPECT_TRUE(logged("voice_mail_delete_with_file() error 2 deleting file "
-                       "/home/tollgar/record/name.1001.zad"));
+    EXPECT_TRUE(
+        logged("voice_mail_delete_with_file() error 2 deleting file "
+               "/home/tollgar/record/name.1001.zad"));
     // A note's file is named by its PINs and id.
     const std::string note = std::string("/home/tollgar/record/usernote") + TimeShareGetDotName() +
                              ".1002.1001." + std::to_string(kNow) + ".txt";
@@ -302,10 +304,15 @@ TEST_F(VoiceTest, MessageTextBecomesAMediaTextRecord) {
 }
 
 TEST_F(VoiceTest, PhoneChannels) {
-    add({.kind = "DIRECTLINE", .node = "N1", .port = "07", .deviceid = "L7", .epage = "SIP/desk7",
+    add({.kind = "DIRECTLINE",
+         .node = "N1",
+         .port = "07",
+         .deviceid = "L7",
+         .epage = "SIP/desk7",
          .phone = "201"});
     add({.kind = "DIRECTLINE", .node = "N1", .port = "08", .deviceid = "L8", .phone = "202"});
-    const int other = add({.kind = "SIGN", .node = "N1", .port = "09", .deviceid = "S", .phone = "203"});
+    const int other =
+        add({.kind = "SIGN", .node = "N1", .port = "09", .deviceid = "S", .phone = "203"});
     char name[64] = "";
     EXPECT_EQ(VoiceFindPhoneChannel("~201", name, sizeof name, 0), 7);
     EXPECT_STREQ(name, "SIP/desk7");

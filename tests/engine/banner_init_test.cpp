@@ -11,8 +11,8 @@
 #include "database/tables/event.h"
 #include "database/tables/input.h"
 #include "database/tables/staff.h"
-#include "database/tables/voice.h"
 #include "database/tables/syspa.h"
+#include "database/tables/voice.h"
 #include "engine/hardware_list.h"
 #include "tests/link/table_link_fixture.h"
 
