@@ -204,6 +204,49 @@ constexpr key_def kStafKeys[] = {
     {18, 2, {{0, 4}, {360, 16}}},
 };
 
+// Input table (_input). Every key starts with the system code; field offsets
+// and widths: device id 15/31, kind 46/3, time stamp 49/12, descending key
+// 61/12, id 73/9, location 96/31, label 127/31. The look-ups clear the field
+// that follows the ones they fill, so their find starts before every stored
+// value of it:
+//  key 0: kind and id, then the time stamp (oldest first)
+//  key 2: kind and id, then the descending key (newest first)
+//  key 4: kind, device id and id
+//  key 5: device id, then the id
+//  key 6: label, then the location text
+//  key 7: kind and device id, then the time stamp (oldest first)
+constexpr key_def kInptKeys[] = {
+    {0, 4, {{0, 4}, {46, 3}, {73, 9}, {49, 12}}},
+    {2, 4, {{0, 4}, {46, 3}, {73, 9}, {61, 12}}},
+    {4, 4, {{0, 4}, {46, 3}, {15, 31}, {73, 9}}},
+    {5, 3, {{0, 4}, {15, 31}, {73, 9}}},
+    {6, 3, {{0, 4}, {127, 31}, {96, 31}}},
+    {7, 4, {{0, 4}, {46, 3}, {15, 31}, {49, 12}}},
+};
+
+// Event table (_event). Field offsets and widths: due time 4/12, parent
+// 16/12, owner PIN 28/11, start time 50/12, kind 62/1, type 64/2, selector
+// 66/1, subject 68/12.
+//  key 0: kind and selector, then due time and parent (the next due first)
+//  key 1: type and parent
+//  key 3: type, owner PIN and subject, then the start time
+constexpr key_def kEvntKeys[] = {
+    {0, 5, {{0, 4}, {62, 1}, {66, 1}, {4, 12}, {16, 12}}},
+    {1, 3, {{0, 4}, {64, 2}, {16, 12}}},
+    {3, 5, {{0, 4}, {64, 2}, {28, 11}, {68, 12}, {50, 12}}},
+};
+
+// Voice-message table (_voice). Field offsets and widths: owner kind 4/1,
+// state 5/1, record kind 6/1, owner PIN 38/11, id 49/12, related record 73/12.
+//  key 0: owner PIN, owner kind and state, then the id
+//  key 4: owner PIN
+//  key 5: owner kind, record kind and related record, then the id
+constexpr key_def kVoicKeys[] = {
+    {0, 5, {{0, 4}, {38, 11}, {4, 1}, {5, 1}, {49, 12}}},
+    {4, 2, {{0, 4}, {38, 11}}},
+    {5, 5, {{0, 4}, {4, 1}, {6, 1}, {73, 12}, {49, 12}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -222,20 +265,20 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {11, "DATE", "DATEISAM", 468, KEYS(kDateKeys)},
     {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
     {13, "SESS", "SESSISAM", 488, CODE_ONLY},
-    {14, "INPT", "INPTISAM", 560, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, KEYS(kInptKeys)},
     {15, "HIST", nullptr, 0, nullptr, 0},
     {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
     {17, "STAT", nullptr, 0, nullptr, 0},
     {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
     {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
     {20, "STST", "STSTISAM", 944, CODE_ONLY},
-    {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
     {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},
     {24, "FIFO", "FIFOISAM", 768, KEYS(kFifoKeys)},
     {25, "FORW", "FORWISAM", 436, KEYS(kForwKeys)},
     {26, "GSCH", "GSCHISAM", 172, KEYS(kGschKeys)},
-    {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {27, "EVNT", "EVNTISAM", 288, KEYS(kEvntKeys)},
     {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
     {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
     {30, "SORT", "SORTISAM", 1028, CODE_ONLY},

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/pending_h10.h"
 #include "database/tables/field_util.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/table_template.h"
+#include "database/tables/voice.h"
 #include "platform/paths.h"
 
 int list_filter_off = 0;
