@@ -226,7 +226,8 @@ void hand_over(const _list& l, int record, const char* item, int mode) {
         if (g_sinks.stream_entry) g_sinks.stream_entry(record);
         return;
     }
-    const std::string piece = std::string(" ") + item + ",";
+    // The item as the options list writes it: a blank, the number, a comma.
+    const std::string piece = std::string(" ") + string_skip_blanks(item) + ",";
     if (l.dls_kind == LIST_SIGN_GROUP && g_sinks.append_sign_group)
         g_sinks.append_sign_group(piece.c_str());
     if (l.dls_kind == LIST_AUDIO_GROUP && g_sinks.append_audio_group)
@@ -711,7 +712,8 @@ int ListApplyGroupNumbers(const char* text, int mode) {
         string_copy_max(piece,
                         std::string(item, comma ? size_t(comma - item) : std::strlen(item)).c_str(),
                         sizeof piece);
-        const char* next = comma ? comma + 1 : nullptr;
+        // Behind the last comma there is no further item.
+        const char* next = comma && comma[1] ? comma + 1 : nullptr;
         const int number = std::atoi(piece);
         // A record that cannot be read (none of that number, or a failed
         // request) leaves the buffer as it was: it must not be taken for
