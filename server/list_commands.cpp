@@ -3,8 +3,8 @@
 // The list table is opened as the table modules open it: by its
 // configuration key, which the SQLite engine maps to its table in the
 // store's file. The command points the configuration at a one-line file of
-// its own for that (removed again before it returns) instead of asking the
-// operator for a configuration file. Every argument is checked before the
+// its own beside the database (removed again before it returns) instead of
+// asking the operator for a configuration file. Every argument is checked before the
 // store is opened; a list that exists already is refused, never doubled.
 #include "server/list_commands.h"
 
@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,6 @@
 #include "database/tables/table_support.h"
 #include "foundation/config.h"
 #include "messages/lists.h"
-#include "platform/paths.h"
 #include "server/cli_support.h"
 #include "server/store.h"
 
@@ -90,25 +90,24 @@ bool printable(const std::string& text) {
 }
 
 // Opens the list table of the store's file; the one-line configuration that
-// names it is removed at once (the open keeps its handle).
-bool open_list_table(std::string* error) {
-    char name[] = "/tmp/tgserver-list-XXXXXX";
-    std::string rooted = platform::rooted(name);
-    std::vector<char> path(rooted.begin(), rooted.end());
+// names it lies beside the database file and is removed at once (the open
+// keeps its handle).
+bool open_list_table(const std::string& db, std::string* error) {
+    std::error_code ec;
+    const std::string base = std::filesystem::absolute(db, ec).string();
+    std::vector<char> path(base.begin(), base.end());
+    for (char c : std::string(".list-cfg-XXXXXX")) path.push_back(c);
     path.push_back(0);
-    const int fd = mkstemp(path.data());
+    const int fd = ec ? -1 : mkstemp(path.data());
     if (fd < 0) {
-        *error = "cannot write a temporary file under " + platform::rooted("/tmp");
+        *error = "cannot write a temporary file beside " + db;
         return false;
     }
     const char line[] = "LISTISAM LISTISAM\n";
     const bool written = write(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1);
     close(fd);
-    // The configuration path is given as the fixed folder sees it.
-    const std::string made(path.data());
-    const std::string as_config = "/tmp/" + made.substr(made.rfind('/') + 1);
     const std::string earlier = config_get_file();
-    config_set_file(as_config.c_str());
+    config_set_file(path.data());
     const int r = written ? db_list_init() : -1;
     config_set_file(earlier.c_str());
     unlink(path.data());
@@ -173,7 +172,7 @@ int cmd_list_add(const Args& a) {
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
-    if (!open_list_table(&error)) return fail("list add: " + error);
+    if (!open_list_table(a.options.at("db"), &error)) return fail("list add: " + error);
 
     // The same list already there (kind and name; rooms and kind 19 also by owner).
     _list* l = db_list_record();

@@ -77,9 +77,9 @@ TEST_F(MemberFileTest, AdditionalPeopleOnly) {
 
 TEST_F(MemberFileTest, LogicalMembersInKeyOrderThenIncludedPeople) {
     add_header({"SALES TEAM", 2, "ACME", "SALES"});
-    add_person("SALES TEAM", "P5", DIST_STATE_INCLUDED);   // from another organisation
-    add_person("SALES TEAM", "P4", DIST_STATE_INCLUDED);   // also a logical member
-    add_person("SALES TEAM", "P1", DIST_STATE_EXCLUDED);   // a logical member left out
+    add_person("SALES TEAM", "P5", DIST_STATE_INCLUDED);  // from another organisation
+    add_person("SALES TEAM", "P4", DIST_STATE_INCLUDED);  // also a logical member
+    add_person("SALES TEAM", "P1", DIST_STATE_EXCLUDED);  // a logical member left out
     // Logical: ADAMS (P2), BAKER (P1, excluded), CROSS (P6, deactivated),
     // YOUNG (P4, written by the explicit pass); then P4 and P5 in PIN order.
     EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P4", "P5"}));

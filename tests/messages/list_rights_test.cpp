@@ -15,8 +15,8 @@
 
 namespace {
 
-using listtest::ListsTest;
 using listtest::list_seed;
+using listtest::ListsTest;
 using listtest::user_seed;
 
 class ListRightsTest : public ListsTest {
@@ -52,11 +52,22 @@ TEST_F(ListRightsTest, ClassRanks) {
         const char* list;
         int answer;
     } cases[] = {
-        {"CL1", "CL1", 1}, {"CL1", "CL2", 1}, {"CL1", "DIR", 1}, {"CL2", "CL1", 0},
-        {"CL2", "CL2", 1}, {"MGR", "CL1", 1}, {"MGR", "DIR", 1}, {"MGR", "ZZZ", 0},
-        {"MGR", "", 1},    {"GUC", "", 1},    {"DIR", "DIR", 1}, {"DIR", "GUC", 0},
+        {"CL1", "CL1", 1},
+        {"CL1", "CL2", 1},
+        {"CL1", "DIR", 1},
+        {"CL2", "CL1", 0},
+        {"CL2", "CL2", 1},
+        {"MGR", "CL1", 1},
+        {"MGR", "DIR", 1},
+        {"MGR", "ZZZ", 0},
+        {"MGR", "", 1},
+        {"GUC", "", 1},
+        {"DIR", "DIR", 1},
+        {"DIR", "GUC", 0},
         // A class the table does not know ranks below every class.
-        {"ZZZ", "DIR", 0}, {"ZZZ", "", 0},    {"ZZZ", "MGR", 0},
+        {"ZZZ", "DIR", 0},
+        {"ZZZ", "", 0},
+        {"ZZZ", "MGR", 0},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -83,7 +94,7 @@ TEST_F(ListRightsTest, RestrictingListDecidesForTheClassesThatPass) {
     EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "NOT ME", ""), 0);      // excluded
     EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "GHOST", ""), 1);       // the list does not exist
     EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "OPEN", ""), 1);
-    EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "MISSING", ""), 1);     // no such directory
+    EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "MISSING", ""), 1);  // no such directory
     ListSetRightsUser("OTHER", "CL1");
     EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "MEMBERS ONLY", ""), 0);
     EXPECT_EQ(ListUserMayUse(LIST_DIRECTORY, "NOT ME", ""), 1);  // a sort-kind-0 list

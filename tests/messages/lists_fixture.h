@@ -167,8 +167,7 @@ class ListsTest : public msgtest::MessagesTest {
         return db_distr_add() > 0 ? db_dist_getcur() : 0;
     }
 
-    static int add_person(const char* list, const char* pin, int state,
-                          const char* kind = "PE") {
+    static int add_person(const char* list, const char* pin, int state, const char* kind = "PE") {
         _dist* d = db_dist_record();
         std::memset(d, 0, sizeof *d);
         std::memcpy(d->res_id, "ABC", 4);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using listtest::ListsTest;
 using listtest::list_seed;
+using listtest::ListsTest;
 using listtest::logged;
 using listtest::user_seed;
 
@@ -99,20 +99,20 @@ struct lookup_case {
 
 TEST_F(ListsTest, LookUpsByKindAndName) {
     const list_seed seeds[] = {
-        {LIST_SIGN_GROUP, "LOBBY"},                  // 0
-        {LIST_DIRECTORY, "FIRE DRILL"},              // 1
-        {LIST_DEPARTMENT, "ENGINEERING DEP"},        // 2: 15 characters
-        {LIST_ORGANISATION, k30},                    // 3: 30 characters
-        {LIST_SITE, "NORTH CAMPUS"},                 // 4
-        {LIST_GROUP, "NURSES"},                      // 5
-        {LIST_AUDIO_GROUP, "PAGING ZONE 1"},         // 6
-        {LIST_ARCHIVE_DIRECTORY, "OLD DRILLS"},      // 7
-        {LIST_NAMED, "PLAIN"},                       // 8
-        {LIST_EXTENSION, "EXT 100"},                 // 9
-        {LIST_USER_LIST, "MY BOARD"},                // 10
-        {LIST_BUILDING_GROUP, "EAST WING"},          // 11
+        {LIST_SIGN_GROUP, "LOBBY"},                             // 0
+        {LIST_DIRECTORY, "FIRE DRILL"},                         // 1
+        {LIST_DEPARTMENT, "ENGINEERING DEP"},                   // 2: 15 characters
+        {LIST_ORGANISATION, k30},                               // 3: 30 characters
+        {LIST_SITE, "NORTH CAMPUS"},                            // 4
+        {LIST_GROUP, "NURSES"},                                 // 5
+        {LIST_AUDIO_GROUP, "PAGING ZONE 1"},                    // 6
+        {LIST_ARCHIVE_DIRECTORY, "OLD DRILLS"},                 // 7
+        {LIST_NAMED, "PLAIN"},                                  // 8
+        {LIST_EXTENSION, "EXT 100"},                            // 9
+        {LIST_USER_LIST, "MY BOARD"},                           // 10
+        {LIST_BUILDING_GROUP, "EAST WING"},                     // 11
         {LIST_SIGN_GROUP, "SCHOOL", "DIR", "", "", "", "XYZ"},  // 12: another system
-        {LIST_ROOM, "101"},                          // 13
+        {LIST_ROOM, "101"},                                     // 13
     };
     std::vector<int> rec;
     for (const list_seed& s : seeds) rec.push_back(add_list(s));
@@ -142,7 +142,9 @@ TEST_F(ListsTest, LookUpsByKindAndName) {
     for (const lookup_case& c : cases) {
         const int want = c.seed < 0 ? 0 : rec[c.seed];
         EXPECT_EQ(c.look(c.asked), want) << c.what;
-        if (want) EXPECT_EQ(db_list_getcur(), want) << c.what;
+        if (want) {
+            EXPECT_EQ(db_list_getcur(), want) << c.what;
+        }
     }
     EXPECT_EQ(ListFindNameUnfiltered(LIST_DIRECTORY, "fire drill"), rec[1]);
     EXPECT_EQ(ListFindNameUnfiltered(LIST_SIGN_GROUP, "lobby"), rec[0]);  // upper-cased too
@@ -250,8 +252,8 @@ TEST_F(ListsTest, DirectoryForUserAndUsableListsFollowTheRestrictingList) {
     add_list({LIST_DIRECTORY, "NO SUCH LIST", "CL2", "GHOST LIST"});
 
     EXPECT_GT(ListFindDirectoryForUser("OPEN", "CL2"), 0);
-    EXPECT_EQ(ListFindDirectoryForUser("OPEN", "GUC"), 0);       // class too low
-    EXPECT_EQ(ListFindDirectoryForUser("CLOSED", "CL2"), 0);     // no acting user
+    EXPECT_EQ(ListFindDirectoryForUser("OPEN", "GUC"), 0);    // class too low
+    EXPECT_EQ(ListFindDirectoryForUser("CLOSED", "CL2"), 0);  // no acting user
     EXPECT_GT(ListFindDirectoryForUser("NO SUCH LIST", "CL2"), 0);
     string_copy_pad(acting_user.pin, "1001", sizeof acting_user.pin);
     EXPECT_GT(ListFindDirectoryForUser("CLOSED", "CL2"), 0);
@@ -362,7 +364,8 @@ TEST_F(ListsTest, AudioStateFileHoldsTheNumber) {
     listtest::make_dir("home/tollgar/public_html/audio_state/ACME");
     ListWriteAudioState(7);
     char text[32];
-    const std::string plain = "/home/tollgar/public_html/audio_state/ZONE 1" + std::string(24, ' ') + ".txt";
+    const std::string plain =
+        "/home/tollgar/public_html/audio_state/ZONE 1" + std::string(24, ' ') + ".txt";
     EXPECT_EQ(SystemReadFile(text, sizeof text, plain.c_str()), 1);
     EXPECT_STREQ(text, "7");
     TimeShareSetName("ACME");
