@@ -2,10 +2,12 @@
 // the reserved criteria, the view-by-org switch, person entries deciding
 // last, opting in and out, and the other operations of the module.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 
 #include "database/tables/syspa.h"
+#include "messages/distribution_optin.h"
 #include "tests/messages/lists_fixture.h"
 
 namespace {
@@ -221,6 +223,37 @@ TEST_F(DistributionTest, SortKindTableEndsWithItsMarker) {
     EXPECT_EQ(distribution_sort_kinds[DIST_SORT_KIND_COUNT].staff_key, -1);
     EXPECT_STREQ(distribution_sort_kinds[4].display_name, "Org, User Level, Last name, First");
     EXPECT_EQ(distribution_sort_kinds[8].staff_key, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A trigger on a second connection makes every delete of the distribution
+// table fail while finds go on working.
+void refuse_deletes(const std::string& db) {
+    sqlite3* side = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &side), SQLITE_OK);
+    sqlite3_busy_timeout(side, 5000);
+    EXPECT_EQ(sqlite3_exec(side,
+                           "CREATE TRIGGER no_delete BEFORE DELETE ON t_DISTISAM "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(side);
+    sqlite3_close(side);
+}
+
+TEST_F(DistributionTest, WalksThatDeleteStopWhenADeleteFails) {
+    add_person("X1", "A1", 1, "PL");
+    listtest::fill(db_dist_record()->dds_owner_pin, "OWNER");
+    db_dist_write();
+    DistributionRememberPerson("OWNER2", "A1", 0);
+    refuse_deletes(db_path_);
+    EXPECT_EQ(DistributionDeleteOwnedRecords("OWNER"), 0);  // ends instead of finding it again
+    EXPECT_EQ(DistributionFindEntry("PL", "X1"), 1);
+    EXPECT_EQ(DistributionRememberPerson("OWNER2", "A2", 1), 1);  // counted, then stopped
+    EXPECT_EQ(DistributionFindEntry("PL", "OWNER2"), 1);
 }
 
 }  // namespace

@@ -450,6 +450,12 @@ TEST_F(ListsTest, SmallOperations) {
     EXPECT_EQ(ListSwitchValue(), 1);
     ListSetTag("ABCDEFGHIJ");
     EXPECT_STREQ(ListTag(), "ABCDEFG");
+    // Opening the table switches the list rights filter on again.
+    ListRightsFilterSuspend();
+    EXPECT_EQ(list_filter_off, 1);
+    db_list_close();
+    ASSERT_EQ(db_list_init(), 0);
+    EXPECT_EQ(list_filter_off, 0);
 }
 
 }  // namespace
