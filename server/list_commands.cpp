@@ -23,6 +23,7 @@
 #include "database/tables/table_support.h"
 #include "foundation/config.h"
 #include "messages/lists.h"
+#include "platform/paths.h"
 #include "server/cli_support.h"
 #include "server/store.h"
 
@@ -106,8 +107,13 @@ bool open_list_table(const std::string& db, std::string* error) {
     const char line[] = "LISTISAM LISTISAM\n";
     const bool written = write(fd, line, sizeof line - 1) == ssize_t(sizeof line - 1);
     close(fd);
+    // The configuration reader moves a path under a fixed folder ("/tmp/...")
+    // below the installation root; a database outside the root is named by
+    // its path from the working folder instead.
+    std::string named(path.data());
+    if (platform::rooted(named) != named) named = std::filesystem::relative(named, ec).string();
     const std::string earlier = config_get_file();
-    config_set_file(path.data());
+    config_set_file(named.c_str());
     const int r = written ? db_list_init() : -1;
     config_set_file(earlier.c_str());
     unlink(path.data());

@@ -3,6 +3,7 @@
 // message, a non-zero exit and nothing written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +111,20 @@ TEST_F(ListCommands, RefusesBadInputAndDoubles) {
     open_lists();
     EXPECT_EQ(db_list_start_raw(), 1);
     EXPECT_EQ(db_list_next_raw(), 0);  // only NURSES was written
+}
+
+TEST_F(ListCommands, ADatabaseOutsideTheRootUnderAFixedFolder) {
+    // The database lies under "/tmp" while the installation root is elsewhere.
+    const char* earlier = std::getenv("TOLLGAR_ROOT");
+    const std::string keep = earlier ? earlier : "";
+    setenv("TOLLGAR_ROOT", root_.file("install").c_str(), 1);
+    const auto r = run_tool({"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"});
+    if (earlier)
+        setenv("TOLLGAR_ROOT", keep.c_str(), 1);
+    else
+        unsetenv("TOLLGAR_ROOT");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(stray_files().empty());
 }
 
 TEST_F(ListCommands, HelpNamesTheKinds) {
