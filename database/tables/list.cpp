@@ -79,6 +79,8 @@ _list* db_list_record() {
     return L();
 }
 int db_list_init() {
+    // A rights test cut short cannot leave the filter off for the next user.
+    list_filter_off = 0;
     return list::init();
 }
 int db_list_close() {
@@ -146,6 +148,13 @@ int db_list_delete() {
         }
     }
     return list::del();
+}
+
+int db_list_getkey() {
+    return list::getkey();
+}
+int db_list_lookup_possible() {
+    return list::lookup_possible() ? 1 : 0;
 }
 
 int db_list_skip_hidden(int command, int result) {

@@ -10,6 +10,10 @@ void db_register_table_services(const table_services* services) {
     g_services = services ? *services : table_services{};
 }
 
+table_services db_table_services() {
+    return g_services;
+}
+
 int table_list_user_may_use(int kind_or_right, const char* name, const char* owner) {
     return g_services.list_user_may_use ? g_services.list_user_may_use(kind_or_right, name, owner)
                                         : 1;

@@ -40,6 +40,9 @@ struct table_services {
 
 // Registers the services; null, or a null entry, restores the default.
 void db_register_table_services(const table_services* services);
+// The services as registered now, so a module can change its own entries
+// and keep the others'.
+table_services db_table_services();
 
 // Calls through the registered services.
 int table_list_user_may_use(int kind_or_right, const char* name, const char* owner);
