@@ -341,6 +341,33 @@ void banner_set_lost_connection_text(int family, const char* text) {
     g_lost_text[family] = block;
 }
 
+int banner_keep_lost_connection_text(int kind, const char* text) {
+    struct FamilyRow {
+        int (*is)(int kind);
+        int family;
+    };
+    static constexpr FamilyRow kFamilies[] = {
+        {TypeIsBetaBrite, kLostBetaBrite},     {TypeIsAlphaSign, kLostAlpha},
+        {TypeIsTickerDisplay, kLostTicker},    {TypeIsPhoenix, kLostPhoenix},
+        {TypeIsPhoenix5010, kLostPhoenix5010}, {TypeIsColorCell, kLostColorCell},
+    };
+    for (const FamilyRow& row : kFamilies) {
+        if (!row.is(kind)) continue;
+        // The first text the server sent for the family stays until the
+        // device list goes.
+        if (g_lost_text[row.family]) return row.family;
+        auto* block = static_cast<char*>(std::calloc(kTextMax, 1));
+        if (!block) {
+            log_printf(3, 1, "", "CLIENT_LOST_CONNECT message no memory allocated");
+            return row.family;
+        }
+        string_copy_max(block, text ? text : "", kTextMax);
+        g_lost_text[row.family] = block;
+        return row.family;
+    }
+    return -1;
+}
+
 const char* banner_lost_connection_text(int family) {
     return family >= 0 && family < kLostFamilyCount ? g_lost_text[family] : nullptr;
 }
@@ -384,6 +411,10 @@ void find_message_number(char* number, char* padded, int free_flag) {
     if (number) std::snprintf(number, 12, "%d", chosen);
     if (padded) std::snprintf(padded, 7, "%6d", chosen);
     g_number_freed[size_t(chosen)] = 0;
+}
+
+void banner_message_number_take(int number) {
+    if (number >= 1 && number <= 999) g_number_freed[size_t(number)] = 0;
 }
 
 void banner_message_numbers_reset() {

@@ -70,16 +70,42 @@ constexpr key_def kHardKeys[] = {
     {17, 3, {{0, 4}, {618, 31}, {587, 31}}},
 };
 
-// Message table and its archive. Named: key 6 (code, kind 6/3, launch time
-// 87/12). Keys 7, 11 and 12 lead with the owner PIN (118/11), the launched-by
-// PIN (1268/11) and the directory (141/31); the archive continuation empties
-// the add-time key (99/12) before it searches the next archive, so each ends
-// with it (our choice). Key 0 (name 9/31, kind 6/3) and key 5 (kind, add
-// time) are our choice.
+// Message table and its archive. Field offsets and widths: kind 6/3, name
+// 9/31, response state 71/2, status 75/12, launch time 87/12, add-time key
+// 99/12, owner PIN 118/11, directory 141/31, label 203/31, one-letter field
+// 1172/2, launched-by PIN 1268/11, subject 1731/31, expiry 1763/12, stream tag
+// 1775/24, role 2664/1. Each key holds the fields its look-ups fill before a
+// find, fixed fields first and the field a walk runs over last; a field a
+// look-up leaves as it found it in the buffer must not be part of its key.
+//  key 0: name, kind, status, one-letter field: the n-th ACTIVE instance of
+//         a message (walks over the directories of one name).
+//  key 1: kind, status, name: the archive's walk over ZX instances by status.
+//  key 2: owner, kind, response state, launch time: a user's unanswered
+//         instances (from a launch time on), reassigning an owner.
+//  key 3: role, directory, name, kind, add-time key: definitions ('T') and
+//         marked copies ('O', newest first), the walks over one directory.
+//  key 5: kind, add time; key 6: kind, launch time (the walk of remove_old).
+//  keys 7, 11, 12: owner PIN, launched-by PIN, directory, each with the add
+//         time, which the archive continuation empties before it searches
+//         the next archive.
+//  key 10: name, directory, kind: one message of one directory.
+//  key 13: label, kind, status, launch time: the instances of a label.
+//  key 14: name, directory, kind, status, stream tag: one running instance.
+//  key 16: owner, subject, status, expiry: a user's messages on a subject.
 constexpr key_def kBannKeys[] = {
-    {0, 3, {{0, 4}, {9, 31}, {6, 3}}},       {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
-    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},      {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
-    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}}, {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {0, 5, {{0, 4}, {9, 31}, {6, 3}, {75, 12}, {1172, 2}}},
+    {1, 4, {{0, 4}, {6, 3}, {75, 12}, {9, 31}}},
+    {2, 5, {{0, 4}, {118, 11}, {6, 3}, {71, 2}, {87, 12}}},
+    {3, 6, {{0, 4}, {2664, 1}, {141, 31}, {9, 31}, {6, 3}, {99, 12}}},
+    {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
+    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},
+    {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
+    {10, 4, {{0, 4}, {9, 31}, {141, 31}, {6, 3}}},
+    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}},
+    {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {13, 5, {{0, 4}, {203, 31}, {6, 3}, {75, 12}, {87, 12}}},
+    {14, 6, {{0, 4}, {9, 31}, {141, 31}, {6, 3}, {75, 12}, {1775, 24}}},
+    {16, 5, {{0, 4}, {118, 11}, {1731, 31}, {75, 12}, {1763, 12}}},
 };
 
 // Stream table and its archive: one stream's values by name, newest first
@@ -88,9 +114,22 @@ constexpr key_def kForwKeys[] = {
     {0, 4, {{0, 4}, {4, 12}, {16, 20}, {36, 12}}},
 };
 
-// List table: kind (4/1) and name (5/31); our choice.
+// List table (_list). Field offsets and widths: kind 4/1, name 5/31, key
+// text 170/16, value text 229/80, variable kind 309/20, owner 572/31, second
+// list 604/31. Each key holds the fields its look-ups fill:
+//  key 0: kind and name (the look-ups by kind and name)
+//  key 2: kind, key text, name (a user's list by PIN, dialling rules by node)
+//  key 4: kind, name, owner (rooms and owner-qualified lists)
+//  key 5: kind, name, value text (value-list entries)
+//  key 6: kind, variable kind, name (floor-plan groups, values of one kind)
+//  key 8: second list, name (the multi-audio sign lists naming a group)
 constexpr key_def kListKeys[] = {
     {0, 3, {{0, 4}, {4, 1}, {5, 31}}},
+    {2, 4, {{0, 4}, {4, 1}, {170, 16}, {5, 31}}},
+    {4, 4, {{0, 4}, {4, 1}, {5, 31}, {572, 31}}},
+    {5, 4, {{0, 4}, {4, 1}, {5, 31}, {229, 80}}},
+    {6, 4, {{0, 4}, {4, 1}, {309, 20}, {5, 31}}},
+    {8, 3, {{0, 4}, {604, 31}, {5, 31}}},
 };
 
 // Class table. Named: key 0 (code, kind 4/2, PIN 79/11), key 1 (code, kind,
@@ -129,14 +168,31 @@ constexpr key_def kDateKeys[] = {
     {5, 3, {{0, 4}, {52, 11}, {4, 2}}},
 };
 
-// Distribution table: kind 4/3, owner PIN 7/11, list name 18/31; our choice.
+// Distribution table (_dist). Field offsets and widths: kind 4/3, owner PIN
+// 7/11, list name 18/31, person PIN 80/11, last name 91/19, first name
+// 110/18, code 412/3.
+//  key 0: owner, list, names (an owner's records, deleted with the owner)
+//  key 2: kind, list (a list's entries)
+//  key 5: kind, list, then the person and the names: headers by name, and a
+//         list's person entries in PIN order (the member file's order)
+//  key 6: kind, owner, list (an owner's recent people)
+//  key 7: kind, list, person (one person entry)
+//  key 9: kind, person (a person's entries in every list)
+//  key 11: kind, person, code (coded entries)
 constexpr key_def kDistKeys[] = {
-    {0, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
+    {0, 5, {{0, 4}, {7, 11}, {18, 31}, {91, 19}, {110, 18}}},
+    {2, 3, {{0, 4}, {4, 3}, {18, 31}}},
+    {5, 6, {{0, 4}, {4, 3}, {18, 31}, {80, 11}, {91, 19}, {110, 18}}},
+    {6, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
+    {7, 4, {{0, 4}, {4, 3}, {18, 31}, {80, 11}}},
+    {9, 3, {{0, 4}, {4, 3}, {80, 11}}},
+    {11, 4, {{0, 4}, {4, 3}, {80, 11}, {412, 3}}},
 };
 
-// Queue table: in time order (28/12); our choice.
+// Queue table: one device's disk fifo, oldest first (device record 4/12,
+// time 28/12): the fifo takes back the first record at or after a blank time.
 constexpr key_def kFifoKeys[] = {
-    {0, 2, {{0, 4}, {28, 12}}},
+    {0, 3, {{0, 4}, {4, 12}, {28, 12}}},
 };
 
 // Graphic table. Key 1: code and name 18/20; key 0 the same (our choice).
@@ -150,6 +206,88 @@ constexpr key_def kGschKeys[] = {
     {0, 4, {{0, 4}, {4, 11}, {15, 12}, {27, 8}}},
 };
 
+// Staff table (_staff). Every key starts with the system code, then the
+// fields the look-ups fill: PIN 42/11, password 4/11, short name 15/11,
+// e-mail 619/60, last name 53/19, first name 72/18, home phone 167/11, work
+// phone 178/16, alternate id 932/21, list membership 956/31, work number
+// addition 360/16. The trailing fields follow the look-ups' hints (a field
+// they clear comes next, so the find starts before every stored value):
+//  key 0: PIN, then the password, whose first byte the PIN look-up clears
+//  key 4: both names only: the name-in-use test fills the short name as
+//         well, and a short name in the key would let its find pass over
+//         the very user it asks about
+//  key 5: first name, then the last name it clears
+//  key 6: home phone, then the PIN it clears
+//  key 16: the list, then both names it clears
+// The orders of the distribution lists' sort kinds, by organisation 956/31,
+// department 194/16, class 132/4 and group 732/31, then the names: key 8
+// (organisation, department), 13 (organisation), 14 (organisation, class),
+// 17 (organisation, department, class). Keys 1 and 16 already order the
+// short name and the list membership, so the sort kinds "Org, Group, Last
+// name, First" and "Org, First name, Last name" take keys 19 and 20.
+constexpr key_def kStafKeys[] = {
+    {0, 3, {{0, 4}, {42, 11}, {4, 11}}},
+    {1, 2, {{0, 4}, {15, 11}}},
+    {2, 2, {{0, 4}, {619, 60}}},
+    {3, 2, {{0, 4}, {42, 11}}},
+    {4, 3, {{0, 4}, {53, 19}, {72, 18}}},
+    {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
+    {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
+    {7, 2, {{0, 4}, {178, 16}}},
+    {8, 5, {{0, 4}, {956, 31}, {194, 16}, {53, 19}, {72, 18}}},
+    {13, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {14, 5, {{0, 4}, {956, 31}, {132, 4}, {53, 19}, {72, 18}}},
+    {15, 2, {{0, 4}, {932, 21}}},
+    {16, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {17, 6, {{0, 4}, {956, 31}, {194, 16}, {132, 4}, {53, 19}, {72, 18}}},
+    {18, 2, {{0, 4}, {360, 16}}},
+    {19, 5, {{0, 4}, {956, 31}, {732, 31}, {53, 19}, {72, 18}}},
+    {20, 4, {{0, 4}, {956, 31}, {72, 18}, {53, 19}}},
+};
+
+// Input table (_input). Every key starts with the system code; field offsets
+// and widths: device id 15/31, kind 46/3, time stamp 49/12, descending key
+// 61/12, id 73/9, location 96/31, label 127/31. The look-ups clear the field
+// that follows the ones they fill, so their find starts before every stored
+// value of it:
+//  key 0: kind and id, then the time stamp (oldest first)
+//  key 2: kind and id, then the descending key (newest first)
+//  key 4: kind, device id and id
+//  key 5: device id, then the id
+//  key 6: label, then the location text
+//  key 7: kind and device id, then the time stamp (oldest first)
+constexpr key_def kInptKeys[] = {
+    {0, 4, {{0, 4}, {46, 3}, {73, 9}, {49, 12}}},
+    {2, 4, {{0, 4}, {46, 3}, {73, 9}, {61, 12}}},
+    {4, 4, {{0, 4}, {46, 3}, {15, 31}, {73, 9}}},
+    {5, 3, {{0, 4}, {15, 31}, {73, 9}}},
+    {6, 3, {{0, 4}, {127, 31}, {96, 31}}},
+    {7, 4, {{0, 4}, {46, 3}, {15, 31}, {49, 12}}},
+};
+
+// Event table (_event). Field offsets and widths: due time 4/12, parent
+// 16/12, owner PIN 28/11, start time 50/12, kind 62/1, type 64/2, selector
+// 66/1, subject 68/12.
+//  key 0: kind and selector, then due time and parent (the next due first)
+//  key 1: type and parent
+//  key 3: type, owner PIN and subject, then the start time
+constexpr key_def kEvntKeys[] = {
+    {0, 5, {{0, 4}, {62, 1}, {66, 1}, {4, 12}, {16, 12}}},
+    {1, 3, {{0, 4}, {64, 2}, {16, 12}}},
+    {3, 5, {{0, 4}, {64, 2}, {28, 11}, {68, 12}, {50, 12}}},
+};
+
+// Voice-message table (_voice). Field offsets and widths: owner kind 4/1,
+// state 5/1, record kind 6/1, owner PIN 38/11, id 49/12, related record 73/12.
+//  key 0: owner PIN, owner kind and state, then the id
+//  key 4: owner PIN
+//  key 5: owner kind, record kind and related record, then the id
+constexpr key_def kVoicKeys[] = {
+    {0, 5, {{0, 4}, {38, 11}, {4, 1}, {5, 1}, {49, 12}}},
+    {4, 2, {{0, 4}, {38, 11}}},
+    {5, 5, {{0, 4}, {4, 1}, {6, 1}, {73, 12}, {49, 12}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -161,27 +299,27 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
     {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
     {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
-    {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {7, "STAF", "STAFISAM", 1116, KEYS(kStafKeys)},
     {8, "BANN", "BANNISAM", 2688, KEYS(kBannKeys)},
     {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
     {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},
     {11, "DATE", "DATEISAM", 468, KEYS(kDateKeys)},
     {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
     {13, "SESS", "SESSISAM", 488, CODE_ONLY},
-    {14, "INPT", "INPTISAM", 560, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, KEYS(kInptKeys)},
     {15, "HIST", nullptr, 0, nullptr, 0},
     {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
     {17, "STAT", nullptr, 0, nullptr, 0},
     {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
     {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
     {20, "STST", "STSTISAM", 944, CODE_ONLY},
-    {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
     {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},
     {24, "FIFO", "FIFOISAM", 768, KEYS(kFifoKeys)},
     {25, "FORW", "FORWISAM", 436, KEYS(kForwKeys)},
     {26, "GSCH", "GSCHISAM", 172, KEYS(kGschKeys)},
-    {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {27, "EVNT", "EVNTISAM", 288, KEYS(kEvntKeys)},
     {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
     {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
     {30, "SORT", "SORTISAM", 1028, CODE_ONLY},

@@ -156,6 +156,10 @@ TEST_F(DisplayCommand, ScrambledTextIsRestoredOnlyOnADeviceMarkedEncrypted) {
     EXPECT_STREQ(hardware_slot_line(sign, 4), "");
     EXPECT_TRUE(logged("cannot be unscrambled"));
     EXPECT_EQ(desktop().shown.size(), 2u);
+    // The user sees in the Sign Log that an alert came and could not be read.
+    EXPECT_EQ(desktop().alert_lines,
+              std::vector<std::string>{"An alert arrived that could not be read (device " +
+                                       std::string(sign->device_id) + ")"});
 }
 
 TEST_F(DisplayCommand, TheDeactivateSwitchStoresTheTextButPassesNoLetters) {
@@ -357,6 +361,7 @@ class TitleText : public DisplayCommand {
     // The system message that holds the title: five text lines of 70.
     void add_title_message(const char* line1, const char* line4) {
         _bann& b = message("VANTREL TITLE BAR TEXT", "SYSTEM.DEFAULT");
+        fill(b.dbn_status, "ACTIVE");
         std::memset(b.dbn_text, ' ', sizeof b.dbn_text);
         std::memset(b.dbn_text_more, ' ', sizeof b.dbn_text_more);
         std::memcpy(b.dbn_text, line1, std::strlen(line1));
@@ -364,7 +369,9 @@ class TitleText : public DisplayCommand {
         ASSERT_GT(db_bann_add(), 0);
     }
     int add_other_message() {
-        message("FIRE DRILL", "DRILLS");
+        // Its status sorts after the title's: the title's look-up must not
+        // start from the status it finds in the buffer.
+        fill(message("FIRE DRILL", "DRILLS").dbn_status, "NOTACTIVE");
         return db_bann_add();
     }
     static std::string pad(const char* text, size_t width) {

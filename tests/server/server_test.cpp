@@ -21,8 +21,12 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/event.h"
 #include "database/tables/hard.h"
+#include "database/tables/input.h"
 #include "database/tables/syspa.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -224,6 +228,42 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+// With LOST_CONNECTION_NOTIFY on, the sync ends with one "CS" per sign class
+// of the node: the virtual sign (a ticker display) gets the notice for its
+// line 0; the pager is no sign and gets none. Without the key, none.
+TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
+    add_desk();
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    for (const bool notify : {true, false}) {
+        SCOPED_TRACE(notify ? "LOST_CONNECTION_NOTIFY 1" : "no key");
+        root_.write("home/tollgar/tollgar.cfg",
+                    notify ? "HOSTNAME DESK1\nLOST_CONNECTION_NOTIFY 1\n" : "HOSTNAME DESK1\n");
+        // The server reads the configuration file of this test's root.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        ServerProcess server;
+        const bool started = server.start(db_, log_, {"--hold-ms", "150"});
+        unsetenv("TOLLGAR_ROOT");
+        ASSERT_TRUE(started);
+        connect(server.port());
+        open_tables();
+        sync();
+        EXPECT_EQ(read_sync().size(), 3u);
+        _wtc w = idle_find();
+        if (notify) {
+            ASSERT_EQ(field(w.dwc_rec_type, 3), "CS");
+            expect_own(w);
+            EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL SIGN");
+            EXPECT_EQ(field(w.dwc_guon_table, 12), "VIRTL SIGN");
+            EXPECT_EQ(w.dwc_flag, int(HardwareKindIndex("VIRTL SIGN")));
+            EXPECT_EQ(w.dwc_operation, 255);
+            EXPECT_STREQ(w.dwc_msg_buffer, "0Connection to the server lost");
+            w = idle_find();  // the second virtual sign is of the same class
+        }
+        EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
+        disconnect();
+    }
 }
 
 TEST_F(Server, AlertQueuedDuringAHeldPollIsAnsweredAtOnce) {
@@ -445,6 +485,28 @@ TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerModes, ::testing::Values(0, 1, 2));
+
+// The input, event and voice-message tables are answered with a result and
+// a currency, and the link stays up.
+TEST_F(Server, InputEventAndVoiceTablesAreAnswered) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "50"}));
+    talvik_compression = 2;
+    connect(server.port());
+    open_tables();
+    ASSERT_EQ(db_input_init(), 0);
+    ASSERT_EQ(db_event_init(), 0);
+    ASSERT_EQ(db_voice_init(), 0);
+    EXPECT_GE(db_input_find(), 0);
+    EXPECT_GE(db_input_event_add("DEV1", "80", "L", "T"), 0);
+    EXPECT_EQ(EventLocatorAdd(3), 0);
+    EXPECT_GE(db_voice_start(), 0);
+    EXPECT_EQ(tio_link_failed(), 0);
+    db_voice_close();
+    db_event_close();
+    db_input_close();
+}
 
 // A raw TCP client for the misbehaving ones.
 int raw_connect(int port) {
