@@ -386,7 +386,19 @@ class Core {
 
     long next_session() { return ++session_counter_; }
 
+    // Replies wait for the end of the round: a record a request confirmed
+    // leaves the queue (in the round's commit) before the answer to that
+    // request goes out, so a server killed after answering never hands a
+    // confirmed record out again.
+    void want_flush(long session) { to_flush_.push_back(session); }
+    std::vector<long> take_flushes() {
+        std::vector<long> out;
+        out.swap(to_flush_);
+        return out;
+    }
+
   private:
+    std::vector<long> to_flush_;
     std::unordered_set<std::string> pending_;
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
@@ -454,7 +466,8 @@ bool Session::greet() {
                    peer_.c_str());
         return false;
     }
-    return flush();
+    core_.want_flush(id_);
+    return true;
 }
 
 bool Session::flush() {
@@ -543,7 +556,8 @@ bool Session::on_readable() {
         if (!serve_request(size_t(bytes))) return false;
     }
     if (in_.empty() && in_.capacity() > 4096) std::string().swap(in_);
-    return flush();
+    if (wants_write()) core_.want_flush(id_);
+    return true;
 }
 
 // Bytes of the next whole request at the front of the input: 0 while it is
@@ -985,7 +999,8 @@ bool Session::answer_held(const Reply& reply) {
     const bool ok = send_reply(12, KCMD_FINDV, reinterpret_cast<const unsigned char*>(wtc_.get()),
                                int(sizeof(_wtc)), reply);
     uninstall();
-    if (!ok || !flush()) return false;
+    if (!ok) return false;
+    core_.want_flush(id_);
     // A request that came while the poll was held is served now.
     return in_.empty() || on_readable();
 }
@@ -1123,6 +1138,7 @@ class Loop {
 
   private:
     void accept_clients();
+    void flush_answers();
     void end(Session* s, const char* why);
     void watch_writes(Session* s);
     void wake_nodes();
@@ -1321,7 +1337,20 @@ void Loop::run() {
         end_holds(now);
         sweep(now);
         core_.commit_round();
+        flush_answers();
         ended_.clear();
+    }
+}
+
+void Loop::flush_answers() {
+    for (long id : core_.take_flushes()) {
+        auto it = sessions_.find(id);
+        if (it == sessions_.end()) continue;
+        Session* s = it->second.get();
+        if (!s->flush())
+            end(s, nullptr);
+        else
+            watch_writes(s);
     }
 }
 
@@ -1330,6 +1359,7 @@ void Loop::close_all() {
     for (auto& [id, s] : sessions_) all.push_back(s.get());
     for (Session* s : all) end(s, nullptr);
     core_.commit_round(true);
+    core_.take_flushes();
     ended_.clear();
 }
 

@@ -128,12 +128,15 @@ class CuttingProxy {
         }
         send(to, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (from_server && !fired_ && delivers_vb(bytes)) {
-            fired_ = true;
+            // Fired only once the cut is made: the test restarts the server
+            // after it, on the same port.
             if (cut_ == Cut::kill_server) {
                 kill_();
+                fired_ = true;
                 return false;
             }
             corrupt_pending_ = true;
+            fired_ = true;
         }
         return true;
     }
