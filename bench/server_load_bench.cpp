@@ -2,7 +2,7 @@
 // load in the same run.
 //
 // Every simulated node connects, identifies itself and then polls as an idle
-// node loop does: the vectored find, which the server holds for a second and
+// node loop does (the nodes' first polls spread over a second): the vectored find, which the server holds for a second and
 // answers with a keep-alive; every tenth turn it first sends the busy find,
 // which is answered at once. Meanwhile another client connects, identifies
 // itself and drops, 15 times a second (a connect storm). The same load runs
@@ -175,11 +175,14 @@ pid_t start_echo(int* port_out) {
     std::deque<Held> held;
     for (;;) {
         int timeout = 1000;
-        if (!held.empty())
-            timeout = int(std::max<int64_t>(
-                0, std::chrono::duration_cast<std::chrono::milliseconds>(held.front().due -
-                                                                         Clock::now())
-                           .count()));
+        if (!held.empty()) {
+            // Rounded up: a hold due in less than a millisecond is waited
+            // for, not spun on.
+            const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   held.front().due - Clock::now())
+                                   .count();
+            timeout = int(std::max<int64_t>(0, (us + 999) / 1000));
+        }
         epoll_event events[512];
         const int n = epoll_wait(ep, events, 512, timeout);
         for (int k = 0; k < n; ++k) {
@@ -306,14 +309,31 @@ class Nodes {
         return f.connected;
     }
 
-    // Every polling node sends its first find.
+    // The nodes start polling spread over one hold, as nodes that came up at
+    // different times do (each pump starts those whose time has come).
     void start_polling(Figures& f) {
-        for (Node& n : nodes_)
+        start0_ = Clock::now();
+        next_start_ = 0;
+        starting_ = true;
+        start_due(f);
+    }
+    void start_due(Figures& f) {
+        if (!starting_) return;
+        const auto now = Clock::now();
+        while (next_start_ < nodes_.size()) {
+            const auto due = start0_ + std::chrono::microseconds(int64_t(next_start_) * kHoldMs *
+                                                                 1000 / int64_t(nodes_.size()));
+            if (due > now) return;
+            Node& n = nodes_[next_start_++];
             if (n.fd >= 0 && n.stage == 2) send_next(n, f);
+        }
+        starting_ = false;
     }
 
     // One round of the client loop.
     void pump(int timeout_ms, Figures& f, bool timed) {
+        start_due(f);
+        if (starting_) timeout_ms = std::min(timeout_ms, 1);
         epoll_event events[512];
         const int count = epoll_wait(ep_, events, 512, timeout_ms);
         for (int k = 0; k < count; ++k) {
@@ -403,6 +423,9 @@ class Nodes {
     int ep_ = -1;
     std::vector<Node> nodes_;
     bool polling_ = true;
+    bool starting_ = false;
+    size_t next_start_ = 0;
+    Clock::time_point start0_;
     bool fanout_armed_ = false;
     Clock::time_point committed_;
 };
