@@ -81,6 +81,8 @@ namespace {
 // packet frames. More without a whole request is a broken client.
 constexpr size_t kMaxRequestBytes = 60000;
 static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
+// Answers a client may leave unread before it is dropped.
+constexpr size_t kMaxUnreadBytes = 1 << 20;
 
 bool code_is(const char* field, const char* code) {
     return field[0] == code[0] && field[1] == code[1];
@@ -519,7 +521,22 @@ bool Session::on_readable() {
         }
         in_.append(chunk, size_t(n));
         last_heard_ = platform::clock_monotonic_ms();
-        if (size_t(n) < sizeof chunk) break;
+        // What is read stays bounded: more than a whole request without one
+        // is refused below, the rest waits in the socket.
+        if (size_t(n) < sizeof chunk || in_.size() > kMaxRequestBytes) break;
+    }
+    // A client sends its next request only after the answer: bytes piling
+    // up behind a held poll, or answers it does not read, are a broken or
+    // hostile client.
+    if (held_ && in_.size() > kMaxRequestBytes) {
+        server_log("session %ld node %s: dropped, %zu bytes sent while its poll was held", id_,
+                   node_.c_str(), in_.size());
+        return false;
+    }
+    if (out_.size() - out_at_ > kMaxUnreadBytes) {
+        server_log("session %ld node %s: dropped, it does not read its answers", id_,
+                   node_.c_str());
+        return false;
     }
     // Whole requests are served in order; a held poll waits for its answer
     // before the next request is read.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -58,8 +59,15 @@ std::string read_packet(int fd, int timeout_ms = 10000) {
 bool closed_by_peer(int fd, int timeout_ms = 10000) {
     pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char c;
-    return recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    // Closed: an orderly end, or a reset when bytes were left unread.
+    char c[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, c, sizeof c, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n < 0) return false;
+        // Bytes still on their way (a reply sent before the close): read on.
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+    }
 }
 
 int connect_to(int port) {
@@ -229,6 +237,23 @@ TEST_F(ServerLoop, ASilentSocketIsClosedAfterTheIdentifyTimeOutWhileAThousandAre
     EXPECT_TRUE(closed_by_peer(silent));
     for (int fd : served) ASSERT_TRUE(send_all(fd, find_request(false)));
     for (int fd : served) ASSERT_NE(read_packet(fd).find(" return=0 "), std::string::npos);
+}
+
+TEST_F(ServerLoop, BytesPiledUpBehindAHeldPollDropTheClientAndNoOther) {
+    start();
+    const int flooder = client("DESK1");
+    const int other = client("DESK2");
+    ASSERT_GE(flooder, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(send_all(flooder, find_request(true)));
+    ASSERT_TRUE(send_all(other, find_request(true)));
+    EXPECT_TRUE(answered_nothing(flooder));
+    // Far more than any request, while the poll is held.
+    const std::string junk(200000, 'x');
+    send(flooder, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    EXPECT_TRUE(closed_by_peer(flooder));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(other)), "BK");
 }
 
 TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
