@@ -301,6 +301,7 @@ class Core {
         check_file();
         woken_.clear();
     }
+    bool has_woken() const { return !woken_.empty(); }
     std::unordered_set<std::string> take_woken() {
         std::unordered_set<std::string> w;
         w.swap(woken_);
@@ -1087,8 +1088,8 @@ void watch_file(const ServerSettings& settings, const std::atomic<bool>& stoppin
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(settings.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
-        server_log("watch: cannot open %s; records of other processes are seen when a node "
-                   "connects",
+        server_log("watch: cannot open %s; records of other processes are seen within a "
+                   "second",
                    settings.db_path.c_str());
         sqlite3_close(db);
         return;
@@ -1280,6 +1281,9 @@ void Loop::end_holds(int64_t now) {
 void Loop::sweep(int64_t now) {
     if (now < next_sweep_) return;
     next_sweep_ = now + 1000;
+    // Should the watcher miss a commit (or be unable to watch), records of
+    // other processes are still seen within a second.
+    core_.check_file();
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;
@@ -1298,6 +1302,7 @@ void Loop::sweep(int64_t now) {
 }
 
 int Loop::timeout_ms(int64_t now) const {
+    if (core_.has_woken()) return 0;
     int64_t until = next_sweep_;
     if (!core_.holds().empty()) until = std::min(until, core_.holds().front().deadline);
     const int64_t rows = core_.rows_pending() ? 250 : 1000;
