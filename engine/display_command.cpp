@@ -17,6 +17,7 @@
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
@@ -48,8 +49,8 @@ void run_tgfunctions(const char* option) {
 // SOH, the sign type code and the sign address of an Adaptive frame.
 std::string adaptive_head(const _hardware* device) {
     char head[8] = "\x01";
-    BannerAdaptiveTypeCode(head, int(sizeof head), device);
-    BannerAdaptiveAddress(head, int(sizeof head), device);
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
     return head;
 }
 

@@ -30,6 +30,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_services.h"
+#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
@@ -473,10 +474,10 @@ bool family_of(const _hardware* device, Family* f) {
     const int kind = int(device->kind);
     if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
         char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
-        BannerAdaptiveTypeCode(head, int(sizeof head), device);
-        BannerAdaptiveAddress(head, int(sizeof head), device);
+        sign_frame_append_type_code(head, int(sizeof head), device);
+        sign_frame_append_address(head, int(sizeof head), device);
         *f = {std::string(head) + STX + "E.SL", std::string(1, EOT), letter_entry, letter_entry,
-              char('A' + slot_count(device))};
+              sign_file_label_after_slots(device)};
     } else if (TypeIsLumicaster(kind) || TypeIsTickerDisplay(kind)) {
         *f = {"", "", digit_entry, digit_entry};
     } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {

@@ -1,5 +1,6 @@
 // Sign verification (good, late, split and garbage replies from a sign on a
 // pty), the Adaptive frames and the sign commands.
+#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 
 #include <atomic>
@@ -95,8 +96,8 @@ TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
     EXPECT_EQ(calls_of("banb").at(0),
               "\x01!02\x02"
               "E.SLA\x04");
-    EXPECT_EQ(hex_digit(9), '9');
-    EXPECT_EQ(hex_digit(15), 'F');
+    EXPECT_EQ(BannerHexDigit(9), '9');
+    EXPECT_EQ(BannerHexDigit(15), 'F');
 }
 
 TEST_F(SignChecks, AdaptiveSignAnswersAtOnce) {
