@@ -152,6 +152,7 @@ struct _hardware {
     std::uint32_t kind;
     std::uint32_t extra_flag;
     std::int32_t sound_option;
+    std::int32_t pending_sound;  // sound code of the message being queued; 0 none
     std::int32_t connection_state;
     std::int32_t connect_deadline;
     std::uint8_t group_member;
