@@ -10,7 +10,7 @@
 #include "database/tables/device_kinds.h"
 
 // abbreviation, key, Alpha, two-byte, Cree, engine, Sunrise, HX, Prolite, name, menu, prompt
-const sign_mode_row sign_mode_table[SIGN_MODE_COUNT] = {
+const sign_mode_entry sign_mode_table[SIGN_MODE_COUNT] = {
     {"RT", 'N', "a", "\x80\x03", 0xBC, ' ', "^*STREAM^", 'I', "<FS>", "Rotate", "N = ROTATE",
      "Press ENTER to select the ROTATE mode."},
     {"HO", 'A', "b", "\xA1\x31", 0xB2, '!', "^*IN^W100^*OUT^", 'C', "<FQ>", "Hold", "A = HOLD",

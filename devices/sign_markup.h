@@ -17,9 +17,9 @@
 
 inline constexpr char SIGN_ESC = 0x1B;
 
-// One row of sign_mode_table. An empty text (or 0 byte) means the translator
+// One row of sign_mode_table (a sign_mode_entry). An empty text (or 0 byte) means the translator
 // appends nothing for that column.
-struct sign_mode_row {
+struct sign_mode_entry {
     const char* abbreviation;  // two letters ("RT")
     char key;                  // the operator's menu letter of the mode
     const char* alpha;         // Alpha-protocol mode or position code
@@ -35,7 +35,7 @@ struct sign_mode_row {
 };
 
 inline constexpr int SIGN_MODE_COUNT = 42;
-extern const sign_mode_row sign_mode_table[SIGN_MODE_COUNT];
+extern const sign_mode_entry sign_mode_table[SIGN_MODE_COUNT];
 
 // Named rows the engine refers to.
 inline constexpr int SIGN_MODE_ROTATE = 0;
