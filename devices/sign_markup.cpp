@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "devices/type_predicates.h"
 #include "database/tables/device_kinds.h"
+#include "devices/type_predicates.h"
 
 // abbreviation, key, Alpha, two-byte, Cree, engine, Sunrise, HX, Prolite, name, menu, prompt
 const sign_mode_entry sign_mode_table[SIGN_MODE_COUNT] = {
@@ -130,13 +130,22 @@ const sign_extended_char_row sign_extended_char_table[128] = {
     {"", "", ""},  // 0x9C
     {"", "", ""},  // 0x9D
     {"", "", ""},  // 0x9E
-    {"<Ej>", "\x08" "8", ""},  // 0x9F
+    {"<Ej>",
+     "\x08"
+     "8",
+     ""},          // 0x9F
     {"", "", ""},  // 0xA0
     {"", "", ""},  // 0xA1
     {"", "", ""},  // 0xA2
-    {"<Ep>", "\x08" "<", ""},  // 0xA3
+    {"<Ep>",
+     "\x08"
+     "<",
+     ""},          // 0xA3
     {"", "", ""},  // 0xA4
-    {"<Eq>", "\x08" "=", ""},  // 0xA5
+    {"<Eq>",
+     "\x08"
+     "=",
+     ""},          // 0xA5
     {"", "", ""},  // 0xA6
     {"", "", ""},  // 0xA7
     {"", "", ""},  // 0xA8
@@ -163,70 +172,190 @@ const sign_extended_char_row sign_extended_char_table[128] = {
     {"", "", ""},  // 0xBD
     {"", "", ""},  // 0xBE
     {"", "", ""},  // 0xBF
-    {"<E3>", "\x08" "[", ""},  // 0xC0
-    {"<E2>", "\x08" "Z", ""},  // 0xC1
-    {"<E1>", "\x08" "#", ""},  // 0xC2
+    {"<E3>",
+     "\x08"
+     "[",
+     ""},  // 0xC0
+    {"<E2>",
+     "\x08"
+     "Z",
+     ""},  // 0xC1
+    {"<E1>",
+     "\x08"
+     "#",
+     ""},              // 0xC2
     {"<E0>", "", ""},  // 0xC3
-    {"<E4>", "\x08" ".", ""},  // 0xC4
-    {"<E5>", "\x08" "/", ""},  // 0xC5
-    {"<E6>", "\x08" "2", ""},  // 0xC6
+    {"<E4>",
+     "\x08"
+     ".",
+     ""},  // 0xC4
+    {"<E5>",
+     "\x08"
+     "/",
+     ""},  // 0xC5
+    {"<E6>",
+     "\x08"
+     "2",
+     ""},          // 0xC6
     {"", "", ""},  // 0xC7
-    {"<ED>", "\x08" "^", ""},  // 0xC8
-    {"<EB>", "\x08" "0", ""},  // 0xC9
-    {"<EC>", "\x08" "(", ""},  // 0xCA
-    {"<EE>", "\x08" ")", ""},  // 0xCB
+    {"<ED>",
+     "\x08"
+     "^",
+     ""},  // 0xC8
+    {"<EB>",
+     "\x08"
+     "0",
+     ""},  // 0xC9
+    {"<EC>",
+     "\x08"
+     "(",
+     ""},  // 0xCA
+    {"<EE>",
+     "\x08"
+     ")",
+     ""},              // 0xCB
     {"<EK>", "", ""},  // 0xCC
-    {"<EJ>", "\x08" "_", ""},  // 0xCD
+    {"<EJ>",
+     "\x08"
+     "_",
+     ""},              // 0xCD
     {"<EL>", "", ""},  // 0xCE
     {"<EM>", "", ""},  // 0xCF
-    {"<EA>", "\x08" "S", ""},  // 0xD0
-    {"<ER>", "\x08" "E", ""},  // 0xD1
+    {"<EA>",
+     "\x08"
+     "S",
+     ""},  // 0xD0
+    {"<ER>",
+     "\x08"
+     "E",
+     ""},              // 0xD1
     {"<EV>", "", ""},  // 0xD2
     {"<ET>", "", ""},  // 0xD3
     {"<EU>", "", ""},  // 0xD4
-    {"<EX>", "\x08" "`", ""},  // 0xD5
-    {"<EW>", "\x08" "9", ""},  // 0xD6
-    {"", "", ""},  // 0xD7
+    {"<EX>",
+     "\x08"
+     "`",
+     ""},  // 0xD5
+    {"<EW>",
+     "\x08"
+     "9",
+     ""},              // 0xD6
+    {"", "", ""},      // 0xD7
     {"<EY>", "", ""},  // 0xD8
     {"<Ec>", "", ""},  // 0xD9
     {"<Eb>", "", ""},  // 0xDA
     {"<Ed>", "", ""},  // 0xDB
-    {"<Ee>", "\x08" ":", ""},  // 0xDC
+    {"<Ee>",
+     "\x08"
+     ":",
+     ""},              // 0xDC
     {"<Ek>", "", ""},  // 0xDD
     {"<E`>", "", ""},  // 0xDE
-    {"<E>>", "\x08" "Y", ""},  // 0xDF
-    {"<E:>", "\x08" "%", ""},  // 0xE0
-    {"<E9>", "\x08" "@", ""},  // 0xE1
-    {"<E8>", "\x08" "#", ""},  // 0xE2
+    {"<E>>",
+     "\x08"
+     "Y",
+     ""},  // 0xDF
+    {"<E:>",
+     "\x08"
+     "%",
+     ""},  // 0xE0
+    {"<E9>",
+     "\x08"
+     "@",
+     ""},  // 0xE1
+    {"<E8>",
+     "\x08"
+     "#",
+     ""},              // 0xE2
     {"<E7>", "", ""},  // 0xE3
-    {"<E;>", "\x08" "$", ""},  // 0xE4
-    {"<E<>", "\x08" "&", ""},  // 0xE5
+    {"<E;>",
+     "\x08"
+     "$",
+     ""},  // 0xE4
+    {"<E<>",
+     "\x08"
+     "&",
+     ""},          // 0xE5
     {"", "", ""},  // 0xE6
     {"", "", ""},  // 0xE7
-    {"<EH>", "\x08" "*", ""},  // 0xE8
-    {"<EF>", "\x08" "\"", ""},  // 0xE9
-    {"<EG>", "\x08" "(", ""},  // 0xEA
-    {"<EI>", "\x08" ")", ""},  // 0xEB
-    {"<EO>", "\x08" "-", ""},  // 0xEC
-    {"<EN>", "\x08" "A", ""},  // 0xED
-    {"<EP>", "\x08" ",", ""},  // 0xEE
-    {"<EQ>", "\x08" "+", ""},  // 0xEF
+    {"<EH>",
+     "\x08"
+     "*",
+     ""},  // 0xE8
+    {"<EF>",
+     "\x08"
+     "\"",
+     ""},  // 0xE9
+    {"<EG>",
+     "\x08"
+     "(",
+     ""},  // 0xEA
+    {"<EI>",
+     "\x08"
+     ")",
+     ""},  // 0xEB
+    {"<EO>",
+     "\x08"
+     "-",
+     ""},  // 0xEC
+    {"<EN>",
+     "\x08"
+     "A",
+     ""},  // 0xED
+    {"<EP>",
+     "\x08"
+     ",",
+     ""},  // 0xEE
+    {"<EQ>",
+     "\x08"
+     "+",
+     ""},          // 0xEF
     {"", "", ""},  // 0xF0
-    {"<ES>", "\x08" "D", ""},  // 0xF1
-    {"<E\\>", "\x08" "5", ""},  // 0xF2
-    {"<EZ>", "\x08" "B", ""},  // 0xF3
-    {"<E[>", "\x08" "3", ""},  // 0xF4
-    {"<E^>", "\x08" "a", ""},  // 0xF5
-    {"<E]>", "\x08" "4", ""},  // 0xF6
-    {"", "", ""},  // 0xF7
+    {"<ES>",
+     "\x08"
+     "D",
+     ""},  // 0xF1
+    {"<E\\>",
+     "\x08"
+     "5",
+     ""},  // 0xF2
+    {"<EZ>",
+     "\x08"
+     "B",
+     ""},  // 0xF3
+    {"<E[>",
+     "\x08"
+     "3",
+     ""},  // 0xF4
+    {"<E^>",
+     "\x08"
+     "a",
+     ""},  // 0xF5
+    {"<E]>",
+     "\x08"
+     "4",
+     ""},              // 0xF6
+    {"", "", ""},      // 0xF7
     {"<E_>", "", ""},  // 0xF8
-    {"<Eg>", "\x08" "7", ""},  // 0xF9
-    {"<Ef>", "\x08" "C", ""},  // 0xFA
-    {"<Eh>", "\x08" "6", ""},  // 0xFB
-    {"<Ei>", "\x08" "!", ""},  // 0xFC
+    {"<Eg>",
+     "\x08"
+     "7",
+     ""},  // 0xF9
+    {"<Ef>",
+     "\x08"
+     "C",
+     ""},  // 0xFA
+    {"<Eh>",
+     "\x08"
+     "6",
+     ""},  // 0xFB
+    {"<Ei>",
+     "\x08"
+     "!",
+     ""},              // 0xFC
     {"<Em>", "", ""},  // 0xFD
     {"<Ea>", "", ""},  // 0xFE
-    {"", "", ""},  // 0xFF
+    {"", "", ""},      // 0xFF
 };
 
 const char* const sign_color_table[SIGN_COLOR_COUNT] = {
@@ -330,7 +459,8 @@ int SignParseDigits(const char* text, int n) {
 int SignTextInsertLineBreaks(int kind, char* text, int size) {
     if (!text || size < 1) return 0;
     const bool prolite = TypeIsProlite(kind) != 0;
-    const int width = kind >= 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].width_dots : 0;
+    const int width =
+        kind >= 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].width_dots : 0;
     if (width <= 0) return 0;  // a kind without a display width is never broken
     int units = 6, p = 0, blank = -1, mode = 0;
     bool allowed = false, stop = false;
@@ -386,7 +516,8 @@ int SignTextInsertLineBreaks(int kind, char* text, int size) {
                 char insert[8] = {SIGN_ESC, 'M', sign_mode_table[mode].engine, 0};
                 if (prolite && mode == SIGN_MODE_HOLD) {
                     const char pause[] = {SIGN_ESC, 'M', sign_mode_table[SIGN_MODE_PAUSE].engine,
-                                          SIGN_ESC, 'M', sign_mode_table[SIGN_MODE_HOLD].engine, 0};
+                                          SIGN_ESC, 'M', sign_mode_table[SIGN_MODE_HOLD].engine,
+                                          0};
                     std::memcpy(insert, pause, sizeof pause);
                 }
                 if (replace_byte(text, size, blank, insert)) i = blank;

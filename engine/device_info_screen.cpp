@@ -44,8 +44,8 @@ void append_all(const std::string& text, char phoenix_mask) {
     const std::string mask(text.size(), phoenix_mask), fonts(text.size(), 'N');
     phoenix_pairs_append(b.phoenix, SIGN_TEXT_SIZE, text.c_str(), mask.c_str(), fonts.c_str(),
                          g_background);
-    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, text.c_str(), mask.c_str(),
-                         fonts.c_str(), g_background);
+    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, text.c_str(), mask.c_str(), fonts.c_str(),
+                         g_background);
 }
 
 void item(const char* label, const std::string& value, const char* separator) {
@@ -113,8 +113,8 @@ int BannerDeviceInfoAppendGroup(int not_first, int) {
     const std::string mask(name.size(), 'Y'), fonts(name.size(), 'N');
     phoenix_pairs_append(b.phoenix, SIGN_TEXT_SIZE, name.c_str(), mask.c_str(), fonts.c_str(),
                          g_background);
-    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, name.c_str(), mask.c_str(),
-                         fonts.c_str(), g_background);
+    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, name.c_str(), mask.c_str(), fonts.c_str(),
+                         g_background);
     return 1;
 }
 

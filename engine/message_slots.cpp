@@ -534,10 +534,10 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     std::stable_sort(order.begin() + (first_slot >= 0 ? 1 : 0), order.end(),
                      [](const Entry& a, const Entry& b) { return a.start > b.start; });
 
-    // The wireless quick-configuration route is not part of this build, so
-    // only the kind and the request decide the extra file.
-    const bool extra =
-        !extra_file_excluded(int(device->kind)) && ((flags & 0x4000) || device->extra_file_end > 0);
+    // A sign on the wireless quick-configuration route has no extra file.
+    const bool extra = !BannerWirelessQuickConfig(device) &&
+                       !extra_file_excluded(int(device->kind)) &&
+                       ((flags & 0x4000) || device->extra_file_end > 0);
     Family f{};
     const bool known = family_of(device, &f);
     std::string sequence = f.head, plain;

@@ -141,7 +141,12 @@ void check_frame_address(const _hardware* device, char* frame) {
 
 void BannerSignSoundBusy(const char* frame, _hardware* device) {
     if (!frame || !device) return;
-    const bool speaker = std::strstr(frame, "\x02" "E(0") || std::strstr(frame, "\x02" "E(1");
+    const bool speaker = std::strstr(frame,
+                                     "\x02"
+                                     "E(0") ||
+                         std::strstr(frame,
+                                     "\x02"
+                                     "E(1");
     if (!std::strstr(frame, "E,") && !speaker) return;
     const timespec now = platform::clock_realtime();
     device->busy_sec = int32_t(now.tv_sec + kSoundBusySeconds);

@@ -36,8 +36,17 @@ constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
 // Font letters by font index (the operators' font table).
 constexpr char kFontLetters[] = "N1356894FMDEWXSPOQ";
 
-enum class Family { betabrite, alpha, lumicaster, ticker, phoenix, phoenix5010, color_cell,
-                    text_sign, none };
+enum class Family {
+    betabrite,
+    alpha,
+    lumicaster,
+    ticker,
+    phoenix,
+    phoenix5010,
+    color_cell,
+    text_sign,
+    none
+};
 
 Family family_of(int kind) {
     if (TypeIsBetaBrite(kind)) return Family::betabrite;
@@ -181,8 +190,8 @@ void choose_default_message(const _hardware* device) {
                                std::string(69, 'N').c_str(), std::string(69, ' ').c_str());
     m->dbn_num_1164 = ' ';
     tables::put(m->dbn_sign_group, "ALL SIGNS");
-    m->dbn_opt_1436[4] = 'K';                 // background colour letter
-    m->dbn_opt_1152[2] = '2';                 // font-size byte, then two NULs
+    m->dbn_opt_1436[4] = 'K';  // background colour letter
+    m->dbn_opt_1152[2] = '2';  // font-size byte, then two NULs
     m->dbn_opt_1152[3] = m->dbn_opt_1152[4] = 0;
 }
 

@@ -47,7 +47,8 @@ void set_board_time_reset() {
 }
 
 void set_board_time(_hardware* device, long seconds) {
-    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "set_board_time", "%ld", seconds);
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "set_board_time", "%ld", seconds);
     if (!device) return;
     const int kind = int(device->kind);
     if (no_clock(kind)) return;
@@ -77,17 +78,16 @@ void set_board_time(_hardware* device, long seconds) {
             send_frame(device, buffer, "E&" + std::to_string(day));
             send_frame(device, buffer, std::string("E'") + (device->clock_format ? "M" : "S"));
             send_frame(device, buffer, std::string("E ") + text);
-            const std::string date = yymmdd.size() >= 6
-                                         ? yymmdd.substr(2, 2) + yymmdd.substr(4, 2) +
-                                               yymmdd.substr(0, 2)
-                                         : std::string();
+            const std::string date =
+                yymmdd.size() >= 6 ? yymmdd.substr(2, 2) + yymmdd.substr(4, 2) + yymmdd.substr(0, 2)
+                                   : std::string();
             send_frame(device, b.betabrite, "E;" + date);
             if (diagnostic_label_enabled("set_board_time"))
                 log_printf(3, 1, "", "set_board_time() %s %s", device->device_id, text);
         }
     } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
-        const std::string frame = std::string{char(0xBE), '3'} + yymmdd + text + "00" +
-                                  char(0xBF) + char(0xB1);
+        const std::string frame =
+            std::string{char(0xBE), '3'} + yymmdd + text + "00" + char(0xBF) + char(0xB1);
         sign_text_set(b.phoenix, frame.c_str());
         device_drivers().send_to_phoenix(device, b.phoenix, 0, 16);
     } else if (TypeIsTextSign(kind)) {

@@ -25,9 +25,9 @@
 namespace {
 
 constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, TAB = 0x09, CR = 0x0D, SO = 0x0E;
-constexpr char COLOUR = 0x1C;         // Adaptive: colour code follows
-constexpr int kLine = 346;            // characters of each prepared line
-constexpr int kPhoenixColumns = 14;   // Phoenix: 15 columns a line
+constexpr char COLOUR = 0x1C;        // Adaptive: colour code follows
+constexpr int kLine = 346;           // characters of each prepared line
+constexpr int kPhoenixColumns = 14;  // Phoenix: 15 columns a line
 constexpr int kPhoenix5010Columns = 20;
 
 // Adaptive and BetaBrite colour codes of the colour letters; any other
@@ -38,11 +38,19 @@ struct ColourCodes {
     const char* betabrite;
 };
 constexpr ColourCodes kColourCodes[] = {
-    {"R", "1", "1"},         {"G", "2", "2"},         {"P", "1", "4"},
-    {"L", "2", "5"},         {"B", "3", "6"},         {"O", "3", "7"},
-    {"M", "9", "9"},         {"W", "A", "A"},         {"S", "B", "B"},
-    {"CDFNUY", "3", "8"},    {"E", "Z0000FF", "Z0000FF"},
-    {"H", "ZFFFFFF", "ZFFFFFF"}, {"I", "ZD3D3D3", "ZD3D3D3"},
+    {"R", "1", "1"},
+    {"G", "2", "2"},
+    {"P", "1", "4"},
+    {"L", "2", "5"},
+    {"B", "3", "6"},
+    {"O", "3", "7"},
+    {"M", "9", "9"},
+    {"W", "A", "A"},
+    {"S", "B", "B"},
+    {"CDFNUY", "3", "8"},
+    {"E", "Z0000FF", "Z0000FF"},
+    {"H", "ZFFFFFF", "ZFFFFFF"},
+    {"I", "ZD3D3D3", "ZD3D3D3"},
 };
 
 // Color Cell colour codes (after 0x15); any other letter gives "C".
@@ -67,8 +75,8 @@ SignFormatHooks g_hooks;
 
 // Sign variables known by name when no other recogniser is registered.
 const char* const kSignVariables[] = {
-    "#msgnum",   "#CountUpMin",   "#CountUpSec", "#CountDownMin", "#CountDownSec",
-    "#signature", "#language",    "#humidity",   "#temperature",  "#curtime",
+    "#msgnum",    "#CountUpMin",   "#CountUpSec",     "#CountDownMin", "#CountDownSec",
+    "#signature", "#language",     "#humidity",       "#temperature",  "#curtime",
     "#cur_mm_dd", "#cur_yy_mm_dd", "#cur_yyyy_mm_dd", "#curdate",
 };
 
@@ -166,8 +174,8 @@ struct Lines {
 void prepare_line(char* out, const char* in, int fill) {
     string_copy_max(out, in, kLine + 1);
     size_t n = std::strlen(out);
-    while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '\t' || out[n - 1] == '\r' ||
-                     out[n - 1] == '\n'))
+    while (n > 0 &&
+           (out[n - 1] == ' ' || out[n - 1] == '\t' || out[n - 1] == '\r' || out[n - 1] == '\n'))
         out[--n] = '\0';
     if (fill) VariableFillToWidth(out, kLine - 1);
 }
@@ -199,7 +207,9 @@ struct Walk {
 
 void double_width_off(Walk& w) {
     if (!w.double_width) return;
-    append_both("\x1d" "10");
+    append_both(
+        "\x1d"
+        "10");
     w.double_width = false;
 }
 
@@ -216,7 +226,9 @@ void font_change(Walk& w, int font) {
         append_both("\x12");
     } else if (font == 'L') {
         sign_text_append_char(b.color_cell, 0x10);
-        append_both("\x1d" "11");
+        append_both(
+            "\x1d"
+            "11");
         w.double_width = true;
     } else if (font == 'I') {
         double_width_off(w);
@@ -294,7 +306,7 @@ void phoenix_wrap(Walk& w, int word, int font) {
 // The same text to every buffer but the Phoenix ones.
 struct Outputs {
     std::string adaptive, betabrite, color_cell, markup, ticker, plain;
-    std::string phoenix;  // characters written as pairs
+    std::string phoenix;      // characters written as pairs
     std::string phoenix_raw;  // bytes written as they are
 };
 
@@ -335,7 +347,8 @@ bool variable_outputs(Walk& w, const std::string& kind, const std::string& name,
         g_hooks.person_name(person, int(sizeof person));
         string_trim_blanks(person);
         const std::string c(1, COLOUR);
-        o.adaptive = c + "1|" + c + "2X" + c + "1|" + c + adaptive_colour_code(w.colour, 0) + person;
+        o.adaptive =
+            c + "1|" + c + "2X" + c + "1|" + c + adaptive_colour_code(w.colour, 0) + person;
         o.betabrite = c + adaptive_colour_code('R', 1) + "|" + c + adaptive_colour_code('G', 1) +
                       "X" + c + adaptive_colour_code('R', 1) + "|" + c +
                       adaptive_colour_code(w.colour, 1) + person;
@@ -451,13 +464,20 @@ const char* adaptive_colour_code(int letter, int betabrite) {
 
 char phoenix_colour_code(int letter, int background) {
     int code = 0x03;
-    if (letter == 'G' || letter == 'L' || letter == 'O') code = 0x02;
-    else if (letter == 'K') code = 0x00;
-    else if (letter == 'M' || letter == 'S' || letter == 'W') code = 0x20;
-    else if (letter == 'P' || letter == 'R') code = 0x01;
-    if (background == 'A' || background == 'Y') code += 0x0C;
-    else if (background == 'G' || background == 'L') code += 0x08;
-    else if (background == 'P' || background == 'R') code += 0x04;
+    if (letter == 'G' || letter == 'L' || letter == 'O')
+        code = 0x02;
+    else if (letter == 'K')
+        code = 0x00;
+    else if (letter == 'M' || letter == 'S' || letter == 'W')
+        code = 0x20;
+    else if (letter == 'P' || letter == 'R')
+        code = 0x01;
+    if (background == 'A' || background == 'Y')
+        code += 0x0C;
+    else if (background == 'G' || background == 'L')
+        code += 0x08;
+    else if (background == 'P' || background == 'R')
+        code += 0x04;
     return char(code);
 }
 
@@ -465,12 +485,18 @@ int phoenix_char_code(int c, int font) {
     c &= 0xFF;
     if (font_is_double(font)) c = (c + 0x80) & 0xFF;
     switch (c) {
-        case ' ': return 0x3A;
-        case ':': return 0x20;
-        case '[': return 0x0E;
-        case ']': return 0x1E;
-        case '_': return 0x12;
-        default: return c;
+        case ' ':
+            return 0x3A;
+        case ':':
+            return 0x20;
+        case '[':
+            return 0x0E;
+        case ']':
+            return 0x1E;
+        case '_':
+            return 0x12;
+        default:
+            return c;
     }
 }
 
@@ -507,8 +533,10 @@ void sign_mode_prologue() {
     const int font = message_font();
     const bool beta_blank = font == '6' || font == '8' || font == '9';
     const bool alpha_blank = font == '2' || font == '4' || font == '7' || font < '1' || font > '9';
-    append(b.betabrite, std::string{SIGN_ESC, beta_blank ? ' ' : code} + sign_mode_table[row].alpha);
-    append(b.adaptive, std::string{SIGN_ESC, alpha_blank ? ' ' : code} + sign_mode_table[row].alpha);
+    append(b.betabrite,
+           std::string{SIGN_ESC, beta_blank ? ' ' : code} + sign_mode_table[row].alpha);
+    append(b.adaptive,
+           std::string{SIGN_ESC, alpha_blank ? ' ' : code} + sign_mode_table[row].alpha);
     phoenix_two_byte(b.phoenix, row);
     phoenix_two_byte(b.phoenix5010, row);
     append(b.markup, esc('M', sign_mode_table[row].engine));

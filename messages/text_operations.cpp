@@ -195,8 +195,8 @@ void VariableFillToWidth(char* text, int width) {
     text[width] = '\0';
 }
 
-void BannerSplitMessageText(const char* text, char* line1, char* line2, char* line3,
-                            char* line4, char* line5) {
+void BannerSplitMessageText(const char* text, char* line1, char* line2, char* line3, char* line4,
+                            char* line5) {
     char* lines[5] = {line1, line2, line3, line4, line5};
     const size_t length = text ? std::strlen(text) : 0;
     for (int k = 0; k < 5; ++k) {

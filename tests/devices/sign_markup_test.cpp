@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kBetaBrite = 2;   // width 80
-constexpr int kProlite = 133;   // Prolite XP3014, width 80
+constexpr int kBetaBrite = 2;  // width 80
+constexpr int kProlite = 133;  // Prolite XP3014, width 80
 constexpr int kProlite120 = 132;
 
 std::string esc_m(char code) {
@@ -38,12 +38,12 @@ TEST(SignModeIndex, LooksUpByEngineCode) {
     const struct {
         int kind, character, current, row;
     } cases[] = {
-        {-1, '!', -1, 1},           // Hold, never Hold No Wait
-        {-1, '1', -1, 25},          // New Line, never Browser New Line
-        {-1, 'z', -1, 0},           // unknown: Rotate
-        {kBetaBrite, 'F', 5, 38},   // a position row on other signs
-        {kProlite, 'F', 5, 5},      // Prolite: the running mode stays
-        {kProlite, 'D', -1, 0},     //   ... or Rotate when none runs
+        {-1, '!', -1, 1},          // Hold, never Hold No Wait
+        {-1, '1', -1, 25},         // New Line, never Browser New Line
+        {-1, 'z', -1, 0},          // unknown: Rotate
+        {kBetaBrite, 'F', 5, 38},  // a position row on other signs
+        {kProlite, 'F', 5, 5},     // Prolite: the running mode stays
+        {kProlite, 'D', -1, 0},    //   ... or Rotate when none runs
         {kProlite, '!', 5, 1},
     };
     for (const auto& c : cases)
@@ -52,7 +52,9 @@ TEST(SignModeIndex, LooksUpByEngineCode) {
 }
 
 TEST(SignMarkupTables, ExtendedCharactersAndColours) {
-    EXPECT_STREQ(sign_extended_char(0xC9)->alpha, "\x08" "0");
+    EXPECT_STREQ(sign_extended_char(0xC9)->alpha,
+                 "\x08"
+                 "0");
     EXPECT_STREQ(sign_extended_char(0xC9)->prolite, "<EB>");
     EXPECT_STREQ(sign_extended_char(0xC3)->alpha, "");  // a Prolite code only
     EXPECT_STREQ(sign_extended_char(0xF2)->prolite, "<E\\>");
@@ -103,7 +105,8 @@ TEST(SignTextInsertLineBreaks, MarksFrameBoundariesAtTheLastBlank) {
     // becomes the mode code again.
     EXPECT_EQ(broken(kBetaBrite, hold + words), hold + "AAAA BBBB" + hold + "CCCC DDDD");
     // Rotate, or no mode at all, is never broken; a text without blanks neither.
-    EXPECT_EQ(broken(kBetaBrite, esc_m(' ') + words + " " + words), esc_m(' ') + words + " " + words);
+    EXPECT_EQ(broken(kBetaBrite, esc_m(' ') + words + " " + words),
+              esc_m(' ') + words + " " + words);
     EXPECT_EQ(broken(kBetaBrite, words + " " + words + " " + words),
               words + " " + words + " " + words);
     EXPECT_EQ(broken(kBetaBrite, hold + std::string(40, 'X')), hold + std::string(40, 'X'));
@@ -125,7 +128,8 @@ TEST(SignTextInsertLineBreaks, StopsAtResetAndNeverPassesTheBuffer) {
     // A boundary that does not fit in the buffer is left out.
     const std::string text = hold + "AAAA BBBB CCCC DDDD";
     EXPECT_EQ(broken(kBetaBrite, text, int(text.size()) + 2), text);
-    EXPECT_EQ(broken(kBetaBrite, text, int(text.size()) + 3), hold + "AAAA BBBB" + hold + "CCCC DDDD");
+    EXPECT_EQ(broken(kBetaBrite, text, int(text.size()) + 3),
+              hold + "AAAA BBBB" + hold + "CCCC DDDD");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Sign verification (good, late, split and garbage replies from a sign on a
 // pty), the Adaptive frames and the sign commands.
-#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 
 #include <atomic>
@@ -10,6 +9,7 @@
 #include "database/tables/wtc.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
+#include "engine/sign_buffers.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"

@@ -68,10 +68,9 @@ TEST_F(SignClock, HourOffsetsRoundToWholeHours) {
         long offset, time;
         const char* shown;
     } cases[] = {
-        {86400, 43200, "1200"},  // no offset
-        {5400, 43200, "1400"},   // 1.5 h counts as 2 h
-        {-5400, 43200, "1000"},
-        {-3600, 1800, "2330"},   // 00:30 wraps to the day before
+        {86400, 43200, "1200"},                         // no offset
+        {5400, 43200, "1400"},                          // 1.5 h counts as 2 h
+        {-5400, 43200, "1000"}, {-3600, 1800, "2330"},  // 00:30 wraps to the day before
         {3600, 84600, "0030"},
     };
     for (const auto& c : cases) {
@@ -90,7 +89,12 @@ TEST_F(SignClock, RouteFiveAndOtherFamilies) {
 
     set_board_time(sign("PHOENX3035", 2), 13 * 3600 + 5 * 60);
     ASSERT_EQ(calls_of("phoenix").size(), 1u);
-    EXPECT_EQ(calls_of("phoenix")[0], "\xbe" "3" "2612141305" "00" "\xbf\xb1");
+    EXPECT_EQ(calls_of("phoenix")[0],
+              "\xbe"
+              "3"
+              "2612141305"
+              "00"
+              "\xbf\xb1");
 
     set_board_time(sign(" HX       ", 3), 13 * 3600 + 5 * 60);
     ASSERT_EQ(calls_of("node").size(), 1u);
@@ -143,19 +147,29 @@ class DeviceInfo : public devicetest::DeviceTest {
     static string adaptive_text() {
         // Behind the head, prologue and font codes: from the red code on.
         const string a = sign_text_buffers().adaptive;
-        return a.substr(a.find("\x1c" "1"));
+        return a.substr(
+            a.find("\x1c"
+                   "1"));
     }
 };
 
 TEST_F(DeviceInfo, IdentityScreen) {
     EXPECT_EQ(BannerDeviceInfoScreen(sign(), 1), 0);
     EXPECT_EQ(adaptive_text(),
-              "\x1c" "1Node:ROOM101,Type:BETA-BRITE,ID:LOBBY,Dev Addr:05,Port:00 " + EOT);
-    EXPECT_NE(string(sign_text_buffers().markup).find("\x1b" "CRNode:ROOM101,"), string::npos);
+              "\x1c"
+              "1Node:ROOM101,Type:BETA-BRITE,ID:LOBBY,Dev Addr:05,Port:00 " +
+                  EOT);
+    EXPECT_NE(string(sign_text_buffers().markup)
+                  .find("\x1b"
+                        "CRNode:ROOM101,"),
+              string::npos);
 
     EXPECT_EQ(BannerDeviceInfoScreen(sign("10.1.2.3", "2101"), 1), 0);
-    EXPECT_EQ(adaptive_text(), "\x1c" "1Node:ROOM101,Type:BETA-BRITE,ID:LOBBY,Dev Addr:05,Port:00 "
-                               "IP:10.1.2.3,2101 " + EOT);
+    EXPECT_EQ(adaptive_text(),
+              "\x1c"
+              "1Node:ROOM101,Type:BETA-BRITE,ID:LOBBY,Dev Addr:05,Port:00 "
+              "IP:10.1.2.3,2101 " +
+                  EOT);
 }
 
 TEST_F(DeviceInfo, VisualGroupScreenShowsTwelveNames) {
@@ -170,11 +184,29 @@ TEST_F(DeviceInfo, VisualGroupScreenShowsTwelveNames) {
     d->groups[1][3] = group("G14");
     d->groups[1][4] = group("G15");
     EXPECT_EQ(BannerDeviceInfoScreen(d, 0), 0);
-    EXPECT_EQ(adaptive_text(), "\x1c" "1Visual Groups:"
-                               "\x1c" "3G01\x1c" "3,G02\x1c" "3,G03\x1c" "3,G05\x1c" "3,G06"
-                               "\x1c" "3,G07\x1c" "3,G08\x1c" "3,G09\x1c" "3,G10\x1c" "3,G11"
-                               "\x1c" "3,G12\x1c" "3,G13" + EOT);
-    EXPECT_NE(string(sign_text_buffers().betabrite).find("\x1c" "8,G02"), string::npos);
+    EXPECT_EQ(adaptive_text(),
+              "\x1c"
+              "1Visual Groups:"
+              "\x1c"
+              "3G01\x1c"
+              "3,G02\x1c"
+              "3,G03\x1c"
+              "3,G05\x1c"
+              "3,G06"
+              "\x1c"
+              "3,G07\x1c"
+              "3,G08\x1c"
+              "3,G09\x1c"
+              "3,G10\x1c"
+              "3,G11"
+              "\x1c"
+              "3,G12\x1c"
+              "3,G13" +
+                  EOT);
+    EXPECT_NE(string(sign_text_buffers().betabrite)
+                  .find("\x1c"
+                        "8,G02"),
+              string::npos);
 }
 
 }  // namespace

@@ -84,19 +84,59 @@ TEST_F(SignFormat, OneMessageInEveryBuffer) {
     run(nullptr, 2);
     // Head with label 'C' (slot 2), prologue (ESC, middle blank, Rotate "a"),
     // font 3, speed 1 (byte 9 is out of range), red "Hi:", green " A", EOT.
-    EXPECT_EQ(string(b().adaptive), bytes("\x01Z00\x02" "AC" "\x1b a" "\x1d" "20\x1a" "3"
-                                          "\x19" "\x1c" "1Hi:" "\x1c" "2 A" "\x04"));
-    EXPECT_EQ(string(b().betabrite), bytes("\x01Z00\x02" "AC" "\x1b a" "\x1a" "3"
-                                           "\x19" "\x1c" "1Hi:" "\x1c" "2 A" "\x04"));
+    EXPECT_EQ(string(b().adaptive), bytes("\x01Z00\x02"
+                                          "AC"
+                                          "\x1b a"
+                                          "\x1d"
+                                          "20\x1a"
+                                          "3"
+                                          "\x19"
+                                          "\x1c"
+                                          "1Hi:"
+                                          "\x1c"
+                                          "2 A"
+                                          "\x04"));
+    EXPECT_EQ(string(b().betabrite), bytes("\x01Z00\x02"
+                                           "AC"
+                                           "\x1b a"
+                                           "\x1a"
+                                           "3"
+                                           "\x19"
+                                           "\x1c"
+                                           "1Hi:"
+                                           "\x1c"
+                                           "2 A"
+                                           "\x04"));
     // Pairs of attribute and character: red 0x01, green 0x02, a colon sent
     // as 0x20 and a blank as 0x3A; four yellow blanks end a Rotate text.
-    const string phoenix_text = bytes("\xa0" "1" "\x01H\x01i\x01\x20\x02\x3a\x02" "A"
-                                      "\x03\x3a\x03\x3a\x03\x3a\x03\x3a");
-    EXPECT_EQ(string(b().phoenix), bytes("\xaf" "D\x80\x03") + phoenix_text);
-    EXPECT_EQ(string(b().phoenix5010), bytes("\xaf" "D\x80\x03") + phoenix_text);
-    EXPECT_EQ(string(b().color_cell), bytes("\t2\x0e" "\x02" "0" "\x15" "AHi:" "\x15" "E A"));
-    EXPECT_EQ(string(b().markup), bytes("\x1bM \x1bM" "C" "\x1b" "F3" "\x1bs1\x1b" "BB\x1bJ2"
-                                        "\x1b" "CRHi:\x1b" "CG A"));
+    const string phoenix_text = bytes(
+        "\xa0"
+        "1"
+        "\x01H\x01i\x01\x20\x02\x3a\x02"
+        "A"
+        "\x03\x3a\x03\x3a\x03\x3a\x03\x3a");
+    EXPECT_EQ(string(b().phoenix), bytes("\xaf"
+                                         "D\x80\x03") +
+                                       phoenix_text);
+    EXPECT_EQ(string(b().phoenix5010), bytes("\xaf"
+                                             "D\x80\x03") +
+                                           phoenix_text);
+    EXPECT_EQ(string(b().color_cell), bytes("\t2\x0e"
+                                            "\x02"
+                                            "0"
+                                            "\x15"
+                                            "AHi:"
+                                            "\x15"
+                                            "E A"));
+    EXPECT_EQ(string(b().markup), bytes("\x1bM \x1bM"
+                                        "C"
+                                        "\x1b"
+                                        "F3"
+                                        "\x1bs1\x1b"
+                                        "BB\x1bJ2"
+                                        "\x1b"
+                                        "CRHi:\x1b"
+                                        "CG A"));
     EXPECT_STREQ(b().ticker, "2Hi: A");
     EXPECT_STREQ(b().plain, "Hi: A");
 }
@@ -119,11 +159,17 @@ TEST_F(SignFormat, PhoenixWrapping) {
     run(nullptr, 0);
     const string rotate = bytes("\x80\x03");
     const string p = b().phoenix;
-    const size_t d = p.find("\x01" "D");
+    const size_t d = p.find(
+        "\x01"
+        "D");
     ASSERT_NE(d, string::npos);
     EXPECT_EQ(p.substr(d - 2, 2), rotate);
     const string p21 = b().phoenix5010;
-    EXPECT_NE(p21.substr(p21.find("\x01" "D") - 2, 2), rotate);
+    EXPECT_NE(p21.substr(p21.find("\x01"
+                                  "D") -
+                             2,
+                         2),
+              rotate);
     // A 21-column word gets Rotate before it on both (behind the head,
     // the Rotate prologue and the speed).
     input(string(21, 'W').c_str(), "R", "3");
@@ -139,14 +185,32 @@ TEST_F(SignFormat, ModeKeysFontsAndColours) {
     run(nullptr, 0);
     const string a = b().adaptive;
     // Font L: double width on; then R: off and the normal font.
-    EXPECT_NE(a.find(bytes("\x1d" "11" "\x1c" "1a" "\x1d" "10" "\x11" "\x0d" "b")), string::npos)
+    EXPECT_NE(a.find(bytes("\x1d"
+                           "11"
+                           "\x1c"
+                           "1a"
+                           "\x1d"
+                           "10"
+                           "\x11"
+                           "\x0d"
+                           "b")),
+              string::npos)
         << a;
-    EXPECT_NE(a.find(bytes("\x1b \x62" "c")), string::npos);  // ESC, middle, Hold "b", then c
-    EXPECT_NE(string(b().color_cell).find(bytes("\x10\x15" "Aa\x11" "b")), string::npos);
+    EXPECT_NE(a.find(bytes("\x1b \x62"
+                           "c")),
+              string::npos);  // ESC, middle, Hold "b", then c
+    EXPECT_NE(string(b().color_cell)
+                  .find(bytes("\x10\x15"
+                              "Aa\x11"
+                              "b")),
+              string::npos);
     for (const char* buffer : {b().betabrite, b().markup, b().phoenix, b().phoenix5010})
         EXPECT_NE(string(buffer).find('\r'), string::npos);
     EXPECT_EQ(sign_format_mode_row, 1);
-    EXPECT_NE(string(b().markup).find(bytes("\x1bM!\x1bM" "C")), string::npos);
+    EXPECT_NE(string(b().markup)
+                  .find(bytes("\x1bM!\x1bM"
+                              "C")),
+              string::npos);
 }
 
 TEST_F(SignFormat, CurrentTimeAndDate) {
@@ -195,7 +259,10 @@ TEST_F(SignFormat, AFailedMessageNumberStillEndsTheFrames) {
 
 TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
     message();
-    sign_text_set(b().adaptive, ("\x01Z05\x02" "AA" + string(5980, 'x')).c_str());
+    sign_text_set(b().adaptive, ("\x01Z05\x02"
+                                 "AA" +
+                                 string(5980, 'x'))
+                                    .c_str());
     input(string(340, 'y').c_str(), "R", "3");
     sign_text_prepared = 1;
     init_text_buffers(nullptr);
@@ -204,7 +271,9 @@ TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
     sign_text_prepared = 0;
     const string a = b().adaptive;
     EXPECT_EQ(a.size(), size_t(SIGN_TEXT_SIZE - 1));
-    EXPECT_EQ(a.substr(0, 7), "\x01Z05\x02" "AA");
+    EXPECT_EQ(a.substr(0, 7),
+              "\x01Z05\x02"
+              "AA");
 }
 
 }  // namespace

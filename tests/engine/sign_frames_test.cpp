@@ -5,17 +5,21 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "database/tables/bann.h"
 #include "database/tables/syspa.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
+#include "engine/message_slots.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_clear.h"
 #include "engine/sign_codes.h"
+#include "engine/virtual_delivery.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/fake_alpha_sign.h"
 
 namespace {
 
@@ -77,10 +81,14 @@ TEST_F(SignFrames, FrameHeads) {
     inbox->device_route = 2;
     EXPECT_EQ(BannerWirelessQuickConfig(inbox), 0);
     // An existing frame gets the code after its last SOH.
-    char frame[] = "\x01\x01Z00\x02" "A";
+    char frame[] =
+        "\x01\x01Z00\x02"
+        "A";
     d->device_route = 2;
     sign_frame_set_type_code(frame, d);
-    EXPECT_STREQ(frame, "\x01\x01z00\x02" "A");
+    EXPECT_STREQ(frame,
+                 "\x01\x01z00\x02"
+                 "A");
     EXPECT_EQ(sign_file_label_after_slots(d), 'K');  // 10 slots
     EXPECT_EQ(sign_file_label_second_after_slots(d), 'L');
     EXPECT_EQ(sign_file_label_second_after_slots(nullptr), 'A');
@@ -96,7 +104,15 @@ TEST_F(SignFrames, CheckFrameAddress) {
     } cases[] = {
         {beta, 10, SOH + "Z00" + STX + "AA", SOH + "Z0A" + STX + "AA"},
         {beta, 300, SOH + "Z0A" + STX + "AA", SOH + "Z00" + STX + "AA"},
-        {beta, 10, "\xAF" "A" + std::string("\xA0" "1HELLO"), "\xAF" "A" "\xA0" "1HELLO"},
+        {beta, 10,
+         "\xAF"
+         "A" +
+             std::string("\xA0"
+                         "1HELLO"),
+         "\xAF"
+         "A"
+         "\xA0"
+         "1HELLO"},
         {phoenix, 10, SOH + "Z00" + STX + "AA", SOH + "Z00" + STX + "AA"},
     };
     for (const auto& c : cases) {
@@ -136,19 +152,19 @@ TEST_F(SignFrames, SoundCodeByKind) {
         int route, code, result;
         std::string text;  // after the call, from "keep"
     } cases[] = {
-        {"MMVANTREL ", 0, 2, 'L', "L"},        // ticker display
+        {"MMVANTREL ", 0, 2, 'L', "L"},  // ticker display
         {"MMVANTREL ", 0, 3, 'M', "M"},
         {"MMVANTREL ", 0, 15, 0, ""},
-        {"MMPC      ", 0, 2, 'L', "K"},        // Lumicaster: K with the code's result
+        {"MMPC      ", 0, 2, 'L', "K"},  // Lumicaster: K with the code's result
         {"BETA-BRITE", 0, 1, 1, SOH + "Z03" + STX + "E(0" + EOT},
         {"ALPHA4080C", 0, 2, 2, SOH + "Z03" + STX + "E(1" + EOT},
         {"BETA-BRITE", 0, 3, 0, ""},
         {"BETA-BRITE", 3, 15, 15, ""},
         {"BETA-BRITE", 0, 15, 0, ""},
-        {" HX       ", 0, 2, 2, "\x1bS2"},     // a sign with its own text driver
-        {"COLOR-CELL", 0, 1, 0, "keep"},       // no sound command: text unchanged
+        {" HX       ", 0, 2, 2, "\x1bS2"},  // a sign with its own text driver
+        {"COLOR-CELL", 0, 1, 0, "keep"},    // no sound command: text unchanged
         {"COLOR-CELL", 0, 3, 0, ""},
-        {"BETA-BRITE", 0, 9, 0, "keep"},       // the IP speaker's flasher codes
+        {"BETA-BRITE", 0, 9, 0, "keep"},  // the IP speaker's flasher codes
         {"BETA-BRITE", 0, 0, 0, ""},
     };
     int number = 10;
@@ -195,13 +211,57 @@ TEST_F(SignFrames, FontCodes) {
         int font;
         const char *adaptive, *betabrite, *markup;
     } cases[] = {
-        {'1', "\x1d" "20\x1a" "1", "\x1a" "1", "\x1b" "F1"},
-        {'6', "\x1d" "20\x1a" "6", "\x1a" "3", "\x1b" "F6"},
-        {0, "\x1d" "20\x1a" "3", "\x1a" "3", "\x1b" "F3"},
-        {'F', "\x1d" "21\x1d" "51\x1a" "8", "\x1a" "5", "\x1b" "F8"},
-        {'M', "\x1d" "21\x1d" "41\x1a" "9", "\x1a" "3", "\x1b" "F9"},
-        {'P', "\x1d" "51", "", "\x1b" "FP"},
-        {'Q', "", "", "\x1b" "FQ"},
+        {'1',
+         "\x1d"
+         "20\x1a"
+         "1",
+         "\x1a"
+         "1",
+         "\x1b"
+         "F1"},
+        {'6',
+         "\x1d"
+         "20\x1a"
+         "6",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F6"},
+        {0,
+         "\x1d"
+         "20\x1a"
+         "3",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F3"},
+        {'F',
+         "\x1d"
+         "21\x1d"
+         "51\x1a"
+         "8",
+         "\x1a"
+         "5",
+         "\x1b"
+         "F8"},
+        {'M',
+         "\x1d"
+         "21\x1d"
+         "41\x1a"
+         "9",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F9"},
+        {'P',
+         "\x1d"
+         "51",
+         "",
+         "\x1b"
+         "FP"},
+        {'Q', "", "",
+         "\x1b"
+         "FQ"},
     };
     SignTextBuffers& b = sign_text_buffers();
     for (const auto& c : cases) {
@@ -229,7 +289,8 @@ TEST_F(SignFrames, AppendsStopAtTheBufferSize) {
 const std::string kBetaBriteMemory = SOH + "Z05" + STX + "E$" +
                                      "AAL01F5FFFEBAL01F5FFFECAL01F5FFFEDAL01F5FFFEEAL01F5FFFE"
                                      "FAL01F5FFFEGAL01F5FFFEHAL01F5FFFEIAL01F5FFFEJAL01F5FFFE"
-                                     "KAL00C8FFFE" + EOT;
+                                     "KAL00C8FFFE" +
+                                     EOT;
 const std::string kRunSequenceA = std::string(5, '\x01') + SOH + "Z05" + STX + "E.SLA" + EOT;
 
 TEST_F(SignFrames, FirstClearOfABetaBrite) {
@@ -239,7 +300,7 @@ TEST_F(SignFrames, FirstClearOfABetaBrite) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0], kBetaBriteMemory);
     EXPECT_EQ(frames[1], SOH + "Z05" + STX + "AANo messages." + EOT + kRunSequenceA);
-    EXPECT_EQ(frames[2], SOH + "Z05" + STX + "AK" + EOT);  // the new-message picture file
+    EXPECT_EQ(frames[2], SOH + "Z05" + STX + "AK" + EOT);    // the new-message picture file
     EXPECT_EQ(frames[3], SOH + "Z05" + STX + "T000" + EOT);  // lost-connection time
     EXPECT_EQ(d->cleared_once, 1);
     EXPECT_EQ(d->current_slot, -1);
@@ -279,6 +340,20 @@ TEST_F(SignFrames, QuickConfigDeviceGetsNoMemoryConfiguration) {
     EXPECT_EQ(frames[0], "");
     EXPECT_EQ(frames[1], SOH + "z05" + STX + "AANo messages." + EOT);
     EXPECT_EQ(frames[2], SOH + "z05" + STX + "E.SLA" + EOT);
+}
+
+TEST_F(SignFrames, QuickConfigRunSequenceHasNoExtraFile) {
+    configure("WIRELESS_QUICK_CONFIG 1\n");
+    _hardware* d = sign("BETA-BRITE", 5);
+    d->display_slots[1].record = 3;
+    d->display_slots[1].start_time = 100;
+    char text[128], labels[128];
+    ASSERT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(labels, "KB");  // the extra file first
+    d->device_route = 2;
+    ASSERT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(labels, "B");
+    EXPECT_EQ(std::string(text), std::string(5, '\x01') + SOH + "z05" + STX + "E.SLB" + EOT);
 }
 
 TEST_F(SignFrames, ClearChangesNothingForAnInactiveClient) {
@@ -328,7 +403,8 @@ TEST_F(SignFrames, DefaultMessagesOfTheDeviceAndTheSystem) {
     const auto frames = calls_of("banb");
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], SOH + "Z05" + STX + "AAWelcome to the lobby" + EOT + kRunSequenceA);
-    EXPECT_EQ(frames[1], SOH + "Z06" + STX + "AAHave a safe day" + EOT + kRunSequenceA.substr(0, 6) + "Z06" + STX + "E.SLA" + EOT);
+    EXPECT_EQ(frames[1], SOH + "Z06" + STX + "AAHave a safe day" + EOT +
+                             kRunSequenceA.substr(0, 6) + "Z06" + STX + "E.SLA" + EOT);
 }
 
 TEST_F(SignFrames, AnOccupiedSlotShowsNoDefaultMessage) {
@@ -364,6 +440,35 @@ TEST_F(SignFrames, HardwareResetSign) {
     banner_hardware_reset_sign(sign(" HX       ", 2, 9));
     EXPECT_STREQ(sign_text_buffers().markup, "\x1bR");
     EXPECT_TRUE(calls_of("node").empty());
+}
+
+// On a sign's line: after a frame holding the speaker command the next
+// write to the sign waits 3 seconds of the clock.
+TEST_F(SignFrames, TheWriteAfterASpeakerFrameWaitsThreeSeconds) {
+    _hard rec = devicetest::record("ALPHA215C ", "ROOM101", "LOBBY");
+    std::memcpy(rec.atch_dev_adr, "07", 3);
+    _hardware* d = add(rec, 3);
+    ASSERT_GE(BannerOpenPort(d, 1), 0);
+    testsupport::FakeAlphaSign alpha(pty);
+    alpha.frames();  // whatever the opening wrote
+    const size_t before = alpha.frames().size();
+
+    send_to_banb_device(d, (SOH + "Z00" + STX + "E(1" + EOT).c_str(), 0, 1);
+    ASSERT_TRUE(alpha.wait_frames(before + 1, 5000));
+    const int64_t sounded = alpha.frames().back().at_ms;
+    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "E(1");
+
+    const int watching = platform::clock_watch_count();
+    std::thread second(
+        [&] { send_to_banb_device(d, (SOH + "Z00" + STX + "AAHELLO" + EOT).c_str(), 0, 1); });
+    // The writer is asleep on the clock; nothing reaches the sign yet.
+    while (platform::clock_watch_count() == watching) std::this_thread::yield();
+    EXPECT_EQ(alpha.frames().size(), before + 1);
+    platform::clock_advance_ms(3000);
+    second.join();
+    ASSERT_TRUE(alpha.wait_frames(before + 2, 5000));
+    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "AAHELLO");
+    EXPECT_EQ(alpha.frames().back().at_ms - sounded, 3000);
 }
 
 }  // namespace
