@@ -73,25 +73,6 @@ int g_terminated = 0;  // EOT already appended since the last init_text_buffers
 
 SignFormatHooks g_hooks;
 
-// Sign variables known by name when no other recogniser is registered.
-const char* const kSignVariables[] = {
-    "#msgnum",    "#CountUpMin",   "#CountUpSec",     "#CountDownMin", "#CountDownSec",
-    "#signature", "#language",     "#humidity",       "#temperature",  "#curtime",
-    "#cur_mm_dd", "#cur_yy_mm_dd", "#cur_yyyy_mm_dd", "#curdate",
-};
-
-int default_variable_at(const char* text, int at, char* kind, int kind_size) {
-    int best = 0;
-    for (const char* name : kSignVariables) {
-        const int n = int(std::strlen(name));
-        if (n > best && std::strncmp(text + at, name, size_t(n)) == 0) {
-            best = n;
-            string_copy_max(kind, name, kind_size);
-        }
-    }
-    return best;
-}
-
 void default_person_name(char* name, int size) {
     // Without the person-name formatting of the message support, the
     // launching PIN stands for the person.
@@ -322,78 +303,132 @@ void write_outputs(const Outputs& o, const Walk& w) {
     append_phoenix_both(o.phoenix_raw);
 }
 
-// The output of a variable reference of the given kind; false ends the
-// formatting (no message number could be given).
-bool variable_outputs(Walk& w, const std::string& kind, const std::string& name, Outputs& o) {
+// The outputs of the sign variables, one routine per kind; each gives
+// false only when the formatting must end (no message number).
+using VariableOutput = bool (*)(Walk& w, const std::string& kind, const std::string& name,
+                                Outputs& o);
+
+bool msgnum_output(Walk& w, const std::string&, const std::string&, Outputs& o) {
     const _bann* m = db_bann_record();
-    const char attribute = phoenix_colour_code(w.colour, 0);
-    if (kind == "#msgnum") {
-        if (m && std::strncmp(m->dbn_kind, "SC", 2) == 0) return true;
-        char number[16] = "";
-        if (assign_message_number(number) != 0) return false;
-        string_trim_blanks(number);
-        o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = o.phoenix =
-            number;
-        const int grow = int(std::strlen(number)) - 1;
-        w.p15 += grow;
-        w.p21 += grow;
-    } else if (kind == "#CountUpMin" || kind == "#CountUpSec" || kind == "#CountDownMin" ||
-               kind == "#CountDownSec") {
-        o.adaptive = o.betabrite = o.color_cell = o.ticker = o.phoenix = "#";
-        o.markup = name;
-        if (kind.compare(0, 10, "#CountDown") == 0) o.plain = name;
-    } else if (kind == "#signature") {
-        char person[101] = "";
-        g_hooks.person_name(person, int(sizeof person));
-        string_trim_blanks(person);
-        const std::string c(1, COLOUR);
-        o.adaptive =
-            c + "1|" + c + "2X" + c + "1|" + c + adaptive_colour_code(w.colour, 0) + person;
-        o.betabrite = c + adaptive_colour_code('R', 1) + "|" + c + adaptive_colour_code('G', 1) +
-                      "X" + c + adaptive_colour_code('R', 1) + "|" + c +
-                      adaptive_colour_code(w.colour, 1) + person;
-        o.color_cell = "#";
-        o.phoenix = "#";
-        o.markup = esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') + "|" +
-                   esc('C', char(w.colour)) + person;
-        o.ticker = o.plain = std::string("X: ") + person;
-    } else if (kind == "#language") {
-        o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = " ";
-        o.phoenix = " ";
-    } else if (kind == "#humidity") {
-        // nothing in any buffer
-    } else if (kind == "#temperature") {
-        o.adaptive = "\x08\x1d";
-        o.color_cell = " ";
-    } else if (kind == "#curtime") {
-        o.adaptive = o.betabrite = "\x13";
-        o.color_cell = " ";
-        o.phoenix_raw = std::string{char(0x8F), attribute};
-        o.markup = esc('t');
-        o.ticker = "TIME";
-        o.plain = now_text("HH:MM am");
-        w.p15 += 7;
-        w.p21 += 7;
-    } else if (kind == "#cur_mm_dd" || kind == "#cur_yy_mm_dd" || kind == "#cur_yyyy_mm_dd") {
-        const std::string d = today("YYYYMMDD");
-        const std::string mm_dd = d.substr(4, 2) + "-" + d.substr(6, 2);
-        o.ticker = kind == "#cur_mm_dd"      ? mm_dd
-                   : kind == "#cur_yy_mm_dd" ? d.substr(2, 2) + "-" + mm_dd
-                                             : d;
-        o.plain = o.ticker;
-    } else if (kind == "#curdate") {
-        o.adaptive = o.betabrite = std::string("\x0b") + "0";
-        o.color_cell = " ";
-        o.phoenix_raw = std::string{char(0x8F), attribute};
-        o.markup = esc('d');
-        o.ticker = "DATE";
-        o.plain = today("DD-SSS-YY");
-        w.p15 += 8;
-        w.p21 += 8;
-    } else {
-        // A reference the formatting has no codes for: written as text.
-        o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = o.phoenix = name;
+    if (m && std::strncmp(m->dbn_kind, "SC", 2) == 0) return true;  // nothing for "SC"
+    char number[16] = "";
+    if (assign_message_number(number) != 0) return false;
+    string_trim_blanks(number);
+    o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = o.phoenix = number;
+    const int grow = int(std::strlen(number)) - 1;
+    w.p15 += grow;
+    w.p21 += grow;
+    return true;
+}
+
+bool count_output(Walk&, const std::string& kind, const std::string& name, Outputs& o) {
+    o.adaptive = o.betabrite = o.color_cell = o.ticker = o.phoenix = "#";
+    o.markup = name;
+    if (kind.compare(0, 10, "#CountDown") == 0) o.plain = name;
+    return true;
+}
+
+// The launcher's name behind a red bar, a green X and a red bar; the
+// current colour follows again.
+bool signature_output(Walk& w, const std::string&, const std::string&, Outputs& o) {
+    char person[101] = "";
+    g_hooks.person_name(person, int(sizeof person));
+    string_trim_blanks(person);
+    const std::string c(1, COLOUR);
+    for (int betabrite = 0; betabrite < 2; ++betabrite)
+        (betabrite ? o.betabrite : o.adaptive) =
+            c + adaptive_colour_code('R', betabrite) + "|" + c +
+            adaptive_colour_code('G', betabrite) + "X" + c + adaptive_colour_code('R', betabrite) +
+            "|" + c + adaptive_colour_code(w.colour, betabrite) + person;
+    o.color_cell = o.phoenix = "#";
+    o.markup = esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') + "|" +
+               esc('C', char(w.colour)) + person;
+    o.ticker = o.plain = std::string("X: ") + person;
+    return true;
+}
+
+bool language_output(Walk&, const std::string&, const std::string&, Outputs& o) {
+    o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = o.phoenix = " ";
+    return true;
+}
+
+bool humidity_output(Walk&, const std::string&, const std::string&, Outputs&) {
+    return true;  // nothing in any buffer
+}
+
+bool temperature_output(Walk&, const std::string&, const std::string&, Outputs& o) {
+    o.adaptive = "\x08\x1d";
+    o.color_cell = " ";
+    return true;
+}
+
+bool curtime_output(Walk& w, const std::string&, const std::string&, Outputs& o) {
+    o.adaptive = o.betabrite = "\x13";
+    o.color_cell = " ";
+    o.phoenix_raw = std::string{char(0x8F), phoenix_colour_code(w.colour, 0)};
+    o.markup = esc('t');
+    o.ticker = "TIME";
+    o.plain = now_text("HH:MM am");
+    w.p15 += 7;
+    w.p21 += 7;
+    return true;
+}
+
+bool curdate_output(Walk& w, const std::string&, const std::string&, Outputs& o) {
+    o.adaptive = o.betabrite = std::string("\x0b") + "0";
+    o.color_cell = " ";
+    o.phoenix_raw = std::string{char(0x8F), phoenix_colour_code(w.colour, 0)};
+    o.markup = esc('d');
+    o.ticker = "DATE";
+    o.plain = today("DD-SSS-YY");
+    w.p15 += 8;
+    w.p21 += 8;
+    return true;
+}
+
+// Today's date in the ticker and plain texts only.
+bool today_output(Walk&, const std::string& kind, const std::string&, Outputs& o) {
+    const std::string d = today("YYYYMMDD");
+    const std::string mm_dd = d.substr(4, 2) + "-" + d.substr(6, 2);
+    o.ticker = kind == "#cur_mm_dd"      ? mm_dd
+               : kind == "#cur_yy_mm_dd" ? d.substr(2, 2) + "-" + mm_dd
+                                         : d;
+    o.plain = o.ticker;
+    return true;
+}
+
+constexpr struct {
+    const char* kind;
+    VariableOutput output;
+} kVariableOutputs[] = {
+    {"#msgnum", msgnum_output},           {"#CountUpMin", count_output},
+    {"#CountUpSec", count_output},        {"#CountDownMin", count_output},
+    {"#CountDownSec", count_output},      {"#signature", signature_output},
+    {"#language", language_output},       {"#humidity", humidity_output},
+    {"#temperature", temperature_output}, {"#curtime", curtime_output},
+    {"#cur_mm_dd", today_output},         {"#cur_yy_mm_dd", today_output},
+    {"#cur_yyyy_mm_dd", today_output},    {"#curdate", curdate_output},
+};
+
+// Without another recogniser the sign variables are known by their names;
+// the longest name that starts at the position wins.
+int default_variable_at(const char* text, int at, char* kind, int kind_size) {
+    int best = 0;
+    for (const auto& row : kVariableOutputs) {
+        const int n = int(std::strlen(row.kind));
+        if (n > best && std::strncmp(text + at, row.kind, size_t(n)) == 0) {
+            best = n;
+            string_copy_max(kind, row.kind, kind_size);
+        }
     }
+    return best;
+}
+
+bool variable_outputs(Walk& w, const std::string& kind, const std::string& name, Outputs& o) {
+    for (const auto& row : kVariableOutputs)
+        if (kind == row.kind) return row.output(w, kind, name, o);
+    // A reference the formatting has no codes for: written as text.
+    o.adaptive = o.betabrite = o.color_cell = o.markup = o.ticker = o.plain = o.phoenix = name;
     return true;
 }
 

@@ -276,4 +276,54 @@ TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
               "AA");
 }
 
+TEST_F(SignFormat, Speeds) {
+    const struct {
+        int speed;
+        char color_cell, adaptive;
+    } cases[] = {{1, '0', 0x19}, {2, '0', 0x19}, {3, '1', 0x18}, {4, '1', 0x18},
+                 {5, '2', 0x17}, {6, '3', 0x16}, {7, '4', 0x15}, {8, '5', 0x15}};
+    message();
+    input("x", "R", "3");
+    for (const auto& c : cases) {
+        db_bann_record()->dbn_opt_280[0] = std::uint8_t(c.speed);
+        run(nullptr, 0);
+        const string speed(1, char('0' + c.speed));
+        EXPECT_EQ(string(b().color_cell).substr(3, 2), (string{0x02, c.color_cell})) << c.speed;
+        EXPECT_EQ(string(b().adaptive).substr(15, 1), string(1, c.adaptive)) << c.speed;
+        EXPECT_EQ(string(b().phoenix).substr(4, 2), "\xa0" + speed);
+        EXPECT_NE(string(b().markup).find("\x1bs" + speed), string::npos);
+    }
+}
+
+TEST_F(SignFormat, SignatureShowsTheLauncherBehindTheMark) {
+    SignFormatHooks hooks;
+    hooks.person_name = [](char* name, int size) { std::snprintf(name, size_t(size), "Pat Lee"); };
+    sign_format_hooks_register(hooks);
+    message();
+    input("#signature!", "G", "3");
+    run(nullptr, 0);
+    EXPECT_NE(string(b().adaptive)
+                  .find("\x1c"
+                        "1|\x1c"
+                        "2X\x1c"
+                        "1|\x1c"
+                        "2Pat Lee!"),
+              string::npos);
+    EXPECT_NE(string(b().betabrite)
+                  .find("\x1c"
+                        "1|\x1c"
+                        "2X\x1c"
+                        "1|\x1c"
+                        "2Pat Lee!"),
+              string::npos);
+    EXPECT_NE(string(b().markup)
+                  .find("\x1b"
+                        "CR|\x1b"
+                        "CGX\x1b"
+                        "CR|\x1b"
+                        "CGPat Lee!"),
+              string::npos);
+    EXPECT_STREQ(b().ticker, "0X: Pat Lee!");
+}
+
 }  // namespace

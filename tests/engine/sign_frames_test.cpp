@@ -273,6 +273,19 @@ TEST_F(SignFrames, FontCodes) {
     }
 }
 
+TEST_F(SignFrames, PictureRows) {
+    std::string bitmap(2 * 120, ' ');
+    bitmap.replace(0, 8, "BCDEFGHa");
+    bitmap.replace(120, 8, "HGFEDCBa");
+    EXPECT_EQ(graphic_row_width(bitmap.c_str()), 7);
+    EXPECT_EQ(graphic_row_width("no end here"), -1);
+    char* buffer = sign_text_buffers().plain;
+    buffer[0] = '\0';
+    graphic_rows_append(buffer, bitmap.c_str(), 2, 7);
+    EXPECT_STREQ(buffer, "1823576\r6753281\r");
+    EXPECT_EQ(format_new_graphics(), 0);  // no substitution pair
+}
+
 TEST_F(SignFrames, AppendsStopAtTheBufferSize) {
     char* buffer = sign_text_buffers().adaptive;
     sign_text_set(buffer, std::string(5990, 'A').c_str());
