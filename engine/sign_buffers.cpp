@@ -113,13 +113,15 @@ char* sign_frame_append_address(char* buffer, int size, const _hardware* device)
     return buffer;
 }
 
-void sign_frame_append_head(char* buffer, const _hardware* device) {
+std::string sign_frame_head(const _hardware* device) {
     char head[8] = {SOH, 0};
     sign_frame_append_type_code(head, int(sizeof head), device);
     sign_frame_append_address(head, int(sizeof head), device);
-    const char stx[2] = {STX, 0};
-    string_append_max(head, stx, int(sizeof head));
-    sign_text_append(buffer, head);
+    return std::string(head) + STX;
+}
+
+void sign_frame_append_head(char* buffer, const _hardware* device) {
+    sign_text_append(buffer, sign_frame_head(device).c_str());
 }
 
 char sign_file_label_after_slots(const _hardware* device) {

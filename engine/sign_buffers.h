@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct _hardware;
 
@@ -60,8 +61,10 @@ void sign_frame_set_type_code(char* frame, const _hardware* device);
 // Appends the device's address as two upper-case hex digits ("00" outside
 // 0-255 or without a device).
 char* sign_frame_append_address(char* buffer, int size, const _hardware* device);
-// Appends SOH, type code, address and STX.
+// SOH, type code, address and STX; appended to a sign text buffer
+// (SIGN_TEXT_SIZE bytes) or as a text of its own.
 void sign_frame_append_head(char* buffer, const _hardware* device);
+std::string sign_frame_head(const _hardware* device);
 // "0" to "9", "A" to "F" for 0 to 15.
 char BannerHexDigit(int value);
 

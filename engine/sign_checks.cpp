@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04;
+constexpr char STX = 0x02, EOT = 0x04;
 constexpr int kReadBufferSize = 2000;
 constexpr int kCommandSignError = 82;  // "SE"
 
@@ -38,12 +38,7 @@ bool adaptive(int kind) {
 
 // SOH, type code, address, STX: the head of every Alpha-protocol frame.
 std::string frame_head(const _hardware* device) {
-    char text[8] = {SOH, 0};
-    sign_frame_append_type_code(text, int(sizeof text), device);
-    sign_frame_append_address(text, int(sizeof text), device);
-    std::string head = text;
-    head += STX;
-    return head;
+    return sign_frame_head(device);
 }
 
 void send_adaptive(_hardware* device, const std::string& body, int flags) {

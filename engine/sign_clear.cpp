@@ -34,7 +34,7 @@ constexpr int kLostConnectionSeconds = 1200;
 constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
 
 // Font letters by font index (the operators' font table).
-constexpr char kFontLetters[] = "N1356894FMDEWXSPOQ";
+constexpr char kFontLetters[] = "N135689FMDEWXSPOQ";
 
 enum class Family {
     betabrite,
@@ -211,9 +211,7 @@ void run_display_step() {
 }
 
 std::string run_sequence_frame(const _hardware* device) {
-    char head[16] = "";
-    sign_frame_append_head(head, device);
-    return std::string(head) + "E.SLA" + EOT;
+    return sign_frame_head(device) + "E.SLA" + EOT;
 }
 
 void show_default_message(_hardware* device) {

@@ -178,9 +178,7 @@ void set_text(char* text, int size, const std::string& value) {
 }
 
 std::string adaptive_frame(const _hardware* device, const char* command) {
-    char head[SIGN_TEXT_SIZE] = "";
-    sign_frame_append_head(head, device);
-    return std::string(head) + command + EOT;
+    return sign_frame_head(device) + command + EOT;
 }
 
 char pixel_digit(char letter) {

@@ -286,6 +286,19 @@ TEST_F(SignFrames, PictureRows) {
     EXPECT_EQ(format_new_graphics(), 0);  // no substitution pair
 }
 
+TEST_F(SignFrames, BuiltInMessage) {
+    const std::string text = std::string(69, 'a') + std::string(69, 'b') + "c";
+    BannerPrepareSystemMessage(0, 3, 4, text.c_str(), "YR", "NN", "  ");
+    const _bann* m = db_bann_record();
+    EXPECT_EQ(m->dbn_num_1164, '5');  // font index 3: "5 = Seven High Fancy"
+    EXPECT_STREQ(m->dbn_code_276, "FL");
+    EXPECT_EQ(std::string(m->dbn_text, 69), std::string(69, 'a'));
+    EXPECT_EQ(std::string(m->dbn_text + 70, 69), std::string(69, 'b'));
+    EXPECT_STREQ(m->dbn_text + 140, "c");
+    EXPECT_STREQ(m->dbn_text2, "YR");
+    EXPECT_EQ(m->dbn_display_code, 0);
+}
+
 TEST_F(SignFrames, AppendsStopAtTheBufferSize) {
     char* buffer = sign_text_buffers().adaptive;
     sign_text_set(buffer, std::string(5990, 'A').c_str());
