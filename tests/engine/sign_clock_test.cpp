@@ -3,6 +3,7 @@
 // and markup forms, and the identity and visual-group screens.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_clock.h"
+#include "engine/sign_format.h"
+#include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 
@@ -60,6 +63,28 @@ TEST_F(SignClock, FourAdaptiveFrames) {
     EXPECT_EQ(calls_of("banb").at(1), SOH + "Z01" + STX + "E'S" + EOT);
     // An A-Series sign takes seconds too.
     EXPECT_EQ(time_frame(sign("ASERIES   ", 8), 45296), SOH + "Z01" + STX + "E 123456" + EOT);
+}
+
+TEST_F(SignClock, EmptyDatesAreToday) {
+    platform::clock_set_fake(1700000000);
+    _hardware* d = sign("BETA-BRITE");
+    d->date_yymmdd[0] = d->date_yyyymmdd[0] = '\0';
+    set_board_time(d, 0);
+    char today[8];
+    datetime_format_today(today, "YYMMDD");
+    const string t = today;
+    EXPECT_STREQ(d->date_yymmdd, today);
+    EXPECT_EQ(calls_of("banb").at(3),
+              SOH + "Z01" + STX + "E;" + t.substr(2, 2) + t.substr(4, 2) + t.substr(0, 2) + EOT);
+    // get_time_of_day stores the same date and gives the seconds of the clock.
+    _hardware* other = sign("BETA-BRITE", 8);
+    other->date_yymmdd[0] = '\0';
+    char hhmmss[8];
+    datetime_format_now(hhmmss, "HHMMSS");
+    EXPECT_EQ(get_time_of_day(other), std::atol(string(hhmmss, 2).c_str()) * 3600 +
+                                          std::atol(string(hhmmss + 2, 2).c_str()) * 60 +
+                                          std::atol(hhmmss + 4));
+    EXPECT_STREQ(other->date_yymmdd, today);
 }
 
 TEST_F(SignClock, HourOffsetsRoundToWholeHours) {

@@ -89,6 +89,9 @@ TEST_F(SignFrames, FrameHeads) {
     EXPECT_STREQ(frame,
                  "\x01\x01z00\x02"
                  "A");
+    char bare[] = "\x01";  // ends at its SOH: the NUL stays
+    sign_frame_set_type_code(bare, d);
+    EXPECT_STREQ(bare, "\x01");
     EXPECT_EQ(sign_file_label_after_slots(d), 'K');  // 10 slots
     EXPECT_EQ(sign_file_label_second_after_slots(d), 'L');
     EXPECT_EQ(sign_file_label_second_after_slots(nullptr), 'A');
