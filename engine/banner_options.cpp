@@ -1,8 +1,10 @@
-// The banner program's options as one table, and the one-shot tools they run.
+// The banner program's options as one table of rows (the one-shot tools they
+// run live in banner_tools.cpp).
 //
 // Divisions, in order: the module switches and the stored option values; the
-// tools' routines; the option table; the reading loop that walks it; the
-// process exit seam; the serial debug reader of "-comm1" and "-comm2".
+// small routines of rows that set state; the option table; the reading loop
+// that walks it; the process exit seam; the serial debug reader of "-comm1"
+// and "-comm2".
 //
 // The table is the option order: banner_read_options compares every entry with
 // every row from the first to the last, so a row's place decides what a value
@@ -11,27 +13,21 @@
 // module; other engine modules only read the switches.
 #include "engine/banner_options.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 
-#include "database/system_switches.h"
-#include "engine/announcements.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
+#include "engine/banner_tools.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
-#include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
-#include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
@@ -82,122 +78,8 @@ struct Stored {
 };
 Stored g_stored;
 
-// ---- the tools ----
-
-// The one line every tool this build does not carry logs.
-void say_unavailable(const char* option) {
-    log_printf(3, 0, "", "%s is not available in this build.", option);
-}
-
-void print_version(const char* const*) {
-    std::printf("tgbanner version %s\n", kBannerSoftwareVersion);
-    std::fflush(stdout);
-}
-
-void write_flash_page(const char* const*) {
-    BrowserSignCreateNewMessageFlash();
-}
-
-void write_redirect_page(const char* const*) {
-    BrowserSignCreateRedirectPage(kBannerMakerWebAddress);
-}
-
-// "-test_daily_ppt": the command-API client is not carried; the tool's own
-// failure line follows the shared one.
-void test_daily_ppt(const char* const*) {
-    say_unavailable("-test_daily_ppt");
-    std::printf("Error\n");
-}
-
-// "-test_route": the routing rules' answer for the routes 0 to 9.
-void test_route(const char* const values[]) {
-    char number[100];
-    string_copy_max(number, values[0], int(sizeof number));
-    string_pad_blanks(number, int(sizeof number));
-    for (int route = 0; route < 10; ++route)
-        std::printf(
-            banner_route_line_allows(route, number, 0) ? "Route yes %2d\n" : "Route no  %2d\n",
-            route);
-    std::fflush(stdout);
-}
-
 void set_config_file(const char* const values[]) {
     config_set_file(values[0]);
-}
-
-// "-detect_ams": the detection needs the device layer this build does not carry.
-void detect_ams(const char* const*) {
-    banner_load_config();
-    say_unavailable("-detect_ams");
-}
-
-void print_dtsec(const char* const*) {
-    char now[kDtsecSize], today[kDtsecSize], nines[kDtsecSize];
-    datetime_now_dtsec(now);
-    datetime_today_dtsec(today);
-    banner_descending_key(nines, now);
-    std::printf("DTSEC=%s TODAY=%s NINES=%s\n", now, today, nines);
-    std::fflush(stdout);
-}
-
-// A date "MM/DD/YYYY" and a time "HH:MM:SS" as dtsec; empty when unreadable.
-void date_time_to_dtsec(const char* date, const char* time, char* output) {
-    output[0] = '\0';
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    if (std::sscanf(date, "%2d/%2d/%4d", &month, &day, &year) != 3) return;
-    if (std::sscanf(time, "%2d:%2d:%2d", &hours, &minutes, &seconds) < 2) return;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1980 || year > 9999) return;
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
-        return;
-    char ymd[16], hms[16];
-    std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", year, month, day);
-    std::snprintf(hms, sizeof hms, "%02d%02d%02d", hours, minutes, seconds);
-    datetime_to_dtsec("YYYYMMDD", "HHMMSS", ymd, hms, output);
-}
-
-void print_date_as_dtsec(const char* const values[]) {
-    char when[kDtsecSize] = "", nines[kDtsecSize] = "";
-    date_time_to_dtsec(values[0], values[1], when);
-    if (when[0]) banner_descending_key(nines, when);
-    std::printf("DTSEC=%s NINES=%s\n", when, nines);
-    std::fflush(stdout);
-}
-
-void print_max_dtsec(const char* const*) {
-    const char* max = " 1999999999";
-    std::printf("%s", max + 1);
-    std::printf("%ld\n", std::atol(max));
-    std::fflush(stdout);
-}
-
-// "-rs232simulate": lines from standard input go to a socket handed over by another process.
-void rs232_simulate(const char* const values[]) {
-    SystemSocketReceiveSetFile(values[0]);
-    const int socket = SystemSocketReceive();
-    if (socket < 0) return;
-    std::printf("Connected...\n");
-    std::fflush(stdout);
-    char line[1000];
-    while (std::fgets(line, sizeof line, stdin))
-        if (SystemSocketWriteText(socket, line) < 0) break;
-    SystemSocketClose(socket);
-}
-
-// "-socketreceive_oneline": one read from a handed-over socket, appended to "receive".
-void socket_receive_one_line(const char* const values[]) {
-    std::printf("Waiting %d...\n", int(getpid()));
-    std::fflush(stdout);
-    SystemSocketReceiveSetFile(values[0]);
-    const int socket = SystemSocketReceive();
-    if (socket < 0) return;
-    std::printf("Connected...\n");
-    std::fflush(stdout);
-    char text[2] = "";
-    if (SystemSocketReadTimeoutTotal(socket, text, 1, 10) > 0) {
-        text[1] = '\0';
-        std::ofstream("receive", std::ios::app | std::ios::binary) << text;
-    }
-    SystemSocketClose(socket);
 }
 
 // A routine without values as a tool (the display drivers' debug switches).
@@ -217,17 +99,6 @@ void store_packet_id(const char* const values[]) {
     string_copy_max(g_stored.packet_id, kept ? p : "0", int(sizeof g_stored.packet_id));
 }
 
-void print_version_compare(const char* const values[]) {
-    std::printf(system_version_differs(values[0], values[1]) ? "Different\n" : "same\n");
-    std::fflush(stdout);
-}
-
-// "-MulticastListen" never returns: it ends only with the thread's stop.
-void multicast_listen(const char* const*) {
-    MulticastListenerStart();
-    for (;;) banner_pause_ms(60'100);
-}
-
 void raise_debug(const char* const*) {
     ++banner_debug_level;
     ++banner_debug_count;
@@ -237,13 +108,6 @@ void raise_debug(const char* const*) {
 
 void request_update(const char* const*) {
     if (config_get_int(nullptr, "FORK_DEVICES", 0) <= 0) banner_version_mismatch_mode = 1;
-}
-
-void print_today(const char* const*) {
-    char today[32] = "";
-    datetime_format_today(today, "DD-SSS-YY");
-    std::printf("%s\n", today);
-    std::fflush(stdout);
 }
 
 // ---- the option table ----
@@ -307,7 +171,7 @@ Stored& stored = g_stored;
 // "-detect_..." rows; "-server_ip", "-port" and the two time-outs go past
 // every row and are taken by the socket layer from the same vector.
 constexpr Row kRows[] = {
-    tool("-version", End::thread, print_version),
+    tool("-version", End::thread, banner_tool_version),
     value("-send_to", stored.send_to),
     value("-send_cc", stored.send_cc),
     value("-send_2cc", stored.send_2cc),
@@ -345,16 +209,16 @@ constexpr Row kRows[] = {
     hook("-grab_column", End::exit0, {10, 100}),
     hook("-column_decode", End::exit0, {1000, 1000}),  // prints an empty text
     setting("-api_only", &BannerOptions::api_only),
-    tool("-new_message_flash_page", End::thread, write_flash_page),
+    tool("-new_message_flash_page", End::thread, banner_tool_flash_page),
     hook("-test_file_monitor", End::exit0),
-    tool("-vectorhtml", End::thread, write_redirect_page),
+    tool("-vectorhtml", End::thread, banner_tool_redirect_page),
     unavailable("-OrbitonAudioGroup", End::exit0, {31}),  // a device's audio group
     // The message-waiting indicator of a staff member's phone: PIN and state.
     unavailable("-mwi", End::thread, {11, 10}),
     unavailable("-message_wait_indicator", End::thread, {11, 10}),
     hook("-bulletin_update", End::thread),
-    tool("-test_daily_ppt", End::exit0, test_daily_ppt, {11, 31, 31, 200}),
-    tool("-test_route", End::thread, test_route, {100}),
+    tool("-test_daily_ppt", End::exit0, banner_tool_daily_ppt, {11, 31, 31, 200}),
+    tool("-test_route", End::thread, banner_tool_route, {100}),
     flag("-decommissionall", banner_decommission_all),
     flag("-decommissionip", banner_decommission_ip),
     tool("-config", End::go_on, set_config_file, {200}),
@@ -368,7 +232,7 @@ constexpr Row kRows[] = {
     value("-detect_message", stored.detect_message),
     value("-detect_ip", stored.detect_ip),
     value("-detect_port", stored.detect_port),
-    tool("-detect_ams", End::exit0, detect_ams, {1000}),
+    tool("-detect_ams", End::exit0, banner_tool_detect_ams, {1000}),
     hook("-exit0", End::thread),
     hook("-exit1", End::exit1),
     hook("-exit2", End::exit2),
@@ -378,15 +242,15 @@ constexpr Row kRows[] = {
     setting("-p", &BannerOptions::purge),
     setting("-skip_active", &BannerOptions::skip_active),
     flag("-keypadunlock", banner_keypad_unlock),
-    tool("-dtsec", End::thread, print_dtsec),
-    tool("-date_to_dtsec", End::thread, print_date_as_dtsec, {20, 20}),
+    tool("-dtsec", End::thread, banner_tool_dtsec),
+    tool("-date_to_dtsec", End::thread, banner_tool_date_to_dtsec, {20, 20}),
     unavailable("-hardware_size", End::thread),  // the size of the in-memory device record
     flag("-soft_reset", banner_soft_reset),
     flag("-hard_reset", banner_hard_reset),
     flag("-visual", banner_visual),
-    tool("-maxdtsec", End::thread, print_max_dtsec),
-    tool("-rs232simulate", End::thread, rs232_simulate, {20}),
-    tool("-socketreceive_oneline", End::thread, socket_receive_one_line, {20}),
+    tool("-maxdtsec", End::thread, banner_tool_max_dtsec),
+    tool("-rs232simulate", End::thread, banner_tool_rs232_simulate, {20}),
+    tool("-socketreceive_oneline", End::thread, banner_tool_socket_receive, {20}),
     // The display drivers' debug logging; both Clevertouch options switch one driver.
     tool("-smartboard_6000_debug", End::go_on, call<Smartboard6000SetDebug>),
     tool("-cec_debug", End::go_on, call<CECSetDebug>),
@@ -408,10 +272,10 @@ constexpr Row kRows[] = {
     value("-ir_remote", stored.ir_remote),
     tool("-ir_command", End::thread, apply_ir_command, {100}),
     tool("-packet_id", End::go_on, store_packet_id, {20}),
-    tool("-testcompare", End::thread, print_version_compare, {20, 20}),
+    tool("-testcompare", End::thread, banner_tool_version_compare, {20, 20}),
     hook("-MulticastSendPort", End::thread),   // empty multicast hook
     hook("-MulticastListenPort", End::go_on),  // empty multicast hook; the pass goes on
-    tool("-MulticastListen", End::go_on, multicast_listen),
+    tool("-MulticastListen", End::go_on, banner_tool_multicast_listen),
     flag("-MulticastDebug", banner_multicast_debug),
     flag("-MulticastEnable", banner_multicast_enable),
     hook("-MulticastSend", End::thread, {1000}),  // empty multicast hook
@@ -427,7 +291,7 @@ constexpr Row kRows[] = {
     number("-swap", banner_swap),
     number("-msgi", banner_message_reuse),
     number("-ep", banner_ep),
-    prefixed(tool("-ed", End::thread, print_today)),
+    prefixed(tool("-ed", End::thread, banner_tool_today)),
 };
 
 bool row_matches(const Row& row, const char* entry) {
@@ -452,7 +316,7 @@ void apply(const Row& row, BannerOptions& options, const char* entry, const char
             if (row.run) row.run(values);
             break;
         case Kind::unavailable:
-            say_unavailable(row.text);
+            banner_tool_unavailable(row.text);
             break;
     }
 }
