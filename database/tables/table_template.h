@@ -14,8 +14,8 @@
 //       static constexpr const char* prefix = "db_archive_";  // for failed-call notes
 //       static constexpr bool simple_retry = false;         // BVAR, CONN, TGNC, PVAR: true
 //       static constexpr bool add_note = true;              // local add files a failed-call note
-//       static constexpr int foreign_code_result = -1;      // verify result for another system code
-//       static constexpr bool verify_restores = true;       // verify makes the saved record current again
+//       static constexpr int foreign_code_result = -1;      // verify result, another system code
+//       static constexpr bool verify_restores = true;       // verify makes the saved record current
 //       static constexpr bool verify_checks_code = true;    // verify compares the system code
 //       static constexpr bool record_travels = false;       // the text link carries this record
 //       static void on_init() {}                            // module speciality at the end of init
