@@ -1,10 +1,18 @@
 // Temporary declarations of routines other modules provide (see pending_h10.cpp).
 #pragma once
 
-// Staff table: 1 when a user of the current system has the PIN; it is then current.
-int db_staff_find_pin(const char* pin);
-// Staff table: its record buffer (null while closed).
-const char* db_staff_record_buffer();
 // Voice-message table: the path "%s/%s/%s.%ld%s" into output (at least 260 bytes).
 char* voice_format_message_file(char* output, const char* directory, const char* folder,
                                 const char* name, long number, const char* extension);
+
+// Link table: 1 while the link table is in use (stand-in: never).
+int link_table_in_use();
+// Link table: 1 for a PIN that names a link user (a leading "_", no "_GPA").
+int link_is_link_pin(const char* pin);
+// Link table: the current system code becomes the link code "~L~", and back
+// to the system-parameter record's code.
+void link_set_system_code();
+void link_restore_system_code();
+
+// Staff removal: the current user's opt-in file is removed (stand-in: nothing).
+void staff_remove_optin_file();

@@ -18,6 +18,7 @@
 #include "database/tables/kind_predicates.h"
 #include "database/tables/list.h"
 #include "database/tables/small_tables.h"
+#include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
@@ -44,6 +45,7 @@ struct TableOps {
 const TableOps k_tables[] = {
     {"system parameters", db_syspa_init, db_syspa_close},
     {"graphs", db_graph_init, db_graph_close},
+    {"staff", db_staff_init, db_staff_close},
     {"distribution", db_dist_init, db_dist_close},
     {"connections", db_conn_init, db_conn_close},
     {"lists", db_list_init, db_list_close},
@@ -61,7 +63,8 @@ const TableOps k_tables[] = {
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
 // Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0, 6, 8, 9, 11, 7, 10, 4, 13, 14, 15, 12, 2, 5, 1, 3};
+constexpr int k_open_order[k_table_count] = {0,  7,  9,  10, 12, 8, 11, 5, 14,
+                                             15, 16, 13, 3,  6,  2, 1,  4};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;

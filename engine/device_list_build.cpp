@@ -376,7 +376,7 @@ void DisplayHardwareInformation(_hardware* device) {
             banner_node_name_for(node, d->node_name);
             HardwareKindCode(code, int(d->kind));
             log_printf(3, 1, "", "%s DECOMMISSIONED=%d TYPE=%s PRIORITY=%d V=%d", node,
-                       d->decommissioned, code, d->priority_high, d->verify & 1);
+                       d->decommissioned, code, d->min_priority, d->verify & 1);
             log_printf(3, 1, "", "    %s", HardwareReportPort(d));
             log_printf(3, 1, "", "    Totem=%d MPlayer=%d VLC=%d Electron=%d", d->players[1],
                        d->players[2], d->players[0], d->players[3]);

@@ -2,6 +2,7 @@
 #include "engine/hardware_list.h"
 
 #include "engine/banner_init.h"
+#include "engine/device_fifo.h"
 #include "engine/virtual_delivery.h"
 #include "engine/banner_options.h"
 #include "engine/device_list.h"
@@ -16,7 +17,7 @@
 #include <ctime>
 #include <new>
 
-#include "database/pending_h10.h"
+#include "database/tables/staff_lookups.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
@@ -306,14 +307,16 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
         if (system_is_database_node()) {
             banner_check_server_address(d, 0);
             if (kind == 153 && db_staff_find_pin(d->owner)) PushInboxSetRefresh(d);
+            // Entries a previous run moved to the queue table come back from there.
+            if (display) d->disk_fifo_count = banner_count_fifo_records(d);
         } else {
             copy_field(d->multicast_address, int(sizeof d->multicast_address), rec.multicast_ip,
                        int(sizeof rec.multicast_ip));
         }
         banner_lumicaster_input_names(d, nullptr, 1);
         if (display) BannerSetDeviceUpdate(d);
-        d->priority_low = 1;
-        d->priority_high = rec.min_priority ? rec.min_priority : 1;
+        d->priority_level = 1;
+        d->min_priority = rec.min_priority ? rec.min_priority : 1;
         d->encrypted = TypeIsTickerDisplay(kind) ? 1 : 0;
     }
     log_printf(5, 1, "load_hardware", "load_hardware returns %s", d->device_id);

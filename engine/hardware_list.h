@@ -3,6 +3,7 @@
 // slots of display devices and the line table a virtual display shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct _hard;
@@ -11,14 +12,98 @@ inline constexpr int HARDWARE_SLOT_COUNT = 31;
 inline constexpr int HARDWARE_SLOT_LINE_SIZE = 512;
 inline constexpr int HARDWARE_FIFO_COUNT = 60;
 
-// One message slot of a display device (a shown or queued message).
+// One message slot of a display device: a compact copy of the message record
+// that the engine needs to show, order, time and stop a message without
+// reading the message table again. The same 728 bytes are stored unchanged in
+// a queue-table record when a fifo overflows to disk, so the layout is fixed
+// (every field sits at its natural alignment: no padding, asserted below).
+// Bytes the loader leaves alone are named reserved_<offset>; "road" fields
+// belong to the display road that loads and shows the slot.
 struct _board {
-    std::int32_t record;  // message record number; 0 when the slot is free
-    char letter;          // slot letter on the sign
-    std::uint8_t active;
-    std::uint8_t kind;      // media kind of the slot's message
-    std::int32_t shown_at;  // dtsec the slot started showing; the run order is newest first
+    std::int32_t groups[80];  // cleared on every load
+    std::uint8_t text_color;  // text colour letter of the message
+    std::uint8_t background;  // background colour letter
+    std::uint8_t reserved_322[3];
+    std::uint8_t background2;     // the background letter again
+    std::uint8_t zone;            // display zone
+    std::uint8_t display_mode;    // display mode code ('2': the sign-clear message)
+    std::uint8_t display_code2;   // second display code
+    std::uint8_t display_option;  // display option byte
+    std::uint8_t byte_330;        // 0: ends the byte run 321-329
+    char destinations[6][31];     // screen-template destinations 1 to 6
+    std::uint8_t reserved_517[11];
+    std::uint8_t sequence_exclude;  // not 0: the slot stays out of the run sequence
+    std::uint8_t reserved_529[3];
+    std::int32_t display_limit;  // most messages that may be shown beside this one
+    std::int32_t priority;
+    std::int16_t display_state;  // 0 shown, 1 waiting (placed in the fifo), 2 hidden
+    std::int16_t priority2;      // the message's second priority
+    std::int32_t hold_time;      // seconds after launch the first priority applies
+    std::uint8_t reserved_548[4];
+    std::int32_t duration;      // seconds
+    std::int16_t display_code;  // given by the display request
+    std::uint8_t reserved_558[2];
+    std::int32_t play_time;         // seconds (media messages)
+    std::int32_t played;            // road: seconds already played
+    std::uint8_t playing, started;  // road: play flags
+    char directory[31];
+    char name[31];
+    std::int32_t road_632;     // -1 after a load
+    char pin[12];              // owner PIN (11 characters)
+    std::int32_t record;       // message record number; 0: the slot is free
+    std::int32_t linked;       // linked message record number (0 none)
+    std::int32_t parent;       // parent message record number
+    std::int32_t display_key;  // given by the display request; set on the first load
+    std::uint8_t reserved_664[4];
+    std::int32_t start_time;       // dtsec
+    std::int32_t sort_key;         // 1999999999 - start time: newer sorts first
+    std::int32_t first_start;      // dtsec of the first load
+    std::int32_t schedule_record;  // scheduled kinds only, else 0
+    std::int32_t schedule_value;
+    std::uint8_t schedule_flag;
+    std::uint8_t schedule_byte;
+    std::uint8_t road_690;
+    std::uint8_t reserved_691;
+    std::int32_t road_692[2];
+    std::uint8_t road_700;
+    std::uint8_t sound_index;  // position of the sound name in the sound table
+    std::uint8_t reserved_702[2];
+    std::int32_t media_kind;  // 7: the media-player menu message
+    std::int32_t road_708;
+    std::int32_t option_letter;  // 'Y', 'C', 'D', 'E' or 'N'
+    std::int32_t device_record;  // hardware record of the device id the message names
+    std::int32_t target_device;  // hardware record the message is meant for (0 any)
+    std::uint8_t display_byte;
+    std::uint8_t reserved_725;
+    std::uint8_t road_726;
+    std::uint8_t reserved_727;
 };
+static_assert(sizeof(_board) == 728);
+static_assert(offsetof(_board, text_color) == 320 && offsetof(_board, background) == 321);
+static_assert(offsetof(_board, background2) == 325 && offsetof(_board, zone) == 326);
+static_assert(offsetof(_board, display_mode) == 327 && offsetof(_board, display_code2) == 328);
+static_assert(offsetof(_board, display_option) == 329 && offsetof(_board, byte_330) == 330);
+static_assert(offsetof(_board, destinations) == 331 && offsetof(_board, reserved_517) == 517);
+static_assert(offsetof(_board, sequence_exclude) == 528);
+static_assert(offsetof(_board, display_limit) == 532 && offsetof(_board, priority) == 536);
+static_assert(offsetof(_board, display_state) == 540 && offsetof(_board, priority2) == 542);
+static_assert(offsetof(_board, hold_time) == 544 && offsetof(_board, duration) == 552);
+static_assert(offsetof(_board, display_code) == 556 && offsetof(_board, play_time) == 560);
+static_assert(offsetof(_board, played) == 564 && offsetof(_board, playing) == 568);
+static_assert(offsetof(_board, started) == 569 && offsetof(_board, directory) == 570);
+static_assert(offsetof(_board, name) == 601 && offsetof(_board, road_632) == 632);
+static_assert(offsetof(_board, pin) == 636 && offsetof(_board, record) == 648);
+static_assert(offsetof(_board, linked) == 652 && offsetof(_board, parent) == 656);
+static_assert(offsetof(_board, display_key) == 660 && offsetof(_board, start_time) == 668);
+static_assert(offsetof(_board, sort_key) == 672 && offsetof(_board, first_start) == 676);
+static_assert(offsetof(_board, schedule_record) == 680 && offsetof(_board, schedule_value) == 684);
+static_assert(offsetof(_board, schedule_flag) == 688 && offsetof(_board, schedule_byte) == 689);
+static_assert(offsetof(_board, road_690) == 690 && offsetof(_board, road_692) == 692);
+static_assert(offsetof(_board, road_700) == 700 && offsetof(_board, sound_index) == 701);
+static_assert(offsetof(_board, media_kind) == 704 && offsetof(_board, road_708) == 708);
+static_assert(offsetof(_board, option_letter) == 712 && offsetof(_board, device_record) == 716);
+static_assert(offsetof(_board, target_device) == 720 && offsetof(_board, display_byte) == 724);
+static_assert(offsetof(_board, road_726) == 726);
 
 // The 31 display lines of a virtual display, 512 characters each.
 struct hardware_slot_lines {
@@ -73,7 +158,13 @@ struct _hardware {
     std::int16_t status_word;
     std::uint8_t winclient;
     std::uint8_t verify;
-    std::int32_t priority_low, priority_high;
+    std::int32_t priority_level;   // the priority the device shows now
+    std::int32_t min_priority;     // lowest priority it takes (the record's, 1 when 0)
+    std::int32_t sounding_count;   // shown messages that sound
+    std::int32_t disk_fifo_count;  // fifo entries moved to the queue table
+    std::int16_t current_slot;     // the slot shown first; -1 or the slot count and above: none
+    std::int32_t current_message;  // message record number of the current slot
+    std::int32_t extra_file_end;   // dtsec until which the run sequence adds the extra file
     char device_id[31];
     std::int32_t next_connect;
     std::uint8_t async_read_pending;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "database/link/handshake.h"
+#include "database/link/tio.h"
+#include "database/tables/staff.h"
 #include "database/tables/syspa.h"
+#include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -99,5 +102,22 @@ int BannerClientServerName(char* buffer, int size) {
 
 int find_manager_pin(char* output) {
     if (output) string_copy_max(output, "SYSADMIN  ", 11);
-    return 0;
+    _staff* s = db_staff_record();
+    // Over the server link no staff record comes back whose class could be
+    // read: the fallback stands.
+    if (!s || talvik_link_mode != 0 || talvik_second_remote_mode != 0) return 0;
+    const int current = db_staff_getcur();
+    std::memset(s, 0, sizeof *s);
+    std::memcpy(s->res_id, db_system_code, sizeof s->res_id);
+    int found = 0;
+    // The walk ends at the first record of another system (the step's
+    // verify refuses it).
+    for (int r = db_staff_find(); r > 0; r = db_staff_next())
+        if (std::strncmp(s->dsf_class, "MGR", sizeof s->dsf_class) == 0) {
+            if (output) string_copy_max(output, s->dsf_pin, 11);
+            found = 1;
+            break;
+        }
+    if (current > 0) db_staff_setcur(current);
+    return found;
 }

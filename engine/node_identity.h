@@ -22,7 +22,8 @@ char* BannerConfigureWinrshHost(char* output, int size);
 // The server host of "/home/tollgar/bin/.server.dns" (1), else the SERVER
 // setting (2); trailing white space removed.
 int BannerClientServerName(char* buffer, int size);
-// The staff PIN for launches without one: the first manager's PIN (1), or
-// "SYSADMIN  " (0). The staff table is not part of this build, so it always
-// gives "SYSADMIN  " and 0. Output of 11 bytes.
+// The staff PIN for launches without one: the first manager ("MGR") of this
+// system in the staff table's key order (1), or "SYSADMIN  " (0), also while
+// the table is closed or reached over the server link. The staff table's
+// current record is restored. Output of 11 bytes.
 int find_manager_pin(char* output);

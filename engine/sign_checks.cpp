@@ -351,7 +351,7 @@ int banner_detect_test_message(_hardware* device, const char* text, const char*,
         _board& slot = device->display_slots[0];
         slot = _board{};
         slot.record = 1;
-        slot.shown_at = 1;
+        slot.start_time = 1;
     }
     if (adaptive(kind)) {
         update_seq_numbers(device);

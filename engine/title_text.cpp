@@ -31,13 +31,17 @@ bool is_title_message(const _bann& b) {
            field_is(b.dbn_name, int(sizeof b.dbn_name), kTitleName);
 }
 
-// The title message made current through key 0 (name and kind).
+// The title message made current through key 0 (name and kind first).
 bool find_title_message() {
     _bann* b = db_bann_record();
     if (!b) return false;
     string_copy_max(b->res_id, db_system_code, int(sizeof b->res_id));
     string_copy_pad(b->dbn_name, kTitleName, int(sizeof b->dbn_name));
     string_copy_pad(b->dbn_kind, kTitleKind, int(sizeof b->dbn_kind));
+    // Key 0 goes on with the status and the one-letter field: emptied, the
+    // find starts at the first record of the name and kind.
+    std::memset(b->dbn_status, 0, sizeof b->dbn_status);
+    std::memset(b->dbn_code_1172, 0, sizeof b->dbn_code_1172);
     db_bann_setkey(0);
     return db_bann_find() > 0 && is_title_message(*b) &&
            field_is(b->dbn_kind, int(sizeof b->dbn_kind), kTitleKind);

@@ -387,6 +387,10 @@ void find_message_number(char* number, char* padded, int free_flag) {
     g_number_freed[size_t(chosen)] = 0;
 }
 
+void banner_message_number_take(int number) {
+    if (number >= 1 && number <= 999) g_number_freed[size_t(number)] = 0;
+}
+
 void banner_message_numbers_reset() {
     g_number_freed.fill(1);
 }

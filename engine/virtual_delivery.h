@@ -47,6 +47,8 @@ void banner_free_lost_connection_texts();
 // takes the number from `number`. All numbers in use: both texts empty
 // (padded: six blanks) and an error line.
 void find_message_number(char* number, char* padded, int free_flag);
+// Marks a number (1 to 999) in use: a message that keeps its number.
+void banner_message_number_take(int number);
 // Every number free again (each engine start).
 void banner_message_numbers_reset();
 // Frees the current message record's number, when it has one, and marks the

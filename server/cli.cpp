@@ -17,6 +17,8 @@
 #include "database/tables/device_kinds.h"
 #include "foundation/system.h"
 #include "server/server.h"
+#include "server/cli_support.h"
+#include "server/device_commands.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -27,10 +29,11 @@ constexpr const char* kUsage =
     "commands:\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "  node add --db FILE NAME\n"
-    "  device add --db FILE --node NAME --kind KIND\n"
+    "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+    "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set dwc_KEY=VALUE]...\n"
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
@@ -52,9 +55,6 @@ const Help kHelp[] = {
      "  --hold-ms MS      hold an empty poll MS milliseconds before answering BK (1000)\n"},
     {"node", "usage: tgserver node add --db FILE NAME\n"
              "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
-    {"device", "usage: tgserver device add --db FILE --node NAME --kind KIND\n"
-               "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\" or \"VIRTL "
-               "PAGE\") to the node.\n"},
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
@@ -80,65 +80,6 @@ const char* help_of(const std::string& command) {
     for (const Help& h : kHelp)
         if (command == h.command) return h.text;
     return kUsage;
-}
-
-struct Args {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> positional;
-    bool help = false;
-};
-
-// Parses "--name value" pairs and positional words; false with a message.
-bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
-           std::string* error) {
-    for (int i = first; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            out->help = true;
-            continue;
-        }
-        if (a.rfind("--", 0) == 0) {
-            const std::string name = a.substr(2);
-            bool ok = false;
-            for (const std::string& k : known) ok = ok || k == name;
-            if (!ok) {
-                *error = "unknown option " + a;
-                return false;
-            }
-            if (i + 1 >= argc) {
-                *error = "option " + a + " needs a value";
-                return false;
-            }
-            out->options[name] = argv[++i];
-            continue;
-        }
-        out->positional.push_back(a);
-    }
-    return true;
-}
-
-bool to_int(const std::string& text, long low, long high, long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || v < low || v > high) return false;
-    *out = v;
-    return true;
-}
-
-int fail(const std::string& message) {
-    std::fprintf(stderr, "tgserver: %s\n", message.c_str());
-    return 2;
-}
-
-bool open_store(ServerStore& store, const Args& a, std::string* error) {
-    const auto it = a.options.find("db");
-    if (it == a.options.end() || it->second.empty()) {
-        *error = "--db FILE is required";
-        return false;
-    }
-    return store.open(it->second, error);
 }
 
 const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, const char* code) {
@@ -194,25 +135,6 @@ int cmd_node(const Args& a) {
     return 0;
 }
 
-int cmd_device(const Args& a) {
-    if (a.positional.size() != 1 || a.positional[0] != "add")
-        return fail("device: expected 'device add --db FILE --node NAME --kind KIND'");
-    const auto node = a.options.find("node");
-    const auto kind = a.options.find("kind");
-    if (node == a.options.end() || kind == a.options.end())
-        return fail("device add: --node and --kind are required");
-    if (!server_node_name_valid(node->second))
-        return fail("invalid node name '" + node->second + "'");
-    ServerStore store;
-    std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
-    ServerDevice d;
-    if (!store.add_device(node->second, kind->second, &d, &error)) return fail(error);
-    std::printf("device %ld (%s) added to node %s\n", d.recno,
-                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
-    return 0;
-}
-
 // The node's device of a kind, or a message.
 bool target_device(ServerStore& store, const std::string& node, const char* kind,
                    ServerDevice* out, std::string* error) {
@@ -232,23 +154,6 @@ bool target_device(ServerStore& store, const std::string& node, const char* kind
     }
     *out = *d;
     return true;
-}
-
-void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice& device,
-                 int priority) {
-    std::memcpy(w.dwc_msg_destin, "BB", 3);
-    std::memcpy(w.dwc_msg_source, "BB", 3);
-    std::memcpy(w.dwc_rec_type, code, 2);
-    server_pad_name(w.dwc_node_name, node);
-    // The second node name carries the device kind's code, padded.
-    server_pad_name(w.dwc_return_node, std::string(device.rec.device_type, 10));
-    const int p = priority < 1 ? 1 : (priority > 999 ? 999 : priority);
-    char text[16];
-    std::snprintf(text, sizeof text, "%03d", 999 - p);
-    std::memcpy(w.dwc_priority, text, 4);
-    std::memcpy(w.dwc_dial_token, "   ", 4);
-    w.dwc_record_num = int32_t(device.recno);
-    w.dwc_hard_recno = int32_t(device.recno);
 }
 
 int cmd_alert(const Args& a) {
@@ -286,20 +191,15 @@ int cmd_alert(const Args& a) {
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL SIGN", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
-    fill_common(*w, "VB", node->second, device, int(priority));
+    fill_common(*w, "VB", node->second, &device, int(priority));
     // A virtual sign's slot letter names its line: '0' is line 0 (the
     // clearing letter), '1' line 1 and so on; the kind has 26 lines.
     const char letter = char('0' + slot);
     // The virtual sign is an encrypted display: the text after the slot
     // letter travels scrambled (flag bit 0x04).
-    server_register_scrambler();
-    std::vector<char> scrambled(6000, '\0');
-    std::snprintf(scrambled.data(), scrambled.size(), "%s", text->second.c_str());
-    if (SystemScrambleMessage(1, scrambled.data(), int(scrambled.size()) - 1) != 0 ||
-        std::strlen(scrambled.data()) > 5997)
-        return fail("alert: the text could not be scrambled");
     w->dwc_msg_buffer[0] = letter;
-    std::memcpy(w->dwc_msg_buffer + 1, scrambled.data(), std::strlen(scrambled.data()) + 1);
+    if (!scramble_display_text(text->second, w->dwc_msg_buffer + 1))
+        return fail("alert: the text could not be scrambled");
     w->dwc_message_type = 1 | 4;
     w->dwc_operation = uint8_t(slot);
     w->dwc_sound_with_message = sound;
@@ -333,7 +233,7 @@ int cmd_page(const Args& a) {
     ServerDevice device;
     if (!target_device(store, node->second, "VIRTL PAGE", &device, &error)) return fail(error);
     auto w = std::make_unique<_wtc>();
-    fill_common(*w, "VP", node->second, device, 1);
+    fill_common(*w, "VP", node->second, &device, 1);
     std::snprintf(w->dwc_data, sizeof w->dwc_data, "%-30s", pin.c_str());
     std::memcpy(w->dwc_msg_buffer, text->second.data(), text->second.size());
     const long recno = store.queue(*w);
@@ -411,13 +311,12 @@ int tgserver_main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (command == "device" || command == "send") return tgserver_device_command(argc, argv);
     std::vector<std::string> known;
     if (command == "serve")
         known = {"db", "port", "listen", "idle-timeout", "hold-ms"};
     else if (command == "node" || command == "queue" || command == "nodes")
         known = {"db"};
-    else if (command == "device")
-        known = {"db", "node", "kind"};
     else if (command == "alert")
         known = {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"};
     else if (command == "page")
@@ -438,7 +337,6 @@ int tgserver_main(int argc, char** argv) {
     }
     if (command == "serve") return cmd_serve(a);
     if (command == "node") return cmd_node(a);
-    if (command == "device") return cmd_device(a);
     if (command == "alert") return cmd_alert(a);
     if (command == "page") return cmd_page(a);
     if (command == "display") return cmd_display(a);

@@ -242,7 +242,7 @@ std::vector<std::string> ServerStore::nodes() {
 }
 
 bool ServerStore::add_device(const std::string& node, const std::string& kind_code,
-                             ServerDevice* out, std::string* error) {
+                             ServerDevice* out, std::string* error, const DeviceFill& fill) {
     const unsigned kind = HardwareKindIndex(kind_code.c_str());
     if (kind_code.empty() || kind_code.size() > 10 || kind == 0) {
         if (error) *error = "unknown device kind '" + kind_code + "'";
@@ -253,7 +253,6 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
         return false;
     }
     const int count = int(devices_of(node).size());
-    std::lock_guard<std::mutex> lock(d_->mutex);
     _hard h{};
     server_pad_name(h.node_name, node);
     std::memcpy(h.device_type, device_kind_table[kind].code, sizeof h.device_type);
@@ -267,6 +266,14 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     h.sound_allow = 1;
     h.winclient = 1;
     h.min_priority = 1;
+    if (fill && !fill(h, error)) return false;
+    const std::string wanted = server_trim(h.deviceid, sizeof h.deviceid);
+    ServerDevice same_id;
+    if (wanted.empty() || device_by_id(wanted, &same_id)) {
+        if (error) *error = "device id '" + wanted + "' is empty or already taken";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(d_->mutex);
     const int r = retry([&] { return isam_add(d_->hard, &h); });
     if (r <= 0) {
         if (error) *error = "cannot add the device (engine error " + std::to_string(isam_errno) + ")";
@@ -277,6 +284,19 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
         out->rec = h;
     }
     return true;
+}
+
+bool ServerStore::device_by_id(const std::string& id, ServerDevice* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    isam_select(d_->hard, 0);
+    _hard h{};
+    for (int r = retry([&] { return isam_start(d_->hard, &h); }); r > 0;
+         r = retry([&] { return isam_next(d_->hard, &h); })) {
+        if (server_trim(h.deviceid, sizeof h.deviceid) != id) continue;
+        if (out) *out = {r, h};
+        return true;
+    }
+    return false;
 }
 
 std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {

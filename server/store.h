@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,8 +67,15 @@ class ServerStore {
     bool add_node(const std::string& name, std::string* error);
     std::vector<std::string> nodes();
     // Adds a device of the kind (its 10-character code) to a known node.
+    // `fill`, when given, sets further fields of the new record after the
+    // defaults; false from it refuses the device with its message. A device
+    // id must be unique: the operator's commands find devices by it.
+    using DeviceFill = std::function<bool(_hard& record, std::string* error)>;
     bool add_device(const std::string& node, const std::string& kind_code, ServerDevice* out,
-                    std::string* error);
+                    std::string* error, const DeviceFill& fill = {});
+    // The device with the id (as printed by device add, trailing blanks
+    // ignored); false when there is none.
+    bool device_by_id(const std::string& id, ServerDevice* out);
     std::vector<ServerDevice> devices_of(const std::string& node);
 
     // ---- work queue ----

@@ -10,6 +10,9 @@
 #include "database/link/text_record.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +350,15 @@ std::string_view after_wtc(const unsigned char* wtc) {
                                                             : std::string_view();
 }
 
+// A text value as the record keeps it: right-justified or blank-padded to
+// the field's width, as the key says.
+void finish_text(const Key& k, char* out) {
+    if (k.finish == Finish::right)
+        string_right_justify(out, out, k.width);
+    else if (k.finish == Finish::pad)
+        string_pad_blanks(out, k.width);
+}
+
 template <size_t N>
 void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn after) {
     for (size_t i = 0; i < N; ++i) {
@@ -371,10 +383,7 @@ void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn a
         } else {
             out[0] = '\0';
         }
-        if (k.finish == Finish::right)
-            string_right_justify(out, out, k.width);
-        else if (k.finish == Finish::pad)
-            string_pad_blanks(out, k.width);
+        finish_text(k, out);
     }
 }
 
@@ -508,4 +517,100 @@ int tio_parse_text_record(const char* text, int size) {
     tio_parse_text_into(text, int(strnlen(text, size_t(size))), tio_global_text_records(), parsed);
     tio_commit_parsed(parsed);
     return 0;
+}
+
+// ---- setting one field by its key name (the operator's commands) ----
+
+namespace {
+
+template <size_t N>
+const Key* key_named(const Key (&keys)[N], std::string_view name) {
+    for (const Key& k : keys) {
+        const std::string_view full(k.name);  // " name="
+        if (full.size() == name.size() + 2 && full.substr(1, name.size()) == name) return &k;
+    }
+    return nullptr;
+}
+
+const Key* key_of(int database, std::string_view name) {
+    if (database == 9) return key_named(kHardKeys, name);
+    if (database == 12) return key_named(kWtcKeys, name);
+    if (database == 5) return key_named(kSyspaKeys, name);
+    return nullptr;
+}
+
+bool whole_number(std::string_view value, long low, long high, long* out) {
+    const std::string text(value);
+    // strtol would pass over leading blanks: the whole text must be the number.
+    if (text.empty() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno || *end || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+int tio_set_record_field(int database, std::string_view name, std::string_view value,
+                         unsigned char* record, std::string* error) {
+    const Key* k = key_of(database, name);
+    if (!k || !record) {
+        if (error) *error = "unknown field '" + std::string(name) + "'";
+        return -1;
+    }
+    unsigned char* field = record + k->offset;
+    long v = 0;
+    switch (k->kind) {
+        case Kind::i32:
+            if (!whole_number(value, INT32_MIN, INT32_MAX, &v)) break;
+            {
+                const int32_t x = int32_t(v);
+                std::memcpy(field, &x, 4);
+            }
+            return 0;
+        case Kind::u8:
+        case Kind::s8: {
+            const bool is_signed = k->kind == Kind::s8;
+            if (!whole_number(value, is_signed ? -128 : 0, is_signed ? 127 : 255, &v)) break;
+            field[0] = static_cast<unsigned char>(v & 0xFF);
+            return 0;
+        }
+        case Kind::text: {
+            // A quote would end the value early on the link; control
+            // characters have no place in a record text.
+            const bool clean = std::none_of(value.begin(), value.end(), [](char c) {
+                return c == '"' || static_cast<unsigned char>(c) < 0x20;
+            });
+            if (!clean || value.size() > size_t(k->width) - 1) {
+                if (error)
+                    *error = "bad value for " + std::string(name) + ": at most " +
+                             std::to_string(k->width - 1) +
+                             " characters, no quotes or control characters";
+                return -2;
+            }
+            char* out = reinterpret_cast<char*>(field);
+            std::memset(out, 0, k->width);
+            std::memcpy(out, value.data(), value.size());
+            finish_text(*k, out);
+            return 0;
+        }
+    }
+    if (error) *error = "bad number for " + std::string(name) + ": '" + std::string(value) + "'";
+    return -2;
+}
+
+std::vector<std::string> tio_record_field_names(int database) {
+    std::vector<std::string> out;
+    const auto add = [&out](const auto& keys) {
+        for (const Key& k : keys) {
+            const std::string_view full(k.name);
+            out.emplace_back(full.substr(1, full.size() - 2));
+        }
+    };
+    if (database == 9) add(kHardKeys);
+    if (database == 12) add(kWtcKeys);
+    if (database == 5) add(kSyspaKeys);
+    return out;
 }

@@ -58,3 +58,18 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
 TioTextRecords tio_global_text_records();
 // Stores the request numbers, replay index and other values of a parsed text.
 void tio_commit_parsed(const TioParsedText& parsed);
+
+// ---- One field by its key name (the operator's commands of tgserver) ----
+#include <string_view>
+#include <vector>
+
+// Sets the field of a system-parameter (5), hardware (9) or work-queue (12)
+// record that travels under the key `name` ("dhc_comm_port": the key without
+// its blank and '='), from an operator's text: numbers whole and within the
+// field's range, texts within the field's width, without quotes or control
+// characters, and finished as the reader finishes them. 0 when set; -1 an
+// unknown key; -2 a bad value; the reason in error.
+int tio_set_record_field(int database, std::string_view name, std::string_view value,
+                         unsigned char* record, std::string* error);
+// The key names of a record (as above), in the writer's order.
+std::vector<std::string> tio_record_field_names(int database);

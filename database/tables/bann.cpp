@@ -52,6 +52,7 @@ int g_filter_off = 0;
 int g_skip_old = 0;
 int g_skip_delayed = 0;
 int g_check_visible = 0;
+int g_rights_filter = 1;
 const char g_page_margin[] = "";
 char g_archive_label[31] = "";
 
@@ -216,6 +217,12 @@ int BannerFilterCheckVisible(int value) {
     return old;
 }
 
+int BannerFilterRights(int value) {
+    int old = g_rights_filter;
+    g_rights_filter = value;
+    return old;
+}
+
 _bann* db_bann_record() {
     return B();
 }
@@ -238,6 +245,14 @@ int db_bann_setkey(int key) {
         return db_bann_archive_setkey(key);
     }
     return bann::setkey(key);
+}
+
+int db_bann_getkey() {
+    return bann_table::state.key;
+}
+
+int db_bann_lookup_possible() {
+    return bann::lookup_possible() ? 1 : 0;
 }
 
 int db_bann_getcur() {
@@ -338,8 +353,9 @@ int db_bann_skip_hidden(int command, int result) {
                    kind_is(*b, 27)) {
             hidden = true;
         } else if (!g_check_visible || b->dbn_visible != 0) {
-            hidden = !(table_list_user_may_use(2048, b->dbn_restrict_list, "") &&
-                       table_list_user_may_use(1, b->dbn_sign_group, ""));
+            hidden =
+                g_rights_filter == 1 && !(table_list_user_may_use(2048, b->dbn_restrict_list, "") &&
+                                          table_list_user_may_use(1, b->dbn_sign_group, ""));
         } else {
             hidden = true;
         }

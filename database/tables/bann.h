@@ -26,10 +26,17 @@ int BannerFilterOff();
 int BannerFilterSkipOldMessages(int value);
 int BannerFilterSkipDelayedLaunch(int value);
 int BannerFilterCheckVisible(int value);
+// The rights test of the filter: on (1) at start; any other value suspends it.
+int BannerFilterRights(int value);
 
 int db_bann_init();
 int db_bann_close();
 int db_bann_setkey(int key);
+// The key that finds and walks use now (callers restore it after their look-ups).
+int db_bann_getkey();
+// 1 when a find brings the record it reached into the buffer (locally), so a
+// look-up may compare its fields; over the link the record does not come back.
+int db_bann_lookup_possible();
 int db_bann_getcur();
 int db_bann_seterror();
 int db_bann_verify(int result);

@@ -58,6 +58,9 @@ int db_date_add() {
     }
     return date::add();
 }
+int db_date_lookup_possible() {
+    return date::lookup_possible() ? 1 : 0;
+}
 int db_date_start_raw() {
     return date::start_raw();
 }

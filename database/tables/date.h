@@ -24,6 +24,8 @@ int db_date_start_raw();
 int db_date_next_raw();
 int db_date_delete();
 int db_date_write();
+// 1 when a find brings the record it reached into the buffer (locally).
+int db_date_lookup_possible();
 
 int db_date_schedule_exists(const char* name);
 int db_date_in_range(const char* time_text);

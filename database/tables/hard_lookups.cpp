@@ -3,6 +3,7 @@
 // the current record afterwards.
 #include "database/tables/hard_lookups.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "database/tables/hard.h"
 #include "database/tables/hard_table.h"
 #include "database/tables/kind_predicates.h"
+#include "database/tables/staff_delivery.h"
+#include "database/tables/staff_lookups.h"
+#include "database/tables/staff_table.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "foundation/strings.h"
@@ -298,6 +302,21 @@ int db_hard_find_sip_phone(const char* phone) {
     return find_phone_of_kind(phone, "SIP IP    ");
 }
 
+int db_hard_find_email_owner(const char* address) {
+    char want[61];
+    string_copy_pad(want, address ? address : "", sizeof want);
+    if (char* at = std::strchr(want, '@')) at[1] = 0;
+    _hard* r = begin(13);
+    if (!r) return 0;
+    // The cut text as it stands (zeros after it): the find starts before
+    // every address that begins with it.
+    clear(r->epage);
+    std::memcpy(r->epage, want, std::min(std::strlen(want), sizeof r->epage - 1));
+    r = found();
+    if (!r || !own(*r) || !epage_contains(*r, want, false)) return 0;
+    return db_staff_device_owner_known(text<11>(r->pager_name).s) ? 1 : 0;
+}
+
 int db_hard_find_sonitor_tag(const char* tag) {
     char variant[61];
     string_copy_max(variant, tag ? tag : "", sizeof variant);
@@ -492,6 +511,26 @@ int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclien
     }
     if (previous > 0) db_hard_setcur(previous);
     return kind;
+}
+
+int db_hard_staff_pager_flags(const char* pin) {
+    if (!has_text(pin, 11)) return 0;
+    staff_batch_scope batch;
+    if (!db_staff_find_pin(pin)) return 0;
+    const _staff& member = *staff_record();
+    int flags = 0;
+    for (const auto* name : {&member.dsf_device1, &member.dsf_device2}) {
+        const text<11> pager(*name);
+        if (!string_has_text(pager.s, 11) || !db_hard_find_pager_name(pager.s)) continue;
+        const text<11> kind(hard_record()->device_type);
+        if (HardwareIsTextPager(kind.s))
+            flags |= 1;
+        else if (HardwareIsNumericPager(kind.s))
+            flags |= 2;
+        else if (HardwareIsPager(kind.s))
+            flags |= 4;
+    }
+    return flags;
 }
 
 int HardwareHasVoiceLine() {

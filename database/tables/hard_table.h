@@ -1,5 +1,6 @@
-// The hardware table's accessor traits, shared by the table module and its
-// look-ups (both in this folder); nothing else includes this header.
+// The hardware table's accessor traits, shared by the table module, its
+// look-ups and the staff delivery rules (all in this folder); nothing else
+// includes this header.
 #pragma once
 
 #include "database/tables/hardware_record.h"

@@ -70,16 +70,42 @@ constexpr key_def kHardKeys[] = {
     {17, 3, {{0, 4}, {618, 31}, {587, 31}}},
 };
 
-// Message table and its archive. Named: key 6 (code, kind 6/3, launch time
-// 87/12). Keys 7, 11 and 12 lead with the owner PIN (118/11), the launched-by
-// PIN (1268/11) and the directory (141/31); the archive continuation empties
-// the add-time key (99/12) before it searches the next archive, so each ends
-// with it (our choice). Key 0 (name 9/31, kind 6/3) and key 5 (kind, add
-// time) are our choice.
+// Message table and its archive. Field offsets and widths: kind 6/3, name
+// 9/31, response state 71/2, status 75/12, launch time 87/12, add-time key
+// 99/12, owner PIN 118/11, directory 141/31, label 203/31, one-letter field
+// 1172/2, launched-by PIN 1268/11, subject 1731/31, expiry 1763/12, stream tag
+// 1775/24, role 2664/1. Each key holds the fields its look-ups fill before a
+// find, fixed fields first and the field a walk runs over last; a field a
+// look-up leaves as it found it in the buffer must not be part of its key.
+//  key 0: name, kind, status, one-letter field: the n-th ACTIVE instance of
+//         a message (walks over the directories of one name).
+//  key 1: kind, status, name: the archive's walk over ZX instances by status.
+//  key 2: owner, kind, response state, launch time: a user's unanswered
+//         instances (from a launch time on), reassigning an owner.
+//  key 3: role, directory, name, kind, add-time key: definitions ('T') and
+//         marked copies ('O', newest first), the walks over one directory.
+//  key 5: kind, add time; key 6: kind, launch time (the walk of remove_old).
+//  keys 7, 11, 12: owner PIN, launched-by PIN, directory, each with the add
+//         time, which the archive continuation empties before it searches
+//         the next archive.
+//  key 10: name, directory, kind: one message of one directory.
+//  key 13: label, kind, status, launch time: the instances of a label.
+//  key 14: name, directory, kind, status, stream tag: one running instance.
+//  key 16: owner, subject, status, expiry: a user's messages on a subject.
 constexpr key_def kBannKeys[] = {
-    {0, 3, {{0, 4}, {9, 31}, {6, 3}}},       {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
-    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},      {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
-    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}}, {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {0, 5, {{0, 4}, {9, 31}, {6, 3}, {75, 12}, {1172, 2}}},
+    {1, 4, {{0, 4}, {6, 3}, {75, 12}, {9, 31}}},
+    {2, 5, {{0, 4}, {118, 11}, {6, 3}, {71, 2}, {87, 12}}},
+    {3, 6, {{0, 4}, {2664, 1}, {141, 31}, {9, 31}, {6, 3}, {99, 12}}},
+    {5, 3, {{0, 4}, {6, 3}, {99, 12}}},
+    {6, 3, {{0, 4}, {6, 3}, {87, 12}}},
+    {7, 3, {{0, 4}, {118, 11}, {99, 12}}},
+    {10, 4, {{0, 4}, {9, 31}, {141, 31}, {6, 3}}},
+    {11, 3, {{0, 4}, {1268, 11}, {99, 12}}},
+    {12, 3, {{0, 4}, {141, 31}, {99, 12}}},
+    {13, 5, {{0, 4}, {203, 31}, {6, 3}, {75, 12}, {87, 12}}},
+    {14, 6, {{0, 4}, {9, 31}, {141, 31}, {6, 3}, {75, 12}, {1775, 24}}},
+    {16, 5, {{0, 4}, {118, 11}, {1731, 31}, {75, 12}, {1763, 12}}},
 };
 
 // Stream table and its archive: one stream's values by name, newest first
@@ -134,9 +160,10 @@ constexpr key_def kDistKeys[] = {
     {0, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
 };
 
-// Queue table: in time order (28/12); our choice.
+// Queue table: one device's disk fifo, oldest first (device record 4/12,
+// time 28/12): the fifo takes back the first record at or after a blank time.
 constexpr key_def kFifoKeys[] = {
-    {0, 2, {{0, 4}, {28, 12}}},
+    {0, 3, {{0, 4}, {4, 12}, {28, 12}}},
 };
 
 // Graphic table. Key 1: code and name 18/20; key 0 the same (our choice).
@@ -150,6 +177,33 @@ constexpr key_def kGschKeys[] = {
     {0, 4, {{0, 4}, {4, 11}, {15, 12}, {27, 8}}},
 };
 
+// Staff table (_staff). Every key starts with the system code, then the
+// fields the look-ups fill: PIN 42/11, password 4/11, short name 15/11,
+// e-mail 619/60, last name 53/19, first name 72/18, home phone 167/11, work
+// phone 178/16, alternate id 932/21, list membership 956/31, work number
+// addition 360/16. The trailing fields follow the look-ups' hints (a field
+// they clear comes next, so the find starts before every stored value):
+//  key 0: PIN, then the password, whose first byte the PIN look-up clears
+//  key 4: both names only: the name-in-use test fills the short name as
+//         well, and a short name in the key would let its find pass over
+//         the very user it asks about
+//  key 5: first name, then the last name it clears
+//  key 6: home phone, then the PIN it clears
+//  key 16: the list, then both names it clears
+constexpr key_def kStafKeys[] = {
+    {0, 3, {{0, 4}, {42, 11}, {4, 11}}},
+    {1, 2, {{0, 4}, {15, 11}}},
+    {2, 2, {{0, 4}, {619, 60}}},
+    {3, 2, {{0, 4}, {42, 11}}},
+    {4, 3, {{0, 4}, {53, 19}, {72, 18}}},
+    {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
+    {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
+    {7, 2, {{0, 4}, {178, 16}}},
+    {15, 2, {{0, 4}, {932, 21}}},
+    {16, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {18, 2, {{0, 4}, {360, 16}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -161,7 +215,7 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
     {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
     {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
-    {7, "STAF", "STAFISAM", 1116, CODE_ONLY},
+    {7, "STAF", "STAFISAM", 1116, KEYS(kStafKeys)},
     {8, "BANN", "BANNISAM", 2688, KEYS(kBannKeys)},
     {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
     {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},

@@ -8,6 +8,8 @@
 
 #include "database/pending_h10.h"
 #include "database/tables/field_util.h"
+#include "database/tables/staff.h"
+#include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/table_template.h"
@@ -50,16 +52,9 @@ int filtered(int command, int result) {
     return db_list_skip_hidden(command, result);
 }
 
-// Offsets of the staff record fields a member record copies.
-constexpr int STAFF_LAST_NAME = 53;
-constexpr int STAFF_FIRST_NAME = 72;
-constexpr int STAFF_NAME_ADDITION = 102;
-constexpr int STAFF_ALT_ID = 932;
-constexpr int STAFF_MEMBERSHIP = 956;
-
 template <size_t N>
-void copy_staff(char (&field)[N], const char* staff, int offset) {
-    std::memcpy(field, staff + offset, N);
+void copy_staff(char (&field)[N], const char (&staff_field)[N]) {
+    std::memcpy(field, staff_field, N);
     field[N - 1] = 0;
 }
 
@@ -328,13 +323,13 @@ int class_add_member(const char* pin, const _class* source, const char* header_r
     std::memcpy(c->dcl_name, src.dcl_name, sizeof c->dcl_name);
     std::memcpy(c->dcl_membership, src.dcl_membership, sizeof c->dcl_membership);
     tables::put_raw(c->dcl_header, header_record);
-    const char* staff = db_staff_find_pin(pin) ? db_staff_record_buffer() : nullptr;
+    const _staff* staff = db_staff_find_pin(pin) ? db_staff_record() : nullptr;
     if (staff) {
-        copy_staff(c->dcl_last_name, staff, STAFF_LAST_NAME);
-        copy_staff(c->dcl_first_name, staff, STAFF_FIRST_NAME);
-        copy_staff(c->dcl_name_addition, staff, STAFF_NAME_ADDITION);
-        copy_staff(c->dcl_alt_id, staff, STAFF_ALT_ID);
-        copy_staff(c->dcl_membership, staff, STAFF_MEMBERSHIP);
+        copy_staff(c->dcl_last_name, staff->dsf_last_name);
+        copy_staff(c->dcl_first_name, staff->dsf_first_name);
+        copy_staff(c->dcl_name_addition, staff->dsf_name_addition);
+        copy_staff(c->dcl_alt_id, staff->dsf_alt_id);
+        copy_staff(c->dcl_membership, staff->dsf_membership);
     } else {
         tables::empty(c->dcl_last_name);
         tables::empty(c->dcl_first_name);

@@ -121,17 +121,18 @@ static_assert(offsetof(_dist, dds_code_412) == 412);
 static_assert(offsetof(_dist, dds_pin_420) == 420);
 
 struct _fifo {
-    char res_id[4];        // system code
-    char dff_record1[12];  // "%11ld"
-    char dff_record2[12];  // "%11ld"
-    char dff_dtsec[12];
-    uint8_t reserved_40[728];
+    char res_id[4];          // system code
+    char dff_record1[12];    // device (hardware) record number, "%11ld"
+    char dff_record2[12];    // message record number, "%11ld"
+    char dff_dtsec[12];      // when the entry went to disk
+    uint8_t dff_board[728];  // the fifo entry's message slot, byte for byte
 };
 static_assert(sizeof(_fifo) == 768);
 static_assert(offsetof(_fifo, res_id) == 0);
 static_assert(offsetof(_fifo, dff_record1) == 4);
 static_assert(offsetof(_fifo, dff_record2) == 16);
 static_assert(offsetof(_fifo, dff_dtsec) == 28);
+static_assert(offsetof(_fifo, dff_board) == 40);
 
 struct _graph {
     char res_id[4];  // system code

@@ -35,3 +35,10 @@ int table_command_list_operation_kind(const char* code) {
 void* table_message_option_block() {
     return g_services.message_option_block;
 }
+
+int table_distribution_resolve_class_list(const char* class_code, const char* list_name,
+                                          char* output) {
+    return g_services.distribution_resolve_class_list
+               ? g_services.distribution_resolve_class_list(class_code, list_name, output)
+               : 0;
+}

@@ -18,6 +18,11 @@ struct table_services {
     int (*command_list_operation_kind)(const char* code);
     // message_option_block of the message support (default null).
     void* message_option_block;
+    // DistributionResolveClassList: the list name a user's class and class
+    // list stand for, into output (31); non-zero when it holds text
+    // (default 0, not resolved).
+    int (*distribution_resolve_class_list)(const char* class_code, const char* list_name,
+                                           char* output);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -30,3 +35,5 @@ int table_stream_update_list_records(int record_number, int flag);
 int table_choose_kiosk_browser();
 int table_command_list_operation_kind(const char* code);
 void* table_message_option_block();
+int table_distribution_resolve_class_list(const char* class_code, const char* list_name,
+                                          char* output);

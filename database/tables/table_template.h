@@ -19,6 +19,7 @@
 //       static constexpr bool verify_checks_code = true;    // verify compares the system code
 //       static constexpr bool record_travels = false;       // the text link carries this record
 //       static void on_init() {}                            // module speciality at the end of init
+//       static void on_delete() {}                          // local delete, before the unlock
 //       static inline table_state state{};
 //   };
 // and defines its members as one-liners:
@@ -56,6 +57,7 @@ struct table_traits {
     static constexpr bool verify_checks_code = true;
     static constexpr bool record_travels = false;
     static void on_init() {}
+    static void on_delete() {}
 };
 
 template <class T>
@@ -335,6 +337,7 @@ struct table_accessor {
         if (!st().handle) return 0;
         if (db_record_lock(st().handle) < 0) return -10;
         int r = local([] { return isam_delete(st().handle); }, false);
+        T::on_delete();
         if (db_record_unlock(st().handle) < 0) return -11;
         st().saved = 0;
         return r;
@@ -367,11 +370,11 @@ struct table_accessor {
 
     // A look-up: find, then test the record reached. Reports 0 (not found)
     // when the record reached cannot be trusted (see lookup_possible) or when
-    // the find reached nothing.
+    // the find reached nothing. A module whose find filters passes its own.
     template <class Match>
-    static int lookup(Match match) {
+    static int lookup(Match match, int (*find_member)() = find) {
         if (!lookup_possible()) return 0;
-        int r = find();
+        int r = find_member();
         if (r <= 0 || !rec()) return 0;
         return match(rec()) ? r : 0;
     }

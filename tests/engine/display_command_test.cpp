@@ -357,6 +357,7 @@ class TitleText : public DisplayCommand {
     // The system message that holds the title: five text lines of 70.
     void add_title_message(const char* line1, const char* line4) {
         _bann& b = message("VANTREL TITLE BAR TEXT", "SYSTEM.DEFAULT");
+        fill(b.dbn_status, "ACTIVE");
         std::memset(b.dbn_text, ' ', sizeof b.dbn_text);
         std::memset(b.dbn_text_more, ' ', sizeof b.dbn_text_more);
         std::memcpy(b.dbn_text, line1, std::strlen(line1));
@@ -364,7 +365,9 @@ class TitleText : public DisplayCommand {
         ASSERT_GT(db_bann_add(), 0);
     }
     int add_other_message() {
-        message("FIRE DRILL", "DRILLS");
+        // Its status sorts after the title's: the title's look-up must not
+        // start from the status it finds in the buffer.
+        fill(message("FIRE DRILL", "DRILLS").dbn_status, "NOTACTIVE");
         return db_bann_add();
     }
     static std::string pad(const char* text, size_t width) {

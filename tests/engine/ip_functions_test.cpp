@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/staff.h"
 #include "database/tables/syspa.h"
+#include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
 #include "engine/node_identity.h"
 #include "foundation/strings.h"
@@ -123,6 +125,38 @@ TEST_F(IpFunctions, ServerAddressAndServerName) {
 
     EXPECT_EQ(find_manager_pin(out), 0);
     EXPECT_STREQ(out, "SYSADMIN  ");
+}
+
+// The first manager of this system in key order; the staff table's current
+// record is kept.
+TEST_F(IpFunctions, ManagerPinFromTheStaffTable) {
+    configure("STAFISAM /home/tollgar/database/stafisam\n");
+    ASSERT_EQ(db_staff_init(), 0);
+    _staff* s = db_staff_record();
+    auto add = [s](const char* code, const char* pin, const char* klass) {
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, code, 4);
+        string_copy_pad(s->dsf_pin, pin, sizeof s->dsf_pin);
+        string_copy_max(s->dsf_class, klass, sizeof s->dsf_class);
+        std::memcpy(db_system_code, code, 4);
+        db_staff_add();
+        std::memcpy(db_system_code, "ABC", 4);
+        return db_staff_getcur();
+    };
+    char out[11];
+    EXPECT_EQ(find_manager_pin(out), 0);  // nobody yet
+    EXPECT_STREQ(out, "SYSADMIN  ");
+    add("ABB", "050", "MGR");  // another system's manager
+    const int user = add("ABC", "100", "GUC");
+    add("ABC", "300", "MGR");
+    add("ABC", "200", "MGR");
+    add("ABD", "150", "MGR");
+    db_staff_setcur(user);
+    EXPECT_EQ(find_manager_pin(out), 1);
+    EXPECT_STREQ(out, "200       ");
+    EXPECT_EQ(db_staff_getcur(), user);
+    EXPECT_EQ(std::string(s->dsf_pin, 3), "100");
+    db_staff_close();
 }
 
 TEST_F(IpFunctions, MainOrStandbyCheckIsAnswered) {

@@ -21,6 +21,8 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
+#include "tests/support/fake_alpha_sign.h"
+#include "tests/support/pty_pair.h"
 
 namespace {
 
@@ -175,6 +177,32 @@ TEST_F(Road, AnAlertReachesTheVirtualSignOnceAndLaterAlertsAddOrReplaceLines) {
     std::printf("stop took %lld ms\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+// A node's Alpha sign on a serial line (a pty standing in for COM1): a run
+// sequence queued with the operator's send command reaches the sign through
+// the running engine as one "E.SL" frame.
+TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
+    testsupport::PtyPair line;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+    testsupport::FakeAlphaSign alpha(line);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "ALPHA215C ", "--set",
+          "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=05", "--set", "dhc_deviceid=LOBBY"});
+    start_engine();
+    EXPECT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
+
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
+          "--set", "dwc_sequence=ABC"});
+    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("E.SL").empty(); }))
+        << server_.log();
+    const auto frames = alpha.frames_with("E.SL");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].text,
+              "Z05\x02"
+              "E.SLABC");
+    EXPECT_FALSE(enginetest::logged("UNKNOWN command"));
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// What the command-line commands of tgserver share: the option parser, number
+// checks, the error exit, opening the store, and the head of a work-queue
+// record the operator queues for a node.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/tables/wtc_record.h"
+
+class ServerStore;
+struct ServerDevice;
+
+struct Args {
+    std::map<std::string, std::string> options;            // the last value of each option
+    std::vector<std::pair<std::string, std::string>> all;  // every option, in order
+    std::vector<std::string> positional;
+    bool help = false;
+};
+
+// Parses "--name value" pairs and positional words from argv[first]; only
+// the known option names are taken. False with a message.
+bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
+           std::string* error);
+// A whole decimal number within low and high.
+bool to_int(const std::string& text, long low, long high, long* out);
+// Writes "tgserver: message" to standard error; the exit code 2.
+int fail(const std::string& message);
+// Opens the store named by --db; false with a reason.
+bool open_store(ServerStore& store, const Args& a, std::string* error);
+// The head of a command for the banner process "BB" of the node: command
+// code, node name, priority (1 to 999, higher first) and, with a device, its
+// record number and its kind's code as the second node name.
+void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,
+                 int priority);
+// The text of a display command for an encrypted display, scrambled as the
+// client unscrambles it, into out (the message buffer behind the slot
+// letter: 5999 bytes). False when it cannot be scrambled or does not fit.
+bool scramble_display_text(const std::string& text, char* out);

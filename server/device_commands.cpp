@@ -1,0 +1,230 @@
+// The operator's device and send commands (see device_commands.h).
+//
+// Fields are named by the keys under which they travel to the client
+// (" dhc_..." of the hardware record, " dwc_..." of the work-queue record):
+// only those reach a node, and the link's own key table checks each value,
+// so a bad key or value is refused before anything is written.
+#include "server/device_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/link/text_record.h"
+#include "database/tables/device_kinds.h"
+#include "devices/type_predicates.h"
+#include "server/cli_support.h"
+#include "server/store.h"
+
+namespace {
+
+constexpr int kHardDatabase = 9;
+constexpr int kWtcDatabase = 12;
+
+// Fields that an option of the command itself gives.
+struct OwnField {
+    const char* key;
+    const char* option;
+};
+constexpr OwnField kDeviceOwn[] = {
+    {"res_id", "(the system code)"}, {"dhc_node_name", "--node"}, {"dhc_device_type", "--kind"}};
+constexpr OwnField kSendOwn[] = {
+    {"dwc_rec_type", "--code"}, {"dwc_node_name", "--node"}, {"dwc_msg_buffer", "--text"}};
+
+std::string key_list(int database) {
+    std::string out;
+    size_t column = 0;
+    for (const std::string& k : tio_record_field_names(database)) {
+        if (k == "res_id") continue;
+        if (column + k.size() > 76) {
+            out += "\n";
+            column = 0;
+        }
+        out += (column ? " " : "  ") + k;
+        column += k.size() + 1;
+    }
+    return out + "\n";
+}
+
+std::string device_help() {
+    return "usage: tgserver device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
+           "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\", \"BETA-BRITE\" or\n"
+           "\"VIRTL PAGE\") to the node and prints its record number and device id.\n"
+           "  --set dhc_KEY=VALUE  a field of the device's hardware record by its key, e.g.\n"
+           "                       dhc_comm_port=00 (COM1), dhc_atch_dev_adr=01 (sign address),\n"
+           "                       dhc_terminal_server_ip=10.0.0.5 "
+           "dhc_terminal_server_port=10001,\n"
+           "                       dhc_baudrate=2 (speed code), dhc_char_limit=80,\n"
+           "                       dhc_epage=..., dhc_device_owner=PIN, dhc_deviceid=NAME;\n"
+           "                       numbers must be whole and fit the field, texts its width.\n"
+           "Keys:\n" +
+           key_list(kHardDatabase);
+}
+
+std::string send_help() {
+    return "usage: tgserver send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT]\n"
+           "                     [--set dwc_KEY=VALUE]...\n"
+           "Queues a work-queue record with the command code XX for the banner process of a node.\n"
+           "  --device ID          the device id printed by device add: the record carries its\n"
+           "                       record number and kind code; the node is the device's unless\n"
+           "                       --node names it (then it must be the same)\n"
+           "  --text TEXT          the message text (up to 5999 characters, no double quote); a\n"
+           "                       display command (VB) for an encrypted display travels "
+           "scrambled\n"
+           "                       after its first character, the slot letter\n"
+           "  --set dwc_KEY=VALUE  a field of the record by its key, e.g. dwc_message_type=8\n"
+           "                       dwc_sequence=ABC dwc_data=... dwc_flag=1\n"
+           "Keys:\n" +
+           key_list(kWtcDatabase);
+}
+
+// Applies every --set of the arguments to the record: key=value, a key of
+// the record's table with the given prefix and not one of the command's own.
+template <size_t N>
+bool apply_settings(const Args& a, int database, const char* prefix, const OwnField (&own)[N],
+                    unsigned char* record, std::string* error) {
+    for (const auto& [name, setting] : a.all) {
+        if (name != "set") continue;
+        const size_t eq = setting.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            *error = "--set needs KEY=VALUE, not '" + setting + "'";
+            return false;
+        }
+        const std::string key = setting.substr(0, eq);
+        for (const OwnField& o : own)
+            if (key == o.key) {
+                *error = key + " is given by " + o.option;
+                return false;
+            }
+        if (key.rfind(prefix, 0) != 0) {
+            *error = "unknown field '" + key + "' (the keys begin with " + prefix + ")";
+            return false;
+        }
+        if (tio_set_record_field(database, key, setting.substr(eq + 1), record, error) != 0)
+            return false;
+    }
+    return true;
+}
+
+int cmd_device_add(const Args& a) {
+    if (a.positional.size() != 1 || a.positional[0] != "add")
+        return fail("device: expected 'device add --db FILE --node NAME --kind KIND'");
+    const auto node = a.options.find("node");
+    const auto kind = a.options.find("kind");
+    if (node == a.options.end() || kind == a.options.end())
+        return fail("device add: --node and --kind are required");
+    if (!server_node_name_valid(node->second))
+        return fail("invalid node name '" + node->second + "'");
+    // The settings are checked on a scratch record before the store is opened.
+    std::string error;
+    _hard scratch{};
+    if (!apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
+                        reinterpret_cast<unsigned char*>(&scratch), &error))
+        return fail("device add: " + error);
+    ServerStore store;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice d;
+    const auto fill = [&a](_hard& h, std::string* why) {
+        return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
+                              reinterpret_cast<unsigned char*>(&h), why);
+    };
+    if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
+    std::printf("device %ld (%s) added to node %s\n", d.recno,
+                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+    return 0;
+}
+
+bool valid_code(const std::string& code) {
+    if (code.size() != 2) return false;
+    for (char c : code)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+int cmd_send(const Args& a) {
+    if (!a.positional.empty()) return fail("send: unexpected argument " + a.positional[0]);
+    const auto code = a.options.find("code");
+    if (code == a.options.end() || !valid_code(code->second))
+        return fail("send: --code XX (two letters or digits) is required");
+    const auto text = a.options.find("text");
+    if (text != a.options.end()) {
+        if (text->second.empty() || text->second.size() > 5999)
+            return fail("send: the text must hold 1 to 5999 characters");
+        // Texts travel quoted without escaping: a quote would cut the text short.
+        if (text->second.find('"') != std::string::npos)
+            return fail("send: the text may not contain a double quote");
+    }
+    auto w = std::make_unique<_wtc>();
+    std::string error;
+    if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn,
+                        reinterpret_cast<unsigned char*>(w.get()), &error))
+        return fail("send: " + error);
+    ServerStore store;
+    if (!open_store(store, a, &error)) return fail(error);
+
+    std::string node;
+    if (auto it = a.options.find("node"); it != a.options.end()) node = it->second;
+    ServerDevice device;
+    const auto id = a.options.find("device");
+    if (id != a.options.end()) {
+        if (!store.device_by_id(id->second, &device))
+            return fail("send: unknown device '" + id->second + "'");
+        const std::string owner = server_trim(device.rec.node_name, sizeof device.rec.node_name);
+        if (node.empty()) node = owner;
+        if (node != owner)
+            return fail("send: device " + id->second + " belongs to node " + owner + ", not " +
+                        node);
+    }
+    if (node.empty()) return fail("send: --node or --device is required");
+    if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
+    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
+
+    // The command's own head first, then the operator's fields over it.
+    auto queued = std::make_unique<_wtc>();
+    fill_common(*queued, code->second.c_str(), node, id != a.options.end() ? &device : nullptr, 1);
+    if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn,
+                        reinterpret_cast<unsigned char*>(queued.get()), &error))
+        return fail("send: " + error);
+    if (text != a.options.end()) {
+        const std::string& t = text->second;
+        const unsigned kind = id != a.options.end() ? HardwareKindIndex(device.rec.device_type) : 0;
+        // The client unscrambles display commands for the displays it
+        // keeps encrypted (the ticker displays), as it does the alert's.
+        if (code->second == "VB" && kind && TypeIsTickerDisplay(int(kind)) && t.size() > 1) {
+            queued->dwc_msg_buffer[0] = t[0];
+            if (!scramble_display_text(t.substr(1), queued->dwc_msg_buffer + 1))
+                return fail("send: the text could not be scrambled");
+            queued->dwc_message_type |= 4;
+        } else {
+            std::memcpy(queued->dwc_msg_buffer, t.data(), t.size());
+        }
+    }
+    const long recno = store.queue(*queued);
+    if (!recno) return fail("send: the record could not be queued");
+    std::printf("%s %ld queued for node %s\n", code->second.c_str(), recno, node.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int tgserver_device_command(int argc, char** argv) {
+    const std::string command = argv[1];
+    const bool device = command == "device";
+    const std::vector<std::string> known =
+        device ? std::vector<std::string>{"db", "node", "kind", "set"}
+               : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
+    Args a;
+    std::string error;
+    if (!parse(argc, argv, 2, known, &a, &error)) {
+        std::fputs((device ? device_help() : send_help()).c_str(), stderr);
+        return fail(error);
+    }
+    if (a.help) {
+        std::fputs((device ? device_help() : send_help()).c_str(), stdout);
+        return 0;
+    }
+    return device ? cmd_device_add(a) : cmd_send(a);
+}

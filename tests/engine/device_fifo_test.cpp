@@ -1,0 +1,276 @@
+// The device fifo: pushes byte for byte, a full fifo with the fifo mode off
+// and on, removal with the disk records coming back, the restart that finds
+// them again, and the priority rebalancing around it. Every move keeps the
+// fifo's block of entries whole.
+#include "engine/device_fifo.h"
+
+#include <string>
+
+#include "database/tables/syspa.h"
+#include "engine/device_list.h"
+#include "foundation/strings.h"
+#include "tests/engine/slots_fixture.h"
+
+namespace {
+
+using slotstest::SlotsTest;
+
+class DeviceFifo : public SlotsTest {
+  protected:
+    // The queue-table records in table order: device, message and slot bytes.
+    static std::vector<_fifo> disk() {
+        std::vector<_fifo> out;
+        _fifo* f = db_fifo_record();
+        for (int r = db_fifo_start_raw_local(); r > 0; r = db_fifo_next_raw_local())
+            out.push_back(*f);
+        return out;
+    }
+    static long number(const char* field) { return std::atol(std::string(field, 11).c_str()); }
+    // A fifo holding 59 down to `low`, records 1000 + position.
+    static void fill(_hardware* d, int low) {
+        for (int i = 59; i >= low; --i) wait(d, i, 1000 + i);
+    }
+};
+
+TEST_F(DeviceFifo, PushesFillFromTheTopByteForByte) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    d->sound_option = 1;
+    d->sounding_count = 2;
+    show(d, 0, 10, 100);
+    d->display_slots[0].sound_index = 3;
+    d->display_slots[0].display_key = 44;
+    std::memcpy(d->display_slots[0].name, "FIRE", 5);
+    const _board slot = d->display_slots[0];
+    EXPECT_EQ(push_fifo(d, 0, 2, 44), 59);
+    EXPECT_EQ(std::memcmp(&d->fifo[59], &slot, sizeof slot), 0);
+    EXPECT_EQ(d->sounding_count, 1);  // a sounding message left the display
+    EXPECT_TRUE(enginetest::logged("PUSHING 0 FIFO[59] = 10"));
+    // Slot -1 loads the current message straight into the next position.
+    const long r = file_message("WAITING");
+    EXPECT_EQ(push_fifo(d, -1, 3, 5), 58);
+    EXPECT_EQ(d->fifo[58].record, r);
+    EXPECT_EQ(d->fifo[58].display_code, 3);
+    EXPECT_EQ(d->sounding_count, 1);
+    EXPECT_EQ(assign_fifo_seq_num_and_load_data(d, 0, 0), 57);
+    expect_block(d);
+
+    // stop_msg pushes and clears the slot and keeps the current message.
+    show(d, 4, 11, 100);
+    EXPECT_EQ(stop_msg(d, 4), 4);
+    EXPECT_EQ(d->display_slots[4].record, 0);
+    EXPECT_EQ(d->fifo[56].record, 11);
+    EXPECT_EQ(db_bann_getcur(), r);
+}
+
+TEST_F(DeviceFifo, AFullFifoWithTheFifoModeOffGivesUpItsOldestEntry) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    fill(d, 0);
+    show(d, 0, 10, 100);
+    EXPECT_EQ(push_fifo(d, 0, 0, 0), 59);
+    EXPECT_EQ(d->fifo[59].record, 10);
+    EXPECT_EQ(d->fifo[58].record, 1058);
+    EXPECT_TRUE(enginetest::logged("message 1059 at FIFO[59] is lost"));
+    EXPECT_TRUE(disk().empty());
+    // A message loaded into the freed position is fresh: it takes its own
+    // priority, not that of the entry it replaced.
+    file_message("NEW");
+    fill(d, 0);
+    EXPECT_EQ(assign_fifo_seq_num_and_load_data(d, 0, 0), 59);
+    EXPECT_EQ(d->fifo[59].priority, 5);
+}
+
+TEST_F(DeviceFifo, AFullFifoWithTheFifoModeOnMovesEntryZeroToTheQueueTable) {
+    banner_config.use_fifo = 1;
+    _hardware* d = sign("BETA-BRITE", 7);
+    fill(d, 0);
+    const _board zero = d->fifo[0];
+    show(d, 0, 10, 100);
+    EXPECT_EQ(push_fifo(d, 0, 0, 0), 59);
+    EXPECT_EQ(d->disk_fifo_count, 1);
+    EXPECT_EQ(d->fifo[59].record, 10);
+    for (int i = 0; i < 59; ++i) ASSERT_EQ(d->fifo[i].record, 1001 + i);
+    const std::vector<_fifo> records = disk();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::string(records[0].res_id), "ABC");
+    EXPECT_EQ(number(records[0].dff_record1), 7);
+    EXPECT_EQ(number(records[0].dff_record2), 1000);
+    EXPECT_EQ(std::memcmp(records[0].dff_board, &zero, sizeof zero), 0);
+    EXPECT_TRUE(enginetest::logged("Warning! Using disk fifo for"));
+
+    // A failed add still shifts the fifo; the lost message is named.
+    db_fifo_close();
+    show(d, 1, 11, 100);
+    push_fifo(d, 1, 0, 0);
+    EXPECT_EQ(d->disk_fifo_count, 1);
+    EXPECT_EQ(d->fifo[59].record, 11);
+    EXPECT_EQ(d->fifo[0].record, 1002);
+    EXPECT_TRUE(enginetest::logged("---> ERROR ADD PUSH FIFO ON DISK for"));
+    EXPECT_TRUE(enginetest::logged("message 1001 is lost"));
+}
+
+TEST_F(DeviceFifo, RemovalKeepsTheBlockAndTakesBackTheDiskRecords) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        banner_config.use_fifo = mode;
+        banner_free_hardware();
+        _hardware* d = sign("BETA-BRITE", 1);
+        fill(d, 50);
+        fifo_remove_entry(d, 57);
+        for (int i = 51; i <= 57; ++i) EXPECT_EQ(d->fifo[i].record, 1000 + i - 1);
+        EXPECT_EQ(d->fifo[50].record, 0);
+        EXPECT_EQ(d->fifo[58].record, 1058);
+        expect_block(d);
+    }
+    // Fifo mode, a full fifo and a record on disk: the record fills position
+    // 0 again and leaves the table.
+    banner_free_hardware();
+    _hardware* d = sign("BETA-BRITE", 1);
+    fill(d, 0);
+    show(d, 0, 10, 100);
+    push_fifo(d, 0, 0, 0);  // 1000 to disk
+    ASSERT_EQ(d->disk_fifo_count, 1);
+    fifo_remove_entry(d, 57);  // holds 1058
+    EXPECT_EQ(d->fifo[0].record, 1000);
+    EXPECT_EQ(d->fifo[1].record, 1001);
+    EXPECT_EQ(d->fifo[57].record, 1057);
+    EXPECT_EQ(d->disk_fifo_count, 0);
+    EXPECT_TRUE(disk().empty());
+    expect_block(d);
+}
+
+TEST_F(DeviceFifo, ARestartWithTheFifoModeOnFindsTheDiskRecordsAgain) {
+    banner_config.use_fifo = 1;
+    string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
+    system_forget_database_node();
+    ASSERT_EQ(system_is_database_node(), 1);
+    _hardware* d = sign("BETA-BRITE", 3);
+    fill(d, 0);
+    for (int i = 0; i < 2; ++i) {
+        show(d, 0, 10 + i, 100);
+        push_fifo(d, 0, 0, 0);
+    }
+    _hardware* other = sign("BETA-BRITE", 4);
+    fill(other, 0);
+    show(other, 0, 20, 100);
+    push_fifo(other, 0, 0, 0);
+    ASSERT_EQ(disk().size(), 3u);
+
+    banner_free_hardware();
+    _hardware* again = sign("BETA-BRITE", 3);
+    EXPECT_EQ(again->disk_fifo_count, 2);
+    fill(again, 0);
+    fifo_remove_entry(again, 59);
+    EXPECT_EQ(again->fifo[0].record, 1000);  // the oldest record comes back first
+    EXPECT_EQ(again->disk_fifo_count, 1);
+    system_clear_database_node();
+}
+
+TEST_F(DeviceFifo, OldestShownMessage) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), -1);
+    d->priority_level = 2;
+    show(d, 1, 10, 300, 1);
+    show(d, 2, 11, 200, 2);
+    show(d, 3, 12, 200, 2);  // equal start time: the first stays the candidate
+    show(d, 4, 13, 100, 1);  // older, but not of the current level
+    d->display_slots[5] = d->display_slots[4];
+    d->display_slots[5].record = 14;
+    d->display_slots[5].start_time = 50;
+    d->display_slots[5].priority = 2;
+    d->display_slots[5].display_state = 2;  // hidden: not shown
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), 2);
+    EXPECT_EQ(d->fifo[59].record, 11);
+    EXPECT_EQ(d->display_slots[2].record, 0);
+}
+
+TEST_F(DeviceFifo, RebalancingCountdownAndSwap) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    show(d, 0, 10, 100, 1);
+    d->display_slots[0].display_state = 2;  // hidden: a rebalancing pushes it
+    fifo_when_to_check = -3;
+    check_pop_fifo(1);
+    EXPECT_EQ(fifo_when_to_check, 1);
+    EXPECT_EQ(d->display_slots[0].record, 10);  // no rebalancing
+    EXPECT_TRUE(enginetest::logged("check_pop_fifo() action=1 when_to_check=-3."));
+    fifo_when_to_check = 9;
+    check_pop_fifo(-5);  // above 5 counts as 5
+    EXPECT_EQ(fifo_when_to_check, 0);
+    EXPECT_EQ(d->display_slots[0].record, 0);
+    EXPECT_EQ(d->fifo[59].record, 10);
+    EXPECT_EQ(d->update, 1);
+
+    // The swap needs the fifo mode.
+    banner_free_hardware();
+    d = sign("BETA-BRITE", 1);
+    for (int i = 0; i < d->slot_count; ++i) show(d, i, 10 + i, 100 + i, 1);
+    d->priority_level = 1;
+    wait(d, 59, 90, 1);
+    swap_fifo_stack(0);
+    EXPECT_EQ(d->fifo[58].record, 0);
+    banner_config.use_fifo = 1;
+    swap_fifo_stack(0);
+    EXPECT_EQ(d->fifo[58].record, 10);  // the oldest shown message made room
+    EXPECT_EQ(d->display_slots[0].record, 0);
+    expect_block(d);
+}
+
+TEST_F(DeviceFifo, PushingLowerPriorityMessages) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    d->min_priority = 2;
+    show(d, 0, 10, 100, 5);
+    show(d, 1, 11, 100, 1);  // below the minimum
+    show(d, 2, 12, 100, 3);
+    show(d, 3, 13, 100, 3);
+    d->display_slots[0].display_limit = 2;
+    d->priority_level = 1;
+    // The level becomes 5 (the priority of the limiting slot); of the slots
+    // below it only those beyond the limit of 2 go.
+    PriorityPushLowerPriorityMessages(nullptr, -1, -1);
+    EXPECT_EQ(fifo_records(d), (std::vector<long>{11, 12, 13}));
+    EXPECT_EQ(d->display_slots[0].record, 10);
+    EXPECT_EQ(d->priority_level, 1);  // restored
+    EXPECT_EQ(PriorityHighestDisplayed(d), 5);
+    EXPECT_EQ(PriorityHighestWaiting(d), 3);
+    PriorityPopHigherPriorityMessages(d);
+    EXPECT_EQ(d->priority_level, 1);
+    EXPECT_TRUE(enginetest::logged("highest_dispayed=5 highest_fifo=3."));
+}
+
+TEST_F(DeviceFifo, DeletingAMessageFromEveryFifo) {
+    _hardware* a = sign("BETA-BRITE", 1);
+    _hardware* b = sign("BETA-BRITE", 2);
+    const long r = file_message("GONE");
+    fill(a, 55);
+    a->fifo[57].record = int32_t(r);
+    fill(b, 57);
+    b->fifo[58].linked = int32_t(r);
+    EXPECT_EQ(fifo_delete(r, 0, 2), 0);
+    EXPECT_EQ(fifo_records(a), (std::vector<long>{1059, 1058, 1056, 1055}));
+    EXPECT_EQ(fifo_records(b), (std::vector<long>{1059, 1057}));
+    expect_block(a);
+    expect_block(b);
+    EXPECT_EQ(pending_services().ended, std::vector<int>{2});  // once, for the first device
+
+    // A displayed response with its stamp is deleted with the response flag.
+    const long response = file_message("ANSWER", [](_bann& m) {
+        devicetest::put(m.dbn_directory, int(sizeof m.dbn_directory), "SYSTEM.DISPLAYED.RESPONSE");
+        std::memcpy(m.dbn_reply_dtsec, " 1434567890", 12);
+    });
+    EXPECT_EQ(fifo_delete(response, 1, 0), 1);
+    EXPECT_LE(db_bann_setcur(int(response)), 0);
+    EXPECT_EQ(fifo_delete(0, 1, 1), 0);
+    EXPECT_EQ(pending_services().ended.size(), 1u);
+
+    // In the fifo mode the message's disk records go too.
+    banner_config.use_fifo = 1;
+    fill(a, 0);
+    a->fifo[0].record = int32_t(r);
+    show(a, 0, 10, 100);
+    push_fifo(a, 0, 0, 0);  // r to disk
+    ASSERT_EQ(a->disk_fifo_count, 1);
+    fifo_delete(r, 0, 0);
+    EXPECT_EQ(a->disk_fifo_count, 0);
+    EXPECT_TRUE(disk().empty());
+}
+
+}  // namespace

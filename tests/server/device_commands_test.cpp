@@ -1,0 +1,207 @@
+// The operator's device and send commands: fields set by their link keys,
+// records of any command code for a node or a device, and bad keys and
+// values refused with a message and nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/link/text_record.h"
+#include "foundation/system.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using servertest::run_tool;
+
+class DeviceCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db_ = root_.file("suite.db");
+        ok({"node", "add", "--db", db_, "ROOM1"});
+        ok({"node", "add", "--db", db_, "ROOM2"});
+    }
+    std::string ok(const std::vector<std::string>& args) {
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    // The store as the commands left it.
+    std::vector<ServerDevice> devices(const std::string& node) {
+        ServerStore store;
+        std::string error;
+        EXPECT_TRUE(store.open(db_, &error)) << error;
+        return store.devices_of(node);
+    }
+    std::vector<ServerQueued> queue() {
+        ServerStore store;
+        std::string error;
+        EXPECT_TRUE(store.open(db_, &error)) << error;
+        return store.queue_list();
+    }
+    testsupport::TempRoot root_;
+    std::string db_;
+};
+
+TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
+    const std::string out = ok({"device", "add",
+                                "--db",   db_,
+                                "--node", "ROOM1",
+                                "--kind", "BETA-BRITE",
+                                "--set",  "dhc_comm_port=01",
+                                "--set",  "dhc_atch_dev_adr=03",
+                                "--set",  "dhc_terminal_server_ip=10.0.0.5",
+                                "--set",  "dhc_terminal_server_port=10001",
+                                "--set",  "dhc_baudrate=2",
+                                "--set",  "dhc_char_limit=80",
+                                "--set",  "dhc_epage=alerts@example.org",
+                                "--set",  "dhc_device_owner=1234",
+                                "--set",  "dhc_min_priority=4",
+                                "--set",  "dhc_sound_allow=-1"});
+    EXPECT_EQ(out, "device 1 (ROOM1_BETA-BRITE_1) added to node ROOM1\n");
+    const auto list = devices("ROOM1");
+    ASSERT_EQ(list.size(), 1u);
+    const _hard& h = list[0].rec;
+    EXPECT_STREQ(h.comm_port, "01");
+    EXPECT_STREQ(h.atch_dev_adr, "03");
+    EXPECT_EQ(server_trim(h.terminal_server_ip, sizeof h.terminal_server_ip), "10.0.0.5");
+    EXPECT_STREQ(h.terminal_server_port, "10001");
+    EXPECT_EQ(h.baudrate, 2);
+    EXPECT_EQ(h.char_limit, 80);
+    EXPECT_EQ(server_trim(h.epage, sizeof h.epage), "alerts@example.org");
+    EXPECT_EQ(std::string(h.device_owner), "1234      ");  // padded as the link pads it
+    EXPECT_EQ(h.min_priority, 4);
+    EXPECT_EQ(h.sound_allow, -1);
+    EXPECT_EQ(std::string(h.device_type, 10), "BETA-BRITE");
+
+    // A chosen device id; the same id again is refused.
+    EXPECT_NE(ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "VIRTL SIGN", "--set",
+                  "dhc_deviceid=LOBBY"})
+                  .find("(LOBBY)"),
+              std::string::npos);
+    const auto again = run_tool({"device", "add", "--db", db_, "--node", "ROOM1", "--kind",
+                                 "VIRTL SIGN", "--set", "dhc_deviceid=LOBBY"});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("already taken"), std::string::npos) << again.err;
+}
+
+TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
+    EXPECT_EQ(ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
+                  "dwc_message_type=8", "--set", "dwc_sequence=ABC", "--text", "plain"}),
+              "VB 1 queued for node ROOM1\n");
+    ok({"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"});
+    ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2", "--text",
+        "1secret words"});
+    auto q = queue();
+    ASSERT_EQ(q.size(), 3u);
+    std::sort(q.begin(), q.end(),
+              [](const ServerQueued& a, const ServerQueued& b) { return a.recno < b.recno; });
+    const _wtc& vb = q[0].rec;
+    EXPECT_EQ(std::string(vb.dwc_rec_type), "VB");
+    EXPECT_EQ(server_trim(vb.dwc_node_name, 16), "ROOM1");
+    EXPECT_EQ(std::string(vb.dwc_msg_destin), "BB");
+    EXPECT_EQ(vb.dwc_message_type, 8);
+    EXPECT_EQ(server_trim(vb.dwc_sequence, sizeof vb.dwc_sequence), "ABC");
+    EXPECT_EQ(vb.dwc_record_num, 1);
+    EXPECT_EQ(vb.dwc_hard_recno, 1);
+    EXPECT_EQ(server_trim(vb.dwc_return_node, 16), "BETA-BRITE");
+    EXPECT_STREQ(vb.dwc_msg_buffer, "plain");  // a sign that is not encrypted
+
+    const _wtc& sy = q[1].rec;
+    EXPECT_EQ(std::string(sy.dwc_rec_type), "SY");
+    EXPECT_EQ(server_trim(sy.dwc_node_name, 16), "ROOM2");
+    EXPECT_EQ(sy.dwc_flag, 12);
+    EXPECT_EQ(sy.dwc_record_num, 0);
+
+    // The virtual sign is encrypted: the text after the slot letter is
+    // scrambled as the client unscrambles it.
+    _wtc scrambled = q[2].rec;
+    EXPECT_EQ(scrambled.dwc_message_type & 4, 4);
+    EXPECT_EQ(scrambled.dwc_msg_buffer[0], '1');
+    EXPECT_STRNE(scrambled.dwc_msg_buffer + 1, "secret words");
+    server_register_scrambler();
+    ASSERT_EQ(SystemScrambleMessage(2, scrambled.dwc_msg_buffer + 1,
+                                    int(sizeof scrambled.dwc_msg_buffer) - 1),
+              0);
+    EXPECT_STREQ(scrambled.dwc_msg_buffer + 1, "secret words");
+}
+
+TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
+    const std::vector<std::string> add = {"device", "add",   "--db",   db_,
+                                          "--node", "ROOM1", "--kind", "BETA-BRITE"};
+    const std::vector<std::string> send = {
+        "send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1"};
+    struct Case {
+        std::vector<std::string> base;
+        std::vector<std::string> extra;
+        const char* message;
+    } cases[] = {
+        {add, {"--set", "dhc_bogus=1"}, "unknown field 'dhc_bogus'"},
+        {add, {"--set", "dwc_flag=1"}, "keys begin with dhc_"},
+        {add, {"--set", "dhc_char_limit=8x"}, "bad number for dhc_char_limit"},
+        {add, {"--set", "dhc_char_limit=99999999999"}, "bad number"},
+        {add, {"--set", "dhc_verify=256"}, "bad number for dhc_verify"},
+        {add, {"--set", "dhc_sound_allow=128"}, "bad number"},
+        {add, {"--set", "dhc_comm_port=123"}, "at most 2 characters"},
+        {add, {"--set", "dhc_epage=a\"b"}, "no quotes"},
+        {add, {"--set", "dhc_node_name=ROOM2"}, "given by --node"},
+        {add, {"--set", "dhc_device_type=VIRTL SIGN"}, "given by --kind"},
+        {add, {"--set", "dhc_char_limit"}, "KEY=VALUE"},
+        {send, {"--set", "dwc_bogus=1"}, "unknown field"},
+        {send, {"--set", "dwc_message_type=300"}, "bad number for dwc_message_type"},
+        {send, {"--set", "dwc_rec_type=XX"}, "given by --code"},
+        {send, {"--set", "dwc_msg_buffer=x"}, "given by --text"},
+        {send, {"--set", "dwc_sequence=" + std::string(31, 'A')}, "at most 30 characters"},
+        {send, {"--text", "say \"hi\""}, "double quote"},
+        {send, {"--node", "ROOM2"}, "belongs to node ROOM1"},
+        {{"send", "--db", db_, "--code", "VB", "--device", "NOPE"}, {}, "unknown device"},
+        {{"send", "--db", db_, "--code", "VBX", "--node", "ROOM1"}, {}, "--code XX"},
+        {{"send", "--db", db_, "--code", "V\"", "--node", "ROOM1"}, {}, "--code XX"},
+        {{"send", "--db", db_, "--code", "VB"}, {}, "--node or --device is required"},
+        {{"send", "--db", db_, "--code", "VB", "--node", "NOPE"}, {}, "unknown node"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.base;
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << ": " << r.err;
+    }
+    EXPECT_EQ(devices("ROOM1").size(), 1u);
+    EXPECT_TRUE(queue().empty());
+    for (const char* cmd : {"device", "send"}) {
+        const auto h = run_tool({cmd, "--help"});
+        EXPECT_EQ(h.status, 0) << cmd;
+        EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
+    }
+}
+
+// The field setter of the link's key table, on its own.
+TEST(RecordFields, NumbersTextsAndFinishes) {
+    _hard h{};
+    auto* record = reinterpret_cast<unsigned char*>(&h);
+    std::string error;
+    EXPECT_EQ(tio_set_record_field(9, "dhc_min_priority", "-7", record, &error), 0);
+    EXPECT_EQ(h.min_priority, -7);
+    EXPECT_EQ(tio_set_record_field(9, "dhc_dtsec", "1234", record, &error), 0);
+    EXPECT_STREQ(h.dtsec, "       1234");  // right-justified as the reader does
+    EXPECT_EQ(tio_set_record_field(9, "dhc_deviceid", "", record, &error), 0);
+    EXPECT_EQ(std::string(h.deviceid), std::string(30, ' '));
+    EXPECT_EQ(tio_set_record_field(9, "dhc_comm_port", "\x01", record, &error), -2);
+    EXPECT_EQ(tio_set_record_field(9, "dwc_flag", "1", record, &error), -1);
+    EXPECT_EQ(tio_set_record_field(3, "dhc_min_priority", "1", record, &error), -1);
+    EXPECT_EQ(tio_set_record_field(9, "dhc_min_priority", "", record, &error), -2);
+    EXPECT_EQ(tio_set_record_field(9, "dhc_min_priority", " 5", record, &error), -2);
+    const auto names = tio_record_field_names(12);
+    EXPECT_NE(std::find(names.begin(), names.end(), "dwc_sequence"), names.end());
+}
+
+}  // namespace
