@@ -261,7 +261,9 @@ void CTellmarDlg::free_arguments() {
 
 bool CTellmarDlg::create_banner_thread(const char* log_text) {
     verbose_log_write(log_text);
-    if (!CreateBannerThread(argc_, argv_.data())) return false;
+    const bool created = CreateBannerThread(argc_, argv_.data()) != 0;
+    state_.thread_started(created);
+    if (!created) return false;
     ResumeBannerThread();
     set_buttons(false, true);
     return true;
@@ -533,59 +535,42 @@ void CTellmarDlg::stop_window_threads() {
 
 // --- start, stop, close -------------------------------------------------------
 
+// Each of these asks the state object first (main_dialog_state.h): it
+// decides, from the phase and the requests that came during a Stop, whether
+// the action runs now, waits for the end of the Stop or is dropped.
+
 void CTellmarDlg::OnButtonStart() {
-    if (restart_requested_) return;
-    if (stop_in_progress_) {
-        if (!close_requested_) restart_requested_ = true;
-        return;
-    }
-    if (close_requested_) return;
-    create_banner_thread("CreateBannerThread for OnButtonStart()");
+    if (state_.start()) create_banner_thread("CreateBannerThread for OnButtonStart()");
 }
 
 void CTellmarDlg::stop_sequence(const char* restart_log_text) {
     const bool ended = RequestBannerThreadExit(GetBannerEvent(8), this) != 0;
     stop_window_threads();
-    stop_in_progress_ = false;
-    if (close_requested_) {
-        close_requested_ = false;
-        restart_requested_ = false;
-        post(desktop::kWmClose);
-        return;
+    switch (state_.stop_ended(ended)) {
+        case MainDialogState::AfterStop::close:
+            post(desktop::kWmClose);
+            break;
+        case MainDialogState::AfterStop::restart:
+            create_banner_thread(restart_log_text);
+            break;
+        case MainDialogState::AfterStop::nothing:
+            break;
     }
-    if (restart_requested_ && ended) create_banner_thread(restart_log_text);
-    // A restart that could not happen (the old thread did not end) is dropped,
-    // not left to block every later Start.
-    restart_requested_ = false;
 }
 
 void CTellmarDlg::OnButtonStop() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        return;
-    }
-    stop_in_progress_ = true;
+    if (!state_.stop()) return;
     set_buttons(true, false);
     stop_sequence("CreateBannerThread for OnButtonStop()");
 }
 
 void CTellmarDlg::on_banner_version_mismatch() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-    } else {
-        stop_in_progress_ = true;
-        stop_sequence("CreateBannerThread for mismatch");
-    }
+    if (state_.mismatch_stop()) stop_sequence("CreateBannerThread for mismatch");
     post_to_monitor(msg_.mismatch, 0, 0);
 }
 
 void CTellmarDlg::OnButtonClose() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        close_requested_ = true;
-        return;
-    }
-    post(desktop::kWmClose);
+    if (state_.close_button()) post(desktop::kWmClose);
 }
 
 void CTellmarDlg::OnButtonPing() {
@@ -614,24 +599,18 @@ void CTellmarDlg::OnPing(int kind, int status) {
 }
 
 void CTellmarDlg::OnClose() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        close_requested_ = true;
-        return;
-    }
-    if (close_requested_ || destroyed_) return;
+    if (!state_.close()) return;
     verbose_log_write("tgsign OnClose().");
     if (ui_->close) ui_->close->setEnabled(false);
     if (ui_->stop) ui_->stop->setEnabled(false);
-    close_requested_ = true;
     ping_stop_ = 1;
     ping_->WaitForThreadPumping();
     RequestBannerThreadExit(GetBannerEvent(8), this);
     stop_window_threads();
     free_arguments();
-    if (!session_ending_) post_to_monitor(msg_.closed, exit_code_, ::getpid());
+    if (!state_.session_ending()) post_to_monitor(msg_.closed, exit_code_, ::getpid());
     SaveState();
-    if (!session_ending_) destroy_window();
+    if (!state_.session_ending()) destroy_window();
 }
 
 void CTellmarDlg::OnEndSignal(int signal) {
@@ -641,18 +620,17 @@ void CTellmarDlg::OnEndSignal(int signal) {
                   name);
     verbose_log_write(line);
     log_printf(3, 0, "", "%s", line);
-    if (!destroyed_) OnEndSession();
+    if (!state_.destroyed()) OnEndSession();
 }
 
 void CTellmarDlg::OnEndSession() {
-    session_ending_ = true;
+    state_.end_session();
     OnClose();
     destroy_window();
 }
 
 void CTellmarDlg::destroy_window() {
-    if (destroyed_) return;
-    destroyed_ = true;
+    if (!state_.destroy()) return;
     kill_timer(kTimerPending);
     kill_timer(kTimerWatchdog);
     bridge::clear_main_dialog();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/command_options.h"
+#include "desktop/main_dialog_state.h"
 #include "desktop/monitor_link.h"
 #include "desktop/window_message.h"
 
@@ -62,7 +63,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     int SaveState();
 
     QWidget* widget() const;
-    bool window_destroyed() const { return destroyed_; }
+    bool window_destroyed() const { return state_.destroyed(); }
     bool start_enabled() const;
     bool stop_enabled() const;
     std::vector<std::string> banner_arguments() const;
@@ -72,8 +73,9 @@ class CTellmarDlg : public desktop::MessageWindow {
     pid_t monitor_process() const { return monitor_pid_; }
     int64_t own_window_handle() const { return own_handle_; }
     int list_sign_flag() const { return list_sign_; }
-    bool restart_requested() const { return restart_requested_; }
-    bool stop_in_progress() const { return stop_in_progress_; }
+    bool restart_requested() const { return state_.restart_requested(); }
+    bool stop_in_progress() const { return state_.stop_in_progress(); }
+    const MainDialogState& state() const { return state_; }
     const std::string& home_page_link() const { return home_page_; }
     CSystemTray* tray() const { return tray_.get(); }
     CSignLogHistoryCtrl* sign_log_view() const;
@@ -119,11 +121,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     std::array<char*, kArgumentRoom + 1> argv_{};
     int argc_ = 0;
     std::array<CWindowThread*, 5> threads_{};
-    bool restart_requested_ = false;
-    bool stop_in_progress_ = false;
-    bool close_requested_ = false;
-    bool session_ending_ = false;
-    bool destroyed_ = false;
+    MainDialogState state_;  // Start, Stop and close: the phase and its flags
     int settings_received_ = 0;
     int window_may_show_ = 0;
     int list_sign_ = 0;
