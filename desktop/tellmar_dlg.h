@@ -106,6 +106,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     void set_buttons(bool start, bool stop);
     void on_debug_window(uintptr_t value);
     void on_tray_notify(intptr_t lparam);
+    // The messages for the window threads and the Sign Log; false for others.
+    bool forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
     void on_banner_version_mismatch();
     void build_window();
     void apply_layout();
