@@ -113,6 +113,12 @@ int db_dist_next_raw() {
 int db_dist_start_raw() {
     return dist::start_raw();
 }
+int db_dist_getkey() {
+    return dist::getkey();
+}
+int db_dist_lookup_possible() {
+    return dist::lookup_possible() ? 1 : 0;
+}
 
 int db_fifo_add() {
     return fifo::add();

@@ -37,6 +37,8 @@ TG_TABLE_MEMBERS(db_dist_)
 int db_distr_add();
 int db_dist_next_raw();
 int db_dist_start_raw();
+int db_dist_getkey();
+int db_dist_lookup_possible();
 
 TG_TABLE_MEMBERS(db_fifo_)
 int db_fifo_add();
