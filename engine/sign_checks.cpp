@@ -30,7 +30,6 @@ namespace {
 
 constexpr char STX = 0x02, EOT = 0x04;
 constexpr int kReadBufferSize = 2000;
-constexpr int kCommandSignError = 82;  // "SE"
 
 bool adaptive(int kind) {
     return TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind);
@@ -93,7 +92,8 @@ void queue_sign_error(const _hardware* device) {
     _wtc* w = db_wtc_record();
     if (!w) return;
     string_copy_max(w->dwc_data, device->node_name, int(sizeof w->dwc_data));
-    if (command_wtc(0, kCommandSignError, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0) != 0)
+    if (command_wtc(WtcAction::add, WtcCommand::SE, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
         wtc_write_error_log("sign_checks", 1);
 }
 

@@ -286,7 +286,8 @@ int banner_client_sync(long sync_record, int flag) {
     std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
                   " IP=%s USERNAME=%s NODENAME=%s  SCRAMBLE=TRUE ", address, user, name);
 
-    if (command_wtc(0, WTC_CMD_SY, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0) != 0)
+    if (command_wtc(WtcAction::add, WtcCommand::SY, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
         wtc_write_error_log("support", 65536);
     g_last_sync = now_dtsec();
     if (sync_record > 0) wtc_set_option(5);
