@@ -1,3 +1,4 @@
+// The application object (see tellmar_app.h).
 #include "desktop/tellmar_app.h"
 
 #include <sys/resource.h>

@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr int kCommandEndMessage = 128;  // "LT"
-
 struct TableOps {
     const char* name;
     int (*open)();
@@ -277,8 +275,8 @@ void board_init() {
                    message->dbn_pin, message->dbn_name);
         if (_wtc* w = db_wtc_record()) {
             w->dwc_record_num = db_bann_getcur();
-            if (command_wtc(0, kCommandEndMessage, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(),
-                            0) != 0)
+            if (command_wtc(WtcAction::add, WtcCommand::LT, WtcProcess::BB, WtcProcess::BB,
+                            SystemGetBannerPid(), 0) != 0)
                 wtc_write_error_log("support", 53515);
         }
     }

@@ -36,9 +36,6 @@ void address_to_database_node() {
     string_copy_pad(wtc_pending_node, name, int(sizeof wtc_pending_node));
 }
 
-constexpr int kCommandSystemAlert = 133;   // "sA"
-constexpr int kCommandDeviceStatus = 151;  // "us"
-
 struct KindSpan {
     int first, last;
 };
@@ -117,9 +114,9 @@ bool local_never_answered(const _hardware* device) {
 // Queues a request of this node's banner process to itself from the filled
 // record buffer, then makes the work queue's current record current again
 // (`always`, or only on local tables). The caller restores the buffer.
-void queue_request(int command, bool always) {
+void queue_request(WtcCommand command, bool always) {
     const int kept = db_wtc_getcur();
-    command_wtc(0, command, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0);
+    command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
     if ((always || talvik_link_mode == 0) && kept > 0) db_wtc_setcur(kept);
 }
 
@@ -191,7 +188,7 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     w->dwc_zone = uint8_t(vlc);
     w->dwc_pid_or_pin = gstreamer;
     w->dwc_comm_port = uint8_t(kiosk);
-    queue_request(kCommandDeviceStatus, false);
+    queue_request(WtcCommand::us, false);
     *w = before;
     wtc_pending_operation = operation;
     device->reported_state = uint8_t(state);
@@ -248,7 +245,7 @@ int HardwareReportSystemAlerts(_hardware* device) {
     std::memset(w->dwc_data, 0, sizeof w->dwc_data);
     w->dwc_record_num = device->record_number;
     w->dwc_parent_recno = 0;
-    queue_request(kCommandSystemAlert, true);
+    queue_request(WtcCommand::sA, true);
     *w = before;
     return 1;
 }

@@ -239,7 +239,9 @@ int banner_send_ta_request() {
         w->dwc_flag = 0;
         w->dwc_message_type = 0;
         w->dwc_record_num = 0;
-        result = command_wtc(0, 0, 29, WTC_PROC_BB, long(getpid()), 0) == 0 ? 0 : -1;
+        const int added = command_wtc(WtcAction::add, WtcCommand::TA, WtcProcess::VA,
+                                      WtcProcess::BB, long(getpid()), 0);
+        result = added == 0 ? 0 : -1;
     }
     db_wtc_close();
     db_syspa_close();

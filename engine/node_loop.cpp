@@ -87,11 +87,11 @@ int find_next(const char* own_pid, const char* own_wpid) {
     const long wpid = std::atol(own_wpid);
     if (!node_busy()) {
         db_wtc_log(1, "");
-        command_wtc(1, WTC_CMD_IDLE, WTC_PROC_BB, WTC_PROC_BB, pid, wpid);
+        command_wtc(WtcAction::find, WtcCommand::Idle, WtcProcess::BB, WtcProcess::BB, pid, wpid);
         return 0;
     }
     WtcKeyScope key(2);
-    command_wtc(1, WTC_CMD_BUSY, WTC_PROC_BLANK, WTC_PROC_BLANK, pid, wpid);
+    command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid, wpid);
     return 1;
 }
 

@@ -1,3 +1,11 @@
+// Starting programs and looking at processes (see process.h).
+//
+// Divisions, in order: the reaper thread that collects every child nobody
+// waits for; spawning from an argument vector; reading a command line into an
+// argument vector; the process list and its look-ups; the user's name.
+//
+// Rule: no program is ever started through a shell, and every child is
+// waited for, by its starter or by the reaper.
 #include "platform/process.h"
 
 #include <dirent.h>

@@ -1,3 +1,9 @@
+// The table of tables (see key_defs.h): the key layouts of each table, then
+// the rows that name each database with its record size and keys, and the
+// look-ups by database number and by configuration key.
+//
+// Rule: a key layout here is what the local engine indexes on; changing one
+// changes the order in which finds and walks reach records.
 #include "database/tables/key_defs.h"
 
 #include <strings.h>

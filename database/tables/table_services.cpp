@@ -1,3 +1,6 @@
+// The registered services that some table modules call (see
+// table_services.h), and the calls that fall back to each entry's default
+// while nothing is registered.
 #include "database/tables/table_services.h"
 
 #include "foundation/strings.h"
