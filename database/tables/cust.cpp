@@ -115,11 +115,11 @@ struct copied_field {
 #define TG_CUST_COPY(e, r) \
     { offsetof(cust_editing, e), offsetof(_cust, r), int(sizeof(_cust::r)) }
 constexpr copied_field kCopied[] = {
-    TG_CUST_COPY(text_53, dcu_text_53),   TG_CUST_COPY(text_105, dcu_text_105),
-    TG_CUST_COPY(text_136, dcu_text_136), TG_CUST_COPY(text_159, dcu_text_159),
-    TG_CUST_COPY(text_162, dcu_text_162), TG_CUST_COPY(text_173, dcu_text_173),
+    TG_CUST_COPY(text_53, dcu_text_53),     TG_CUST_COPY(text_105, dcu_text_105),
+    TG_CUST_COPY(text_136, dcu_text_136),   TG_CUST_COPY(text_159, dcu_text_159),
+    TG_CUST_COPY(text_162, dcu_text_162),   TG_CUST_COPY(text_173, dcu_text_173),
     TG_CUST_COPY(call_type, dcu_call_type), TG_CUST_COPY(text_286, dcu_text_286),
-    TG_CUST_COPY(text_388, dcu_text_388), TG_CUST_COPY(text_520, dcu_text_520),
+    TG_CUST_COPY(text_388, dcu_text_388),   TG_CUST_COPY(text_520, dcu_text_520),
     TG_CUST_COPY(text_552, dcu_text_552),
 };
 // Fields stored upper-cased and blank-padded to their width.
@@ -259,8 +259,7 @@ int CustomerEmergencyNumber(const char* first_number, const char* second_number)
     // An unknown caller takes the class of the configured stand-in for
     // callers without a caller id, when one is configured.
     char unknown[11];
-    if (config_get_key(nullptr, "CALLERID_UNKNOWN_NUMBER", unknown, sizeof unknown) != 0)
-        return -1;
+    if (config_get_key(nullptr, "CALLERID_UNKNOWN_NUMBER", unknown, sizeof unknown) != 0) return -1;
     normalize_dial_number(first, kNumberSize, unknown);
     string_copy_pad(second, "", sizeof second);
     emergency_class(first, second, row);
@@ -353,8 +352,10 @@ void cust_fields_from_record() {
     number_to_edit(g_edit.number3, c.dcu_number3);
     string_copy_max(g_edit.owner_pin, c.dcu_owner_pin, sizeof g_edit.owner_pin);
     string_copy_max(g_edit.voice_owner, c.dcu_voice_owner, sizeof g_edit.voice_owner);
-    for (const copied_field& f : kCopied) string_copy_max(edit_at(f.edit), record_at(f.record), f.width);
-    for (const copied_field& f : kUpper) string_copy_max(edit_at(f.edit), record_at(f.record), f.width);
+    for (const copied_field& f : kCopied)
+        string_copy_max(edit_at(f.edit), record_at(f.record), f.width);
+    for (const copied_field& f : kUpper)
+        string_copy_max(edit_at(f.edit), record_at(f.record), f.width);
     g_edit.last_call[0] = 0;
     if (string_has_text(c.dcu_last_call, sizeof c.dcu_last_call)) {
         char date[16] = "", time[16] = "";
@@ -382,5 +383,6 @@ void cust_fields_to_record() {
     }
     string_copy_pad(c.dcu_voice_owner, g_edit.voice_owner, sizeof c.dcu_voice_owner);
     string_copy_pad(c.dcu_owner_pin, g_edit.owner_pin, sizeof c.dcu_owner_pin);
-    for (const copied_field& f : kCopied) string_copy_max(record_at(f.record), edit_at(f.edit), f.width);
+    for (const copied_field& f : kCopied)
+        string_copy_max(record_at(f.record), edit_at(f.edit), f.width);
 }

@@ -123,7 +123,8 @@ int link_table_in_use() {
 // ---- the system-code switch ----
 
 void link_set_system_code() {
-    if (!link_system_code_active()) std::memcpy(g_code_before, db_system_code, sizeof g_code_before);
+    if (!link_system_code_active())
+        std::memcpy(g_code_before, db_system_code, sizeof g_code_before);
     string_copy_max(db_system_code, kLinkCode, sizeof db_system_code);
 }
 
@@ -223,8 +224,8 @@ int link_create_user(const char* owner_pin, int existing) {
         const char* number;
         int width;
     };
-    const phone phones[] = {{e.work_phone, 16}, {e.cell_phone, 10}, {e.home_phone, 10},
-                            {e.other_phone, 10}};
+    const phone phones[] = {
+        {e.work_phone, 16}, {e.cell_phone, 10}, {e.home_phone, 10}, {e.other_phone, 10}};
     for (const phone& p : phones)
         if (string_has_text(p.number, p.width) && !db_cust_number_exists(p.number))
             db_cust_add_voice_mail(e.last_name, e.first_name, p.number, owner_pin);

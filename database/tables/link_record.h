@@ -18,9 +18,9 @@ struct _link {
     char dlk_owner_pin[11];
     char dlk_pin[11];  // "_" and digits (key 3)
     char dlk_membership[31];
-    char dlk_created[12];  // dtsec
-    char dlk_stamp2[12];   // dtsec, written with the creation time
-    char dlk_sort[12];     // descending key of the creation time
+    char dlk_created[12];                      // dtsec
+    char dlk_stamp2[12];                       // dtsec, written with the creation time
+    char dlk_sort[12];                         // descending key of the creation time
     char dlk_history[LINK_HISTORY_SLOTS][12];  // access times, slot 0 newest
     char reserved_477[135];
     char dlk_reference[11];

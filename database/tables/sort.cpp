@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "database/tables/bann.h"
@@ -84,7 +84,8 @@ std::string text_of(const char (&field)[N]) {
 
 // Whether the logged-in user may see the mirror in the buffer.
 bool accepted(const _sort& s) {
-    if (s.dst_kind == SORT_KIND_STAFF) return table_list_user_may_use(kRightsSortRecord, "", "") != 0;
+    if (s.dst_kind == SORT_KIND_STAFF)
+        return table_list_user_may_use(kRightsSortRecord, "", "") != 0;
     if (s.dst_kind == SORT_KIND_MESSAGE)
         return table_list_user_may_use(kRightsDirectory, text_of(s.dst_directory).c_str(), "") &&
                table_list_user_may_use(kRightsSignGroup, text_of(s.dst_sign_group).c_str(), "") &&
@@ -102,18 +103,18 @@ struct mirrored {
 #define TG_MIRROR(s, t) \
     { offsetof(_sort, s), offsetof(_staff, t), std::min(sizeof(_sort::s), sizeof(_staff::t)) }
 constexpr mirrored kStaffMirror[] = {
-    TG_MIRROR(dst_sign_group, dsf_sign_group), TG_MIRROR(dst_name1, dsf_first_name),
-    TG_MIRROR(dst_name2, dsf_last_name),       TG_MIRROR(dst_name3, dsf_first_name),
-    TG_MIRROR(dst_name4, dsf_last_name),       TG_MIRROR(dst_pin, dsf_pin),
-    TG_MIRROR(dst_text_290, dsf_text_194),     TG_MIRROR(dst_list1, dsf_membership),
-    TG_MIRROR(dst_list2, dsf_text_732),        TG_MIRROR(dst_connection, dsf_connection),
-    TG_MIRROR(dst_number, dsf_text_592),       TG_MIRROR(dst_email, dsf_email),
-    TG_MIRROR(dst_device1, dsf_device1),       TG_MIRROR(dst_device2, dsf_device2),
-    TG_MIRROR(dst_work_phone, dsf_work_phone), TG_MIRROR(dst_cell_phone, dsf_cell_phone),
-    TG_MIRROR(dst_text_515, dsf_text_581),     TG_MIRROR(dst_class_list, dsf_class_list),
-    TG_MIRROR(dst_whiteboard, dsf_whiteboard), TG_MIRROR(dst_home_phone, dsf_home_phone),
-    TG_MIRROR(dst_text_652, dsf_text_1000),    TG_MIRROR(dst_text_683, dsf_text_1031),
-    TG_MIRROR(dst_call_at, dsf_call_at),       TG_MIRROR(dst_text_716, dsf_text_1068),
+    TG_MIRROR(dst_sign_group, dsf_sign_group),   TG_MIRROR(dst_name1, dsf_first_name),
+    TG_MIRROR(dst_name2, dsf_last_name),         TG_MIRROR(dst_name3, dsf_first_name),
+    TG_MIRROR(dst_name4, dsf_last_name),         TG_MIRROR(dst_pin, dsf_pin),
+    TG_MIRROR(dst_text_290, dsf_text_194),       TG_MIRROR(dst_list1, dsf_membership),
+    TG_MIRROR(dst_list2, dsf_text_732),          TG_MIRROR(dst_connection, dsf_connection),
+    TG_MIRROR(dst_number, dsf_text_592),         TG_MIRROR(dst_email, dsf_email),
+    TG_MIRROR(dst_device1, dsf_device1),         TG_MIRROR(dst_device2, dsf_device2),
+    TG_MIRROR(dst_work_phone, dsf_work_phone),   TG_MIRROR(dst_cell_phone, dsf_cell_phone),
+    TG_MIRROR(dst_text_515, dsf_text_581),       TG_MIRROR(dst_class_list, dsf_class_list),
+    TG_MIRROR(dst_whiteboard, dsf_whiteboard),   TG_MIRROR(dst_home_phone, dsf_home_phone),
+    TG_MIRROR(dst_text_652, dsf_text_1000),      TG_MIRROR(dst_text_683, dsf_text_1031),
+    TG_MIRROR(dst_call_at, dsf_call_at),         TG_MIRROR(dst_text_716, dsf_text_1068),
     TG_MIRROR(dst_other_phone, dsf_other_phone), TG_MIRROR(dst_work_addition, dsf_work_addition),
     TG_MIRROR(dst_group2, dsf_group2),
 };
@@ -123,13 +124,20 @@ constexpr mirrored kStaffMirror[] = {
 #define TG_MIRROR(s, m) \
     { offsetof(_sort, s), offsetof(_bann, m), std::min(sizeof(_sort::s), sizeof(_bann::m)) }
 constexpr mirrored kMessageMirror[] = {
-    TG_MIRROR(dst_msg_kind, dbn_kind),         TG_MIRROR(dst_sign_group, dbn_sign_group),
-    TG_MIRROR(dst_restrict_list, dbn_restrict_list), TG_MIRROR(dst_name1, dbn_name),
-    TG_MIRROR(dst_name2, dbn_name),            TG_MIRROR(dst_name3, dbn_name),
-    TG_MIRROR(dst_name4, dbn_directory),       TG_MIRROR(dst_directory, dbn_directory),
-    TG_MIRROR(dst_text_290, dbn_name_1578),    TG_MIRROR(dst_list1, dbn_list_2379),
-    TG_MIRROR(dst_list2, dbn_list_1605),       TG_MIRROR(dst_connection, dbn_name_1636),
-    TG_MIRROR(dst_number, dbn_number_1652),    TG_MIRROR(dst_group2, dbn_audio_group),
+    TG_MIRROR(dst_msg_kind, dbn_kind),
+    TG_MIRROR(dst_sign_group, dbn_sign_group),
+    TG_MIRROR(dst_restrict_list, dbn_restrict_list),
+    TG_MIRROR(dst_name1, dbn_name),
+    TG_MIRROR(dst_name2, dbn_name),
+    TG_MIRROR(dst_name3, dbn_name),
+    TG_MIRROR(dst_name4, dbn_directory),
+    TG_MIRROR(dst_directory, dbn_directory),
+    TG_MIRROR(dst_text_290, dbn_name_1578),
+    TG_MIRROR(dst_list1, dbn_list_2379),
+    TG_MIRROR(dst_list2, dbn_list_1605),
+    TG_MIRROR(dst_connection, dbn_name_1636),
+    TG_MIRROR(dst_number, dbn_number_1652),
+    TG_MIRROR(dst_group2, dbn_audio_group),
 };
 #undef TG_MIRROR
 
@@ -155,12 +163,6 @@ void empty(char (&field)[N]) {
 std::string line_at(const _bann& m, size_t offset, size_t length) {
     const char* p = reinterpret_cast<const char*>(&m) + offset;
     return std::string(p, strnlen(p, length));
-}
-
-int command_number(const char* code) {
-    for (int i = 0; wtc_command_codes[i]; ++i)
-        if (std::strcmp(wtc_command_codes[i], code) == 0) return i;
-    return -1;
 }
 
 // Finds the user and the user's mirror, after change wrote the staff
@@ -265,7 +267,8 @@ void sort_fill_from_staff(const _staff* staff) {
     blank(s.dst_directory);
     blank(s.dst_text_477);
     // Both list classes sort as lists.
-    string_copy_max(s.dst_class, std::strncmp(staff->dsf_class, "QRV", 3) == 0 ? "LST" : staff->dsf_class,
+    string_copy_max(s.dst_class,
+                    std::strncmp(staff->dsf_class, "QRV", 3) == 0 ? "LST" : staff->dsf_class,
                     sizeof s.dst_class);
     s.dst_opt_888 = staff->dsf_opt_886[2];
     s.dst_opt_763 = staff->dsf_opt_763;
@@ -316,8 +319,11 @@ int db_sort_add_update_delete(int kind, int action) {
         std::memcpy(s.dst_record, t, sizeof t);
         s.dst_kind = uint8_t(kind);
         s.dst_zero = 0;
-        if (sorts::lookup([&](const char*) { return own(s) && s.dst_kind == kind && tables::same(s.dst_record, t); },
-                          db_sort_find) > 0)
+        if (sorts::lookup(
+                [&](const char*) {
+                    return own(s) && s.dst_kind == kind && tables::same(s.dst_record, t);
+                },
+                db_sort_find) > 0)
             db_sort_delete();
     }
     if (action != 0 && action != 2) return 0;
@@ -404,7 +410,8 @@ int StaffSetWhiteboardStatus(const char* pin, const char* status) {
     if (db_sort_write() < 0) return 0;
     // The banner program shows the new status.
     if (_wtc* w = db_wtc_record()) w->dwc_record_num = db_staff_getcur();
-    command_wtc(0, command_number("WC"), WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0);
+    command_wtc(WtcAction::add, WtcCommand::WC, WtcProcess::BB, WtcProcess::BB,
+                SystemGetBannerPid(), 0);
     return 1;
 }
 

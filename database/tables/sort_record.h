@@ -16,14 +16,14 @@ constexpr int SORT_KIND_MESSAGE = 8;
 
 struct _sort {
     char res_id[4];
-    uint8_t dst_kind;        // 7 user, 8 message
-    uint8_t dst_zero;        // always 0 (part of key 6)
-    char dst_record[12];     // mirrored record number, "%11ld"
+    uint8_t dst_kind;     // 7 user, 8 message
+    uint8_t dst_zero;     // always 0 (part of key 6)
+    char dst_record[12];  // mirrored record number, "%11ld"
     uint8_t reserved_18[12];
-    char dst_sort[12];       // descending key of the add time
-    char dst_msg_kind[3];    // message kind (blank for users)
+    char dst_sort[12];     // descending key of the add time
+    char dst_msg_kind[3];  // message kind (blank for users)
     char dst_sign_group[31];
-    char dst_text_76[11];    // blank
+    char dst_text_76[11];  // blank
     char dst_restrict_list[31];
     char dst_name1[31];      // user: first name; message: name (key 1)
     char dst_name2[31];      // user: last name; message: name (key 1)
@@ -35,19 +35,19 @@ struct _sort {
     uint8_t dst_opt_888;
     uint8_t dst_opt_763;
     char dst_text_290[16];
-    char dst_list1[31];      // list membership; message list name
+    char dst_list1[31];  // list membership; message list name
     char dst_list2[31];
     char dst_connection[16];
     char dst_number[11];
     char dst_email[60];
     char dst_device1[11];
     char dst_device2[11];
-    char dst_text_477[11];   // blank
+    char dst_text_477[11];  // blank
     char dst_work_phone[16];
     char dst_cell_phone[11];
     char dst_text_515[11];
     char dst_class_list[31];
-    char dst_summary[71];    // message summary
+    char dst_summary[71];  // message summary
     char dst_whiteboard[5];
     uint8_t reserved_633[3];
     int32_t dst_whiteboard_time;
@@ -61,7 +61,7 @@ struct _sort {
     char dst_other_phone[11];
     uint8_t reserved_759[13];
     char dst_work_addition[16];
-    char dst_group2[31];     // second group; message audio group
+    char dst_group2[31];  // second group; message audio group
     uint8_t reserved_819[209];
 };
 

@@ -58,10 +58,10 @@ struct text_row {
     step when;
     bool load;  // the editing item is loaded from this field
 };
-#define TG_ROW(e, r, c, w, l)                                                              \
-    {                                                                                      \
+#define TG_ROW(e, r, c, w, l)                                                                 \
+    {                                                                                         \
         offsetof(staff_editing, e), offsetof(_staff, r), int(sizeof(_staff::r)), on_store::c, \
-            step::w, l                                                                     \
+            step::w, l                                                                        \
     }
 constexpr text_row kTextRows[] = {
     TG_ROW(short_name, dsf_short_name_typed, as_entered, always, true),
@@ -121,10 +121,14 @@ struct short_row {
 #define TG_SHORT(e, r) \
     { offsetof(staff_editing, e), offsetof(_staff, r), int(sizeof(_staff::r)) }
 constexpr short_row kOptionTexts[] = {
-    TG_SHORT(title, dsf_title),           TG_SHORT(gender, dsf_gender),
-    TG_SHORT(whiteboard, dsf_whiteboard), TG_SHORT(call_at, dsf_call_at),
-    TG_SHORT(cell_option, dsf_cell_option), TG_SHORT(home_option, dsf_home_option),
-    TG_SHORT(work_option, dsf_work_option), TG_SHORT(other_option, dsf_other_option),
+    TG_SHORT(title, dsf_title),
+    TG_SHORT(gender, dsf_gender),
+    TG_SHORT(whiteboard, dsf_whiteboard),
+    TG_SHORT(call_at, dsf_call_at),
+    TG_SHORT(cell_option, dsf_cell_option),
+    TG_SHORT(home_option, dsf_home_option),
+    TG_SHORT(work_option, dsf_work_option),
+    TG_SHORT(other_option, dsf_other_option),
     TG_SHORT(other_phone, dsf_other_phone),
 };
 #undef TG_SHORT
@@ -271,8 +275,10 @@ void staff_store_edit_options(int store_bytes) {
     _staff* s = S();
     if (!s) return;
     if (store_bytes)
-        for (int i = 0; i < 20; ++i) reinterpret_cast<uint8_t*>(s)[kOptionBytes[i]] = g_edit.options[i];
-    for (const short_row& r : kOptionTexts) string_copy_max(record_at(r.record), edit_at(r.edit), r.width);
+        for (int i = 0; i < 20; ++i)
+            reinterpret_cast<uint8_t*>(s)[kOptionBytes[i]] = g_edit.options[i];
+    for (const short_row& r : kOptionTexts)
+        string_copy_max(record_at(r.record), edit_at(r.edit), r.width);
     s->dsf_device_mask = staff_mask_from_flags(g_edit.flags);
 }
 
@@ -403,7 +409,9 @@ int StaffCreateUser(const char* pin, const char* password, const char* first_nam
     if (!s || db_staff_find_pin(pin) > 0) return 0;
     std::memset(s, 0, sizeof *s);
     g_edit = staff_editing{};
-    auto set = [](auto& field, const char* text) { string_copy_max(field, text ? text : "", int(sizeof field)); };
+    auto set = [](auto& field, const char* text) {
+        string_copy_max(field, text ? text : "", int(sizeof field));
+    };
     set(g_edit.class_code, class_code);
     set(g_edit.pin, pin);
     set(g_edit.email, email);
@@ -435,9 +443,10 @@ int StaffCheckLogin(const char* pin, const char* password) {
     const int lock_at = int(std::min<int32_t>(limit, kMaxFailedLogins));
     if (limit > 0 && s.dsf_failed_logins >= lock_at) return -1;
     const bool same_pin = std::strncmp(s.dsf_pin, pin ? pin : "", sizeof s.dsf_pin) == 0;
-    const bool same_password = same_secret(s.dsf_password, password ? password : "",
-                                           sizeof s.dsf_password);
-    if (own(s) && same_pin && same_password && string_has_text(s.dsf_password, sizeof s.dsf_password)) {
+    const bool same_password =
+        same_secret(s.dsf_password, password ? password : "", sizeof s.dsf_password);
+    if (own(s) && same_pin && same_password &&
+        string_has_text(s.dsf_password, sizeof s.dsf_password)) {
         s.dsf_failed_logins = 0;
         db_staff_write();
         return 1;

@@ -16,10 +16,9 @@ TEST(CustNumbers, NormalisedNumbersAreTenRightAlignedDigits) {
         const char* text;
         const char* stored;
     } cases[] = {
-        {"5551234567", "5551234567"},  {"55512345678", "5551234567"},  // the 11th is dropped
-        {"(555) 123-4567", "5551234567"}, {"12*3", "      12*3"},
-        {"", "          "},            {"CALL ME", "          "},
-        {"  42  ", "        42"},
+        {"5551234567", "5551234567"},     {"55512345678", "5551234567"},  // the 11th is dropped
+        {"(555) 123-4567", "5551234567"}, {"12*3", "      12*3"},        {"", "          "},
+        {"CALL ME", "          "},        {"  42  ", "        42"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -139,9 +138,9 @@ TEST_F(CustTest, RenameRewritesTheCustomersOfTheOldMessageOnly) {
     string_copy_pad(new_dir, "SAFETY", 31);
     string_copy_pad(new_name, "EVACUATE", 31);
     EXPECT_LE(db_cust_rename_message(old_dir, old_name, new_dir, new_name), 0);
-    for (const auto& [n, dir, name] : {std::tuple{a, "SAFETY", "EVACUATE"},
-                                       std::tuple{b, "FIRE", "OTHER"},
-                                       std::tuple{c, "SAFETY", "EVACUATE"}}) {
+    for (const auto& [n, dir, name] :
+         {std::tuple{a, "SAFETY", "EVACUATE"}, std::tuple{b, "FIRE", "OTHER"},
+          std::tuple{c, "SAFETY", "EVACUATE"}}) {
         ASSERT_GT(db_cust_setcur(n), 0);
         EXPECT_EQ(text(db_cust_record()->dcu_directory), dir);
         EXPECT_EQ(text(db_cust_record()->dcu_message), name);
@@ -156,8 +155,8 @@ TEST_F(CustTest, SenderDefaultReplacesPlaceholdersWithTheirBlanksOnly) {
         const char* addressee;  // as stored, 11 bytes
         int replaced;
     } cases[] = {
-        {"SENDER    ", 1}, {"AUTO ADDR ", 1}, {"AUTOADDR  ", 1}, {"CHOOSE    ", 1},
-        {"SENDER", 0},     {"1001      ", 0},
+        {"SENDER    ", 1}, {"AUTO ADDR ", 1}, {"AUTOADDR  ", 1},
+        {"CHOOSE    ", 1}, {"SENDER", 0},     {"1001      ", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.addressee);

@@ -63,7 +63,7 @@ class DirectoryTablesTest : public voicetest::VoiceTablesTest {
         s.find_owner_group = [](const char*) { return ++owner_group_lookups(), 0; };
         s.create_list_type = [](int kind, const char* name, const char*, int, const char*, int) {
             return kind == 5 && std::strcmp(name, "ADMINISTRATION") == 0 ? ++owner_groups_created()
-                                                                          : 0;
+                                                                         : 0;
         };
         db_register_table_services(&s);
         ASSERT_EQ(db_syspa_init(), 0);

@@ -232,7 +232,9 @@ TEST_F(StaffEditTest, LogInCountsFailuresAndLocksAtTheLimit) {
         int failures;  // wrong passwords before the right one
         int last;      // the answer to the right one
     } cases[] = {
-        {3, 3, -1}, {3, 2, 1}, {0, 20, 1},
+        {3, 3, -1},
+        {3, 2, 1},
+        {0, 20, 1},
         // A limit above what the one-byte count holds locks at its top.
         {300, 255, -1},
     };
