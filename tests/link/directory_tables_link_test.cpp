@@ -115,4 +115,16 @@ TEST_F(DirectoryTablesOverLink, AFailedStaffAddFilesNoLinkRecord) {
     expect_sent(table_requests(peer), {{7, KCMD_ADD, 0}});
 }
 
+// A user the server did not file is not reported as created, and gets no
+// mirror.
+TEST_F(DirectoryTablesOverLink, AFailedAddCreatesNoUser) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = -1, .currency = 0});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    open_tables();
+    EXPECT_EQ(StaffCreateUser("3001", "pw", "Ann", "Lee", "GUC", 1, "", "", nullptr, ""), 0);
+    expect_sent(table_requests(peer), {{7, KCMD_ADD, 0}});
+}
+
 }  // namespace
