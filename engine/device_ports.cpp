@@ -19,6 +19,7 @@
 #include "engine/banner_options.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
+#include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
@@ -233,7 +234,8 @@ bool xml_login(_hardware* device) {
         return false;
     }
     char answer[2000];
-    HardwareWaitFor(handle, device, "</info>", "</INFO>", answer, int(sizeof answer), 10);
+    // Either spelling of the closing tag ends the reply.
+    HardwareWaitFor(handle, device, "</info>", "</INFO>", nullptr, answer, int(sizeof answer), 10);
     if (!std::strstr(answer, "successful")) {
         log_printf(3, 1, "", "BannerOpenPort() error for XML device %s '%s'", device->device_id,
                    answer);
