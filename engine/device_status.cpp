@@ -97,10 +97,11 @@ bool alert_gate_exempt(int kind) {
 }
 
 // The alert interval in seconds, read once per process (minutes in the file).
+int g_interval = -1;  // -1: not read yet
 int alert_interval_seconds() {
-    static const int seconds =
-        config_get_int(nullptr, "TGBANNER_CONNECTION_ALERT_INTERVAL", 60) * 60;
-    return seconds;
+    if (g_interval < 0)
+        g_interval = config_get_int(nullptr, "TGBANNER_CONNECTION_ALERT_INTERVAL", 60) * 60;
+    return g_interval;
 }
 
 // Another device of the list holding the same descriptor (a shared port).
@@ -288,6 +289,10 @@ int HardwareReportSystemAlerts(_hardware* device) {
         return 0;
     }
     return HardwareSystemAlert(device, name, 0);
+}
+
+void hardware_status_reset_options() {
+    g_interval = -1;
 }
 
 const char* HardwareErrnoText(_hardware* device) {

@@ -31,3 +31,6 @@ const char* HardwareReportPort(_hardware* device);
 // The description followed by " errno=N" with the last system error (read
 // first), or "errno=N" without a device. Shared buffer: use before the next call.
 const char* HardwareErrnoText(_hardware* device);
+
+// Tests: read the alert interval again on the next alert.
+void hardware_status_reset_options();
