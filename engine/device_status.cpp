@@ -187,7 +187,13 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
                    device->device_id, device->ip_address, device->port_handle, state, code);
     if (state == device->reported_state) return 0;
 
+    // The lookups run in this order, so the external player is the last one
+    // found (the fallback player when none is); the viewers' results are
+    // not reported.
     const DeviceDrivers& drivers = device_drivers();
+    drivers.find_vnc_viewer();
+    drivers.find_windows_media_player();
+    drivers.find_powerpoint_viewer();
     const int vlc = drivers.find_vlc_player();
     const int gstreamer = drivers.find_gstreamer();
     const int mplayer = drivers.find_mplayer();
