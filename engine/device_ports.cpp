@@ -278,6 +278,14 @@ bool network_setup(_hardware* device) {
 
 int open_network(_hardware* device) {
     const int connected = BannerConnectDevice(device, 0);
+    if (connected < 0 && device->connection_state != 1) {
+        // The connect failed outright: like any connection failure the
+        // operators hear of it (once until it is cleared) and the server
+        // learns the device is not connected; the port is already closed
+        // and its reopen scheduled.
+        HardwareReportSystemAlerts(device);
+        HardwareUpdateDeviceStatus(device, 2);
+    }
     if (connected < 0 || device->connection_state == 1) return connected;
     const int kind = int(device->kind);
     const int port_sum = device->port_number + device->ip_port;

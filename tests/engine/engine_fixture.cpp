@@ -27,6 +27,7 @@
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "engine/port_checks.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 
@@ -81,6 +82,10 @@ RefusingPort::RefusingPort() {
     if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port_ = ntohs(a.sin_port);
+}
+
+void RefusingPort::start_listening() {
+    if (fd_ >= 0) listen(fd_, 8);
 }
 
 RefusingPort::~RefusingPort() {
@@ -183,6 +188,7 @@ void EngineTest::SetUp() {
     BannerClearTerminating();
     pending_h7_reset();
     install_node_steps();
+    port_checks_reset();
     banner_start_hooks_reset();
     // The table opening and the database node's device list are tested on
     // their own (banner_init_test); here the engine start passes them by.

@@ -66,6 +66,9 @@ class RefusingPort {
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     std::string port() const { return std::to_string(port_); }
+    // From now on the port takes connections (the kernel completes them;
+    // nobody accepts).
+    void start_listening();
 
   private:
     int fd_ = -1;
