@@ -5,9 +5,9 @@
 // the port and the time-out over and over (what a reader without a sleep
 // costs).
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 

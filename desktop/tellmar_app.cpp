@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 
 #include "desktop/sound_player_qt.h"
-#include "devices/drivers/drivers.h"
 #include "desktop/tellmar_dlg.h"
+#include "devices/drivers/drivers.h"
 #include "foundation/log.h"
 #include "platform/sound.h"
 

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <initializer_list>
+#include <string>
 
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"

@@ -79,7 +79,8 @@ _hardware* cursor_device() {
 void banner_retry_closed_ports() {
     const long now = banner_update_current_time();
     if (g_state.port_check_time > now) return;
-    if (banner_debug_level >= 3) log_printf(3, 1, "", "Banner Client terminal server connected check");
+    if (banner_debug_level >= 3)
+        log_printf(3, 1, "", "Banner Client terminal server connected check");
     g_state.port_check_time = now + kRetrySeconds;
     for (_hardware* d = cursor_device(); d; d = d->next) {
         g_state.cursor = d->next ? d->next->record_number : 0;

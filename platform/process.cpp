@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <dirent.h>
-#include <atomic>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -13,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>

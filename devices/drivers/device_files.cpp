@@ -145,17 +145,18 @@ bool blank(const char* text, int width) {
 
 void HardwareDeviceStatusName(char* buffer, int size) {
     const _hard* r = db_hard_record();
-    string_copy_max(buffer,
-                    status_name(r ? r->device_alarm_status : 0,
-                                {"Alarm", "Trouble", "Clear", "Supervisory", "Offline",
-                                 "Decommissioned"}),
-                    size);
+    string_copy_max(
+        buffer,
+        status_name(r ? r->device_alarm_status : 0,
+                    {"Alarm", "Trouble", "Clear", "Supervisory", "Offline", "Decommissioned"}),
+        size);
 }
 
 void HardwareDeviceStateName(char* buffer, int size) {
     const _hard* r = db_hard_record();
     string_copy_max(
-        buffer, status_name(r ? r->device_activity_state : 0, {"Active", "Closed", "Decommissioned"}),
+        buffer,
+        status_name(r ? r->device_activity_state : 0, {"Active", "Closed", "Decommissioned"}),
         size);
 }
 
@@ -169,8 +170,7 @@ void HardwareDeviceStatusPublish() {
     if (!component_ok(id)) return;
     const std::string path = format("/home/tollgar/public_html/device_status/%s%s.txt",
                                     TimeShareGetNameSlash(), id.c_str());
-    const std::string data =
-        std::to_string(r->decommissioned ? 3 : int(r->device_activity_state));
+    const std::string data = std::to_string(r->decommissioned ? 3 : int(r->device_activity_state));
     if (diagnostic_label_enabled("device_status"))
         log_printf(3, 1, "", "HardwareDeviceStatusPublish() deviceid=%s data=%s", id.c_str(),
                    data.c_str());
@@ -255,8 +255,8 @@ int HardwareInputOutputState(const char* device_id, int state, char* buffer, int
         return std::string(out);
     }();
     if (!component_ok(id)) return 0;
-    const std::string path = format("/home/tollgar/record/inputs_outputs/%s%s.txt",
-                                    TimeShareGetNameSlash(), id.c_str());
+    const std::string path =
+        format("/home/tollgar/record/inputs_outputs/%s%s.txt", TimeShareGetNameSlash(), id.c_str());
     if (buffer) return read_text(path, buffer, size - 1) ? std::atoi(buffer) : 0;
     write_text(path, state == 1 ? "1" : "0");
     return 1;
@@ -324,8 +324,8 @@ int HardwareTemperatureHumidity(int mode, char* temperature, int, char* humidity
     if (mode != 1 && mode != 2) return -1;
     const std::string id = record_id();
     if (!component_ok(id)) return 0;
-    const std::string t_path = format("/home/tollgar/record/temperature.%s%s.txt", id.c_str(),
-                                      TimeShareGetDotName());
+    const std::string t_path =
+        format("/home/tollgar/record/temperature.%s%s.txt", id.c_str(), TimeShareGetDotName());
     const std::string h_path =
         format("/home/tollgar/record/humidity.%s%s.txt", id.c_str(), TimeShareGetDotName());
     if (mode == 2) {
@@ -394,7 +394,8 @@ int HardwareLastUsed(const char* pin, const char* device_id, const char* directo
             trim_right(mode == 0 || !db_hard_record() ? std::string(device_id) : record_id());
         if (component_ok(id)) files[0] = format("%sHW.last.used%s.%s.txt", base, dot, id.c_str());
     }
-    if (has_pin && component_ok(pin)) files[1] = format("%sUSER.last.used%s.%s.txt", base, dot, pin);
+    if (has_pin && component_ok(pin))
+        files[1] = format("%sUSER.last.used%s.%s.txt", base, dot, pin);
     if (has_message && component_ok(directory) && component_ok(message))
         files[2] = format("%sMESSAGE.last.used%s.%s.%s.txt", base, dot, directory, message);
     for (const std::string& f : files) {
@@ -455,8 +456,8 @@ long HardwareUpdatingMarker(int mode, long record_number, const char* kind_code)
 
 int HardwareCsvText(int mode, long record_number, char* buffer, int size) {
     if (!buffer || size < 1) return 0;
-    const std::string path = format("/home/tollgar/record/hardware%s.%ld.csv.txt",
-                                    TimeShareGetDotName(), record_number);
+    const std::string path =
+        format("/home/tollgar/record/hardware%s.%ld.csv.txt", TimeShareGetDotName(), record_number);
     if (mode == 1) {
         read_text(path, buffer, size - 1);
     } else if ((mode == 0 || mode == 2) && string_has_text(buffer, size)) {
@@ -541,8 +542,8 @@ int HardwareFirewallPortFile() {
         !HardwareIsWirelessReceiver(kind.c_str()))
         return 0;
     // Only a whole port number goes into the firewall rule.
-    const std::string text = trim_right(field(r->terminal_server_port,
-                                              int(sizeof r->terminal_server_port)));
+    const std::string text =
+        trim_right(field(r->terminal_server_port, int(sizeof r->terminal_server_port)));
     char* end = nullptr;
     const long port = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end || port < 1 || port > 65535) return 0;
@@ -564,8 +565,7 @@ int HardwareRemoveVirtualSignLog() {
 
 int HardwareTestModeActive() {
     char text[21] = "";
-    if (HardwareDeviceTestingFile(1, "dtm_test_mode_active", text, int(sizeof text)) <= 0)
-        return 0;
+    if (HardwareDeviceTestingFile(1, "dtm_test_mode_active", text, int(sizeof text)) <= 0) return 0;
     return flag_is_yes(static_cast<unsigned char>(text[0])) ? 1 : 0;
 }
 

@@ -31,13 +31,11 @@ struct Program {
     int code;
 };
 
-const Program kVLC = {"TGBANNER_VLC_PROGRAM",
-                      "/usr/bin/vlc",
-                      "TGBANNER_VLC_PROGRAM2",
-                      "/usr/local/bin/vlc",
-                      "/etc/tollgar/skip_vlc",
-                      "--qt-minimal-view --quiet --mkv-use-dummy --video-on-top --no-osd ",
-                      kPlayerCodeVLC};
+const Program kVLC = {
+    "TGBANNER_VLC_PROGRAM",  "/usr/bin/vlc",
+    "TGBANNER_VLC_PROGRAM2", "/usr/local/bin/vlc",
+    "/etc/tollgar/skip_vlc", "--qt-minimal-view --quiet --mkv-use-dummy --video-on-top --no-osd ",
+    kPlayerCodeVLC};
 const Program kGStreamer = {"TGBANNER_GSTREAMER_PROGRAM",
                             "/usr/bin/gst-launch-1.0",
                             nullptr,
@@ -45,8 +43,13 @@ const Program kGStreamer = {"TGBANNER_GSTREAMER_PROGRAM",
                             "/etc/tollgar/skip_gst",
                             " playbin2 uri=",
                             kPlayerCodeGStreamer};
-const Program kMPlayer = {"TGBANNER_MPLAYER_PROGRAM", "/usr/bin/mplayer", nullptr, nullptr,
-                          "/etc/tollgar/skip_mplayer", "", kPlayerCodeMPlayer};
+const Program kMPlayer = {"TGBANNER_MPLAYER_PROGRAM",
+                          "/usr/bin/mplayer",
+                          nullptr,
+                          nullptr,
+                          "/etc/tollgar/skip_mplayer",
+                          "",
+                          kPlayerCodeMPlayer};
 const Program kKiosk = {"TGBANNER_KIOSK_PROGRAM",
                         "/opt/tollgar/electron-kiosk/electron-kiosk",
                         "TGBANNER_KIOSK_PROGRAM2",
@@ -56,16 +59,16 @@ const Program kKiosk = {"TGBANNER_KIOSK_PROGRAM",
                         kPlayerCodeKiosk};
 // This platform has no player of its own: the fallback is whatever the
 // configuration names.
-const Program kFallbackPlayer = {"TGBANNER_MEDIA_PLAYER_PROGRAM",
-                                 "",
-                                 "TGBANNER_MEDIA_PLAYER_PROGRAM2",
-                                 "",
-                                 nullptr,
-                                 " /play /fullscreen ",
-                                 0};
-const Program kVNC = {"TGBANNER_VNC_VIEWER_PROGRAM", "/usr/bin/vncviewer",
-                      "TGBANNER_VNC_VIEWER_PROGRAM2", "/usr/local/bin/vncviewer",
-                      nullptr, " /S", 0};
+const Program kFallbackPlayer = {
+    "TGBANNER_MEDIA_PLAYER_PROGRAM", "", "TGBANNER_MEDIA_PLAYER_PROGRAM2", "", nullptr,
+    " /play /fullscreen ",           0};
+const Program kVNC = {"TGBANNER_VNC_VIEWER_PROGRAM",
+                      "/usr/bin/vncviewer",
+                      "TGBANNER_VNC_VIEWER_PROGRAM2",
+                      "/usr/local/bin/vncviewer",
+                      nullptr,
+                      " /S",
+                      0};
 const Program kPresentation = {"TGBANNER_PRESENTATION_VIEWER_PROGRAM",
                                "/usr/bin/libreoffice",
                                "TGBANNER_PRESENTATION_VIEWER_PROGRAM2",
@@ -147,8 +150,9 @@ int HardwareFindPowerPointViewer() {
 namespace {
 
 // Input numbers 1 to 11 of the two input tables.
-const char* const kInputs[] = {"digitalhd", "hdmi1", "hdmi2", "hdmi3",        "hdmi4",       "hdmi5",
-                               "hdmi6",     "hdmi7", "hdmi8", "displayport1", "displayport2"};
+const char* const kInputs[] = {"digitalhd", "hdmi1",        "hdmi2",       "hdmi3",
+                               "hdmi4",     "hdmi5",        "hdmi6",       "hdmi7",
+                               "hdmi8",     "displayport1", "displayport2"};
 
 // Which table a display model uses, by maker words in its model name; the
 // first row whose word occurs decides.
@@ -157,9 +161,9 @@ struct MakerRule {
     unsigned last_input;  // highest input number of its table
 };
 const MakerRule kMakers[] = {
-    {"Samsung", 8}, {"AVerCP", 8},    {"Sharp", 8}, {"Newline Interactive", 8},
+    {"Samsung", 8},   {"AVerCP", 8},     {"Sharp", 8}, {"Newline Interactive", 8},
     {"Viewsonic", 8}, {"Promethean", 8}, {"Epson", 8}, {"Sony", 8},
-    {"LG", 8},      {"NEC", 11},      {"CEC", 11},
+    {"LG", 8},        {"NEC", 11},       {"CEC", 11},
 };
 
 }  // namespace

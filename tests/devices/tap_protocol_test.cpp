@@ -93,7 +93,9 @@ TEST(TAPProtocol, TheTextIsCutAndTheOutputBounded) {
 }
 
 TEST(TAPProtocol, FieldReadersStopAtTheirCharacter) {
-    const char input[] = "1234\rHELLO\x03" "17:\r";
+    const char input[] =
+        "1234\rHELLO\x03"
+        "17:\r";
     char out[8];
     const char* p = TAPProtocolReadField(out, input, sizeof out);
     EXPECT_STREQ(out, "1234");
@@ -162,7 +164,10 @@ TEST_F(TAPTerminal, AcknowledgementsByAnswer) {
     EXPECT_EQ(exchange(answer, sizeof answer, false), 2);
     EXPECT_STREQ(answer, "\r\x1E\r");
     ASSERT_EQ(terminal.blocks().size(), 3u);
-    EXPECT_EQ(terminal.blocks()[0], "\x02" "1234\rHI\r\x03" "17:\r");
+    EXPECT_EQ(terminal.blocks()[0],
+              "\x02"
+              "1234\rHI\r\x03"
+              "17:\r");
     char rest[8];
     while (commport_read(port, rest, sizeof rest) > 0) {
     }

@@ -29,7 +29,9 @@ class DeviceFiles : public driverstest::DriversTest {
               "home/tollgar/log", "etc/tollgar/firewall.d"})
             std::filesystem::create_directories(root.file(folder));
     }
-    static std::string padded(const std::string& id) { return id + std::string(30 - id.size(), ' '); }
+    static std::string padded(const std::string& id) {
+        return id + std::string(30 - id.size(), ' ');
+    }
     std::string state_file(const std::string& id) {
         return "home/tollgar/public_html/device_state/" + padded(id) + ".txt";
     }
@@ -59,8 +61,8 @@ TEST_F(DeviceFiles, TheStateFileAnswersWhetherTheStateChanged) {
     EXPECT_EQ(file(state_file("TAG2")), "<none>");
     // Only the renamed file is left in the folder.
     size_t files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(
-             root.file("home/tollgar/public_html/device_state")))
+    for ([[maybe_unused]] const auto& e :
+         std::filesystem::directory_iterator(root.file("home/tollgar/public_html/device_state")))
         ++files;
     EXPECT_EQ(files, 0u);
 }
@@ -88,10 +90,14 @@ TEST_F(DeviceFiles, StatusAndStateNames) {
     const struct {
         int alarm, activity;
         const char *alarm_name, *activity_name;
-    } cases[] = {{1, 1, "Alarm", "Active"},         {2, 2, "Trouble", "Closed"},
-                 {3, 3, "Clear", "Decommissioned"}, {4, 4, "Supervisory", "None"},
-                 {5, 0, "Offline", "None"},         {6, -1, "Decommissioned", "None"},
-                 {7, 6, "None", "None"},            {0, 9, "None", "None"}};
+    } cases[] = {{1, 1, "Alarm", "Active"},
+                 {2, 2, "Trouble", "Closed"},
+                 {3, 3, "Clear", "Decommissioned"},
+                 {4, 4, "Supervisory", "None"},
+                 {5, 0, "Offline", "None"},
+                 {6, -1, "Decommissioned", "None"},
+                 {7, 6, "None", "None"},
+                 {0, 9, "None", "None"}};
     for (const auto& c : cases) {
         r.device_alarm_status = static_cast<signed char>(c.alarm);
         r.device_activity_state = static_cast<signed char>(c.activity);
@@ -294,9 +300,9 @@ TEST_F(DeviceFiles, TestModeAndTestResults) {
         }
     }
     ASSERT_GT(store(record(" HX       ", "ROOM101", "OTHER")), 0);
-    EXPECT_EQ(file("home/tollgar/public_html/report_files/T1." + padded("SIGN0") +
-                   ".pass_fail.txt"),
-              "PASS");
+    EXPECT_EQ(
+        file("home/tollgar/public_html/report_files/T1." + padded("SIGN0") + ".pass_fail.txt"),
+        "PASS");
     int passed = -1, failed = -1;
     EXPECT_EQ(HardwareCountTestResults(int(HardwareKindIndex("AND IP SGN")), &passed, &failed), 3);
     EXPECT_EQ(passed, 1);

@@ -102,19 +102,19 @@ TEST_F(Players, DisplayInputKeywordsByMaker) {
     };
     const Case cases[] = {
         {36, 9, "rgb"},            // LG: the standard table stops at 8
-        {36, 2, "hdmi1"},         //
-        {44, 9, "hdmi8"},         // NEC: the extended table
-        {44, 10, "displayport1"}, //
-        {44, 11, "displayport2"}, //
-        {44, 12, "rgb"},          //
-        {53, 10, "displayport1"}, // CEC
-        {47, 1, "digitalhd"},     // Samsung-MDC: the standard table
-        {47, 0, "rgb"},           //
-        {47, -1, "rgb"},          // no address
-        {48, 1, "rgb digitalhd"}, // Clevertouch: no maker word
-        {48, 2, "rgb dvi"},       //
-        {8, 3, "rgb"},            // an LCD resolution model
-        {8, -1, "rgb"},           //
+        {36, 2, "hdmi1"},          //
+        {44, 9, "hdmi8"},          // NEC: the extended table
+        {44, 10, "displayport1"},  //
+        {44, 11, "displayport2"},  //
+        {44, 12, "rgb"},           //
+        {53, 10, "displayport1"},  // CEC
+        {47, 1, "digitalhd"},      // Samsung-MDC: the standard table
+        {47, 0, "rgb"},            //
+        {47, -1, "rgb"},           // no address
+        {48, 1, "rgb digitalhd"},  // Clevertouch: no maker word
+        {48, 2, "rgb dvi"},        //
+        {8, 3, "rgb"},             // an LCD resolution model
+        {8, -1, "rgb"},            //
     };
     _hardware* d = add(record("LG COM0   ", "ROOM101", "TV"), 12);
     for (const Case& c : cases) {

@@ -38,7 +38,8 @@ struct Device {
 // read on its port; only then does time move.
 class Player {
   public:
-    Player(int fd, int reader, Device d) : fd_(fd), reader_(reader), thread_([this, d] { play(d); }) {}
+    Player(int fd, int reader, Device d)
+        : fd_(fd), reader_(reader), thread_([this, d] { play(d); }) {}
     ~Player() {
         done_ = true;
         thread_.join();
@@ -241,8 +242,8 @@ TEST_F(DeviceReply, AClosedLineIsAReadError) {
 }
 
 TEST_F(DeviceReply, VerboseLoggingShowsEachByte) {
-    enginetest::write_config("HARDWARE_WAIT_FOR_VERBOSE_LOGGING 1\nCOM1_DEVICE " +
-                             pty.port_path() + "\n");
+    enginetest::write_config("HARDWARE_WAIT_FOR_VERBOSE_LOGGING 1\nCOM1_DEVICE " + pty.port_path() +
+                             "\n");
     hardware_wait_for_reset_options();
     const int handle = serial();
     char buffer[64];
@@ -255,7 +256,11 @@ TEST_F(DeviceReply, WaitUpToReadsABinaryReplyOfNBytes) {
     _hardware* d = networked();
     (void)d;
     char buffer[16];
-    const std::string reply("\xAA\xFF\x01\x03" "A\x11\x00\x01" "EXTRA", 13);
+    const std::string reply(
+        "\xAA\xFF\x01\x03"
+        "A\x11\x00\x01"
+        "EXTRA",
+        13);
     {
         Player p(pair_[1], pair_[0], {{reply.substr(0, 3), reply.substr(3)}});
         EXPECT_EQ(HardwareWaitUpTo(pair_[0], buffer, 8, 0, 2), 8);

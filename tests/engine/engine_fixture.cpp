@@ -24,10 +24,10 @@
 #include "engine/banner_thread.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
+#include "engine/port_checks.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "engine/port_checks.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 

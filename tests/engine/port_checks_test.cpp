@@ -88,7 +88,7 @@ TEST_F(PortChecks, ThePassStatusDecidesWhenTheChecksRun) {
     EXPECT_EQ(queued("us").size(), 1u);
     port_checks_reset();
     platform::clock_advance_ms(60'000);
-    banner_periodic_device_checks(0);  // a pass with nothing to do
+    banner_periodic_device_checks(0);    // a pass with nothing to do
     EXPECT_EQ(queued("sA").size(), 1u);  // still raised: no second alert
 }
 

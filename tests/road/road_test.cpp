@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -240,14 +240,14 @@ TEST_F(Road, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
     const int failures = enginetest::count_logged(closed);
     EXPECT_GE(failures, 1);
     platform::clock_advance_ms(61'000);
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return enginetest::count_logged(closed) > failures; }));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return enginetest::count_logged(closed) > failures; }));
 
     terminal_server.start_listening();
     platform::clock_advance_ms(61'000);
     ASSERT_TRUE(server_.wait_log(device + " is connected", 1, 30000)) << server_.log();
-    EXPECT_TRUE(testsupport::eventually(
-        [] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
+    EXPECT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
     EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT", 2, 200)) << server_.log();
     EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
 }
