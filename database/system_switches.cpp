@@ -1,3 +1,5 @@
+// Display settings and switches of the system parameters, and small
+// routines of the protocol module.
 #include "database/system_switches.h"
 
 #include <cstring>
@@ -27,7 +29,9 @@ int system_apply_vantrel_display() {
     const _syspa* r = db_syspa_record();
     if (!r) r = &zero;
     char forced[40];
-    int scroll = r->vantrel_scroll_or_static;
+    // Only 1 means scrolling, as for the bold and lockout switches: a server
+    // value of 2 or 'N' is the static sign, not the ticker.
+    int scroll = r->vantrel_scroll_or_static == 1 ? 1 : 0;
     if (config_get_key(nullptr, "VANTREL_FORCE_STATIC", forced, sizeof forced) == 0) scroll = 0;
     char font[33];
     std::memcpy(font, r->vantrel_font, 32);

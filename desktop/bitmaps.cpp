@@ -90,6 +90,13 @@ QPixmap glyph(int id, bool dim) {
             g.drawLine(QPointF(2.5, 3.5), QPointF(13.5, 3.5));
             g.drawLine(QPointF(6.5, 1.5), QPointF(9.5, 1.5));
             break;
+        case 237:  // the other kind of sign: a board with a line of lamps
+            g.setBrush(QColor(20, 20, 20));
+            g.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
+            g.setPen(Qt::NoPen);
+            g.setBrush(dim ? ink : QColor(255, 60, 0));
+            for (int c = 0; c < 3; ++c) g.drawEllipse(QPointF(4.5 + c * 3.5, 8), 1.2, 1.2);
+            break;
         case 143:  // properties: a sheet with lines
             g.setBrush(Qt::white);
             g.drawRect(QRectF(2.5, 1.5, 11, 13));

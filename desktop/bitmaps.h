@@ -1,6 +1,6 @@
 // The client's pictures, drawn in code by resource number: the logo (135),
 // the new-page picture (236), the button and menu pictures (111, 113, 132,
-// 133, 134, 143, 144, 145, 224, 226, 227) and the program icon (14).
+// 133, 134, 143, 144, 145, 224, 226, 227, 237) and the program icon (14).
 #pragma once
 
 class QPixmap;

@@ -73,8 +73,11 @@ int list_sign_flag() {
 }
 
 void deliver_pending(desktop::MessageWindow& dialog) {
-    dialog.kill_timer(101);
     std::lock_guard<std::mutex> g(g_pending_lock);
+    // A display that came after this fire was due killed timer 101 under
+    // this lock and set it again: what it left waits for its own second.
+    if (!dialog.timer_still_current(101)) return;
+    dialog.kill_timer(101);
     dialog.send(kVirtualSignFlags, uintptr_t(g_pending_flags), 0);
     g_pending_flags = 0;
     for (const std::u16string& line : g_slots)
@@ -119,6 +122,13 @@ int GuiSignLogAppend(const char* text) {
     desktop::WindowRef d = bridge::main_dialog();
     if (!d.valid()) return 0;
     return int(d.send_text(kSignLogAppend, text));
+}
+
+int GuiSignLogAlert(const char* text) {
+    if (!text) return 0;
+    desktop::WindowRef d = bridge::main_dialog();
+    if (!d.valid()) return 0;
+    return int(d.send_text(kSignLogAlert, text));
 }
 
 void GuiShowChosenSign() {
@@ -313,6 +323,7 @@ void register_services() {
     b.set_debug = bridge::GuiSetDebug;
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
+    b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {

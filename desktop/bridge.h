@@ -51,6 +51,7 @@ inline constexpr unsigned kBannerVersionMismatch = desktop::kWmUser + 18;
 inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
+inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -60,6 +61,8 @@ inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 // these. The names the engine does not have are also usable unqualified.
 namespace bridge {
 int GuiSignLogAppend(const char* text);
+// A Sign Log line in the alert colours.
+int GuiSignLogAlert(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
 void GuiVirtualSignHide();

@@ -67,10 +67,25 @@ COXHistoryCtrl::COXHistoryCtrl(QWidget* parent)
     SetBackgroundColor(kDefaultBack);
 }
 
+namespace {
+// Marks the lines that keep their alert colours.
+constexpr int kAlertRole = Qt::UserRole + 1;
+}  // namespace
+
 void COXHistoryCtrl::AddLine(const QString& text) {
     auto* item = new QListWidgetItem(text);
     item->setForeground(colorref_to_qcolor(text_));
     item->setBackground(colorref_to_qcolor(background_));
+    addItem(item);
+    while (max_lines_ > 0 && count() > max_lines_) delete takeItem(0);
+    scrollToBottom();
+}
+
+void COXHistoryCtrl::AddAlertLine(const QString& text) {
+    auto* item = new QListWidgetItem(text);
+    item->setForeground(colorref_to_qcolor(kAlertText));
+    item->setBackground(colorref_to_qcolor(kAlertBackground));
+    item->setData(kAlertRole, true);
     addItem(item);
     while (max_lines_ > 0 && count() > max_lines_) delete takeItem(0);
     scrollToBottom();
@@ -99,6 +114,7 @@ void COXHistoryCtrl::SetLogFont(const QFont& f) {
 
 void COXHistoryCtrl::SetLogColors(COLORREF text, COLORREF background) {
     for (int i = 0; i < count(); ++i) {
+        if (item(i)->data(kAlertRole).toBool()) continue;
         item(i)->setForeground(colorref_to_qcolor(text));
         item(i)->setBackground(colorref_to_qcolor(background));
     }

@@ -39,6 +39,11 @@ class COXHistoryCtrl : public QListWidget {
 
     // Appends a line in the current colours; the oldest lines go beyond the limit.
     void AddLine(const QString& text);
+    // Appends a line in the alert colours (white on red), which it keeps when
+    // the log's colours change: something the user must notice.
+    void AddAlertLine(const QString& text);
+    static constexpr COLORREF kAlertText = 0xFFFFFF;
+    static constexpr COLORREF kAlertBackground = 0x0000FF;
     // The current time (clock seam, local time) in the stamp format, a blank, the text.
     void AddStampedLine(const QString& text);
 

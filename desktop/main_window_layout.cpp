@@ -1,5 +1,7 @@
 #include "desktop/main_window_layout.h"
 
+#include "desktop/system_tray.h"
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,7 +64,10 @@ void CTellmarWindow::moveEvent(QMoveEvent* e) {
 
 void CTellmarWindow::changeEvent(QEvent* e) {
     QDialog::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+    // Without a notification area a minimise stays a minimise: hiding the
+    // window would leave no way back to it.
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        CSystemTray::TrayAvailable()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         if (minimize_) minimize_();
     }

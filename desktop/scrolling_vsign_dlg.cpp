@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_convert.h"
@@ -92,6 +94,9 @@ CScrollingVSignStaticText::CScrollingVSignStaticText(QWidget* parent)
     menu_->addSeparator();
     QAction* props = menu_->addAction(QStringLiteral("Properties"));
     props->setData(int(kCmdProperties));
+    // The items' pictures: the other kind of sign and the properties sheet.
+    sign->setIcon(QIcon(desktop_bitmap(237)));
+    props->setIcon(QIcon(desktop_bitmap(143)));
     QObject::connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
         if (a->data().isValid()) OnCommand(a->data().toInt());
     });
@@ -350,14 +355,19 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
             OnNewText();
             return 1;
         case desktop::kWmUser + 2:
+            enabled_ = int(wparam);
             if (wparam) {
                 tray_->ShowTrayIcon();
+                // Without a tray icon to open it from, the sign the user
+                // switched to shows the alert that is active at once.
+                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) && !dialog_->isVisible())
+                    ShowAndStart();
             } else {
-                CSystemTray::HideToTray(dialog_.get());
+                // Switched off: hidden, with or without a tray.
+                dialog_->hide();
                 tray_->HideTrayIcon();
                 ticker_->Stop();
             }
-            enabled_ = int(wparam);
             return 1;
         case desktop::kWmUser + 3:
             tray_->SetTipText("Vantrel - Connected");

@@ -1,6 +1,7 @@
 // The dialog of the sign and pager windows: no key and no close box ends it,
 // and minimising hides it to the notification area instead (the owner is told
-// and does the hiding, as a system-menu minimise would).
+// and does the hiding, as a system-menu minimise would). Without a
+// notification area a minimise stays a minimise.
 #pragma once
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <functional>
 #include <utility>
+
+#include "desktop/system_tray.h"
 
 // Shows a sign window's popup menu at a point of the widget: every command item
 // is greyed while the server's lockout is on.
@@ -37,7 +40,8 @@ class SignWindowDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
     void changeEvent(QEvent* event) override {
         QDialog::changeEvent(event);
-        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+            CSystemTray::TrayAvailable()) {
             setWindowState(windowState() & ~Qt::WindowMinimized);
             if (on_minimize_) on_minimize_();
         }

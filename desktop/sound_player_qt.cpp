@@ -1,23 +1,15 @@
+// The client's sound player (see sound_player_qt.h).
 #include "desktop/sound_player_qt.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSoundEffect>
-#include <QUrl>
 
 #include <functional>
-
-#include <atomic>
 
 #include "desktop/window_message.h"
 
 namespace {
-
-// The queued alert file now playing (GUI thread only) and whether one plays,
-// which the banner thread reads.
-QPointer<QSoundEffect> g_queued;
-std::atomic<bool> g_queued_busy{false};
 
 void run_on_gui(std::function<void()> run) {
     if (desktop::on_gui_thread())
@@ -32,40 +24,57 @@ QString resource_path(std::string_view name) {
            QStringLiteral(".wav");
 }
 
-// Makes one sound effect on the GUI thread that deletes itself when done.
-QSoundEffect* make_effect(const QUrl& url) {
-    auto* effect = new QSoundEffect(QCoreApplication::instance());
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying()) effect->deleteLater();
-    });
-    QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
-        if (effect->status() == QSoundEffect::Error) effect->deleteLater();
-    });
-    effect->setSource(url);
-    return effect;
-}
-
-// Starts one sound effect on the GUI thread.
-void start(const QUrl& url) {
-    run_on_gui([url] { make_effect(url)->play(); });
-}
-
-// Starts a queued alert file, stopping the one before it; the busy flag
-// stays set until it has ended.
-void start_queued(const QUrl& url) {
-    g_queued_busy = true;
-    run_on_gui([url] {
-        if (g_queued) g_queued->stop();
-        QSoundEffect* effect = make_effect(url);
-        g_queued = effect;
-        QObject::connect(effect, &QObject::destroyed, [] {
-            if (!g_queued) g_queued_busy = false;
+// Qt Multimedia: one sound effect per sound, deleted when it has ended.
+class QtSoundOutput : public SoundOutput {
+  public:
+    QObject* start(const QUrl& url) override {
+        auto* effect = new QSoundEffect(QCoreApplication::instance());
+        QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+            if (!effect->isPlaying()) effect->deleteLater();
         });
+        QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+            if (effect->status() == QSoundEffect::Error) effect->deleteLater();
+        });
+        effect->setSource(url);
         effect->play();
-    });
+        return effect;
+    }
+    void stop(QObject* playing) override {
+        if (auto* effect = qobject_cast<QSoundEffect*>(playing)) effect->stop();
+    }
+};
+
+// Starts the sound on the channel from any thread.
+void play_on(const std::shared_ptr<SoundChannel>& channel, const QUrl& url) {
+    channel->reserve();
+    run_on_gui([channel, url] { channel->play(url); });
 }
 
 }  // namespace
+
+void SoundChannel::play(const QUrl& url) {
+    busy_ = true;
+    // The sound still playing ends first: a new alert replaces it.
+    if (current_) output_->stop(current_);
+    QObject* playing = output_->start(url);
+    current_ = playing;
+    if (!playing) {
+        busy_ = false;
+        return;
+    }
+    std::weak_ptr<SoundChannel> self = weak_from_this();
+    QObject::connect(playing, &QObject::destroyed, [self, playing] {
+        auto channel = self.lock();
+        if (channel && (channel->current_.isNull() || channel->current_ == playing))
+            channel->busy_ = false;
+    });
+}
+
+QtSoundPlayer::QtSoundPlayer(std::shared_ptr<SoundOutput> output) {
+    if (!output) output = std::make_shared<QtSoundOutput>();
+    alert_ = std::make_shared<SoundChannel>(output);
+    queued_ = std::make_shared<SoundChannel>(output);
+}
 
 bool sound_resource_exists(std::string_view name) {
     return !name.empty() && QFileInfo::exists(resource_path(name));
@@ -73,21 +82,22 @@ bool sound_resource_exists(std::string_view name) {
 
 bool QtSoundPlayer::play_named(std::string_view name) {
     if (!sound_resource_exists(name)) return false;
-    start(QUrl(QStringLiteral("qrc") + resource_path(name)));
+    play_on(alert_, QUrl(QStringLiteral("qrc") + resource_path(name)));
     return true;
 }
 
 bool QtSoundPlayer::play_file(std::string_view path) {
     QFileInfo info(QString::fromUtf8(path.data(), qsizetype(path.size())));
     if (!info.isFile() || !info.isReadable()) return false;
-    start(QUrl::fromLocalFile(info.absoluteFilePath()));
+    play_on(alert_, QUrl::fromLocalFile(info.absoluteFilePath()));
     return true;
 }
 
 bool QtSoundPlayer::play_queued_file(std::string_view path, bool interrupt) {
-    if (!interrupt && g_queued_busy) return false;
+    // Without interrupt a queued file waits until the one before it has ended.
+    if (!interrupt && queued_->busy()) return false;
     QFileInfo info(QString::fromUtf8(path.data(), qsizetype(path.size())));
     if (!info.isFile() || !info.isReadable()) return false;
-    start_queued(QUrl::fromLocalFile(info.absoluteFilePath()));
+    play_on(queued_, QUrl::fromLocalFile(info.absoluteFilePath()));
     return true;
 }

@@ -6,16 +6,25 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <atomic>
+
 #include "desktop/bridge.h"
 #include "desktop/window_message.h"
+#include "foundation/log.h"
 
 namespace {
 
 int g_tray_available = -1;
+std::atomic<bool> g_absence_logged{false};
 
 bool tray_available() {
-    if (g_tray_available >= 0) return g_tray_available != 0;
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available =
+        g_tray_available >= 0 ? g_tray_available != 0 : QSystemTrayIcon::isSystemTrayAvailable();
+    if (!available && !g_absence_logged.exchange(true))
+        log_printf(3, 0, "",
+                   "No notification area on this desktop: windows stay on the screen or are "
+                   "minimised instead of hiding to it.");
+    return available;
 }
 
 constexpr unsigned kKeepTimer = 83;
@@ -144,9 +153,17 @@ std::string CSystemTray::GetTipText() const {
     return d_->tip;
 }
 
+bool CSystemTray::TrayAvailable() {
+    return tray_available();
+}
+
 int CSystemTray::HideToTray(QWidget* window) {
     if (!window || !window->isVisible()) return 0;
-    window->hide();
+    // Hidden without a tray, a window could never be brought back.
+    if (!tray_available())
+        window->showMinimized();
+    else
+        window->hide();
     return 1;
 }
 

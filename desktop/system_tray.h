@@ -2,6 +2,11 @@
 // a two-second timer adds it again after the desktop's tray has lost it.
 // Double clicks reach the owner as its callback message (icon id in wParam,
 // WM_LBUTTONDBLCLK in lParam), as the other windows expect.
+//
+// A desktop without a notification area (a plain X server, a kiosk session)
+// has nowhere to hide to: there a window that would hide to the tray is
+// minimised instead, so the user can always reach it again, and the windows
+// ask TrayAvailable() to keep on screen what they would otherwise put away.
 #pragma once
 
 #include <memory>
@@ -34,6 +39,7 @@ class CSystemTray {
     std::string GetTipText() const;
 
     // Hides a visible window (1), 0 for a window that was not visible.
+    // Without a notification area the window is minimised instead.
     static int HideToTray(QWidget* window);
     static void RestoreFromTray(QWidget* window);
 
@@ -44,6 +50,9 @@ class CSystemTray {
     // Whether the icon is in the desktop's tray now.
     bool icon_visible() const;
 
+    // Whether the desktop has a notification area; its absence is logged
+    // once per process.
+    static bool TrayAvailable();
     // Tests: replaces the question whether the desktop has a tray to add to.
     static void set_tray_available_for_tests(int available);  // -1: ask the desktop
 

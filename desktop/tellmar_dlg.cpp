@@ -1,6 +1,7 @@
 #include "desktop/tellmar_dlg.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "desktop/bitmap_picture.h"
 #include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
+#include "desktop/end_signals.h"
 #include "desktop/log_view.h"
 #include "desktop/main_window_layout.h"
 #include "desktop/ping_client.h"
@@ -49,6 +51,8 @@ constexpr unsigned kButtonClose = 18;
 constexpr unsigned kButtonPing = 17;
 constexpr unsigned kTimerPending = 101;
 constexpr unsigned kTimerWatchdog = 102;
+// A caught SIGTERM or SIGHUP (wParam: the signal), posted by the signal pipe.
+constexpr unsigned kEndSignal = desktop::kWmApp + 20;
 constexpr unsigned kWmSysCommand = 0x0112;
 constexpr unsigned kSysAbout = 16;
 constexpr unsigned kScMinimize = 0xF020;
@@ -148,7 +152,8 @@ bool home_page_url(const std::string& server_ip, std::string* url) {
 CTellmarDlg::CTellmarDlg()
     : ui_(std::make_unique<TellmarUi>(&window_may_show_)),
       tray_(std::make_unique<CSystemTray>()),
-      ping_(std::make_unique<PingRunner>()) {
+      ping_(std::make_unique<PingRunner>()),
+      end_signals_(std::make_unique<EndSignals>()) {
     msg_.start = desktop::register_window_message("_CORLIX_CLIENT_START_");
     msg_.stop = desktop::register_window_message("_CORLIX_CLIENT_STOP_");
     msg_.close = desktop::register_window_message("_CORLIX_CLIENT_CLOSE_");
@@ -166,6 +171,7 @@ CTellmarDlg::~CTellmarDlg() {
         bridge::clear_main_dialog();
         log_set_sign_log_sink(nullptr);
     }
+    end_signals_.reset();
     // The ping thread ends before anything it reaches goes.
     ping_stop_ = 1;
     ping_.reset();
@@ -282,6 +288,10 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
         QObject::connect(app, &QGuiApplication::commitDataRequest, &d,
                          [self](QSessionManager&) { self.post(desktop::kWmEndSession, 1); });
 
+    // A logout, a service stop or a script's kill ends the session cleanly.
+    if (!end_signals_->install([self](int signal) { self.post(kEndSignal, uintptr_t(signal)); }))
+        log_printf(3, 0, "", "SIGTERM and SIGHUP cannot be caught: they end tgsign at once.");
+
     CreateBannerEvents();
     CreateBannerMutex();
     desktop::set_send_stop_event(GetBannerEvent(8));
@@ -338,10 +348,16 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     log_set_sign_log_sink(bridge::sign_log_sink);
 
     tray_->Create(this, kTrayNotify, "Virtual Sign Control", 14, true);
-    if (options_.HasOption("debug"))
+    if (options_.HasOption("debug")) {
         tray_->ShowTrayIcon();
-    else
+        // No tray icon to open the dialog from: debug shows it at once.
+        if (!CSystemTray::TrayAvailable()) {
+            window_may_show_ = 1;
+            CSystemTray::RestoreFromTray(&ui_->dialog);
+        }
+    } else {
         tray_->HideTrayIcon();
+    }
 
     if (!home_page_url(options_.GetOptionValue("server_ip"), &home_page_)) home_page_.clear();
 
@@ -618,6 +634,16 @@ void CTellmarDlg::OnClose() {
     if (!session_ending_) destroy_window();
 }
 
+void CTellmarDlg::OnEndSignal(int signal) {
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    char line[120];
+    std::snprintf(line, sizeof line, "tgsign received %s: saving and stopping before it ends.",
+                  name);
+    verbose_log_write(line);
+    log_printf(3, 0, "", "%s", line);
+    if (!destroyed_) OnEndSession();
+}
+
 void CTellmarDlg::OnEndSession() {
     session_ending_ = true;
     OnClose();
@@ -708,8 +734,17 @@ void CTellmarDlg::watchdog_tick() {
 
 void CTellmarDlg::on_debug_window(uintptr_t value) {
     window_may_show_ = 1;
+    const bool debug = value == 1 || value == 2;
+    if (!CSystemTray::TrayAvailable()) {
+        // No tray icon to reach the dialog by: debug shows it, its end hides it.
+        if (debug)
+            CSystemTray::RestoreFromTray(&ui_->dialog);
+        else
+            ui_->dialog.hide();
+        return;
+    }
     CSystemTray::HideToTray(&ui_->dialog);
-    if (value == 1 || value == 2)
+    if (debug)
         tray_->ShowTrayIcon();
     else
         tray_->HideTrayIcon();
@@ -755,13 +790,21 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
         case desktop::kWmEndSession:
             OnEndSession();
             return 0;
+        case kEndSignal:
+            OnEndSignal(int(wparam));
+            return 0;
         case kPing:
             OnPing(int(wparam), int(lparam));
             return 1;
-        case kSignLogAppend: {
+        case kSignLogAppend:
+        case kSignLogAlert: {
             const char* text = reinterpret_cast<const char*>(wparam);
-            if (text && ui_->sign_log)
-                ui_->sign_log->AddLine(QString::fromStdU16String(desktop::ansi_to_utf16(text)));
+            if (!text || !ui_->sign_log) return 1;
+            const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
+            if (message == kSignLogAlert)
+                ui_->sign_log->AddAlertLine(line);
+            else
+                ui_->sign_log->AddLine(line);
             return 1;
         }
         case kWmSysCommand:

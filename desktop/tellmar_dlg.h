@@ -18,6 +18,7 @@
 
 class CWindowThread;
 class CSystemTray;
+class EndSignals;
 class QWidget;
 class PingRunner;
 class CSignLogHistoryCtrl;
@@ -55,6 +56,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     void OnSysCommand(unsigned command);
     void OnClose();
     void OnEndSession();
+    // SIGTERM or SIGHUP: logged, then the session end.
+    void OnEndSignal(int signal);
     int LoadState();
     int SaveState();
 
@@ -109,6 +112,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     std::unique_ptr<TellmarUi> ui_;
     std::unique_ptr<CSystemTray> tray_;
     std::unique_ptr<PingRunner> ping_;
+    std::unique_ptr<EndSignals> end_signals_;
     COXCommandOptions options_;
     Registered msg_{};
     std::vector<std::string> args_;

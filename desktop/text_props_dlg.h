@@ -14,6 +14,7 @@
 
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class COXStaticText;
 
 // The font picker: its buddy static previews the chosen font, text colour and
@@ -90,14 +91,19 @@ class CTextPropsDialog : public QDialog {
     QLabel* preview_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QVBoxLayout* left_ = nullptr;  // the pickers' column
     LOGFONTW font_;
     uint32_t text_colour_;
     uint32_t background_;
 };
 
+// The speed travels as the ticker's speed (pixels per tick of its 60-a-second
+// clock, 0 to 100); the edit shows and takes pixels per second.
 class CScrollTextPropsDialog : public CTextPropsDialog {
   public:
     enum { kSpeedLabel = 1029, kUnitLabel = 1031, kSpeed = 1034 };
+    static constexpr int kPixelsPerSecondPerStep = 60;
+    static constexpr int kMaxPixelsPerSecond = 100 * kPixelsPerSecondPerStep;
 
     CScrollTextPropsDialog(QWidget* parent, const LOGFONTW& font, uint32_t text_colour,
                            uint32_t background_colour, int speed);
@@ -105,6 +111,8 @@ class CScrollTextPropsDialog : public CTextPropsDialog {
     void OnOK() override;
 
     QLineEdit* speed_edit() const { return speed_edit_; }
+    COXStaticText* speed_label() const { return speed_label_; }
+    COXStaticText* unit_label() const { return unit_label_; }
     // The last range message shown (empty when none).
     const std::string& range_message() const { return range_message_; }
 
@@ -113,6 +121,8 @@ class CScrollTextPropsDialog : public CTextPropsDialog {
 
   private:
     QLineEdit* speed_edit_ = nullptr;
+    COXStaticText* speed_label_ = nullptr;
+    COXStaticText* unit_label_ = nullptr;
     int speed_;
     std::string range_message_;
 };

@@ -3,12 +3,18 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
+#include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
 #include "desktop/sound_letters.h"
 #include "desktop/system_tray.h"
@@ -55,6 +61,9 @@ CVSignListBox::CVSignListBox(QWidget* parent) : QListWidget(parent), menu_(new Q
     menu_->addSeparator();
     QAction* props = menu_->addAction(QStringLiteral("Properties"));
     props->setData(int(kCmdProperties));
+    // The items' pictures: the other kind of sign and the properties sheet.
+    scrolling->setIcon(QIcon(desktop_bitmap(237)));
+    props->setIcon(QIcon(desktop_bitmap(143)));
     QObject::connect(menu_, &QMenu::triggered, this, [this](QAction* a) {
         if (a->data().isValid()) OnCommand(a->data().toInt());
     });
@@ -199,6 +208,13 @@ CVSignDlg::CVSignDlg(CWindowThread* thread)
     tray_->Create(this, kTrayMessage, "Vantrel", 14, true);
     if (!LoadSettings()) {
         ApplyDefaults();
+        // A first start places the window in the middle of the screen, not
+        // in its corner.
+        if (QScreen* s = QGuiApplication::primaryScreen()) {
+            QRect placed = dialog_->frameGeometry();
+            placed.moveCenter(s->availableGeometry().center());
+            dialog_->move(placed.topLeft());
+        }
         SaveSettings();
     }
     if (CWindowThread* t = CWindowThread::current()) t->SetReadyEvent();
@@ -290,7 +306,46 @@ void CVSignDlg::UpdateMinimumSize() {
     const int frame_h = dialog_->height() - list_->viewport()->height();
     const int text_w = first->text().isEmpty() ? item_rect.width() : 20 * m.averageCharWidth();
     const int item_h = item_rect.height() > 0 ? item_rect.height() : m.height();
-    dialog_->setMinimumSize(frame_w + text_w, frame_h + item_h);
+    // Never more than the screen: twenty characters of a large font can be
+    // wider than it, and a window that cannot fit cannot be seen whole.
+    QSize screen(4096, 4096);
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->availableGeometry().size();
+    screen -= dialog_->frameGeometry().size() - dialog_->size();
+    dialog_->setMinimumSize(std::min(frame_w + text_w, screen.width()),
+                            std::min(frame_h + item_h, screen.height()));
+}
+
+void CVSignDlg::FitToFirstLine() {
+    if (list_->count() == 0) return;
+    QListWidgetItem* first = list_->item(0);
+    const QFontMetrics m(first->font());
+    const int frame_w = dialog_->width() - list_->viewport()->width();
+    const int frame_h = dialog_->height() - list_->viewport()->height();
+    const QRect item_rect = list_->visualItemRect(first);
+    // The line's text with the room the list keeps around an item.
+    const int line_w = m.horizontalAdvance(first->text()) + 2 * m.averageCharWidth();
+    const int line_h = std::max(item_rect.height(), m.height());
+    QRect room(0, 0, 4096, 4096);
+    if (QScreen* s = dialog_->screen() ? dialog_->screen() : QGuiApplication::primaryScreen())
+        room = s->availableGeometry();
+    // The window's own frame (title bar, borders) takes its part of the screen.
+    const int outer_w = dialog_->frameGeometry().width() - dialog_->width();
+    const int outer_h = dialog_->frameGeometry().height() - dialog_->height();
+    const int width =
+        std::min(std::max(dialog_->width(), frame_w + line_w), room.width() - outer_w);
+    int height = std::max(dialog_->height(), frame_h + line_h);
+    // A line wider than the screen keeps its scroll bar: below the line, not over it.
+    if (frame_w + line_w > width)
+        height += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    height = std::min(height, room.height() - outer_h);
+    if (width != dialog_->width() || height != dialog_->height()) dialog_->resize(width, height);
+    // Kept on the screen as it grows.
+    QRect placed = dialog_->frameGeometry();
+    if (placed.right() > room.right()) placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom()) placed.moveBottom(room.bottom());
+    if (placed.left() < room.left()) placed.moveLeft(room.left());
+    if (placed.top() < room.top()) placed.moveTop(room.top());
+    if (placed.topLeft() != dialog_->frameGeometry().topLeft()) dialog_->move(placed.topLeft());
 }
 
 intptr_t CVSignDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lparam) {
@@ -323,13 +378,22 @@ intptr_t CVSignDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lpa
             }
             ++lines_since_flags_;
             list_->list_message(desktop::kWmUser + 1, wparam, 0);
-            if (list_->count() == 1) UpdateMinimumSize();
+            if (list_->count() == 1) {
+                UpdateMinimumSize();
+                FitToFirstLine();
+            }
             return 1;
         case desktop::kWmUser + 8:
             if (wparam) {
                 tray_->ShowTrayIcon();
+                // Without a tray icon to open it from, the sign the user
+                // switched to shows the alert that is active at once.
+                if (!CSystemTray::TrayAvailable() && (last_flags_ & 4) && list_->count() > 0 &&
+                    !dialog_->isVisible())
+                    CSystemTray::RestoreFromTray(dialog_.get());
             } else {
-                CSystemTray::HideToTray(dialog_.get());
+                // Switched off: hidden, with or without a tray.
+                dialog_->hide();
                 tray_->HideTrayIcon();
             }
             enabled_ = int(wparam);

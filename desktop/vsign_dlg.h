@@ -90,6 +90,9 @@ class CVSignDlg : public ThreadWindow {
     void ApplyDefaults();
     // The minimum size from the first line (none while the list is empty).
     void UpdateMinimumSize();
+    // Grows the window so that the first line shows whole, without a scroll
+    // bar over it, as far as the screen allows; it never shrinks it.
+    void FitToFirstLine();
 
     // What the window holds (tests).
     std::vector<std::u16string> lines() const;

@@ -25,6 +25,7 @@ namespace {
 
 const QEvent::Type kMessageEvent = QEvent::Type(QEvent::User + 77);
 std::atomic<platform::Handle> g_send_stop{platform::kNoHandle};
+std::atomic<void (*)(unsigned)> g_fire_hook{nullptr};
 
 // The answer of one synchronous send from another thread.
 struct SendState {
@@ -173,6 +174,16 @@ class TimerHub : public QObject {
         return find_locked(q, id) != entries_.end();
     }
 
+    // Within the WM_TIMER of (q, id): whether that timer still has the
+    // generation it fired with. Elsewhere true.
+    bool still_current(const WindowRef::Queue* q, unsigned id) {
+        const Firing f = t_firing;
+        if (!f.active || f.key != q || f.id != id) return true;
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = find_locked(q, id);
+        return it != entries_.end() && it->generation == f.generation;
+    }
+
     // Ms until the next deadline, -1 when none.
     int64_t next_wait() {
         std::lock_guard<std::mutex> g(lock_);
@@ -259,10 +270,26 @@ class TimerHub : public QObject {
                 auto it = find_locked(d.q.get(), d.id);
                 if (it == entries_.end() || it->generation != d.generation) continue;
             }
+            if (auto hook = g_fire_hook.load()) hook(d.id);
+            // The handler may ask whether this fire is still current: the
+            // timer can be killed or set again before it runs.
+            const Firing outer = t_firing;
+            t_firing = {d.q.get(), d.id, d.generation, true};
             if (MessageWindow* owner = d.q->owner) owner->window_proc(kWmTimer, d.id, 0);
+            t_firing = outer;
         }
         rearm();
     }
+
+    // The timer whose WM_TIMER this thread is handling, with the generation
+    // it fired with.
+    struct Firing {
+        const WindowRef::Queue* key = nullptr;
+        unsigned id = 0;
+        uint64_t generation = 0;
+        bool active = false;
+    };
+    static thread_local Firing t_firing;
 
     static TimerHub* instance_;
     std::mutex lock_;
@@ -274,6 +301,7 @@ class TimerHub : public QObject {
 };
 
 TimerHub* TimerHub::instance_ = nullptr;
+thread_local TimerHub::Firing TimerHub::t_firing;
 
 TimerHub& TimerHub::get() {
     if (!instance_) instance_ = new TimerHub();
@@ -374,6 +402,14 @@ void MessageWindow::kill_timer(unsigned id) {
 
 bool MessageWindow::timer_active(unsigned id) const {
     return TimerHub::get().active(q_.get(), id);
+}
+
+bool MessageWindow::timer_still_current(unsigned id) const {
+    return TimerHub::get().still_current(q_.get(), id);
+}
+
+void set_timer_fire_hook_for_tests(void (*hook)(unsigned id)) {
+    g_fire_hook = hook;
 }
 
 int MessageWindow::queued() const {

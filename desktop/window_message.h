@@ -85,6 +85,12 @@ class MessageWindow {
     void set_timer(unsigned id, int64_t interval_ms);
     void kill_timer(unsigned id);
     bool timer_active(unsigned id) const;
+    // While this window handles the WM_TIMER of `id`: whether that timer is
+    // still the one that fired, neither killed nor set again since (another
+    // thread may do either between the fire and the handler). Outside such a
+    // message: true. A handler that takes what the timer was set for checks
+    // it where it takes it, under the lock the setter holds.
+    bool timer_still_current(unsigned id) const;
 
     // Messages posted and not handled yet.
     int queued() const;
@@ -106,5 +112,9 @@ void set_send_stop_event(platform::Handle event);
 
 // Handles what is waiting for the GUI thread now, without blocking (tests).
 void pump_messages();
+
+// Tests: runs between a timer's due check and its WM_TIMER, where another
+// thread may kill or set that timer again (null removes it).
+void set_timer_fire_hook_for_tests(void (*hook)(unsigned id));
 
 }  // namespace desktop

@@ -141,7 +141,7 @@ void date_time_to_dtsec(const char* date, const char* time, char* output) {
     char ymd[16], hms[16];
     std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", year, month, day);
     std::snprintf(hms, sizeof hms, "%02d%02d%02d", hours, minutes, seconds);
-    datetime_to_dtsec("YYYYMMDD", "HHMMSS", ymd, hms, output);
+    if (!datetime_to_dtsec("YYYYMMDD", "HHMMSS", ymd, hms, output)) output[0] = '\0';
 }
 
 }  // namespace

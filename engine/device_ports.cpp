@@ -33,7 +33,6 @@
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
-#include "platform/wait.h"
 
 namespace {
 
@@ -91,18 +90,20 @@ int device_wait(_hardware* device, int test) {
         left_ms = 20000;
     }
     if (test) return 1;
-    platform::sleep_ms(left_ms);
+    // On the stop event: a Stop must end the banner thread within the
+    // desktop's limit, even in the middle of a 20-second wait.
+    banner_pause_ms(left_ms);
     return 0;
 }
 
 int send_com(_hardware* device, int byte) {
     const unsigned char b = static_cast<unsigned char>(byte);
     if (b == 0xFD) {
-        platform::sleep_ms(140);
+        banner_pause_ms(140);
         return -3;
     }
     if (b == 0xFE) {
-        platform::sleep_ms(400);
+        banner_pause_ms(400);
         return -2;
     }
     if (device) {

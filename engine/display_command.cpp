@@ -176,9 +176,15 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     if (device->encrypted && (flags & 0x04)) {
         if (message[0] &&
             SystemScrambleMessage(2, message + 1, int(sizeof w.dwc_msg_buffer) - 1) != 0) {
-            // A text that cannot be restored would show as letter salad.
+            // A text that cannot be restored would show as letter salad:
+            // the user is told that an alert came and could not be read.
             log_printf(3, 1, "", "New message '%s' %d %c cannot be unscrambled", kind_code, flags,
                        slot_letter);
+            char notice[120];
+            std::snprintf(notice, sizeof notice,
+                          "An alert arrived that could not be read (device %.31s)",
+                          device->device_id);
+            GuiSignLogAlert(notice);
             return;
         }
         log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED", kind_code, flags, slot_letter);

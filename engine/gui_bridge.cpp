@@ -11,6 +11,7 @@ struct Table {
     std::atomic<void (*)(int)> set_debug{nullptr};
     std::atomic<void (*)()> show_chosen_sign{nullptr};
     std::atomic<void (*)(const char*)> sign_log_append{nullptr};
+    std::atomic<void (*)(const char*)> sign_log_alert{nullptr};
     std::atomic<int (*)(const char*, int, long, long, int, int, int, int)> sign_settings_store{
         nullptr};
     std::atomic<void (*)(const char*)> sign_set_title{nullptr};
@@ -33,6 +34,7 @@ void gui_bridge_register(const GuiBridge& b) {
     take(g_bridge.set_debug, b.set_debug);
     take(g_bridge.show_chosen_sign, b.show_chosen_sign);
     take(g_bridge.sign_log_append, b.sign_log_append);
+    take(g_bridge.sign_log_alert, b.sign_log_alert);
     take(g_bridge.sign_settings_store, b.sign_settings_store);
     take(g_bridge.sign_set_title, b.sign_set_title);
     take(g_bridge.virtual_pager_show, b.virtual_pager_show);
@@ -75,6 +77,10 @@ void GuiShowChosenSign() {
 
 void GuiSignLogAppend(const char* line) {
     if (auto f = g_bridge.sign_log_append.load()) f(line ? line : "");
+}
+
+void GuiSignLogAlert(const char* line) {
+    if (auto f = g_bridge.sign_log_alert.load()) f(line ? line : "");
 }
 
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,

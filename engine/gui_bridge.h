@@ -21,6 +21,8 @@ struct GuiBridge {
     void (*show_chosen_sign)();
     // One Sign Log line (8-bit text without line end).
     void (*sign_log_append)(const char* line);
+    // One Sign Log line in the alert colours: something the user must see.
+    void (*sign_log_alert)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
@@ -51,6 +53,7 @@ void GuiBannerVersionMismatch();
 void GuiSetDebug(int on);
 void GuiShowChosenSign();
 void GuiSignLogAppend(const char* line);
+void GuiSignLogAlert(const char* line);
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);

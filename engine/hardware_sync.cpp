@@ -179,6 +179,9 @@ void check_channels(const _hardware* device) {
     std::filesystem::remove(channels, ec);
 }
 
+// The port number load_hardware gives displays without a port.
+constexpr int kNoPortDisplay = 999;
+
 void open_loaded(_hardware* device) {
     if (int(device->kind) == kTnppTransmitter &&
         config_get_int(nullptr, "TNPP_ALWAYS_CONNECT", 1) == 0)
@@ -188,7 +191,19 @@ void open_loaded(_hardware* device) {
         log_printf(3, 1, "", "Using new group device as first in list %s", head->device_id);
         device = head;
     }
-    BannerOpenPort(device, 1);
+    // A device on a local (serial) port is not opened by the sync: the node
+    // loop's walk over closed ports opens it within 60 seconds. Port 999 is
+    // no port but the mark of a display that has none (the desktop's own
+    // sign, browser signs, media players): that walk passes them by, so the
+    // sync still opens them, or they would never show an alert.
+    if (HardwareDeviceIsLocalPort(device) && device->port_number != kNoPortDisplay) {
+        if (diagnostic_label_enabled("device_listener"))
+            log_printf(3, 1, "", "check_banner_node_commands() do not wait deviceid='%s'",
+                       device->device_id);
+        banner_pause_ms(1100);
+    } else {
+        BannerOpenPort(device, 1);
+    }
     DisplayHardwareInformation(device);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/device_list.h"
@@ -12,6 +13,7 @@
 #include "engine/node_identity.h"
 #include "engine/paging_command.h"
 #include "engine/sound_command.h"
+#include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 
 namespace {
@@ -55,11 +57,10 @@ struct Passive {
     bool deleted;
 };
 constexpr Passive kPassive[] = {
-    {"Rs", 0, true},  {"Sc", 0, false}, {"CS", 1, true},  {"MS", 0, false}, {"Ms", 0, false},
-    {"md", 1, false}, {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},
-    {"pS", 1, true},  {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},
-    {"mC", 1, true},  {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false},
-    {"rs", 1, false},
+    {"Rs", 0, true},  {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"md", 1, false},
+    {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},  {"pS", 1, true},
+    {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},  {"mC", 1, true},
+    {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false}, {"rs", 1, false},
 };
 
 }  // namespace
@@ -100,6 +101,15 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
         }
         if (code_is(w.dwc_rec_type, "VP")) {
             if (banner_paging_command() == kPageVirtual) return end_with_result();
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "CS")) {
+            // The lost-connection text of a sign family; the second node
+            // name carries the device-kind code that picks the family.
+            char text[sizeof w.dwc_msg_buffer + 1] = {};
+            std::memcpy(text, w.dwc_msg_buffer, sizeof w.dwc_msg_buffer);
+            banner_keep_lost_connection_text(int(HardwareKindIndex(w.dwc_return_node)), text);
+            delete_on_server_node();
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "HS")) {

@@ -341,6 +341,33 @@ void banner_set_lost_connection_text(int family, const char* text) {
     g_lost_text[family] = block;
 }
 
+int banner_keep_lost_connection_text(int kind, const char* text) {
+    struct FamilyRow {
+        int (*is)(int kind);
+        int family;
+    };
+    static constexpr FamilyRow kFamilies[] = {
+        {TypeIsBetaBrite, kLostBetaBrite},     {TypeIsAlphaSign, kLostAlpha},
+        {TypeIsTickerDisplay, kLostTicker},    {TypeIsPhoenix, kLostPhoenix},
+        {TypeIsPhoenix5010, kLostPhoenix5010}, {TypeIsColorCell, kLostColorCell},
+    };
+    for (const FamilyRow& row : kFamilies) {
+        if (!row.is(kind)) continue;
+        // The first text the server sent for the family stays until the
+        // device list goes.
+        if (g_lost_text[row.family]) return row.family;
+        auto* block = static_cast<char*>(std::calloc(kTextMax, 1));
+        if (!block) {
+            log_printf(3, 1, "", "CLIENT_LOST_CONNECT message no memory allocated");
+            return row.family;
+        }
+        string_copy_max(block, text ? text : "", kTextMax);
+        g_lost_text[row.family] = block;
+        return row.family;
+    }
+    return -1;
+}
+
 const char* banner_lost_connection_text(int family) {
     return family >= 0 && family < kLostFamilyCount ? g_lost_text[family] : nullptr;
 }

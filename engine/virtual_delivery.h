@@ -41,6 +41,11 @@ void banner_set_lost_connection_text(int family, const char* text);
 const char* banner_lost_connection_text(int family);
 // Frees them all (with the device list).
 void banner_free_lost_connection_texts();
+// The node command "CS": keeps `text` as the lost-connection text of the sign
+// family of device kind `kind` (BetaBrite, Alpha, ticker display, Phoenix,
+// Phoenix 5010 or Color Cell, tested in that order). A family that already
+// has a text keeps it. The family, or -1 for a kind of no such family.
+int banner_keep_lost_connection_text(int kind, const char* text);
 
 // Message numbers 1 to 999. Allocating (free_flag 0) writes "%d" into
 // `number` and "%6d" into `padded` (7 bytes); freeing (free_flag non-zero)

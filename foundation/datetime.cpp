@@ -269,18 +269,44 @@ long datetime_seconds_now() {
     return n.hour * 3600L + n.minute * 60L + n.second;
 }
 
+namespace {
+
+// Whether a date text holds a real date in the template: digits wherever the
+// template has Y, M or D, a month name where it has SSS, a month from 1 to 12
+// and a day that month has.
+bool date_readable(const char* date, const char* date_template) {
+    if (!date || !known_date(date_template) || std::strlen(date) < std::strlen(date_template))
+        return false;
+    for (size_t i = 0; date_template[i]; ++i)
+        if (std::strchr("YMD", date_template[i]) && !std::isdigit((unsigned char)date[i]))
+            return false;
+    int month = 0, day = 0, year = 0;
+    if (!datetime_parse_date(date, &month, &day, &year, date_template)) return false;
+    if (two_digit_year(date_template)) apply_year_rule(year);
+    return month >= 1 && month <= 12 && day >= 1 && day <= month_days(month, year);
+}
+
+// The empty dtsec (eleven blanks) for a date that could not be read; the
+// null result tells the caller so.
+char* empty_dtsec(char* output) {
+    if (output) std::snprintf(output, kDtsecSize, "%11s", "");
+    return nullptr;
+}
+
+}  // namespace
+
 char* datetime_to_dtsec(const char* date_template, const char* time_template, const char* date,
                         const char* time, char* output) {
     char today[12];
     if (!date_template) {
-        if (!datetime_format_today(today, "YYYYMMDD")) return output;
+        if (!datetime_format_today(today, "YYYYMMDD")) return empty_dtsec(output);
         date_template = "YYYYMMDD";
         date = today;
     }
-    // A date that cannot be read leaves the output as it was rather than
-    // writing a time some 5,000 years back.
-    const long day = datetime_day_number(date ? date : "", date_template);
-    if (day < 0) return output;
+    // A date that cannot be read gives the empty dtsec, never the output of
+    // an earlier call or a time thousands of years away.
+    if (!date_readable(date, date_template)) return empty_dtsec(output);
+    const long day = datetime_day_number(date, date_template);
     long long seconds = (long long)(day - kBaseDay) * kSecondsPerDay;
     if (time_template) seconds += datetime_parse_seconds(time ? time : "", time_template);
     return datetime_format_dtsec(output, kDtsecSize, long(seconds));
@@ -309,16 +335,20 @@ int datetime_text_to_dtsec(char* output, const char* text) {
         if (blank) {
             string_copy_max(time, blank + 1, sizeof time);
         } else if (!datetime_format_now(time, "HH:MM am")) {
-            return 0;
+            empty_dtsec(output);
+            return -1;
         }
     } else {
-        if (!datetime_format_today(date, "DD-SSS-YY")) return 0;
+        if (!datetime_format_today(date, "DD-SSS-YY")) {
+            empty_dtsec(output);
+            return -1;
+        }
         const char* p = copy;
         while (*p == ' ') ++p;
         string_copy_max(time, p, sizeof time);
     }
-    datetime_to_dtsec("DD-SSS-YY", "HH:MM am", date, time, output);
-    return 0;
+    // -1 with the empty dtsec for a date that cannot be read.
+    return datetime_to_dtsec("DD-SSS-YY", "HH:MM am", date, time, output) ? 0 : -1;
 }
 
 // ---- day numbers -----------------------------------------------------------

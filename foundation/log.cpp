@@ -20,6 +20,7 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 // Threads: each thread composes its lines in buffers of its own (allocated by
 // its first line, kept until it ends), so composing needs no lock and a line
@@ -452,3 +453,14 @@ int diagnostic_label_enabled(const char* label) {
         if (std::strcmp(entry, label) == 0) return 1;
     return 0;
 }
+
+namespace {
+
+// The settings store below this library reports its notices (no home folder,
+// a damaged store moved aside) through this log.
+const bool g_registry_notices_logged = [] {
+    platform::registry_set_notice([](const char* line) { log_printf(3, 1, "", "%s", line); });
+    return true;
+}();
+
+}  // namespace

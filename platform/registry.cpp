@@ -1,3 +1,5 @@
+// The per-user settings store: one file of values, replaced whole on each
+// change (see registry.h for the layout and the locking).
 #include "platform/registry.h"
 
 #include <fcntl.h>
@@ -6,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,17 @@ struct Value {
 };
 
 std::mutex g_lock;
+std::atomic<bool> g_use_user_database{true};
+std::atomic<bool> g_no_home_noted{false};
+
+void notice_to_stderr(const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+}
+std::atomic<void (*)(const char*)> g_notice{notice_to_stderr};
+
+void notice(const std::string& line) {
+    g_notice.load()(line.c_str());
+}
 
 bool same_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -40,14 +54,31 @@ bool same_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The user's config folder, or empty when the user has no home folder. There
+// is no shared fallback: a folder such as /tmp would let another user plant
+// the values this user reads.
 std::string config_home() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/.config";
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return std::string(pw->pw_dir) + "/.config";
-    return "/tmp";
+    if (g_use_user_database) {
+        passwd pw{};
+        passwd* found = nullptr;
+        char buffer[4096];
+        if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            return std::string(found->pw_dir) + "/.config";
+    }
+    return {};
+}
+
+// The store's path, or empty (logged once) when there is no home folder.
+std::string store_path() {
+    std::string path = registry_file();
+    if (path.empty() && !g_no_home_noted.exchange(true))
+        notice("registry: no home folder for this user; settings are neither read nor kept");
+    return path;
 }
 
 void put32(std::string& out, uint32_t v) {
@@ -99,7 +130,9 @@ Load load(std::vector<Value>& values) {
     values.clear();
     std::string raw;
     bool missing;
-    if (!read_all(registry_file(), raw, missing)) return missing ? Load::missing : Load::failed;
+    const std::string path = store_path();
+    if (path.empty()) return Load::failed;
+    if (!read_all(path, raw, missing)) return missing ? Load::missing : Load::failed;
     if (raw.size() < sizeof kMagic || std::memcmp(raw.data(), kMagic, sizeof kMagic) != 0)
         return Load::corrupt;
     size_t pos = sizeof kMagic;
@@ -144,7 +177,8 @@ bool save(const std::vector<Value>& values) {
         put32(out, uint32_t(v.data.size()));
         out += v.data;
     }
-    std::string path = registry_file();
+    const std::string path = store_path();
+    if (path.empty()) return false;
     std::string temp = path + ".tmp." + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -158,10 +192,20 @@ bool save(const std::vector<Value>& values) {
 }
 
 // Holds the in-process lock and an advisory lock on a file beside the store.
+// A change makes the folders and the lock file; a read makes nothing and
+// shares the lock only when the lock file is there (a change replaces the
+// store by a rename, so a read never sees half of one either way).
 class StoreLock {
   public:
-    StoreLock() : guard_(g_lock) {
-        std::string path = registry_file();
+    enum Use { read, change };
+    explicit StoreLock(Use use) : guard_(g_lock) {
+        const std::string path = store_path();
+        if (path.empty()) return;
+        if (use == read) {
+            fd_ = ::open((path + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ >= 0) ::flock(fd_, LOCK_SH);
+            return;
+        }
         if (!make_folders(path)) return;
         fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
@@ -183,9 +227,16 @@ bool load_for_change(std::vector<Value>& values) {
         case Load::missing:
             return true;
         case Load::corrupt: {
-            std::string path = registry_file();
+            const std::string path = registry_file();
             values.clear();
-            return ::rename(path.c_str(), (path + ".corrupt").c_str()) == 0;
+            if (::rename(path.c_str(), (path + ".corrupt").c_str()) != 0) {
+                notice("registry: " + path + " is damaged and could not be moved aside (" +
+                       std::strerror(errno) + "); nothing is written");
+                return false;
+            }
+            notice("registry: " + path + " was damaged; it was moved aside to " + path +
+                   ".corrupt and a new store begins");
+            return true;
         }
         case Load::failed:
             break;
@@ -196,11 +247,21 @@ bool load_for_change(std::vector<Value>& values) {
 }  // namespace
 
 std::string registry_file() {
-    return config_home() + "/tollgar/registry.dat";
+    const std::string home = config_home();
+    return home.empty() ? std::string() : home + "/tollgar/registry.dat";
+}
+
+void registry_set_notice(void (*sink)(const char* line)) {
+    g_notice = sink ? sink : notice_to_stderr;
+}
+
+void registry_use_user_database(bool use) {
+    g_use_user_database = use;
+    g_no_home_noted = false;
 }
 
 bool registry_get(std::string_view key, std::string_view name, uint32_t* type, std::string* data) {
-    StoreLock lock;
+    StoreLock lock(StoreLock::read);
     std::vector<Value> values;
     if (load(values) != Load::ok) return false;
     for (const Value& v : values)
@@ -215,7 +276,7 @@ bool registry_get(std::string_view key, std::string_view name, uint32_t* type, s
 bool registry_set(std::string_view key, std::string_view name, uint32_t type,
                   std::string_view data) {
     if (data.size() > kMaxField || key.size() > kMaxField || name.size() > kMaxField) return false;
-    StoreLock lock;
+    StoreLock lock(StoreLock::change);
     if (!lock.held()) return false;
     std::vector<Value> values;
     if (!load_for_change(values)) return false;
@@ -232,7 +293,7 @@ bool registry_set(std::string_view key, std::string_view name, uint32_t type,
 }
 
 bool registry_delete(std::string_view key, std::string_view name) {
-    StoreLock lock;
+    StoreLock lock(StoreLock::change);
     if (!lock.held()) return false;
     std::vector<Value> values;
     if (!load_for_change(values)) return false;

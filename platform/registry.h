@@ -17,10 +17,21 @@ namespace platform {
 // Type numbers as the Windows registry spells them.
 enum class RegistryType : uint32_t { string = 1, binary = 3, dword = 4 };
 
-// Path of the store file.
+// Path of the store file; empty when the user has no home folder, and then
+// nothing is read or written (there is no shared fallback folder).
 std::string registry_file();
 
-// Reads one value; false when it is absent or the store cannot be read.
+// Where the store's notices go (no home folder, a damaged store moved
+// aside): standard error until a program registers its log; null restores it.
+void registry_set_notice(void (*sink)(const char* line));
+
+// Tests: whether the user database may name the home folder when neither
+// XDG_CONFIG_HOME nor HOME does (default yes). Also lets the "no home"
+// notice be given again.
+void registry_use_user_database(bool use);
+
+// Reads one value; false when it is absent or the store cannot be read. A
+// read creates no file or folder.
 bool registry_get(std::string_view key, std::string_view name, uint32_t* type, std::string* data);
 // Creates or replaces one value; false when the store could not be written.
 bool registry_set(std::string_view key, std::string_view name, uint32_t type,

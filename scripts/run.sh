@@ -39,13 +39,16 @@ mkdir -p "$run"
 
 # The client's fixed folders live under a private root, so the run needs no
 # rights on /etc or /home and leaves the machine as it was. The configuration
-# file has one "KEY value" per line.
+# file has one "KEY value" per line; the server reads the same file, and
+# LOST_CONNECTION_NOTIFY has it give the signs a notice to show when the
+# client loses the server.
 export TOLLGAR_ROOT="$run/root"
 home="$TOLLGAR_ROOT/home/tollgar"
 mkdir -p "$home" "$TOLLGAR_ROOT/etc/tollgar" "$TOLLGAR_ROOT/tmp"
 cat >"$home/tollgar.cfg" <<EOF
 HOSTNAME $node
 TGBANNER_ERROR_DELAY_RECONNECT 2
+LOST_CONNECTION_NOTIFY 1
 EOF
 # The client's settings (its registry store) too.
 export XDG_CONFIG_HOME="$run/config"

@@ -55,6 +55,7 @@
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
+#include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -651,7 +652,8 @@ void Session::fill_keep_alive() {
 }
 
 // The node's hardware sync: one "HS" per device (add or update), then the
-// closing "HS" with the count. Held by the session and handed out first.
+// closing "HS" with the count, then the lost-connection texts ("CS") when
+// they are asked for. Held by the session and handed out first.
 void Session::queue_sync() {
     sync_.clear();
     const std::vector<ServerDevice> devices = core_.store.devices_of(node_);
@@ -680,6 +682,7 @@ void Session::queue_sync() {
     end.dwc_flag = 0;
     end.dwc_parent_recno = int32_t(devices.size());
     sync_.push_back(end);
+    for (const _wtc& cs : server_lost_connection_records(devices)) sync_.push_back(cs);
 }
 
 // Watches the file for commits of other connections (the operator's

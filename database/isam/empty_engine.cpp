@@ -5,6 +5,9 @@
 
 int isam_errno = 0;
 
+isam_table* isam_open_table(const char*, const char*, int) {
+    return nullptr;
+}
 isam_table* isam_open(const char*, int) {
     return nullptr;
 }

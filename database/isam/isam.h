@@ -35,6 +35,10 @@ struct isam_table {
 // Error number of the last failing engine call (0 after a good one).
 extern int isam_errno;
 
+// Opens the table at path. isam_open_table names the table the caller means
+// (its configuration key, "WTCISAM"); the engine keeps it under that name
+// whatever the path. isam_open takes the name from the path's base name.
+isam_table* isam_open_table(const char* path, const char* table_key, int mode);
 isam_table* isam_open(const char* path, int mode);
 void* isam_getbuff(isam_table* table, int flags);
 void isam_freebuff(void* buffer);

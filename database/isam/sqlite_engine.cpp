@@ -1,6 +1,10 @@
 // The SQLite table engine.
 //
 // All tables live in one SQLite database file (WAL mode). Each table is an
+// SQL table named by the table's configuration key ("t_WTCISAM"), which the
+// table layer passes when it opens it: the configured path only locates the
+// table on other engines, so an odd base name ("/x/wtcisam" configured for the
+// archive) can never put one table's records into another's. Each table is an
 // SQL table of (recno, rec): the record number, assigned in increasing order
 // and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
 // key of the table is an expression index on tg_key(rec, offset, width, ...),
@@ -20,11 +24,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/isam/isam.h"
 #include "database/tables/key_defs.h"
+#include "foundation/log.h"
 #include "platform/paths.h"
 
 int isam_errno = 0;
@@ -290,6 +298,22 @@ std::string base_name(const char* path) {
     return p;
 }
 
+// Every table lives in the one database file under its own name, so two
+// configuration keys that name one path still keep two tables. Such a
+// configuration is noted once per pair: on another engine they would share.
+void note_shared_path(const char* path, const char* table_key) {
+    static std::mutex lock;
+    static std::map<std::string, std::set<std::string>> keys_by_path;
+    const std::string where = platform::native_path(path ? path : "");
+    std::lock_guard guard(lock);
+    std::set<std::string>& keys = keys_by_path[where];
+    if (!keys.insert(table_key).second) return;
+    for (const std::string& other : keys)
+        if (other != table_key)
+            log_printf(3, 1, "", "isam_open() tables %s and %s are both configured as %s",
+                       other.c_str(), table_key, where.c_str());
+}
+
 }  // namespace
 
 void isam_sqlite_set_path(const char* path) {
@@ -307,10 +331,15 @@ void isam_sqlite_inject_error(int error, int count) {
 }
 
 isam_table* isam_open(const char* path, int mode) {
+    return isam_open_table(path, base_name(path).c_str(), mode);
+}
+
+isam_table* isam_open_table(const char* path, const char* key_name, int) {
     isam_errno = 0;
     if (injected()) return nullptr;
-    std::string name = base_name(path);
+    const std::string name = key_name ? key_name : "";
     const table_def* def = table_def_by_config_key(name);
+    if (def) note_shared_path(path, def->config_key);
     if (!def || def->key_count == 0) {
         isam_errno = ISAM_ERR_NOTABLE;
         return nullptr;

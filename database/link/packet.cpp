@@ -55,22 +55,39 @@ int write_packet(const char* data, int length) {
     return 0;
 }
 
-// Reads a decimal field of n bytes; a non-digit ends the number. -1 when a
-// byte could not be read (the characters read are left in chars).
+// What read_number gives besides a value.
+constexpr long kNumberUnread = -1;  // a byte could not be read
+constexpr long kNumberBad = -2;     // a byte of the field is not a digit
+
+// Reads a decimal field of exactly n digits (the chars read are left in
+// chars). The writer always fills the field with "%04d" or "%06d", so any
+// other byte (a sign, a blank, "0x") is a damaged field: taking the digits
+// in front of it would read "+003" as an empty packet and leave its data to
+// break the next one.
 long read_number(int n, char* chars) {
     long value = 0;
     bool digits = true;
     for (int i = 0; i < n; ++i) {
         const int c = tio_next_byte();
-        if (c < 0) return -1;
+        if (c < 0) {
+            chars[i] = '\0';
+            return kNumberUnread;
+        }
         chars[i] = char(c);
-        if (digits && c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9')
             value = value * 10 + (c - '0');
         else
             digits = false;
     }
     chars[n] = '\0';
-    return value;
+    return digits ? value : kNumberBad;
+}
+
+// Printable form of a damaged field for the log: other bytes as '?'.
+const char* printable(char* chars) {
+    for (char* p = chars; *p; ++p)
+        if (*p < ' ' || *p > '~') *p = '?';
+    return chars;
 }
 
 }  // namespace
@@ -176,6 +193,12 @@ int tio_recv_packet(char* buffer, int size, int* last) {
         if (last) *last = flag & 1;
     }
     length = read_number(4, chars);
+    if (length == kNumberBad) {
+        log_printf(3, 5, "", "tio_recv_packet() length ERROR, '%s' %s PID=%s WPID=%s",
+                   printable(chars), head_node(), head_pid(), head_wpid());
+        tio_set_link_failed();
+        goto done;
+    }
     if (length < 0) {
         failure = "length";
         goto failed;
@@ -192,13 +215,13 @@ int tio_recv_packet(char* buffer, int size, int* last) {
     }
     {
         const long checksum = read_number(6, chars);
-        if (checksum < 0) {
+        if (checksum == kNumberUnread) {
             failure = "checksum";
             goto failed;
         }
-        if (unsigned(checksum) != sum || stored != length) {
+        if (checksum == kNumberBad || unsigned(checksum) != sum || stored != length) {
             log_printf(3, 5, "", "tio_recv_packet() checksum ERROR, '%s' %d %s PID=%s WPID=%s",
-                       chars, int(sum), head_node(), head_pid(), head_wpid());
+                       printable(chars), int(sum), head_node(), head_pid(), head_wpid());
             tio_set_link_failed();
             goto done;
         }

@@ -194,6 +194,12 @@ int tio_recv_data(int* currency, void* buffer, int size) {
                 static_cast<unsigned char*>(std::memcpy(scratch.wtc, live.wtc, sizeof scratch.wtc));
         TioParsedText parsed;
         tio_parse_text_into(message.data(), length, copy, parsed);
+        if (!parsed.trailer_seen) {
+            // Cut short (or not of our writer): nothing in it can be trusted.
+            log_printf(3, 2, "", "tio_recv_data() reply without its return and db_currency");
+            tio_set_link_failed();
+            return trace_return("tio_recv_data", -1);
+        }
         result = parsed.result;
         bool accepted = true;
         if (talvik_link_mode != 0 && talvik_current_head) {
@@ -252,14 +258,17 @@ int tio_recv_data(int* currency, void* buffer, int size) {
         text[n] = '\0';
         result = std::atol(text);
         if (size > 0 && buffer) {
-            char* out = static_cast<char*>(buffer);
+            // The record is joined aside and copied only when every packet
+            // was good: a damaged reply leaves the caller's record as it was.
+            std::vector<char> record(static_cast<size_t>(size));
             int total = 0;
             for (;;) {
-                const int k = tio_recv_packet(out + total, size - total, &last);
+                const int k = tio_recv_packet(record.data() + total, size - total, &last);
                 if (k < 0) return trace_return("tio_recv_data", -1);
                 total += k;
                 if (last) break;
             }
+            std::memcpy(buffer, record.data(), size_t(total));
         }
     }
     return trace_return("tio_recv_data", int(result));

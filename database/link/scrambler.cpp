@@ -15,6 +15,7 @@
 #include "database/link/scrambler.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -209,8 +210,10 @@ struct hash_cache {
     size_t valid = 0;                    // snapshots true for the buffer as it is
 };
 
+std::atomic<bool> g_use_hash_cache{true};
+
 void hash_cache_open(hash_cache* cache, size_t length) {
-    cache->chunks = length / 32;
+    cache->chunks = g_use_hash_cache ? length / 32 : 0;
     cache->valid = 0;
     cache->snapshots = nullptr;
     if (cache->chunks > 0) {
@@ -406,6 +409,10 @@ int system_scrambler(int restore, const char* text, const char* key, char* outpu
 }
 
 }  // namespace
+
+void scrambler_use_hash_cache(bool use) {
+    g_use_hash_cache = use;
+}
 
 void scrambler_register_system() {
     SystemSetScrambler(system_scrambler);

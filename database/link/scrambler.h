@@ -19,6 +19,11 @@ char* scramble_text(const char* text, const char* key);
 // this key (or the key is missing or empty), nullptr when memory runs out.
 char* unscramble_text(const char* text, const char* key);
 
+// Tests: with false, every hash runs from the buffer's start, without the
+// snapshots that let a step resume after the fills it did not change (the
+// result must be the same either way). Default true.
+void scrambler_use_hash_cache(bool use);
+
 // Hands this scrambler to the system layer (SystemScrambleMessage), which
 // cannot call upwards. Every program that scrambles or restores node texts
 // calls it once at start; harmless to repeat.

@@ -3,10 +3,20 @@
 // The writer puts the keys in one fixed order; the reader reads them in that
 // same order, each one at the place where the writer put it. A key is never
 // searched for in the whole text: the text of a quoted value (an alert text
-// holding " dsy_ntp=" or " return=") can then never be taken for a key. The
-// closing quote of a text value is the quote that is followed by the key the
-// writer puts next; the trailing " return=" and " db_currency=" are read from
-// the end of the message.
+// holding " dsy_ntp=" or " return=") can then never be taken for a key.
+//
+// Values are not escaped, so the closing quote of a text value is found by
+// what follows it: a quote within the field's width followed by the key the
+// writer puts next. A value can hold such a quote itself (a data text holding
+// '" dwc_dial_prefix="'); when the width leaves more than one, a quote counts
+// only when the rest of the message can be read from it, every value within
+// its width and in front of its next key, and the first such quote wins. Two
+// readings that both fit are the same bytes on the wire; the first one is
+// what the Part's reader (the first quote followed by a blank) would take.
+//
+// The trailing " return=" and " db_currency=" must be the message's last
+// words; a message cut before them is refused rather than read from inside
+// a value.
 #include "database/link/text_record.h"
 
 #include <algorithm>
@@ -16,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "database/link/request.h"
 #include "database/pending_h5.h"
@@ -238,6 +250,23 @@ bool is_known_key(std::string_view name) {
     return false;
 }
 
+// The three records a message can carry, and which record follows the last
+// key of a work-queue record.
+enum class Seg : unsigned char { wtc, syspa, hard };
+enum class Follow : unsigned char { none, syspa, hard };
+
+std::span<const Key> keys_of(Seg seg) {
+    switch (seg) {
+        case Seg::syspa:
+            return kSyspaKeys;
+        case Seg::hard:
+            return kHardKeys;
+        case Seg::wtc:
+            break;
+    }
+    return kWtcKeys;
+}
+
 class Reader {
   public:
     Reader(const char* text, int length) : t_(text, size_t(length)) {}
@@ -278,13 +307,14 @@ class Reader {
         return std::atol(value.c_str());
     }
 
-    // A value quoted or bare; next_key is the key the writer puts next (empty
-    // when the value is the last of the message). Copies at most out_size - 1.
-    void text(std::string_view next_key, size_t width, char* out, size_t out_size) {
+    // A value quoted or bare: the value of keys[i] of the record seg, with
+    // after the record whose keys follow seg's last key (none: the value is
+    // the last of the message). Copies at most out_size - 1.
+    void text(Seg seg, size_t i, Follow after, size_t width, char* out, size_t out_size) {
         size_t start = pos_, end;
         if (pos_ < t_.size() && t_[pos_] == '"') {
             start = pos_ + 1;
-            end = closing_quote(start, next_key, width);
+            end = closing_quote(start, seg, i, after, width);
             pos_ = end < t_.size() ? end + 1 : end;
         } else {
             end = pos_;
@@ -310,44 +340,96 @@ class Reader {
         return t_.substr(p, q - p + 1);
     }
 
-    size_t closing_quote(size_t start, std::string_view next_key, size_t width) const {
-        if (next_key.empty()) {
-            // The last value: it runs to the last quote of the keys' part.
-            const size_t q = t_.rfind('"');
-            return q == std::string_view::npos || q < start ? t_.size() : q;
+    bool key_at(size_t p, const char* name) const {
+        return t_.substr(p, std::strlen(name)) == name;
+    }
+
+    size_t closing_quote(size_t start, Seg seg, size_t i, Follow after, size_t width) {
+        const std::span<const Key> keys = keys_of(seg);
+        Seg next_seg = seg;
+        size_t next_index = i + 1;
+        if (next_index >= keys.size()) {
+            if (after == Follow::none) {
+                // The last value: it runs to the last quote of the keys' part.
+                const size_t q = t_.rfind('"');
+                return q == std::string_view::npos || q < start ? t_.size() : q;
+            }
+            next_seg = after == Follow::syspa ? Seg::syspa : Seg::hard;
+            next_index = 0;
         }
-        // The last quote followed by the next key within the field's width:
-        // the writer never puts more than width - 1 characters in a value.
-        const size_t window_end = std::min(t_.size(), start + width + next_key.size());
-        const std::string_view window = t_.substr(0, window_end);
-        size_t best = std::string_view::npos;
-        for (size_t q = window.find('"', start);
-             q != std::string_view::npos && q - start <= width - 1; q = window.find('"', q + 1)) {
-            if (window.substr(q + 1, next_key.size()) == next_key) best = q;
+        const char* next_key = keys_of(next_seg)[next_index].name;
+        // The quotes within the field's width followed by the next key: the
+        // writer never puts more than width - 1 characters in a value.
+        const size_t window_end = std::min(t_.size(), start + width);
+        auto candidate = [&](size_t q) { return t_[q] == '"' && key_at(q + 1, next_key); };
+        size_t first = std::string_view::npos, last = first, count = 0;
+        for (size_t q = start; q < window_end; ++q)
+            if (candidate(q)) {
+                if (count++ == 0) first = q;
+                last = q;
+            }
+        if (count == 1) return first;
+        if (count > 1) {
+            for (size_t q = first; q <= last; ++q)
+                if (candidate(q) && rest_fits(next_seg, next_index, q + 1)) return q;
+            return last;
         }
-        if (best != std::string_view::npos) return best;
         // A longer value than the writer makes: the first quote before the next key.
         for (size_t q = t_.find('"', start); q != std::string_view::npos; q = t_.find('"', q + 1))
-            if (t_.substr(q + 1, next_key.size()) == next_key) return q;
+            if (key_at(q + 1, next_key)) return q;
         // Another writer left the next key out: the quote followed by a blank.
         const size_t q = t_.find("\" ", start);
         return q == std::string_view::npos ? t_.size() : q;
     }
 
+    // The message ends at p, or only pairs this reader does not know follow.
+    bool ends_at(size_t p) const {
+        if (p >= t_.size()) return true;
+        const std::string_view name = name_at(p);
+        return !name.empty() && !is_known_key(name);
+    }
+
+    // Whether the message from p on reads as the keys of seg from index i on
+    // (and the records that may follow a work-queue record), every value
+    // within its width and followed at once by its next key.
+    bool rest_fits(Seg seg, size_t i, size_t p) {
+        const std::span<const Key> keys = keys_of(seg);
+        if (i >= keys.size()) {
+            if (seg != Seg::wtc) return ends_at(p);
+            return ends_at(p) || rest_fits(Seg::syspa, 0, p) || rest_fits(Seg::hard, 0, p);
+        }
+        const uint64_t memo_key = (uint64_t(seg) << 56) | (uint64_t(i) << 40) | uint64_t(p);
+        if (const auto it = fits_.find(memo_key); it != fits_.end()) return it->second;
+        bool fits = false;
+        const Key& k = keys[i];
+        if (key_at(p, k.name)) {
+            const size_t v = p + std::strlen(k.name);
+            if (k.kind != Kind::text) {
+                size_t e = v < t_.size() && t_[v] == '-' ? v + 1 : v;
+                const size_t digits = e;
+                while (e < t_.size() && t_[e] >= '0' && t_[e] <= '9') ++e;
+                fits = e > digits && rest_fits(seg, i + 1, e);
+            } else if (v < t_.size() && t_[v] == '"') {
+                const size_t window_end = std::min(t_.size(), v + 1 + k.width);
+                for (size_t q = v + 1; q < window_end && !fits; ++q)
+                    fits = t_[q] == '"' && rest_fits(seg, i + 1, q + 1);
+            }
+        }
+        fits_.emplace(memo_key, fits);
+        return fits;
+    }
+
     std::string_view t_;
     size_t pos_ = 0;
+    std::unordered_map<uint64_t, bool> fits_;  // rest_fits, by record, key and position
 };
 
-// What follows the last key of a record: a function of the record read so far
-// (the work-queue record's command code decides whether a record follows).
-using AfterFn = std::string_view (*)(const unsigned char* record);
-
-std::string_view nothing_after(const unsigned char*) {
-    return {};
-}
-std::string_view after_wtc(const unsigned char* wtc) {
-    return is_rec_type(wtc, "pS") || is_rec_type(wtc, "HS") ? std::string_view(" res_id=")
-                                                            : std::string_view();
+// What follows the last key of a record: the work-queue record's command
+// code, read before its texts, decides whether a record follows.
+Follow after_wtc(const unsigned char* wtc) {
+    if (is_rec_type(wtc, "pS")) return Follow::syspa;
+    if (is_rec_type(wtc, "HS")) return Follow::hard;
+    return Follow::none;
 }
 
 // A text value as the record keeps it: right-justified or blank-padded to
@@ -359,9 +441,9 @@ void finish_text(const Key& k, char* out) {
         string_pad_blanks(out, k.width);
 }
 
-template <size_t N>
-void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn after) {
-    for (size_t i = 0; i < N; ++i) {
+void read_keys(Reader& r, Seg seg, unsigned char* record) {
+    const std::span<const Key> keys = keys_of(seg);
+    for (size_t i = 0; i < keys.size(); ++i) {
         const Key& k = keys[i];
         unsigned char* field = record + k.offset;
         const bool found = r.at_key(k.name);
@@ -377,9 +459,8 @@ void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn a
         }
         char* out = reinterpret_cast<char*>(field);
         if (found) {
-            const std::string_view next =
-                i + 1 < N ? std::string_view(keys[i + 1].name) : after(record);
-            r.text(next, k.width, out, k.width);
+            const Follow after = seg == Seg::wtc ? after_wtc(record) : Follow::none;
+            r.text(seg, i, after, k.width, out, k.width);
         } else {
             out[0] = '\0';
         }
@@ -389,25 +470,42 @@ void read_keys(Reader& r, const Key (&keys)[N], unsigned char* record, AfterFn a
 
 }  // namespace
 
+namespace {
+
+// Reads "-?digits" that ends at end (exclusive), backwards; the position of
+// its first character, or npos when there is no number there.
+size_t number_ending_at(std::string_view t, size_t end, long* value) {
+    size_t p = end;
+    while (p > 0 && t[p - 1] >= '0' && t[p - 1] <= '9') --p;
+    if (p == end || end - p > 18) return std::string_view::npos;
+    if (p > 0 && t[p - 1] == '-') --p;
+    *value = std::atol(std::string(t.substr(p, end - p)).c_str());
+    return p;
+}
+
+// Whether the text just in front of end is word; then end moves in front of it.
+bool ends_with_at(std::string_view t, size_t& end, std::string_view word) {
+    if (end < word.size() || t.substr(end - word.size(), word.size()) != word) return false;
+    end -= word.size();
+    return true;
+}
+
+}  // namespace
+
 int tio_text_result(const char* text, int length, long* result, long* currency) {
     const std::string_view t(text ? text : "", text ? size_t(length) : 0);
+    // The writer ends every message with " return=%ld " and " db_currency=%ld ".
     long r = 0, c = 0;
-    size_t body = t.size();
-    const size_t cur = t.rfind(" db_currency=");
-    if (cur != std::string_view::npos) {
-        c = std::atol(std::string(t.substr(cur + 13)).c_str());
-        body = cur;
-    }
-    const size_t ret = t.substr(0, body).rfind(" return=");
-    if (ret != std::string_view::npos) {
-        r = std::atol(std::string(t.substr(ret + 8, body - ret - 8)).c_str());
-        body = ret;
-    }
-    // The writer puts " return=%ld " ahead of " db_currency=%ld ": the keys'
-    // part ends before the blank that precedes them.
-    if (result) *result = r;
-    if (currency) *currency = c;
-    return int(body);
+    size_t end = t.size();
+    bool ok = ends_with_at(t, end, " ");
+    if (ok) end = number_ending_at(t, end, &c);
+    ok = ok && end != std::string_view::npos && ends_with_at(t, end, " db_currency=") &&
+         ends_with_at(t, end, " ");
+    if (ok) end = number_ending_at(t, end, &r);
+    ok = ok && end != std::string_view::npos && ends_with_at(t, end, " return=");
+    if (result) *result = ok ? r : 0;
+    if (currency) *currency = ok ? c : 0;
+    return ok ? int(end) : -1;
 }
 
 void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
@@ -441,7 +539,8 @@ void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& 
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed) {
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
-    Reader r(text, body);
+    parsed.trailer_seen = body >= 0;
+    Reader r(text, body >= 0 ? body : length);
     parsed.database = r.at_key(" kdatabase=") ? int(r.number()) : 0;
     parsed.command = r.at_key(" kcommand=") ? int(r.number()) : 0;
     parsed.replay = r.at_key(" kreplay_index=") ? r.number() : 0;
@@ -452,13 +551,13 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
         if (!records.wtc) return;
         // The keys that follow the work-queue record depend on its command
         // code, which comes before the message text.
-        read_keys(r, kWtcKeys, records.wtc, after_wtc);
+        read_keys(r, Seg::wtc, records.wtc);
         syspa = is_rec_type(records.wtc, "pS");
         hard = is_rec_type(records.wtc, "HS");
     }
     if (syspa) {
         if (records.syspa) {
-            read_keys(r, kSyspaKeys, records.syspa, nothing_after);
+            read_keys(r, Seg::syspa, records.syspa);
             parsed.server_node_seen = true;
             // " dsy_node_name=" as the writer sent it: the padded field.
             std::memcpy(parsed.server_node, records.syspa + 4, 16);
@@ -467,7 +566,7 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
         return;
     }
     if (hard && records.hard) {
-        read_keys(r, kHardKeys, records.hard, nothing_after);
+        read_keys(r, Seg::hard, records.hard);
         r.at_key("\x01");  // skips the unknown pairs behind the last key
         parsed.video_allow = r.video_allow_seen ? int(r.video_allow) : 0;
         parsed.video_allow_seen = true;

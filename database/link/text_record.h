@@ -10,9 +10,11 @@ int tio_parse_text_record(const char* text, int size);
 extern char tio_server_node_name[50];
 extern int tio_video_allow;
 
-// The trailing " return=" and " db_currency=" of a message, read from its end
-// so that no text inside a value can stand for them. Absent values give 0.
-// Returns the length of the text ahead of them (the part holding the keys).
+// The trailing " return=%ld " and " db_currency=%ld " of a message: they must
+// be its last words, so that no text inside a value can stand for them.
+// Returns the length of the text ahead of them (the part holding the keys),
+// or -1 with result and currency 0 when the message does not end with them
+// (it was cut short, or another writer made it).
 int tio_text_result(const char* text, int length, long* result, long* currency);
 
 // ---- The codec on explicit buffers (both halves of the link use it) ----
@@ -40,6 +42,7 @@ struct TioParsedText {
     int database = 0, command = 0, key = 0;
     long record = 0, replay = 0;
     long result = 0, currency = 0;
+    bool trailer_seen = false;  // the text ended with its result and currency
     bool server_node_seen = false;
     char server_node[50] = "";
     bool video_allow_seen = false;

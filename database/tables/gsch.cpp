@@ -64,8 +64,8 @@ char* gsch_encode_time(const char* day, const char* date, const char* time, char
     const char* e = date ? date : "";
     if (string_has_text_no_dash(e, static_cast<int>(std::strlen(e))) &&
         std::strcmp(e, "DD-MMM-YY") != 0) {
-        datetime_to_dtsec("DD-SSS-YY", "HH:MM am", e, time ? time : "", output);
-        return output;
+        // Null, with the empty time, when the date cannot be read.
+        return datetime_to_dtsec("DD-SSS-YY", "HH:MM am", e, time ? time : "", output);
     }
     long seconds = datetime_parse_seconds(time ? time : "", "HH:MM am");
     if (seconds <= 0) seconds = 0;
@@ -122,7 +122,9 @@ void gsch_fill_record(const char* name, const char* day, int option, const char*
     tables::put(g->dgs_target2, "");
     tables::put(g->dgs_day, day);
     g->dgs_option = static_cast<uint8_t>(option);
-    gsch_encode_time(day, date, time, g->dgs_time);
+    if (!gsch_encode_time(day, date, time, g->dgs_time))
+        log_printf(3, 1, "", "gsch_fill_record() date '%s' cannot be read: the time is left empty",
+                   date ? date : "");
     const int kind = table_command_list_operation_kind(operation ? operation : "");
     tables::put(g->dgs_operation, kind < 0 ? "LAUNCHL" : operation);
     switch (kind) {

@@ -28,7 +28,8 @@ int db_gsch_write_local();
 // Splits a schedule time value: day (in: the day text, out: the day name),
 // date "DD-SSS-YY" (empty for a weekly time) and time "HH:MM am".
 void gsch_decode_time(char* day, char* date, char* time, const char* value);
-// A schedule time value (12 bytes, "%11ld") from day, date and time texts.
+// A schedule time value (12 bytes, "%11ld") from day, date and time texts;
+// null, with the value left as eleven blanks, when the date cannot be read.
 char* gsch_encode_time(const char* day, const char* date, const char* time, char* output);
 int db_gsch_rename(const char* old_name, const char* new_name);
 void gsch_fill_record(const char* name, const char* day, int option, const char* operation,

@@ -478,7 +478,7 @@ int db_syspa_backup_and_remove(void* record) {
     char path[200];
     if (config_get_key(nullptr, "SYSPISAM", path, sizeof path) != 0)
         return db_error_report(DB_ERROR_LOOKUP, 1);
-    isam_table* h = isam_open(path, ISAM_MODE_OPEN);
+    isam_table* h = isam_open_table(path, "SYSPISAM", ISAM_MODE_OPEN);
     if (!h) return db_error_report(DB_FILE_HANDLE, 1);
     if (record) isam_start(h, record);
     isam_close(h);

@@ -182,7 +182,7 @@ struct table_accessor {
                 do {
                     h = nullptr;
                     engine([&] {
-                        h = isam_open(path, ISAM_MODE_OPEN);
+                        h = isam_open_table(path, T::config_key, ISAM_MODE_OPEN);
                         return 0;
                     });
                     db_open_trace(db_engine_error, path);

@@ -45,7 +45,7 @@ class TablesTest : public ::testing::Test {
                      "WTCISAM /home/tollgar/database/wtcisam\n"
                      "SYSPISAM /home/tollgar/database/syspisam\n"
                      "ARCHISAM /home/tollgar/database/archisam\n"
-                     "CONNISAM nosuchtable\n");
+                     "NOSUCHISAM /home/tollgar/database/nosuchisam\n");
         db_path_ = root().file("tables" + std::to_string(++counter) + ".db");
         isam_sqlite_set_path(db_path_.c_str());
         platform::clock_set_fake(1700000000);

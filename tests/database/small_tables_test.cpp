@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/archive.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
 #include "database/tables/gsch.h"
 #include "database/tables/small_tables.h"
+#include "database/tables/wtc.h"
 #include "tests/database/modules_fixture.h"
 
 namespace {
@@ -60,6 +62,51 @@ TEST_F(ArchiveTest, InitMakesTheControlRecordOnce) {
     ASSERT_EQ(db_archive_init(), 0);
     EXPECT_EQ(db_archive_start_raw(), 1);
     EXPECT_EQ(db_archive_next_raw(), 0);
+}
+
+// The engine keeps each table under its own configuration key: the archive
+// configured with the work queue's path, and a work queue under a base name
+// that names no table, each keep their own records.
+std::vector<std::string> g_engine_lines;
+
+TEST_F(ArchiveTest, TablesConfiguredWithOnePathOrAnOddNameStayApart) {
+    const char* configs[] = {
+        "WTCISAM /home/tollgar/database/wtcisam\nARCHISAM /home/tollgar/database/wtcisam\n",
+        "WTCISAM /srv/tables/queue.dat\nARCHISAM /srv/tables/archive-2026\n",
+    };
+    int round = 0;
+    for (const char* config : configs) {
+        SCOPED_TRACE(config);
+        isam_sqlite_set_path((db_path_ + ".apart" + std::to_string(++round)).c_str());
+        dbtest::root().write("home/tollgar/tollgar.cfg", config);
+        g_engine_lines.clear();
+        log_set_sign_log_sink([](const char* line) { g_engine_lines.emplace_back(line); });
+        ASSERT_EQ(db_wtc_init(), 0);
+        ASSERT_EQ(db_archive_init(), 0);
+        log_set_sign_log_sink(nullptr);
+        const bool shared = std::strstr(config, "archive-2026") == nullptr;
+        bool noted = false;
+        for (const std::string& line : g_engine_lines)
+            noted = noted ||
+                    line.find("WTCISAM and ARCHISAM are both configured as") != std::string::npos;
+        EXPECT_EQ(noted, shared);
+        add("ABC", 7, 70);
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, "ABC", 3);
+        std::memcpy(w->dwc_rec_type, "VB", 2);
+        ASSERT_GT(db_wtc_add_raw(), 0);
+        // One record in the work queue, the archive's control record and ours.
+        int queued = 0;
+        for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw()) ++queued;
+        EXPECT_EQ(queued, 1);
+        int archived = 0;
+        for (int r = db_archive_start_raw(); r > 0; r = db_archive_next_raw()) ++archived;
+        EXPECT_EQ(archived, 2);
+        EXPECT_EQ(db_archive_read_number(), 7);
+        db_archive_close();
+        db_wtc_close();
+    }
 }
 
 TEST_F(ArchiveTest, OpenNumberFindAndSteps) {
@@ -397,6 +444,11 @@ TEST(GschTime, EncodeAndDecode) {
     EXPECT_STREQ(day, "TUE");
     gsch_decode_time(day, date, time, "    1100001");  // a date, early in 1980
     EXPECT_STREQ(date, "13-JAN-80");
+
+    // A date that cannot be read: no value of an earlier call, the empty time.
+    ASSERT_NE(gsch_encode_time("MON", "05-MAR-24", "02:15 pm", value), nullptr);
+    EXPECT_EQ(gsch_encode_time("MON", "45-MAR-24", "02:15 pm", value), nullptr);
+    EXPECT_STREQ(value, "           ");
 }
 
 int operation_kind(const char* code) {

@@ -197,6 +197,23 @@ TEST_F(SyspaTest, ForcedStaticAndSwitchesReadOnce) {
     EXPECT_EQ(system_fork_all_signs(), 1);
 }
 
+TEST_F(SyspaTest, OnlyOneMeansScrolling) {
+    dbtest::root().write("home/tollgar/tollgar.cfg", "SYSPISAM syspisam\n");
+    system_register_sign_settings_store(record_store);
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    const struct {
+        unsigned char stored;
+        int scroll;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}, {'N', 0}, {'Y', 0}, {255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stored));
+        db_syspa_record()->vantrel_scroll_or_static = c.stored;
+        system_apply_vantrel_display();
+        EXPECT_EQ(g_stored.scroll, c.scroll);
+    }
+}
+
 TEST_F(SyspaTest, OnTheLinkAFailedRequestGivesMinusOne) {
     talvik_link_mode = 2;
     ASSERT_EQ(db_syspa_init(), 0);  // remote: buffer only, the find fails on the link

@@ -32,7 +32,7 @@ using simple = table_accessor<simple_table>;
 
 // A table whose configuration key names no table the engine knows.
 struct missing_table : arch_table {
-    static constexpr const char* config_key = "CONNISAM";
+    static constexpr const char* config_key = "NOSUCHISAM";
     static inline table_state state{};
 };
 // A table without a configuration key at all.

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "desktop/log_view.h"
 #include "desktop/port_windows.h"
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/sound_letters.h"
@@ -14,8 +15,8 @@
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
-#include "foundation/log.h"
 #include "engine/gui_bridge.h"
+#include "foundation/log.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -143,6 +144,40 @@ TEST_F(BridgeTest, OnlyTheLastCommandOfABurstReachesTheListSign) {
     EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:SPEAKERTONE1"});
 }
 
+// A display that comes between timer 101's due check and its handler (the
+// engine's thread kills and sets the timer again just then) is not delivered
+// by that stale fire: it waits for its own second and arrives once.
+_hardware* g_hook_device = nullptr;
+TEST_F(BridgeTest, AStaleTimerFireDoesNotDeliverEarly) {
+    start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    ASSERT_NE(list(), nullptr);
+    hardware_set_slot_line(device_, 0, ">one");
+    hardware_set_slot_line(device_, 1, ">two");
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
+    g_hook_device = device_;
+    desktop::set_timer_fire_hook_for_tests([](unsigned id) {
+        if (id != 101) return;
+        desktop::set_timer_fire_hook_for_tests(nullptr);
+        bridge::GuiVirtualSignDisplay(g_hook_device, "1", 4);
+    });
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    desktop::set_timer_fire_hook_for_tests(nullptr);
+    EXPECT_EQ(list()->flag_messages(), 0);
+    EXPECT_TRUE(dlg_->timer_active(101));
+    platform::clock_advance_ms(999);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 0);
+    platform::clock_advance_ms(1);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 1);
+    EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"two"});
+    platform::clock_advance_ms(5000);
+    desktop::pump_messages();
+    EXPECT_EQ(list()->flag_messages(), 1);
+}
+
 // The display command comes from the engine's thread while the GUI thread
 // runs its timer: sounds are sent outside the pending-text lock.
 TEST_F(BridgeTest, DisplayFromTheEngineThread) {
@@ -185,7 +220,26 @@ TEST_F(BridgeTest, SignLogReceivesLogLinesFromEveryThread) {
     EXPECT_TRUE(engine);
 }
 
+// An alert line of the engine lands in the Sign Log in the alert colours and
+// keeps them when the user gives the log other colours.
+TEST_F(BridgeTest, AlertLinesKeepTheirColoursInTheSignLog) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    ASSERT_EQ(bridge::GuiSignLogAppend("plain line"), 1);
+    const char* notice = "An alert arrived that could not be read (device DESK SIGN)";
+    ASSERT_TRUE(recording_engine_run([notice] { GuiSignLogAlert(notice); }));
+    CSignLogHistoryCtrl* log = d.sign_log_view();
+    ASSERT_GE(log->count(), 2);
+    const int last = log->count() - 1;
+    EXPECT_EQ(log->lines()[size_t(last)].toStdString(), notice);
+    EXPECT_EQ(log->line_text_color(last), COXHistoryCtrl::kAlertText);
+    EXPECT_EQ(log->line_background_color(last), COXHistoryCtrl::kAlertBackground);
+    log->SetLogColors(0x000000, 0xFFFFFF);
+    EXPECT_EQ(log->line_background_color(last), COXHistoryCtrl::kAlertBackground);
+    EXPECT_EQ(log->line_background_color(last - 1), 0xFFFFFFu);
+}
+
 TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {
+    CSystemTray::set_tray_available_for_tests(1);
     CTellmarDlg& d = start({});
     EXPECT_TRUE(d.tray()->hidden());
     bridge::GuiSetDebug(0);
@@ -197,6 +251,7 @@ TEST_F(BridgeTest, DebugIsSentOnlyWhenItChanges) {
     EXPECT_TRUE(d.tray()->hidden());
     bridge::GuiSetDebug(0);
     EXPECT_TRUE(d.tray()->hidden());
+    CSystemTray::set_tray_available_for_tests(-1);
 }
 
 TEST_F(BridgeTest, SettingsStoreAndFetch) {
@@ -330,6 +385,62 @@ TEST(Sounds, EveryNamedSoundIsBuiltIn) {
     EXPECT_TRUE(sound_resource_exists("PAGERTONE"));
     EXPECT_FALSE(sound_resource_exists("NO_SUCH_SOUND"));
     EXPECT_EQ(desktop::sound_letter_name('J'), nullptr);
+}
+
+// Records what the player starts and stops instead of sounding it; a sound
+// "ends" when the test deletes its object.
+struct RecordingSoundOutput : SoundOutput {
+    QObject* start(const QUrl& url) override {
+        auto* playing = new QObject;
+        playing->setObjectName(url.fileName());
+        events.push_back("start:" + url.fileName().toStdString());
+        live.push_back(playing);
+        return playing;
+    }
+    void stop(QObject* playing) override {
+        events.push_back("stop:" + playing->objectName().toStdString());
+    }
+    std::vector<std::string> events;
+    std::vector<QPointer<QObject>> live;
+    ~RecordingSoundOutput() override {
+        for (auto& p : live) delete p.data();
+    }
+};
+
+// Two alert sounds in a row: the first is stopped before the second starts,
+// for named sounds and files alike; a sound that has ended is not stopped.
+// Queued files keep their own channel and its busy rule.
+TEST(Sounds, ANewAlertSoundStopsTheOneStillPlaying) {
+    qt_app();
+    auto out = std::make_shared<RecordingSoundOutput>();
+    QtSoundPlayer player(out);
+    const auto root = make_desktop_root();
+    root->write("alarm.wav", "RIFF");
+    const std::string file = root->file("alarm.wav");
+
+    ASSERT_TRUE(player.play_named("APP_LOCKDOWN"));
+    ASSERT_TRUE(player.play_named("APP_ALL_CLEAR"));
+    ASSERT_TRUE(player.play_file(file));
+    EXPECT_EQ(out->events,
+              (std::vector<std::string>{"start:APP_LOCKDOWN.wav", "stop:APP_LOCKDOWN.wav",
+                                        "start:APP_ALL_CLEAR.wav", "stop:APP_ALL_CLEAR.wav",
+                                        "start:alarm.wav"}));
+    out->events.clear();
+    delete out->live.back().data();  // the file has ended
+    ASSERT_TRUE(player.play_named("PAGERTONE"));
+    EXPECT_EQ(out->events, std::vector<std::string>{"start:PAGERTONE.wav"});
+
+    // Queued files: a second one waits while the first plays, an
+    // interrupting one stops it; neither touches the alert sound.
+    out->events.clear();
+    ASSERT_TRUE(player.play_queued_file(file, false));
+    EXPECT_FALSE(player.play_queued_file(file, false));
+    ASSERT_TRUE(player.play_queued_file(file, true));
+    EXPECT_EQ(out->events,
+              (std::vector<std::string>{"start:alarm.wav", "stop:alarm.wav", "start:alarm.wav"}));
+    delete out->live.back().data();
+    EXPECT_TRUE(player.play_queued_file(file, false));
+    forget_desktop_root();
 }
 
 }  // namespace

@@ -311,6 +311,24 @@ TEST_F(MainDialogTest, DebugOptionShowsTheTrayIconAndADoubleClickTheWindow) {
     CSystemTray::set_tray_available_for_tests(-1);
 }
 
+// Without a notification area "-debug" shows the dialog itself, a minimise
+// keeps it on the screen, and the monitor's debug switch hides and shows it.
+TEST_F(MainDialogTest, WithoutATrayDebugShowsTheDialogAndItStaysReachable) {
+    CSystemTray::set_tray_available_for_tests(0);
+    CTellmarDlg& d = start({"-debug"});
+    EXPECT_TRUE(d.widget()->isVisible());
+    d.OnSysCommand(0xF020);  // SC_MINIMIZE
+    desktop::pump_messages();
+    EXPECT_TRUE(d.widget()->isVisible());
+    EXPECT_TRUE(d.widget()->isMinimized());
+    const unsigned debug = desktop::register_window_message("_CORLIX_CLIENT_DEBUG_");
+    d.send(debug, 0);
+    EXPECT_FALSE(d.widget()->isVisible());
+    d.send(debug, 1);
+    EXPECT_TRUE(d.widget()->isVisible());
+    CSystemTray::set_tray_available_for_tests(-1);
+}
+
 TEST_F(MainDialogTest, WithoutDebugTheTrayIconStaysAway) {
     CSystemTray::set_tray_available_for_tests(1);
     CTellmarDlg& d = start({"-nodebug"});
@@ -333,6 +351,41 @@ TEST_F(MainDialogTest, SessionEndClosesWithoutPostingClosed) {
     ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
     EXPECT_FALSE(recording_engine_running());
     EXPECT_FALSE(monitor.receive(m, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// SIGTERM (a logout, a service stop, a script's kill) runs the session end:
+// a log line, the settings saved, the engine stopped, the window gone; the
+// signal's own handling is back once the dialog has gone.
+TEST_F(MainDialogTest, SigtermRunsTheSessionEnd) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        CTellmarDlg& d = start({"-server_ip", "h"});
+        EXPECT_TRUE(recording_engine_running());
+        // The list sign chosen and not saved yet.
+        GuiVirtualSignShow();
+        ASSERT_EQ(d.list_sign_flag(), 1);
+        platform::registry_delete(kTellmarStateKey, "Parameters");
+        uint32_t type = 0;
+        std::string data;
+        ASSERT_EQ(::raise(signal), 0);
+        ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+        EXPECT_FALSE(recording_engine_running());
+        EXPECT_TRUE(platform::registry_get(kTellmarStateKey, "Parameters", &type, &data));
+        EXPECT_EQ(data, std::string("\x01\x00\x00\x00", 4));
+        bool logged = false;
+        for (const std::string& line : d.sign_log())
+            logged |= line.find(signal == SIGTERM ? "tgsign received SIGTERM"
+                                                  : "tgsign received SIGHUP") != std::string::npos;
+        EXPECT_TRUE(logged);
+        dlg_.reset();
+    }
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

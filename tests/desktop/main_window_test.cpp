@@ -7,6 +7,7 @@
 #include "desktop/bitmap_picture.h"
 #include "desktop/log_view.h"
 #include "desktop/main_window_layout.h"
+#include "desktop/system_tray.h"
 #include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 
@@ -74,6 +75,7 @@ TEST_F(MainWindowTest, ControlsFollowTheLayoutAndCarryTheirTooltips) {
 }
 
 TEST_F(MainWindowTest, WindowMayShowOnlyThroughTheTray) {
+    CSystemTray::set_tray_available_for_tests(1);
     CTellmarDlg& d = start({});
     d.widget()->show();
     EXPECT_FALSE(d.widget()->isVisible());
@@ -83,6 +85,7 @@ TEST_F(MainWindowTest, WindowMayShowOnlyThroughTheTray) {
     EXPECT_TRUE(d.widget()->isVisible());
     d.send(0x0112, 0xF020);  // SC_MINIMIZE while shown
     EXPECT_FALSE(d.widget()->isVisible());
+    CSystemTray::set_tray_available_for_tests(-1);
 }
 
 TEST_F(MainWindowTest, AboutBox) {

@@ -8,6 +8,12 @@
 #include <QMenu>
 #include <cstring>
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include "desktop/ox_static_text.h"
 #include "desktop/scroll_ctrl.h"
 #include "desktop/scrolling_vsign_dlg.h"
@@ -17,6 +23,7 @@
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
 #include "platform/registry.h"
+
 #include "tests/desktop/desktop_fixture.h"
 
 namespace {
@@ -209,6 +216,80 @@ TEST_F(SignWindowsTest, ListSignFlagsEnableAndLineLimit) {
     QCloseEvent close;
     QApplication::sendEvent(w->widget(), &close);
     EXPECT_FALSE(close.isAccepted());
+}
+
+// Without a notification area no sign hides where the user cannot reach it:
+// switching from the ticker to the list sign shows the active alert at once,
+// and a minimise or the end of the alerts leaves the sign minimised.
+TEST_F(SignWindowsTest, WithoutATrayTheSignsStayReachable) {
+    CSystemTray::set_tray_available_for_tests(0);
+    start({"-server_ip", "h"});
+    GuiScrollingSignShow();
+    ASSERT_NE(scrolling(), nullptr);
+    ASSERT_NE(list(), nullptr);
+    hardware_set_slot_line(device_, 0, "xFIRE IN BUILDING A");
+    bridge::GuiVirtualSignDisplay(device_, "0", 4);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    EXPECT_TRUE(scrolling()->widget()->isVisible());
+    EXPECT_FALSE(list()->widget()->isVisible());
+
+    // "Virtual Sign" from the ticker's menu.
+    scrolling()->ticker()->OnCommand(CScrollingVSignStaticText::kCmdVirtualSign);
+    ASSERT_TRUE(pump_until([&] { return list()->widget()->isVisible(); }));
+    EXPECT_FALSE(scrolling()->widget()->isVisible());
+    EXPECT_EQ(list()->lines(), std::vector<std::u16string>{u"FIRE IN BUILDING A"});
+
+    // A minimise keeps it on the screen, minimised.
+    list()->send(0x0112, 0xF020);
+    EXPECT_TRUE(list()->widget()->isVisible());
+    EXPECT_TRUE(list()->widget()->isMinimized());
+    // And back to the ticker: it shows the alert again.
+    list()->widget()->showNormal();
+    list()->list()->OnCommand(CVSignListBox::kCmdScrollingSign);
+    ASSERT_TRUE(pump_until([&] { return scrolling()->widget()->isVisible(); }));
+    EXPECT_FALSE(list()->widget()->isVisible());
+    // The end of the alerts (flag 2) minimises the ticker instead of hiding it.
+    bridge::GuiVirtualSignDisplay(device_, "0", 2);
+    desktop::pump_messages();
+    ASSERT_TRUE(pump_until([&] { return scrolling()->widget()->isMinimized(); }));
+    EXPECT_TRUE(scrolling()->widget()->isVisible());
+    CSystemTray::set_tray_available_for_tests(1);
+}
+
+// A first start places the list sign mid-screen; its first line in a large
+// font shows whole, the window grown to it without a scroll bar over it; the
+// menus of both signs carry their items' pictures.
+TEST_F(SignWindowsTest, ListSignFitsItsFirstLineAndTheMenusHavePictures) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    EXPECT_LE(std::abs(w->widget()->frameGeometry().center().x() - room.center().x()), 1);
+    EXPECT_LE(std::abs(w->widget()->frameGeometry().center().y() - room.center().y()), 1);
+
+    w->list()->SetListFont(desktop::point_font(u"Arial", 720));
+    w->list()->RestyleAllLines();
+    w->send_notify(kUser + 8, 1);
+    w->send(kUser + 5, 4);
+    const std::u16string line = u"EVACUATE";
+    w->send(kUser + 7, reinterpret_cast<uintptr_t>(line.c_str()));
+    QListWidgetItem* first = w->list()->item(0);
+    ASSERT_NE(first, nullptr);
+    const QFontMetrics m(first->font());
+    ASSERT_LT(m.horizontalAdvance(first->text()), room.width() - 100);  // it can fit
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->list()->viewport()->width(), m.horizontalAdvance(first->text()));
+    EXPECT_GE(w->list()->viewport()->height(), m.height());
+    EXPECT_TRUE(room.contains(w->widget()->frameGeometry()));
+
+    for (QMenu* menu : {w->list()->menu(), own_ticker()->ticker()->menu()}) {
+        int pictured = 0;
+        for (QAction* a : menu->actions())
+            if (a->data().isValid()) pictured += !a->icon().isNull();
+        EXPECT_EQ(pictured, 2);
+    }
 }
 
 TEST_F(SignWindowsTest, ListSignSettingsRecord) {
@@ -499,12 +580,13 @@ TEST_F(SignWindowsTest, TickerPropertiesApplyAndPersist) {
     CScrollingVSignDlg* w = own_ticker();
     ASSERT_NE(w, nullptr);
     CScrollingVSignStaticText::run_properties = [](CScrollTextPropsDialog& d) {
-        EXPECT_EQ(d.speed_edit()->text(), QStringLiteral("2"));
-        d.speed_edit()->setText(QStringLiteral("150"));
+        // Speed 2 moves the text 120 pixels a second.
+        EXPECT_EQ(d.speed_edit()->text(), QStringLiteral("120"));
+        d.speed_edit()->setText(QStringLiteral("6001"));
         d.OnOK();  // out of range: the dialog stays open with the message
         EXPECT_NE(d.result(), QDialog::Accepted);
-        EXPECT_EQ(d.range_message(), "Please enter an integer between 0 and 100.");
-        d.speed_edit()->setText(QStringLiteral("100"));
+        EXPECT_EQ(d.range_message(), "Please enter an integer between 0 and 6000.");
+        d.speed_edit()->setText(QStringLiteral("6000"));
         d.OnBackgroundPicked(0x00FFFF);
         d.OnOK();
         return d.result() == QDialog::Accepted ? 1 : 2;
@@ -522,10 +604,63 @@ TEST_F(SignWindowsTest, TickerPropertiesApplyAndPersist) {
     QCloseEvent close;
     QApplication::sendEvent(&d, &close);
     EXPECT_FALSE(close.isAccepted());
-    d.speed_edit()->setText(QStringLiteral("0"));
-    d.OnOK();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.GetSpeed(), 0);
+    // A typed rate becomes the nearest speed, at least 1.
+    struct Case {
+        const char* typed;
+        int speed;
+    } cases[] = {{"0", 1}, {"29", 1}, {"89", 1}, {"90", 2}, {"150", 3}, {"5970", 100}};
+    for (const Case& c : cases) {
+        d.speed_edit()->setText(QString::fromLatin1(c.typed));
+        d.OnOK();
+        EXPECT_EQ(d.result(), QDialog::Accepted) << c.typed;
+        EXPECT_EQ(d.GetSpeed(), c.speed) << c.typed;
+    }
+}
+
+// Every text of both dialogs fits its control, at a small and a large
+// desktop font: each button, static and the speed edit (at the top speed)
+// is at least as wide as its text, and the preview as its sample.
+TEST_F(SignWindowsTest, PropertyDialogTextsFitTheirControlsAtTwoFontSizes) {
+    const QFont desktop_font = QApplication::font();
+    for (const int points : {8, 16}) {
+        SCOPED_TRACE(points);
+        QFont f = desktop_font;
+        f.setPointSize(points);
+        QApplication::setFont(f);
+        for (const int large_preview : {0, 1}) {
+            const LOGFONTW chosen = desktop::point_font(u"Arial", large_preview ? 720 : 160);
+            CScrollTextPropsDialog scrolling(nullptr, chosen, 255, 0, 100);
+            CTextPropsDialog plain(nullptr, chosen, 255, 0);
+            for (QDialog* d : {static_cast<QDialog*>(&scrolling), static_cast<QDialog*>(&plain)}) {
+                d->show();
+                d->layout()->activate();
+                for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                    const int text = b->fontMetrics().horizontalAdvance(b->text());
+                    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+                    EXPECT_GE(b->width(), text + icon + 8) << b->text().toStdString();
+                }
+                std::vector<COXStaticText*> statics{static_cast<CTextPropsDialog*>(d)->heading()};
+                if (d == &scrolling) {
+                    statics.push_back(scrolling.speed_label());
+                    statics.push_back(scrolling.unit_label());
+                }
+                for (COXStaticText* t : statics) {
+                    EXPECT_GE(t->width(), t->image_size().width())
+                        << QString::fromStdU16String(t->GetFullText()).toStdString();
+                    EXPECT_GE(t->height(), t->image_size().height());
+                }
+                auto* preview = static_cast<CTextPropsDialog*>(d)->preview();
+                const QFontMetrics pm(preview->font());
+                EXPECT_GE(preview->contentsRect().width(), pm.horizontalAdvance(preview->text()));
+                EXPECT_GE(preview->contentsRect().height(), pm.height());
+                d->hide();
+            }
+            QLineEdit* e = scrolling.speed_edit();
+            EXPECT_EQ(e->text(), QStringLiteral("6000"));
+            EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 8);
+        }
+    }
+    QApplication::setFont(desktop_font);
 }
 
 TEST_F(SignWindowsTest, StaticTextProperties) {

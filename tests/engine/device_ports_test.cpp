@@ -8,9 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/banner_thread.h"
 #include "engine/hardware_list.h"
+#include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -98,6 +101,70 @@ TEST_F(DevicePacing, PauseBytesSendNothing) {
     platform::clock_advance_ms(400);
     sender.join();
     EXPECT_EQ(b, -2);
+}
+
+// ---- pauses on the banner thread ----
+
+class DevicePause : public enginetest::EngineTest {
+  protected:
+    void TearDown() override {
+        if (BannerThreadExists()) {
+            // Free a thread that ignored the stop, then stop it again.
+            platform::clock_advance_ms(30'000);
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        }
+        hardware_test_device_free(g_device);
+        g_device = nullptr;
+        EngineTest::TearDown();
+    }
+    static _hardware* g_device;
+    static std::atomic<int> g_pauses_done;
+};
+_hardware* DevicePause::g_device = nullptr;
+std::atomic<int> DevicePause::g_pauses_done{0};
+
+// A Stop in the middle of a device's 20-second wait, or of a pause byte,
+// ends the banner thread at once: the desktop gives it ten seconds.
+TEST_F(DevicePause, AStopEndsTheBannerThreadInsideADevicePause) {
+    using Body = void (*)();
+    const Body bodies[] = {
+        [] {
+            g_device->speed = 9600;
+            device_set_wait(g_device, 0, 25'000);
+            device_wait(g_device, 0);
+        },
+        [] { send_com(g_device, 0xFD); },
+        [] { send_com(g_device, 0xFE); },
+    };
+    for (Body body : bodies) {
+        g_device = hardware_test_device_new(0);
+        static Body g_body;
+        g_body = body;
+        g_pauses_done = 0;
+        banner_set_thread_main_for_tests([](int, const char* const*) {
+            g_body();
+            ++g_pauses_done;  // a pause that returned: the stop was missed
+            return 0;
+        });
+        const char* entries[] = {"-nodebug"};
+        ASSERT_EQ(CreateBannerThread(1, entries), 1);
+        ASSERT_EQ(ResumeBannerThread(), 1);
+        ASSERT_TRUE(enginetest::in_timed_wait());
+        // The stop runs on its own thread: a pause that ignored it would hold
+        // it until the clock moved on.
+        std::atomic<int> stopped{-1};
+        std::thread stopper(
+            [&] { stopped = RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr); });
+        const bool ended = testsupport::eventually([&] { return stopped.load() != -1; });
+        if (!ended) platform::clock_advance_ms(30'000);
+        stopper.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(stopped, 1);
+        EXPECT_EQ(g_pauses_done, 0);
+        EXPECT_EQ(BannerThreadExists(), 0);
+        hardware_test_device_free(g_device);
+        g_device = nullptr;
+    }
 }
 
 }  // namespace

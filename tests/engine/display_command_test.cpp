@@ -156,6 +156,10 @@ TEST_F(DisplayCommand, ScrambledTextIsRestoredOnlyOnADeviceMarkedEncrypted) {
     EXPECT_STREQ(hardware_slot_line(sign, 4), "");
     EXPECT_TRUE(logged("cannot be unscrambled"));
     EXPECT_EQ(desktop().shown.size(), 2u);
+    // The user sees in the Sign Log that an alert came and could not be read.
+    EXPECT_EQ(desktop().alert_lines,
+              std::vector<std::string>{"An alert arrived that could not be read (device " +
+                                       std::string(sign->device_id) + ")"});
 }
 
 TEST_F(DisplayCommand, TheDeactivateSwitchStoresTheTextButPassesNoLetters) {

@@ -21,6 +21,7 @@
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
 #include "foundation/banner_events.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/node_fixture.h"
@@ -132,6 +133,39 @@ TEST_F(HardwareSync, ReplacingAPortDevicePausesBeforeItIsBuiltAgain) {
     EXPECT_EQ(held_ms, 2100);
     ASSERT_NE(GetHardwareRecord(10), nullptr);
     EXPECT_EQ(id_of(GetHardwareRecord(10)), "PRINTER 2");
+}
+
+// A device on a local serial port (COM2 here: comm port 1, no address) is
+// not opened by the sync: it is logged under "device_listener" and the sync
+// pauses 1,100 ms. The desktop's own sign (port 999, no port at all) is.
+TEST_F(HardwareSync, ADeviceOnALocalPortIsNotOpenedByTheSync) {
+    root.write("home/tollgar/tgbanner.diagnostic.level", "LABEL=device_listener\n");
+    diagnostic_level_load("tgbanner", "");
+    _hard serial = record("PRINT OUT ", "ROOM101", "COM2 PRINTER");
+    std::memcpy(serial.comm_port, "01", 3);
+    std::atomic<int> held_ms{-1};
+    std::thread clock_driver([&] {
+        if (!testsupport::eventually([] { return platform::clock_watch_count() == 1; })) return;
+        const int64_t start = platform::clock_monotonic_ms();
+        platform::clock_advance_ms(1099);
+        if (platform::clock_watch_count() == 1) platform::clock_advance_ms(1);
+        held_ms = int(platform::clock_monotonic_ms() - start);
+    });
+    EXPECT_EQ(hs(73, 13, serial), kHardwareSyncHandled);
+    clock_driver.join();
+    diagnostic_level_load(nullptr, nullptr);
+    EXPECT_EQ(held_ms, 1100);
+    _hardware* printer = GetHardwareRecord(13);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(printer->port_number, 1);
+    EXPECT_LT(printer->port_handle, 0);  // left for the walk over closed ports
+    EXPECT_TRUE(logged("check_banner_node_commands() do not wait deviceid='COM2 PRINTER"));
+
+    EXPECT_EQ(hs(73, 14, record("VIRTL SIGN", "ROOM101", "DESK SIGN")), kHardwareSyncHandled);
+    ASSERT_NE(GetHardwareRecord(14), nullptr);
+    EXPECT_EQ(GetHardwareRecord(14)->port_number, 999);
+    EXPECT_EQ(desktop().chosen_sign_shown, 1);  // opened: the desktop shows its sign
+    EXPECT_FALSE(logged("do not wait deviceid='DESK SIGN"));
 }
 
 TEST_F(HardwareSync, DeletingTakesTheDeviceOut) {

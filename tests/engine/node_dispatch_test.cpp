@@ -16,6 +16,7 @@
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"
 #include "engine/sound_queue.h"
+#include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
 #include "tests/engine/node_fixture.h"
@@ -88,6 +89,53 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
         }
     }
     EXPECT_FALSE(logged("UNKNOWN command"));
+}
+
+// "CS" keeps the server's lost-connection text for the family of the kind
+// code the record carries; the first text of a family stays; kinds of no
+// family change nothing.
+TEST_F(Dispatch, LostConnectionTextsAreKeptPerSignFamilyAndTheFirstStays) {
+    struct Case {
+        const char* kind_code;
+        const char* text;
+        int family;  // -1: none
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"VIRTL SIGN", "0Connection to the server lost", kLostTicker,
+         "0Connection to the server lost"},
+        {"VIRTL SIGN", "0A second text", kLostTicker, "0Connection to the server lost"},
+        {"VIRTL PAGE", "0Not a sign", -1, nullptr},
+        {"", "0No kind", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind_code) + " " + c.text);
+        _wtc& w = command("CS", "ROOM101");
+        fill(w.dwc_return_node, c.kind_code);
+        string_copy_max(w.dwc_msg_buffer, c.text, 6000);
+        ASSERT_GT(queue_current(), 0);
+        const NodeDispatch d = banner_dispatch_node_command(0);
+        EXPECT_EQ(d.kind, Outcome::status);
+        EXPECT_EQ(d.value, 1);
+        if (c.family >= 0) {
+            EXPECT_STREQ(banner_lost_connection_text(c.family), c.kept);
+        }
+    }
+    // Only the ticker's family was set.
+    for (int family = 0; family < kLostFamilyCount; ++family) {
+        if (family != kLostTicker) {
+            EXPECT_EQ(banner_lost_connection_text(family), nullptr) << family;
+        }
+    }
+    // A text that fills the whole buffer stays within its cell.
+    banner_free_lost_connection_texts();
+    _wtc& w = command("CS", "ROOM101");
+    fill(w.dwc_return_node, "VIRTL SIGN");
+    std::memset(w.dwc_msg_buffer, 'x', sizeof w.dwc_msg_buffer);
+    ASSERT_GT(queue_current(), 0);
+    banner_dispatch_node_command(0);
+    ASSERT_NE(banner_lost_connection_text(kLostTicker), nullptr);
+    EXPECT_EQ(std::strlen(banner_lost_connection_text(kLostTicker)), 5999u);
 }
 
 TEST_F(Dispatch, KeepAliveAndMainCheckServeAnyNodeName) {

@@ -17,6 +17,7 @@
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/log.h"
 #include "foundation/banner_events.h"
 #include "foundation/strings.h"
 
@@ -44,12 +45,16 @@ void record_display(_hardware* device, const char* letters, int flags) {
 
 void NodeTest::SetUp() {
     DeviceTest::SetUp();
+    // The log keeps its lines until the node loop sends them; what earlier
+    // tests of this process left would crowd out this test's lines.
+    log_clear_last_line();
     desktop() = Desktop{};
     GuiBridge b{};
     b.virtual_sign_display = record_display;
     b.sign_set_title = [](const char* text) { desktop().titles.emplace_back(text ? text : ""); };
     b.virtual_pager_show = [] { ++desktop().pager_shown; };
     b.show_chosen_sign = [] { ++desktop().chosen_sign_shown; };
+    b.sign_log_alert = [](const char* line) { desktop().alert_lines.emplace_back(line); };
     gui_bridge_register(b);
     // The display settings the display command applies (the banner main
     // hands them to the desktop).

@@ -29,6 +29,7 @@ struct Desktop {
     std::vector<std::string> titles;
     int pager_shown = 0;
     int chosen_sign_shown = 0;
+    std::vector<std::string> alert_lines;  // Sign Log lines in the alert colours
     long text_colour = -1, background = -1;
 };
 Desktop& desktop();

@@ -118,11 +118,28 @@ TEST_F(DateTime, DtsecTextAndRange) {
         EXPECT_STREQ(date, c.date);
         EXPECT_STREQ(time, c.time);
     }
-    strcpy(out, "keep");
-    datetime_to_dtsec("MM/DD/YYYY", "HHMM", "01/01/2000", "0000", out);
-    EXPECT_STREQ(out, "keep");
-    datetime_to_dtsec("DD-SSS-YY", "HHMM", "01-XYZ-00", "0000", out);
-    EXPECT_STREQ(out, "keep");
+    // A date that cannot be read gives the empty dtsec and null, whatever
+    // the output held from the call before.
+    const struct {
+        const char* date_template;
+        const char* date;
+    } unreadable[] = {
+        {"MM/DD/YYYY", "01/01/2000"},  // no such template
+        {"DD-SSS-YY", "01-XYZ-00"},    // no such month
+        {"MM/DD/YY", "13/45/20x0"},
+        {"MM/DD/YY", "02/30/24"},
+        {"YYYYMMDD", "2024013"},  // too short
+        {"YYYYMMDD", "2024-1-1"},
+        {"YYMMDD", "240100"},  // day 0
+        {"YYYYMMDD", nullptr},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.date ? c.date : "null");
+        ASSERT_NE(datetime_to_dtsec("YYYYMMDD", "HHMMSS", "20380119", "031408", out), nullptr);
+        EXPECT_EQ(datetime_to_dtsec(c.date_template, "HHMM", c.date, "0000", out), nullptr);
+        EXPECT_STREQ(out, "           ");
+    }
+    EXPECT_EQ(datetime_to_dtsec("MM/DD/YY", "HHMM", "02/29/24", "0000", out), out);  // leap day
     char day[4], date[12], time[12];
     datetime_from_dtsec("DD-SSS-YY", "HH:MM am", day, date, time,
                         "  946771200");  // 2010-01-01 (a Friday)
@@ -283,6 +300,17 @@ TEST_F(DateTime, TodayAndNowFromTheClock) {
     snprintf(expect, sizeof expect, "%-10ld", days * 86400);
     EXPECT_EQ(datetime_self_test(expect, 0), 1);
     EXPECT_EQ(datetime_self_test("1", 0), 0);
+}
+
+TEST_F(DateTime, FreeTextWithAnUnreadableDateGivesTheEmptyDtsec) {
+    char dt[12];
+    ASSERT_EQ(datetime_text_to_dtsec(dt, "15-MAR-32 02:05 pm"), 0);
+    ASSERT_STRNE(dt, "           ");
+    EXPECT_EQ(datetime_text_to_dtsec(dt, "31-FEB-32 02:05 pm"), -1);
+    EXPECT_STREQ(dt, "           ");
+    ASSERT_EQ(datetime_text_to_dtsec(dt, "15-MAR-32 02:05 pm"), 0);
+    EXPECT_EQ(datetime_text_to_dtsec(dt, "1x-MAR-32"), -1);
+    EXPECT_STREQ(dt, "           ");
 }
 
 TEST_F(DateTime, RecogniseShapes) {

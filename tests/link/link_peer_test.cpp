@@ -371,6 +371,85 @@ TEST_F(LinkFault, BadChecksum) {
     expect_recovers();
 }
 
+// A length or checksum field that holds anything but digits: the reply is
+// refused, nothing of it is kept and the next connection works.
+std::string damaged(const std::string& whole, size_t at, const char* field) {
+    std::string bytes = whole;
+    bytes.replace(at, std::strlen(field), field);
+    return bytes;
+}
+
+TEST_F(LinkFault, LengthAndChecksumFieldsWithOtherBytesThanDigits) {
+    const std::string text =
+        " kdatabase=8 kcommand=2 kreplay_index=4242 dwc_msg_buffer=\"forged\" return=1  "
+        "db_currency=2 ";
+    const std::string whole = packet(text, true);
+    char length[5], sum[7];
+    std::snprintf(length, sizeof length, "%03d", int(text.size()));
+    std::memcpy(sum, whole.data() + whole.size() - 6, 6);
+    sum[6] = '\0';
+    const std::string tail = std::string(sum).substr(1);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"length with a sign", damaged(whole, 1, (std::string("+") + length).c_str())},
+        {"length with a blank", damaged(whole, 1, (std::string(" ") + length).c_str())},
+        {"length in hex", damaged(whole, 1, "0x7f")},
+        {"checksum with a sign", damaged(whole, whole.size() - 6, ("+" + tail).c_str())},
+        {"checksum with a blank", damaged(whole, whole.size() - 6, (" " + tail).c_str())},
+        {"checksum in hex", damaged(whole, whole.size() - 6, "0x1f2e")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer;
+        peer.handshake({.pid = 4242}).read_message().send_raw(c.bytes);
+        request(peer);
+        int currency = 5;
+        expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));
+        EXPECT_EQ(currency, 5);
+        expect_recovers();
+        talvik_client_disconnect();
+        db_wtc_close();
+    }
+}
+
+// A reply cut inside its alert text, where the text holds a result and a
+// currency of its own: they are not taken for the reply's.
+TEST_F(LinkFault, AReplyCutBeforeItsTrailerIsRefused) {
+    ScriptedPeer peer;
+    peer.handshake({.pid = 4242})
+        .read_message()
+        .send_packet(
+            " kdatabase=8 kcommand=2 kreplay_index=4242 dwc_rec_type=\"VB\""
+            " dwc_msg_buffer=\"x return=31337  db_currency=4242");
+    request(peer);
+    int currency = 5;
+    expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));
+    EXPECT_EQ(currency, 5);
+    expect_recovers();
+}
+
+// In binary mode the damaged reply used to come back as result 0 with the
+// record half written.
+TEST_F(LinkFault, BinaryReplyWithADamagedLengthIsAFailureNotAnEmptyResult) {
+    talvik_compression = 0;
+    ScriptedPeer peer;
+    peer.handshake().read_message();
+    peer.send_packet(std::string("5") + '\0');
+    peer.send_raw(damaged(packet("RECO", false), 1, "+004")).send_packet("RDXY", true);
+    peer.start();
+    connect(peer);
+    client_handshake();
+    ASSERT_EQ(tio_issue(2, 3, 4, nullptr, 99, 0), 0);
+    char reply[8];
+    std::memcpy(reply, "unchangd", 8);
+    EXPECT_EQ(tio_recv_result(nullptr, reply, 8), -1);
+    EXPECT_EQ(std::string(reply, 8), "unchangd");
+    talvik_compression = 2;
+    expect_recovers();
+}
+
 TEST_F(LinkFault, WrongReplayIndexIsRefusedAndNothingOfTheReplyKept) {
     ScriptedPeer peer;
     peer.handshake({.pid = 10});

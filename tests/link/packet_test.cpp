@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "database/link/link_state.h"
@@ -134,6 +135,67 @@ TEST_F(Packets, BadPacketsFailTheLinkAndEverythingAfterFailsAtOnce) {
         while (recv(sv[0], drain, sizeof drain, MSG_DONTWAIT) > 0) {
         }
     }
+}
+
+// Every byte of the length and checksum fields is a digit: a sign, a blank
+// or a "0x" used to end the number, so "+003" read as an empty packet whose
+// checksum (the data bytes) also read as 0, and the packet passed.
+TEST_F(Packets, LengthAndChecksumFieldsHoldDigitsOnly) {
+    const std::string data = "abc";  // sum 294
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"length with a sign", "\x01+003abc000294"},
+        {"length with a blank", "\x01 003abc000294"},
+        {"length in hex",
+         "\x01"
+         "0x03abc000294"},
+        {"length with trailing blanks",
+         "\x01"
+         "3   abc000294"},
+        {"empty packet, length with a sign", "\x01+000000000"},
+        {"checksum with a sign",
+         "\x01"
+         "0003abc+00294"},
+        {"checksum with trailing blanks",
+         "\x01"
+         "0003abc294   "},
+        {"checksum in hex",
+         "\x01"
+         "0003abc0x0126"},
+        {"empty packet, checksum with a blank",
+         "\x01"
+         "0000 00000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tio_clear_link_failed();
+        // A good packet follows: the damaged one must not let it through.
+        give(c.bytes +
+             "\x01"
+             "0002hi000209");
+        char buf[16];
+        std::memset(buf, '-', sizeof buf);
+        int last = 0;
+        EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), -1);
+        EXPECT_EQ(tio_link_failed(), 1);
+        EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), -1);
+        char drain[64];
+        while (recv(sv[1], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+        while (recv(sv[0], drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+    // The reader is fine again once the flag is cleared.
+    tio_clear_link_failed();
+    give(
+        "\x01"
+        "0003abc000294");
+    char buf[16];
+    int last = 0;
+    EXPECT_EQ(tio_recv_packet(buf, sizeof buf, &last), 3);
+    EXPECT_EQ(std::string(buf, 3), data);
 }
 
 TEST_F(Packets, AMessageIsCutIntoPacketsTheFieldsCanDescribe) {

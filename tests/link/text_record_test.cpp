@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/link/request.h"
 #include "database/link/text_record.h"
@@ -125,7 +126,7 @@ TEST(TextRecord, AbsentKeysReadAsZeroAndBlanks) {
     back.wtc.dwc_flag = 99;
     TioParsedText p;
     const std::string text =
-        " kdatabase=8 kcommand=1 kkey=1 krecord=0 dwc_rec_type=\"VB\" return=1 ";
+        " kdatabase=8 kcommand=1 kkey=1 krecord=0 dwc_rec_type=\"VB\" return=1  db_currency=0 ";
     tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
     EXPECT_EQ(back.wtc.dwc_flag, 0);
     EXPECT_EQ(field(&back.wtc, 83, 31), std::string(30, ' '));
@@ -260,6 +261,191 @@ TEST(TextRecord, MissingBuffersWriteAndReadNoRecordKeys) {
     tio_parse_text_into(text.c_str(), int(text.size()), none, p);
     EXPECT_EQ(p.result, 3);
     EXPECT_FALSE(p.hard_currency_seen);
+}
+
+// ---- values holding quotes and key names ----
+
+TEST(TextRecord, APrefixHoldingItsOwnKeyLeavesTheDataTextEmpty) {
+    // The prefix's own key inside it: its closing quote is not the data's.
+    Records r;
+    put(&r.wtc, 32, "VB");
+    put(&r.wtc, 200, "\" dwc_dial_prefix=\"X");
+    const std::string text = format(r, {8, 2, 1, 0, 0});
+    EXPECT_NE(
+        text.find(" dwc_data=\"\" dwc_dial_prefix=\"\" dwc_dial_prefix=\"X\" dwc_guon_table="),
+        std::string::npos);
+    Records back;
+    TioParsedText p;
+    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+    EXPECT_EQ(field(&back.wtc, 83, 31), std::string(30, ' '));
+    EXPECT_EQ(field(&back.wtc, 200, 30), "\" dwc_dial_prefix=\"X");
+}
+
+// Every text field of the three records holding in turn: its own key, the
+// next key, keys of other records, and a result and currency. It must read
+// back unchanged, and so must every other field: all of them full, as the
+// tables keep them, or all of them empty, as a new record has them. (With
+// empty neighbours a value holding '" next_key="' reads the same on the wire
+// as a next value holding '" next_key="' itself: that one case cannot be told.)
+TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
+    const struct {
+        const char* text;
+        bool with_empty_neighbours;
+    } tricks[] = {
+        {"\" %s\"X", true},                                         // its own key
+        {"x\" %n\"y", false},                                       // the next key
+        {"q\" dsy_ntp=\"evil\" res_id=\"Z\" dhc_epage=\"e", true},  // keys of other records
+        {"\" return=31337  db_currency=4242 ", true},               // a result and currency
+    };
+    for (const bool full : {true, false})
+        for (int database : {8, 5, 9}) {
+            // The writer's keys in order, with the offset and width of each field.
+            struct Field {
+                const char* name;
+                int offset, width;
+            };
+            std::vector<Field> fields;
+            if (database == 8) {
+                fields = {{" res_id=", 0, 4},
+                          {" dwc_pid=", 18, 11},
+                          {" dwc_windows_pid=", 7, 11},
+                          {" dwc_msg_source=", 29, 3},
+                          {" dwc_msg_destin=", 4, 3},
+                          {" dwc_rec_type=", 32, 3},
+                          {" dwc_dtsec=", 35, 12},
+                          {" dwc_node_name=", 47, 16},
+                          {" dwc_return_node=", 63, 16},
+                          {" dwc_priority=", 79, 4},
+                          {" dwc_data=", 83, 31},
+                          {" dwc_dial_prefix=", 200, 30},
+                          {" dwc_guon_table=", 114, 12},
+                          {" dwc_updated=", 126, 12},
+                          {" dwc_sequence=", 230, 31},
+                          {" dwc_from_pin=", 321, 11},
+                          {" dwc_dial_token=", 196, 4},
+                          {" dwc_msg_buffer=", 332, 200}};
+            } else if (database == 5) {
+                fields = {{" res_id=", 0, 4},
+                          {" dsy_node_name=", 4, 16},
+                          {" dsy_ccu_name=", 652, 31},
+                          {" dsy_vantrel_font=", 692, 32},
+                          {" dsy_tgmon_stop_password=", 736, 11},
+                          {" dsy_ntp=", 864, 60},
+                          {" dsy_backup_deviceid=", 968, 31}};
+            } else {
+                fields = {{" res_id=", 0, 4},
+                          {" dhc_node_name=", 34, 16},
+                          {" dhc_comm_port=", 4, 3},
+                          {" dhc_atch_dev_adr=", 7, 4},
+                          {" dhc_pager_id=", 22, 12},
+                          {" dhc_pager_ext=", 662, 5},
+                          {" dhc_pager_name=", 11, 11},
+                          {" dhc_pager_phone=", 651, 11},
+                          {" dhc_dtsec=", 50, 12},
+                          {" dhc_device_type=", 75, 11},
+                          {" dhc_device_owner=", 86, 11},
+                          {" dhc_msg_name_default=", 587, 31},
+                          {" dhc_directory=", 618, 31},
+                          {" dhc_epage=", 159, 60},
+                          {" dhc_terminal_server_port=", 678, 6},
+                          {" dhc_terminal_server_ip=", 704, 16},
+                          {" dhc_transmitter=", 736, 31},
+                          {" dhc_deviceid=", 767, 31},
+                          {" dhc_site=", 820, 16},
+                          {" dhc_multicast_ip=", 296, 16}};
+            }
+            for (size_t i = 0; i < fields.size(); ++i) {
+                for (const auto& t : tricks) {
+                    if (!full && !t.with_empty_neighbours) continue;
+                    const char* trick = t.text;
+                    // The field's value: the trick with the keys put in, cut or
+                    // filled to a full field without blanks at either end.
+                    std::string value;
+                    for (const char* c = trick; *c; ++c) {
+                        if (c[0] == '%' && c[1] == 's') {
+                            value += std::string(fields[i].name).substr(1);
+                            ++c;
+                        } else if (c[0] == '%' && c[1] == 'n') {
+                            value += i + 1 < fields.size()
+                                         ? std::string(fields[i + 1].name).substr(1)
+                                         : std::string("return=");
+                            ++c;
+                        } else {
+                            value += *c;
+                        }
+                    }
+                    const size_t chars = size_t(fields[i].width - 1);
+                    value.resize(chars, 'v');
+                    if (value.back() == ' ') value.back() = 'v';
+                    if (value.front() == ' ') value.front() = 'v';
+                    if (database == 8 && fields[i].offset == 32) value = "V\"";  // the command code
+                    Records r;
+                    void* record = database == 8   ? static_cast<void*>(&r.wtc)
+                                   : database == 5 ? static_cast<void*>(&r.syspa)
+                                                   : static_cast<void*>(&r.hard);
+                    for (const Field& f : fields) {
+                        const std::string filler(full ? size_t(f.width - 1) : 0,
+                                                 char('a' + f.offset % 26));
+                        put(record, f.offset, filler.c_str(), full ? f.width : 0);
+                    }
+                    if (database == 8) put(record, 32, "VB");
+                    put(record, fields[i].offset, value.c_str());
+                    const std::string text = format(r, {database, 2, 1, 0, 0}, 5, 6);
+                    Records back;
+                    TioParsedText p;
+                    tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+                    const void* got = database == 8   ? static_cast<const void*>(&back.wtc)
+                                      : database == 5 ? static_cast<const void*>(&back.syspa)
+                                                      : static_cast<const void*>(&back.hard);
+                    // Empty fields come back as empty or as blanks, by their key.
+                    auto trim = [](std::string v) {
+                        while (!v.empty() && v.back() == ' ') v.pop_back();
+                        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+                        return v;
+                    };
+                    for (const Field& f : fields)
+                        EXPECT_EQ(trim(field(got, f.offset, f.width)),
+                                  trim(field(record, f.offset, f.width)))
+                            << (full ? "full" : "empty") << " database " << database << ", value of"
+                            << fields[i].name << " " << value << ", field" << f.name;
+                    EXPECT_EQ(field(got, fields[i].offset, fields[i].width), value);
+                    EXPECT_EQ(p.result, 5);
+                    EXPECT_EQ(p.currency, 6);
+                }
+            }
+        }
+}
+
+TEST(TextRecord, TheResultAndCurrencyAreTheMessagesLastWordsOrTheMessageIsRefused) {
+    long result = -1, currency = -1;
+    const struct {
+        const char* text;
+        int body;  // -1: refused
+        long result, currency;
+    } cases[] = {
+        {" kdatabase=8 return=1  db_currency=2 ", 12, 1, 2},
+        {" kdatabase=8 return=-1  db_currency=-20 ", 12, -1, -20},
+        // Cut inside an alert text that holds a result and a currency.
+        {" dwc_msg_buffer=\"x return=31337  db_currency=4242", -1, 0, 0},
+        {" dwc_msg_buffer=\"x return=31337  db_currency=4242\" return=1  db_currency=2", -1, 0, 0},
+        // No currency, no result, or something behind them.
+        {" kdatabase=8 return=1 ", -1, 0, 0},
+        {" kdatabase=8  db_currency=2 ", -1, 0, 0},
+        {" return=1  db_currency=2 kkey=3 ", -1, 0, 0},
+        {" return=1  db_currency= ", -1, 0, 0},
+        {" return=x  db_currency=2 ", -1, 0, 0},
+        {"", -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tio_text_result(c.text, int(std::strlen(c.text)), &result, &currency), c.body);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(currency, c.currency);
+        Records back;
+        TioParsedText p;
+        tio_parse_text_into(c.text, int(std::strlen(c.text)), back.view(), p);
+        EXPECT_EQ(p.trailer_seen, c.body >= 0);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_root.h"
 
@@ -96,6 +97,60 @@ TEST_F(RegistryTest, DamagedStoreIsKeptAsideNotOverwritten) {
     EXPECT_TRUE(std::filesystem::exists(platform::registry_file() + ".corrupt"));
     ASSERT_TRUE(platform::registry_get_dword("K", "W", &v));
     EXPECT_EQ(v, 8u);
+}
+
+std::vector<std::string> g_notices;
+
+class RegistryNotices : public RegistryTest {
+  protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        g_notices.clear();
+        platform::registry_set_notice([](const char* line) { g_notices.emplace_back(line); });
+    }
+    void TearDown() override {
+        platform::registry_set_notice(nullptr);
+        platform::registry_use_user_database(true);
+    }
+};
+
+TEST_F(RegistryNotices, AReadCreatesNothing) {
+    uint32_t v = 0;
+    EXPECT_FALSE(platform::registry_get_dword("K", "V", &v));
+    EXPECT_FALSE(std::filesystem::exists(root_.file("config")));
+    ASSERT_TRUE(platform::registry_set_dword("K", "V", 3));
+    EXPECT_TRUE(platform::registry_get_dword("K", "V", &v));
+    EXPECT_EQ(v, 3u);
+    EXPECT_TRUE(g_notices.empty());
+}
+
+// Without a home folder there is no store at all, never a shared one.
+TEST_F(RegistryNotices, WithoutAHomeFolderNothingIsReadOrKeptAndThatIsLoggedOnce) {
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    platform::registry_use_user_database(false);
+    EXPECT_EQ(platform::registry_file(), "");
+    uint32_t v = 0;
+    EXPECT_FALSE(platform::registry_set_dword("K", "V", 3));
+    EXPECT_FALSE(platform::registry_get_dword("K", "V", &v));
+    EXPECT_FALSE(platform::registry_delete("K", "V"));
+    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+    ASSERT_EQ(g_notices.size(), 1u);
+    EXPECT_NE(g_notices[0].find("no home folder"), std::string::npos);
+}
+
+TEST_F(RegistryNotices, MovingADamagedStoreAsideIsLogged) {
+    ASSERT_TRUE(platform::registry_set_dword("K", "V", 7));
+    {
+        std::ofstream cut(platform::registry_file(), std::ios::binary | std::ios::trunc);
+        cut << "not a store";
+    }
+    ASSERT_TRUE(platform::registry_set_dword("K", "W", 8));
+    ASSERT_EQ(g_notices.size(), 1u);
+    EXPECT_NE(g_notices[0].find("moved aside"), std::string::npos);
+    EXPECT_NE(g_notices[0].find(platform::registry_file()), std::string::npos);
 }
 
 }  // namespace

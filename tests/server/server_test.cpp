@@ -20,6 +20,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
@@ -220,6 +221,42 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+// With LOST_CONNECTION_NOTIFY on, the sync ends with one "CS" per sign class
+// of the node: the virtual sign (a ticker display) gets the notice for its
+// line 0; the pager is no sign and gets none. Without the key, none.
+TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
+    add_desk();
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    for (const bool notify : {true, false}) {
+        SCOPED_TRACE(notify ? "LOST_CONNECTION_NOTIFY 1" : "no key");
+        root_.write("home/tollgar/tollgar.cfg",
+                    notify ? "HOSTNAME DESK1\nLOST_CONNECTION_NOTIFY 1\n" : "HOSTNAME DESK1\n");
+        // The server reads the configuration file of this test's root.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        ServerProcess server;
+        const bool started = server.start(db_, log_, {"--hold-ms", "150"});
+        unsetenv("TOLLGAR_ROOT");
+        ASSERT_TRUE(started);
+        connect(server.port());
+        open_tables();
+        sync();
+        EXPECT_EQ(read_sync().size(), 3u);
+        _wtc w = idle_find();
+        if (notify) {
+            ASSERT_EQ(field(w.dwc_rec_type, 3), "CS");
+            expect_own(w);
+            EXPECT_EQ(field(w.dwc_return_node, 16), "VIRTL SIGN");
+            EXPECT_EQ(field(w.dwc_guon_table, 12), "VIRTL SIGN");
+            EXPECT_EQ(w.dwc_flag, int(HardwareKindIndex("VIRTL SIGN")));
+            EXPECT_EQ(w.dwc_operation, 255);
+            EXPECT_STREQ(w.dwc_msg_buffer, "0Connection to the server lost");
+            w = idle_find();  // the second virtual sign is of the same class
+        }
+        EXPECT_EQ(field(w.dwc_rec_type, 3), "BK");
+        disconnect();
+    }
 }
 
 TEST_F(Server, AlertQueuedDuringAHeldPollIsAnsweredAtOnce) {

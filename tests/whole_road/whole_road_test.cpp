@@ -256,6 +256,45 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
 }
 
+// With LOST_CONNECTION_NOTIFY on, the sync gives the ticker its notice: a
+// killed server shows it while the server is down, the notice gives way when
+// the server is back, and the next alert is shown once.
+TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
+    // The server reads the notify key from this test's configuration file.
+    server_.kill_with(SIGTERM);
+    root_->write("home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode +
+                                                 "\nTGBANNER_ERROR_DELAY_RECONNECT 1"
+                                                 "\nLOST_CONNECTION_NOTIFY 1\n");
+    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
+    const bool up = server_.restart();
+    unsetenv("TOLLGAR_ROOT");
+    ASSERT_TRUE(up);
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
+    const int shown = ticker_texts();
+
+    server_.kill_with(SIGKILL);
+    const int64_t killed_at = platform::clock_monotonic_ms();
+    ASSERT_TRUE(ticker_shows("Connection to the server lost")) << ticker_text();
+    std::printf("notice on the ticker %lld ms after the server was killed\n",
+                static_cast<long long>(platform::clock_monotonic_ms() - killed_at));
+    EXPECT_EQ(ticker_texts(), shown + 1);
+
+    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
+    const bool back = server_.restart();
+    unsetenv("TOLLGAR_ROOT");
+    ASSERT_TRUE(back);
+    ASSERT_NO_FATAL_FAILURE(wait_connected(2));
+    // The link is back: the notice gives way.
+    ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
+
+    alert("Stay away from windows", 1, "R");
+    ASSERT_TRUE(ticker_shows("Stay away from windows")) << ticker_text();
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
+    EXPECT_TRUE(list_shows({"Stay away from windows"}));
+    EXPECT_EQ(ticker_texts(), shown + 2);
+    EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR"}));
+}
+
 TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Drill at ten", "["));
     const int64_t client = dlg_->own_window_handle();
