@@ -1,4 +1,6 @@
 #include "tests/engine/engine_fixture.h"
+
+#include <poll.h>
 #include "tests/support/eventually.h"
 
 #include "engine/banner_init.h"
@@ -86,6 +88,12 @@ RefusingPort::RefusingPort() {
 
 void RefusingPort::start_listening() {
     if (fd_ >= 0) listen(fd_, 8);
+}
+
+int RefusingPort::accept_connection(int wait_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (fd_ < 0 || poll(&p, 1, wait_ms) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 RefusingPort::~RefusingPort() {

@@ -6,6 +6,9 @@
 // server): waits are for recorded events against generous deadlines.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -250,6 +253,25 @@ TEST_F(Road, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
         testsupport::eventually([] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
     EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT", 2, 200)) << server_.log();
     EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
+
+    // The reopened sign takes the next command: a run sequence sent to it
+    // by its id reaches the terminal server's line as one frame. (The sync
+    // the reopen asked for rebuilds the device, which connects afresh: every
+    // connection that comes in is read.)
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
+          "--set", "dwc_sequence=ABC"});
+    std::vector<int> lines;
+    std::string received;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        if (const int fd = terminal_server.accept_connection(0); fd >= 0) lines.push_back(fd);
+        for (int fd : lines) {
+            char buf[512];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) received.append(buf, size_t(n));
+        }
+        return received.find("E.SLABC") != std::string::npos;
+    })) << received;
+    for (int fd : lines) close(fd);
 }
 
 }  // namespace
