@@ -1,19 +1,11 @@
 // Stand-ins for routines of other modules until they land.
 #include "database/pending_h10.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "foundation/strings.h"
-
-// Voice-message table module.
-char* voice_format_message_file(char* output, const char* directory, const char* folder,
-                                const char* name, long number, const char* extension) {
-    std::snprintf(output, 260, "%s/%s/%s.%ld%s", directory, folder, name, number, extension);
-    return output;
-}
 
 // Link table module.
 int link_table_in_use() {

@@ -1,10 +1,6 @@
 // Temporary declarations of routines other modules provide (see pending_h10.cpp).
 #pragma once
 
-// Voice-message table: the path "%s/%s/%s.%ld%s" into output (at least 260 bytes).
-char* voice_format_message_file(char* output, const char* directory, const char* folder,
-                                const char* name, long number, const char* extension);
-
 // Link table: 1 while the link table is in use (stand-in: never).
 int link_table_in_use();
 // Link table: 1 for a PIN that names a link user (a leading "_", no "_GPA").

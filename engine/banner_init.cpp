@@ -12,15 +12,18 @@
 #include "database/tables/archive.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
+#include "database/tables/event.h"
 #include "database/tables/gsch.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
+#include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/list.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_list_build.h"
@@ -48,7 +51,10 @@ const TableOps k_tables[] = {
     {"system parameters", db_syspa_init, db_syspa_close},
     {"graphs", db_graph_init, db_graph_close},
     {"staff", db_staff_init, db_staff_close},
+    {"voice messages", db_voice_init, db_voice_close},
     {"distribution", db_dist_init, db_dist_close},
+    {"events", db_event_init, db_event_close},
+    {"inputs", db_input_init, db_input_close},
     {"connections", db_conn_init, db_conn_close},
     {"lists", db_list_init, db_list_close},
     {"group schedules", db_gsch_init, db_gsch_close},
@@ -65,8 +71,8 @@ const TableOps k_tables[] = {
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
 // Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0,  7,  9,  10, 12, 8, 11, 5, 14,
-                                             15, 16, 13, 3,  6,  2, 1,  4};
+constexpr int k_open_order[k_table_count] = {0,  10, 12, 13, 15, 11, 14, 8, 17, 18,
+                                             19, 16, 3,  4,  9,  2,  1,  7, 6,  5};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;
@@ -243,9 +249,10 @@ int banner_init(int, int, long sync_record, int) {
 
 void board_init() {
     ++g_hooks->board_inits;
-    // Deleting the timer events, stopping the schedule and launch messages and
-    // showing the active messages again need the event table and the message
-    // display, which are not part of this build.
+    // The engine's timer events of the last run go. Stopping the schedule and
+    // launch messages and showing the active messages again need the message
+    // display, which is not part of this build.
+    for (int kind : {12, 13, 14}) EventDeleteAllOfKind(kind);
     log_printf(3, 1, "", "board_init() find active messages and display");
     _bann* message = db_bann_record();
     if (!message) return;

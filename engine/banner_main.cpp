@@ -31,6 +31,7 @@
 #include "foundation/port_services.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
+#include "messages/list_rights.h"
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
@@ -339,6 +340,8 @@ void banner_register_port_services() {
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
+    // The table layer's step filters test rights with the message support.
+    messages_register_table_services();
     scrambler_register_system();
     system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {

@@ -152,6 +152,11 @@ struct _hardware {
     std::uint32_t kind;
     std::uint32_t extra_flag;
     std::int32_t sound_option;
+    std::int32_t pending_sound;  // sound code of the message being queued; 0 none
+    std::int32_t hour_offset;    // seconds added to the clock a sign is set to; 86400: none
+    char date_yymmdd[12];        // today's date as the sign routines last read it
+    char date_yyyymmdd[12];
+    std::uint8_t cleared_once;  // 0 after loading; the first clear configures the sign
     std::int32_t connection_state;
     std::int32_t connect_deadline;
     std::uint8_t group_member;

@@ -6,6 +6,7 @@
 
 #include "database/link/packet.h"
 #include "database/link/tio.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/announcements.h"
 #include "engine/device_list.h"
@@ -21,10 +22,10 @@ namespace {
 constexpr int kVoiceEvacuation = 143;  // "MMFIRE"
 constexpr int kTwoWayRadio = 140;      // "MMRADIO"
 
-// The local file of a stored sound name: the file of that name (the text
+// The local file of a bare sound name: the file of that name (the text
 // after its last "/" or "\") in the home directory, where the announcement
 // transfer puts it. Negative for a name that is not a plain file name.
-int VoiceTranslateFileName(char* output, int size, const char* stored, int stored_size) {
+int home_sound_file(char* output, int size, const char* stored, int stored_size) {
     output[0] = '\0';
     std::string name(stored, strnlen(stored, size_t(stored_size)));
     while (!name.empty() && (name.back() == ' ' || name.back() == '\r' || name.back() == '\n'))
@@ -64,8 +65,17 @@ int banner_sound_command() {
     log_printf(3, 1, "", "Sound command for %s", w.dwc_msg_buffer);
 
     char local[200];
-    if (VoiceTranslateFileName(local, int(sizeof local), w.dwc_msg_buffer,
-                               int(sizeof w.dwc_msg_buffer)) < 0)
+    // A stored path names the recording folder ("record") and goes through the
+    // voice files' translation; a bare name is the file the transfer stored.
+    const bool stored_path =
+        std::strstr(std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 6000)).c_str(),
+                    "record") != nullptr;
+    const int translated = stored_path
+                               ? VoiceTranslateFileName(local, int(sizeof local), w.dwc_msg_buffer,
+                                                        int(sizeof w.dwc_msg_buffer))
+                               : home_sound_file(local, int(sizeof local), w.dwc_msg_buffer,
+                                                 int(sizeof w.dwc_msg_buffer));
+    if (translated < 0)
         log_printf(3, 1, "", "VoiceTranslateFileName() error for %s", w.dwc_msg_buffer);
     if (char* at = std::strstr(local, "record")) {
         const size_t rest = std::strlen(at);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "database/tables/bann.h"
+#include "database/tables/event.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
@@ -82,8 +83,9 @@ int banner_vlc_present() {
 }
 
 int BannerResetPhoneCalls() {
-    // The scheduled call events are not deleted and the calls not registered
-    // again: the event table is not part of this build.
+    // The scheduled call events go; the calls are not registered again here
+    // (the event adder takes its message and call from the current records).
+    for (int kind : {7, 8, 9}) EventDeleteAllOfKind(kind);
     if (!db_wtc_record()) return 0;
     int marked = 0;
     WtcKeyScope key(1);

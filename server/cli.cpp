@@ -19,6 +19,7 @@
 #include "server/server.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"
+#include "server/list_commands.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
     "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set dwc_KEY=VALUE]...\n"
+    "  list add --db FILE --kind N --name NAME [--owner ORG] [--class CODE] [--var-kind KIND]\n"
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
@@ -312,6 +314,7 @@ int tgserver_main(int argc, char** argv) {
         return 0;
     }
     if (command == "device" || command == "send") return tgserver_device_command(argc, argv);
+    if (command == "list") return tgserver_list_command(argc, argv);
     std::vector<std::string> known;
     if (command == "serve")
         known = {"db", "port", "listen", "idle-timeout", "hold-ms"};

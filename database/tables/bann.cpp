@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/pending_h10.h"
 #include "database/tables/archive.h"
 #include "database/tables/field_util.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/table_template.h"
+#include "database/tables/voice.h"
 #include "foundation/datetime.h"
 #include "platform/paths.h"
 

@@ -114,9 +114,22 @@ constexpr key_def kForwKeys[] = {
     {0, 4, {{0, 4}, {4, 12}, {16, 20}, {36, 12}}},
 };
 
-// List table: kind (4/1) and name (5/31); our choice.
+// List table (_list). Field offsets and widths: kind 4/1, name 5/31, key
+// text 170/16, value text 229/80, variable kind 309/20, owner 572/31, second
+// list 604/31. Each key holds the fields its look-ups fill:
+//  key 0: kind and name (the look-ups by kind and name)
+//  key 2: kind, key text, name (a user's list by PIN, dialling rules by node)
+//  key 4: kind, name, owner (rooms and owner-qualified lists)
+//  key 5: kind, name, value text (value-list entries)
+//  key 6: kind, variable kind, name (floor-plan groups, values of one kind)
+//  key 8: second list, name (the multi-audio sign lists naming a group)
 constexpr key_def kListKeys[] = {
     {0, 3, {{0, 4}, {4, 1}, {5, 31}}},
+    {2, 4, {{0, 4}, {4, 1}, {170, 16}, {5, 31}}},
+    {4, 4, {{0, 4}, {4, 1}, {5, 31}, {572, 31}}},
+    {5, 4, {{0, 4}, {4, 1}, {5, 31}, {229, 80}}},
+    {6, 4, {{0, 4}, {4, 1}, {309, 20}, {5, 31}}},
+    {8, 3, {{0, 4}, {604, 31}, {5, 31}}},
 };
 
 // Class table. Named: key 0 (code, kind 4/2, PIN 79/11), key 1 (code, kind,
@@ -155,9 +168,25 @@ constexpr key_def kDateKeys[] = {
     {5, 3, {{0, 4}, {52, 11}, {4, 2}}},
 };
 
-// Distribution table: kind 4/3, owner PIN 7/11, list name 18/31; our choice.
+// Distribution table (_dist). Field offsets and widths: kind 4/3, owner PIN
+// 7/11, list name 18/31, person PIN 80/11, last name 91/19, first name
+// 110/18, code 412/3.
+//  key 0: owner, list, names (an owner's records, deleted with the owner)
+//  key 2: kind, list (a list's entries)
+//  key 5: kind, list, then the person and the names: headers by name, and a
+//         list's person entries in PIN order (the member file's order)
+//  key 6: kind, owner, list (an owner's recent people)
+//  key 7: kind, list, person (one person entry)
+//  key 9: kind, person (a person's entries in every list)
+//  key 11: kind, person, code (coded entries)
 constexpr key_def kDistKeys[] = {
-    {0, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
+    {0, 5, {{0, 4}, {7, 11}, {18, 31}, {91, 19}, {110, 18}}},
+    {2, 3, {{0, 4}, {4, 3}, {18, 31}}},
+    {5, 6, {{0, 4}, {4, 3}, {18, 31}, {80, 11}, {91, 19}, {110, 18}}},
+    {6, 4, {{0, 4}, {4, 3}, {7, 11}, {18, 31}}},
+    {7, 4, {{0, 4}, {4, 3}, {18, 31}, {80, 11}}},
+    {9, 3, {{0, 4}, {4, 3}, {80, 11}}},
+    {11, 4, {{0, 4}, {4, 3}, {80, 11}, {412, 3}}},
 };
 
 // Queue table: one device's disk fifo, oldest first (device record 4/12,
@@ -190,6 +219,12 @@ constexpr key_def kGschKeys[] = {
 //  key 5: first name, then the last name it clears
 //  key 6: home phone, then the PIN it clears
 //  key 16: the list, then both names it clears
+// The orders of the distribution lists' sort kinds, by organisation 956/31,
+// department 194/16, class 132/4 and group 732/31, then the names: key 8
+// (organisation, department), 13 (organisation), 14 (organisation, class),
+// 17 (organisation, department, class). Keys 1 and 16 already order the
+// short name and the list membership, so the sort kinds "Org, Group, Last
+// name, First" and "Org, First name, Last name" take keys 19 and 20.
 constexpr key_def kStafKeys[] = {
     {0, 3, {{0, 4}, {42, 11}, {4, 11}}},
     {1, 2, {{0, 4}, {15, 11}}},
@@ -199,9 +234,58 @@ constexpr key_def kStafKeys[] = {
     {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
     {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
     {7, 2, {{0, 4}, {178, 16}}},
+    {8, 5, {{0, 4}, {956, 31}, {194, 16}, {53, 19}, {72, 18}}},
+    {13, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {14, 5, {{0, 4}, {956, 31}, {132, 4}, {53, 19}, {72, 18}}},
     {15, 2, {{0, 4}, {932, 21}}},
     {16, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
+    {17, 6, {{0, 4}, {956, 31}, {194, 16}, {132, 4}, {53, 19}, {72, 18}}},
     {18, 2, {{0, 4}, {360, 16}}},
+    {19, 5, {{0, 4}, {956, 31}, {732, 31}, {53, 19}, {72, 18}}},
+    {20, 4, {{0, 4}, {956, 31}, {72, 18}, {53, 19}}},
+};
+
+// Input table (_input). Every key starts with the system code; field offsets
+// and widths: device id 15/31, kind 46/3, time stamp 49/12, descending key
+// 61/12, id 73/9, location 96/31, label 127/31. The look-ups clear the field
+// that follows the ones they fill, so their find starts before every stored
+// value of it:
+//  key 0: kind and id, then the time stamp (oldest first)
+//  key 2: kind and id, then the descending key (newest first)
+//  key 4: kind, device id and id
+//  key 5: device id, then the id
+//  key 6: label, then the location text
+//  key 7: kind and device id, then the time stamp (oldest first)
+constexpr key_def kInptKeys[] = {
+    {0, 4, {{0, 4}, {46, 3}, {73, 9}, {49, 12}}},
+    {2, 4, {{0, 4}, {46, 3}, {73, 9}, {61, 12}}},
+    {4, 4, {{0, 4}, {46, 3}, {15, 31}, {73, 9}}},
+    {5, 3, {{0, 4}, {15, 31}, {73, 9}}},
+    {6, 3, {{0, 4}, {127, 31}, {96, 31}}},
+    {7, 4, {{0, 4}, {46, 3}, {15, 31}, {49, 12}}},
+};
+
+// Event table (_event). Field offsets and widths: due time 4/12, parent
+// 16/12, owner PIN 28/11, start time 50/12, kind 62/1, type 64/2, selector
+// 66/1, subject 68/12.
+//  key 0: kind and selector, then due time and parent (the next due first)
+//  key 1: type and parent
+//  key 3: type, owner PIN and subject, then the start time
+constexpr key_def kEvntKeys[] = {
+    {0, 5, {{0, 4}, {62, 1}, {66, 1}, {4, 12}, {16, 12}}},
+    {1, 3, {{0, 4}, {64, 2}, {16, 12}}},
+    {3, 5, {{0, 4}, {64, 2}, {28, 11}, {68, 12}, {50, 12}}},
+};
+
+// Voice-message table (_voice). Field offsets and widths: owner kind 4/1,
+// state 5/1, record kind 6/1, owner PIN 38/11, id 49/12, related record 73/12.
+//  key 0: owner PIN, owner kind and state, then the id
+//  key 4: owner PIN
+//  key 5: owner kind, record kind and related record, then the id
+constexpr key_def kVoicKeys[] = {
+    {0, 5, {{0, 4}, {38, 11}, {4, 1}, {5, 1}, {49, 12}}},
+    {4, 2, {{0, 4}, {38, 11}}},
+    {5, 5, {{0, 4}, {4, 1}, {6, 1}, {73, 12}, {49, 12}}},
 };
 
 #define CODE_ONLY kCodeOnly, 1
@@ -222,20 +306,20 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {11, "DATE", "DATEISAM", 468, KEYS(kDateKeys)},
     {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
     {13, "SESS", "SESSISAM", 488, CODE_ONLY},
-    {14, "INPT", "INPTISAM", 560, CODE_ONLY},
+    {14, "INPT", "INPTISAM", 560, KEYS(kInptKeys)},
     {15, "HIST", nullptr, 0, nullptr, 0},
     {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
     {17, "STAT", nullptr, 0, nullptr, 0},
     {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
     {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
     {20, "STST", "STSTISAM", 944, CODE_ONLY},
-    {21, "VOIC", "VOICISAM", 1384, CODE_ONLY},
+    {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
     {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},
     {24, "FIFO", "FIFOISAM", 768, KEYS(kFifoKeys)},
     {25, "FORW", "FORWISAM", 436, KEYS(kForwKeys)},
     {26, "GSCH", "GSCHISAM", 172, KEYS(kGschKeys)},
-    {27, "EVNT", "EVNTISAM", 288, CODE_ONLY},
+    {27, "EVNT", "EVNTISAM", 288, KEYS(kEvntKeys)},
     {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
     {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
     {30, "SORT", "SORTISAM", 1028, CODE_ONLY},

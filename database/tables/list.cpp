@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/pending_h10.h"
 #include "database/tables/field_util.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/table_template.h"
+#include "database/tables/voice.h"
 #include "platform/paths.h"
 
 int list_filter_off = 0;
@@ -79,6 +79,8 @@ _list* db_list_record() {
     return L();
 }
 int db_list_init() {
+    // A rights test cut short cannot leave the filter off for the next user.
+    list_filter_off = 0;
     return list::init();
 }
 int db_list_close() {
@@ -146,6 +148,13 @@ int db_list_delete() {
         }
     }
     return list::del();
+}
+
+int db_list_getkey() {
+    return list::getkey();
+}
+int db_list_lookup_possible() {
+    return list::lookup_possible() ? 1 : 0;
 }
 
 int db_list_skip_hidden(int command, int result) {

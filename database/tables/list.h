@@ -29,6 +29,10 @@ int db_list_next_raw();
 int db_list_delete();
 int db_list_write();
 int db_list_skip_hidden(int command, int result);
+// The selected key, for look-ups that select it again on their way out.
+int db_list_getkey();
+// 1 when the record a find reaches can be compared (not over the text link).
+int db_list_lookup_possible();
 
 int db_class_init();
 int db_class_close();

@@ -14,7 +14,8 @@ struct _list {
     char dls_changed_dtsec[12];
     char dls_text_90[80];
     char dls_key16[16];  // site name of kind 12 lists
-    uint8_t reserved_186[3];
+    uint8_t dls_opt_186;  // dial-as-is flag of a dialling rule
+    uint8_t reserved_187[2];
     uint8_t dls_opt_189[3];  // 189: 14 when created
     uint8_t reserved_192[1];
     char dls_class[4];  // user class code
@@ -35,7 +36,9 @@ struct _list {
     uint8_t dls_opt_524[2];
     uint8_t reserved_526[1];
     uint8_t dls_opt_527;
-    uint8_t reserved_528[43];
+    uint8_t reserved_528[11];
+    uint8_t dls_opt_539;       // allowed flag of a dialling rule
+    char dls_group_text[31];  // group text of kinds 23 and 24
     uint8_t dls_opt_571;
     char dls_owner[31];  // owner (third argument of the user check)
     uint8_t reserved_603[1];
@@ -53,6 +56,7 @@ static_assert(offsetof(_list, dls_name2) == 36);
 static_assert(offsetof(_list, dls_changed_dtsec) == 78);
 static_assert(offsetof(_list, dls_text_90) == 90);
 static_assert(offsetof(_list, dls_key16) == 170);
+static_assert(offsetof(_list, dls_opt_186) == 186);
 static_assert(offsetof(_list, dls_opt_189) == 189);
 static_assert(offsetof(_list, dls_class) == 193);
 static_assert(offsetof(_list, dls_pin) == 197);
@@ -68,6 +72,8 @@ static_assert(offsetof(_list, dls_opt_502) == 502);
 static_assert(offsetof(_list, dls_scope) == 503);
 static_assert(offsetof(_list, dls_opt_524) == 524);
 static_assert(offsetof(_list, dls_opt_527) == 527);
+static_assert(offsetof(_list, dls_opt_539) == 539);
+static_assert(offsetof(_list, dls_group_text) == 540);
 static_assert(offsetof(_list, dls_opt_571) == 571);
 static_assert(offsetof(_list, dls_owner) == 572);
 static_assert(offsetof(_list, dls_list2) == 604);

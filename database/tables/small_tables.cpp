@@ -113,6 +113,12 @@ int db_dist_next_raw() {
 int db_dist_start_raw() {
     return dist::start_raw();
 }
+int db_dist_getkey() {
+    return dist::getkey();
+}
+int db_dist_lookup_possible() {
+    return dist::lookup_possible() ? 1 : 0;
+}
 
 int db_fifo_add() {
     return fifo::add();
@@ -165,6 +171,12 @@ void graph_pairs_add(const char* text, const char* graphic_name) {
 
 int graph_pairs_present() {
     return g_pairs[0].text[0] ? 1 : 0;
+}
+
+void graph_pair_get(int index, const char** text, const char** graphic_name) {
+    const bool valid = index >= 0 && index < 2;
+    if (text) *text = valid ? g_pairs[index].text : "";
+    if (graphic_name) *graphic_name = valid ? g_pairs[index].name : "";
 }
 
 int is_yes_char(int character) {

@@ -11,6 +11,7 @@
 namespace {
 
 int g_batch = 0;
+int g_current_pin_index = 0;
 std::int32_t g_sysadmin_value = STAFF_SYSADMIN_DEFAULT;
 char g_record_area[STAFF_WORK_AREA_SIZE];
 char g_work_area[STAFF_WORK_AREA_SIZE];
@@ -109,6 +110,20 @@ int db_staff_step_filtered(int command, int result) {
     while (result > 0 && !g_batch && table_list_user_may_use(kRightsUserRecord, "", "") == 0)
         result = command == KCMD_PREV ? staff::prev() : staff::next();
     return result;
+}
+
+int db_staff_getkey() {
+    return staff::getkey();
+}
+int db_staff_lookup_possible() {
+    return staff::lookup_possible() ? 1 : 0;
+}
+
+void staff_set_current_pin_index(int flag) {
+    g_current_pin_index = flag;
+}
+int staff_current_pin_index() {
+    return g_current_pin_index;
 }
 
 void staff_set_batch_mode() {

@@ -37,6 +37,16 @@ int db_staff_start_raw();
 // unless batch mode is on; answers the last result.
 int db_staff_step_filtered(int command, int result);
 
+// The selected key, and 1 when a find's record can be compared (not over
+// the text link): for walks of other modules over the staff table.
+int db_staff_getkey();
+int db_staff_lookup_possible();
+
+// The current-PIN index that the distribution and message code mark (1) and
+// clear (0) around their walks; stored only.
+void staff_set_current_pin_index(int flag);
+int staff_current_pin_index();
+
 // Batch mode switches the rights filter off.
 void staff_set_batch_mode();
 void staff_clear_batch_mode();

@@ -18,7 +18,9 @@ struct _forw {
     uint8_t reserved_207[21];
     char dfw_label[24];  // stream label (tag of the sent message)
     char dfw_kind[20];   // variable kind
-    uint8_t reserved_272[164];
+    uint8_t dfw_settings[4];     // first to fourth setting of the variable
+    int32_t dfw_setting_value;  // its fifth setting
+    uint8_t reserved_280[156];
 };
 static_assert(sizeof(_forw) == 436);
 static_assert(offsetof(_forw, res_id) == 0);
@@ -30,6 +32,8 @@ static_assert(offsetof(_forw, dfw_pin) == 195);
 static_assert(offsetof(_forw, dfw_countdown) == 206);
 static_assert(offsetof(_forw, dfw_label) == 228);
 static_assert(offsetof(_forw, dfw_kind) == 252);
+static_assert(offsetof(_forw, dfw_settings) == 272);
+static_assert(offsetof(_forw, dfw_setting_value) == 276);
 
 struct _bvar {
     char res_id[4];       // system code

@@ -1,11 +1,17 @@
 #include "database/tables/table_services.h"
 
+#include "foundation/strings.h"
+
 namespace {
 table_services g_services{};
 }
 
 void db_register_table_services(const table_services* services) {
     g_services = services ? *services : table_services{};
+}
+
+table_services db_table_services() {
+    return g_services;
 }
 
 int table_list_user_may_use(int kind_or_right, const char* name, const char* owner) {
@@ -41,4 +47,33 @@ int table_distribution_resolve_class_list(const char* class_code, const char* li
     return g_services.distribution_resolve_class_list
                ? g_services.distribution_resolve_class_list(class_code, list_name, output)
                : 0;
+}
+
+void table_person_name_join(char* output, int size, const char* first, const char* last) {
+    if (g_services.person_name_join) return g_services.person_name_join(output, size, first, last);
+    if (!output || size < 1) return;
+    string_copy_max(output, first ? first : "", size);
+    string_append_max(output, " ", size);
+    string_append_max(output, last ? last : "", size);
+    string_trim_blanks(output);
+}
+
+void table_voice_set_gender(const char* gender) {
+    if (g_services.voice_set_gender) g_services.voice_set_gender(gender);
+}
+
+int table_voice_get_gender() {
+    return g_services.voice_get_gender ? g_services.voice_get_gender() : 0;
+}
+
+const char* table_voice_get_language() {
+    return g_services.voice_get_language ? g_services.voice_get_language() : "english";
+}
+
+int table_voice_get_rate() {
+    return g_services.voice_get_rate ? g_services.voice_get_rate() : 0;
+}
+
+long table_find_media_record(long message_record, const char* name) {
+    return g_services.find_media_record ? g_services.find_media_record(message_record, name) : 0;
 }

@@ -23,10 +23,26 @@ struct table_services {
     // (default 0, not resolved).
     int (*distribution_resolve_class_list)(const char* class_code, const char* list_name,
                                            char* output);
+    // PersonNameJoin: first and last name joined by one blank, trailing blanks
+    // removed, into output (default: that join, done here).
+    void (*person_name_join)(char* output, int size, const char* first, const char* last);
+    // The text-to-speech voice of the voice selection: VoiceSetGender (default:
+    // nothing), VoiceGetGender (default 0), VoiceGetLanguage (default
+    // "english"), VoiceGetRate (default 0).
+    void (*voice_set_gender)(const char* gender);
+    int (*voice_get_gender)();
+    const char* (*voice_get_language)();
+    int (*voice_get_rate)();
+    // BannerFindMediaRecord: the record number of the media-text voice record
+    // of a message record and name, left current (default 0, none).
+    long (*find_media_record)(long message_record, const char* name);
 };
 
 // Registers the services; null, or a null entry, restores the default.
 void db_register_table_services(const table_services* services);
+// The services as registered now, so a module can change its own entries
+// and keep the others'.
+table_services db_table_services();
 
 // Calls through the registered services.
 int table_list_user_may_use(int kind_or_right, const char* name, const char* owner);
@@ -37,3 +53,9 @@ int table_command_list_operation_kind(const char* code);
 void* table_message_option_block();
 int table_distribution_resolve_class_list(const char* class_code, const char* list_name,
                                           char* output);
+void table_person_name_join(char* output, int size, const char* first, const char* last);
+void table_voice_set_gender(const char* gender);
+int table_voice_get_gender();
+const char* table_voice_get_language();
+int table_voice_get_rate();
+long table_find_media_record(long message_record, const char* name);

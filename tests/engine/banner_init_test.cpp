@@ -1,6 +1,6 @@
 // The engine's table opening at start-up, over a live link to a scripted
 // server: it succeeds, and a failure is told apart by its cause; on the local
-// engine the staff table opens from its configuration key.
+// engine each table with a key of its own opens from it.
 #include "engine/banner_init.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,11 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/link/link_state.h"
 #include "database/link/tio.h"
+#include "database/tables/event.h"
+#include "database/tables/input.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
+#include "database/tables/voice.h"
 #include "engine/hardware_list.h"
 #include "tests/link/table_link_fixture.h"
 
@@ -81,34 +84,59 @@ TEST(BannerInitLocal, TableThatCannotBeOpenedEndsWithExitCodeOne) {
     banner_start_hooks_reset();
 }
 
-// The staff table opens from its own configuration key, fifteenth of the
-// open list (after the group schedules); without the key the engine cannot
-// start. The other tables are passed by: the archives need an archive number.
-TEST(BannerInitLocal, StaffTableOpensFromItsConfigurationKey) {
-    for (const bool with_staff : {true, false}) {
-        SCOPED_TRACE(with_staff);
-        testsupport::TempRoot root;
-        root.write("home/tollgar/tollgar.cfg",
-                   with_staff ? "STAFISAM /home/tollgar/database/stafisam\n" : "HARDISAM x\n");
-        config_reset_home();
-        isam_sqlite_set_path(root.file("tables.db").c_str());
-        banner_start_hooks_reset();
-        g_exit_code = -1;
-        banner_start_hooks().exit_process = [](int code) { g_exit_code = code; };
-        banner_start_hooks().database_node_start = [] {};
-        banner_start_hooks().open_table = [](int position) {
-            return position == 14 ? db_staff_init() : 0;
-        };
-        talvik_link_mode = 0;
-        tio_link_failed_flag = 0;
-        const int rc = banner_init(0, 0, 0, 0);
-        EXPECT_EQ(rc == 0, with_staff);
-        EXPECT_EQ(g_exit_code, with_staff ? -1 : 1);
-        EXPECT_EQ(db_staff_record() != nullptr, with_staff);
-        banner_close_databases();
-        EXPECT_EQ(db_staff_record(), nullptr);
-        banner_free_hardware();
-        banner_start_hooks_reset();
+// Each of these tables opens from its own configuration key at its place in
+// the open list (the staff table sixteenth, after the group schedules; the
+// voice messages thirteenth, after the fifo; the inputs and then the events
+// last); without the key the engine cannot start, with it the table opens
+// and banner_close_databases closes it. The other tables are passed by: the
+// archives need an archive number.
+struct OwnKeyTable {
+    const char* config;
+    int position;
+    int (*init)();
+    bool (*open)();
+};
+int g_position = -1;
+int (*g_init)() = nullptr;
+const OwnKeyTable kOwnKeyTables[] = {
+    {"STAFISAM /home/tollgar/database/stafisam\n", 15, db_staff_init,
+     [] { return db_staff_record() != nullptr; }},
+    {"VOICISAM /home/tollgar/database/voicisam\n", 12, db_voice_init,
+     [] { return db_voice_record() != nullptr; }},
+    {"INPTISAM /home/tollgar/database/inptisam\n", 18, db_input_init,
+     [] { return db_input_record() != nullptr; }},
+    {"EVNTISAM /home/tollgar/database/evntisam\n", 19, db_event_init,
+     [] { return db_event_record() != nullptr; }},
+};
+
+TEST(BannerInitLocal, TablesOpenFromTheirConfigurationKeys) {
+    for (const OwnKeyTable& t : kOwnKeyTables) {
+        for (const bool with_key : {true, false}) {
+            SCOPED_TRACE(std::string(t.config) + (with_key ? " given" : " missing"));
+            testsupport::TempRoot root;
+            root.write("home/tollgar/tollgar.cfg", with_key ? t.config : "HARDISAM x\n");
+            config_reset_home();
+            isam_sqlite_set_path(root.file("tables.db").c_str());
+            banner_start_hooks_reset();
+            g_exit_code = -1;
+            g_position = t.position;
+            g_init = t.init;
+            banner_start_hooks().exit_process = [](int code) { g_exit_code = code; };
+            banner_start_hooks().database_node_start = [] {};
+            banner_start_hooks().open_table = [](int position) {
+                return position == g_position ? g_init() : 0;
+            };
+            talvik_link_mode = 0;
+            tio_link_failed_flag = 0;
+            const int rc = banner_init(0, 0, 0, 0);
+            EXPECT_EQ(rc == 0, with_key);
+            EXPECT_EQ(g_exit_code, with_key ? -1 : 1);
+            EXPECT_EQ(t.open(), with_key);
+            banner_close_databases();
+            EXPECT_FALSE(t.open());
+            banner_free_hardware();
+            banner_start_hooks_reset();
+        }
     }
 }
 

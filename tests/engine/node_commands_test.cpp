@@ -16,6 +16,7 @@
 #include "engine/announcements.h"
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_codes.h"
 #include "engine/sound_queue.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/banner_events.h"
@@ -149,8 +150,8 @@ TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
     device_->slot_count = 26;  // the letter after the last slot is '['
     banner_trim_sequence(device_, sequence);
     EXPECT_STREQ(sequence, "ABABC");
-    EXPECT_EQ(BannerColorLookup(1, 65280, 255), 65280);
-    EXPECT_EQ(BannerColorLookup(1, 12345, 255), 255);
+    EXPECT_EQ(BannerColorValue(1, 65280, 255), 65280);
+    EXPECT_EQ(BannerColorValue(1, 12345, 255), 255);
 }
 
 TEST_F(VirtualDevice, MessageNumbersAreHandedOutAndFreed) {

@@ -289,6 +289,18 @@ TEST_F(SoundCommand, NamesAreTakenAsTheirFileInTheHomeDirectory) {
     EXPECT_EQ(sound_queue[0].file_name[0], '\0');
 }
 
+// A stored recording path goes through the voice files' translation (its
+// text from "record" on, under home) and then loses "record/": the file the
+// transfer stored in the home folder.
+TEST_F(SoundCommand, AStoredRecordingPathIsItsFileOfTheHomeFolder) {
+    ws("/home/tollgar/record/lf.12.34.wav", 1);
+    EXPECT_EQ(std::string(sound_queue[0].file_name), home("lf.12.34.wav"));
+    BannerClearSoundQueue();
+    ws("/home/tollgar/record/../../etc/passwd", 1);
+    EXPECT_TRUE(logged("VoiceTranslateFileName() error for /home/tollgar/record/../../etc/passwd"));
+    EXPECT_FALSE(sound_queue_playing());
+}
+
 TEST_F(SoundCommand, OverTheLinkTheFileFollowsReady) {
     ScriptedPeer peer;
     peer.handshake().read_message().send_raw(

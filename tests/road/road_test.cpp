@@ -274,4 +274,26 @@ TEST_F(Road, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
     for (int fd : lines) close(fd);
 }
 
+// A "VB" text frame built once with address "00" reaches the node's Alpha
+// sign with the sign's own address in its head.
+TEST_F(Road, AnAlphaTextFrameArrivesWithTheSignsAddress) {
+    testsupport::PtyPair line;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+    testsupport::FakeAlphaSign alpha(line);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "ALPHA215C ", "--set",
+          "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=x1C", "--set", "dhc_deviceid=LOBBY"});
+    start_engine();
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
+          "\x01Z00\x02"
+          "AAFIRE DRILL AT NOON\x04",
+          "--set", "dwc_message_type=4"});
+    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("FIRE DRILL").empty(); }))
+        << server_.log();
+    EXPECT_EQ(alpha.frames_with("FIRE DRILL")[0].text,
+              "Z1C\x02"
+              "AAFIRE DRILL AT NOON");
+}
+
 }  // namespace

@@ -21,8 +21,11 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/event.h"
 #include "database/tables/hard.h"
+#include "database/tables/input.h"
 #include "database/tables/syspa.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -395,6 +398,28 @@ TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ServerModes, ::testing::Values(0, 1, 2));
+
+// The input, event and voice-message tables are answered with a result and
+// a currency, and the link stays up.
+TEST_F(Server, InputEventAndVoiceTablesAreAnswered) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "50"}));
+    talvik_compression = 2;
+    connect(server.port());
+    open_tables();
+    ASSERT_EQ(db_input_init(), 0);
+    ASSERT_EQ(db_event_init(), 0);
+    ASSERT_EQ(db_voice_init(), 0);
+    EXPECT_GE(db_input_find(), 0);
+    EXPECT_GE(db_input_event_add("DEV1", "80", "L", "T"), 0);
+    EXPECT_EQ(EventLocatorAdd(3), 0);
+    EXPECT_GE(db_voice_start(), 0);
+    EXPECT_EQ(tio_link_failed(), 0);
+    db_voice_close();
+    db_event_close();
+    db_input_close();
+}
 
 // A raw TCP client for the misbehaving ones.
 int raw_connect(int port) {

@@ -1,0 +1,172 @@
+// Tests of the distribution member files: the lines of both passes byte for
+// byte and in order, excluded and deactivated people, a list without header,
+// an empty list, the sender's criteria, the query form, a company's file and
+// a list name that cannot name a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "database/tables/syspa.h"
+#include "foundation/company.h"
+#include "messages/distribution_file.h"
+#include "tests/messages/lists_fixture.h"
+
+namespace {
+
+using listtest::ListsTest;
+using listtest::logged;
+using listtest::user_seed;
+
+class MemberFileTest : public ListsTest {
+  protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        listtest::make_dir("home/tollgar/record/Users/ACME");
+        //        PIN     last      first   class  org     dept      group
+        add_user({"P4", "YOUNG", "YAN", "CL1", "ACME", "SALES", "RED"});
+        add_user({"P2", "ADAMS", "ANN", "CL2", "ACME", "SALES", "RED"});
+        add_user({"P3", "MILLER", "MAX", "CL1", "ACME", "SUPPORT", "RED"});
+        add_user({"P1", "BAKER", "BEN", "CL1", "ACME", "SALES", "BLUE"});
+        add_user({"P5", "ZANE", "ZED", "CL1", "BETA", "SALES", "RED"});
+        add_user({"P6", "CROSS", "CY", "CL1", "ACME", "SALES", "RED", "", 1});  // deactivated
+    }
+    void TearDown() override {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(
+                 dbtest::root().file("home/tollgar/record/Users")))
+            if (e.is_regular_file()) std::filesystem::remove(e.path());
+        ListsTest::TearDown();
+    }
+    // Rebuilds the member file of the list and answers its content ("-" for
+    // no file).
+    static std::string build(const char* list) {
+        listtest::fill(db_dist_record()->dds_list, list);
+        EXPECT_EQ(distribution_build_file_list(nullptr, 0), 0);
+        return content(list);
+    }
+    static std::string path_of(const char* list) {
+        char padded[31];
+        string_copy_pad(padded, list, sizeof padded);
+        return "home/tollgar/record/Users/distr" + std::string(TimeShareGetDotName()) + "." +
+               padded + ".txt";
+    }
+    static std::string content(const char* list) {
+        if (!std::filesystem::exists(dbtest::root().file(path_of(list)))) return "-";
+        return dbtest::root().read(path_of(list));
+    }
+};
+
+std::string lines(std::initializer_list<const char*> pins) {
+    std::string out;
+    for (const char* p : pins) {
+        char padded[11];
+        string_copy_pad(padded, p, sizeof padded);
+        out += std::string(padded) + "\n";
+    }
+    return out;
+}
+
+TEST_F(MemberFileTest, AdditionalPeopleOnly) {
+    add_header({"EIGHT", 8, "ACME", "SALES"});
+    add_person("EIGHT", "P5", DIST_STATE_INCLUDED);
+    add_person("EIGHT", "P3", DIST_STATE_INCLUDED);
+    add_person("EIGHT", "P1", DIST_STATE_EXCLUDED);
+    EXPECT_EQ(build("EIGHT"), lines({"P3", "P5"}));
+}
+
+TEST_F(MemberFileTest, LogicalMembersInKeyOrderThenIncludedPeople) {
+    add_header({"SALES TEAM", 2, "ACME", "SALES"});
+    add_person("SALES TEAM", "P5", DIST_STATE_INCLUDED);  // from another organisation
+    add_person("SALES TEAM", "P4", DIST_STATE_INCLUDED);  // also a logical member
+    add_person("SALES TEAM", "P1", DIST_STATE_EXCLUDED);  // a logical member left out
+    // Logical: ADAMS (P2), BAKER (P1, excluded), CROSS (P6, deactivated),
+    // YOUNG (P4, written by the explicit pass); then P4 and P5 in PIN order.
+    EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P4", "P5"}));
+    EXPECT_TRUE(logged("SKIP LST logical as in additional to LST PIN=P4"));
+    EXPECT_TRUE(logged("SKIP LST deactivated user in a LST PIN=P6"));
+    EXPECT_FALSE(std::filesystem::exists(dbtest::root().file(path_of("SALES TEAM") + ".tmp")));
+}
+
+TEST_F(MemberFileTest, SortKindsPickTheirRun) {
+    const struct {
+        listtest::header_seed header;
+        std::string want;
+    } cases[] = {
+        {{"ALL BY LAST", 0}, lines({"P2", "P1", "P3", "P4", "P5"})},
+        {{"ALL BY FIRST", 1}, lines({"P2", "P1", "P3", "P4", "P5"})},  // ANN BEN MAX YAN ZED
+        {{"ORG", 3, "ACME"}, lines({"P2", "P1", "P3", "P4"})},
+        {{"ORG LEVEL", 4, "ACME", "", "CL2"}, lines({"P2"})},
+        {{"ORG GROUP", 5, "ACME", "", "", "RED"}, lines({"P2", "P3", "P4"})},
+        {{"ORG FIRST", 6, "ACME"}, lines({"P2", "P1", "P3", "P4"})},
+        {{"ORG DEPT LEVEL", 7, "ACME", "SALES", "CL1"}, lines({"P1", "P4"})},
+        {{"NO GROUP", 5, "ACME"}, "-"},
+    };
+    for (const auto& c : cases) {
+        add_header(c.header);
+        EXPECT_EQ(build(c.header.list), c.want) << c.header.list;
+    }
+}
+
+TEST_F(MemberFileTest, DeactivatedUsersStayWhenTheSystemKeepsThem) {
+    add_header({"SALES", 2, "ACME", "SALES"});
+    add_person("SALES", "P6", DIST_STATE_INCLUDED);
+    EXPECT_EQ(build("SALES"), lines({"P2", "P1", "P4"}));
+    EXPECT_TRUE(logged("SKIP LST deactivated user in a LST PIN=P6"));
+    db_syspa_record()->deactivated_stay_in_lists = 'Y';
+    EXPECT_EQ(build("SALES"), lines({"P2", "P1", "P4", "P6"}));
+}
+
+TEST_F(MemberFileTest, ListWithoutHeaderAndEmptyList) {
+    add_person("HEADLESS", "P3", DIST_STATE_INCLUDED);
+    add_person("HEADLESS", "GHOST", DIST_STATE_INCLUDED);
+    add_person("HEADLESS", "P2", 0);
+    EXPECT_EQ(build("HEADLESS"), lines({"P2", "P3"}));
+    EXPECT_TRUE(logged("distribution_build_file_list() pin GHOST      not found."));
+
+    add_header({"EMPTY", 8});
+    dbtest::root().write(path_of("EMPTY"), "OLD       \n");
+    EXPECT_EQ(build("EMPTY"), "-");  // the old file is gone
+    EXPECT_TRUE(logged("distribution_build_file_list() list empty for EMPTY"));
+}
+
+TEST_F(MemberFileTest, SenderCriteriaComeFromTheLaunchingUser) {
+    add_header({"MY ORG", 3, "#sender_org"});
+    add_message({"DIR", "ZX", "MSG"});
+    listtest::fill(db_bann_record()->dbn_launched_by, "P5");
+    EXPECT_EQ(build("MY ORG"), lines({"P5"}));
+    listtest::fill(db_bann_record()->dbn_launched_by, "P3");
+    EXPECT_EQ(build("MY ORG"), lines({"P2", "P1", "P3", "P4"}));
+    listtest::fill(db_bann_record()->dbn_launched_by, "NOBODY");
+    EXPECT_EQ(build("MY ORG"), "-");
+}
+
+TEST_F(MemberFileTest, QueryFormAndCompanyFile) {
+    add_header({"EIGHT", 8});
+    add_person("EIGHT", "P1", DIST_STATE_INCLUDED);
+    listtest::fill(db_dist_record()->dds_list, "EIGHT");
+    char path[200];
+    EXPECT_EQ(distribution_build_file_list(path, sizeof path), -1);  // never built
+    EXPECT_EQ(std::string(path), "/" + path_of("EIGHT"));
+    EXPECT_EQ(build("EIGHT"), lines({"P1"}));
+    listtest::fill(db_dist_record()->dds_list, "EIGHT");
+    EXPECT_EQ(distribution_build_file_list(path, sizeof path), 11);
+    char small[10];
+    distribution_build_file_list(small, sizeof small);
+    EXPECT_STREQ(small, "/home/tol");
+
+    TimeShareSetName("ACME");
+    EXPECT_EQ(build("EIGHT"), lines({"P1"}));
+    EXPECT_NE(path_of("EIGHT").find("distr.ACME.EIGHT"), std::string::npos);
+}
+
+TEST_F(MemberFileTest, ANameThatCannotNameAFileWritesNothing) {
+    add_header({"../../../etc/passwd", 0});
+    listtest::fill(db_dist_record()->dds_list, "../../../etc/passwd");
+    EXPECT_EQ(distribution_build_file_list(nullptr, 0), -1);
+    EXPECT_TRUE(logged("no member file for list"));
+    char path[200];
+    EXPECT_EQ(distribution_build_file_list(path, sizeof path), -1);
+}
+
+}  // namespace
