@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/banner_thread.h"
 #include "engine/device_status.h"
+#include "foundation/banner_events.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
@@ -276,6 +278,50 @@ TEST_F(DeviceReply, WaitUpToReadsABinaryReplyOfNBytes) {
         EXPECT_EQ(HardwareWaitUpTo(pair_[0], buffer, 8, 0, 2), 0);
     }
     EXPECT_EQ(HardwareWaitUpTo(-1, buffer, 8, 0, 2), 0);
+}
+
+// A Stop while the banner thread waits for a silent device ends the thread
+// at once, inside the wait.
+class ReplyStop : public enginetest::EngineTest {
+  protected:
+    void TearDown() override {
+        if (BannerThreadExists()) {
+            platform::clock_advance_ms(30'000);
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        }
+        EngineTest::TearDown();
+    }
+};
+
+std::atomic<int> g_socket{-1};
+std::atomic<int> g_waits_done{0};
+
+TEST_F(ReplyStop, AStopEndsTheBannerThreadInsideTheWait) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    g_socket = pair[0];
+    g_waits_done = 0;
+    banner_set_thread_main_for_tests([](int, const char* const*) {
+        char buffer[16];
+        HardwareWaitFor(g_socket, nullptr, "OK", nullptr, nullptr, buffer, 16, 30);
+        ++g_waits_done;  // a wait that returned: the stop was missed
+        return 0;
+    });
+    const char* entries[] = {"-nodebug"};
+    ASSERT_EQ(CreateBannerThread(1, entries), 1);
+    ASSERT_EQ(ResumeBannerThread(), 1);
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    std::atomic<int> stopped{-1};
+    std::thread stopper(
+        [&] { stopped = RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr); });
+    const bool ended = testsupport::eventually([&] { return stopped.load() != -1; });
+    if (!ended) platform::clock_advance_ms(60'000);
+    stopper.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(g_waits_done, 0);
+    ::close(pair[0]);
+    ::close(pair[1]);
 }
 
 }  // namespace
