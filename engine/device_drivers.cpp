@@ -75,6 +75,9 @@ DeviceDrivers defaults() {
     d.find_gstreamer = no_player;
     d.find_mplayer = no_player;
     d.find_electron_kiosk = no_player;
+    d.find_windows_media_player = no_player;
+    d.find_vnc_viewer = no_player;
+    d.find_powerpoint_viewer = no_player;
     d.write_device_state = no_state;
     d.device_status_publish = no_publish;
     return d;
@@ -118,6 +121,9 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.find_gstreamer, d.find_gstreamer);
     take(g_drivers.find_mplayer, d.find_mplayer);
     take(g_drivers.find_electron_kiosk, d.find_electron_kiosk);
+    take(g_drivers.find_windows_media_player, d.find_windows_media_player);
+    take(g_drivers.find_vnc_viewer, d.find_vnc_viewer);
+    take(g_drivers.find_powerpoint_viewer, d.find_powerpoint_viewer);
     take(g_drivers.write_device_state, d.write_device_state);
     take(g_drivers.device_status_publish, d.device_status_publish);
 }

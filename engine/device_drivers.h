@@ -61,6 +61,11 @@ struct DeviceDrivers {
     int (*find_gstreamer)();
     int (*find_mplayer)();
     int (*find_electron_kiosk)();
+    // The fallback player and the two viewers: they set the node's fields
+    // and answer 0 (default: nothing set).
+    int (*find_windows_media_player)();
+    int (*find_vnc_viewer)();
+    int (*find_powerpoint_viewer)();
     // The device state and status files of the current hardware record
     // (default: nothing).
     void (*write_device_state)(int state);

@@ -400,7 +400,7 @@ const char* hardware_report_port(_hardware* device) {
         std::snprintf(network, sizeof network, " network:%d", device->device_address);
     std::snprintf(text, sizeof text, "ID:'%s' Type:'%s' Node name:'%s' IP:%s Port:%d comm:%d%s",
                   device->device_id, code, device->node_name, device->ip_address, device->ip_port,
-                  device->port_number, network);
+                  device->port_number + 1, network);  // comm ports count from 0 (COM1)
     return text;
 }
 

@@ -187,9 +187,10 @@ struct _hardware {
     std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
     std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
     std::int32_t check_interval;
-    std::uint8_t reported_state;  // connection state last sent to the server: 0 none, 1, 2
-    std::int32_t last_checkin;    // when the device last delivered data; 0 never
-    char input_directory[31];     // media players: the input record's directory and message
+    std::uint8_t reported_state;   // connection state last sent to the server: 0 none, 1, 2
+    std::int32_t last_checkin;     // when the device last delivered data; 0 never
+    std::uint8_t contact_startup;  // initial readings of a contact input (0 to 5)
+    char input_directory[31];      // media players: the input record's directory and message
     char input_message[31];
     char default_message[31];  // the hardware record's default message name and directory
     char default_directory[31];

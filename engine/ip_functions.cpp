@@ -14,6 +14,7 @@
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
+#include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "foundation/company.h"
@@ -131,7 +132,7 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
     }
     char answer[1001];
     const int got =
-        HardwareWaitFor(socket, device, "\r\n", nullptr, answer, int(sizeof answer), 10);
+        HardwareWaitFor(socket, device, "\r\n", nullptr, nullptr, answer, int(sizeof answer), 10);
     const int result = got > 0 && std::strstr(answer, "HTTP") && std::strstr(answer, "\r\n") &&
                                !std::strstr(answer, "Bad Request")
                            ? 1

@@ -16,6 +16,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"
+#include "engine/port_checks.h"
 #include "engine/sound_queue.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -162,6 +163,8 @@ int check_banner_node_commands() {
             if (d.kind == NodeDispatch::end_with_result) return result;
             status = d.value;
         }
+        // The node's own device care follows the pass's command.
+        if (result == 0) banner_periodic_device_checks(status);
         if (status <= 0) return result;
         quick = status & 1;
     }
