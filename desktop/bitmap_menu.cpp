@@ -1,3 +1,12 @@
+// The bitmap popup menu (see bitmap_menu.h).
+//
+// Divisions, in order: mnemonic helpers; building the items; placing and
+// showing the menu; closing it and sending the chosen command; highlight,
+// press and the keyboard.
+//
+// Rule: the menu lives on the GUI thread and reaches its owner only by the
+// messages bitmap_menu.h lists, posted or sent in the order the system's own
+// menus use.
 #include "desktop/bitmap_menu.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The picture control (see bitmap_picture.h): one paint routine and its
+// bitmap and text setters.
 #include "desktop/bitmap_picture.h"
 
 #include <QEvent>

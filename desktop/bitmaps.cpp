@@ -1,3 +1,6 @@
+// The client's pictures drawn in code (see bitmaps.h): the drawing helpers,
+// the logo and the new-page picture, the small glyphs, and the look-up by
+// resource number with the program icon.
 #include "desktop/bitmaps.h"
 
 #include <QIcon>

@@ -1,3 +1,13 @@
+// The engine-to-window bridge (see bridge.h).
+//
+// Divisions, in order: the main dialog's reference and the list-sign flag;
+// the pending texts that a timer delivers on the GUI thread; the Sign Log
+// sink; the Gui* functions the engine calls, one message each; the shared
+// display settings; the registration of the services at start-up.
+//
+// Rule: callable from any thread. A function only posts or sends to the main
+// dialog (a send carries copies of its texts and gives up on the stop
+// event); state shared with the GUI thread is guarded by its own lock.
 #include "desktop/bridge.h"
 
 #include <QApplication>

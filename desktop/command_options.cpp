@@ -1,3 +1,5 @@
+// The client's command-line options (see command_options.h): declare, parse
+// the words, and read the values back.
 #include "desktop/command_options.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// The stored font, colour and placement records of the sign windows (see
+// log_font.h) and their conversion to and from Qt's types.
 #include "desktop/log_font.h"
 
 #include <QColor>

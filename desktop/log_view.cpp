@@ -1,3 +1,10 @@
+// The Sign Log and the PING Log (see log_view.h).
+//
+// Divisions, in order: the properties-dialog runner and the colour
+// conversions; the history control shared by both logs; the PING Log's
+// properties dialog.
+//
+// Rule: GUI thread only; lines arrive through the main dialog's messages.
 #include "desktop/log_view.h"
 
 #include <QApplication>

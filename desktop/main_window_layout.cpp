@@ -1,3 +1,6 @@
+// The main dialog's window, the placement of its controls and the About box
+// (see main_window_layout.h). The placement is a pure function of the size,
+// so it is tested without a screen.
 #include "desktop/main_window_layout.h"
 
 #include "desktop/system_tray.h"

@@ -1,3 +1,9 @@
+// The monitor exchange's datagram sockets (see monitor_link.h): the private
+// runtime folder, the strict parse and format of one message line, sending
+// to a handle and receiving with the sender's credentials.
+//
+// Rule: a datagram that does not parse, or comes from another user, is
+// dropped whole; nothing half-read reaches the dialog.
 #include "desktop/monitor_link.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The drawn and scrolling static text (see ox_static_text.h).
+//
+// Divisions, in order: construction; the setters, each of which redraws the
+// off-screen image once; drawing the image; scrolling it on the timer ticks.
 #include "desktop/ox_static_text.h"
 
 #include <QApplication>

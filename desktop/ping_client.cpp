@@ -1,3 +1,11 @@
+// The Ping button's client (see ping_client.h).
+//
+// Divisions, in order: the ICMP socket, checksum, payload and name helpers;
+// PINGWrapperClient, one run of five echoes with its result texts;
+// PingRunner, the thread that runs it and hands each line to the GUI thread.
+//
+// Rule: the ping thread touches no widget: it queues a line under the
+// runner's lock and posts a notice; it looks at the stop flag between echoes.
 #include "desktop/ping_client.h"
 
 #include <arpa/inet.h>

@@ -127,7 +127,7 @@ class PingRunner {
     const std::atomic<int>* stop_ = nullptr;
     std::atomic<bool> quit_{false};
     std::thread thread_;
-    platform::Handle ended_ = platform::kNoHandle;
-    int wake_ = -1;
-    std::deque<std::u16string> results_;
+    platform::Handle ended_ = platform::kNoHandle;  // set while no run is active
+    int wake_ = -1;  // eventfd that wakes a run's waits (a stop, the fake clock)
+    std::deque<std::u16string> results_;  // under lock_: result lines not yet taken
 };

@@ -1,3 +1,5 @@
+// The serial-port error and warning windows (see port_windows.h): the report
+// texts, then each window with its post, show and window procedure.
 #include "desktop/port_windows.h"
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// The scrolling sign's ticker and its timer (see scroll_ctrl.h): the
+// periodic timer, then the control that cuts the text into pieces, moves
+// them with the clock seam on every tick and paints them.
 #include "desktop/scroll_ctrl.h"
 
 #include <QFontMetricsF>

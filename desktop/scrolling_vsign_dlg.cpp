@@ -1,3 +1,11 @@
+// The scrolling sign window (see scrolling_vsign_dlg.h).
+//
+// Divisions, in order: the registry record and its CRC; the ticker control
+// with its menu; the window: pending text from the engine, show and hide,
+// settings, tray and the window procedure.
+//
+// Rule: GUI thread only; the engine's text arrives as a pending text that
+// the window takes when its message comes.
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/sign_window_dialog.h"
 

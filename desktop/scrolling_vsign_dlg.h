@@ -110,14 +110,14 @@ class CScrollingVSignDlg : public ThreadWindow {
     CScrollingVSignStaticText* ticker_ = nullptr;
     std::unique_ptr<CSystemTray> tray_;
     mutable std::mutex text_lock_;
-    std::u16string pending_text_;  // under text_lock_
+    std::u16string pending_text_;  // under text_lock_: the engine's latest text
     int pending_flags_ = 0;        // under text_lock_
-    int taken_ = 1;                // under text_lock_
+    int taken_ = 1;                // under text_lock_: the window took the last text
     int texts_received_ = 0;       // under text_lock_
-    int new_text_posts_ = 0;       // under text_lock_
-    std::u16string current_text_;
-    int current_flags_ = 0;
-    int enabled_ = 0;
-    int settings_applied_ = 0;
-    bool loading_ = false;
+    int new_text_posts_ = 0;       // under text_lock_: WM_USER+1 posts made (tests)
+    std::u16string current_text_;  // the text the ticker shows, taken on the GUI thread
+    int current_flags_ = 0;        // its flags: 4 show the alert, 2 hide
+    int enabled_ = 0;              // the scrolling sign is the chosen sign (WM_USER+2)
+    int settings_applied_ = 0;     // display settings applied (WM_USER+3)
+    bool loading_ = false;         // building the window: its changes are not saved
 };

@@ -1,3 +1,5 @@
+// The 144-byte settings record of the list sign and pager windows (see
+// sign_window_settings.h).
 #include "desktop/sign_window_settings.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The sound letters of a display command and the WAVE sounds they name (see
+// sound_letters.h): one table, one look-up.
 #include "desktop/sound_letters.h"
 
 namespace desktop {

@@ -1,3 +1,7 @@
+// The notification-area icon of a window (see system_tray.h): whether the
+// desktop has a tray, the icon's life (create, add, remove, hide, show), the
+// two-second re-add timer, and hiding a window to the tray or bringing it
+// back.
 #include "desktop/system_tray.h"
 
 #include <QApplication>

@@ -1,3 +1,16 @@
+// The client's main dialog: its life from start-up to close (see
+// tellmar_dlg.h). Its widgets, the tray and the forwarding of the engine's
+// messages to the window threads are in tellmar_window.cpp.
+//
+// Divisions, in order: construction and the home-page link; the command line
+// and the banner thread's argument vector; start-up; the registry state; the
+// window threads' stop; Start, Stop and Close; the monitor exchange and its
+// watchdog; the window procedure.
+//
+// Rule: everything runs on the GUI thread. Start, Stop, Close, WM_CLOSE, the
+// mismatch stop and the session end ask MainDialogState first and do what it
+// answers; the waits inside a Stop or a close pump messages, so those
+// handlers run inside each other and only the state object may decide.
 #include "desktop/tellmar_dlg.h"
 
 #include <poll.h>
@@ -10,27 +23,16 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHostAddress>
-#include <QPushButton>
-#include <QSocketNotifier>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QUrl>
 #include <cstring>
 
-#include "desktop/bitmap_picture.h"
-#include "desktop/bitmaps.h"
 #include "desktop/bridge.h"
 #include "desktop/end_signals.h"
-#include "desktop/log_view.h"
-#include "desktop/main_window_layout.h"
 #include "desktop/ping_client.h"
 #include "desktop/port_windows.h"
-#include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/system_tray.h"
+#include "desktop/tellmar_ui.h"
 #include "desktop/text_convert.h"
-#include "desktop/vpager_dlg.h"
-#include "desktop/vsign_dlg.h"
-#include "desktop/window_thread.h"
 #include "engine/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
@@ -54,11 +56,6 @@ constexpr unsigned kTimerWatchdog = 102;
 // A caught SIGTERM or SIGHUP (wParam: the signal), posted by the signal pipe.
 constexpr unsigned kEndSignal = desktop::kWmApp + 20;
 constexpr unsigned kWmSysCommand = 0x0112;
-constexpr unsigned kSysAbout = 16;
-constexpr unsigned kScMinimize = 0xF020;
-constexpr unsigned kScMaximize = 0xF030;
-constexpr int kLogoHeight = 80;
-constexpr int kButtonHeight = 30;
 
 struct OptionDecl {
     const char* name;
@@ -110,21 +107,6 @@ std::string to_ansi(const std::string& utf8) {
 }
 
 }  // namespace
-
-struct TellmarUi {
-    explicit TellmarUi(const int* may_show) : dialog(may_show) {}
-    CTellmarWindow dialog;
-    CBitmapPicture* logo = nullptr;
-    QPushButton* start = nullptr;
-    QPushButton* stop = nullptr;
-    QPushButton* close = nullptr;
-    QPushButton* ping = nullptr;
-    QTabWidget* tabs = nullptr;
-    CSignLogHistoryCtrl* sign_log = nullptr;
-    CPingLogHistoryCtrl* ping_log = nullptr;
-    int ping_min_width = 0;
-    std::unique_ptr<QSocketNotifier> monitor_note;
-};
 
 bool home_page_url(const std::string& server_ip, std::string* url) {
     // Only a host name or an IP address: the address comes from the command
@@ -185,42 +167,10 @@ CTellmarDlg::~CTellmarDlg() {
     free_arguments();
 }
 
-QWidget* CTellmarDlg::widget() const {
-    return &ui_->dialog;
-}
-
-bool CTellmarDlg::start_enabled() const {
-    return ui_->start && ui_->start->isEnabled();
-}
-
-bool CTellmarDlg::stop_enabled() const {
-    return ui_->stop && ui_->stop->isEnabled();
-}
-
 std::vector<std::string> CTellmarDlg::banner_arguments() const {
     std::vector<std::string> v;
     for (int i = 0; i < argc_; ++i) v.emplace_back(argv_[size_t(i)]);
     return v;
-}
-
-std::vector<std::string> CTellmarDlg::sign_log() const {
-    std::vector<std::string> lines;
-    if (!ui_->sign_log) return lines;
-    for (const QString& l : ui_->sign_log->lines()) lines.push_back(l.toStdString());
-    return lines;
-}
-
-CSignLogHistoryCtrl* CTellmarDlg::sign_log_view() const {
-    return ui_->sign_log;
-}
-
-CPingLogHistoryCtrl* CTellmarDlg::ping_log_view() const {
-    return ui_->ping_log;
-}
-
-void CTellmarDlg::set_buttons(bool start, bool stop) {
-    if (ui_->start) ui_->start->setEnabled(start);
-    if (ui_->stop) ui_->stop->setEnabled(stop);
 }
 
 // --- command line and argument vector -----------------------------------
@@ -261,7 +211,9 @@ void CTellmarDlg::free_arguments() {
 
 bool CTellmarDlg::create_banner_thread(const char* log_text) {
     verbose_log_write(log_text);
-    if (!CreateBannerThread(argc_, argv_.data())) return false;
+    const bool created = CreateBannerThread(argc_, argv_.data()) != 0;
+    state_.thread_started(created);
+    if (!created) return false;
     ResumeBannerThread();
     set_buttons(false, true);
     return true;
@@ -390,107 +342,6 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     return true;
 }
 
-// --- the window ----------------------------------------------------------------
-
-void CTellmarDlg::build_window() {
-    CTellmarWindow& d = ui_->dialog;
-    d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
-    d.setWindowIcon(desktop_icon());
-    d.resize(440, 560);
-    ui_->logo = new CBitmapPicture(&d);
-    ui_->logo->SetBitmapId(135);
-
-    QFont button_font(QStringLiteral("Arial"));
-    button_font.setPointSize(14);
-    ui_->start = new QPushButton(QStringLiteral("Start"), &d);
-    ui_->stop = new QPushButton(QStringLiteral("Stop"), &d);
-    ui_->close = new QPushButton(QStringLiteral("Close"), &d);
-    ui_->ping = new QPushButton(QStringLiteral("Ping Quorvane"), &d);
-    for (QPushButton* b : {ui_->start, ui_->stop, ui_->close, ui_->ping}) {
-        b->setFont(button_font);
-        b->setAutoDefault(false);
-    }
-    ui_->ping_min_width = ui_->ping->sizeHint().width();
-
-    QFont log_font(QStringLiteral("Arial"));
-    log_font.setPointSize(16);
-    ui_->tabs = new QTabWidget(&d);
-    ui_->sign_log = new CSignLogHistoryCtrl;
-    ui_->ping_log = new CPingLogHistoryCtrl(&resolve_name_);
-    for (COXHistoryCtrl* log : {static_cast<COXHistoryCtrl*>(ui_->sign_log),
-                                static_cast<COXHistoryCtrl*>(ui_->ping_log)}) {
-        log->SetLogFont(log_font);
-        log->SetTimeStampFormat("%x %I:%M:%S %p");
-        log->SetMaxLines(100);
-    }
-    ui_->tabs->addTab(ui_->sign_log, QStringLiteral("Sign Log"));
-    ui_->tabs->addTab(ui_->ping_log, QStringLiteral("PING Log"));
-    ui_->tabs->setCurrentIndex(0);
-
-    ui_->ping->setEnabled(true);
-    set_extended_tooltip(ui_->ping, "Ping server.");
-    set_extended_tooltip(ui_->close, "Stop Banner and Close Sign application.");
-    set_extended_tooltip(ui_->start, "Start Banner.");
-    set_extended_tooltip(ui_->stop, "Stop Banner.");
-    set_extended_tooltip(ui_->tabs, "Log Window");
-    const char* tab_tips[2] = {"Sign Log\rRight Click for Properties",
-                               "PING Log\rRight Click for Properties"};
-    for (int i = 0; i < 2; ++i) {
-        const QString all = QString::fromUtf8(tab_tips[i]);
-        const qsizetype cr = all.indexOf(QLatin1Char('\r'));
-        ui_->tabs->tabBar()->setTabToolTip(i, all.left(cr));
-        ui_->tabs->tabBar()->setTabWhatsThis(i, all.mid(cr + 1));
-    }
-    d.set_minimize_handler([this] { OnSysCommand(kScMinimize); });
-    apply_layout();
-}
-
-void CTellmarDlg::apply_layout() {
-    const TellmarLayout l =
-        tellmar_layout(ui_->dialog.size(), kLogoHeight, kButtonHeight, ui_->ping_min_width);
-    ui_->logo->setGeometry(l.logo);
-    ui_->ping->setGeometry(l.ping);
-    ui_->start->setGeometry(l.start);
-    ui_->stop->setGeometry(l.stop);
-    ui_->close->setGeometry(l.close);
-    ui_->tabs->setGeometry(l.logs);
-}
-
-void CTellmarDlg::OnSysCommand(unsigned command) {
-    switch (command & 0xFFF0u) {
-        case kSysAbout: {
-            CAboutDlg about(&ui_->dialog);
-            run_props_dialog(about);
-            return;
-        }
-        case kScMaximize:
-            if (!ui_->dialog.isVisible()) {
-                window_may_show_ = 1;
-                CSystemTray::RestoreFromTray(&ui_->dialog);
-            }
-            return;
-        case kScMinimize:
-            if (ui_->dialog.isVisible()) {
-                window_may_show_ = 1;
-                CSystemTray::HideToTray(&ui_->dialog);
-            }
-            return;
-        default:
-            return;
-    }
-}
-
-void CTellmarDlg::on_taskbar_created() {
-    tray_->RemoveTrayIcon();
-    tray_->AddTrayIcon();
-    if (options_.HasOption("debug")) {
-        window_may_show_ = 1;
-        CSystemTray::HideToTray(&ui_->dialog);
-    } else {
-        tray_->HideTrayIcon();
-    }
-}
-
 // --- registry state ---------------------------------------------------------
 
 int CTellmarDlg::LoadState() {
@@ -516,12 +367,6 @@ int CTellmarDlg::SaveState() {
 
 // --- window threads -----------------------------------------------------------
 
-template <typename T>
-CWindowThread* CTellmarDlg::ensure_thread(ThreadSlot slot) {
-    if (!threads_[slot]) threads_[slot] = start_window_thread<T>();
-    return threads_[slot];
-}
-
 void CTellmarDlg::stop_window_threads() {
     for (ThreadSlot s : {kScrollingSign, kListSign, kPager, kPortError, kPortWarning}) {
         CWindowThread* t = threads_[s];
@@ -533,59 +378,42 @@ void CTellmarDlg::stop_window_threads() {
 
 // --- start, stop, close -------------------------------------------------------
 
+// Each of these asks the state object first (main_dialog_state.h): it
+// decides, from the phase and the requests that came during a Stop, whether
+// the action runs now, waits for the end of the Stop or is dropped.
+
 void CTellmarDlg::OnButtonStart() {
-    if (restart_requested_) return;
-    if (stop_in_progress_) {
-        if (!close_requested_) restart_requested_ = true;
-        return;
-    }
-    if (close_requested_) return;
-    create_banner_thread("CreateBannerThread for OnButtonStart()");
+    if (state_.start()) create_banner_thread("CreateBannerThread for OnButtonStart()");
 }
 
 void CTellmarDlg::stop_sequence(const char* restart_log_text) {
     const bool ended = RequestBannerThreadExit(GetBannerEvent(8), this) != 0;
     stop_window_threads();
-    stop_in_progress_ = false;
-    if (close_requested_) {
-        close_requested_ = false;
-        restart_requested_ = false;
-        post(desktop::kWmClose);
-        return;
+    switch (state_.stop_ended(ended)) {
+        case MainDialogState::AfterStop::close:
+            post(desktop::kWmClose);
+            break;
+        case MainDialogState::AfterStop::restart:
+            create_banner_thread(restart_log_text);
+            break;
+        case MainDialogState::AfterStop::nothing:
+            break;
     }
-    if (restart_requested_ && ended) create_banner_thread(restart_log_text);
-    // A restart that could not happen (the old thread did not end) is dropped,
-    // not left to block every later Start.
-    restart_requested_ = false;
 }
 
 void CTellmarDlg::OnButtonStop() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        return;
-    }
-    stop_in_progress_ = true;
+    if (!state_.stop()) return;
     set_buttons(true, false);
     stop_sequence("CreateBannerThread for OnButtonStop()");
 }
 
 void CTellmarDlg::on_banner_version_mismatch() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-    } else {
-        stop_in_progress_ = true;
-        stop_sequence("CreateBannerThread for mismatch");
-    }
+    if (state_.mismatch_stop()) stop_sequence("CreateBannerThread for mismatch");
     post_to_monitor(msg_.mismatch, 0, 0);
 }
 
 void CTellmarDlg::OnButtonClose() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        close_requested_ = true;
-        return;
-    }
-    post(desktop::kWmClose);
+    if (state_.close_button()) post(desktop::kWmClose);
 }
 
 void CTellmarDlg::OnButtonPing() {
@@ -614,24 +442,18 @@ void CTellmarDlg::OnPing(int kind, int status) {
 }
 
 void CTellmarDlg::OnClose() {
-    if (stop_in_progress_) {
-        restart_requested_ = false;
-        close_requested_ = true;
-        return;
-    }
-    if (close_requested_ || destroyed_) return;
+    if (!state_.close()) return;
     verbose_log_write("tgsign OnClose().");
     if (ui_->close) ui_->close->setEnabled(false);
     if (ui_->stop) ui_->stop->setEnabled(false);
-    close_requested_ = true;
     ping_stop_ = 1;
     ping_->WaitForThreadPumping();
     RequestBannerThreadExit(GetBannerEvent(8), this);
     stop_window_threads();
     free_arguments();
-    if (!session_ending_) post_to_monitor(msg_.closed, exit_code_, ::getpid());
+    if (!state_.session_ending()) post_to_monitor(msg_.closed, exit_code_, ::getpid());
     SaveState();
-    if (!session_ending_) destroy_window();
+    if (!state_.session_ending()) destroy_window();
 }
 
 void CTellmarDlg::OnEndSignal(int signal) {
@@ -641,18 +463,17 @@ void CTellmarDlg::OnEndSignal(int signal) {
                   name);
     verbose_log_write(line);
     log_printf(3, 0, "", "%s", line);
-    if (!destroyed_) OnEndSession();
+    if (!state_.destroyed()) OnEndSession();
 }
 
 void CTellmarDlg::OnEndSession() {
-    session_ending_ = true;
+    state_.end_session();
     OnClose();
     destroy_window();
 }
 
 void CTellmarDlg::destroy_window() {
-    if (destroyed_) return;
-    destroyed_ = true;
+    if (!state_.destroy()) return;
     kill_timer(kTimerPending);
     kill_timer(kTimerWatchdog);
     bridge::clear_main_dialog();
@@ -732,37 +553,9 @@ void CTellmarDlg::watchdog_tick() {
 
 // --- messages ----------------------------------------------------------------
 
-void CTellmarDlg::on_debug_window(uintptr_t value) {
-    window_may_show_ = 1;
-    const bool debug = value == 1 || value == 2;
-    if (!CSystemTray::TrayAvailable()) {
-        // No tray icon to reach the dialog by: debug shows it, its end hides it.
-        if (debug)
-            CSystemTray::RestoreFromTray(&ui_->dialog);
-        else
-            ui_->dialog.hide();
-        return;
-    }
-    CSystemTray::HideToTray(&ui_->dialog);
-    if (debug)
-        tray_->ShowTrayIcon();
-    else
-        tray_->HideTrayIcon();
-}
-
-void CTellmarDlg::on_tray_notify(intptr_t lparam) {
-    if ((lparam & 0xFFFF) != kWmLButtonDblClk) return;
-    window_may_show_ = 1;
-    if (ui_->dialog.isVisible())
-        CSystemTray::HideToTray(&ui_->dialog);
-    else
-        CSystemTray::RestoreFromTray(&ui_->dialog);
-}
-
 intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lparam) {
-    CWindowThread* list = threads_[kListSign];
-    CWindowThread* scrolling = threads_[kScrollingSign];
-    CWindowThread* pager = threads_[kPager];
+    intptr_t forwarded = 0;
+    if (forward_to_windows(message, wparam, lparam, &forwarded)) return forwarded;
     switch (message) {
         case desktop::kWmTimer:
             if (wparam == kTimerPending) bridge::deliver_pending(*this);
@@ -796,104 +589,20 @@ intptr_t CTellmarDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t l
         case kPing:
             OnPing(int(wparam), int(lparam));
             return 1;
-        case kSignLogAppend:
-        case kSignLogAlert: {
-            const char* text = reinterpret_cast<const char*>(wparam);
-            if (!text || !ui_->sign_log) return 1;
-            const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
-            if (message == kSignLogAlert)
-                ui_->sign_log->AddAlertLine(line);
-            else
-                ui_->sign_log->AddLine(line);
-            return 1;
-        }
         case kWmSysCommand:
             OnSysCommand(unsigned(wparam));
             return 0;
-        case kVirtualSignShow:
-            list_sign_ = 1;
-            bridge::set_list_sign_flag(1);
-            if (!list) {
-                list = ensure_thread<CVSignThread>(kListSign);
-                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
-            }
-            if (list) list->window()->send_notify(desktop::kWmUser + 8, 1);
-            return 1;
-        case kVirtualSignHide:
-            if (list) list->window()->send_notify(desktop::kWmUser + 8, 0);
-            return 1;
-        case kVirtualSignFlags:
-            if (list) list->window()->send(desktop::kWmUser + 5, wparam);
-            return 1;
-        case kVirtualSignSound:
-            if (list) list->window()->send(desktop::kWmUser + 6, wparam);
-            return 1;
-        case kVirtualSignAddLine:
-            if (list) list->window()->send(desktop::kWmUser + 7, wparam);
-            return 1;
-        case kScrollingSignShow:
-            list_sign_ = 0;
-            bridge::set_list_sign_flag(0);
-            if (!list) {
-                list = ensure_thread<CVSignThread>(kListSign);
-                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
-            }
-            if (!scrolling) {
-                SaveState();
-                scrolling = ensure_thread<CScrollingVSignThread>(kScrollingSign);
-                if (scrolling && settings_received_)
-                    scrolling->window()->send_notify(desktop::kWmUser + 3);
-            }
-            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 1);
-            return 1;
-        case kScrollingSignHide:
-            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 0);
-            return 1;
-        case kScrollingSignText:
-            if (scrolling)
-                static_cast<CScrollingVSignDlg*>(scrolling->window())
-                    ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
-            return 1;
-        case kVirtualPagerShow:
-            ensure_thread<CVPagerThread>(kPager);
-            return 1;
-        case kPagerTone:
-            if (pager) pager->window()->send(desktop::kWmUser + 1);
-            return 1;
-        case kPagerAddPage:
-            if (pager) pager->window()->send(desktop::kWmUser + 2, wparam);
-            return 1;
-        case kLaunchServerHomePage:
-            if (home_page_.empty())
-                log_printf(3, 0, "", "no valid server address for the home page");
-            else
-                QDesktopServices::openUrl(QUrl(QString::fromStdString(home_page_)));
-            return 1;
-        case kSetVirtualSignTitle:
-        case kSetScrollingSignTitle: {
-            CWindowThread* t = message == kSetVirtualSignTitle ? list : scrolling;
-            const char* title = reinterpret_cast<const char*>(wparam);
-            if (t && title) t->window()->set_title(desktop::ansi_to_utf16(title));
-            return 1;
-        }
         case kDebugWindow:
             on_debug_window(wparam);
             return 1;
         case kBannerVersionMismatch:
             on_banner_version_mismatch();
             return 1;
-        case bridge_msg::kPortWarning:
-            if (CWindowThread* t = threads_[kPortWarning])
-                static_cast<CPortWarnDlg*>(t->window())->PostPortWarning(int(wparam), int(lparam));
-            return 1;
-        case bridge_msg::kPortError:
-            if (CWindowThread* t = threads_[kPortError])
-                static_cast<CPortErrDlg*>(t->window())->PostPortError(int(wparam), int(lparam));
-            return 1;
-        case kSignSettingsChanged:
-            settings_received_ = 1;
-            if (list) list->window()->send_notify(desktop::kWmUser + 9);
-            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 3);
+        case kLaunchServerHomePage:
+            if (home_page_.empty())
+                log_printf(3, 0, "", "no valid server address for the home page");
+            else
+                QDesktopServices::openUrl(QUrl(QString::fromStdString(home_page_)));
             return 1;
         case kTrayNotify:
             on_tray_notify(lparam);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/command_options.h"
+#include "desktop/main_dialog_state.h"
 #include "desktop/monitor_link.h"
 #include "desktop/window_message.h"
 
@@ -62,7 +63,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     int SaveState();
 
     QWidget* widget() const;
-    bool window_destroyed() const { return destroyed_; }
+    bool window_destroyed() const { return state_.destroyed(); }
     bool start_enabled() const;
     bool stop_enabled() const;
     std::vector<std::string> banner_arguments() const;
@@ -72,8 +73,9 @@ class CTellmarDlg : public desktop::MessageWindow {
     pid_t monitor_process() const { return monitor_pid_; }
     int64_t own_window_handle() const { return own_handle_; }
     int list_sign_flag() const { return list_sign_; }
-    bool restart_requested() const { return restart_requested_; }
-    bool stop_in_progress() const { return stop_in_progress_; }
+    bool restart_requested() const { return state_.restart_requested(); }
+    bool stop_in_progress() const { return state_.stop_in_progress(); }
+    const MainDialogState& state() const { return state_; }
     const std::string& home_page_link() const { return home_page_; }
     CSystemTray* tray() const { return tray_.get(); }
     CSignLogHistoryCtrl* sign_log_view() const;
@@ -104,41 +106,39 @@ class CTellmarDlg : public desktop::MessageWindow {
     void set_buttons(bool start, bool stop);
     void on_debug_window(uintptr_t value);
     void on_tray_notify(intptr_t lparam);
+    // The messages for the window threads and the Sign Log; false for others.
+    bool forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
     void on_banner_version_mismatch();
     void build_window();
     void apply_layout();
     void on_taskbar_created();
 
-    std::unique_ptr<TellmarUi> ui_;
-    std::unique_ptr<CSystemTray> tray_;
-    std::unique_ptr<PingRunner> ping_;
-    std::unique_ptr<EndSignals> end_signals_;
-    COXCommandOptions options_;
-    Registered msg_{};
-    std::vector<std::string> args_;
-    std::array<char*, kArgumentRoom + 1> argv_{};
-    int argc_ = 0;
-    std::array<CWindowThread*, 5> threads_{};
-    bool restart_requested_ = false;
-    bool stop_in_progress_ = false;
-    bool close_requested_ = false;
-    bool session_ending_ = false;
-    bool destroyed_ = false;
-    int settings_received_ = 0;
-    int window_may_show_ = 0;
-    int list_sign_ = 0;
+    std::unique_ptr<TellmarUi> ui_;                // the widgets (tellmar_ui.h)
+    std::unique_ptr<CSystemTray> tray_;            // the tray icon, shown only with debug
+    std::unique_ptr<PingRunner> ping_;             // the Ping button's runner and its thread
+    std::unique_ptr<EndSignals> end_signals_;      // SIGTERM and SIGHUP as a posted message
+    COXCommandOptions options_;                    // the parsed command line
+    Registered msg_{};                             // ids of the registered monitor messages
+    std::vector<std::string> args_;                // the banner thread's entries, owned here
+    std::array<char*, kArgumentRoom + 1> argv_{};  // pointers into args_, null-ended
+    int argc_ = 0;                                 // entries in argv_
+    std::array<CWindowThread*, 5> threads_{};      // by ThreadSlot; null while not running
+    MainDialogState state_;                        // Start, Stop and close: the phase and its flags
+    int settings_received_ = 0;                    // the engine has delivered the display settings
+    int window_may_show_ = 0;  // the dialog may show: set by the tray, debug or system menu
+    int list_sign_ = 0;        // 1 list sign, 0 scrolling sign: the one persistent value
     // Written on the GUI thread, polled by the ping thread.
     std::atomic<int> ping_stop_{0};
-    int resolve_name_ = 0;
-    int ping_kind_ = 0;
+    int resolve_name_ = 0;  // the PING Log's "resolve names" switch
+    int ping_kind_ = 0;     // the last ping notice: its kind and status
     int ping_status_ = 0;
-    int64_t monitor_window_ = 0;
-    pid_t monitor_pid_ = 0;
-    int monitor_pidfd_ = -1;
-    int exit_code_ = 0;
-    int64_t own_handle_ = 0;
-    std::string home_page_;
-    desktop::MonitorEndpoint monitor_;
+    int64_t monitor_window_ = 0;        // the monitor's handle from "windowhandle"; 0: no monitor
+    pid_t monitor_pid_ = 0;             // the monitor's process from "parent_process_id"
+    int monitor_pidfd_ = -1;            // held on that process for the watchdog; -1 none
+    int exit_code_ = 0;                 // reported in CLOSED: what the monitor's CLOSE asked for
+    int64_t own_handle_ = 0;            // this client's handle: its process id
+    std::string home_page_;             // the server's home-page link; empty when not valid
+    desktop::MonitorEndpoint monitor_;  // this client's datagram socket
 };
 
 // The monitor window handle for the rest of the library (0 when none).

@@ -1,3 +1,5 @@
+// Conversion between the record code page (Windows-1252) and UTF-16 (see
+// text_convert.h).
 #include "desktop/text_convert.h"
 
 namespace desktop {

@@ -1,3 +1,6 @@
+// The two text property dialogs (see text_props_dlg.h): the font picker
+// button with its preview, the font and colour dialog, then the one with the
+// scrolling speed.
 #include "desktop/text_props_dlg.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,8 @@
+// The virtual pager window (see vpager_dlg.h).
+//
+// Divisions, in order: the page list with its menu and keys; the window:
+// building, layout, settings, new pages, deleting, properties, tray and the
+// window procedure.
 #include "desktop/vpager_dlg.h"
 #include "desktop/sign_window_dialog.h"
 

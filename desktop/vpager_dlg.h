@@ -110,8 +110,8 @@ class CVPagerDlg : public ThreadWindow {
     QPushButton* delete_selected_ = nullptr;
     QPushButton* delete_all_ = nullptr;
     CVPagerListBox* list_ = nullptr;
-    std::vector<std::u16string> pending_;
+    std::vector<std::u16string> pending_;  // pages not yet moved into the list; newest last
     SignWindowSettings settings_{};
     int launch_min_width_ = 0;
-    unsigned taskbar_created_ = 0;
+    unsigned taskbar_created_ = 0;  // id of the registered "TaskbarCreated"
 };

@@ -1,3 +1,8 @@
+// The list sign window (see vsign_dlg.h).
+//
+// Divisions, in order: the owner-styled list of message lines with its menu;
+// the window: the settings record, sizing to the first line and the window
+// procedure.
 #include "desktop/vsign_dlg.h"
 #include "desktop/sign_window_dialog.h"
 

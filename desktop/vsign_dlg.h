@@ -109,10 +109,10 @@ class CVSignDlg : public ThreadWindow {
     std::unique_ptr<Window> dialog_;
     CVSignListBox* list_ = nullptr;
     std::unique_ptr<CSystemTray> tray_;
-    int enabled_ = 0;
-    int lines_since_flags_ = 0;
-    int lines_ignored_ = 0;
-    int last_flags_ = 0;
-    int flag_messages_ = 0;
-    int settings_applied_ = 0;
+    int enabled_ = 0;            // the list sign is the chosen sign (WM_USER+8)
+    int lines_since_flags_ = 0;  // lines since the last flags message, at most kMaxLines
+    int lines_ignored_ = 0;      // lines beyond kMaxLines, dropped and logged
+    int last_flags_ = 0;         // the last flags (WM_USER+5): 4 show the alert, 2 hide
+    int flag_messages_ = 0;      // flags messages seen (tests)
+    int settings_applied_ = 0;   // display settings applied (WM_USER+9)
 };

@@ -1,3 +1,12 @@
+// Window messages on the GUI thread (see window_message.h).
+//
+// Divisions, in order: the Qt event that carries a message and its delivery;
+// the timer hub on the clock seam; WindowRef (post, send, notify, timers from
+// any thread); MessageWindow; the pumped wait and the send-stop event.
+//
+// Rule: a message is handled only on the GUI thread, in the order it was
+// posted to its window; a send from another thread waits with the stop event
+// and gives up on it.
 #include "desktop/window_message.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The five window threads (see window_thread.h): start with the ready
+// handshake, and the pumped stop with its ten-second limit.
 #include "desktop/window_thread.h"
 
 #include <QString>

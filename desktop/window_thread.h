@@ -68,8 +68,8 @@ class CWindowThread {
     platform::Handle ready_;
     platform::Handle ended_;
     ThreadWindow* window_ = nullptr;
-    bool created_ = false;
-    bool resumed_ = false;
+    bool created_ = false;  // CreateThread was called; it succeeds only once
+    bool resumed_ = false;  // ResumeThread has run InitInstance
 };
 
 // Starts a window thread as the main dialog does: create suspended, resume,

@@ -1,3 +1,5 @@
+// The engine's configuration switches (see banner_config.h): one function that
+// reads them all, each key with its default, once per connection.
 #include "engine/banner_config.h"
 
 #include <cstdio>

@@ -3,10 +3,12 @@
 // scans the file again, so a changed file takes effect at the next connection.
 #pragma once
 
+// Each field holds the configuration key of its name in capitals, with the
+// prefix TGBANNER_ unless noted; only banner_load_config sets them.
 struct BannerConfig {
-    int hx_debug = 0;
-    int prolite_debug = 0;
-    int ipspeaker_debug = 0;
+    int hx_debug = 0;         // HX_DEBUG
+    int prolite_debug = 0;    // PROLITE_DEBUG
+    int ipspeaker_debug = 0;  // IPSPEAKER_DEBUG
     int hold_no_wait_mode = 0;
     int intercom_audit = 0;
     int show_command = 0;
@@ -14,7 +16,7 @@ struct BannerConfig {
     int skip_banner_run_device = 0;
     int skip_opening_any_ports = 0;
     int skip_sending_email = 0;
-    int pbx_events_monitor = 1;
+    int pbx_events_monitor = 1;  // 0 also when the telephony folder is missing
     int allow_remote_appliance = 0;
     int relay_polling_delay = 0;
     int disable_privacy_walls = 0;
@@ -28,26 +30,26 @@ struct BannerConfig {
     int skip_data_check = 0;
     int iboot_use_http = 1;
     int skip_gamewell_block = 0;
-    int cec_debug = 0;
+    int cec_debug = 0;  // the five driver debug keys only switch a driver on
     int nec_debug = 0;
     int samsung_debug = 0;
     int promethean_debug = 0;
     int aver_debug = 0;
-    char prolite_run_group_mode[80] = "";
-    int prolite_run_group = 0;  // the run-group switch
-    int dial_token = 1;
+    char prolite_run_group_mode[80] = "";  // PROLITE_RUN_GROUP_MODE as text
+    int prolite_run_group = 0;             // the same as a number: the run-group switch
+    int dial_token = 1;                    // DIAL_TOKEN
     int en4200_raw_data_log = 0;
     int en4200_raw_data_read = 0;
     int en6040_raw_data_log = 0;
     int en6040_raw_data_read = 0;
-    int vantrel_deactivate = 0;
-    int socket_connect_timeout = 5;  // seconds
-    int banner_debug = 0;
-    char use_manager_api_or_file[80] = "";
-    long use_manager_api_or_file_value = 0;
-    int single_page_queue = 0;  // the single-page switch
-    char analog_pre_dial_delay[50] = "";
-    char analog_post_dial_delay[50] = "";
+    int vantrel_deactivate = 0;              // BANNER_VANTREL_DEACTIVATE
+    int socket_connect_timeout = 5;          // seconds
+    int banner_debug = 0;                    // BANNER_DEBUG; counts twice in banner_debug_level
+    char use_manager_api_or_file[80] = "";   // BANNER_USE_MANAGER_API_OR_FILE
+    long use_manager_api_or_file_value = 0;  // the same read as a hexadecimal number
+    int single_page_queue = 0;               // 1 when BANNER_SINGLE_PAGE_QUEUE is present at all
+    char analog_pre_dial_delay[50] = "";     // ANALOG_PRE_DIAL_DELAY
+    char analog_post_dial_delay[50] = "";    // ANALOG_POST_DIAL_DELAY
 };
 
 // The values of the last banner_load_config (the defaults before the first).

@@ -1,29 +1,39 @@
+// The banner program's options as one table of rows (the one-shot tools they
+// run live in banner_tools.cpp).
+//
+// Divisions, in order: the module switches and the stored option values; the
+// small routines of rows that set state; the option table; the reading loop
+// that walks it; the process exit seam; the serial debug reader of "-comm1"
+// and "-comm2".
+//
+// The table is the option order: banner_read_options compares every entry with
+// every row from the first to the last, so a row's place decides what a value
+// entry that looks like an option does (see banner_options.h). A new option is
+// one row in its place. The stored values and the switches belong to this
+// module; other engine modules only read the switches.
 #include "engine/banner_options.h"
-
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <initializer_list>
 
-#include "engine/announcements.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
+#include "engine/banner_tools.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
-#include "database/system_switches.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
-#include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
-#include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
 #include "platform/wait.h"
+
+// ---- module switches and stored values ----
 
 int banner_decommission_all = 0;
 int banner_decommission_ip = 0;
@@ -41,110 +51,281 @@ int banner_memory_report = 0;
 
 namespace {
 
+using Kind = BannerOptionKind;
+using End = BannerOptionEnd;
+using Row = BannerOptionRow;
+
 std::atomic<void (*)(int)> g_process_exit{nullptr};
 
-// Values kept for the tools that read them; stored, most of them not read.
+// Values the options store for tools whose work is an empty hook in this
+// program; nothing reads most of them. Sizes count the terminating NUL.
 struct Stored {
-    char send_to[11], send_cc[11], send_2cc[11], send_recno[100];
-    char toa_ip[16], toa_channel[10], toa_equipment[10], toa_contact[10];
-    int toa_debug;
-    char moxa_ip[16], moxa_contact_number[1000];
-    int moxa_output, moxa_relay, moxa_on, moxa_debug;
-    char acm_address[16], acm_user[50], acm_password[50];
-    char detect_beta[5], detect_pixels[5], detect_font[20], detect_mode[20], detect_color[20];
-    char detect_message[100], detect_ip[16], detect_port[6];
-    char use_comm_port[10], ir_remote[40], packet_id[20];
+    char send_to[11], send_cc[11], send_2cc[11];  // for "-BannerListProcess"
+    char send_recno[100];                         // the same, a record number
+    char toa_ip[16], toa_channel[10], toa_equipment[10], toa_contact[10];  // TOA gateway
+    int toa_debug;                                                         // "-toa_debug" counts
+    char moxa_ip[16], moxa_contact_number[1000];                           // for "-Moxa"
+    int moxa_output, moxa_relay, moxa_on;  // "-MoxaOutput", "-MoxaRelay", "-MoxaON"
+    int moxa_debug;                        // "-MoxaDebug" counts; "-MoxaReturnValue" 2
+    char acm_address[16], acm_user[50], acm_password[50];     // for "-ACM"
+    char detect_beta[5], detect_pixels[5];                    // sign detection: kind and pixels
+    char detect_font[20], detect_mode[20], detect_color[20];  // of the detection test message
+    char detect_message[100];                                 // the test message; none when empty
+    char detect_ip[16], detect_port[6];  // the sign to detect; no address: a serial sign
+    char use_comm_port[10];              // read and ignored
+    char ir_remote[40];                  // the remote model for "-ir_command"
+    char packet_id[20];                  // "0" to "4"; anything else becomes "0"
 };
 Stored g_stored;
 
-const char* const kDriverDebugOptions[] = {"-smartboard_6000_debug",
-                                           "-cec_debug",
-                                           "-samsung_debug",
-                                           "-aver_debug",
-                                           "-newlineinteractive_debug",
-                                           "-cleartouch_debug",
-                                           "-clevertouchimpact_debug",
-                                           "-clevertouch_debug",
-                                           "-viewsonic_debug",
-                                           "-pelco_debug",
-                                           "-promethean_debug",
-                                           "-epson_debug",
-                                           "-sunbright_debug",
-                                           "-sharp_debug",
-                                           "-sony_debug",
-                                           "-lg_debug",
-                                           "-nec_debug"};
-void (*const kDriverDebugSetters[])() = {Smartboard6000SetDebug,
-                                         CECSetDebug,
-                                         SamsungSetDebug,
-                                         AVerSetDebug,
-                                         NewlineInteractiveSetDebug,
-                                         ClearTouchSetDebug,
-                                         ClevertouchSetDebug,
-                                         ClevertouchSetDebug,
-                                         ViewsonicSetDebug,
-                                         PelcoSetDebug,
-                                         PrometheanSetDebug,
-                                         EpsonSetDebug,
-                                         SunBrightSetDebug,
-                                         SharpSetDebug,
-                                         SonySetDebug,
-                                         LGSetDebug,
-                                         NECSetDebug};
-static_assert(std::size(kDriverDebugOptions) == 17 && std::size(kDriverDebugSetters) == 17);
-
-// A tool whose work lives in a module this build does not carry yet.
-int tool_unavailable(const char* option) {
-    log_printf(3, 0, "", "%s is not available in this build.", option);
-    return kOptionsReturn;
+void set_config_file(const char* const values[]) {
+    config_set_file(values[0]);
 }
 
-// "-rs232simulate": lines from standard input go to a socket handed over by another process.
-void rs232_simulate(const char* name) {
-    SystemSocketReceiveSetFile(name);
-    const int socket = SystemSocketReceive();
-    if (socket < 0) return;
-    std::printf("Connected...\n");
-    std::fflush(stdout);
-    char line[1000];
-    while (std::fgets(line, sizeof line, stdin))
-        if (SystemSocketWriteText(socket, line) < 0) break;
-    SystemSocketClose(socket);
+// A routine without values as a tool (the display drivers' debug switches).
+template <void (*Routine)()>
+void call(const char* const*) {
+    Routine();
 }
 
-// "-socketreceive_oneline": one read from a handed-over socket, appended to "receive".
-void socket_receive_one_line(const char* name) {
-    std::printf("Waiting %d...\n", int(getpid()));
-    std::fflush(stdout);
-    SystemSocketReceiveSetFile(name);
-    const int socket = SystemSocketReceive();
-    if (socket < 0) return;
-    std::printf("Connected...\n");
-    std::fflush(stdout);
-    char text[2] = "";
-    if (SystemSocketReadTimeoutTotal(socket, text, 1, 10) > 0) {
-        text[1] = '\0';
-        std::ofstream("receive", std::ios::app | std::ios::binary) << text;
+void apply_ir_command(const char* const values[]) {
+    banner_load_config();
+    LCDApplySettings(nullptr, g_stored.ir_remote, values[0]);
+}
+
+void store_packet_id(const char* const values[]) {
+    const char* p = values[0];
+    const bool kept = p[0] >= '0' && p[0] <= '4' && p[1] == '\0';
+    string_copy_max(g_stored.packet_id, kept ? p : "0", int(sizeof g_stored.packet_id));
+}
+
+void raise_debug(const char* const*) {
+    ++banner_debug_level;
+    ++banner_debug_count;
+    GuiSetDebug(1);
+    SystemSetVerbose();
+}
+
+void request_update(const char* const*) {
+    if (config_get_int(nullptr, "FORK_DEVICES", 0) <= 0) banner_version_mismatch_mode = 1;
+}
+
+// ---- the option table ----
+
+using Run = void (*)(const char* const values[]);
+
+template <int N>
+constexpr Row value(const char* text, char (&store)[N]) {
+    Row r{text, Kind::value};
+    r.sizes[0] = N;
+    r.store = store;
+    return r;
+}
+constexpr Row flag(const char* text, int& target, int set = 1) {
+    Row r{text, Kind::flag};
+    r.target = &target;
+    r.set = set;
+    return r;
+}
+constexpr Row count(const char* text, int& target) {
+    return flag(text, target, kBannerOptionAddOne);
+}
+constexpr Row setting(const char* text, int BannerOptions::*field, int set = 1) {
+    Row r{text, Kind::flag};
+    r.setting = field;
+    r.set = set;
+    return r;
+}
+constexpr Row number(const char* prefix, int& target) {
+    Row r{prefix, Kind::number};
+    r.prefix = true;
+    r.target = &target;
+    return r;
+}
+constexpr Row tool(const char* text, End end, Run run, std::initializer_list<int> sizes = {}) {
+    Row r{text, Kind::tool, end};
+    r.run = run;
+    int n = 0;
+    for (int size : sizes) r.sizes[n++] = size;
+    return r;
+}
+// A known option with nothing behind it: an empty hook, or no effect at all.
+constexpr Row hook(const char* text, End end, std::initializer_list<int> sizes = {}) {
+    return tool(text, end, nullptr, sizes);
+}
+constexpr Row unavailable(const char* text, End end, std::initializer_list<int> sizes = {}) {
+    Row r = tool(text, end, nullptr, sizes);
+    r.kind = Kind::unavailable;
+    return r;
+}
+constexpr Row prefixed(Row r) {
+    r.prefix = true;
+    return r;
+}
+
+// The stored values by a short name, for the rows.
+Stored& stored = g_stored;
+
+// The rows in the order an entry is compared with them. The options the
+// desktop passes are "-config", "-tgupdate", "-debug", "-version" and the
+// "-detect_..." rows; "-server_ip", "-port" and the two time-outs go past
+// every row and are taken by the socket layer from the same vector.
+constexpr Row kRows[] = {
+    tool("-version", End::thread, banner_tool_version),
+    value("-send_to", stored.send_to),
+    value("-send_cc", stored.send_cc),
+    value("-send_2cc", stored.send_2cc),
+    value("-send_recno", stored.send_recno),
+    hook("-BannerListProcess", End::thread),  // the list-process hook is empty
+    value("-toa_ip", stored.toa_ip),
+    value("-toa_channel", stored.toa_channel),
+    value("-toa_equipment", stored.toa_equipment),
+    value("-toa_contact", stored.toa_contact),
+    count("-toa_debug", stored.toa_debug),
+    // The intercom's contact by HTTP: make, break or read.
+    unavailable("-aiphone_contact_make", End::thread, {16}),
+    unavailable("-aiphone_contact_break", End::thread, {16}),
+    unavailable("-aiphone_contact_read", End::thread, {16}),
+    value("-ACMaddress", stored.acm_address),
+    value("-ACMusername", stored.acm_user),
+    value("-ACMpassword", stored.acm_password),
+    hook("-ACM", End::thread),  // the access-control hook is empty
+    value("-MoxaIP", stored.moxa_ip),
+    value("-MoxaContactNumber", stored.moxa_contact_number),
+    flag("-MoxaOutput", stored.moxa_output),
+    flag("-MoxaRelay", stored.moxa_relay),
+    flag("-MoxaON", stored.moxa_on),
+    flag("-MoxaReturnValue", stored.moxa_debug, 2),
+    count("-MoxaDebug", stored.moxa_debug),
+    hook("-Moxa", End::thread),             // the Moxa I/O hook is empty
+    hook("-ipdisplays_debug", End::go_on),  // no effect
+    hook("-IPdisplays_debug", End::go_on),  // no effect
+    hook("-DigitalDisplayClear", End::thread),
+    hook("-IPdisplaysClear", End::thread),
+    hook("-IPdisplaysHeartbeat", End::thread),
+    hook("-IPdisplaysDisableLayouts", End::thread),
+    hook("-IPdisplaysEnableTime", End::thread),
+    hook("-IPdisplaysEnableScroll", End::thread),
+    hook("-grab_column", End::exit0, {10, 100}),
+    hook("-column_decode", End::exit0, {1000, 1000}),  // prints an empty text
+    setting("-api_only", &BannerOptions::api_only),
+    tool("-new_message_flash_page", End::thread, banner_tool_flash_page),
+    hook("-test_file_monitor", End::exit0),
+    tool("-vectorhtml", End::thread, banner_tool_redirect_page),
+    unavailable("-OrbitonAudioGroup", End::exit0, {31}),  // a device's audio group
+    // The message-waiting indicator of a staff member's phone: PIN and state.
+    unavailable("-mwi", End::thread, {11, 10}),
+    unavailable("-message_wait_indicator", End::thread, {11, 10}),
+    hook("-bulletin_update", End::thread),
+    tool("-test_daily_ppt", End::exit0, banner_tool_daily_ppt, {11, 31, 31, 200}),
+    tool("-test_route", End::thread, banner_tool_route, {100}),
+    flag("-decommissionall", banner_decommission_all),
+    flag("-decommissionip", banner_decommission_ip),
+    tool("-config", End::go_on, set_config_file, {200}),
+    flag("-ignore_browser", banner_ignore_browser),
+    setting("-ignore_delete_broadcast", &BannerOptions::ignore_delete_broadcast),
+    value("-detect_beta", stored.detect_beta),
+    value("-detect_pixels", stored.detect_pixels),
+    value("-detect_font", stored.detect_font),
+    value("-detect_mode", stored.detect_mode),
+    value("-detect_color", stored.detect_color),
+    value("-detect_message", stored.detect_message),
+    value("-detect_ip", stored.detect_ip),
+    value("-detect_port", stored.detect_port),
+    tool("-detect_ams", End::exit0, banner_tool_detect_ams, {1000}),
+    hook("-exit0", End::thread),
+    hook("-exit1", End::exit1),
+    hook("-exit2", End::exit2),
+    value("-use_comm_port", stored.use_comm_port),
+    setting("-comm1", &BannerOptions::serial_debug_port, 1),
+    setting("-comm2", &BannerOptions::serial_debug_port, 2),
+    setting("-p", &BannerOptions::purge),
+    setting("-skip_active", &BannerOptions::skip_active),
+    flag("-keypadunlock", banner_keypad_unlock),
+    tool("-dtsec", End::thread, banner_tool_dtsec),
+    tool("-date_to_dtsec", End::thread, banner_tool_date_to_dtsec, {20, 20}),
+    unavailable("-hardware_size", End::thread),  // the size of the in-memory device record
+    flag("-soft_reset", banner_soft_reset),
+    flag("-hard_reset", banner_hard_reset),
+    flag("-visual", banner_visual),
+    tool("-maxdtsec", End::thread, banner_tool_max_dtsec),
+    tool("-rs232simulate", End::thread, banner_tool_rs232_simulate, {20}),
+    tool("-socketreceive_oneline", End::thread, banner_tool_socket_receive, {20}),
+    // The display drivers' debug logging; both Clevertouch options switch one driver.
+    tool("-smartboard_6000_debug", End::go_on, call<Smartboard6000SetDebug>),
+    tool("-cec_debug", End::go_on, call<CECSetDebug>),
+    tool("-samsung_debug", End::go_on, call<SamsungSetDebug>),
+    tool("-aver_debug", End::go_on, call<AVerSetDebug>),
+    tool("-newlineinteractive_debug", End::go_on, call<NewlineInteractiveSetDebug>),
+    tool("-cleartouch_debug", End::go_on, call<ClearTouchSetDebug>),
+    tool("-clevertouchimpact_debug", End::go_on, call<ClevertouchSetDebug>),
+    tool("-clevertouch_debug", End::go_on, call<ClevertouchSetDebug>),
+    tool("-viewsonic_debug", End::go_on, call<ViewsonicSetDebug>),
+    tool("-pelco_debug", End::go_on, call<PelcoSetDebug>),
+    tool("-promethean_debug", End::go_on, call<PrometheanSetDebug>),
+    tool("-epson_debug", End::go_on, call<EpsonSetDebug>),
+    tool("-sunbright_debug", End::go_on, call<SunBrightSetDebug>),
+    tool("-sharp_debug", End::go_on, call<SharpSetDebug>),
+    tool("-sony_debug", End::go_on, call<SonySetDebug>),
+    tool("-lg_debug", End::go_on, call<LGSetDebug>),
+    tool("-nec_debug", End::go_on, call<NECSetDebug>),
+    value("-ir_remote", stored.ir_remote),
+    tool("-ir_command", End::thread, apply_ir_command, {100}),
+    tool("-packet_id", End::go_on, store_packet_id, {20}),
+    tool("-testcompare", End::thread, banner_tool_version_compare, {20, 20}),
+    hook("-MulticastSendPort", End::thread),   // empty multicast hook
+    hook("-MulticastListenPort", End::go_on),  // empty multicast hook; the pass goes on
+    tool("-MulticastListen", End::go_on, banner_tool_multicast_listen),
+    flag("-MulticastDebug", banner_multicast_debug),
+    flag("-MulticastEnable", banner_multicast_enable),
+    hook("-MulticastSend", End::thread, {1000}),  // empty multicast hook
+    hook("-MulticastSyncVideoSend", End::thread),
+    hook("-MulticastSyncVideoReceive", End::thread),
+    hook("-linewatch", End::thread),  // the line-watch hook is empty
+    flag("-memconfig", banner_memory_report, 1),
+    flag("-memconfigpool", banner_memory_report, 2),
+    flag("-memconfigfull", banner_memory_report, 4),
+    flag("-memconfigdump", banner_memory_report, 8),
+    tool("-debug", End::go_on, raise_debug),
+    tool("-tgupdate", End::go_on, request_update),
+    number("-swap", banner_swap),
+    number("-msgi", banner_message_reuse),
+    number("-ep", banner_ep),
+    prefixed(tool("-ed", End::thread, banner_tool_today)),
+};
+
+bool row_matches(const Row& row, const char* entry) {
+    if (row.prefix) return std::strncmp(entry, row.text, std::strlen(row.text)) == 0;
+    return std::strcmp(entry, row.text) == 0;
+}
+
+// Runs a row whose values are taken.
+void apply(const Row& row, BannerOptions& options, const char* entry, const char* const values[]) {
+    switch (row.kind) {
+        case Kind::value:  // the value went straight into its store
+            break;
+        case Kind::flag: {
+            int& field = row.target ? *row.target : options.*row.setting;
+            field = row.set == kBannerOptionAddOne ? field + 1 : row.set;
+            break;
+        }
+        case Kind::number:
+            *row.target = std::atoi(entry + std::strlen(row.text));
+            break;
+        case Kind::tool:
+            if (row.run) row.run(values);
+            break;
+        case Kind::unavailable:
+            banner_tool_unavailable(row.text);
+            break;
     }
-    SystemSocketClose(socket);
-}
-
-// A date "MM/DD/YYYY" and a time "HH:MM:SS" as dtsec; empty when unreadable.
-void date_time_to_dtsec(const char* date, const char* time, char* output) {
-    output[0] = '\0';
-    int month = 0, day = 0, year = 0, hours = 0, minutes = 0, seconds = 0;
-    if (std::sscanf(date, "%2d/%2d/%4d", &month, &day, &year) != 3) return;
-    if (std::sscanf(time, "%2d:%2d:%2d", &hours, &minutes, &seconds) < 2) return;
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1980 || year > 9999) return;
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
-        return;
-    char ymd[16], hms[16];
-    std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", year, month, day);
-    std::snprintf(hms, sizeof hms, "%02d%02d%02d", hours, minutes, seconds);
-    if (!datetime_to_dtsec("YYYYMMDD", "HHMMSS", ymd, hms, output)) output[0] = '\0';
 }
 
 }  // namespace
+
+std::span<const BannerOptionRow> banner_option_rows() {
+    return kRows;
+}
 
 void banner_options_reset() {
     banner_decommission_all = banner_decommission_ip = banner_ignore_browser = 0;
@@ -156,6 +337,49 @@ void banner_options_reset() {
     banner_memory_report = 0;
     g_stored = Stored{};
 }
+
+// ---- the reading loop ----
+
+int banner_read_options(int argc, const char* const* argv, BannerOptions* options) {
+    BannerOptions local;
+    BannerOptions& o = options ? *options : local;
+
+    for (int i = 0; i < argc && argv && argv[i]; ++i) {
+        for (const Row& row : kRows) {
+            // argv[i] is the entry the pass stands on: after a row has taken
+            // its values, the last of them.
+            if (!row_matches(row, argv[i])) continue;
+            char buffers[4][1000];
+            const char* values[4] = {};
+            for (int v = 0; v < 4 && row.sizes[v]; ++v) {
+                char* out = row.store ? row.store : buffers[v];
+                const int next = argument_get_value(i, argc, argv, out, row.sizes[v]);
+                if (next < 0) {
+                    log_printf(3, 0, "",
+                               "tgbanner options: an option was given without its value.");
+                    return kOptionsFailed;
+                }
+                i = next;
+                values[v] = out;
+            }
+            apply(row, o, argv[i], values);
+            switch (row.end) {
+                case End::go_on:
+                    break;
+                case End::thread:
+                    return kOptionsReturn;
+                case End::exit0:
+                case End::exit1:
+                case End::exit2:
+                    banner_exit_process(row.end == End::exit0 ? 0 : row.end == End::exit1 ? 1 : 2);
+                    return kOptionsReturn;
+            }
+        }
+    }
+    return kOptionsGoOn;
+}
+
+// ---- the process exit seam ----
 
 void banner_set_process_exit(void (*exit_function)(int code)) {
     g_process_exit = exit_function;
@@ -171,337 +395,7 @@ void banner_exit_process(int code) {
     std::_Exit(code);
 }
 
-int banner_read_options(int argc, const char* const* argv, BannerOptions* options) {
-    BannerOptions local;
-    BannerOptions& o = options ? *options : local;
-    Stored& s = g_stored;
-    bool failed = false;
-
-    for (int i = 0; i < argc && argv && argv[i]; ++i) {
-        // Each test compares the entry the pass stands on; after an option has
-        // taken its values that is the last value entry.
-        auto is = [&](const char* name) { return std::strcmp(argv[i], name) == 0; };
-        auto starts = [&](const char* prefix) {
-            return std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0;
-        };
-        // Takes the next entry as a value; false (and the pass ends) when there is none.
-        auto value = [&](char* output, int size) {
-            const int next = argument_get_value(i, argc, argv, output, size);
-            if (next < 0) {
-                failed = true;
-                return false;
-            }
-            i = next;
-            return true;
-        };
-#define TG_VALUE(buffer) \
-    if (!value(buffer, int(sizeof(buffer)))) break
-        char v1[1000] = "", v2[1000] = "", v3[200] = "", v4[200] = "";
-
-        if (is("-version")) {
-            std::printf("tgbanner version %s\n", kBannerSoftwareVersion);
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-send_to")) {
-            TG_VALUE(s.send_to);
-        }
-        if (is("-send_cc")) {
-            TG_VALUE(s.send_cc);
-        }
-        if (is("-send_2cc")) {
-            TG_VALUE(s.send_2cc);
-        }
-        if (is("-send_recno")) {
-            TG_VALUE(s.send_recno);
-        }
-        if (is("-BannerListProcess")) return kOptionsReturn;  // the list-process hook is empty
-        if (is("-toa_ip")) {
-            TG_VALUE(s.toa_ip);
-        }
-        if (is("-toa_channel")) {
-            TG_VALUE(s.toa_channel);
-        }
-        if (is("-toa_equipment")) {
-            TG_VALUE(s.toa_equipment);
-        }
-        if (is("-toa_contact")) {
-            TG_VALUE(s.toa_contact);
-        }
-        if (is("-toa_debug")) ++s.toa_debug;
-        if (is("-aiphone_contact_make") || is("-aiphone_contact_break") ||
-            is("-aiphone_contact_read")) {
-            const char* option = argv[i];
-            char address[16];
-            TG_VALUE(address);
-            return tool_unavailable(option);
-        }
-        if (is("-ACMaddress")) {
-            TG_VALUE(s.acm_address);
-        }
-        if (is("-ACMusername")) {
-            TG_VALUE(s.acm_user);
-        }
-        if (is("-ACMpassword")) {
-            TG_VALUE(s.acm_password);
-        }
-        if (is("-ACM")) return kOptionsReturn;  // the access-control hook is empty
-        if (is("-MoxaIP")) {
-            TG_VALUE(s.moxa_ip);
-        }
-        if (is("-MoxaContactNumber")) {
-            TG_VALUE(s.moxa_contact_number);
-        }
-        if (is("-MoxaOutput")) s.moxa_output = 1;
-        if (is("-MoxaRelay")) s.moxa_relay = 1;
-        if (is("-MoxaON")) s.moxa_on = 1;
-        if (is("-MoxaReturnValue")) s.moxa_debug = 2;
-        if (is("-MoxaDebug")) ++s.moxa_debug;
-        if (is("-Moxa")) return kOptionsReturn;  // the Moxa I/O hook is empty
-        if (is("-ipdisplays_debug") || is("-IPdisplays_debug")) {
-        }
-        if (is("-DigitalDisplayClear") || is("-IPdisplaysClear") || is("-IPdisplaysHeartbeat") ||
-            is("-IPdisplaysDisableLayouts") || is("-IPdisplaysEnableTime") ||
-            is("-IPdisplaysEnableScroll"))
-            return kOptionsReturn;
-        if (is("-grab_column")) {
-            char a[10], b[100];
-            TG_VALUE(a);
-            TG_VALUE(b);
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-column_decode")) {
-            TG_VALUE(v1);
-            TG_VALUE(v2);
-            std::printf("%s", "");
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-api_only")) o.api_only = 1;
-        if (is("-new_message_flash_page")) {
-            BrowserSignCreateNewMessageFlash();
-            return kOptionsReturn;
-        }
-        if (is("-test_file_monitor")) {
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-vectorhtml")) {
-            BrowserSignCreateRedirectPage(kBannerMakerWebAddress);
-            return kOptionsReturn;
-        }
-        if (is("-OrbitonAudioGroup")) {
-            char device_id[31];
-            TG_VALUE(device_id);
-            tool_unavailable("-OrbitonAudioGroup");
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-mwi") || is("-message_wait_indicator")) {
-            const char* option = argv[i];
-            char pin[11], state[10];
-            TG_VALUE(pin);
-            TG_VALUE(state);
-            return tool_unavailable(option);
-        }
-        if (is("-bulletin_update")) return kOptionsReturn;
-        if (is("-test_daily_ppt")) {
-            char pin[11], folder[31], name[31];
-            TG_VALUE(pin);
-            TG_VALUE(folder);
-            TG_VALUE(name);
-            TG_VALUE(v3);
-            tool_unavailable("-test_daily_ppt");
-            std::printf("Error\n");
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-test_route")) {
-            char number[100];
-            TG_VALUE(number);
-            string_pad_blanks(number, int(sizeof number));
-            for (int route = 0; route < 10; ++route)
-                std::printf(banner_route_line_allows(route, number, 0) ? "Route yes %2d\n"
-                                                                       : "Route no  %2d\n",
-                            route);
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-decommissionall")) banner_decommission_all = 1;
-        if (is("-decommissionip")) banner_decommission_ip = 1;
-        if (is("-config")) {
-            TG_VALUE(v3);
-            config_set_file(v3);
-        }
-        if (is("-ignore_browser")) banner_ignore_browser = 1;
-        if (is("-ignore_delete_broadcast")) o.ignore_delete_broadcast = 1;
-        if (is("-detect_beta")) {
-            TG_VALUE(s.detect_beta);
-        }
-        if (is("-detect_pixels")) {
-            TG_VALUE(s.detect_pixels);
-        }
-        if (is("-detect_font")) {
-            TG_VALUE(s.detect_font);
-        }
-        if (is("-detect_mode")) {
-            TG_VALUE(s.detect_mode);
-        }
-        if (is("-detect_color")) {
-            TG_VALUE(s.detect_color);
-        }
-        if (is("-detect_message")) {
-            TG_VALUE(s.detect_message);
-        }
-        if (is("-detect_ip")) {
-            TG_VALUE(s.detect_ip);
-        }
-        if (is("-detect_port")) {
-            TG_VALUE(s.detect_port);
-        }
-        if (is("-detect_ams")) {
-            TG_VALUE(v1);
-            banner_load_config();
-            tool_unavailable("-detect_ams");
-            banner_exit_process(0);
-            return kOptionsReturn;
-        }
-        if (is("-exit0")) return kOptionsReturn;
-        if (is("-exit1")) {
-            banner_exit_process(1);
-            return kOptionsReturn;
-        }
-        if (is("-exit2")) {
-            banner_exit_process(2);
-            return kOptionsReturn;
-        }
-        if (is("-use_comm_port")) {
-            TG_VALUE(s.use_comm_port);
-        }
-        if (is("-comm1")) o.serial_debug_port = 1;
-        if (is("-comm2")) o.serial_debug_port = 2;
-        if (is("-p")) o.purge = 1;
-        if (is("-skip_active")) o.skip_active = 1;
-        if (is("-keypadunlock")) banner_keypad_unlock = 1;
-        if (is("-dtsec")) {
-            char now[kDtsecSize], today[kDtsecSize], nines[kDtsecSize];
-            datetime_now_dtsec(now);
-            datetime_today_dtsec(today);
-            banner_descending_key(nines, now);
-            std::printf("DTSEC=%s TODAY=%s NINES=%s\n", now, today, nines);
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-date_to_dtsec")) {
-            char date[20], time[20], when[kDtsecSize] = "", nines[kDtsecSize];
-            TG_VALUE(date);
-            TG_VALUE(time);
-            date_time_to_dtsec(date, time, when);
-            nines[0] = '\0';
-            if (when[0]) banner_descending_key(nines, when);
-            std::printf("DTSEC=%s NINES=%s\n", when, nines);
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-hardware_size")) return tool_unavailable("-hardware_size");
-        if (is("-soft_reset")) banner_soft_reset = 1;
-        if (is("-hard_reset")) banner_hard_reset = 1;
-        if (is("-visual")) banner_visual = 1;
-        if (is("-maxdtsec")) {
-            const char* max = " 1999999999";
-            std::printf("%s", max + 1);
-            std::printf("%ld\n", std::atol(max));
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-rs232simulate")) {
-            char name[20];
-            TG_VALUE(name);
-            rs232_simulate(name);
-            return kOptionsReturn;
-        }
-        if (is("-socketreceive_oneline")) {
-            char name[20];
-            TG_VALUE(name);
-            socket_receive_one_line(name);
-            return kOptionsReturn;
-        }
-        for (size_t d = 0; d < std::size(kDriverDebugOptions); ++d)
-            if (is(kDriverDebugOptions[d])) kDriverDebugSetters[d]();
-        if (is("-ir_remote")) {
-            TG_VALUE(s.ir_remote);
-        }
-        if (is("-ir_command")) {
-            char command[100];
-            TG_VALUE(command);
-            banner_load_config();
-            LCDApplySettings(nullptr, s.ir_remote, command);
-            return kOptionsReturn;
-        }
-        if (is("-packet_id")) {
-            TG_VALUE(s.packet_id);
-            const char* p = s.packet_id;
-            if (!(p[0] >= '0' && p[0] <= '4' && p[1] == '\0'))
-                string_copy_max(s.packet_id, "0", 20);
-        }
-        if (is("-testcompare")) {
-            char a[20], b[20];
-            TG_VALUE(a);
-            TG_VALUE(b);
-            std::printf(system_version_differs(a, b) ? "Different\n" : "same\n");
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-        if (is("-MulticastSendPort")) return kOptionsReturn;  // empty multicast hook
-        if (is("-MulticastListenPort")) {
-        }  // empty multicast hook; the pass goes on
-        if (is("-MulticastListen")) {
-            MulticastListenerStart();
-            for (;;) banner_pause_ms(60'100);  // ends only with the thread's stop
-        }
-        if (is("-MulticastDebug")) banner_multicast_debug = 1;
-        if (is("-MulticastEnable")) banner_multicast_enable = 1;
-        if (is("-MulticastSend")) {
-            TG_VALUE(v1);
-            return kOptionsReturn;  // empty multicast hook
-        }
-        if (is("-MulticastSyncVideoSend") || is("-MulticastSyncVideoReceive"))
-            return kOptionsReturn;
-        if (is("-linewatch")) return kOptionsReturn;  // the line-watch hook is empty
-        if (is("-memconfig")) banner_memory_report = 1;
-        if (is("-memconfigpool")) banner_memory_report = 2;
-        if (is("-memconfigfull")) banner_memory_report = 4;
-        if (is("-memconfigdump")) banner_memory_report = 8;
-        if (is("-debug")) {
-            ++banner_debug_level;
-            ++banner_debug_count;
-            GuiSetDebug(1);
-            SystemSetVerbose();
-        }
-        if (is("-tgupdate")) {
-            if (config_get_int(nullptr, "FORK_DEVICES", 0) <= 0) banner_version_mismatch_mode = 1;
-        }
-        if (starts("-swap")) banner_swap = std::atoi(argv[i] + 5);
-        if (starts("-msgi")) banner_message_reuse = std::atoi(argv[i] + 5);
-        if (starts("-ep")) banner_ep = std::atoi(argv[i] + 3);
-        if (starts("-ed")) {
-            char today[32] = "";
-            datetime_format_today(today, "DD-SSS-YY");
-            std::printf("%s\n", today);
-            std::fflush(stdout);
-            return kOptionsReturn;
-        }
-#undef TG_VALUE
-        (void)v2;
-        (void)v4;
-    }
-    if (failed) {
-        log_printf(3, 0, "", "tgbanner options: an option was given without its value.");
-        return kOptionsFailed;
-    }
-    return kOptionsGoOn;
-}
+// ---- the serial debug reader ----
 
 void banner_serial_debug_reader(int port) {
     char name[16] = "";

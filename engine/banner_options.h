@@ -1,7 +1,14 @@
-// The banner program's options: one fixed chain of tests run once per thread
-// run over the argument vector (options only, no program name), and the
-// one-shot service tools some of them start.
+// The banner program's options: one table of rows read once per thread run
+// over the argument vector (options only, no program name), and the one-shot
+// service tools some of them start.
+//
+// Every entry is compared with every row, in the table's order; a row that
+// takes values moves the pass on to its last value, and the rows after it
+// compare that value entry. So a value equal to a later option's name also
+// switches that option, and the order of the rows is part of what they do.
 #pragma once
+
+#include <span>
 
 // What the states of the banner main read.
 struct BannerOptions {
@@ -19,20 +26,53 @@ inline constexpr int kOptionsFailed = -1;  // an option lacked its value (logged
 
 int banner_read_options(int argc, const char* const* argv, BannerOptions* options);
 
+// What a row is.
+enum class BannerOptionKind {
+    value,        // copies its one value into a stored text
+    flag,         // sets a switch or a field of BannerOptions (or counts it up)
+    number,       // prefix option: the number joined to it goes into a switch
+    tool,         // runs a routine after taking its values; no routine: an empty hook
+    unavailable,  // a tool this build does not carry: takes its values and says so
+};
+// How a row ends the options once it has run.
+enum class BannerOptionEnd {
+    go_on,   // the pass goes on
+    thread,  // kOptionsReturn: only the banner thread ends
+    exit0,   // the whole process ends with this code
+    exit1,
+    exit2,
+};
+inline constexpr int kBannerOptionAddOne = -1000;  // a flag's set value: count up instead
+
+struct BannerOptionRow {
+    const char* text;  // the option, compared whole; a prefix row compares its own length
+    BannerOptionKind kind;
+    BannerOptionEnd end = BannerOptionEnd::go_on;
+    bool prefix = false;
+    int sizes[4] = {};                      // sizes of the values that follow it; 0 ends the list
+    char* store = nullptr;                  // value: where its value goes (sizes[0] bytes)
+    int* target = nullptr;                  // flag, number: the switch it sets
+    int BannerOptions::*setting = nullptr;  // flag: else the field of the options it sets
+    int set = 0;                            // flag: the value set, or kBannerOptionAddOne
+    void (*run)(const char* const values[]) = nullptr;  // tool: the routine, given its values
+};
+// The rows in the order an entry is compared with them.
+std::span<const BannerOptionRow> banner_option_rows();
+
 // Module switches set by options and read elsewhere in the engine.
-extern int banner_decommission_all;
-extern int banner_decommission_ip;
-extern int banner_ignore_browser;
-extern int banner_keypad_unlock;
-extern int banner_soft_reset;
-extern int banner_hard_reset;
-extern int banner_visual;
-extern int banner_multicast_debug;
-extern int banner_multicast_enable;
-extern int banner_swap;           // "-swap<n>", default 300
-extern int banner_message_reuse;  // "-msgi<n>" minutes, default 1440
-extern int banner_ep;             // "-ep<n>", stored only
-extern int banner_memory_report;  // "-memconfig..." modes 1, 2, 4, 8
+extern int banner_decommission_all;  // "-decommissionall": every device counts as decommissioned
+extern int banner_decommission_ip;   // "-decommissionip": every IP device does
+extern int banner_ignore_browser;    // "-ignore_browser": browser signs are not sent to a page
+extern int banner_keypad_unlock;     // "-keypadunlock": read by the sign clear
+extern int banner_soft_reset;        // "-soft_reset", read by the server's sync handling
+extern int banner_hard_reset;        // "-hard_reset", read by the server's sync handling
+extern int banner_visual;            // "-visual": signs get the visual frame code
+extern int banner_multicast_debug;   // "-MulticastDebug": 1 prints the settings once, then 2
+extern int banner_multicast_enable;  // "-MulticastEnable": multicast on when the key is absent
+extern int banner_swap;              // "-swap<n>", default 300
+extern int banner_message_reuse;     // "-msgi<n>" minutes, default 1440
+extern int banner_ep;                // "-ep<n>", stored only
+extern int banner_memory_report;     // "-memconfig..." modes 1, 2, 4, 8
 // Resets every option value to its start value (a new thread run, tests).
 void banner_options_reset();
 

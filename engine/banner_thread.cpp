@@ -1,3 +1,12 @@
+// Starting and stopping the banner thread from the GUI thread (see
+// banner_thread.h).
+//
+// Divisions, in order: the thread and its argument texts, owned here; the
+// clean-up run when the thread ends inside a wait; create, resume, exists and
+// the pumped stop; the thread's entry; the seams for tests.
+//
+// Rule: one banner thread at most; the thread object is guarded because the
+// GUI thread may stop it from nested handlers.
 #include "engine/banner_thread.h"
 
 #include <array>

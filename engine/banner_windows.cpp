@@ -1,3 +1,6 @@
+// Small desktop routines of the banner program (see banner_windows.h): the
+// running-program test over the process list and opening a document or an
+// address with the desktop's own handler, started without a shell.
 #include "engine/banner_windows.h"
 
 #include <dirent.h>

@@ -1,6 +1,8 @@
 // Driver entry points (see device_drivers.h).
 #include "engine/device_drivers.h"
 
+#include "engine/sign_clear.h"
+#include "engine/sign_clock.h"
 #include "engine/virtual_delivery.h"
 
 namespace {
@@ -15,7 +17,6 @@ int send_nothing_mode(_hardware*, const char*, int, int, int) {
 int no_reply(_hardware*, const char*, int, int) {
     return -1;
 }
-void no_clock(_hardware*, long) {}
 void no_device_work(_hardware*) {}
 int nothing_written(_hardware*) {
     return 0;
@@ -40,6 +41,11 @@ int no_player() {
 void no_state(int) {}
 void no_publish() {}
 
+// The engine's own sign clearing, as the table's entry.
+void clear_sign(_hardware* device) {
+    banner_clear(device);
+}
+
 DeviceDrivers defaults() {
     DeviceDrivers d{};
     d.send_to_banb = send_to_banb_device;
@@ -52,8 +58,8 @@ DeviceDrivers defaults() {
     d.send_to_ipspeaker = send_nothing;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
-    d.set_board_time = no_clock;
-    d.banner_clear = no_device_work;
+    d.set_board_time = set_board_time;
+    d.banner_clear = clear_sign;
     d.browser_sign_create_html = nothing_written;
     d.media_show_slot = no_slot;
     d.inovonics_initialize = initialised;
@@ -69,6 +75,9 @@ DeviceDrivers defaults() {
     d.find_gstreamer = no_player;
     d.find_mplayer = no_player;
     d.find_electron_kiosk = no_player;
+    d.find_windows_media_player = no_player;
+    d.find_vnc_viewer = no_player;
+    d.find_powerpoint_viewer = no_player;
     d.write_device_state = no_state;
     d.device_status_publish = no_publish;
     return d;
@@ -112,6 +121,9 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.find_gstreamer, d.find_gstreamer);
     take(g_drivers.find_mplayer, d.find_mplayer);
     take(g_drivers.find_electron_kiosk, d.find_electron_kiosk);
+    take(g_drivers.find_windows_media_player, d.find_windows_media_player);
+    take(g_drivers.find_vnc_viewer, d.find_vnc_viewer);
+    take(g_drivers.find_powerpoint_viewer, d.find_powerpoint_viewer);
     take(g_drivers.write_device_state, d.write_device_state);
     take(g_drivers.device_status_publish, d.device_status_publish);
 }

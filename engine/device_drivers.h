@@ -5,7 +5,7 @@
 // paging encoders, I/O modules, the kiosk browser) live apart from the engine
 // and register their entries here at start-up; the engine calls them only
 // through this table. An entry nobody registered keeps its default: the
-// sign-family senders of the engine's own delivery module, and for every
+// sign-family senders, clock setting and clearing of the engine itself, and for every
 // other entry a neutral answer that says "no such driver" (nothing sent, no
 // reply read, nothing to set up, no player found). Tests register recording
 // fakes.
@@ -28,9 +28,9 @@ struct DeviceDrivers {
     // One frame and its reply: 0 when the sign accepted it (default -1).
     int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
     int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);
-    // The sign's clock from seconds since midnight (default: nothing).
+    // The sign's clock from seconds since midnight (default: the engine's).
     void (*set_board_time)(_hardware* device, long seconds);
-    // Clears a sign with its kind's clear frames (default: nothing).
+    // Clears a sign with its kind's clear frames (default: the engine's).
     void (*banner_clear)(_hardware* device);
     // Writes the page of a browser sign or pushed-inbox page (default: 0).
     int (*browser_sign_create_html)(_hardware* device);
@@ -61,6 +61,11 @@ struct DeviceDrivers {
     int (*find_gstreamer)();
     int (*find_mplayer)();
     int (*find_electron_kiosk)();
+    // The fallback player and the two viewers: they set the node's fields
+    // and answer 0 (default: nothing set).
+    int (*find_windows_media_player)();
+    int (*find_vnc_viewer)();
+    int (*find_powerpoint_viewer)();
     // The device state and status files of the current hardware record
     // (default: nothing).
     void (*write_device_state)(int state);

@@ -19,6 +19,7 @@
 #include "engine/banner_options.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
+#include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
@@ -234,7 +235,8 @@ bool xml_login(_hardware* device) {
         return false;
     }
     char answer[2000];
-    HardwareWaitFor(handle, device, "</info>", "</INFO>", answer, int(sizeof answer), 10);
+    // Either spelling of the closing tag ends the reply.
+    HardwareWaitFor(handle, device, "</info>", "</INFO>", nullptr, answer, int(sizeof answer), 10);
     if (!std::strstr(answer, "successful")) {
         log_printf(3, 1, "", "BannerOpenPort() error for XML device %s '%s'", device->device_id,
                    answer);
@@ -277,6 +279,14 @@ bool network_setup(_hardware* device) {
 
 int open_network(_hardware* device) {
     const int connected = BannerConnectDevice(device, 0);
+    if (connected < 0 && device->connection_state != 1) {
+        // The connect failed outright: like any connection failure the
+        // operators hear of it (once until it is cleared) and the server
+        // learns the device is not connected; the port is already closed
+        // and its reopen scheduled.
+        HardwareReportSystemAlerts(device);
+        HardwareUpdateDeviceStatus(device, 2);
+    }
     if (connected < 0 || device->connection_state == 1) return connected;
     const int kind = int(device->kind);
     const int port_sum = device->port_number + device->ip_port;

@@ -1,22 +1,23 @@
 // Device connection state and system alerts (see device_status.h).
 #include "engine/device_status.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/kind_predicates.h"
+#include "database/tables/list.h"
+#include "database/tables/list_record.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_checks.h"
-#include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -24,7 +25,6 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
-#include "platform/wait.h"
 
 namespace {
 
@@ -36,9 +36,6 @@ void address_to_database_node() {
     string_copy_pad(wtc_pending_node, name, int(sizeof wtc_pending_node));
 }
 
-constexpr int kCommandSystemAlert = 133;   // "sA"
-constexpr int kCommandDeviceStatus = 151;  // "us"
-
 struct KindSpan {
     int first, last;
 };
@@ -49,7 +46,7 @@ struct AlertName {
 };
 
 // The alert names by kind; most are 30 characters, a few 23, blanks included.
-const AlertName kAlertNames[] = {
+const AlertName system_alert_names[] = {
     {"SYSTEM ALERT SIGN             ",
      {{2, 24}, {26, 41}, {44, 44}, {52, 53}, {117, 128}, {130, 136}, {153, 156}}},
     {"SYSTEM ALERT PA IP            ", {{42, 43}, {45, 46}, {48, 48}, {115, 116}}},
@@ -97,10 +94,11 @@ bool alert_gate_exempt(int kind) {
 }
 
 // The alert interval in seconds, read once per process (minutes in the file).
+int g_interval = -1;  // -1: not read yet
 int alert_interval_seconds() {
-    static const int seconds =
-        config_get_int(nullptr, "TGBANNER_CONNECTION_ALERT_INTERVAL", 60) * 60;
-    return seconds;
+    if (g_interval < 0)
+        g_interval = config_get_int(nullptr, "TGBANNER_CONNECTION_ALERT_INTERVAL", 60) * 60;
+    return g_interval;
 }
 
 // Another device of the list holding the same descriptor (a shared port).
@@ -117,9 +115,9 @@ bool local_never_answered(const _hardware* device) {
 // Queues a request of this node's banner process to itself from the filled
 // record buffer, then makes the work queue's current record current again
 // (`always`, or only on local tables). The caller restores the buffer.
-void queue_request(int command, bool always) {
+void queue_request(WtcCommand command, bool always) {
     const int kept = db_wtc_getcur();
-    command_wtc(0, command, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0);
+    command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
     if ((always || talvik_link_mode == 0) && kept > 0) db_wtc_setcur(kept);
 }
 
@@ -167,6 +165,16 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     if (!HardwareHasConnectionStatus(kind_code)) return 0;
     // A local serial device that never answered is not reported as lost.
     if (code == 2 && local_never_answered(device)) return 0;
+    // A record standing for a group of devices on one module: the group's
+    // first device reports for it.
+    if (device->group_member) {
+        if (diagnostic_label_enabled("device_status"))
+            log_printf(3, 1, "",
+                       "HardwareUpdateDeviceStatus() (group device) deviceid=%s ip=%s fd=%d "
+                       "open_or_close=%d",
+                       device->device_id, device->ip_address, device->port_handle, code);
+        return 0;
+    }
     if (device->record_number <= 0) return 0;
     const int state = code == 5 || device->port_handle >= 0 ? 1 : 2;
     if (diagnostic_label_enabled("device_status"))
@@ -176,7 +184,13 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
                    device->device_id, device->ip_address, device->port_handle, state, code);
     if (state == device->reported_state) return 0;
 
+    // The lookups run in this order, so the external player is the last one
+    // found (the fallback player when none is); the viewers' results are
+    // not reported.
     const DeviceDrivers& drivers = device_drivers();
+    drivers.find_vnc_viewer();
+    drivers.find_windows_media_player();
+    drivers.find_powerpoint_viewer();
     const int vlc = drivers.find_vlc_player();
     const int gstreamer = drivers.find_gstreamer();
     const int mplayer = drivers.find_mplayer();
@@ -191,7 +205,7 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     w->dwc_zone = uint8_t(vlc);
     w->dwc_pid_or_pin = gstreamer;
     w->dwc_comm_port = uint8_t(kiosk);
-    queue_request(kCommandDeviceStatus, false);
+    queue_request(WtcCommand::us, false);
     *w = before;
     wtc_pending_operation = operation;
     device->reported_state = uint8_t(state);
@@ -199,7 +213,7 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
 }
 
 const char* HardwareSystemAlertName(int kind) {
-    for (const AlertName& a : kAlertNames)
+    for (const AlertName& a : system_alert_names)
         if (in_spans(kind, a.kinds)) return a.name;
     return nullptr;
 }
@@ -211,74 +225,85 @@ int HardwareClearSystemAlert(_hardware* device) {
     return 0;
 }
 
+int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "HardwareSystemAlert", "%s", name ? name : "");
+    if (!name) name = "";
+    int result = 0;
+    if (device && !device->alert_raised) {
+        // A device on the machine's own loopback service never alerts.
+        if (device->port_number == 1 && std::strstr(device->ip_address, "localhost")) return 0;
+        long now = 0;
+        banner_now_dtsec(&now, nullptr);
+        // A local serial device that never answered skips both the interval
+        // and the raised flag: it alerts on each attempt.
+        if (!local_never_answered(device)) {
+            const int interval = alert_interval_seconds();
+            if (interval > 0 && now < long(device->last_alert) + interval) {
+                log_printf(5, 1, "system_alert",
+                           "HardwareSystemAlert() deviceid=%s connection alert interval",
+                           device->device_id);
+                return 0;
+            }
+            device->alert_raised = alert_gate_exempt(int(device->kind)) ? 0 : 1;
+        }
+        device->contact_startup = 0;
+        if (device->decommissioned) {
+            log_printf(3, 1, "", "HardwareSystemAlert decommissioned for %s", device->device_id);
+        } else if (_wtc* w = db_wtc_record(); w && db_syspa_record()) {
+            device->last_alert = int32_t(now);
+            log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id,
+                       name);
+            const _wtc before = *w;
+            address_to_database_node();
+            string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
+            std::memset(w->dwc_data, 0, sizeof w->dwc_data);
+            w->dwc_record_num = device->record_number;
+            w->dwc_parent_recno = 0;
+            queue_request(WtcCommand::sA, true);
+            *w = before;
+            result = 1;
+        }
+    } else if (_wtc* w = db_wtc_record(); extension > 0 && w && db_syspa_record()) {
+        // An alert about a telephone extension (a list record) rather than a
+        // device: the list table's current record names it.
+        const _list* list = db_list_record();
+        char list_name[32] = "";
+        if (list) string_copy_max(list_name, std::string(list->dls_name, 31).c_str(), 32);
+        log_printf(3, 1, "", "HardwareSystemAlert for extension='%s' msg='%s'", list_name, name);
+        address_to_database_node();
+        string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
+        w->dwc_record_num = 0;
+        w->dwc_parent_recno = int32_t(extension);
+        command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
+        result = 1;
+    }
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "HardwareSystemAlert", "%d", result);
+    return result;
+}
+
 int HardwareReportSystemAlerts(_hardware* device) {
     if (!device || device->kind == 149) return 0;
-    const int kind = int(device->kind);
-    const char* name = HardwareSystemAlertName(kind);
+    const char* name = HardwareSystemAlertName(int(device->kind));
     if (!name) {
         log_printf(3, 1, "", "HardwareReportSystemAlerts() for unknown device '%s'",
                    device->device_id);
         return 0;
     }
-    if (device->port_number == 1 && std::strstr(device->ip_address, "localhost")) return 0;
-    if (device->alert_raised) return 0;
-    long now = 0;
-    banner_now_dtsec(&now, nullptr);
-    if (!local_never_answered(device)) {
-        const int interval = alert_interval_seconds();
-        if (interval > 0 && now < long(device->last_alert) + interval) {
-            log_printf(5, 1, "system_alert",
-                       "HardwareSystemAlert() deviceid=%s connection alert interval",
-                       device->device_id);
-            return 0;
-        }
-        device->alert_raised = alert_gate_exempt(kind) ? 0 : 1;
-    }
-    if (device->decommissioned) {
-        log_printf(3, 1, "", "HardwareSystemAlert decommissioned for %s", device->device_id);
-        return 0;
-    }
-    _wtc* w = db_wtc_record();
-    if (!w || !db_syspa_record()) return 0;
-    device->last_alert = int32_t(now);
-    log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id, name);
-    const _wtc before = *w;
-    address_to_database_node();
-    string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
-    std::memset(w->dwc_data, 0, sizeof w->dwc_data);
-    w->dwc_record_num = device->record_number;
-    w->dwc_parent_recno = 0;
-    queue_request(kCommandSystemAlert, true);
-    *w = before;
-    return 1;
+    return HardwareSystemAlert(device, name, 0);
 }
 
-int HardwareWaitFor(int handle, _hardware*, const char* expected, const char* expected2,
-                    char* output, int size, int seconds) {
-    if (!output || size < 2) return -1;
-    output[0] = 0;
-    if (handle < 0) return -1;
-    const int64_t deadline = platform::clock_monotonic_ms() + int64_t(seconds) * 1000;
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    int count = 0;
-    for (;;) {
-        const bool found = (expected && *expected && std::strstr(output, expected)) ||
-                           (expected2 && *expected2 && std::strstr(output, expected2));
-        if (found) return count > 0 ? count : 1;
-        if (count >= size - 1) return 0;
-        const platform::WaitItem items[2] = {{handle, platform::WaitOn::readable},
-                                             {stop, platform::WaitOn::stop}};
-        const int r = platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2,
-                                         platform::clock_remaining_ms(deadline));
-        if (r == 1) banner_stop_seen();
-        if (r != 0) return r == platform::kWaitTimeout ? 0 : -1;
-        ssize_t n;
-        do {
-            n = ::read(handle, output + count, size_t(size - 1 - count));
-        } while (n < 0 && errno == EINTR);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-        if (n <= 0) return 0;  // the peer closed before the text came
-        count += int(n);
-        output[count] = 0;
-    }
+void hardware_status_reset_options() {
+    g_interval = -1;
+}
+
+const char* HardwareErrnoText(_hardware* device) {
+    const int error = errno;  // before anything else can change it
+    static char text[200];
+    if (device)
+        std::snprintf(text, sizeof text, "%s errno=%d", HardwareReportPort(device), error);
+    else
+        std::snprintf(text, sizeof text, "errno=%d", error);
+    return text;
 }

@@ -16,6 +16,10 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code);
 // until it is cleared and at most once per configured interval. 1 when an
 // alert was queued.
 int HardwareReportSystemAlerts(_hardware* device);
+// Queues the system alert `name` for a device (gated as above), or, without a
+// device or with its alert already raised, for the telephone extension whose
+// list record number is `extension` (above 0). 1 when an alert was queued.
+int HardwareSystemAlert(_hardware* device, const char* name, long extension);
 // Clears the device's alert state so that the next failure alerts again.
 int HardwareClearSystemAlert(_hardware* device);
 // The alert name of a device kind; null for a kind without one.
@@ -24,10 +28,9 @@ const char* HardwareSystemAlertName(int kind);
 int HardwareDeviceIsLocalPort(const _hardware* device);
 // A one-line description of the device for log lines.
 const char* HardwareReportPort(_hardware* device);
+// The description followed by " errno=N" with the last system error (read
+// first), or "errno=N" without a device. Shared buffer: use before the next call.
+const char* HardwareErrnoText(_hardware* device);
 
-// Reads from the descriptor into `output` (kept NUL-terminated) until one of
-// the expected texts has arrived (the second may be null) or `seconds` have
-// passed on the clock. The characters read when a text came, else 0 (-1 when
-// the descriptor failed). A stop request of the banner thread ends the thread.
-int HardwareWaitFor(int handle, _hardware* device, const char* expected, const char* expected2,
-                    char* output, int size, int seconds);
+// Tests: read the alert interval again on the next alert.
+void hardware_status_reset_options();

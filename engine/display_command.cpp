@@ -17,7 +17,9 @@
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
+#include "engine/sign_codes.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -28,9 +30,6 @@
 
 namespace {
 
-constexpr long kPalette[] = {255,      16711680, 16777215, 32768,   0,        8421504,
-                             49919,    65280,    42495,    2763429, 13353215, 8388736,
-                             16711935, 16436871, 16776960, 65535,   16449525};
 constexpr int kAcuAttempts = 5;
 
 // Line letters of a virtual sign: '0' selects line 0; the sound letters
@@ -48,8 +47,8 @@ void run_tgfunctions(const char* option) {
 // SOH, the sign type code and the sign address of an Adaptive frame.
 std::string adaptive_head(const _hardware* device) {
     char head[8] = "\x01";
-    BannerAdaptiveTypeCode(head, int(sizeof head), device);
-    BannerAdaptiveAddress(head, int(sizeof head), device);
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
     return head;
 }
 
@@ -213,8 +212,8 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
         return;
     }
     if (_syspa* s = db_syspa_record()) {
-        s->vantrel_fgcolor = int32_t(BannerColorLookup(1, w.dwc_return_pid, 255));
-        s->vantrel_bgcolor = int32_t(BannerColorLookup(1, w.dwc_return_windows_pid, 0));
+        s->vantrel_fgcolor = int32_t(BannerColorValue(1, w.dwc_return_pid, 255));
+        s->vantrel_bgcolor = int32_t(BannerColorValue(1, w.dwc_return_windows_pid, 0));
     }
     system_apply_vantrel_display();
     GuiVirtualSignDisplay(device, letters, flags);
@@ -273,13 +272,6 @@ void banner_trim_sequence(const _hardware* device, char* sequence) {
         else
             ++i;
     }
-}
-
-long BannerColorLookup(int mode, long value, long default_value) {
-    if (mode != 1) return default_value;
-    for (long c : kPalette)
-        if (c == value) return value;
-    return default_value;
 }
 
 void banner_filter_sign_letters(char* letters) {

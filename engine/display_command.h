@@ -11,9 +11,6 @@ void banner_display_command();
 // within the first slot-count positions, of the letter after the device's
 // last slot letter ('A' plus its slot count).
 void banner_trim_sequence(const _hardware* device, char* sequence);
-// Mode 1: the colour when it is one of the 17 palette colours, else the
-// default. Other modes give the default.
-long BannerColorLookup(int mode, long value, long default_value);
 // Keeps of a virtual sign's letter string only the sound letters and the
 // line letters that select a line of the line table ('0' onwards, below the
 // sound letters); each other letter is logged and left out.

@@ -1,3 +1,6 @@
+// The engine's calls into the desktop (see gui_bridge.h): the registered
+// table, its registration and reset, and one forwarding function per call,
+// each with its neutral answer while no desktop is registered.
 #include "engine/gui_bridge.h"
 
 #include <atomic>

@@ -216,6 +216,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     d->port_number = std::atoi(comm);
     d->speed = rec.baudrate;
     d->clock_format = std::uint8_t(rec.clock_format);
+    d->hour_offset = 86400;  // no offset: the hardware record keeps none
     d->char_limit = rec.char_limit;
     d->display_model = rec.lumicaster_model;
     d->input_number = rec.lumicaster_input;
@@ -378,6 +379,7 @@ _hardware* hardware_test_device_new(int sound_option) {
     if (!d) return nullptr;
     d->sound_option = sound_option;
     d->port_handle = d->second_handle = -1;
+    d->hour_offset = 86400;
     d->lines = new_lines();
     return d;
 }
@@ -398,7 +400,7 @@ const char* hardware_report_port(_hardware* device) {
         std::snprintf(network, sizeof network, " network:%d", device->device_address);
     std::snprintf(text, sizeof text, "ID:'%s' Type:'%s' Node name:'%s' IP:%s Port:%d comm:%d%s",
                   device->device_id, code, device->node_name, device->ip_address, device->ip_port,
-                  device->port_number, network);
+                  device->port_number + 1, network);  // comm ports count from 0 (COM1)
     return text;
 }
 

@@ -110,53 +110,67 @@ struct hardware_slot_lines {
     char* line[HARDWARE_SLOT_COUNT];
 };
 
+// The in-memory record of one device, zero-filled at creation. Fields not
+// commented are the hardware record's own of that name, or speak for
+// themselves.
 struct _hardware {
-    std::int32_t record_number;
+    std::int32_t record_number;  // its hardware table record; 0 for a temporary record
+    // Above 0: the device of the list whose record number this is shares its port.
     std::int32_t reference_number;
-    std::int32_t banner_pid;
-    std::int32_t banner_wpid;
+    std::int32_t banner_pid;   // process ids of the banner program serving the owning node: where
+    std::int32_t banner_wpid;  // the work-queue commands for the device go; 0 when created
+    // Next check of an EXL-3000 sign (dtsec); refresh interval and last refresh
+    // of a pushed-inbox page.
     std::int32_t check_time, refresh_interval, last_refresh;
     char multicast_address[16];
-    char second_address[16];
-    char owner[11];
-    std::uint8_t parity;
-    std::uint8_t players[4];
-    std::uint8_t encrypted;
-    std::uint8_t slot_count;
-    char slot_letters[HARDWARE_SLOT_COUNT];
+    char second_address[16];  // a second address text of the hardware record
+    char owner[11];           // PIN of the staff member who owns the device, blank-padded
+    std::uint8_t parity;      // index into the parity texts of a port opening
+    std::uint8_t players[4];  // external players found at creation: 'V', 'G', 'M', 'E'; 0 absent
+    std::uint8_t encrypted;   // 1 for ticker displays: their texts arrive scrambled
+    std::uint8_t slot_count;  // display slots of its kind, at most HARDWARE_SLOT_COUNT
+    char slot_letters[HARDWARE_SLOT_COUNT];  // letters of the slots in use
+    // 0 direct port, 1 POCSAG pager id, 2 pager id, 3 pager phone and id,
+    // 4 terminal server, 5 e-page address.
     std::uint32_t device_route;
-    std::uint8_t client_connected;
-    std::uint8_t decommissioned;
-    std::uint8_t update;
-    std::int32_t send_counter;
-    std::uint8_t last_input_state;
-    std::uint8_t read_this_pass;
-    std::int32_t monitored_state;
-    std::int32_t device_address;
-    std::int32_t port_number;
-    std::int32_t port_handle;
+    std::uint8_t client_connected;  // the owning node is connected as a client
+    std::uint8_t decommissioned;  // yes/no byte; forced by "-decommissionall" and "-decommissionip"
+    std::uint8_t update;          // the device must be shown again
+    std::int32_t send_counter;    // rotating count of sends to browser signs, inbox pages, players
+    std::uint8_t last_input_state;  // contact and relay kinds: last state read; 255 for others
+    std::uint8_t read_this_pass;    // the contact polling read it in the current pass
+    std::int32_t monitored_state;   // last request: 1 answered, -1 failed, 0 not yet known
+    std::int32_t device_address;    // parsed address: a sign address or contact number; -1 none
+    std::int32_t port_number;       // comm port; 999 for tickers, browser signs, media players
+    std::int32_t port_handle;       // serial-port handle or socket; -1 while closed
     std::int32_t second_handle;
-    std::int32_t client_pid;
-    std::int32_t speed;
-    std::uint32_t clock_format;
+    std::int32_t client_pid;     // the owning node's client process; above 0 while active
+    std::int32_t speed;          // baud rate (a speed code for a temporary record)
+    std::uint32_t clock_format;  // the record's byte; for contact inputs: normally closed
     std::int32_t char_limit;
-    std::uint8_t display_model, input_number, display_model2;
-    std::int8_t display_state;
+    std::uint8_t display_model, input_number, display_model2;  // media player: model, input, source
+    std::int8_t display_state;  // media player: 0 at creation, 2 input chosen, 3 TV input
     std::int32_t volume_normal, volume_mic, volume_mixer;
-    char node_name[16];
-    char ip_address[16];
+    char node_name[16];        // the owning node, blank-padded
+    char ip_address[16];       // terminal-server address, trailing blanks removed
     char registration_ip[16];  // the address the device's own desktop client registered from
     std::int32_t ip_port;
-    std::int32_t site;
-    std::int32_t groups[2][80];
-    std::uint32_t kind;
-    std::uint32_t extra_flag;
-    std::int32_t sound_option;
-    std::int32_t connection_state;
-    std::int32_t connect_deadline;
-    std::uint8_t group_member;
+    std::int32_t site;           // list record of its site (database node only)
+    std::int32_t groups[2][80];  // its visual groups (database node)
+    std::uint32_t kind;          // device kind index; 0 for an unknown kind code
+    std::uint32_t extra_flag;    // the record's byte after the decommissioned flag
+    std::int32_t sound_option;   // sounds allowed: the record's option (banner_device_sound_allow)
+    std::int32_t pending_sound;  // sound code of the message being queued; 0 none
+    std::int32_t hour_offset;    // seconds added to the clock a sign is set to; 86400: none
+    char date_yymmdd[12];        // today's date as the sign routines last read it
+    char date_yyyymmdd[12];
+    std::uint8_t cleared_once;  // 0 after loading; the first clear configures the sign
+    std::int32_t connection_state;  // 0; 1 while a connect is pending; 3 never open again
+    std::int32_t connect_deadline;  // when a pending connect must be done; 0 none pending
+    std::uint8_t group_member;      // in a module group headed by another device: not opened
     std::int16_t status_word;
-    std::uint8_t winclient;
+    std::uint8_t winclient;  // the record's desktop-client byte
+    // 0x01 takes part in verification, 0x10 a request pending, 0x20 reported not answering.
     std::uint8_t verify;
     std::int32_t priority_level;   // the priority the device shows now
     std::int32_t min_priority;     // lowest priority it takes (the record's, 1 when 0)
@@ -166,16 +180,17 @@ struct _hardware {
     std::int32_t current_message;  // message record number of the current slot
     std::int32_t extra_file_end;   // dtsec until which the run sequence adds the extra file
     char device_id[31];
-    std::int32_t next_connect;
-    std::uint8_t async_read_pending;
-    std::int32_t last_alert;
-    std::int32_t opened_at;
-    std::uint8_t alert_raised;
-    std::int32_t busy_sec, busy_usec;
+    std::int32_t next_connect;        // a closed contact module is not connected again before this
+    std::uint8_t async_read_pending;  // a read request to a relay or contact module is out
+    std::int32_t last_alert;          // when its system alert was last raised
+    std::int32_t opened_at;           // when its port was opened (seconds)
+    std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
+    std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
     std::int32_t check_interval;
-    std::uint8_t reported_state;  // connection state last sent to the server: 0 none, 1, 2
-    std::int32_t last_checkin;    // when the device last delivered data; 0 never
-    char input_directory[31];     // media players: the input record's directory and message
+    std::uint8_t reported_state;   // connection state last sent to the server: 0 none, 1, 2
+    std::int32_t last_checkin;     // when the device last delivered data; 0 never
+    std::uint8_t contact_startup;  // initial readings of a contact input (0 to 5)
+    char input_directory[31];      // media players: the input record's directory and message
     char input_message[31];
     char default_message[31];  // the hardware record's default message name and directory
     char default_directory[31];
@@ -184,11 +199,11 @@ struct _hardware {
     // A temporary record's port is configured at this baud rate (its speed
     // field holds the speed code the pacing reads); 0 for list devices.
     std::int32_t temporary_baud;
-    _board* display_slots;  // HARDWARE_SLOT_COUNT entries for display kinds, else null
-    _board* fifo;           // HARDWARE_FIFO_COUNT entries for display kinds, else null
-    hardware_slot_lines* lines;
-    std::uint8_t xml_type, option1, option2;
-    unsigned char* input_buffer;
+    _board* display_slots;       // HARDWARE_SLOT_COUNT entries for display kinds, else null
+    _board* fifo;                // HARDWARE_FIFO_COUNT entries for display kinds, else null
+    hardware_slot_lines* lines;  // the line table of a local display, else null
+    std::uint8_t xml_type, option1, option2;  // from the record
+    unsigned char* input_buffer;  // bytes from an input device not yet taken; null at first
     std::int32_t input_count, input_size;
     _hardware* next;
 };

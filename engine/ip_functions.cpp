@@ -14,6 +14,7 @@
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
+#include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "foundation/company.h"
@@ -131,7 +132,7 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
     }
     char answer[1001];
     const int got =
-        HardwareWaitFor(socket, device, "\r\n", nullptr, answer, int(sizeof answer), 10);
+        HardwareWaitFor(socket, device, "\r\n", nullptr, nullptr, answer, int(sizeof answer), 10);
     const int result = got > 0 && std::strstr(answer, "HTTP") && std::strstr(answer, "\r\n") &&
                                !std::strstr(answer, "Bad Request")
                            ? 1
@@ -239,7 +240,9 @@ int banner_send_ta_request() {
         w->dwc_flag = 0;
         w->dwc_message_type = 0;
         w->dwc_record_num = 0;
-        result = command_wtc(0, 0, 29, WTC_PROC_BB, long(getpid()), 0) == 0 ? 0 : -1;
+        const int added = command_wtc(WtcAction::add, WtcCommand::TA, WtcProcess::VA,
+                                      WtcProcess::BB, long(getpid()), 0);
+        result = added == 0 ? 0 : -1;
     }
     db_wtc_close();
     db_syspa_close();

@@ -30,6 +30,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_services.h"
+#include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
@@ -473,10 +474,10 @@ bool family_of(const _hardware* device, Family* f) {
     const int kind = int(device->kind);
     if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
         char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
-        BannerAdaptiveTypeCode(head, int(sizeof head), device);
-        BannerAdaptiveAddress(head, int(sizeof head), device);
+        sign_frame_append_type_code(head, int(sizeof head), device);
+        sign_frame_append_address(head, int(sizeof head), device);
         *f = {std::string(head) + STX + "E.SL", std::string(1, EOT), letter_entry, letter_entry,
-              char('A' + slot_count(device))};
+              sign_file_label_after_slots(device)};
     } else if (TypeIsLumicaster(kind) || TypeIsTickerDisplay(kind)) {
         *f = {"", "", digit_entry, digit_entry};
     } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
@@ -533,10 +534,10 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     std::stable_sort(order.begin() + (first_slot >= 0 ? 1 : 0), order.end(),
                      [](const Entry& a, const Entry& b) { return a.start > b.start; });
 
-    // The wireless quick-configuration route is not part of this build, so
-    // only the kind and the request decide the extra file.
-    const bool extra =
-        !extra_file_excluded(int(device->kind)) && ((flags & 0x4000) || device->extra_file_end > 0);
+    // A sign on the wireless quick-configuration route has no extra file.
+    const bool extra = !BannerWirelessQuickConfig(device) &&
+                       !extra_file_excluded(int(device->kind)) &&
+                       ((flags & 0x4000) || device->extra_file_end > 0);
     Family f{};
     const bool known = family_of(device, &f);
     std::string sequence = f.head, plain;

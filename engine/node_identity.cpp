@@ -19,18 +19,14 @@
 
 namespace {
 
-constexpr int kCommandCheckMain = 171;   // "a1"
-constexpr int kCommandAnswerMain = 172;  // "a2"
-constexpr int kProcessServerMonitor = 30;
-
 // Deletes the check request and answers it to the process that asked.
 void answer_check_main(_wtc* w) {
     const long pid = w->dwc_return_pid;
     const long windows_pid = w->dwc_return_windows_pid;
     db_wtc_delete();
     wtc_set_priority(10000);
-    if (command_wtc(0, kCommandAnswerMain, WTC_PROC_BB, kProcessServerMonitor, pid, windows_pid) !=
-        0)
+    if (command_wtc(WtcAction::add, WtcCommand::a2, WtcProcess::BB, WtcProcess::SM, pid,
+                    windows_pid) != 0)
         wtc_write_error_log("support", 88127);
 }
 
@@ -62,8 +58,8 @@ int banner_server_check_main(int received) {
     const time_t now = platform::clock_time();
     if (now - last <= 15) return 0;
     last = now;
-    if (command_wtc(1, kCommandCheckMain, kProcessServerMonitor, WTC_PROC_BB, long(getpid()), 0) !=
-        1)
+    if (command_wtc(WtcAction::find, WtcCommand::a1, WtcProcess::SM, WtcProcess::BB, long(getpid()),
+                    0) != 1)
         return 0;
     if (w->dwc_flag != 0)
         log_printf(3, 1, "", "tgbanner WTC_CHECK_MAIN_SLAVE received forced check.");

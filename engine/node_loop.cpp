@@ -18,6 +18,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"
+#include "engine/port_checks.h"
 #include "engine/sound_queue.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -90,11 +91,11 @@ int find_next(const char* own_pid, const char* own_wpid) {
     const long wpid = std::atol(own_wpid);
     if (!node_busy()) {
         db_wtc_log(1, "");
-        command_wtc(1, WTC_CMD_IDLE, WTC_PROC_BB, WTC_PROC_BB, pid, wpid);
+        command_wtc(WtcAction::find, WtcCommand::Idle, WtcProcess::BB, WtcProcess::BB, pid, wpid);
         return 0;
     }
     WtcKeyScope key(2);
-    command_wtc(1, WTC_CMD_BUSY, WTC_PROC_BLANK, WTC_PROC_BLANK, pid, wpid);
+    command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid, wpid);
     return 1;
 }
 
@@ -171,6 +172,8 @@ int check_banner_node_commands() {
             if (d.kind == NodeDispatch::end_with_result) return result;
             status = d.value;
         }
+        // The node's own device care follows the pass's command.
+        if (result == 0) banner_periodic_device_checks(status);
         if (status <= 0) return result;
         quick = status & 1;
     }

@@ -17,6 +17,7 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -27,9 +28,8 @@
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04;
+constexpr char STX = 0x02, EOT = 0x04;
 constexpr int kReadBufferSize = 2000;
-constexpr int kCommandSignError = 82;  // "SE"
 
 bool adaptive(int kind) {
     return TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind);
@@ -37,12 +37,7 @@ bool adaptive(int kind) {
 
 // SOH, type code, address, STX: the head of every Alpha-protocol frame.
 std::string frame_head(const _hardware* device) {
-    char text[8] = {SOH, 0};
-    BannerAdaptiveTypeCode(text, int(sizeof text), device);
-    BannerAdaptiveAddress(text, int(sizeof text), device);
-    std::string head = text;
-    head += STX;
-    return head;
+    return sign_frame_head(device);
 }
 
 void send_adaptive(_hardware* device, const std::string& body, int flags) {
@@ -97,7 +92,8 @@ void queue_sign_error(const _hardware* device) {
     _wtc* w = db_wtc_record();
     if (!w) return;
     string_copy_max(w->dwc_data, device->node_name, int(sizeof w->dwc_data));
-    if (command_wtc(0, kCommandSignError, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0) != 0)
+    if (command_wtc(WtcAction::add, WtcCommand::SE, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
         wtc_write_error_log("sign_checks", 1);
 }
 
@@ -168,27 +164,6 @@ long banner_now_dtsec(long* seconds, long* microseconds) {
     const long usec = long(platform::clock_realtime().tv_nsec / 1000000) * 1000;
     if (microseconds) *microseconds = usec;
     return usec;
-}
-
-char hex_digit(int value) {
-    return char(value < 10 ? '0' + value : value + 55);
-}
-
-char* BannerAdaptiveTypeCode(char* frame, int size, const _hardware*) {
-    // The wireless quick-configuration route ("z") is not part of this build.
-    return frame ? (string_append_max(frame, banner_visual ? "!" : "Z", size), frame) : frame;
-}
-
-char* BannerAdaptiveAddress(char* frame, int size, const _hardware* device) {
-    if (!frame) return frame;
-    const int a = device ? device->device_address : -1;
-    char digits[3] = "00";
-    if (a >= 0 && a <= 255) {
-        digits[0] = hex_digit(a >> 4);
-        digits[1] = hex_digit(a & 15);
-    }
-    string_append_max(frame, digits, size);
-    return frame;
 }
 
 _hardware* board_verify_write(_hardware* device, int reset) {

@@ -10,15 +10,6 @@ void banner_short_sleep();
 // milliseconds (each output may be null); returns the microseconds.
 long banner_now_dtsec(long* seconds, long* microseconds);
 
-// "0" to "9" for 0 to 9, "A" to "F" for 10 to 15.
-char hex_digit(int value);
-// Appends the Alpha-protocol type code of the device to the frame text: "!"
-// with the option "-visual", else "Z".
-char* BannerAdaptiveTypeCode(char* frame, int size, const _hardware* device);
-// Appends the sign address as two upper-case hexadecimal digits, "00" when it
-// lies outside 0 to 255 (none).
-char* BannerAdaptiveAddress(char* frame, int size, const _hardware* device);
-
 // Writes the verification requests, from the given device or from where the
 // last call stopped; the device where the walk stands (null at the end). The
 // reset flag forgets the walk position and returns null.

@@ -13,10 +13,10 @@ inline void banner_node_open_ports() {
 
 // The intervals and switches read at every engine start.
 struct BannerIntervals {
-    int sign_calibrate_seconds = 86400;
-    int wireless_time_adjust = 0;
-    int tnpp_always_connect = 1;
-    int analog_call_progress = 0;
+    int sign_calibrate_seconds = 86400;  // the system parameters' calibration hours in seconds
+    int wireless_time_adjust = 0;        // the system parameters' wireless time adjustment
+    int tnpp_always_connect = 1;         // TNPP_ALWAYS_CONNECT
+    int analog_call_progress = 0;        // ANALOG_CALL_PROGRESS
 };
 void BannerReadIntervals();
 const BannerIntervals& banner_intervals();

@@ -25,6 +25,7 @@
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -39,7 +40,6 @@ constexpr int kTextMax = 6000;
 constexpr const char* kProductName = "Vantrel Messenger";
 
 char* g_lost_text[kLostFamilyCount] = {};
-char g_color_cell_text[kTextMax + 1] = "";
 int g_color_cell_started = 0;
 long g_last_sync = 0;  // dtsec
 
@@ -88,19 +88,6 @@ void notice_other_node(_hardware* device, const char* text, int flags) {
         log_printf(4, 1, "",
                    "%s show camera delivery not available notice for %s recno=%ld for '%s'.",
                    kProductName, device->node_name, long(device->record_number), text);
-}
-
-// Writes the device's sign address as two hex digits into the third and
-// fourth bytes of an Adaptive text (its fifth byte STX).
-void set_adaptive_address(const _hardware* device, char* text) {
-    const int kind = int(device->kind);
-    if (!((kind >= 2 && kind <= 23) || kind == 338)) return;
-    if (std::strlen(text) < 5 || text[4] != 0x02) return;
-    char hex[3] = "00";
-    if (device->device_address >= 0 && device->device_address <= 255)
-        std::snprintf(hex, sizeof hex, "%02X", unsigned(device->device_address));
-    text[2] = hex[0];
-    text[3] = hex[1];
 }
 
 // One write to the device's port; false (logged with `what`, the port
@@ -157,7 +144,7 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
     }
     device_wait(device, 0);
     std::string frame(text);
-    set_adaptive_address(device, frame.data());
+    check_frame_address(device, frame.data());
     if (banner_debug_level > 1)
         log_printf(3, 1, "", "send_to_banb_device() fd=%d '%s' '%s'.", device->port_handle,
                    device->device_id, frame.c_str());
@@ -196,10 +183,16 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
             return;
     }
     device_set_wait(device, length, -1);
+    BannerSignSoundBusy(frame.c_str(), device);
 }
 
 void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags) {
     if (!device || !text || !text[0]) return;
+    // The address step of the Adaptive frames: a Phoenix frame (no STX at
+    // byte 4, a kind outside the Adaptive range) keeps its bytes.
+    std::string framed(text);
+    check_frame_address(device, framed.data());
+    text = framed.c_str();
     const int length = int(std::strlen(text));
     if (length > kTextMax) {
         log_printf(3, 1, "", "send_to_phoenix_device() length to big (%d)", length);
@@ -257,14 +250,15 @@ void send_to_banc_device(_hardware* device) {
         send_com(device, 0x01);
     }
     if (device->port_handle < 0) return;
-    for (int i = 0; i < kTextMax && g_color_cell_text[i]; ++i) {
-        if (g_color_cell_text[i] == '\r') g_color_cell_started = 0;
-        send_com(device, static_cast<unsigned char>(g_color_cell_text[i]));
+    const char* text = banner_color_cell_text();
+    for (int i = 0; i < kTextMax && text[i]; ++i) {
+        if (text[i] == '\r') g_color_cell_started = 0;
+        send_com(device, static_cast<unsigned char>(text[i]));
     }
 }
 
 char* banner_color_cell_text() {
-    return g_color_cell_text;
+    return sign_text_buffers().color_cell;
 }
 
 int banner_client_sync(long sync_record, int flag) {
@@ -292,7 +286,8 @@ int banner_client_sync(long sync_record, int flag) {
     std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
                   " IP=%s USERNAME=%s NODENAME=%s  SCRAMBLE=TRUE ", address, user, name);
 
-    if (command_wtc(0, WTC_CMD_SY, WTC_PROC_BB, WTC_PROC_BB, SystemGetBannerPid(), 0) != 0)
+    if (command_wtc(WtcAction::add, WtcCommand::SY, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
         wtc_write_error_log("support", 65536);
     g_last_sync = now_dtsec();
     if (sync_record > 0) wtc_set_option(5);

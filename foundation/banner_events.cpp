@@ -1,3 +1,10 @@
+// The banner thread's nine events, its wait sets and the link mutex (see
+// banner_events.h).
+//
+// The event handles are atomics because the GUI thread creates and signals
+// them while the banner thread waits; the wait sets are built by the banner
+// thread for itself. ExitBannerThread runs the registered clean-up and ends
+// the thread by unwinding from inside the wait that saw the stop.
 #include "foundation/banner_events.h"
 
 #include <array>

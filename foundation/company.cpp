@@ -1,3 +1,8 @@
+// The company name and its derived forms, the program-type names and the
+// yes/no test of option bytes (see company.h).
+//
+// The derived forms are rebuilt whenever the name is set, so the getters only
+// hand out texts; an empty name means no time-share tenant.
 #include "foundation/company.h"
 
 #include <cstdio>

@@ -1,3 +1,12 @@
+// The configuration file, the alias file and the home directory (see config.h).
+//
+// Divisions, in order: the home-directory probe and the file choice; the line
+// reader; the key reads (text, long, int); the alias look-up; the file
+// override; the home-directory and auto-start routines.
+//
+// Rule: nothing is cached but the home directory; every key read scans the
+// file again. The home directory, its probe mark and the file override are
+// shared by all threads under one lock.
 #include "foundation/config.h"
 
 #include <fcntl.h>

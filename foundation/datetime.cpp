@@ -1,3 +1,11 @@
+// Date and time (see datetime.h).
+//
+// Divisions, in order: template checks and the day and date arithmetic (in
+// 64 bits); dtsec (texts, now, today, conversions); day numbers; the date
+// and time templates; months; the log stamp, the stopwatch and the rest.
+//
+// Rule: every time read goes through the clock seam; a date that cannot be
+// read gives the empty dtsec and a failure, never a wrong time.
 #include "foundation/datetime.h"
 
 #include <atomic>

@@ -1,3 +1,14 @@
+// The library's one logging routine, its sinks and the diagnostic labels (see
+// log.h).
+//
+// Divisions, in order: the shared state (names, kept last line, labels,
+// console name) and the file lock; the line buffers and the appender that
+// spells out control characters; the writers of "tgsign.txt" and "local.log";
+// log_printf; the setters and getters of names, switches and labels.
+//
+// Rule: the texts are guarded by one mutex and the files by another, so a
+// line written from any thread arrives whole; the Sign Log sink is called
+// without either lock held.
 #include "foundation/log.h"
 
 #include <unistd.h>

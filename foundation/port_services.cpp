@@ -1,3 +1,8 @@
+// The table of services that higher layers register for the serial and socket
+// layers (see port_services.h), and the calls through it.
+//
+// Rule: each call checks its entry and falls back to the safe default named
+// in port_services.h, so foundation works before anything is registered.
 #include "foundation/port_services.h"
 
 #include <atomic>

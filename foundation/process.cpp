@@ -1,3 +1,12 @@
+// Starting outside programs and the small session utilities (see process.h).
+//
+// Divisions, in order: the launch shared by every command-line form; the
+// argument-vector forms; pauses; the administrator notice; the user name and
+// the close request to another process's windows.
+//
+// Rule: a program is started from an argument vector by platform::
+// spawn_process, never by a shell; what a command line cannot say without a
+// shell is refused and logged.
 #include "foundation/process.h"
 
 #include <poll.h>

@@ -1,3 +1,13 @@
+// Serial ports and the port read/write layer (see serial.h).
+//
+// Divisions, in order: the open-port table; the speed and mode tables and the
+// parser of mode texts; modem lines and the write time-out; open, configure,
+// handshake, write, read and close of a port; the device-level read that
+// picks the serial port or the socket.
+//
+// Rule: the port table has no lock: the ports are worked from one thread, the
+// banner thread. A write to COM1 or COM2 that must wait for room waits
+// together with the stop request, so a stop is never held up by a port.
 #include "foundation/serial.h"
 #include "foundation/serial_mode.h"
 

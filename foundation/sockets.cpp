@@ -1,3 +1,13 @@
+// TCP sockets to a node's devices and the host and adapter look-ups (see
+// sockets.h).
+//
+// Divisions, in order: the remembered socket address and connection file;
+// address translation and connect; write, read with time-outs and close; the
+// handed-over socket; host names; the adapter table (getifaddrs and
+// /proc/net/route) with its MAC and local-address look-ups.
+//
+// Rule: every wait on a socket goes through the platform wait, so the fake
+// clock drives it in tests; a socket is left non-blocking once connected.
 #include "foundation/sockets.h"
 
 #include <arpa/inet.h>

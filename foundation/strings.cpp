@@ -1,3 +1,11 @@
+// Bounded string routines over fixed-size buffers (see strings.h).
+//
+// Divisions, in order: copy, append and fill; tests and counts; comparisons;
+// positions and searches; extraction; cutting in place; editing in place; the
+// static one-shot texts.
+//
+// Rule: every size is the whole buffer with its NUL, and no routine writes
+// past it, whatever the input.
 #include "foundation/strings.h"
 
 #include <cstdio>

@@ -1,3 +1,13 @@
+// System services: the operating-system specific work of the library (see
+// system.h).
+//
+// Divisions, in order: files; switches (flag files and the hosted-server
+// look-up with its cache); the task list; hot keys; the node-message
+// scrambler; the node file; the rest (host names, addresses, the registry
+// read); the hooks that have nothing to do here.
+//
+// Rule: fixed paths are rooted with platform::rooted and written with "/";
+// sleeps and waits for a file go through the clock seam.
 #include "foundation/system.h"
 
 #include <dirent.h>

@@ -1,3 +1,9 @@
+// Text conversion and decoding (see text.h).
+//
+// Divisions, in order: numbers; escapes and character sets; parsing (the
+// attribute reader, option values and the date and time templates).
+//
+// Rule: results go only into the caller's buffers, bounded by their sizes.
 #include "foundation/text.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The process-wide time-out of device exchanges and the five timer slots (see
+// timeouts.h), counted in whole seconds on dtsec texts of the clock seam.
 #include "foundation/timeouts.h"
 
 #include <cstdlib>

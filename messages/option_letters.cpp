@@ -192,13 +192,6 @@ const char* BannerClockFormatText(int flag) {
     return flag ? "24" : "12";
 }
 
-const char* const sign_color_table[SIGN_COLOR_COUNT] = {
-    "K = BLACK",     "R = RED",    "Y = YELLOW", "G = GREEN",   "A = AMBER",
-    "L = LIME",      "O = ORANGE", "B = BROWN",  "P = PINK",    "M = MULTI",
-    "W = WEIRD",     "S = SWITCH", "U = PURPLE", "D = MAGENTA", "E = BLUE",
-    "F = LIGHTBLUE", "N = CYAN",   "C = CREAM",  "H = WHITE",   "I = GRAY",
-};
-
 int BannerValidSpeed(int speed) {
     return speed >= 1 && speed <= 8 ? speed : 1;
 }

@@ -12,6 +12,8 @@
 // the text forms to "Y": a blank byte reads 'N' but shows "Y".
 #pragma once
 
+#include "devices/sign_markup.h"
+
 // Letter normalisers: one option byte in, one letter out.
 char BannerFlagLetter(int option);           // Y C D E, else N
 char BannerFlagLetterWithOther(int option);  // Y C D E O, else N
@@ -39,10 +41,8 @@ const char* BannerFlagNoYesText(int flag);    // "NO" for yes, "YES" otherwise
 const char* BannerFlagYesNoText(int flag);    // "Yes" or "No"
 const char* BannerClockFormatText(int flag);  // "24" for non-zero, "12" for zero
 
-// Sign attributes.
-constexpr int SIGN_COLOR_COUNT = 20;
-// Rows "K = BLACK" ... "I = GRAY", searched in order; the first is the default.
-extern const char* const sign_color_table[SIGN_COLOR_COUNT];
+// Sign attributes. The colour letters are the rows of sign_color_table
+// ("K = BLACK" ... "I = GRAY", searched in order; the first is the default).
 
 // The speed when it is 1 (fastest) to 8 (slowest), else 1.
 int BannerValidSpeed(int speed);

@@ -5,6 +5,7 @@
 // the pattern removed and nothing in its place.
 #include "messages/text_operations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -175,4 +176,34 @@ void PhoneNumberStripPunctuation(char* number) {
     }
     kept[n] = 0;
     string_copy_pad(number, kept, kField);
+}
+
+void VariableFillToWidth(char* text, int width) {
+    if (!text || width < 0) return;
+    size_t length = std::strlen(text);
+    if (length == 0) {
+        text[0] = ' ';
+        text[1] = '\0';
+        length = 1;
+    }
+    if (length >= size_t(width)) {
+        text[width] = '\0';
+        return;
+    }
+    const char last = text[length - 1];
+    std::memset(text + length, last, size_t(width) - length);
+    text[width] = '\0';
+}
+
+void BannerSplitMessageText(const char* text, char* line1, char* line2, char* line3, char* line4,
+                            char* line5) {
+    char* lines[5] = {line1, line2, line3, line4, line5};
+    const size_t length = text ? std::strlen(text) : 0;
+    for (int k = 0; k < 5; ++k) {
+        if (!lines[k]) continue;
+        const size_t from = size_t(k) * 69;
+        std::memset(lines[k], 0, 69);
+        if (k > 0 && length < from) continue;
+        if (length > from) std::memcpy(lines[k], text + from, std::min<size_t>(69, length - from));
+    }
 }

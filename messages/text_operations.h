@@ -44,3 +44,13 @@ int PhoneNumberFormatParens(char* number, int size);
 // Drops blanks, '(', ')' and '-' from an 11-byte field and stores the first
 // ten characters kept, blank-padded to 10.
 void PhoneNumberStripPunctuation(char* number);
+
+// Makes the text exactly `width` characters: an empty text becomes a blank
+// first, a longer one is cut, a shorter one repeats its last character. The
+// text must hold width + 1 bytes; a null text is left alone.
+void VariableFillToWidth(char* text, int width);
+// Splits a text into five lines of 69 characters (each line 70 bytes): line
+// k takes characters 69k to 69k+68 when the text reaches that far, else it
+// becomes empty; a short piece is NUL-filled, the 70th byte is not written.
+void BannerSplitMessageText(const char* text, char* line1, char* line2, char* line3, char* line4,
+                            char* line5);

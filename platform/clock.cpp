@@ -1,3 +1,12 @@
+// The clock seam (see clock.h): the machine's clocks, and the fake clock that
+// tests set and advance.
+//
+// Divisions, in order: the fake clock's state and the wake of its watchers;
+// the two reads; the test controls (set, advance, back to the real clock);
+// the watch list that waits register on.
+//
+// Rule: every time read of the system comes through here. The fake state is
+// one object under one mutex, and only an advance writes to the watchers.
 #include "platform/clock.h"
 
 #include <unistd.h>

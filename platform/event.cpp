@@ -1,3 +1,8 @@
+// Events as eventfd descriptors (see event.h): create, set, reset, take, close.
+//
+// The one registry of which descriptors are events, and of which kind, is
+// guarded by a mutex because any thread may create, set or wait on an event.
+// Taking an auto-reset event reads the counter, so exactly one waiter gets it.
 #include "platform/event.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The recursive mutex (see mutex.h), a thin owner of one pthread mutex.
 #include "platform/mutex.h"
 
 namespace platform {

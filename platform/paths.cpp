@@ -1,3 +1,8 @@
+// The installation root and the paths under it (see paths.h).
+//
+// The root comes from TOLLGAR_ROOT unless a test has set its own; both are
+// read under one lock. Only the fixed folders of the system move under the
+// root; every other path is left as it was given.
 #include "platform/paths.h"
 
 #include <cstdlib>

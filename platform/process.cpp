@@ -1,3 +1,11 @@
+// Starting programs and looking at processes (see process.h).
+//
+// Divisions, in order: the reaper thread that collects every child nobody
+// waits for; spawning from an argument vector; reading a command line into an
+// argument vector; the process list and its look-ups; the user's name.
+//
+// Rule: no program is ever started through a shell, and every child is
+// waited for, by its starter or by the reaper.
 #include "platform/process.h"
 
 #include <dirent.h>
@@ -12,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -127,8 +136,17 @@ std::string read_small_file(const std::string& path) {
 
 }  // namespace
 
+namespace {
+std::atomic<SpawnHook> g_spawn_hook{nullptr};
+}
+
+void set_spawn_hook(SpawnHook hook) {
+    g_spawn_hook = hook;
+}
+
 pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o, int* exit_status) {
     if (argv.empty() || argv[0].empty()) return 0;
+    if (SpawnHook hook = g_spawn_hook.load()) return hook(argv, o, exit_status);
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
     if (posix_spawn_file_actions_init(&fa) != 0) return 0;

@@ -32,6 +32,12 @@ struct SpawnOptions {
 pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& options,
                     int* exit_status = nullptr);
 
+// Tests: a stand-in that receives every start instead of the system (null:
+// the real one), with the same arguments and answer.
+using SpawnHook = pid_t (*)(const std::vector<std::string>& argv, const SpawnOptions& options,
+                            int* exit_status);
+void set_spawn_hook(SpawnHook hook);
+
 // A command line read as an argument vector, with the few shell forms a
 // command line of the system uses: blanks separate words; "..." and '...'
 // quote (inside double quotes \" and \\ escape); a final "&" is dropped

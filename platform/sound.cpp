@@ -1,3 +1,5 @@
+// The process's one sound player and the recording sink of the tests (see
+// sound.h). Without a player every request fails quietly.
 #include "platform/sound.h"
 
 #include <atomic>

@@ -1,3 +1,9 @@
+// Threads that start suspended, end from inside a wait, and are joined (see
+// thread.h).
+//
+// Divisions, in order: the private exit exception and the shared state of a
+// thread; the entry wrapper, the only place that catches the exception; the
+// Thread object's operations; thread_exit.
 #include "platform/thread.h"
 
 #include <pthread.h>

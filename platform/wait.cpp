@@ -1,3 +1,11 @@
+// The one wait over events and descriptors (see wait.h).
+//
+// Divisions, in order: the wake descriptor that the fake clock writes; the
+// readiness test of an item; the poll time-out for the real and the fake
+// clock; wait_any and its small forms.
+//
+// Rule: stop and exit items are looked at first, so a stop wins a tie; the
+// waiting thread sleeps in poll() and never spins.
 #include "platform/wait.h"
 
 #include <poll.h>

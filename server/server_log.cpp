@@ -1,3 +1,5 @@
+// The server's log (see server_log.h): one line per event on standard error,
+// stamped in UTC, written whole under one mutex.
 #include "server/server_log.h"
 
 #include <sys/time.h>

@@ -1,3 +1,10 @@
+// The server's tables in one SQLite file (see store.h).
+//
+// Divisions, in order: opening the file and its tables; nodes and devices;
+// the work queue; sessions.
+//
+// Rule: every call takes the store's one mutex, since the table engine keeps
+// one connection per process and is not thread-safe.
 #include "server/store.h"
 
 #include <sqlite3.h>

@@ -173,6 +173,12 @@ int graph_pairs_present() {
     return g_pairs[0].text[0] ? 1 : 0;
 }
 
+void graph_pair_get(int index, const char** text, const char** graphic_name) {
+    const bool valid = index >= 0 && index < 2;
+    if (text) *text = valid ? g_pairs[index].text : "";
+    if (graphic_name) *graphic_name = valid ? g_pairs[index].name : "";
+}
+
 int is_yes_char(int character) {
     return character == '1' || character == 'Y' || character == 'y';
 }

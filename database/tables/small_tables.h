@@ -57,6 +57,8 @@ int db_graph_find_name(const char* name);
 void graph_pairs_clear();
 void graph_pairs_add(const char* text, const char* graphic_name);
 int graph_pairs_present();
+// Pair 0 or 1: its text and graphic name (empty texts for a free pair or another index).
+void graph_pair_get(int index, const char** text, const char** graphic_name);
 
 int is_yes_char(int character);
 int distribution_spawn_voice_launch(int mode, const char* pin, const char* text,

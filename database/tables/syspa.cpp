@@ -1,3 +1,13 @@
+// The system-parameter table module and the functions that read its record
+// (see syspa.h).
+//
+// Divisions, in order: the table traits and the module's own values (the
+// database-node mark, the server clock offset); the table members; the
+// default record that the programs allowed to create it write into an empty
+// local table; init, reopen and backup; the getters of the record's settings.
+//
+// Rule: every getter reads the module's record, or a zeroed one while the
+// table is closed, so it gives its default then and never a stale value.
 #include "database/tables/syspa.h"
 
 #include <unistd.h>
@@ -12,16 +22,14 @@
 #include "database/system_switches.h"
 #include "database/tables/table_template.h"
 #include "database/tables/wtc.h"
-#include "foundation/config.h"
-#include "foundation/log.h"
 #include "foundation/company.h"
+#include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
-#include "foundation/system.h"
-#include "foundation/text.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 #include "platform/paths.h"
 
 #include "database/pending_h5.h"

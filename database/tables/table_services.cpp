@@ -1,3 +1,6 @@
+// The registered services that some table modules call (see
+// table_services.h), and the calls that fall back to each entry's default
+// while nothing is registered.
 #include "database/tables/table_services.h"
 
 #include "foundation/strings.h"
@@ -76,4 +79,15 @@ int table_voice_get_rate() {
 
 long table_find_media_record(long message_record, const char* name) {
     return g_services.find_media_record ? g_services.find_media_record(message_record, name) : 0;
+}
+
+int table_find_owner_group(const char* name) {
+    return g_services.find_owner_group ? g_services.find_owner_group(name) : 0;
+}
+
+int table_create_list_type(int kind, const char* name, const char* owner, int length,
+                           const char* description, int class_index) {
+    return g_services.create_list_type
+               ? g_services.create_list_type(kind, name, owner, length, description, class_index)
+               : 0;
 }

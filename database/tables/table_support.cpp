@@ -1,3 +1,9 @@
+// Services shared by every table module (see table_support.h): the database
+// names, error reports, failed-call notes and the lock-retry discipline of
+// the local engine.
+//
+// Rule: a retry pauses through the pause that tests may replace, and the
+// retry count lives here, not in the modules.
 #include "database/tables/table_support.h"
 
 #include <poll.h>

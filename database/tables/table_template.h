@@ -6,23 +6,25 @@
 // calls the local engine (isam_*) under the lock-retry discipline.
 //
 // A module supplies a traits type, deriving from table_traits for the defaults:
+// clang-format off
 //   struct my_table : table_traits {
-//       static constexpr int database = 28;            // kdatabase
-//       static constexpr int record_size = 64;         // bytes of the record
+//       static constexpr int database = 28;                 // kdatabase
+//       static constexpr int record_size = 64;              // bytes of the record
 //       static constexpr const char* config_key = "ARCHISAM";
 //       static constexpr const char* prefix = "db_archive_";  // for failed-call notes
-//       static constexpr bool simple_retry = false;    // BVAR, CONN, TGNC, PVAR: true
-//       static constexpr bool add_note = true;         // local add files a failed-call note
-//       static constexpr int foreign_code_result = -1; // verify result for another system code
-//       static constexpr bool verify_restores = true;  // verify makes the saved record current
-//       again static constexpr bool verify_checks_code = true; // verify compares the system code
-//       static constexpr bool record_travels = false;  // the text link carries this record
-//       static void on_init() {}                       // module speciality at the end of init
-//       static void on_delete() {}                     // local delete, before the unlock
+//       static constexpr bool simple_retry = false;         // BVAR, CONN, TGNC, PVAR: true
+//       static constexpr bool add_note = true;              // local add files a failed-call note
+//       static constexpr int foreign_code_result = -1;      // verify result, another system code
+//       static constexpr bool verify_restores = true;       // verify makes the saved record current
+//       static constexpr bool verify_checks_code = true;    // verify compares the system code
+//       static constexpr bool record_travels = false;       // the text link carries this record
+//       static void on_init() {}                            // module speciality at the end of init
+//       static void on_delete() {}                          // local delete, before the unlock
 //       static inline table_state state{};
 //   };
-// and defines its members as one-liners: int db_archive_find() { return
-// table_accessor<my_table>::find(); }
+// and defines its members as one-liners:
+//   int db_archive_find() { return table_accessor<my_table>::find(); }
+// clang-format on
 #pragma once
 
 #include <cstdlib>
@@ -34,8 +36,8 @@
 #include "database/tables/table_support.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/system.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 
 // State of one table module.
 struct table_state {

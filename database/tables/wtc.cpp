@@ -1,11 +1,28 @@
+// The work-queue table module: command_wtc, the one way the suite's processes
+// send each other commands, with the table members and the paging routines.
+//
+// Divisions, in order: the module's shared values and its table traits; small
+// field helpers; the filling by command (the field settings, the routines of
+// single commands, and the table that says for each command number what it
+// fills and its priority); the table members; command_wtc with its common
+// filling, its add and its find; the error log and the field formatters; the
+// paging routines the server uses.
+//
+// Only the banner thread (or the server's own loop) uses the module: the
+// record buffer and the pending values are shared state without a lock, and
+// every request overwrites the record. Command and process numbers are named
+// by WtcCommand and WtcProcess (wtc_record.h).
 #include "database/tables/wtc.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "database/pending_h5.h"
@@ -134,378 +151,248 @@ long message_number() {
     return b ? tables::number(b->dbn_number) : 0;
 }
 
-bool keeps_pids(int command) {
-    return command == 68 || command == 101 || command == 116 || command == 117 || command == 118 ||
-           command == 158;
+// A find of these keeps the process ids even when it is addressed to the node engine.
+bool keeps_pids(WtcCommand command) {
+    using enum WtcCommand;
+    for (WtcCommand c : {Idle, DS, RC, RR, RT, df})
+        if (command == c) return true;
+    return false;
 }
+
+// Finds of these go to the server as vectored finds.
+bool found_vectored(WtcCommand command) {
+    using enum WtcCommand;
+    for (WtcCommand c : {VB, VP, Idle, CS, VM})
+        if (command == c) return true;
+    return false;
+}
+
+// ---- filling by command ----
+//
+// Beyond the common filling, each command sets some fields for a find and an
+// add alike ("always") and some only for an add, and gives an add its
+// priority. Most of it is a choice among the field settings below; what only
+// one or two commands do is a small routine of its own.
+
+enum Field : uint32_t {
+    kRecordPending = 1u << 0,           // dwc_record_num = wtc_pending_record
+    kRecordPending2 = 1u << 1,          // dwc_record_num = wtc_pending_record2
+    kRecordMessage = 1u << 2,           // dwc_record_num = the message table's current record
+    kExpectReturn = 1u << 3,            // dwc_expect_return = wtc_pending_expect_return
+    kOperation = 1u << 4,               // dwc_operation = wtc_pending_operation
+    kMessage = 1u << 5,                 // message buffer = wtc_pending_text
+    kNodePending = 1u << 6,             // node name = wtc_pending_node, blank-padded
+    kNodePendingAsIs = 1u << 7,         // node name = wtc_pending_node as it is
+    kNodeSystem = 1u << 8,              // node name = the system node name, padded
+    kReturnNodePending = 1u << 9,       // second node name = wtc_pending_node, padded
+    kReturnNodePendingAsIs = 1u << 10,  // second node name = wtc_pending_node as it is
+    kReturnNodeKind = 1u << 11,        // second node name = the code of the device kind in dwc_flag
+    kReturnPidOwn = 1u << 12,          // dwc_return_pid = this process
+    kReturnWindowsPidNone = 1u << 13,  // dwc_return_windows_pid = 0
+    kDialToken = 1u << 14,             // dwc_dial_token = wtc_pending_dial_token
+    kDataEmptied = 1u << 15,           // dwc_data zeroed
+};
+
+void set_fields(_wtc& w, uint32_t fields) {
+    if (fields & kRecordPending) w.dwc_record_num = wtc_pending_record;
+    if (fields & kRecordPending2) w.dwc_record_num = wtc_pending_record2;
+    if (fields & kRecordMessage) w.dwc_record_num = db_bann_getcur();
+    if (fields & kExpectReturn) w.dwc_expect_return = wtc_pending_expect_return;
+    if (fields & kOperation) w.dwc_operation = wtc_pending_operation;
+    if (fields & kMessage) pending_message();
+    if (fields & kNodePending) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+    if (fields & kNodePendingAsIs) as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+    if (fields & kNodeSystem) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+    if (fields & kReturnNodePending)
+        padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+    if (fields & kReturnNodePendingAsIs)
+        as_is(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
+    if (fields & kReturnNodeKind) kind_code_as_second_node();
+    if (fields & kReturnPidOwn) w.dwc_return_pid = static_cast<int32_t>(getpid());
+    if (fields & kReturnWindowsPidNone) w.dwc_return_windows_pid = 0;
+    if (fields & kDialToken)
+        as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
+    if (fields & kDataEmptied) std::memset(w.dwc_data, 0, sizeof w.dwc_data);
+}
+
+// ---- the routines of single commands ----
+
+// "ND", "DD", "UD": the source code as data and the date record's message as parent.
+void date_command(_wtc& w, bool, long) {
+    as_is(w.dwc_data, sizeof w.dwc_data, w.dwc_msg_source);
+    w.dwc_parent_recno = static_cast<int32_t>(date_record_number());
+}
+
+// "BE", "BP": an add goes to the node named as second node.
+void node_from_second_node(_wtc& w, bool add, long) {
+    if (add) std::memcpy(w.dwc_node_name, w.dwc_return_node, sizeof w.dwc_node_name);
+}
+
+void launch_variables(_wtc&, bool add, long) {
+    if (add) launch_variables_message();
+}
+
+// "SY": this node answers; the system node carries the request.
+void sync_nodes(_wtc& w, bool add, long) {
+    if (add) padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_node_name);
+}
+
+// "HS": the hardware record travels in the message buffer; a media PC that
+// shows a desktop client is marked for its virtual screen.
+void hardware_record(_wtc& w, bool add, long) {
+    if (!add) return;
+    w.dwc_parent_recno = wtc_pending_record2;
+    const _hard* hard = db_hard_record();
+    w.dwc_virtual_screen = 0;
+    if (!hard) return;
+    const char* mmpc = HardwareKindCode(nullptr, 145);
+    if (w.dwc_flag > 0 && flag_is_yes(hard->winclient) && mmpc &&
+        std::strncmp(hard->device_type, mmpc, 10) == 0)
+        w.dwc_virtual_screen = 1;
+    static_assert(sizeof w.dwc_msg_buffer >= sizeof(_hard));
+    std::memcpy(w.dwc_msg_buffer, hard, sizeof(_hard));
+}
+
+// "WB": only the first 60 bytes of the pending text.
+void message_head(_wtc& w, bool, long) {
+    std::memcpy(w.dwc_msg_buffer, wtc_pending_text, 60);
+}
+
+// "DS": the message's number goes with the call.
+void call_message_number(_wtc& w, bool add, long) {
+    if (add) w.dwc_return_windows_pid = static_cast<int32_t>(message_number());
+}
+
+void server_client_node(_wtc& w, bool, long) {
+    padded(w.dwc_node_name, sizeof w.dwc_node_name, "server__bclient");
+}
+
+// "FU", "sm": the dump tool files under its own node; others under the
+// pending node when they name a process.
+void file_update_node(_wtc& w, bool, long pid) {
+    if (program_type == 32)
+        padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_node_name);
+    else if (pid > 0)
+        padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
+}
+
+// "sA": the alert text, at most 30 characters.
+void short_message(_wtc& w, bool add, long) {
+    if (add) string_copy_max(w.dwc_msg_buffer, wtc_pending_text, 31);
+}
+
+// "us": the remembered socket address as data.
+void socket_address(_wtc& w, bool, long) {
+    char address[64];
+    SystemGetSocketAddress(address, sizeof address);
+    string_copy_pad(w.dwc_data, address, sizeof w.dwc_data);
+}
+
+// "RL": the short pending data as message.
+void data_message(_wtc& w, bool, long) {
+    string_copy_max(w.dwc_msg_buffer, wtc_pending_data, 31);
+}
+
+// "mo": all 6000 bytes of the pending text, NULs and all.
+void whole_pending_text(_wtc& w, bool add, long) {
+    if (add) std::memcpy(w.dwc_msg_buffer, wtc_pending_text, sizeof w.dwc_msg_buffer);
+}
+
+// ---- the filling table ----
+
+struct Filling {
+    uint32_t always = 0;                                     // fields set for a find and an add
+    uint32_t add_only = 0;                                   // fields set only for an add
+    int priority = 1;                                        // the priority of an add
+    void (*routine)(_wtc& w, bool add, long pid) = nullptr;  // what no field says, run last
+};
+
+// The filling of every command number; commands not named fill nothing more
+// and add with priority 1.
+constexpr std::array<Filling, WTC_COMMAND_COUNT> kFilling = [] {
+    using enum WtcCommand;
+    std::array<Filling, WTC_COMMAND_COUNT> t{};
+    std::array<bool, WTC_COMMAND_COUNT> named{};
+    auto rows = [&](std::initializer_list<WtcCommand> commands, Filling filling) {
+        for (WtcCommand c : commands) {
+            if (named[size_t(c)]) throw "a command in two rows";  // stops the compile
+            named[size_t(c)] = true;
+            t[size_t(c)] = filling;
+        }
+    };
+    constexpr uint32_t kPendingTriple = kExpectReturn | kRecordPending2 | kOperation;
+    rows({TA}, {.always = kReturnPidOwn | kReturnWindowsPidNone});
+    rows({AC, EN, PP, SI, rV}, {.always = kRecordPending});
+    rows({DP, DR, RD, RU, RN, MD, MN, MU}, {.always = kPendingTriple});
+    rows({ND, DD, UD}, {.always = kRecordPending,
+                        .add_only = kNodeSystem,
+                        .priority = 999,
+                        .routine = date_command});
+    rows({BD, BU, BN},
+         {.always = kPendingTriple, .add_only = kReturnPidOwn | kNodeSystem, .priority = 999});
+    rows({BE, BP}, {.add_only = kDataEmptied, .routine = node_from_second_node});
+    rows({LL}, {.always = kRecordMessage, .priority = 999});
+    rows({TT}, {.always = kRecordMessage, .routine = launch_variables});
+    rows({PG, ZV, RB, CI}, {.always = kMessage});
+    rows({MP, CA, TM}, {.always = kMessage, .add_only = kNodeSystem});
+    rows({SY}, {.add_only = kNodeSystem | kMessage, .routine = sync_nodes});
+    rows({VB, VP, CS, Idle, VM}, {.always = kRecordPending | kExpectReturn | kMessage,
+                                  .add_only = kNodePendingAsIs | kReturnNodeKind});
+    rows({SE}, {.add_only = kNodeSystem});
+    rows({ZP}, {.always = kMessage, .add_only = kNodePendingAsIs});
+    rows({HU, HN, hD}, {.always = kRecordPending2, .priority = 999});
+    rows({HD},
+         {.always = kRecordPending2, .add_only = kReturnNodePending | kMessage, .priority = 999});
+    rows({ZC, ZD, ZF, SN, DC, VS, OC, sc, ef, mk, ms, VT, TW, ti, iC}, {.add_only = kMessage});
+    rows({HS}, {.add_only = kNodePending, .priority = 2, .routine = hardware_record});
+    rows({HV, MS, Ms}, {.add_only = kNodePending});
+    rows({ES, pS, md, sh, cp, rs, Rs, rC, sP, sR}, {.add_only = kNodePendingAsIs | kMessage});
+    rows({LD}, {.always = kMessage, .priority = 999});
+    rows({id}, {.priority = 999});
+    rows({WB}, {.always = kNodePending, .routine = message_head});
+    rows({RS, SM, cu, tr, tw, lc, en, eN}, {.always = kNodePending | kMessage});
+    rows({NC, Em}, {.add_only = kReturnNodePending | kMessage});
+    rows({DS}, {.add_only = kDialToken | kReturnNodePending | kMessage,
+                .priority = 0,
+                .routine = call_message_number});
+    rows({df}, {.add_only = kDialToken | kReturnNodePending | kMessage});
+    rows({CM, CR}, {.priority = 10000});
+    rows({a1}, {.priority = 10000, .routine = server_client_node});
+    rows({a2}, {.always = kNodeSystem, .priority = 10000});
+    rows({SC}, {.add_only = kExpectReturn | kMessage, .priority = 999});
+    rows({ID}, {.add_only = kNodeSystem | kReturnNodePending, .priority = 400});
+    rows({RC}, {.add_only = kReturnPidOwn | kExpectReturn | kNodePending, .priority = 999});
+    rows({RR, RT}, {.add_only = kNodePending, .priority = 999});
+    rows({IN, UA, ls, rc, Ca}, {.add_only = kMessage, .priority = 999});
+    rows({WS, gc, gd}, {.add_only = kNodePending | kMessage});
+    rows({pc}, {.always = kNodePending, .add_only = kMessage});
+    rows({FU, sm}, {.always = kReturnNodePending, .routine = file_update_node});
+    rows({sA}, {.always = kNodePending, .routine = short_message});
+    rows({mC}, {.add_only = kDataEmptied | kNodePending | kReturnPidOwn});
+    rows({tP}, {.add_only = kDialToken | kMessage});
+    rows({Sc, Ec}, {.add_only = kNodePendingAsIs | kMessage, .priority = 999});
+    rows({sd}, {.always = kRecordPending | kNodePending});
+    rows({us}, {.always = kNodePending | kOperation, .routine = socket_address});
+    rows({mm}, {.add_only = kExpectReturn | kMessage});
+    rows({mc}, {.always = kRecordPending2});
+    rows({RL}, {.routine = data_message});
+    rows({Tw}, {.add_only = kNodeSystem | kReturnNodePendingAsIs});
+    rows({mo}, {.add_only = kExpectReturn, .routine = whole_pending_text});
+    rows({ce, vh}, {.add_only = kNodeSystem | kMessage});
+    rows({ve}, {.always = kRecordMessage, .add_only = kMessage});
+    rows({fs}, {.add_only = kNodeSystem, .priority = 999});
+    rows({vc}, {.add_only = kReturnPidOwn | kReturnWindowsPidNone | kExpectReturn | kNodeSystem |
+                            kMessage});
+    return t;
+}();
 
 // Fills the command-specific fields; returns the priority of an add.
 int fill_by_command(int command, bool add, long pid) {
+    const Filling& f = kFilling[size_t(command)];
     _wtc& w = W();
-    const int own = static_cast<int>(getpid());
-    switch (command) {
-        case 0:
-            w.dwc_return_pid = own;
-            w.dwc_return_windows_pid = 0;
-            return 1;
-        case 7:
-        case 54:
-        case 55:
-        case 110:
-        case 135:
-            w.dwc_record_num = wtc_pending_record;
-            return 1;
-        case 10:
-        case 13:
-        case 21:
-        case 22:
-        case 23:
-        case 49:
-        case 50:
-        case 51:
-            w.dwc_expect_return = wtc_pending_expect_return;
-            w.dwc_record_num = wtc_pending_record2;
-            w.dwc_operation = wtc_pending_operation;
-            return 1;
-        case 15:
-        case 16:
-        case 17:
-            as_is(w.dwc_data, sizeof w.dwc_data, w.dwc_msg_source);
-            w.dwc_parent_recno = static_cast<int32_t>(date_record_number());
-            w.dwc_record_num = wtc_pending_record;
-            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 999;
-        case 18:
-        case 19:
-        case 20:
-            w.dwc_expect_return = wtc_pending_expect_return;
-            w.dwc_record_num = wtc_pending_record2;
-            w.dwc_operation = wtc_pending_operation;
-            if (add) {
-                w.dwc_return_pid = own;
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            }
-            return 999;
-        case 24:
-        case 25:
-            if (add) {
-                std::memcpy(w.dwc_node_name, w.dwc_return_node, sizeof w.dwc_node_name);
-                std::memset(w.dwc_data, 0, sizeof w.dwc_data);
-            }
-            return 1;
-        case 56:
-            w.dwc_record_num = db_bann_getcur();
-            return 999;
-        case 57:
-            w.dwc_record_num = db_bann_getcur();
-            if (add) launch_variables_message();
-            return 1;
-        case 62:
-        case 71:
-        case 89:
-        case 105:
-            pending_message();
-            return 1;
-        case 63:
-            pending_message();
-            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 1;
-        case 65:
-            if (add) {
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_node_name);
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-                pending_message();
-            }
-            return 1;
-        case 66:
-        case 67:
-        case 81:
-        case 68:
-        case 146:
-            w.dwc_record_num = wtc_pending_record;
-            w.dwc_expect_return = wtc_pending_expect_return;
-            pending_message();
-            if (add) {
-                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                kind_code_as_second_node();
-            }
-            return 1;
-        case 69:
-        case 85:
-            pending_message();
-            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 1;
-        case 82:
-            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 1;
-        case 70:
-            pending_message();
-            if (add) as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            return 1;
-        case 72:
-        case 73:
-        case 202:
-            w.dwc_record_num = wtc_pending_record2;
-            return 999;
-        case 74:
-            w.dwc_record_num = wtc_pending_record2;
-            if (add) {
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-                pending_message();
-            }
-            return 999;
-        case 78:
-        case 79:
-        case 80:
-        case 86:
-        case 107:
-        case 108:
-        case 136:
-        case 150:
-        case 155:
-        case 164:
-        case 166:
-        case 174:
-        case 175:
-        case 193:
-            if (add) pending_message();
-            return 1;
-        case 83:
-            if (add) {
-                w.dwc_parent_recno = wtc_pending_record2;
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                const _hard* hard = db_hard_record();
-                w.dwc_virtual_screen = 0;
-                if (hard) {
-                    const char* mmpc = HardwareKindCode(nullptr, 145);
-                    if (w.dwc_flag > 0 && flag_is_yes(hard->winclient) && mmpc &&
-                        std::strncmp(hard->device_type, mmpc, 10) == 0)
-                        w.dwc_virtual_screen = 1;
-                    static_assert(sizeof w.dwc_msg_buffer >= sizeof(_hard));
-                    std::memcpy(w.dwc_msg_buffer, hard, sizeof(_hard));
-                }
-            }
-            return 2;
-        case 84:
-        case 125:
-        case 126:
-            if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            return 1;
-        case 88:
-            if (add) {
-                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 92:
-            pending_message();
-            return 999;
-        case 169:
-            return 999;
-        case 93:
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            std::memcpy(w.dwc_msg_buffer, wtc_pending_text, 60);
-            return 1;
-        case 94:
-        case 102:
-        case 124:
-        case 159:
-        case 160:
-        case 189:
-        case 209:
-        case 213:
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            pending_message();
-            return 1;
-        case 100:
-        case 143:
-            if (add) {
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 101:
-            if (add) {
-                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-                pending_message();
-                w.dwc_return_windows_pid = static_cast<int32_t>(message_number());
-            }
-            return 0;
-        case 158:
-            if (add) {
-                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 103:
-        case 104:
-            return 10000;
-        case 171:
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, "server__bclient");
-            return 10000;
-        case 172:
-            system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 10000;
-        case 112:
-            if (add) {
-                w.dwc_expect_return = wtc_pending_expect_return;
-                pending_message();
-            }
-            return 999;
-        case 113:
-            if (add) {
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-                padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-            }
-            return 400;
-        case 116:
-            if (add) {
-                w.dwc_return_pid = own;
-                w.dwc_expect_return = wtc_pending_expect_return;
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            }
-            return 999;
-        case 117:
-        case 118:
-            if (add) padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            return 999;
-        case 119:
-        case 134:
-        case 144:
-        case 161:
-        case 196:
-            if (add) pending_message();
-            return 999;
-        case 122:
-        case 199:
-        case 200:
-            if (add) {
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 130:
-        case 145:
-            padded(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-            if (program_type == 32)
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_node_name);
-            else if (pid > 0)
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            return 1;
-        case 132:
-            if (add) {
-                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 133:
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            if (add) string_copy_max(w.dwc_msg_buffer, wtc_pending_text, 31);
-            return 1;
-        case 137:
-            if (add) pending_message();
-            return 1;
-        case 140:
-            if (add) {
-                std::memset(w.dwc_data, 0, sizeof w.dwc_data);
-                padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                w.dwc_return_pid = own;
-            }
-            return 1;
-        case 142:
-            if (add) {
-                as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
-                pending_message();
-            }
-            return 1;
-        case 147:
-        case 149:
-        case 177:
-        case 178:
-        case 181:
-        case 190:
-        case 191:
-        case 192:
-            if (add) {
-                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                pending_message();
-            }
-            return 1;
-        case 195:
-        case 208:
-            if (add) {
-                as_is(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-                pending_message();
-            }
-            return 999;
-        case 148:
-            w.dwc_record_num = wtc_pending_record;
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            return 1;
-        case 151: {
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            char address[64];
-            SystemGetSocketAddress(address, sizeof address);
-            string_copy_pad(w.dwc_data, address, sizeof w.dwc_data);
-            w.dwc_operation = wtc_pending_operation;
-            return 1;
-        }
-        case 152:
-            padded(w.dwc_node_name, sizeof w.dwc_node_name, wtc_pending_node);
-            if (add) pending_message();
-            return 1;
-        case 153:
-            if (add) {
-                w.dwc_expect_return = wtc_pending_expect_return;
-                pending_message();
-            }
-            return 1;
-        case 165:
-            w.dwc_record_num = wtc_pending_record2;
-            return 1;
-        case 173:
-            string_copy_max(w.dwc_msg_buffer, wtc_pending_data, 31);
-            return 1;
-        case 180:
-            if (add) {
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-                as_is(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
-            }
-            return 1;
-        case 198:
-            if (add) {
-                std::memcpy(w.dwc_msg_buffer, wtc_pending_text, sizeof w.dwc_msg_buffer);
-                w.dwc_expect_return = wtc_pending_expect_return;
-            }
-            return 1;
-        case 203:
-        case 211:
-            if (add) {
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-                pending_message();
-            }
-            return 1;
-        case 205:
-            w.dwc_record_num = db_bann_getcur();
-            if (add) pending_message();
-            return 1;
-        case 207:
-            if (add) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-            return 999;
-        case 210:
-            if (add) {
-                w.dwc_return_pid = own;
-                w.dwc_return_windows_pid = 0;
-                w.dwc_expect_return = wtc_pending_expect_return;
-                system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
-                pending_message();
-            }
-            return 1;
-        default:
-            return 1;
-    }
+    set_fields(w, f.always | (add ? f.add_only : 0));
+    if (f.routine) f.routine(w, add, pid);
+    return f.priority;
 }
 
 int trace_return(int result) {
@@ -671,6 +558,108 @@ void wtc_set_priority(int priority) {
     if (w) std::memcpy(w->dwc_priority, text, sizeof text);
 }
 
+namespace {
+
+// ---- command_wtc: the common filling, the add and the find ----
+
+// What every request fills before its command's own fields.
+void fill_common(_wtc& w, WtcCommand command, int source, int destination, long pid,
+                 long windows_pid) {
+    string_copy_max(w.res_id, db_system_code, sizeof w.res_id);
+    as_is(w.dwc_msg_source, sizeof w.dwc_msg_source, wtc_process_codes[source]);
+    as_is(w.dwc_msg_destin, sizeof w.dwc_msg_destin, wtc_process_codes[destination]);
+    as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, wtc_command_codes[int(command)]);
+    std::memset(w.dwc_dtsec, 0, sizeof w.dwc_dtsec);
+    as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, "   ");
+    w.dwc_expect_return = 0;
+    wtc_set_priority(1);
+    wtc_format_pid(w.dwc_pid, sizeof w.dwc_pid, pid);
+    wtc_format_pid(w.dwc_windows_pid, sizeof w.dwc_windows_pid, windows_pid);
+    std::memcpy(w.dwc_node_name, wtc_node_name, sizeof w.dwc_node_name);
+    w.dwc_stream_number = wtc_pending_stream;
+    wtc_pending_stream = 0;
+    std::memset(w.dwc_msg_buffer, 0, sizeof w.dwc_msg_buffer);
+}
+
+// Stamps the time and the priority and adds: 0 added, 1 failed.
+int add_request(_wtc& w, WtcCommand command, int priority) {
+    if (command == WtcCommand::MA)
+        as_is(w.dwc_dtsec, sizeof w.dwc_dtsec, " 1999999999");  // never ages
+    else
+        datetime_now_dtsec(w.dwc_dtsec);
+    wtc_set_priority(priority);
+    if (db_wtc_add() < 1) {
+        log_printf(3, 1, nullptr, "command_wtc() add error errno=%d", errno);
+        return 1;
+    }
+    return 0;
+}
+
+// Finds the next record of the request: 1 when the record reached matches.
+int find_request(_wtc& w, WtcCommand command, int source, int destination, long pid,
+                 long windows_pid) {
+    using P = WtcProcess;
+    const P to = P(destination);
+    const bool bb = to == P::BB;
+    const bool ignore_pids = bb && !keeps_pids(command);
+    if (ignore_pids) {
+        std::memset(w.dwc_pid, 0, sizeof w.dwc_pid);
+        std::memset(w.dwc_windows_pid, 0, sizeof w.dwc_windows_pid);
+    }
+    if (command == WtcCommand::MA) system_node_padded(w.dwc_node_name, sizeof w.dwc_node_name);
+    wtc_set_priority(10001);  // the lowest text: the find starts before every record
+
+    // What the record reached must match, taken before the find overwrites it.
+    _wtc want{};
+    std::memcpy(&want, &w, offsetof(_wtc, dwc_msg_buffer));
+
+    int r;
+    int remembered_key = -1;
+    if (found_vectored(command)) {
+        r = db_wtc_find_vectored();
+    } else {
+        // Key 2 for the server monitor and for a process of the node engine
+        // named by its own id; key 6 for these four processes.
+        const bool key2 = to == P::SM || (bb && pid > 0 && windows_pid == 0);
+        const bool key6 = !key2 && (to == P::NS || to == P::VA || to == P::ZP || to == P::DU);
+        if (key2 || key6) {
+            remembered_key = wtc_table::state.key;
+            db_wtc_setkey(key2 ? 2 : 6);
+            string_copy_max(w.res_id, db_system_code, sizeof w.res_id);
+            if (key6) {
+                as_is(w.dwc_msg_source, sizeof w.dwc_msg_source, wtc_process_codes[source]);
+                as_is(w.dwc_msg_destin, sizeof w.dwc_msg_destin, wtc_process_codes[destination]);
+                as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, wtc_command_codes[int(command)]);
+            }
+            wtc_format_pid(w.dwc_pid, sizeof w.dwc_pid, pid);
+            wtc_format_pid(w.dwc_windows_pid, sizeof w.dwc_windows_pid, windows_pid);
+            std::memset(w.dwc_priority, 0, sizeof w.dwc_priority);
+            std::memset(w.dwc_dtsec, 0, sizeof w.dwc_dtsec);
+        }
+        r = db_wtc_find();
+    }
+
+    int found = 0;
+    if (r > 0) {
+        char system_node[17];
+        system_node_name(system_node, sizeof system_node);
+        const bool any = command == WtcCommand::Any || command == WtcCommand::Idle;
+        found = std::strncmp(w.res_id, db_system_code, sizeof w.res_id) == 0 &&
+                code_is(w.dwc_msg_destin, want.dwc_msg_destin) &&
+                (ignore_pids || (std::strncmp(w.dwc_pid, want.dwc_pid, sizeof w.dwc_pid) == 0 &&
+                                 std::strncmp(w.dwc_windows_pid, want.dwc_windows_pid,
+                                              sizeof w.dwc_windows_pid) == 0)) &&
+                (!string_has_text(system_node, sizeof system_node) ||
+                 std::strncmp(w.dwc_node_name, wtc_node_name, sizeof w.dwc_node_name) == 0) &&
+                (any || (code_is(w.dwc_msg_source, want.dwc_msg_source) &&
+                         code_is(w.dwc_rec_type, want.dwc_rec_type)));
+    }
+    if (remembered_key >= 0) db_wtc_setkey(remembered_key);
+    return found ? 1 : 0;
+}
+
+}  // namespace
+
 int command_wtc(int action, int command, int source, int destination, long pid, long windows_pid) {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "command_wtc", "%d %d", action, command);
@@ -684,95 +673,11 @@ int command_wtc(int action, int command, int source, int destination, long pid, 
         return trace_return(action == 1 ? 0 : 1);
     }
     const bool add = action != 1;
-    // Common filling.
-    string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
-    as_is(w->dwc_msg_source, sizeof w->dwc_msg_source, wtc_process_codes[source]);
-    as_is(w->dwc_msg_destin, sizeof w->dwc_msg_destin, wtc_process_codes[destination]);
-    as_is(w->dwc_rec_type, sizeof w->dwc_rec_type, wtc_command_codes[command]);
-    std::memset(w->dwc_dtsec, 0, sizeof w->dwc_dtsec);
-    as_is(w->dwc_dial_token, sizeof w->dwc_dial_token, "   ");
-    w->dwc_expect_return = 0;
-    wtc_set_priority(1);
-    wtc_format_pid(w->dwc_pid, sizeof w->dwc_pid, pid);
-    wtc_format_pid(w->dwc_windows_pid, sizeof w->dwc_windows_pid, windows_pid);
-    std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
-    w->dwc_stream_number = wtc_pending_stream;
-    wtc_pending_stream = 0;
-    std::memset(w->dwc_msg_buffer, 0, sizeof w->dwc_msg_buffer);
-
-    int priority = fill_by_command(command, add, pid);
-
-    if (add) {
-        if (command == WTC_CMD_MA)
-            as_is(w->dwc_dtsec, sizeof w->dwc_dtsec, " 1999999999");
-        else
-            datetime_now_dtsec(w->dwc_dtsec);
-        wtc_set_priority(priority);
-        int r = db_wtc_add();
-        if (r < 1) {
-            log_printf(3, 1, nullptr, "command_wtc() add error errno=%d", errno);
-            return trace_return(1);
-        }
-        return trace_return(0);
-    }
-
-    // Finding.
-    const bool bb = destination == WTC_PROC_BB;
-    const bool ignore_pids = bb && !keeps_pids(command);
-    if (ignore_pids) {
-        std::memset(w->dwc_pid, 0, sizeof w->dwc_pid);
-        std::memset(w->dwc_windows_pid, 0, sizeof w->dwc_windows_pid);
-    }
-    if (command == WTC_CMD_MA) system_node_padded(w->dwc_node_name, sizeof w->dwc_node_name);
-    wtc_set_priority(10001);
-
-    // What the record reached must match, taken before the find overwrites it.
-    _wtc want{};
-    std::memcpy(&want, w, offsetof(_wtc, dwc_msg_buffer));
-
-    int r;
-    int remembered_key = -1;
-    if (command == 66 || command == 67 || command == 68 || command == 81 || command == 146) {
-        r = db_wtc_find_vectored();
-    } else {
-        const char* dest = wtc_process_codes[destination];
-        bool key2 = destination == WTC_PROC_SM || (bb && pid > 0 && windows_pid == 0);
-        bool key6 = !key2 && (std::strcmp(dest, "NS") == 0 || std::strcmp(dest, "VA") == 0 ||
-                              std::strcmp(dest, "ZP") == 0 || std::strcmp(dest, "DU") == 0);
-        if (key2 || key6) {
-            remembered_key = wtc_table::state.key;
-            db_wtc_setkey(key2 ? 2 : 6);
-            string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
-            if (key6) {
-                as_is(w->dwc_msg_source, sizeof w->dwc_msg_source, wtc_process_codes[source]);
-                as_is(w->dwc_msg_destin, sizeof w->dwc_msg_destin, dest);
-                as_is(w->dwc_rec_type, sizeof w->dwc_rec_type, wtc_command_codes[command]);
-            }
-            wtc_format_pid(w->dwc_pid, sizeof w->dwc_pid, pid);
-            wtc_format_pid(w->dwc_windows_pid, sizeof w->dwc_windows_pid, windows_pid);
-            std::memset(w->dwc_priority, 0, sizeof w->dwc_priority);
-            std::memset(w->dwc_dtsec, 0, sizeof w->dwc_dtsec);
-        }
-        r = db_wtc_find();
-    }
-
-    int found = 0;
-    if (r > 0) {
-        char system_node[17];
-        system_node_name(system_node, sizeof system_node);
-        const bool any = command == WTC_CMD_ANY || command == WTC_CMD_IDLE;
-        found = std::strncmp(w->res_id, db_system_code, sizeof w->res_id) == 0 &&
-                code_is(w->dwc_msg_destin, want.dwc_msg_destin) &&
-                (ignore_pids || (std::strncmp(w->dwc_pid, want.dwc_pid, sizeof w->dwc_pid) == 0 &&
-                                 std::strncmp(w->dwc_windows_pid, want.dwc_windows_pid,
-                                              sizeof w->dwc_windows_pid) == 0)) &&
-                (!string_has_text(system_node, sizeof system_node) ||
-                 std::strncmp(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name) == 0) &&
-                (any || (code_is(w->dwc_msg_source, want.dwc_msg_source) &&
-                         code_is(w->dwc_rec_type, want.dwc_rec_type)));
-    }
-    if (remembered_key >= 0) db_wtc_setkey(remembered_key);
-    return trace_return(found ? 1 : 0);
+    const WtcCommand named = WtcCommand(command);
+    fill_common(*w, named, source, destination, pid, windows_pid);
+    const int priority = fill_by_command(command, add, pid);
+    if (add) return trace_return(add_request(*w, named, priority));
+    return trace_return(find_request(*w, named, source, destination, pid, windows_pid));
 }
 
 int wtc_write_error_log(const char* source_file, long line) {
@@ -912,9 +817,10 @@ int wtc_call_pager_failed(int command, int mode, const char* number, const char*
     if (!number) number = "";
     if (!reason) reason = "";
     int attempts = ++w->dwc_parent_recno;
+    const WtcCommand named = WtcCommand(command);
     bool delete_now = mode == 1;
     if (!delete_now) {
-        const bool call = command == 101 || command == 158;
+        const bool call = named == WtcCommand::DS || named == WtcCommand::df;
         int allowed;
         if (flag1 || flag2) {
             allowed = 10;
@@ -943,10 +849,10 @@ int wtc_call_pager_failed(int command, int mode, const char* number, const char*
                            db_engine_error);
             return 1;
         }
-        if (command == 101 || command == 158 || command == 142) {
-            const char* what = command == 101   ? "WTC_DIAL_PHONE_AND_SPEAK"
-                               : command == 158 ? "WTC_DIAL_FAX"
-                                                : "WTC_TEXT_IP_PAGE";
+        if (named == WtcCommand::DS || named == WtcCommand::df || named == WtcCommand::tP) {
+            const char* what = named == WtcCommand::DS   ? "WTC_DIAL_PHONE_AND_SPEAK"
+                               : named == WtcCommand::df ? "WTC_DIAL_FAX"
+                                                         : "WTC_TEXT_IP_PAGE";
             log_printf(
                 3, 1, nullptr,
                 "wtc_call_pager_failed() %s for %s cannot be delivered due to DialAttempts=%d [%s]",

@@ -26,6 +26,13 @@ extern int32_t wtc_stored_priority;
 // action 1 finds (1 found, 0 not); any other action adds (0 added, 1 failed).
 int command_wtc(int action, int command, int source, int destination, long pid, long windows_pid);
 
+// The same with names: what to do, the command and the two processes.
+enum class WtcAction : int { add = 0, find = 1 };
+inline int command_wtc(WtcAction action, WtcCommand command, WtcProcess source,
+                       WtcProcess destination, long pid, long windows_pid) {
+    return command_wtc(int(action), int(command), int(source), int(destination), pid, windows_pid);
+}
+
 int db_wtc_init();
 int db_wtc_close();
 int db_wtc_setkey(int key);

@@ -1,3 +1,7 @@
+// The work-queue code tables: the process and command codes by number, each
+// closed by a null entry, and the look-up of a process code. The numbers are
+// named by WtcProcess and WtcCommand in wtc_record.h; the order here is a
+// stored and wire format and never changes.
 #include <cstring>
 
 #include "database/tables/wtc_record.h"

@@ -110,18 +110,101 @@ extern const char* const wtc_command_codes[];
 // Number of a process code (the first equal entry), 0 when absent.
 int wtc_process_index(const char* code);
 
-// Process and command numbers the library names.
-constexpr int WTC_PROC_BB = 5;  // the banner program (node engine)
-constexpr int WTC_PROC_SM = 30;
-constexpr int WTC_PROC_BLANK = 19;
-constexpr int WTC_CMD_ANY = 47;  // blank code: any source and command
-constexpr int WTC_CMD_MA = 45;
-constexpr int WTC_CMD_SY = 65;
-constexpr int WTC_CMD_VB = 66;
-constexpr int WTC_CMD_VP = 67;
-constexpr int WTC_CMD_IDLE = 68;  // blank code: the node loop's idle find
-constexpr int WTC_CMD_CS = 81;
-constexpr int WTC_CMD_HS = 83;
-constexpr int WTC_CMD_BUSY = 109;  // blank code: the node loop's busy find
-constexpr int WTC_CMD_PS = 132;
-constexpr int WTC_CMD_VM = 146;
+// Processes by their code; the blank code "  " is Blank.
+// clang-format off
+enum class WtcProcess : int {
+    OR = 0, WC = 1, TB = 2, RG = 3, RS = 4,
+    BB = 5,  // the banner program: the node engine
+    ZB = 6, BM = 7, MN = 8, SC = 9, CL = 10, PR = 11, SD = 12, ED = 13, BT = 14, DT = 15,
+    RD = 16, WF = 17, LA = 18,
+    Blank = 19,  // the node loop's busy find
+    WA = 20, AO = 21, SO = 22, ZP = 23, ZY = 24, HD = 25, CS = 26, NS = 27, SN = 28, VA = 29,
+    SM = 30,  // the server monitor
+    SK = 31, EM = 32, KE = 33, TW = 34, DU = 35, NH = 36,
+};
+// clang-format on
+static_assert(int(WtcProcess::NH) + 1 == WTC_PROCESS_COUNT);
+
+// Commands by their code. An enumerator is named by its code; case counts
+// ("SM" and "sm" are two commands). A code that begins with a digit takes the
+// prefix n ("1W" is n1W), "m-" is m_minus, and the three blank codes are named
+// by what the library uses them for. A comment says what the library itself
+// does with a command where it does something; the receivers give the rest
+// their meaning.
+// clang-format off
+enum class WtcCommand : int {
+    TA = 0,  // sent to the node engine by banner_send_ta_request
+    PS = 1, SS = 2, CW = 3, WR = 4, CP = 5, CT = 6, AC = 7, BC = 8, NP = 9, DP = 10, UP = 11,
+    NR = 12, DR = 13, UR = 14, ND = 15, DD = 16, UD = 17, BD = 18, BU = 19, BN = 20, RD = 21,
+    RU = 22, RN = 23, BE = 24, BP = 25, OT = 26, GC = 27, FS = 28, HA = 29, PL = 30, PC = 31,
+    BT = 32, OR = 33, SA = 34, OA = 35, FA = 36, VA = 37, GA = 38, PA = 39, BA = 40, NA = 41,
+    RE = 42, CC = 43, XP = 44,
+    MA = 45,  // a find uses the system node name; an add never ages
+    PO = 46,
+    Any = 47,  // blank: a find takes any source and command
+    SU = 48, MD = 49, MN = 50, MU = 51, SZ = 52, BR = 53, EN = 54, PP = 55, LL = 56, TT = 57,
+    AS = 58, n1W = 59, n2W = 60, TR = 61,
+    PG = 62,  // a page request
+    MP = 63, MR = 64,
+    SY = 65,  // the node's sync request
+    VB = 66,  // display command to a node (vectored find)
+    VP = 67,  // paging command to a node (vectored find)
+    Idle = 68,  // blank: the node loop's idle find (vectored), any source and command
+    CA = 69, ZP = 70, ZV = 71, HU = 72, HN = 73, HD = 74, SB = 75,
+    BK = 76,  // keep-alive to a client node
+    CU = 77, ZC = 78, ZD = 79, ZF = 80,
+    CS = 81,  // status command to a node (vectored find)
+    SE = 82,  // a sign failed its check
+    HS = 83,  // hardware sync: the message buffer carries a hardware record
+    HV = 84, TM = 85, SN = 86, SP = 87, ES = 88, RB = 89, NT = 90, NS = 91, LD = 92, WB = 93,
+    RS = 94, TS = 95, TC = 96, PW = 97, SW = 98, FC = 99, NC = 100,
+    DS = 101,  // dial a phone and speak
+    SM = 102,
+    CM = 103,  // any program may delete it
+    CR = 104,  // any program may delete it
+    CI = 105, ER = 106, DC = 107, VS = 108,
+    Busy = 109,  // blank: the node loop's busy find
+    SI = 110, HI = 111, SC = 112, ID = 113, WC = 114, DH = 115, RC = 116, RR = 117, RT = 118,
+    IN = 119, RV = 120, IR = 121,
+    WS = 122,  // sound command to a node
+    VD = 123, cu = 124, MS = 125, Ms = 126, NM = 127,
+    LT = 128,  // a message has ended
+    Su = 129, FU = 130, EM = 131,
+    pS = 132,  // system-parameter sync
+    sA = 133,  // system alert
+    UA = 134, rV = 135, OC = 136, iC = 137, iF = 138, dF = 139, mC = 140, fC = 141,
+    tP = 142,  // text page over IP
+    Em = 143, ls = 144, sm = 145,
+    VM = 146,  // multimedia command to a node (vectored find)
+    md = 147, sd = 148, sh = 149, sc = 150,
+    us = 151,  // device status
+    pc = 152, mm = 153, em = 154, ef = 155, br = 156, bn = 157,
+    df = 158,  // dial a fax
+    tr = 159, tw = 160, rc = 161, la = 162, lu = 163, mk = 164, mc = 165, ms = 166, me = 167,
+    ss = 168, id = 169, Pc = 170,
+    a1 = 171,  // the server monitor asks whether the main node is there
+    a2 = 172,  // the main node's answer to it
+    RL = 173, VT = 174, TW = 175, Ts = 176, cp = 177, rs = 178, ac = 179, Tw = 180, Rs = 181,
+    MW = 182, n2a = 183, n2b = 184, n2c = 185, n2d = 186, n2e = 187, n2f = 188, lc = 189,
+    rC = 190, sP = 191, sR = 192, ti = 193, re = 194, Sc = 195, Ca = 196, pC = 197, mo = 198,
+    gc = 199, gd = 200, mD = 201, hD = 202, ce = 203, vs = 204, ve = 205, m_minus = 206,
+    fs = 207, Ec = 208, en = 209, vc = 210, vh = 211, bd = 212, eN = 213, e4 = 214, e5 = 215,
+};
+// clang-format on
+static_assert(int(WtcCommand::e5) + 1 == WTC_COMMAND_COUNT);
+
+// The older names of a few numbers, kept for the code that still uses them.
+constexpr int WTC_PROC_BB = int(WtcProcess::BB);
+constexpr int WTC_PROC_SM = int(WtcProcess::SM);
+constexpr int WTC_PROC_BLANK = int(WtcProcess::Blank);
+constexpr int WTC_CMD_ANY = int(WtcCommand::Any);
+constexpr int WTC_CMD_MA = int(WtcCommand::MA);
+constexpr int WTC_CMD_SY = int(WtcCommand::SY);
+constexpr int WTC_CMD_VB = int(WtcCommand::VB);
+constexpr int WTC_CMD_VP = int(WtcCommand::VP);
+constexpr int WTC_CMD_IDLE = int(WtcCommand::Idle);
+constexpr int WTC_CMD_CS = int(WtcCommand::CS);
+constexpr int WTC_CMD_HS = int(WtcCommand::HS);
+constexpr int WTC_CMD_BUSY = int(WtcCommand::Busy);
+constexpr int WTC_CMD_PS = int(WtcCommand::pS);
+constexpr int WTC_CMD_VM = int(WtcCommand::VM);

@@ -29,6 +29,19 @@ TEST(WtcCodes, TablesHoldTheirCodesInNumberOrder) {
     EXPECT_EQ(wtc_command_codes[216], nullptr);
 }
 
+TEST(WtcCodes, NamedNumbersGiveTheirCodes) {
+    using C = WtcCommand;
+    const std::pair<C, const char*> commands[] = {
+        {C::TA, "TA"},  {C::MA, "MA"},      {C::Any, "  "},  {C::n1W, "1W"}, {C::Idle, "  "},
+        {C::HS, "HS"},  {C::SM, "SM"},      {C::Busy, "  "}, {C::pS, "pS"},  {C::sm, "sm"},
+        {C::n2f, "2f"}, {C::m_minus, "m-"}, {C::e5, "e5"}};
+    for (auto [c, code] : commands) EXPECT_STREQ(wtc_command_codes[int(c)], code) << code;
+    using P = WtcProcess;
+    const std::pair<P, const char*> processes[] = {
+        {P::OR, "OR"}, {P::BB, "BB"}, {P::Blank, "  "}, {P::SM, "SM"}, {P::NH, "NH"}};
+    for (auto [p, code] : processes) EXPECT_STREQ(wtc_process_codes[int(p)], code) << code;
+}
+
 TEST(WtcRecord, SizeAndOffsets) {
     EXPECT_EQ(sizeof(_wtc), 6332u);
     EXPECT_EQ(offsetof(_wtc, dwc_flag), 140u);

@@ -1,3 +1,4 @@
+// The recording engine of the desktop tests (see recording_engine.h).
 #include "tests/desktop/recording_engine.h"
 
 #include <sched.h>

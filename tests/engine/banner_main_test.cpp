@@ -1,3 +1,6 @@
+// The banner main's states on a scripted server: connect, engine start and
+// node loop in order, reconnect delays, stops inside every wait, the update
+// and uninstall tails, the log names, and the serial debug reader.
 #include "engine/banner_main.h"
 
 #include <gtest/gtest.h>

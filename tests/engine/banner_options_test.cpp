@@ -1,3 +1,5 @@
+// The option table and the tools: the tests that walk the rows cover every
+// option of a kind at once, so an option added later is tested as one row.
 #include "engine/banner_options.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,95 @@ TEST_F(BannerOptionsTest, ToolsThisBuildCannotRunSaySoAndKeepTheirEnd) {
     EXPECT_TRUE(logged("-aiphone_contact_read is not available in this build."));
     EXPECT_EQ(read({"-detect_ams", "x"}), kOptionsReturn);
     EXPECT_EQ(g_exit_code, 0);
+}
+
+// ---- the rules of each kind of row, over the whole table ----
+
+using Kind = BannerOptionKind;
+using End = BannerOptionEnd;
+
+// The entries that give a row the values it takes, each as long as its size.
+std::vector<std::string> with_values(const BannerOptionRow& row, char fill = 'x') {
+    std::vector<std::string> entries{row.text};
+    for (int size : row.sizes)
+        if (size) entries.push_back(std::string(size_t(size) + 5, fill));
+    return entries;
+}
+
+int read_entries(const std::vector<std::string>& entries, BannerOptions& options) {
+    options = BannerOptions{};
+    std::vector<const char*> argv;
+    for (const std::string& e : entries) argv.push_back(e.c_str());
+    return banner_read_options(int(argv.size()), argv.data(), &options);
+}
+
+int expected_exit(End end) {
+    return end == End::exit0 ? 0 : end == End::exit1 ? 1 : end == End::exit2 ? 2 : -1;
+}
+
+TEST_F(BannerOptionsTest, EveryRowThatTakesValuesFailsWithoutThem) {
+    for (const BannerOptionRow& row : banner_option_rows()) {
+        if (!row.sizes[0]) continue;
+        SCOPED_TRACE(row.text);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read({row.text}), kOptionsFailed);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("Invalid arguments for ") + row.text), std::string::npos);
+        EXPECT_EQ(g_exit_code, -1);
+    }
+}
+
+TEST_F(BannerOptionsTest, EveryValueRowStoresItsValueBoundedToItsSize) {
+    for (const BannerOptionRow& row : banner_option_rows()) {
+        if (row.kind != Kind::value) continue;
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(read_entries(with_values(row, 'v'), options), kOptionsGoOn);
+        EXPECT_EQ(std::string(row.store), std::string(size_t(row.sizes[0] - 1), 'v'));
+        EXPECT_EQ(read_entries({row.text, "-blank"}, options), kOptionsGoOn);
+        EXPECT_EQ(row.store[0], '\0');
+    }
+}
+
+TEST_F(BannerOptionsTest, EveryFlagRowSetsOrCountsItsSwitch) {
+    for (const BannerOptionRow& row : banner_option_rows()) {
+        if (row.kind != Kind::flag) continue;
+        SCOPED_TRACE(row.text);
+        banner_options_reset();
+        const bool counts = row.set == kBannerOptionAddOne;
+        std::vector<std::string> entries{row.text};
+        if (counts) entries.push_back(row.text);
+        EXPECT_EQ(read_entries(entries, options), kOptionsGoOn);
+        const int value = row.target ? *row.target : options.*row.setting;
+        EXPECT_EQ(value, counts ? 2 : row.set);
+    }
+    banner_options_reset();
+}
+
+TEST_F(BannerOptionsTest, EveryUnavailableToolSaysSoAndKeepsItsEnd) {
+    for (const BannerOptionRow& row : banner_option_rows()) {
+        if (row.kind != Kind::unavailable) continue;
+        SCOPED_TRACE(row.text);
+        g_exit_code = -1;
+        EXPECT_EQ(read_entries(with_values(row), options), kOptionsReturn);
+        EXPECT_TRUE(logged(std::string(row.text) + " is not available in this build."));
+        EXPECT_EQ(g_exit_code, expected_exit(row.end));
+    }
+}
+
+TEST_F(BannerOptionsTest, EveryEmptyHookEndsAsItsRowSays) {
+    for (const BannerOptionRow& row : banner_option_rows()) {
+        if (row.kind != Kind::tool || row.run) continue;
+        SCOPED_TRACE(row.text);
+        g_exit_code = -1;
+        testing::internal::CaptureStdout();
+        std::vector<std::string> entries = with_values(row);
+        entries.push_back("-p");
+        const int r = read_entries(entries, options);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(r, row.end == End::go_on ? kOptionsGoOn : kOptionsReturn);
+        EXPECT_EQ(g_exit_code, expected_exit(row.end));
+        EXPECT_EQ(options.purge, row.end == End::go_on ? 1 : 0);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Starting and stopping the banner thread: one thread at most, the stop inside
+// a wait, the ten-second give-up that blocks a restart, and the argument table.
 #include "engine/banner_thread.h"
 
 #include <gtest/gtest.h>

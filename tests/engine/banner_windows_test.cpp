@@ -1,3 +1,4 @@
+// The banner program's desktop routines: the running-program test.
 #include "engine/banner_windows.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The device tests' fixture (see device_fixture.h).
 #include "tests/engine/device_fixture.h"
 
 #include <cstring>

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,13 @@ namespace {
 using devicetest::record;
 using enginetest::logged;
 
-class DeviceStatus : public devicetest::DeviceTest {};
+class DeviceStatus : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        hardware_status_reset_options();
+    }
+};
 
 TEST_F(DeviceStatus, StateIsReportedOnlyWhenItChanges) {
     _hardware* d = add(record(" HX       ", "ROOM101", "HX"), 12);
@@ -103,6 +110,79 @@ TEST_F(DeviceStatus, DisablingClosesThePortAndSchedulesTheReopen) {
     EXPECT_EQ(HardwareDeviceIsLocalPort(d), 1);
     std::strcpy(d->ip_address, "10.0.0.9");
     EXPECT_EQ(HardwareDeviceIsLocalPort(d), 0);
+}
+
+TEST_F(DeviceStatus, ExtensionAlertsNameTheListRecord) {
+    // Without a device the alert is about a telephone extension: its list
+    // record number travels as the parent record.
+    EXPECT_EQ(HardwareSystemAlert(nullptr, "SYSTEM ALERT PA IP            ", 0), 0);
+    EXPECT_EQ(HardwareSystemAlert(nullptr, "SYSTEM ALERT PA IP            ", 77), 1);
+    EXPECT_TRUE(logged("HardwareSystemAlert for extension='' msg='SYSTEM ALERT PA IP"));
+    // A device whose alert is already raised takes the extension road too.
+    _hardware* d = add(record("AND IP SPK", "ROOM101", "SPK"), 12);
+    EXPECT_EQ(HardwareSystemAlert(d, "SYSTEM ALERT PA IP            ", 0), 1);
+    EXPECT_EQ(HardwareSystemAlert(d, "SYSTEM ALERT PA IP            ", 0), 0);
+    EXPECT_EQ(HardwareSystemAlert(d, "SYSTEM ALERT PA IP            ", 78), 1);
+    const auto alerts = queued("sA");
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0].dwc_record_num, 0);
+    EXPECT_EQ(alerts[0].dwc_parent_recno, 77);
+    EXPECT_EQ(alerts[1].dwc_record_num, 12);
+    EXPECT_EQ(alerts[1].dwc_parent_recno, 0);
+    EXPECT_EQ(alerts[2].dwc_parent_recno, 78);
+}
+
+TEST_F(DeviceStatus, AnAlertAttemptResetsTheContactStartUpCount) {
+    _hardware* d = add(record("WIRED CC  ", "ROOM101", "CONTACT"), 12);
+    d->contact_startup = 4;
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    EXPECT_EQ(d->contact_startup, 0);
+    EXPECT_EQ(d->alert_raised, 0);  // an exempt kind
+    // A device on the machine's loopback service never alerts.
+    _hardware* local = add(record(" HX       ", "ROOM101", "LOCALHOST"), 13);
+    local->port_number = 1;
+    std::strcpy(local->ip_address, "localhost");
+    EXPECT_EQ(HardwareReportSystemAlerts(local), 0);
+    EXPECT_EQ(queued("sA").size(), 1u);
+}
+
+TEST_F(DeviceStatus, ProjectorAlertKeepsItsSingleBlank) {
+    _hardware* d = add(record("EPSON PROJ", "ROOM101", "PROJ"), 12);
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    ASSERT_EQ(queued("sA").size(), 1u);
+    EXPECT_STREQ(queued("sA")[0].dwc_msg_buffer, "SYSTEM ALERT PROJECTOR ");
+}
+
+TEST_F(DeviceStatus, WithoutAnIntervalExemptKindsAlertOnEveryCall) {
+    configure("TGBANNER_CONNECTION_ALERT_INTERVAL 0\n");
+    hardware_status_reset_options();
+    _hardware* d = add(record("WIRED CC  ", "ROOM101", "CONTACT"), 12);
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    // A sign still alerts once until cleared.
+    _hardware* sign = add(record(" HX       ", "ROOM101", "HX"), 13);
+    EXPECT_EQ(HardwareReportSystemAlerts(sign), 1);
+    EXPECT_EQ(HardwareReportSystemAlerts(sign), 0);
+    configure("");
+    hardware_status_reset_options();
+}
+
+TEST_F(DeviceStatus, GroupMembersAreNotReported) {
+    _hardware* d = add(record(" HX       ", "ROOM101", "MEMBER"), 12);
+    d->group_member = 1;
+    EXPECT_EQ(HardwareUpdateDeviceStatus(d, 2), 0);
+    EXPECT_EQ(d->reported_state, 0);
+    EXPECT_TRUE(queued("us").empty());
+}
+
+TEST_F(DeviceStatus, ErrnoTextTakesTheErrorFirst) {
+    _hardware* d = add(record(" HX       ", "ROOM101", "HX"), 12);
+    errno = 5;
+    EXPECT_STREQ(HardwareErrnoText(nullptr), "errno=5");
+    errno = 104;
+    const std::string text = HardwareErrnoText(d);
+    EXPECT_EQ(text.rfind("ID:'HX", 0), 0u) << text;
+    EXPECT_NE(text.find(" errno=104"), std::string::npos) << text;
 }
 
 }  // namespace

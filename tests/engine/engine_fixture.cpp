@@ -1,4 +1,6 @@
 #include "tests/engine/engine_fixture.h"
+
+#include <poll.h>
 #include "tests/support/eventually.h"
 
 #include "engine/delivery_memory.h"
@@ -25,6 +27,7 @@
 #include "engine/banner_thread.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
+#include "engine/port_checks.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -82,6 +85,16 @@ RefusingPort::RefusingPort() {
     if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
         getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port_ = ntohs(a.sin_port);
+}
+
+void RefusingPort::start_listening() {
+    if (fd_ >= 0) listen(fd_, 8);
+}
+
+int RefusingPort::accept_connection(int wait_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (fd_ < 0 || poll(&p, 1, wait_ms) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 RefusingPort::~RefusingPort() {
@@ -185,6 +198,7 @@ void EngineTest::SetUp() {
     BannerClearTerminating();
     pending_h7_reset();
     install_node_steps();
+    port_checks_reset();
     banner_start_hooks_reset();
     // The table opening and the database node's device list are tested on
     // their own (banner_init_test); here the engine start passes them by.

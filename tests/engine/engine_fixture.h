@@ -66,6 +66,12 @@ class RefusingPort {
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
     std::string port() const { return std::to_string(port_); }
+    // From now on the port takes connections (the kernel completes them;
+    // nobody accepts).
+    void start_listening();
+    // A connection that came in (its descriptor, which the caller closes),
+    // waiting at most wait_ms; -1 when none came.
+    int accept_connection(int wait_ms);
 
   private:
     int fd_ = -1;

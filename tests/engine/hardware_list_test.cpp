@@ -179,7 +179,14 @@ TEST_F(HardwareList, PortServicesDescribeTheDevice) {
     EXPECT_EQ(hardware_port_handle(d), -1);
     const std::string text = hardware_report_port(d);
     EXPECT_NE(text.find("ID:'HX1"), std::string::npos) << text;
-    EXPECT_NE(text.find("IP:10.1.2.3 Port:3001 comm:4 network:"), std::string::npos) << text;
+    EXPECT_NE(text.find("IP:10.1.2.3 Port:3001 comm:5 network:12"), std::string::npos) << text;
+    // COM1 is comm port 0; without an attached device nothing follows.
+    d->port_number = 0;
+    d->device_address = -1;
+    const std::string com1 = hardware_report_port(d);
+    EXPECT_EQ(com1.substr(com1.size() - 7), " comm:1") << com1;
+    d->device_address = 0;
+    EXPECT_NE(std::string(hardware_report_port(d)).find("comm:1 network:0"), std::string::npos);
 }
 
 TEST_F(HardwareList, DeviceRecordPredicates) {

@@ -16,6 +16,7 @@
 #include "engine/announcements.h"
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_codes.h"
 #include "engine/sound_queue.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/banner_events.h"
@@ -47,27 +48,66 @@ class SoundQueue : public enginetest::EngineTest {
     platform::RecordingSoundSink sink_;
 };
 
-TEST_F(SoundQueue, HigherPriorityCutsInAndEmptiesTheRest) {
-    EXPECT_EQ(sound_queue_add("/a.wav", 3, 2, 10, 0), 0);
-    EXPECT_EQ(sound_queue_add("/b.wav", 3, 1, 11, 0), 1);  // equal: the next free entry
-    EXPECT_EQ(sound_queue_add("/c.wav", 2, 1, 12, 0), 2);
-    EXPECT_EQ(sound_interrupt_flag, 0);
-    EXPECT_EQ(sound_queue_add("/d.wav", 5, 1, 13, 7), 0);
-    EXPECT_STREQ(sound_queue[0].file_name, "/d.wav");
-    EXPECT_EQ(sound_queue[0].zone, 7);
-    for (int i = 1; i < kSoundQueueSize; ++i) EXPECT_EQ(sound_queue[i].file_name[0], '\0') << i;
-    EXPECT_EQ(sound_interrupt_flag, 1);
-    EXPECT_TRUE(logged("High priority message interrupting current message"));
-    sound_queue_play_step(1);
-    EXPECT_EQ(sink_.played(), std::vector<std::string>{"interrupt:/d.wav"});
-    EXPECT_EQ(sound_interrupt_flag, 0);
-}
+// Where a new sound goes, by the priorities already queued: the first free
+// entry, or cutting in before the first entry of lower priority (that entry
+// taken, every later one emptied, the interrupt flag set and logged); a full
+// queue without a lower entry drops it. A sound that cut in plays at once
+// as an interrupting play.
+TEST_F(SoundQueue, PriorityDecidesWhereASoundGoes) {
+    struct Case {
+        const char* what;
+        std::vector<int> queued;  // priorities in the queue, from entry 0
+        int priority;             // of the new sound
+        int entry;                // where it goes; -1 dropped
+        int kept;                 // entries holding a sound afterwards
+        bool cuts_in;
+    };
+    std::vector<int> full_of_nines(kSoundQueueSize, 9), nine_eight_seven;
+    for (int i = 0; i < kSoundQueueSize; ++i) nine_eight_seven.push_back(9 - i / 9);
+    const Case cases[] = {
+        {"an empty queue", {}, 3, 0, 1, false},
+        {"equal priority: the next free entry", {3}, 3, 1, 2, false},
+        {"lower priority: the next free entry", {3, 3}, 2, 2, 3, false},
+        {"higher priority cuts in and empties the rest", {3, 3, 2}, 5, 0, 1, true},
+        {"it cuts in at the first lower entry", {9, 5, 3, 3}, 4, 2, 3, true},
+        {"the 27th sound of equal priority is dropped", full_of_nines, 9, -1, 26, false},
+        {"the 27th sound of no higher priority is dropped", nine_eight_seven, 7, -1, 26, false},
+        {"a full queue still lets a higher sound cut in", nine_eight_seven, 8, 18, 19, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BannerClearSoundQueue();
+        sound_interrupt_flag = 0;
+        for (size_t i = 0; i < c.queued.size(); ++i) {
+            const std::string name = "/q" + std::to_string(i) + ".wav";
+            ASSERT_EQ(sound_queue_add(name.c_str(), c.queued[i], 1, int(i), 0), int(i));
+        }
+        const int cut_ins = enginetest::count_logged("High priority message interrupting");
+        const sound_queue_entry last = sound_queue[kSoundQueueSize - 1];
 
-TEST_F(SoundQueue, TheTwentySeventhSoundOfNoHigherPriorityIsDropped) {
-    for (int i = 0; i < kSoundQueueSize; ++i)
-        EXPECT_EQ(sound_queue_add("/x.wav", 9 - (i % 3 == 0 ? 0 : 1) * 0, 1, i, 0), i);
-    EXPECT_EQ(sound_queue_add("/late.wav", 9, 1, 99, 0), -1);
-    for (const auto& e : sound_queue) EXPECT_STRNE(e.file_name, "/late.wav");
+        EXPECT_EQ(sound_queue_add("/new.wav", c.priority, 1, 99, 7), c.entry);
+        int kept = 0;
+        for (const sound_queue_entry& e : sound_queue) kept += e.file_name[0] != '\0';
+        EXPECT_EQ(kept, c.kept);
+        for (int i = 0; i < c.entry; ++i)
+            EXPECT_EQ(sound_queue[i].priority, c.queued[size_t(i)]) << i;  // ahead: untouched
+        if (c.entry >= 0) {
+            EXPECT_STREQ(sound_queue[c.entry].file_name, "/new.wav");
+            EXPECT_EQ(sound_queue[c.entry].priority, c.priority);
+            EXPECT_EQ(sound_queue[c.entry].zone, 7);
+        } else {
+            for (const sound_queue_entry& e : sound_queue) EXPECT_STRNE(e.file_name, "/new.wav");
+            EXPECT_STREQ(sound_queue[kSoundQueueSize - 1].file_name, last.file_name);
+        }
+        EXPECT_EQ(sound_interrupt_flag, c.cuts_in ? 1 : 0);
+        EXPECT_EQ(enginetest::count_logged("High priority message interrupting") - cut_ins,
+                  c.cuts_in ? 1 : 0);
+        if (c.cuts_in && c.entry == 0) {
+            sound_queue_play_step(1);
+            EXPECT_EQ(sink_.played().back(), "interrupt:/new.wav");
+            EXPECT_EQ(sound_interrupt_flag, 0);
+        }
+    }
 }
 
 TEST_F(SoundQueue, LaterSoundsPlayOnceTheFirstHasUsedItsPlays) {
@@ -149,8 +189,8 @@ TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
     device_->slot_count = 26;  // the letter after the last slot is '['
     banner_trim_sequence(device_, sequence);
     EXPECT_STREQ(sequence, "ABABC");
-    EXPECT_EQ(BannerColorLookup(1, 65280, 255), 65280);
-    EXPECT_EQ(BannerColorLookup(1, 12345, 255), 255);
+    EXPECT_EQ(BannerColorValue(1, 65280, 255), 65280);
+    EXPECT_EQ(BannerColorValue(1, 12345, 255), 255);
 }
 
 TEST_F(VirtualDevice, MessageNumbersAreHandedOutAndFreed) {

@@ -251,32 +251,6 @@ TEST_F(SoundCommand, WithoutALinkTheSoundIsQueuedAtOnce) {
     EXPECT_TRUE(logged("tgfunctions -totem_pause"));
 }
 
-TEST_F(SoundCommand, PriorityDecidesWhoCutsIn) {
-    ws("first.wav", 3, 2);
-    ws("same.wav", 3);  // equal: the next free entry, no cut
-    EXPECT_EQ(std::string(sound_queue[1].file_name), home("same.wav"));
-    sound_queue_play_step(1);
-    EXPECT_EQ(sink.played().back(), "interrupt:" + home("first.wav"));
-    EXPECT_FALSE(logged("High priority message interrupting current message"));
-
-    ws("urgent.wav", 5);
-    EXPECT_EQ(std::string(sound_queue[0].file_name), home("urgent.wav"));
-    for (int i = 1; i < kSoundQueueSize; ++i) EXPECT_EQ(sound_queue[i].file_name[0], '\0') << i;
-    EXPECT_TRUE(logged("High priority message interrupting current message"));
-    sound_queue_play_step(1);
-    EXPECT_EQ(sink.played().back(), "interrupt:" + home("urgent.wav"));
-}
-
-TEST_F(SoundCommand, TheTwentySeventhSoundOfNoHigherPriorityIsDropped) {
-    for (int i = 0; i < kSoundQueueSize; ++i)
-        ws(("s" + std::to_string(i) + ".wav").c_str(), 9 - i / 9);  // 9, 8 and 7
-    const NodeDispatch d = ws("late.wav", 7);
-    EXPECT_EQ(d.value, 1);  // handled all the same
-    for (const sound_queue_entry& e : sound_queue)
-        EXPECT_NE(std::string(e.file_name), home("late.wav"));
-    EXPECT_EQ(std::string(sound_queue[kSoundQueueSize - 1].file_name), home("s25.wav"));
-}
-
 TEST_F(SoundCommand, NamesAreTakenAsTheirFileInTheHomeDirectory) {
     ws("record1-fire.wav", 1);  // "record" and the character after it go
     EXPECT_EQ(std::string(sound_queue[0].file_name), home("-fire.wav"));

@@ -1,3 +1,4 @@
+// The node-loop tests' fixture (see node_fixture.h).
 #include "tests/engine/node_fixture.h"
 
 #include <cstring>

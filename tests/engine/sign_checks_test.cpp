@@ -9,6 +9,7 @@
 #include "database/tables/wtc.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
+#include "engine/sign_buffers.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
@@ -95,8 +96,8 @@ TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
     EXPECT_EQ(calls_of("banb").at(0),
               "\x01!02\x02"
               "E.SLA\x04");
-    EXPECT_EQ(hex_digit(9), '9');
-    EXPECT_EQ(hex_digit(15), 'F');
+    EXPECT_EQ(BannerHexDigit(9), '9');
+    EXPECT_EQ(BannerHexDigit(15), 'F');
 }
 
 TEST_F(SignChecks, AdaptiveSignAnswersAtOnce) {

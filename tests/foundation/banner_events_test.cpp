@@ -1,3 +1,5 @@
+// The banner events, wait sets and mutex, the stop that ends the thread inside
+// its wait, and the port services' defaults before anything is registered.
 #include "foundation/banner_events.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The company name and its derived forms, the yes/no bytes, program-type names
+// and the voice settings read.
 #include "foundation/company.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The configuration file and the home directory: the probe, the key matching
+// rule, the typed getters, a read that always scans the file again, the
+// override and the alias file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// Date and time: day numbers across leap years, dtsec texts and their range,
+// the date and time templates, now and today on the fake clock, unreadable
+// dates, month and day codes, log stamps and the stopwatch.
 #include <gtest/gtest.h>
 
 #include <cstring>

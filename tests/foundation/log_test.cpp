@@ -1,3 +1,6 @@
+// The logging routine: line forms, spelled-out characters, the overflow cut,
+// the kept text and the switches, the files, whole lines from many threads and
+// the diagnostic labels.
 #include <gtest/gtest.h>
 
 #include <cstring>

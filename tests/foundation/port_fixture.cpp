@@ -1,3 +1,4 @@
+// Shared helpers of the serial and socket tests (see port_fixture.h).
 #include "tests/support/eventually.h"
 #include "tests/foundation/port_fixture.h"
 

@@ -1,3 +1,6 @@
+// Starting outside programs: command lines logged as they stand, shell syntax
+// refused, exit codes and output of the waiting forms, and the session
+// utilities.
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -1,3 +1,6 @@
+// Serial ports on pty pairs and the port layer's sends on sockets: open and
+// configure, reads, whole writes, the write time-out and the stop inside a
+// write, and the link's short and refused sends.
 #include "foundation/serial.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Device sockets on loopback: connect, send and read with their time-outs on
+// the seam clock, refused connects, the address translation file, and the
+// host and adapter look-ups.
 #include "foundation/sockets.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,6 @@
+// The bounded string routines, by group: copies, tests and counts,
+// comparisons, searches, extraction, cutting and editing in place, and the
+// static texts.
 #include "foundation/strings.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The system services: files and flag files, the hosted-server look-up, host
+// names, hot keys, the node file, the registry read, the scrambler entry and
+// the task list.
 #include "foundation/sockets.h"
 #include "foundation/system.h"
 

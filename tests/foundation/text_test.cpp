@@ -1,3 +1,5 @@
+// Text conversion: numbers, the attribute reader, escapes, MIME parameters,
+// option values and the date and time templates.
 #include "foundation/text.h"
 
 #include <gtest/gtest.h>

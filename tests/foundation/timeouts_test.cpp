@@ -1,3 +1,4 @@
+// The device time-out and the five timer slots, on the fake clock.
 #include "foundation/timeouts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The 256-bit-block Rijndael against its published answers, and the text
+// scrambler built on it: round trips, padding, and refused texts and keys.
 #include "database/link/scrambler.h"
 #include "database/link/rijndael.h"
 

@@ -1,3 +1,5 @@
+// The clock seam's fake time and its watchers, and the installation root of
+// the fixed folders.
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
 #include <unistd.h>

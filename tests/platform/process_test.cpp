@@ -1,3 +1,5 @@
+// Command-line parsing, spawning without a shell, exit statuses and
+// redirects, hidden children, the reaper, and the process list.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

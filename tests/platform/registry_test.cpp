@@ -1,3 +1,5 @@
+// The registry store: where it lives, values kept byte for byte, replace and
+// delete, a damaged store kept aside, and no home folder.
 #include "platform/registry.h"
 
 #include <sys/stat.h>

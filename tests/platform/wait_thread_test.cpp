@@ -1,3 +1,5 @@
+// Events, the one wait over events and descriptors on both clocks, threads
+// that start suspended and end from inside a wait, and the recursive mutex.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <time.h>

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -26,6 +28,7 @@
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
 #include "foundation/banner_events.h"
+#include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/server/server_harness.h"
@@ -350,6 +353,91 @@ TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
               "Z05\x02"
               "E.SLABC");
     EXPECT_FALSE(enginetest::logged("UNKNOWN command"));
+}
+
+// A sign behind a terminal-server port where nothing listens yet: the
+// node's connect fails, the server hears the sign's system alert and that it
+// is not connected; a failure within the alert interval raises no second
+// alert; once the port listens, the node's retry a minute later (on the
+// engine's clock) opens it and the server hears it is connected.
+TEST_F(Road, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
+    enginetest::RefusingPort terminal_server;
+    const auto added = servertest::run_tool(
+        {"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "ALPHA215C ", "--set",
+         "dhc_terminal_server_ip=127.0.0.1", "--set",
+         "dhc_terminal_server_port=" + terminal_server.port(), "--set", "dhc_deviceid=LOBBY"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    long recno = 0;
+    ASSERT_EQ(std::sscanf(added.out.c_str(), "device %ld", &recno), 1) << added.out;
+    const std::string device = "device " + std::to_string(recno);
+
+    // The port layer's closing of the sign's port is logged under this label:
+    // each failed connect shows as one line.
+    std::ofstream(std::string(get_home_directory(nullptr, 0)) + "/tgbanner.diagnostic.level")
+        << "LABEL=device_status\n";
+    const std::string closed = "HardwareDisablePort() deviceid=LOBBY";
+    platform::clock_set_fake(1'797'260'645);
+    start_engine();
+    ASSERT_TRUE(server_.wait_log(device + ": SYSTEM ALERT SIGN             ", 1, 30000))
+        << server_.log();
+    ASSERT_TRUE(server_.wait_log(device + " is not connected", 1, 30000)) << server_.log();
+
+    // Another minute with the port still refused: the retry fails again,
+    // quietly (the alert stays raised; the state is unchanged).
+    const int failures = enginetest::count_logged(closed);
+    EXPECT_GE(failures, 1);
+    platform::clock_advance_ms(61'000);
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return enginetest::count_logged(closed) > failures; }));
+
+    terminal_server.start_listening();
+    platform::clock_advance_ms(61'000);
+    ASSERT_TRUE(server_.wait_log(device + " is connected", 1, 30000)) << server_.log();
+    EXPECT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT", 2, 200)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
+
+    // The reopened sign takes the next command: a run sequence sent to it
+    // by its id reaches the terminal server's line as one frame. (The sync
+    // the reopen asked for rebuilds the device, which connects afresh: every
+    // connection that comes in is read.)
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
+          "--set", "dwc_sequence=ABC"});
+    std::vector<int> lines;
+    std::string received;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        if (const int fd = terminal_server.accept_connection(0); fd >= 0) lines.push_back(fd);
+        for (int fd : lines) {
+            char buf[512];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) received.append(buf, size_t(n));
+        }
+        return received.find("E.SLABC") != std::string::npos;
+    })) << received;
+    for (int fd : lines) close(fd);
+}
+
+// A "VB" text frame built once with address "00" reaches the node's Alpha
+// sign with the sign's own address in its head.
+TEST_F(Road, AnAlphaTextFrameArrivesWithTheSignsAddress) {
+    testsupport::PtyPair line;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+    testsupport::FakeAlphaSign alpha(line);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "ALPHA215C ", "--set",
+          "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=x1C", "--set", "dhc_deviceid=LOBBY"});
+    start_engine();
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
+    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
+          "\x01Z00\x02"
+          "AAFIRE DRILL AT NOON\x04",
+          "--set", "dwc_message_type=4"});
+    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("FIRE DRILL").empty(); }))
+        << server_.log();
+    EXPECT_EQ(alpha.frames_with("FIRE DRILL")[0].text,
+              "Z1C\x02"
+              "AAFIRE DRILL AT NOON");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The tgserver harness of the tests (see server_harness.h).
 #include "tests/server/server_harness.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The stand-in monitor program's side of the exchange (see fake_monitor.h).
 #include "tests/support/fake_monitor.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The loopback HTTP server of the tests (see http_server.h).
 #include "tests/support/http_server.h"
 
 #include <arpa/inet.h>

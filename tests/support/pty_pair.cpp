@@ -1,3 +1,4 @@
+// The pseudo-terminal pair standing in for a serial line (see pty_pair.h).
 #include "tests/support/pty_pair.h"
 
 #include <fcntl.h>

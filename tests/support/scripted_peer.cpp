@@ -1,3 +1,4 @@
+// The scripted server of the link tests (see scripted_peer.h).
 #include "tests/support/scripted_peer.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// A test's private path root (see temp_root.h).
 #include "tests/support/temp_root.h"
 
 #include <cstdlib>

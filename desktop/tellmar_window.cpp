@@ -1,0 +1,296 @@
+// The main dialog as a window: building and laying out its widgets, the
+// system menu, the tray and the debug display, and forwarding the engine's
+// messages to the sign, pager and port windows and to the Sign Log.
+//
+// Divisions, in order: the read-outs of the widgets; building and layout;
+// the system menu, the taskbar and the tray; the forwarding of messages.
+//
+// Rule: only the GUI thread runs this. Nothing here starts or stops the
+// banner thread or decides about Start, Stop and Close: those belong to
+// tellmar_dlg.cpp and its state object.
+#include <QTabBar>
+
+#include "desktop/bitmaps.h"
+#include "desktop/bridge.h"
+#include "desktop/port_windows.h"
+#include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/system_tray.h"
+#include "desktop/tellmar_ui.h"
+#include "desktop/text_convert.h"
+#include "desktop/vpager_dlg.h"
+#include "desktop/vsign_dlg.h"
+
+using namespace bridge_msg;
+
+namespace {
+
+constexpr unsigned kSysAbout = 16;
+constexpr unsigned kScMinimize = 0xF020;
+constexpr unsigned kScMaximize = 0xF030;
+constexpr int kLogoHeight = 80;
+constexpr int kButtonHeight = 30;
+
+}  // namespace
+
+// --- read-outs -------------------------------------------------------------------
+
+QWidget* CTellmarDlg::widget() const {
+    return &ui_->dialog;
+}
+
+bool CTellmarDlg::start_enabled() const {
+    return ui_->start && ui_->start->isEnabled();
+}
+
+bool CTellmarDlg::stop_enabled() const {
+    return ui_->stop && ui_->stop->isEnabled();
+}
+
+std::vector<std::string> CTellmarDlg::sign_log() const {
+    std::vector<std::string> lines;
+    if (!ui_->sign_log) return lines;
+    for (const QString& l : ui_->sign_log->lines()) lines.push_back(l.toStdString());
+    return lines;
+}
+
+CSignLogHistoryCtrl* CTellmarDlg::sign_log_view() const {
+    return ui_->sign_log;
+}
+
+CPingLogHistoryCtrl* CTellmarDlg::ping_log_view() const {
+    return ui_->ping_log;
+}
+
+void CTellmarDlg::set_buttons(bool start, bool stop) {
+    if (ui_->start) ui_->start->setEnabled(start);
+    if (ui_->stop) ui_->stop->setEnabled(stop);
+}
+
+// --- building, layout, system menu and tray --------------------------------------
+
+void CTellmarDlg::build_window() {
+    CTellmarWindow& d = ui_->dialog;
+    d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
+    d.setWindowIcon(desktop_icon());
+    d.resize(440, 560);
+    ui_->logo = new CBitmapPicture(&d);
+    ui_->logo->SetBitmapId(135);
+
+    QFont button_font(QStringLiteral("Arial"));
+    button_font.setPointSize(14);
+    ui_->start = new QPushButton(QStringLiteral("Start"), &d);
+    ui_->stop = new QPushButton(QStringLiteral("Stop"), &d);
+    ui_->close = new QPushButton(QStringLiteral("Close"), &d);
+    ui_->ping = new QPushButton(QStringLiteral("Ping Quorvane"), &d);
+    for (QPushButton* b : {ui_->start, ui_->stop, ui_->close, ui_->ping}) {
+        b->setFont(button_font);
+        b->setAutoDefault(false);
+    }
+    ui_->ping_min_width = ui_->ping->sizeHint().width();
+
+    QFont log_font(QStringLiteral("Arial"));
+    log_font.setPointSize(16);
+    ui_->tabs = new QTabWidget(&d);
+    ui_->sign_log = new CSignLogHistoryCtrl;
+    ui_->ping_log = new CPingLogHistoryCtrl(&resolve_name_);
+    for (COXHistoryCtrl* log : {static_cast<COXHistoryCtrl*>(ui_->sign_log),
+                                static_cast<COXHistoryCtrl*>(ui_->ping_log)}) {
+        log->SetLogFont(log_font);
+        log->SetTimeStampFormat("%x %I:%M:%S %p");
+        log->SetMaxLines(100);
+    }
+    ui_->tabs->addTab(ui_->sign_log, QStringLiteral("Sign Log"));
+    ui_->tabs->addTab(ui_->ping_log, QStringLiteral("PING Log"));
+    ui_->tabs->setCurrentIndex(0);
+
+    ui_->ping->setEnabled(true);
+    set_extended_tooltip(ui_->ping, "Ping server.");
+    set_extended_tooltip(ui_->close, "Stop Banner and Close Sign application.");
+    set_extended_tooltip(ui_->start, "Start Banner.");
+    set_extended_tooltip(ui_->stop, "Stop Banner.");
+    set_extended_tooltip(ui_->tabs, "Log Window");
+    const char* tab_tips[2] = {"Sign Log\rRight Click for Properties",
+                               "PING Log\rRight Click for Properties"};
+    for (int i = 0; i < 2; ++i) {
+        const QString all = QString::fromUtf8(tab_tips[i]);
+        const qsizetype cr = all.indexOf(QLatin1Char('\r'));
+        ui_->tabs->tabBar()->setTabToolTip(i, all.left(cr));
+        ui_->tabs->tabBar()->setTabWhatsThis(i, all.mid(cr + 1));
+    }
+    d.set_minimize_handler([this] { OnSysCommand(kScMinimize); });
+    apply_layout();
+}
+
+void CTellmarDlg::apply_layout() {
+    const TellmarLayout l =
+        tellmar_layout(ui_->dialog.size(), kLogoHeight, kButtonHeight, ui_->ping_min_width);
+    ui_->logo->setGeometry(l.logo);
+    ui_->ping->setGeometry(l.ping);
+    ui_->start->setGeometry(l.start);
+    ui_->stop->setGeometry(l.stop);
+    ui_->close->setGeometry(l.close);
+    ui_->tabs->setGeometry(l.logs);
+}
+
+void CTellmarDlg::OnSysCommand(unsigned command) {
+    switch (command & 0xFFF0u) {
+        case kSysAbout: {
+            CAboutDlg about(&ui_->dialog);
+            run_props_dialog(about);
+            return;
+        }
+        case kScMaximize:
+            if (!ui_->dialog.isVisible()) {
+                window_may_show_ = 1;
+                CSystemTray::RestoreFromTray(&ui_->dialog);
+            }
+            return;
+        case kScMinimize:
+            if (ui_->dialog.isVisible()) {
+                window_may_show_ = 1;
+                CSystemTray::HideToTray(&ui_->dialog);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void CTellmarDlg::on_taskbar_created() {
+    tray_->RemoveTrayIcon();
+    tray_->AddTrayIcon();
+    if (options_.HasOption("debug")) {
+        window_may_show_ = 1;
+        CSystemTray::HideToTray(&ui_->dialog);
+    } else {
+        tray_->HideTrayIcon();
+    }
+}
+
+void CTellmarDlg::on_debug_window(uintptr_t value) {
+    window_may_show_ = 1;
+    const bool debug = value == 1 || value == 2;
+    if (!CSystemTray::TrayAvailable()) {
+        // No tray icon to reach the dialog by: debug shows it, its end hides it.
+        if (debug)
+            CSystemTray::RestoreFromTray(&ui_->dialog);
+        else
+            ui_->dialog.hide();
+        return;
+    }
+    CSystemTray::HideToTray(&ui_->dialog);
+    if (debug)
+        tray_->ShowTrayIcon();
+    else
+        tray_->HideTrayIcon();
+}
+
+void CTellmarDlg::on_tray_notify(intptr_t lparam) {
+    if ((lparam & 0xFFFF) != kWmLButtonDblClk) return;
+    window_may_show_ = 1;
+    if (ui_->dialog.isVisible())
+        CSystemTray::HideToTray(&ui_->dialog);
+    else
+        CSystemTray::RestoreFromTray(&ui_->dialog);
+}
+
+// --- forwarding -------------------------------------------------------------------
+
+// The engine's messages for the sign, pager and port windows and for the
+// Sign Log: each goes to its window thread, which is started where the
+// message asks for a window. False for any other message.
+bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam,
+                                     intptr_t* result) {
+    CWindowThread* list = threads_[kListSign];
+    CWindowThread* scrolling = threads_[kScrollingSign];
+    CWindowThread* pager = threads_[kPager];
+    *result = 1;
+    switch (message) {
+        case kSignLogAppend:
+        case kSignLogAlert: {
+            const char* text = reinterpret_cast<const char*>(wparam);
+            if (!text || !ui_->sign_log) return true;
+            const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
+            if (message == kSignLogAlert)
+                ui_->sign_log->AddAlertLine(line);
+            else
+                ui_->sign_log->AddLine(line);
+            return true;
+        }
+        case kVirtualSignShow:
+            list_sign_ = 1;
+            bridge::set_list_sign_flag(1);
+            if (!list) {
+                list = ensure_thread<CVSignThread>(kListSign);
+                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
+            }
+            if (list) list->window()->send_notify(desktop::kWmUser + 8, 1);
+            return true;
+        case kVirtualSignHide:
+            if (list) list->window()->send_notify(desktop::kWmUser + 8, 0);
+            return true;
+        case kVirtualSignFlags:
+            if (list) list->window()->send(desktop::kWmUser + 5, wparam);
+            return true;
+        case kVirtualSignSound:
+            if (list) list->window()->send(desktop::kWmUser + 6, wparam);
+            return true;
+        case kVirtualSignAddLine:
+            if (list) list->window()->send(desktop::kWmUser + 7, wparam);
+            return true;
+        case kScrollingSignShow:
+            list_sign_ = 0;
+            bridge::set_list_sign_flag(0);
+            if (!list) {
+                list = ensure_thread<CVSignThread>(kListSign);
+                if (list && settings_received_) list->window()->send_notify(desktop::kWmUser + 9);
+            }
+            if (!scrolling) {
+                SaveState();
+                scrolling = ensure_thread<CScrollingVSignThread>(kScrollingSign);
+                if (scrolling && settings_received_)
+                    scrolling->window()->send_notify(desktop::kWmUser + 3);
+            }
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 1);
+            return true;
+        case kScrollingSignHide:
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 2, 0);
+            return true;
+        case kScrollingSignText:
+            if (scrolling)
+                static_cast<CScrollingVSignDlg*>(scrolling->window())
+                    ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
+            return true;
+        case kVirtualPagerShow:
+            ensure_thread<CVPagerThread>(kPager);
+            return true;
+        case kPagerTone:
+            if (pager) pager->window()->send(desktop::kWmUser + 1);
+            return true;
+        case kPagerAddPage:
+            if (pager) pager->window()->send(desktop::kWmUser + 2, wparam);
+            return true;
+        case kSetVirtualSignTitle:
+        case kSetScrollingSignTitle: {
+            CWindowThread* t = message == kSetVirtualSignTitle ? list : scrolling;
+            const char* title = reinterpret_cast<const char*>(wparam);
+            if (t && title) t->window()->set_title(desktop::ansi_to_utf16(title));
+            return true;
+        }
+        case bridge_msg::kPortWarning:
+            if (CWindowThread* t = threads_[kPortWarning])
+                static_cast<CPortWarnDlg*>(t->window())->PostPortWarning(int(wparam), int(lparam));
+            return true;
+        case bridge_msg::kPortError:
+            if (CWindowThread* t = threads_[kPortError])
+                static_cast<CPortErrDlg*>(t->window())->PostPortError(int(wparam), int(lparam));
+            return true;
+        case kSignSettingsChanged:
+            settings_received_ = 1;
+            if (list) list->window()->send_notify(desktop::kWmUser + 9);
+            if (scrolling) scrolling->window()->send_notify(desktop::kWmUser + 3);
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,9 @@
+// The device drivers' library: the drivers and hardware routines that live
+// above the engine register their entries in the engine's driver table here.
+// tgsign calls it once at start-up, before the banner thread runs; tests call
+// it to run the engine with the real routines.
+#pragma once
+
+// Registers every entry this library provides (device_drivers_register);
+// entries it does not provide keep what the engine table holds.
+void devices_register_drivers();

@@ -1,0 +1,22 @@
+// The one-shot tools of the banner program's options. Each takes the values
+// its option row took (see banner_options.cpp) and does one job.
+#pragma once
+
+// Logs "<option> is not available in this build.": the shared line of every
+// tool whose work lives in a module this build does not carry.
+void banner_tool_unavailable(const char* option);
+
+void banner_tool_version(const char* const values[]);           // "-version"
+void banner_tool_flash_page(const char* const values[]);        // "-new_message_flash_page"
+void banner_tool_redirect_page(const char* const values[]);     // "-vectorhtml"
+void banner_tool_daily_ppt(const char* const values[]);         // "-test_daily_ppt": unavailable
+void banner_tool_route(const char* const values[]);             // "-test_route" number
+void banner_tool_detect_ams(const char* const values[]);        // "-detect_ams": unavailable
+void banner_tool_dtsec(const char* const values[]);             // "-dtsec"
+void banner_tool_date_to_dtsec(const char* const values[]);     // "-date_to_dtsec" date time
+void banner_tool_max_dtsec(const char* const values[]);         // "-maxdtsec"
+void banner_tool_rs232_simulate(const char* const values[]);    // "-rs232simulate" name
+void banner_tool_socket_receive(const char* const values[]);    // "-socketreceive_oneline" name
+void banner_tool_version_compare(const char* const values[]);   // "-testcompare" a b
+void banner_tool_multicast_listen(const char* const values[]);  // "-MulticastListen": never returns
+void banner_tool_today(const char* const values[]);             // "-ed"

@@ -1,0 +1,75 @@
+// Message formatting for signs: the current message (the record and its four
+// prepared lines) becomes the display text of every sign family at once, one
+// buffer per family in that family's own protocol (see sign_buffers.h).
+//
+// A formatting run is init_text_buffers (empties the buffers, writes the frame
+// heads and the message's mode and font), init_text_slot_codes (puts the
+// slot's file label into the heads), format_message (the text) and
+// terminate_text_buffers (ends the Adaptive frames with EOT). The Adaptive
+// heads carry address "00"; the sender writes each device's own address.
+//
+// The formatting state (current mode row, position) lives between calls. The
+// page, media and hyperlink texts of screen devices are filled through one
+// hook, empty until that step is built; variable references are recognised
+// through another, which by default knows the sign variables by their names
+// ("#curtime", "#msgnum" ...).
+#pragma once
+
+struct _hardware;
+
+inline constexpr int SIGN_FORMAT_TEXT_SIZE = 400;  // of which 346 characters are formatted
+
+// The caller's input: the message text and, per text position, its colour
+// letter, font letter and display-mode key (blank: no change).
+struct SignFormatInput {
+    char text[SIGN_FORMAT_TEXT_SIZE];
+    char colors[SIGN_FORMAT_TEXT_SIZE];
+    char fonts[SIGN_FORMAT_TEXT_SIZE];
+    char modes[SIGN_FORMAT_TEXT_SIZE];
+};
+SignFormatInput& sign_format_input();
+// Fills the input from the current message record's first text, colour and
+// font lines (five lines each); the mode line is left blank.
+void sign_format_input_from_record();
+
+struct SignFormatHooks {
+    // The page, media and hyperlink texts: stage 0 before the text, 1 after.
+    void (*page_texts)(int stage) = nullptr;
+    // The variable kind ("#curtime" ...) of a reference at text[at] and its
+    // length in characters; 0 when none starts there.
+    int (*variable_at)(const char* text, int at, char* kind, int kind_size) = nullptr;
+    // The name of the person who launched the current message (100 bytes).
+    void (*person_name)(char* name, int size) = nullptr;
+};
+// Non-null entries replace the defaults; a null entry restores its default.
+void sign_format_hooks_register(const SignFormatHooks& hooks);
+
+// The formatting state: the current row of sign_mode_table and the position
+// (0 fill, 1 middle, 2 bottom, 3 top).
+extern int sign_format_mode_row;
+extern int sign_format_position;
+
+void init_text_buffers(const _hardware* device);
+// Writes the slot's labels into the heads; digit text (12 bytes) gets "%d".
+void init_text_slot_codes(const _hardware* device, char* digit_text, int slot);
+void format_message();
+void terminate_text_buffers();
+// Seconds since midnight now; with a device, today's "YYMMDD" and
+// "YYYYMMDD" are stored in it.
+long get_time_of_day(_hardware* device);
+// Appends each character of the text as a Phoenix pair: the attribute of its
+// colour letter (and background letter, 0 for none), then the character.
+void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
+                          const char* fonts, int background);
+
+// The code routines of the formatting, shared with the information screen.
+// Adaptive and BetaBrite colour codes (after 0x1C) of a colour letter.
+const char* adaptive_colour_code(int letter, int betabrite);
+char phoenix_colour_code(int letter, int background);
+int phoenix_char_code(int c, int font);
+// The position code of a mode key ("[" "]" ">" "<"; other keys keep the last).
+char sign_position_code(int key);
+int sign_mode_row(int key);
+char sign_background_letter(int letter);
+void sign_mode_prologue();
+int sign_word_width(const char* text, const char* fonts, int at);

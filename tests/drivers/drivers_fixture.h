@@ -1,0 +1,28 @@
+// Fixture of the driver-library tests: the device fixture of the engine tests
+// (local tables, COM1 on a pty, ROOM101) with this library's routines
+// registered, and helpers for the current hardware record and the files
+// under the temporary root.
+#pragma once
+
+#include <string>
+
+#include "database/tables/hard.h"
+#include "tests/engine/device_fixture.h"
+
+namespace driverstest {
+
+class DriversTest : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes a record of the kind the current hardware record (not stored).
+    _hard& current(const char* kind, const char* id);
+    // Adds the record to the hardware table; its record number.
+    int store(const _hard& rec);
+    // A file below the root: its content, or "<none>" when it does not exist.
+    std::string file(const std::string& path) const;
+    // Mode bits of a file below the root (-1 when absent).
+    int mode(const std::string& path) const;
+};
+
+}  // namespace driverstest

@@ -1,0 +1,329 @@
+// Message formatting for signs: one message in all eight buffers, worked
+// out by hand from the code tables, and the rules of the text walk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "engine/banner_config.h"
+#include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
+#include "foundation/datetime.h"
+#include "platform/clock.h"
+#include "tests/engine/device_fixture.h"
+
+namespace {
+
+using std::string;
+
+// Bytes as a string, NULs included.
+template <size_t N>
+string bytes(const char (&b)[N]) {
+    return string(b, N - 1);
+}
+
+class SignFormat : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        platform::clock_set_fake(1700000000);  // a fixed day and time
+        banner_config.disable_privacy_walls = 0;
+        banner_config.hold_no_wait_mode = 0;
+        sign_text_prepared = 0;
+        sign_format_hooks_register(SignFormatHooks{});
+    }
+    void TearDown() override {
+        banner_config.disable_privacy_walls = 0;
+        banner_config.hold_no_wait_mode = 0;
+        DeviceTest::TearDown();
+    }
+    // The current message: kind, mode "RT", middle, font '3', speed byte 9,
+    // background 'B', zone 2; filed so that it can take a message number.
+    static void message(const char* kind = "ZX") {
+        _bann* b = db_bann_record();
+        std::memset(b, 0, sizeof *b);
+        std::memcpy(b->res_id, "ABC", 4);
+        std::memcpy(b->dbn_kind, kind, 3);
+        devicetest::put(b->dbn_name, int(sizeof b->dbn_name), "FORMAT");
+        devicetest::put(b->dbn_directory, int(sizeof b->dbn_directory), "ALERTS");
+        std::memcpy(b->dbn_code_276, "RT", 3);
+        b->dbn_opt_1436[1] = 1;
+        b->dbn_num_1164 = '3';
+        b->dbn_opt_280[0] = 9;
+        b->dbn_opt_1436[4] = 'B';
+        b->dbn_opt_1436[5] = 2;
+        b->dbn_visible = 1;
+        const int r = db_bann_add();
+        ASSERT_GT(r, 0);
+        ASSERT_GT(db_bann_setcur(r), 0);
+    }
+    static void input(const char* text, const char* colours, const char* fonts,
+                      const char* modes = "") {
+        SignFormatInput& in = sign_format_input();
+        in = SignFormatInput{};
+        std::strcpy(in.text, text);
+        std::strcpy(in.colors, colours);
+        std::strcpy(in.fonts, fonts);
+        std::strcpy(in.modes, modes);
+    }
+    static void run(const _hardware* device, int slot) {
+        char digits[12];
+        init_text_buffers(device);
+        init_text_slot_codes(device, digits, slot);
+        format_message();
+        terminate_text_buffers();
+    }
+    static SignTextBuffers& b() { return sign_text_buffers(); }
+};
+
+TEST_F(SignFormat, OneMessageInEveryBuffer) {
+    message();
+    input("Hi: A", "RRRGG", "33333");
+    run(nullptr, 2);
+    // Head with label 'C' (slot 2), prologue (ESC, middle blank, Rotate "a"),
+    // font 3, speed 1 (byte 9 is out of range), red "Hi:", green " A", EOT.
+    EXPECT_EQ(string(b().adaptive), bytes("\x01Z00\x02"
+                                          "AC"
+                                          "\x1b a"
+                                          "\x1d"
+                                          "20\x1a"
+                                          "3"
+                                          "\x19"
+                                          "\x1c"
+                                          "1Hi:"
+                                          "\x1c"
+                                          "2 A"
+                                          "\x04"));
+    EXPECT_EQ(string(b().betabrite), bytes("\x01Z00\x02"
+                                           "AC"
+                                           "\x1b a"
+                                           "\x1a"
+                                           "3"
+                                           "\x19"
+                                           "\x1c"
+                                           "1Hi:"
+                                           "\x1c"
+                                           "2 A"
+                                           "\x04"));
+    // Pairs of attribute and character: red 0x01, green 0x02, a colon sent
+    // as 0x20 and a blank as 0x3A; four yellow blanks end a Rotate text.
+    const string phoenix_text = bytes(
+        "\xa0"
+        "1"
+        "\x01H\x01i\x01\x20\x02\x3a\x02"
+        "A"
+        "\x03\x3a\x03\x3a\x03\x3a\x03\x3a");
+    EXPECT_EQ(string(b().phoenix), bytes("\xaf"
+                                         "D\x80\x03") +
+                                       phoenix_text);
+    EXPECT_EQ(string(b().phoenix5010), bytes("\xaf"
+                                             "D\x80\x03") +
+                                           phoenix_text);
+    EXPECT_EQ(string(b().color_cell), bytes("\t2\x0e"
+                                            "\x02"
+                                            "0"
+                                            "\x15"
+                                            "AHi:"
+                                            "\x15"
+                                            "E A"));
+    EXPECT_EQ(string(b().markup), bytes("\x1bM \x1bM"
+                                        "C"
+                                        "\x1b"
+                                        "F3"
+                                        "\x1bs1\x1b"
+                                        "BB\x1bJ2"
+                                        "\x1b"
+                                        "CRHi:\x1b"
+                                        "CG A"));
+    EXPECT_STREQ(b().ticker, "2Hi: A");
+    EXPECT_STREQ(b().plain, "Hi: A");
+}
+
+TEST_F(SignFormat, PrivacyWalls) {
+    message();
+    input("A |secret| B", "RRRRRRRRRRRR", "333333333333");
+    run(nullptr, 0);
+    EXPECT_STREQ(b().plain, "A  B");
+    banner_config.disable_privacy_walls = 1;
+    run(nullptr, 0);
+    EXPECT_STREQ(b().plain, "A |secret| B");
+}
+
+TEST_F(SignFormat, PhoenixWrapping) {
+    message();
+    // "ABC" then a 14-column word: the current mode's code (Rotate here)
+    // goes before it on the 15-column sign, nothing on the 21-column one.
+    input("ABC DDDDDDDDDDDDDD", "R", "3");
+    run(nullptr, 0);
+    const string rotate = bytes("\x80\x03");
+    const string p = b().phoenix;
+    const size_t d = p.find(
+        "\x01"
+        "D");
+    ASSERT_NE(d, string::npos);
+    EXPECT_EQ(p.substr(d - 2, 2), rotate);
+    const string p21 = b().phoenix5010;
+    EXPECT_NE(p21.substr(p21.find("\x01"
+                                  "D") -
+                             2,
+                         2),
+              rotate);
+    // A 21-column word gets Rotate before it on both (behind the head,
+    // the Rotate prologue and the speed).
+    input(string(21, 'W').c_str(), "R", "3");
+    run(nullptr, 0);
+    EXPECT_EQ(string(b().phoenix).substr(6, 4), rotate + "\x01W");
+    EXPECT_EQ(string(b().phoenix5010).substr(6, 4), rotate + "\x01W");
+}
+
+TEST_F(SignFormat, ModeKeysFontsAndColours) {
+    message();
+    // "Z" at position 1 is a new line; "A" at position 2 selects Hold.
+    input("abc", "RRR", "LRR", " ZA");
+    run(nullptr, 0);
+    const string a = b().adaptive;
+    // Font L: double width on; then R: off and the normal font.
+    EXPECT_NE(a.find(bytes("\x1d"
+                           "11"
+                           "\x1c"
+                           "1a"
+                           "\x1d"
+                           "10"
+                           "\x11"
+                           "\x0d"
+                           "b")),
+              string::npos)
+        << a;
+    EXPECT_NE(a.find(bytes("\x1b \x62"
+                           "c")),
+              string::npos);  // ESC, middle, Hold "b", then c
+    EXPECT_NE(string(b().color_cell)
+                  .find(bytes("\x10\x15"
+                              "Aa\x11"
+                              "b")),
+              string::npos);
+    for (const char* buffer : {b().betabrite, b().markup, b().phoenix, b().phoenix5010})
+        EXPECT_NE(string(buffer).find('\r'), string::npos);
+    EXPECT_EQ(sign_format_mode_row, 1);
+    EXPECT_NE(string(b().markup)
+                  .find(bytes("\x1bM!\x1bM"
+                              "C")),
+              string::npos);
+}
+
+TEST_F(SignFormat, CurrentTimeAndDate) {
+    message();
+    input("Now #curtime", "R", "3");
+    run(nullptr, 0);
+    char now[16];
+    datetime_format_now(now, "HH:MM am");
+    EXPECT_EQ(string(b().adaptive).substr(string(b().adaptive).size() - 2), "\x13\x04");
+    EXPECT_STREQ(b().ticker, "0Now TIME");
+    EXPECT_EQ(string(b().plain), string("Now ") + now);
+    EXPECT_NE(string(b().markup).find("Now \x1bt"), string::npos);
+    // A text that is "#curdate" alone.
+    input("#curdate", "R", "3");
+    run(nullptr, 0);
+    char today[16];
+    datetime_format_today(today, "DD-SSS-YY");
+    EXPECT_EQ(string(b().plain), string(today) + " ");
+    EXPECT_STREQ(b().ticker, "0DATE ");
+}
+
+TEST_F(SignFormat, MessageNumbers) {
+    message("SC");
+    input("No#msgnum.", "R", "3");
+    run(nullptr, 0);
+    EXPECT_STREQ(b().plain, "No.");
+    message("ZX");
+    run(nullptr, 0);
+    const string plain = b().plain;
+    ASSERT_GT(plain.size(), 3u);
+    EXPECT_EQ(plain.substr(0, 2), "No");
+    EXPECT_GT(std::atoi(plain.c_str() + 2), 0);
+}
+
+TEST_F(SignFormat, AFailedMessageNumberStillEndsTheFrames) {
+    message("ZX");
+    input("AB#msgnum CD", "R", "3");
+    db_bann_close();  // no record: no number can be given
+    run(nullptr, 0);
+    EXPECT_EQ(string(b().plain), "AB");
+    const string a = b().adaptive;
+    EXPECT_EQ(a.substr(a.size() - 3), "AB\x04");
+    EXPECT_EQ(string(b().betabrite).back(), '\x04');
+    ASSERT_EQ(db_bann_init(), 0);
+}
+
+TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
+    message();
+    sign_text_set(b().adaptive, ("\x01Z05\x02"
+                                 "AA" +
+                                 string(5980, 'x'))
+                                    .c_str());
+    input(string(340, 'y').c_str(), "R", "3");
+    sign_text_prepared = 1;
+    init_text_buffers(nullptr);
+    format_message();
+    terminate_text_buffers();
+    sign_text_prepared = 0;
+    const string a = b().adaptive;
+    EXPECT_EQ(a.size(), size_t(SIGN_TEXT_SIZE - 1));
+    EXPECT_EQ(a.substr(0, 7),
+              "\x01Z05\x02"
+              "AA");
+}
+
+TEST_F(SignFormat, Speeds) {
+    const struct {
+        int speed;
+        char color_cell, adaptive;
+    } cases[] = {{1, '0', 0x19}, {2, '0', 0x19}, {3, '1', 0x18}, {4, '1', 0x18},
+                 {5, '2', 0x17}, {6, '3', 0x16}, {7, '4', 0x15}, {8, '5', 0x15}};
+    message();
+    input("x", "R", "3");
+    for (const auto& c : cases) {
+        db_bann_record()->dbn_opt_280[0] = std::uint8_t(c.speed);
+        run(nullptr, 0);
+        const string speed(1, char('0' + c.speed));
+        EXPECT_EQ(string(b().color_cell).substr(3, 2), (string{0x02, c.color_cell})) << c.speed;
+        EXPECT_EQ(string(b().adaptive).substr(15, 1), string(1, c.adaptive)) << c.speed;
+        EXPECT_EQ(string(b().phoenix).substr(4, 2), "\xa0" + speed);
+        EXPECT_NE(string(b().markup).find("\x1bs" + speed), string::npos);
+    }
+}
+
+TEST_F(SignFormat, SignatureShowsTheLauncherBehindTheMark) {
+    SignFormatHooks hooks;
+    hooks.person_name = [](char* name, int size) { std::snprintf(name, size_t(size), "Pat Lee"); };
+    sign_format_hooks_register(hooks);
+    message();
+    input("#signature!", "G", "3");
+    run(nullptr, 0);
+    EXPECT_NE(string(b().adaptive)
+                  .find("\x1c"
+                        "1|\x1c"
+                        "2X\x1c"
+                        "1|\x1c"
+                        "2Pat Lee!"),
+              string::npos);
+    EXPECT_NE(string(b().betabrite)
+                  .find("\x1c"
+                        "1|\x1c"
+                        "2X\x1c"
+                        "1|\x1c"
+                        "2Pat Lee!"),
+              string::npos);
+    EXPECT_NE(string(b().markup)
+                  .find("\x1b"
+                        "CR|\x1b"
+                        "CGX\x1b"
+                        "CR|\x1b"
+                        "CGPat Lee!"),
+              string::npos);
+    EXPECT_STREQ(b().ticker, "0X: Pat Lee!");
+}
+
+}  // namespace

@@ -1,0 +1,503 @@
+// Adaptive frame heads, the frame address and sound busy time, the sound,
+// colour and font codes, sign clearing and the lost-connection sign: golden
+// bytes worked out by hand, sent through the recording drivers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "database/tables/bann.h"
+#include "database/tables/syspa.h"
+#include "engine/banner_options.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
+#include "engine/message_slots.h"
+#include "engine/sign_buffers.h"
+#include "engine/sign_clear.h"
+#include "engine/sign_codes.h"
+#include "engine/virtual_delivery.h"
+#include "platform/clock.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/fake_alpha_sign.h"
+
+namespace {
+
+using devicetest::calls_of;
+
+const std::string SOH = "\x01", STX = "\x02", EOT = "\x04";
+
+class SignFrames : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        sign_buffers_reset_config();
+        banner_visual = 0;
+        banner_keypad_unlock = 0;
+        platform::clock_set_fake(1700000000);
+    }
+    void TearDown() override {
+        sign_buffers_reset_config();
+        banner_visual = 0;
+        banner_keypad_unlock = 0;
+        DeviceTest::TearDown();
+    }
+    // A sign of the kind (its code) whose client is active, at an address.
+    _hardware* sign(const char* kind, int address, int number = 7) {
+        _hardware* d = add(devicetest::record(kind, "ROOM101", "SIGN"), number);
+        d->device_address = address;
+        d->client_connected = 1;
+        d->client_pid = 42;
+        return d;
+    }
+    static std::string head(const _hardware* d) {
+        char text[SIGN_TEXT_SIZE] = "";
+        sign_frame_append_head(text, d);
+        return text;
+    }
+};
+
+TEST_F(SignFrames, FrameHeads) {
+    configure("WIRELESS_QUICK_CONFIG 1\n");
+    const struct {
+        int address, route, visual;
+        const char* head;
+    } cases[] = {
+        {10, 0, 0, "\x01Z0A\x02"},  {300, 0, 0, "\x01Z00\x02"}, {-1, 0, 0, "\x01Z00\x02"},
+        {255, 0, 1, "\x01!FF\x02"}, {5, 2, 0, "\x01z05\x02"},   {5, 5, 1, "\x01z05\x02"},
+    };
+    _hardware* d = sign("BETA-BRITE", 0);
+    for (const auto& c : cases) {
+        d->device_address = c.address;
+        d->device_route = std::uint32_t(c.route);
+        banner_visual = c.visual;
+        EXPECT_EQ(head(d), c.head) << c.address << " " << c.route;
+    }
+    banner_visual = 0;
+    EXPECT_EQ(head(nullptr), "\x01Z00\x02");
+    EXPECT_TRUE(enginetest::logged("WIRELESS_QUICK_CONFIG mode 1"));
+    // The PUSH INBOX kind never takes the quick route.
+    _hardware* inbox = sign("PUSH INBOX", 1, 8);
+    inbox->device_route = 2;
+    EXPECT_EQ(BannerWirelessQuickConfig(inbox), 0);
+    // An existing frame gets the code after its last SOH.
+    char frame[] =
+        "\x01\x01Z00\x02"
+        "A";
+    d->device_route = 2;
+    sign_frame_set_type_code(frame, d);
+    EXPECT_STREQ(frame,
+                 "\x01\x01z00\x02"
+                 "A");
+    char bare[] = "\x01";  // ends at its SOH: the NUL stays
+    sign_frame_set_type_code(bare, d);
+    EXPECT_STREQ(bare, "\x01");
+    EXPECT_EQ(sign_file_label_after_slots(d), 'K');  // 10 slots
+    EXPECT_EQ(sign_file_label_second_after_slots(d), 'L');
+    EXPECT_EQ(sign_file_label_second_after_slots(nullptr), 'A');
+}
+
+TEST_F(SignFrames, CheckFrameAddress) {
+    _hardware* beta = sign("BETA-BRITE", 10);
+    _hardware* phoenix = sign("PHOENX3035", 10, 8);
+    const struct {
+        _hardware* device;
+        int address;
+        std::string in, out;
+    } cases[] = {
+        {beta, 10, SOH + "Z00" + STX + "AA", SOH + "Z0A" + STX + "AA"},
+        {beta, 300, SOH + "Z0A" + STX + "AA", SOH + "Z00" + STX + "AA"},
+        {beta, 10,
+         "\xAF"
+         "A" +
+             std::string("\xA0"
+                         "1HELLO"),
+         "\xAF"
+         "A"
+         "\xA0"
+         "1HELLO"},
+        {phoenix, 10, SOH + "Z00" + STX + "AA", SOH + "Z00" + STX + "AA"},
+    };
+    for (const auto& c : cases) {
+        c.device->device_address = c.address;
+        std::string frame = c.in;
+        check_frame_address(c.device, frame.data());
+        EXPECT_EQ(frame, c.out);
+    }
+}
+
+TEST_F(SignFrames, SoundFramesKeepTheSignBusyThreeSeconds) {
+    _hardware* d = sign("BETA-BRITE", 1);
+    const struct {
+        std::string frame;
+        bool busy;
+    } cases[] = {
+        {SOH + "Z01" + STX + "E(1" + EOT, true},
+        {SOH + "Z01" + STX + "E(0" + EOT, true},
+        {SOH + "Z01" + STX + "E," + EOT, true},  // a reset chime: 3 s, not hours
+        {SOH + "Z01" + STX + "AAHELLO" + EOT, false},
+    };
+    for (const auto& c : cases) {
+        d->busy_sec = d->busy_usec = 0;
+        BannerSignSoundBusy(c.frame.c_str(), d);
+        EXPECT_EQ(device_wait(d, 1), c.busy ? 1 : 0) << c.frame;
+        if (!c.busy) continue;
+        platform::clock_advance_ms(2999);
+        EXPECT_EQ(device_wait(d, 1), 1);
+        platform::clock_advance_ms(1);
+        EXPECT_EQ(device_wait(d, 1), 0);
+    }
+}
+
+TEST_F(SignFrames, SoundCodeByKind) {
+    const struct {
+        const char* kind;
+        int route, code, result;
+        std::string text;  // after the call, from "keep"
+    } cases[] = {
+        {"MMVANTREL ", 0, 2, 'L', "L"},  // ticker display
+        {"MMVANTREL ", 0, 3, 'M', "M"},
+        {"MMVANTREL ", 0, 15, 0, ""},
+        {"MMPC      ", 0, 2, 'L', "K"},  // Lumicaster: K with the code's result
+        {"BETA-BRITE", 0, 1, 1, SOH + "Z03" + STX + "E(0" + EOT},
+        {"ALPHA4080C", 0, 2, 2, SOH + "Z03" + STX + "E(1" + EOT},
+        {"BETA-BRITE", 0, 3, 0, ""},
+        {"BETA-BRITE", 3, 15, 15, ""},
+        {"BETA-BRITE", 0, 15, 0, ""},
+        {" HX       ", 0, 2, 2, "\x1bS2"},  // a sign with its own text driver
+        {"COLOR-CELL", 0, 1, 0, "keep"},    // no sound command: text unchanged
+        {"COLOR-CELL", 0, 3, 0, ""},
+        {"BETA-BRITE", 0, 9, 0, "keep"},  // the IP speaker's flasher codes
+        {"BETA-BRITE", 0, 0, 0, ""},
+    };
+    int number = 10;
+    for (const auto& c : cases) {
+        _hardware* d = sign(c.kind, 3, number++);
+        d->device_route = std::uint32_t(c.route);
+        d->pending_sound = c.code;
+        char text[64] = "keep";
+        EXPECT_EQ(sign_sound_code_format(text, int(sizeof text), d), c.result) << c.kind << c.code;
+        EXPECT_EQ(std::string(text), c.text) << c.kind << " " << c.code;
+        EXPECT_EQ(d->pending_sound, 0);
+    }
+    // Cleared by the first call: a second one empties the text.
+    _hardware* ticker = sign("MMVANTREL ", 0, 40);
+    ticker->pending_sound = 2;
+    char text[8] = "";
+    EXPECT_EQ(sign_sound_code_format(text, int(sizeof text), ticker), 'L');
+    EXPECT_EQ(sign_sound_code_format(text, int(sizeof text), ticker), 0);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(SignFrames, PendingSoundAndPalette) {
+    _hardware* speaker = sign("AND IP SGN", 0, 1);
+    _hardware* beta = sign("BETA-BRITE", 0, 2);
+    BannerSetPendingSound(speaker, 2);
+    EXPECT_EQ(speaker->pending_sound, 0);
+    BannerSetPendingSound(speaker, 9);
+    EXPECT_EQ(speaker->pending_sound, 9);
+    beta->sound_option = 0;
+    BannerSetPendingSound(beta, 2);
+    EXPECT_EQ(beta->pending_sound, 0);
+    beta->sound_option = 1;
+    BannerSetPendingSound(beta, 2);
+    EXPECT_EQ(beta->pending_sound, 2);
+
+    EXPECT_EQ(BannerColorValue(1, 65280, 255), 65280);
+    EXPECT_EQ(BannerColorValue(1, 12345, 255), 255);
+    EXPECT_EQ(BannerColorValue(0, 'O', 7), 42495);
+    EXPECT_EQ(BannerColorValue(0, 'Z', 7), 7);
+}
+
+TEST_F(SignFrames, FontCodes) {
+    const struct {
+        int font;
+        const char *adaptive, *betabrite, *markup;
+    } cases[] = {
+        {'1',
+         "\x1d"
+         "20\x1a"
+         "1",
+         "\x1a"
+         "1",
+         "\x1b"
+         "F1"},
+        {'6',
+         "\x1d"
+         "20\x1a"
+         "6",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F6"},
+        {0,
+         "\x1d"
+         "20\x1a"
+         "3",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F3"},
+        {'F',
+         "\x1d"
+         "21\x1d"
+         "51\x1a"
+         "8",
+         "\x1a"
+         "5",
+         "\x1b"
+         "F8"},
+        {'M',
+         "\x1d"
+         "21\x1d"
+         "41\x1a"
+         "9",
+         "\x1a"
+         "3",
+         "\x1b"
+         "F9"},
+        {'P',
+         "\x1d"
+         "51",
+         "",
+         "\x1b"
+         "FP"},
+        {'Q', "", "",
+         "\x1b"
+         "FQ"},
+    };
+    SignTextBuffers& b = sign_text_buffers();
+    for (const auto& c : cases) {
+        b.adaptive[0] = b.betabrite[0] = b.markup[0] = '\0';
+        sign_font_codes_append(c.font);
+        EXPECT_STREQ(b.adaptive, c.adaptive) << char(c.font);
+        EXPECT_STREQ(b.betabrite, c.betabrite) << char(c.font);
+        EXPECT_STREQ(b.markup, c.markup) << char(c.font);
+    }
+}
+
+TEST_F(SignFrames, PictureRows) {
+    std::string bitmap(2 * 120, ' ');
+    bitmap.replace(0, 8, "BCDEFGHa");
+    bitmap.replace(120, 8, "HGFEDCBa");
+    EXPECT_EQ(graphic_row_width(bitmap.c_str()), 7);
+    EXPECT_EQ(graphic_row_width("no end here"), -1);
+    char* buffer = sign_text_buffers().plain;
+    buffer[0] = '\0';
+    graphic_rows_append(buffer, bitmap.c_str(), 2, 7);
+    EXPECT_STREQ(buffer, "1823576\r6753281\r");
+    EXPECT_EQ(format_new_graphics(), 0);  // no substitution pair
+}
+
+TEST_F(SignFrames, BuiltInMessage) {
+    const std::string text = std::string(69, 'a') + std::string(69, 'b') + "c";
+    BannerPrepareSystemMessage(0, 3, 4, text.c_str(), "YR", "NN", "  ");
+    const _bann* m = db_bann_record();
+    EXPECT_EQ(m->dbn_num_1164, '5');  // font index 3: "5 = Seven High Fancy"
+    EXPECT_STREQ(m->dbn_code_276, "FL");
+    EXPECT_EQ(std::string(m->dbn_text, 69), std::string(69, 'a'));
+    EXPECT_EQ(std::string(m->dbn_text + 70, 69), std::string(69, 'b'));
+    EXPECT_STREQ(m->dbn_text + 140, "c");
+    EXPECT_STREQ(m->dbn_text2, "YR");
+    EXPECT_EQ(m->dbn_display_code, 0);
+}
+
+TEST_F(SignFrames, AppendsStopAtTheBufferSize) {
+    char* buffer = sign_text_buffers().adaptive;
+    sign_text_set(buffer, std::string(5990, 'A').c_str());
+    sign_text_append(buffer, std::string(100, 'B').c_str());
+    EXPECT_EQ(std::strlen(buffer), size_t(SIGN_TEXT_SIZE - 1));
+    sign_text_append_char(buffer, 'C');
+    EXPECT_EQ(std::strlen(buffer), size_t(SIGN_TEXT_SIZE - 1));
+    EXPECT_EQ(buffer[SIGN_TEXT_SIZE - 2], 'B');
+}
+
+// The memory configuration of a BetaBrite sign (10 slots, no picture
+// files): one text file of 512 - 11 = 0x1F5 bytes per slot, then the extra
+// file of 200 bytes; locked.
+const std::string kBetaBriteMemory = SOH + "Z05" + STX + "E$" +
+                                     "AAL01F5FFFEBAL01F5FFFECAL01F5FFFEDAL01F5FFFEEAL01F5FFFE"
+                                     "FAL01F5FFFEGAL01F5FFFEHAL01F5FFFEIAL01F5FFFEJAL01F5FFFE"
+                                     "KAL00C8FFFE" +
+                                     EOT;
+const std::string kRunSequenceA = std::string(5, '\x01') + SOH + "Z05" + STX + "E.SLA" + EOT;
+
+TEST_F(SignFrames, FirstClearOfABetaBrite) {
+    _hardware* d = sign("BETA-BRITE", 5);
+    ASSERT_EQ(banner_clear(d), 0);
+    const auto frames = calls_of("banb");
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0], kBetaBriteMemory);
+    EXPECT_EQ(frames[1], SOH + "Z05" + STX + "AANo messages." + EOT + kRunSequenceA);
+    EXPECT_EQ(frames[2], SOH + "Z05" + STX + "AK" + EOT);    // the new-message picture file
+    EXPECT_EQ(frames[3], SOH + "Z05" + STX + "T000" + EOT);  // lost-connection time
+    EXPECT_EQ(d->cleared_once, 1);
+    EXPECT_EQ(d->current_slot, -1);
+    EXPECT_EQ(d->priority_level, 1);
+
+    // Later clears only show the default message.
+    devicetest::drivers().calls.clear();
+    banner_keypad_unlock = 1;
+    ASSERT_EQ(banner_clear(d), 0);
+    ASSERT_EQ(calls_of("banb").size(), 1u);
+    EXPECT_EQ(calls_of("banb")[0], SOH + "Z05" + STX + "AANo messages." + EOT + kRunSequenceA);
+}
+
+TEST_F(SignFrames, PictureFilesOnlyInTheAdaptiveBuffer) {
+    // ALPHA4080C: 20 slots, picture files, 16 rows of 120 dots; keypad unlocked.
+    banner_keypad_unlock = 1;
+    _hardware* d = sign("ALPHA4080C", 1);
+    ASSERT_EQ(banner_clear(d), 0);
+    const std::string memory = calls_of("banb").at(0);
+    EXPECT_EQ(memory.substr(0, 18), SOH + "Z01" + STX + "E$AAU01F5FFFE");
+    EXPECT_NE(memory.find("TAU01F5FFFEUAU00C8FFFEVDU10784000WDU10784000"), std::string::npos);
+    EXPECT_NE(memory.find("}DU10784000" + EOT), std::string::npos);  // 'V' + 39, the 40th
+    EXPECT_EQ(memory.find("~DU"), std::string::npos);
+    // The BetaBrite buffer never gets pictures.
+    EXPECT_EQ(std::string(sign_text_buffers().betabrite).find("DU1078"), std::string::npos);
+}
+
+TEST_F(SignFrames, QuickConfigDeviceGetsNoMemoryConfiguration) {
+    configure("WIRELESS_QUICK_CONFIG 1\n");
+    _hardware* d = sign("BETA-BRITE", 5);
+    d->device_route = 1;
+    ASSERT_EQ(banner_clear(d), 0);
+    const auto frames = calls_of("banb");
+    // No E$ (the emptied configuration frame sends nothing), no picture, no
+    // lost-connection frame, no run sequence behind the default message.
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0], "");
+    EXPECT_EQ(frames[1], SOH + "z05" + STX + "AANo messages." + EOT);
+    EXPECT_EQ(frames[2], SOH + "z05" + STX + "E.SLA" + EOT);
+}
+
+TEST_F(SignFrames, QuickConfigRunSequenceHasNoExtraFile) {
+    configure("WIRELESS_QUICK_CONFIG 1\n");
+    _hardware* d = sign("BETA-BRITE", 5);
+    d->display_slots[1].record = 3;
+    d->display_slots[1].start_time = 100;
+    char text[128], labels[128];
+    ASSERT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(labels, "KB");  // the extra file first
+    d->device_route = 2;
+    ASSERT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(labels, "B");
+    EXPECT_EQ(std::string(text), std::string(5, '\x01') + SOH + "z05" + STX + "E.SLB" + EOT);
+}
+
+TEST_F(SignFrames, ClearChangesNothingForAnInactiveClient) {
+    _hardware* d = sign("BETA-BRITE", 5);
+    d->client_connected = 0;
+    EXPECT_EQ(banner_clear(d), 0);
+    EXPECT_TRUE(calls_of("banb").empty());
+    EXPECT_EQ(d->cleared_once, 0);
+    d->record_number = 0;
+    EXPECT_EQ(banner_clear(d), 1);
+    EXPECT_TRUE(enginetest::logged("---> HARDWARE DATABASE EMPTY"));
+}
+
+// Files a message of the kind in the directory under the name with a text.
+long file_message(const char* kind, const char* directory, const char* name, const char* text,
+                  char role) {
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    std::memcpy(b->res_id, "ABC", 4);
+    std::memcpy(b->dbn_kind, kind, 3);
+    devicetest::put(b->dbn_name, int(sizeof b->dbn_name), name);
+    devicetest::put(b->dbn_directory, int(sizeof b->dbn_directory), directory);
+    devicetest::put(b->dbn_text, 70, text);
+    b->dbn_role = std::uint8_t(role);
+    b->dbn_visible = 1;
+    const int r = db_bann_add();
+    EXPECT_GT(r, 0);
+    return r;
+}
+
+TEST_F(SignFrames, DefaultMessagesOfTheDeviceAndTheSystem) {
+    file_message("ZX", "LOBBY", "WELCOME", "Welcome to the lobby", 'T');
+    file_message("LF", "SYSTEM", "HOUSE", "Have a safe day", 'O');
+    _syspa* s = db_syspa_record();
+    devicetest::put(s->default_message_directory, 31, "SYSTEM");
+    devicetest::put(s->default_message_name, 31, "HOUSE");
+
+    _hardware* own = sign("BETA-BRITE", 5, 1);
+    own->cleared_once = 1;
+    devicetest::put(own->default_directory, 31, "LOBBY");
+    devicetest::put(own->default_message, 31, "WELCOME");
+    ASSERT_EQ(banner_clear(own), 0);
+    _hardware* plain = sign("BETA-BRITE", 6, 2);
+    plain->cleared_once = 1;
+    ASSERT_EQ(banner_clear(plain), 0);
+
+    const auto frames = calls_of("banb");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], SOH + "Z05" + STX + "AAWelcome to the lobby" + EOT + kRunSequenceA);
+    EXPECT_EQ(frames[1], SOH + "Z06" + STX + "AAHave a safe day" + EOT +
+                             kRunSequenceA.substr(0, 6) + "Z06" + STX + "E.SLA" + EOT);
+}
+
+TEST_F(SignFrames, AnOccupiedSlotShowsNoDefaultMessage) {
+    _hardware* d = sign("BETA-BRITE", 5);
+    d->cleared_once = 1;
+    d->display_slots[3].record = 12;
+    EXPECT_EQ(BannerDeviceHasActiveSlot(d, 0), 1);
+    EXPECT_EQ(BannerDeviceHasActiveSlot(d, 12), 1);
+    EXPECT_EQ(BannerDeviceHasActiveSlot(d, 13), 0);
+    ASSERT_EQ(banner_clear(d), 0);
+    EXPECT_TRUE(calls_of("banb").empty());
+}
+
+TEST_F(SignFrames, LostConnectionSign) {
+    _hardware* d = sign("ALPHA4080C", 0x1F);
+    BannerSendLostConnectionSign(d);
+    file_message("LF", "SYSTEM.DEFAULT", "SIGN LOST SERVER CONNECTION", "Server lost", 'O');
+    db_syspa_record()->lost_connection_sign = 'Y';
+    BannerSendLostConnectionSign(d);
+    const auto frames = calls_of("banb");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], SOH + "Z1F" + STX + "T000" + EOT);
+    EXPECT_EQ(frames[1], SOH + "Z1F" + STX + "T4b0" + EOT);  // 1200 as "%03x"
+    // Other kinds get nothing.
+    BannerSendLostConnectionSign(sign("PHOENX3035", 1, 9));
+    EXPECT_EQ(calls_of("banb").size(), 2u);
+}
+
+TEST_F(SignFrames, HardwareResetSign) {
+    banner_hardware_reset_sign(sign("BETA-BRITE", 2));
+    ASSERT_EQ(calls_of("banb").size(), 1u);
+    EXPECT_EQ(calls_of("banb")[0], SOH + "Z02" + STX + "E$" + EOT);
+    banner_hardware_reset_sign(sign(" HX       ", 2, 9));
+    EXPECT_STREQ(sign_text_buffers().markup, "\x1bR");
+    EXPECT_TRUE(calls_of("node").empty());
+}
+
+// On a sign's line: after a frame holding the speaker command the next
+// write to the sign waits 3 seconds of the clock.
+TEST_F(SignFrames, TheWriteAfterASpeakerFrameWaitsThreeSeconds) {
+    _hard rec = devicetest::record("ALPHA215C ", "ROOM101", "LOBBY");
+    std::memcpy(rec.atch_dev_adr, "07", 3);
+    _hardware* d = add(rec, 3);
+    ASSERT_GE(BannerOpenPort(d, 1), 0);
+    testsupport::FakeAlphaSign alpha(pty);
+    alpha.frames();  // whatever the opening wrote
+    const size_t before = alpha.frames().size();
+
+    send_to_banb_device(d, (SOH + "Z00" + STX + "E(1" + EOT).c_str(), 0, 1);
+    ASSERT_TRUE(alpha.wait_frames(before + 1, 5000));
+    const int64_t sounded = alpha.frames().back().at_ms;
+    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "E(1");
+
+    const int watching = platform::clock_watch_count();
+    std::thread second(
+        [&] { send_to_banb_device(d, (SOH + "Z00" + STX + "AAHELLO" + EOT).c_str(), 0, 1); });
+    // The writer is asleep on the clock; nothing reaches the sign yet.
+    while (platform::clock_watch_count() == watching) std::this_thread::yield();
+    EXPECT_EQ(alpha.frames().size(), before + 1);
+    platform::clock_advance_ms(3000);
+    second.join();
+    ASSERT_TRUE(alpha.wait_frames(before + 2, 5000));
+    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "AAHELLO");
+    EXPECT_EQ(alpha.frames().back().at_ms - sounded, 3000);
+}
+
+}  // namespace
