@@ -35,6 +35,7 @@
 #include <netinet/tcp.h>
 #include <sqlite3.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -1170,6 +1171,7 @@ class Loop {
     std::vector<std::unique_ptr<Session>> ended_;
     int64_t next_sweep_ = 0;
     int64_t refused_logged_at_ = -1000000;
+    int64_t accept_resume_at_ = 0;  // accepting paused until then (0: not paused)
     long refused_since_log_ = 0;
 };
 
@@ -1203,8 +1205,15 @@ void Loop::accept_clients() {
                                SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno == EMFILE || errno == ENFILE)
+            if (errno == EMFILE || errno == ENFILE) {
+                // The listener stays readable while the client waits: watched,
+                // it would wake the loop at once, again and again. It is
+                // left alone for a tenth of a second.
                 server_log("a client waits: no descriptor for it (%s)", std::strerror(errno));
+                epoll_ctl(ep_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+                accept_resume_at_ = platform::clock_monotonic_ms() + 100;
+                if (core_.settings.stats) ++core_.settings.stats->accept_pauses;
+            }
             return;
         }
         char ip[INET_ADDRSTRLEN] = "";
@@ -1304,6 +1313,7 @@ void Loop::sweep(int64_t now) {
 int Loop::timeout_ms(int64_t now) const {
     if (core_.has_woken()) return 0;
     int64_t until = next_sweep_;
+    if (accept_resume_at_) until = std::min(until, accept_resume_at_);
     if (!core_.holds().empty()) until = std::min(until, core_.holds().front().deadline);
     const int64_t rows = core_.rows_pending() ? 250 : 1000;
     return int(std::clamp<int64_t>(until - now, 0, rows));
@@ -1358,6 +1368,13 @@ void Loop::run() {
         const int64_t now = platform::clock_monotonic_ms();
         end_holds(now);
         sweep(now);
+        if (accept_resume_at_ && now >= accept_resume_at_) {
+            accept_resume_at_ = 0;
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u64 = kListen;
+            epoll_ctl(ep_, EPOLL_CTL_ADD, listen_fd_, &ev);
+        }
         core_.commit_round();
         flush_answers();
         ended_.clear();
@@ -1391,7 +1408,25 @@ void server_register_scrambler() {
     scrambler_register_system();
 }
 
+// Every client is a descriptor: the soft limit goes up to what the cap needs,
+// within the hard limit (logged when that is too low).
+static void raise_descriptor_limit(const ServerSettings& settings) {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    const rlim_t want = rlim_t(settings.max_clients) + 64;
+    if (r.rlim_cur < want) {
+        r.rlim_cur = std::min(want, r.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+    }
+    if (r.rlim_cur < want)
+        server_log("the descriptor limit is %lu: fewer than the %d clients --max-clients allows "
+                   "can connect",
+                   static_cast<unsigned long>(r.rlim_cur), settings.max_clients);
+}
+
 int server_run(const ServerSettings& settings, int stop_fd) {
+    raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
     if (!core->store.open(settings.db_path, &error)) {

@@ -8,6 +8,7 @@
 // Counts a test can read while the server runs.
 struct ServerStats {
     std::atomic<long> queue_finds{0};  // look-ups of a node's next record in the file
+    std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
 };
 
 struct ServerSettings {

@@ -256,6 +256,36 @@ TEST_F(ServerLoop, BytesPiledUpBehindAHeldPollDropTheClientAndNoOther) {
     EXPECT_EQ(rec_type_of(read_packet(other)), "BK");
 }
 
+TEST_F(ServerLoop, WithoutADescriptorForAClientTheServerPausesAndServesItLater) {
+    start(10, 200);
+    // The server raised the limit to what its cap needs.
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    EXPECT_GE(r.rlim_cur, std::min<rlim_t>(264, r.rlim_max));
+    // Descriptors taken until one is left: the client's socket takes it, and
+    // the server (in this process) has none to accept with.
+    std::vector<int> taken;
+    for (;;) {
+        const int fd = dup(0);
+        if (fd < 0) break;
+        taken.push_back(fd);
+    }
+    ASSERT_GE(taken.size(), 2u);
+    close(taken.back());
+    taken.pop_back();
+    const int late = connect_to(port_);
+    ASSERT_GE(late, 0);
+    fds_.push_back(late);
+    EXPECT_TRUE(testsupport::eventually([&] { return stats_.accept_pauses.load() >= 1; }));
+    // Paused, not spinning: it tries again a tenth of a second later.
+    const long pauses = stats_.accept_pauses;
+    EXPECT_TRUE(answered_nothing(late));
+    EXPECT_EQ(stats_.accept_pauses, pauses);
+    for (int fd : taken) close(fd);
+    platform::clock_advance_ms(100);
+    EXPECT_NE(read_packet(late).find("SERVERTIME"), std::string::npos);
+}
+
 TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
     start(10, 3);
     std::vector<int> served;
