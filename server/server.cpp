@@ -227,8 +227,7 @@ class Session {
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
     Reply handle_add(const _wtc& w);
-    bool send_reply(int database, int command, const unsigned char* record, int size,
-                    const Reply& reply);
+    bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
     bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
     void fill_keep_alive();
@@ -776,8 +775,7 @@ Session::Outcome Session::serve_text(const std::string& message) {
     const Reply reply =
         handle(parsed.database, parsed.command, parsed.key, parsed.record, record, &outcome);
     if (outcome != Outcome::answered) return outcome;
-    return send_reply(parsed.database, parsed.command, record, 0, reply) ? Outcome::answered
-                                                                        : Outcome::drop;
+    return send_reply(parsed.command, record, 0, reply) ? Outcome::answered : Outcome::drop;
 }
 
 Session::Outcome Session::serve_binary(const std::string& header) {
@@ -820,19 +818,18 @@ Session::Outcome Session::serve_binary(const std::string& header) {
     Outcome outcome = Outcome::answered;
     const Reply reply = handle(database, command, key, record_number, record, &outcome);
     if (outcome != Outcome::answered) return outcome;
-    return send_reply(database, command, record, size, reply) ? Outcome::answered : Outcome::drop;
+    return send_reply(command, record, size, reply) ? Outcome::answered : Outcome::drop;
 }
 
 // The reply in the session's transfer mode; what is written goes to the
 // session's output.
-bool Session::send_reply(int database, int command, const unsigned char* record, int size,
+bool Session::send_reply(int command, const unsigned char* record, int size,
                          const Reply& reply) {
     if (mode_ == 2) {
         TioTextRecords recs;
         recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
         recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
         recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
-        (void)database;
         return tio_send_text_message(recs, reply.result, reply.currency) == 0;
     }
     const bool with_record = reply_carries_record(command);
@@ -1015,7 +1012,7 @@ bool Session::deliver(const char* code, Reply* reply) {
 bool Session::answer_held(const Reply& reply) {
     held_ = false;
     install(nullptr, 0);
-    const bool ok = send_reply(12, KCMD_FINDV, reinterpret_cast<const unsigned char*>(wtc_.get()),
+    const bool ok = send_reply(KCMD_FINDV, reinterpret_cast<const unsigned char*>(wtc_.get()),
                                int(sizeof(_wtc)), reply);
     uninstall();
     if (!ok) return false;
