@@ -2,8 +2,8 @@
 // load in the same run.
 //
 // Every simulated node connects, identifies itself and then polls as an idle
-// node loop does (the nodes' first polls spread over a second): the vectored find, which the server holds for a second and
-// answers with a keep-alive; every tenth turn it first sends the busy find,
+// node loop does (the nodes' first polls spread over a second): the vectored find, which the server
+// holds for a second and answers with a keep-alive; every tenth turn it first sends the busy find,
 // which is answered at once. Meanwhile another client connects, identifies
 // itself and drops, 15 times a second (a connect storm). The same load runs
 // against an echo server of the same shape (one thread, epoll, each vectored
@@ -205,8 +205,8 @@ pid_t start_echo(int* port_out) {
             if (got > 0) {
                 std::string bytes(buf, size_t(got));
                 if (bytes.find("kcommand=14 ") != std::string::npos)
-                    held.push_back({Clock::now() + std::chrono::milliseconds(kHoldMs), fd,
-                                    std::move(bytes)});
+                    held.push_back(
+                        {Clock::now() + std::chrono::milliseconds(kHoldMs), fd, std::move(bytes)});
                 else
                     send(fd, buf, size_t(got), MSG_NOSIGNAL);
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {

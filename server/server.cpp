@@ -35,8 +35,8 @@
 #include <netinet/tcp.h>
 #include <sqlite3.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -505,9 +505,10 @@ bool Session::on_readable() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n == 0) {
             if (stage_ == Stage::serving && !in_.empty())
-                server_log("session %ld node %s: dropped, the connection closed in the middle "
-                           "of a message",
-                           id_, node_.c_str());
+                server_log(
+                    "session %ld node %s: dropped, the connection closed in the middle "
+                    "of a message",
+                    id_, node_.c_str());
             else if (stage_ == Stage::serving)
                 server_log("session %ld node %s: the client disconnected", id_, node_.c_str());
             else
@@ -550,9 +551,10 @@ bool Session::on_readable() {
         }
         if (bytes < 0) {
             if (stage_ == Stage::identify)
-                server_log("session %ld %s: dropped, no valid identification (a packet with a "
-                           "bad length field)",
-                           id_, peer_.c_str());
+                server_log(
+                    "session %ld %s: dropped, no valid identification (a packet with a "
+                    "bad length field)",
+                    id_, peer_.c_str());
             else
                 server_log("session %ld node %s: dropped, a packet with a bad length field", id_,
                            node_.c_str());
@@ -612,9 +614,10 @@ bool Session::serve_request(size_t bytes) {
         ok = read_message(message);
         if (!ok) {
             if (!drop_logged_)
-                server_log("session %ld node %s: dropped, the connection failed or sent a bad "
-                           "packet",
-                           id_, node_.c_str());
+                server_log(
+                    "session %ld node %s: dropped, the connection failed or sent a bad "
+                    "packet",
+                    id_, node_.c_str());
         } else {
             // A new request means the client has read the last reply.
             ack();
@@ -690,7 +693,8 @@ bool Session::identify() {
 }
 
 void Session::finish(const char* why) {
-    if (why) server_log("session %ld %s node %s: dropped, %s", id_, peer_.c_str(), node_.c_str(), why);
+    if (why)
+        server_log("session %ld %s node %s: dropped, %s", id_, peer_.c_str(), node_.c_str(), why);
     if (inflight_) {
         server_log("session %ld node %s: record %ld not confirmed, it stays queued", id_,
                    node_.c_str(), inflight_);
@@ -735,9 +739,15 @@ void Session::ack() {
 
 unsigned char* Session::buffer_of(int database, int* size) {
     switch (database) {
-        case 5: *size = int(sizeof(_syspa)); return reinterpret_cast<unsigned char*>(syspa_.get());
-        case 9: *size = int(sizeof(_hard)); return reinterpret_cast<unsigned char*>(hard_.get());
-        case 12: *size = int(sizeof(_wtc)); return reinterpret_cast<unsigned char*>(wtc_.get());
+        case 5:
+            *size = int(sizeof(_syspa));
+            return reinterpret_cast<unsigned char*>(syspa_.get());
+        case 9:
+            *size = int(sizeof(_hard));
+            return reinterpret_cast<unsigned char*>(hard_.get());
+        case 12:
+            *size = int(sizeof(_wtc));
+            return reinterpret_cast<unsigned char*>(wtc_.get());
         default: {
             const table_def* def = table_def_by_database(database);
             const size_t n = def && def->record_size > 0 ? size_t(def->record_size) : 6332;
@@ -823,8 +833,7 @@ Session::Outcome Session::serve_binary(const std::string& header) {
 
 // The reply in the session's transfer mode; what is written goes to the
 // session's output.
-bool Session::send_reply(int command, const unsigned char* record, int size,
-                         const Reply& reply) {
+bool Session::send_reply(int command, const unsigned char* record, int size, const Reply& reply) {
     if (mode_ == 2) {
         TioTextRecords recs;
         recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
@@ -892,8 +901,7 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
                 return reply;
             }
             held_ = true;
-            hold_number_ =
-                core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
+            hold_number_ = core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
             *outcome = Outcome::held;
             return reply;
         }
@@ -908,7 +916,8 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
             return reply;
         }
         case KCMD_ADD:
-        case KCMD_ADDR: return handle_add(w);
+        case KCMD_ADDR:
+            return handle_add(w);
         case KCMD_POS: reply.result = pos_[12] > 0 ? 1 : 0; return reply;
         case KCMD_GETC: reply.result = pos_[12]; return reply;
         default:
@@ -930,8 +939,8 @@ Session::Reply Session::handle_add(const _wtc& w) {
     reply.result = 1;
     if (code_is(w.dwc_rec_type, "SY")) {
         queue_sync();
-        server_log("session %ld node %s: sync requested, %zu hardware records", id_,
-                   node_.c_str(), sync_.size());
+        server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
+                   sync_.size());
         return reply;
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
@@ -948,9 +957,10 @@ Session::Reply Session::handle_add(const _wtc& w) {
     }
     if (!code_is(w.dwc_msg_destin, "BB")) return reply;
     if (target != node_ && !code_is(w.dwc_rec_type, "VB") && !code_is(w.dwc_rec_type, "VP")) {
-        server_log("session %ld node %s: refused, a %.2s for node %s (only VB and VP may be "
-                   "relayed to another node)",
-                   id_, node_.c_str(), w.dwc_rec_type, target.c_str());
+        server_log(
+            "session %ld node %s: refused, a %.2s for node %s (only VB and VP may be "
+            "relayed to another node)",
+            id_, node_.c_str(), w.dwc_rec_type, target.c_str());
         reply.result = -1;
         return reply;
     }
@@ -1086,9 +1096,10 @@ void watch_file(const ServerSettings& settings, const std::atomic<bool>& stoppin
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(settings.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
-        server_log("watch: cannot open %s; records of other processes are seen within a "
-                   "second",
-                   settings.db_path.c_str());
+        server_log(
+            "watch: cannot open %s; records of other processes are seen within a "
+            "second",
+            settings.db_path.c_str());
         sqlite3_close(db);
         return;
     }
@@ -1142,11 +1153,14 @@ int open_listener(const ServerSettings& s, int* port_out) {
 class Loop {
   public:
     // Keys of the loop's own descriptors; sessions are keyed by their number.
-    static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1),
-                              kWake = ~uint64_t(2), kClock = ~uint64_t(3);
+    static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
+                              kClock = ~uint64_t(3);
 
     Loop(Core& core, int listen_fd, int wake_fd, int clock_fd, int epoll_fd)
-        : core_(core), listen_fd_(listen_fd), wake_fd_(wake_fd), clock_fd_(clock_fd),
+        : core_(core),
+          listen_fd_(listen_fd),
+          wake_fd_(wake_fd),
+          clock_fd_(clock_fd),
           ep_(epoll_fd) {}
 
     void run();
@@ -1222,9 +1236,10 @@ void Loop::accept_clients() {
             ++refused_since_log_;
             const int64_t now = platform::clock_monotonic_ms();
             if (now - refused_logged_at_ >= 1000) {
-                server_log("client %s refused: %d clients connected, the most allowed "
-                           "(%ld refused)",
-                           who.c_str(), core_.settings.max_clients, refused_since_log_);
+                server_log(
+                    "client %s refused: %d clients connected, the most allowed "
+                    "(%ld refused)",
+                    who.c_str(), core_.settings.max_clients, refused_since_log_);
                 refused_logged_at_ = now;
                 refused_since_log_ = 0;
             }
@@ -1417,9 +1432,10 @@ static void raise_descriptor_limit(const ServerSettings& settings) {
         getrlimit(RLIMIT_NOFILE, &r);
     }
     if (r.rlim_cur < want)
-        server_log("the descriptor limit is %lu: fewer than the %d clients --max-clients allows "
-                   "can connect",
-                   static_cast<unsigned long>(r.rlim_cur), settings.max_clients);
+        server_log(
+            "the descriptor limit is %lu: fewer than the %d clients --max-clients allows "
+            "can connect",
+            static_cast<unsigned long>(r.rlim_cur), settings.max_clients);
 }
 
 int server_run(const ServerSettings& settings, int stop_fd) {

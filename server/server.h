@@ -7,7 +7,7 @@
 
 // Counts a test can read while the server runs.
 struct ServerStats {
-    std::atomic<long> queue_finds{0};  // look-ups of a node's next record in the file
+    std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
     std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
 };
 
@@ -24,7 +24,7 @@ struct ServerSettings {
     int recv_timeout = 120;
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
-    ServerStats* stats = nullptr;                 // counts kept when given (tests)
+    ServerStats* stats = nullptr;                // counts kept when given (tests)
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes

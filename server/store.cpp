@@ -148,7 +148,8 @@ bool ServerStore::open(const std::string& path, std::string* error) {
     }
     sqlite3_busy_timeout(d_->side, 5000);
     if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
+        !d_->side_exec(
+            "CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
         !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
                        " node TEXT, ip TEXT, user TEXT, since INTEGER)") ||
         // A server with ten thousand connections removes one row at each
@@ -421,11 +422,11 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
     std::lock_guard<std::mutex> lock(d_->mutex);
     // The engine keeps the work queue as the SQL table t_WTCISAM of (recno,
     // rec); the node name and destination are read straight from the blob.
-    static const std::string sql =
-        "SELECT recno, substr(rec, " + std::to_string(offsetof(_wtc, dwc_node_name) + 1) +
-        ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
-        std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) + ", 2) = CAST('BB' AS BLOB)" +
-        " ORDER BY recno";
+    static const std::string sql = "SELECT recno, substr(rec, " +
+                                   std::to_string(offsetof(_wtc, dwc_node_name) + 1) +
+                                   ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
+                                   std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) +
+                                   ", 2) = CAST('BB' AS BLOB)" + " ORDER BY recno";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(d_->side, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
     sqlite3_bind_int64(st, 1, after);

@@ -175,8 +175,9 @@ sqlite3_stmt* prepare(const std::string& sql) {
 std::vector<std::string> existing_indexes(const std::string& table) {
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(g_db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1",
-                           -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(g_db,
+                           "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1", -1,
+                           &st, nullptr) != SQLITE_OK)
         return out;
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
     while (sqlite3_step(st) == SQLITE_ROW)
@@ -229,8 +230,8 @@ bool prepare_key(TableState& t, int i) {
     made.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
     if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
         !made.before) {
-        for (sqlite3_stmt* st : {made.first, made.last, made.at_or_after, made.equal, made.after,
-                                 made.before})
+        for (sqlite3_stmt* st :
+             {made.first, made.last, made.at_or_after, made.equal, made.after, made.before})
             sqlite3_finalize(st);
         fail(ISAM_ERR_IO);
         return false;

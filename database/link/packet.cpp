@@ -79,8 +79,8 @@ unsigned byte_sum(const unsigned char* p, size_t n) {
             std::memcpy(&x, p + i, 8);
             lanes += (x & kLow) + ((x >> 8) & kLow);
         }
-        total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) +
-                 (lanes >> 48);
+        total +=
+            (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     }
     for (; i < n; ++i) total += p[i];
     return unsigned(total);
@@ -90,9 +90,8 @@ unsigned byte_sum(const unsigned char* p, size_t n) {
 // length in four digits, the data and their sum in six digits. Its size.
 int frame_packet(char* out, const char* data, int length, int flag) {
     out[0] = char(flag & 0xFF);
-    unsigned sum = length > 0 ? byte_sum(reinterpret_cast<const unsigned char*>(data),
-                                         size_t(length))
-                              : 0;
+    unsigned sum =
+        length > 0 ? byte_sum(reinterpret_cast<const unsigned char*>(data), size_t(length)) : 0;
     for (int i = 4, v = length; i >= 1; --i, v /= 10) out[i] = char('0' + v % 10);
     if (length > 0) std::memcpy(out + 5, data, size_t(length));
     char* tail = out + 5 + length;

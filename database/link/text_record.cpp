@@ -211,8 +211,12 @@ void append_key(std::string& out, size_t limit, const Key& k, const unsigned cha
             n = key_and_number(v);
             break;
         }
-        case Kind::u8: n = key_and_number(field[0]); break;
-        case Kind::s8: n = key_and_number(static_cast<signed char>(field[0])); break;
+        case Kind::u8:
+            n = key_and_number(field[0]);
+            break;
+        case Kind::s8:
+            n = key_and_number(static_cast<signed char>(field[0]));
+            break;
         case Kind::text: {
             const char* text = reinterpret_cast<const char*>(field);
             size_t len = strnlen(text, size_t(k.width) - 1);

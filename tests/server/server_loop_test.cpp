@@ -47,9 +47,9 @@ std::string read_packet(int fd, int timeout_ms = 10000) {
         if (poll(&p, 1, timeout_ms) <= 0) return "";
         char c[4096];
         // Byte by byte past the header: the next packet stays in the socket.
-        const size_t want = in.size() < 5 ? 5 - in.size()
-                                          : 5 + size_t(std::atoi(in.substr(1, 4).c_str())) + 6 -
-                                                in.size();
+        const size_t want = in.size() < 5
+                                ? 5 - in.size()
+                                : 5 + size_t(std::atoi(in.substr(1, 4).c_str())) + 6 - in.size();
         const ssize_t got = recv(fd, c, std::min(want, sizeof c), 0);
         if (got <= 0) return "";
         in.append(c, size_t(got));
@@ -200,8 +200,8 @@ TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
     EXPECT_EQ(stats_.queue_finds, 0);
 
     // The operator's command queues for DESK2 only.
-    const auto r = servertest::run_tool(
-        {"alert", "--db", db_, "--node", "DESK2", "--text", "For desk two"});
+    const auto r =
+        servertest::run_tool({"alert", "--db", db_, "--node", "DESK2", "--text", "For desk two"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
     EXPECT_TRUE(answered_nothing(desk1));
