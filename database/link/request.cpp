@@ -43,8 +43,11 @@ thread_local _talvik_head* head_chain = nullptr;
 std::atomic<pid_t> link_owner{0};
 std::atomic<bool> foreign_call_logged{false};
 
+// The thread's id, asked of the kernel once per thread (every table call
+// compares it with the owner's).
 pid_t this_thread() {
-    return pid_t(syscall(SYS_gettid));
+    thread_local const pid_t id = pid_t(syscall(SYS_gettid));
+    return id;
 }
 
 // A table call from a thread other than the owner of the process's link: it
