@@ -100,8 +100,9 @@ bool notify_from_descriptor(CClientSock& s, int index) {
 
 // Waits up to ms for banner event index (0 to 3), watching the socket as its
 // source. 1 when the event came, 0 on time-out. A stop request ends the
-// banner thread here.
-int wait_for_link_event(int index, int64_t ms) {
+// banner thread here. read_follows (event 2): the caller reads at once, so a
+// readable socket ends the wait unlooked-at; a closed peer shows in that read.
+int wait_for_link_event(int index, int64_t ms, bool read_follows = false) {
     CClientSock& s = ClientSockInstance();
     const platform::Handle event = GetBannerEvent(index);
     const platform::Handle stop = GetBannerEvent(8);
@@ -137,7 +138,7 @@ int wait_for_link_event(int index, int64_t ms) {
         if (r == event_at) return 1;
         if (r == fd_at && (index == 1 || index == 2) && !s.connecting) {
             // The wait takes the socket's news itself (see the top of the file).
-            const int news = index == 1 ? 1 : readable_news(s);
+            const int news = index == 1 || read_follows ? 1 : readable_news(s);
             if (news < 0) {
                 // The peer closed: no byte will come, the wait ends as a
                 // time-out would, with the close event set.
@@ -325,7 +326,7 @@ int ClientSockRecv(int, char* buffer, int size, int n) {
         log_printf(3, 1, "", "_tio_read error %s", std::strerror(errno));
         return -1;
     }
-    if (wait_for_link_event(2, int64_t(n) * 2000)) return 0;
+    if (wait_for_link_event(2, int64_t(n) * 2000, true)) return 0;
     if (platform::event_is_set(GetBannerEvent(3))) {
         log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
         return -1;
@@ -340,6 +341,10 @@ int ClientSockWaitWritable(int n) {
 
 int ClientSockWaitReadable(int n) {
     return wait_for_link_event(2, int64_t(n) * 2000);
+}
+
+int ClientSockWaitToRead(int n) {
+    return wait_for_link_event(2, int64_t(n) * 2000, true);
 }
 
 void talvik_close_io(int) {
