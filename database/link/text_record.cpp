@@ -313,7 +313,8 @@ class Reader {
         const bool negative = !value.empty() && value[0] == '-';
         const std::string_view digits = value.substr(negative ? 1 : 0);
         if (!digits.empty() && digits.size() <= 18 &&
-            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
             long v = 0;
             for (const char c : digits) v = v * 10 + (c - '0');
             return negative ? -v : v;
@@ -361,9 +362,7 @@ class Reader {
         return q ? size_t(static_cast<const char*>(q) - t_.data()) : end;
     }
 
-    bool key_at(size_t p, std::string_view name) const {
-        return t_.substr(p, name.size()) == name;
-    }
+    bool key_at(size_t p, std::string_view name) const { return t_.substr(p, name.size()) == name; }
 
     size_t closing_quote(size_t start, Seg seg, size_t i, Follow after, size_t width) {
         const std::span<const Key> keys = keys_of(seg);
