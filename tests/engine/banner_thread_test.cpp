@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "database/link/client_sock.h"
+#include "database/link/tio.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
 #include "engine/pending_h7.h"
-#include "database/link/client_sock.h"
-#include "database/link/tio.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"
