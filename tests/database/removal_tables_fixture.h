@@ -59,8 +59,7 @@ class RemovalTablesTest : public directorytest::DirectoryTablesTest {
             calls().deleted_owned.push_back(pin);
             return 0;
         };
-        s.banner_respond_to_message = [](int mode, int, long, long field, long, const char*,
-                                         long) {
+        s.banner_respond_to_message = [](int mode, int, long, long field, long, const char*, long) {
             if (mode == 3) calls().responded.push_back(field);
             return 0;
         };
@@ -141,9 +140,7 @@ class RemovalTablesTest : public directorytest::DirectoryTablesTest {
     static int count_session() {
         return count(db_session_start_raw_local, db_session_next_raw_local);
     }
-    static void set_threads(bool on) {
-        syspa().thread_table_enabled = on ? 'Y' : 'N';
-    }
+    static void set_threads(bool on) { syspa().thread_table_enabled = on ? 'Y' : 'N'; }
 };
 
 }  // namespace removaltest
