@@ -17,7 +17,6 @@
 #include "database/tables/field_util.h"
 #include "database/tables/syspa.h"
 #include "database/tables/syspa_record.h"
-#include "database/tables/table_members.h"
 #include "database/tables/table_template.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
@@ -76,7 +75,52 @@ int thread_table_enabled() {
     return !s || flag_is_yes(s->thread_table_enabled) ? 1 : 0;
 }
 
-TG_DEFINE_MEMBERS(db_thrd_, thrd)
+int db_thrd_init() {
+    return thrd::init();
+}
+int db_thrd_close() {
+    return thrd::close();
+}
+int db_thrd_setkey(int k) {
+    return thrd::setkey(k);
+}
+int db_thrd_getcur() {
+    return thrd::getcur();
+}
+int db_thrd_seterror() {
+    return thrd::seterror();
+}
+int db_thrd_verify(int r) {
+    return thrd::verify(r);
+}
+int db_thrd_pos() {
+    return thrd::pos();
+}
+int db_thrd_setcur(int n) {
+    return thrd::setcur(n);
+}
+// Threads switched off: no request at all.
+int db_thrd_find() {
+    return thread_table_enabled() ? thrd::find() : 0;
+}
+int db_thrd_read() {
+    return thrd::read();
+}
+int db_thrd_next() {
+    return thrd::next();
+}
+int db_thrd_prev() {
+    return thrd::prev();
+}
+int db_thrd_start() {
+    return thrd::start();
+}
+int db_thrd_delete() {
+    return thrd::del();
+}
+int db_thrd_write() {
+    return thrd::write();
+}
 
 int db_thrd_add() {
     if (!thrd::remote() && !thread_table_enabled()) return 0;
