@@ -241,9 +241,18 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
         drivers.send_to_banc(device);
     } else if (TypeIsRssOutput(record_kind)) {
         log_printf(3, 1, "", "New RSS message '%s'", kind_code);
-    } else if (TypeIsAlgoSignSpeaker(record_kind) || TypeIsExl3000(record_kind)) {
-        // The EXL-3000 driver is not part of this client.
+    } else if (TypeIsRcdSign(record_kind)) {
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_cree(device, message, w.dwc_operation, flags);
+    } else if (TypeIsDaktronics(record_kind)) {
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_daktronics(device, message, w.dwc_operation, flags);
+    } else if (TypeIsAlgoSignSpeaker(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
+    } else if (TypeIsExl3000(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_sunrise(device, message, w.dwc_operation, flags);
     } else if (TypeIsANDIPSpeakerSign(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
         drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
