@@ -98,10 +98,10 @@ int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int 
                 break;
             case 'T': {
                 char t12[9], t24[5], date[9], date6[7];
-                in.take_clock(t12, t24, date, date6);
+                if (!in.take_clock(t12, t24, date, date6)) break;  // cut short: no clock
                 frame[4] = kClockCommand;
                 frame.resize(5);
-                if (TypeIsRcdSign(kind) && t12[0]) {
+                if (TypeIsRcdSign(kind)) {
                     frame += '1';
                     frame += t12[6] == 'a' ? '0' : '1';
                     frame += date6;

@@ -176,7 +176,11 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
             case 'c': result = 0; break;
             case 'Q': in.skip(1); stop = true; break;
             case 'R':
-            case 'r': frame = " "; stop = true; break;
+            case 'r':
+                // The frame becomes one blank, which stays: the trim below
+                // would leave an empty frame instead.
+                frame = " ";
+                return result;
             case 'T': append_clock(device, in, frame); break;
             default: break;  // an unknown letter (or the end of a cut code)
         }

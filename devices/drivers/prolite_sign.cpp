@@ -285,9 +285,10 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
             case 'T':
                 if (TypeIsProlite(int(device->kind))) {
                     char t12[9], t24[5], date[9], date6[7];
-                    in.take_clock(t12, t24, date, date6);
-                    frame = clock_frame(device, t12, t24, date);
-                    stop = true;  // the frame is the clock command now
+                    if (in.take_clock(t12, t24, date, date6)) {
+                        frame = clock_frame(device, t12, t24, date);
+                        stop = true;  // the frame is the clock command now
+                    }
                 }
                 break;
             default: break;  // ESC L and unknown letters: the letter alone

@@ -56,7 +56,7 @@ void set_font(State& s, unsigned char c) {
 
 void append_clock(MarkupReader& in, std::string& out) {
     char t12[9], t24[5], date[9], date6[7];
-    in.take_clock(t12, t24, date, date6);
+    if (!in.take_clock(t12, t24, date, date6)) return;  // cut short: no clock
     const int year = std::atoi(std::string(date, 4).c_str());
     const int values[7] = {0,
                            std::atoi(t24 + 2),
