@@ -333,7 +333,17 @@ void banner_display_command() {
     char kind_code[17] = {};
     std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
     kind_code[16] = '\0';
-    const int record_kind = int(HardwareKindIndex(kind_code));
+    int record_kind = int(HardwareKindIndex(kind_code));
+    if (record_kind == 0 && kind_code[0] != ' ') {
+        // The text record drops the leading blanks of this field, so the
+        // codes that begin with one (" HX", " DAK GAL") arrive without it.
+        char restored[17] = " ";
+        std::memcpy(restored + 1, kind_code, 15);
+        if (const int k = int(HardwareKindIndex(restored)); k != 0) {
+            record_kind = k;
+            std::memcpy(kind_code, restored, 16);
+        }
+    }
     kind_code[10] = '\0';
 
     if (TypeIsTickerDisplay(kind) && TypeIsTickerDisplay(record_kind)) {
