@@ -177,7 +177,10 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
     EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
     silent = false;
     ASSERT_TRUE(testsupport::eventually(
-        [] { return enginetest::count_logged("Port now active on ID:'LOBBY") >= 2; }));
+        [] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
+    // The reopen asks for a sync, which rebuilds the device.
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
     send("SECOND", 4, "0");
     EXPECT_TRUE(frame_came(pro, "<ID05><PA>SECOND<FZ>A\r\n")) << server_.log();
 }
