@@ -8,7 +8,14 @@
 // on the closed-port walk, after which the next alert reaches it.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +49,65 @@ bool frame_came(FakeSerialSign& sign, const std::string& frame) {
     });
 }
 
+// A terminal server on loopback: it takes the node's connections, one fake
+// sign behind each.
+class TerminalServer {
+  public:
+    TerminalServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~TerminalServer() {
+        signs_.clear();
+        for (int fd : lines_) ::close(fd);
+        ::close(fd_);
+    }
+    std::string port() const { return std::to_string(port_); }
+    // Waits (machine time, bounded) for the next connection and serves it.
+    FakeSerialSign* accept(FakeSerialSign::Splitter split, FakeSerialSign::Responder answer,
+                           std::chrono::seconds limit = std::chrono::seconds(60)) {
+        int fd = -1;
+        testsupport::eventually(
+            [&] {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 10) > 0) fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                return fd >= 0;
+            },
+            limit);
+        if (fd < 0) return nullptr;
+        lines_.push_back(fd);
+        signs_.push_back(std::make_unique<FakeSerialSign>(fd, split, answer));
+        return signs_.back().get();
+    }
+    // Whether a frame holding the part reached any sign still connected.
+    bool any_frame(const std::string& part) {
+        for (const auto& sign : signs_)
+            for (const std::string& f : sign->frames())
+                if (f.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Drops the newest connection.
+    void drop() {
+        signs_.pop_back();
+        ::shutdown(lines_.back(), SHUT_RDWR);
+        ::close(lines_.back());
+        lines_.pop_back();
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::vector<int> lines_;
+    std::vector<std::unique_ptr<FakeSerialSign>> signs_;
+};
+
 class SignDriversRoad : public enginetest::EngineTest {
   protected:
     void SetUp() override {
@@ -72,11 +138,11 @@ class SignDriversRoad : public enginetest::EngineTest {
     // The sign on COM1 at the address; the server started and the engine
     // running with it loaded.
     void start(const std::string& kind, const std::string& address, const std::string& extra = "",
-               std::vector<std::string> sets = {}) {
+               std::vector<std::string> sets = {"dhc_comm_port=00"}) {
         enginetest::write_config(extra + "COM1_DEVICE " + line.port_path() + "\n");
-        std::vector<std::string> args = {"device", "add", "--db", db_, "--node", "ROOM101",
-                                         "--kind", kind, "--set", "dhc_comm_port=00", "--set",
-                                         "dhc_atch_dev_adr=" + address, "--set",
+        std::vector<std::string> args = {"device", "add",  "--db", db_,
+                                         "--node", "ROOM101", "--kind", kind,
+                                         "--set",  "dhc_atch_dev_adr=" + address, "--set",
                                          "dhc_deviceid=LOBBY"};
         for (const std::string& s : sets) {
             args.push_back("--set");
@@ -121,7 +187,7 @@ TEST_F(SignDriversRoad, AnAlertReachesAProliteSignAndAFullSignIsResetAndResynced
                                return std::string("<ID05>F\r\n");
                            return std::string("<ID05>S\r\n");
                        });
-    start("PROL TCII ", "05", "", {"dhc_verify=1"});
+    start("PROL TCII ", "05", "", {"dhc_comm_port=00", "dhc_verify=1"});
     send("HELLO", 4, "0");
     EXPECT_TRUE(frame_came(pro, "<ID05><PA>HELLO<FZ>A\r\n")) << server_.log();
     EXPECT_TRUE(frame_came(pro, "<ID05><RST>\r\n"));
@@ -167,7 +233,7 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
                        });
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockPump pump(10);
-    start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_verify=1"});
+    start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_comm_port=00", "dhc_verify=1"});
     ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
     silent = true;
     send("FIRST", 4, "0");
@@ -183,6 +249,45 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
     send("SECOND", 4, "0");
     EXPECT_TRUE(frame_came(pro, "<ID05><PA>SECOND<FZ>A\r\n")) << server_.log();
+}
+
+// An HX sign behind a terminal server that drops the connection: the next
+// delivery fails to write, the port is closed and the system alert raised;
+// the closed-port walk connects again and the next alert reaches the sign.
+TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAgain) {
+    TerminalServer ts;
+    const auto hx_split = FakeSerialSign::ends_with_any({"\x04"});
+    const auto eot = [](const std::string&) { return std::string("\x04"); };
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockPump pump(10);
+    start(" HX", "01", "",
+          {"dhc_terminal_server_ip=127.0.0.1", "dhc_terminal_server_port=" + ts.port()});
+    FakeSerialSign* first = ts.accept(hx_split, eot);
+    ASSERT_NE(first, nullptr);
+    send("ONE", 4, "0");
+    ASSERT_TRUE(frame_came(*first, "AAI27F00000000ONE"));
+    ts.drop();
+    // Until the write fails the node may still think the line is up.
+    ASSERT_TRUE(testsupport::eventually([&] {
+        send("TWO", 4, "0");
+        return testsupport::eventually([] { return enginetest::logged("SendDataToPort() report error"); },
+                                       std::chrono::seconds(2));
+    }));
+    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    ASSERT_NE(ts.accept(hx_split, eot), nullptr);
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
+    // The reopen's sync rebuilds the device, which may connect afresh:
+    // every connection that comes in is served.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        send("THREE", 4, "0");
+        return testsupport::eventually(
+            [&] {
+                ts.accept(hx_split, eot, std::chrono::seconds(0));
+                return ts.any_frame("THREE");
+            },
+            std::chrono::seconds(3));
+    }));
 }
 
 }  // namespace
