@@ -13,6 +13,7 @@
 // every request overwrites the record. Command and process numbers are named
 // by WtcCommand and WtcProcess (wtc_record.h).
 #include "database/tables/wtc.h"
+#include "database/tables/table_services.h"
 
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ void kind_code_as_second_node() {
 // The launch variables as one text: name 0x03 kind 0x03 value (trailing
 // blanks of the whole cut) 0x03 PIN 0x03, at most 5999 characters.
 void launch_variables_message() {
-    const _msgvar* vars = launch_variable_array();
+    const _msgvar* vars = table_launch_variable_array();
     std::string out;
     if (vars) {
         for (int i = 0; i < 50; ++i) {
