@@ -6,7 +6,6 @@
 // staff record is put back by the membership test; the message and staff
 // tables are only read through other tables' look-ups.
 #include "messages/dialing_rules.h"
-#include "messages/streams.h"
 #include "messages/list_rights.h"
 
 #include <cstring>
@@ -208,6 +207,4 @@ void messages_register_table_services() {
     s.distribution_delete_owned_records = DistributionDeleteOwnedRecords;
     s.check_dialing_rule = ListCheckDialingRule;
     db_register_table_services(&s);
-    // The stream routines, the launch array and the group-number sink.
-    streams_register_services();
 }

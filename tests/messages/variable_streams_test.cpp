@@ -68,6 +68,7 @@ class VariableStreamsTest : public ListsTest {
         MessageTimesReset();
         listtest::make_dir("home/tollgar/public_html/global_variables");
         messages_register_table_services();
+        streams_register_services();
     }
     void TearDown() override {
         db_register_table_services(nullptr);
