@@ -64,8 +64,8 @@ int ListCheckDialingRule(char* number, int size, const char* node, int any_node)
     int answer;
     if (plain_length > 7) {
         answer = -1;
-        candidates = {text.substr(0, 10), text.substr(0, 6) + "XXXX",
-                      text.substr(0, 3) + "XXXXXXX", "XXXXXXXXXX"};
+        candidates = {text.substr(0, 10), text.substr(0, 6) + "XXXX", text.substr(0, 3) + "XXXXXXX",
+                      "XXXXXXXXXX"};
     } else {
         answer = 0;
         candidates = {plain, text.substr(0, 3) + "XXXX"};

@@ -40,8 +40,12 @@ void cur_dtsec(char* out, int size) {
     datetime_now_dtsec(now);
     string_copy_max(out, now, size);
 }
-void cur_date(char* out, int) { datetime_format_today(out, "DD-SSS-YY"); }
-void cur_time(char* out, int) { datetime_format_now(out, "HH:MM am"); }
+void cur_date(char* out, int) {
+    datetime_format_today(out, "DD-SSS-YY");
+}
+void cur_time(char* out, int) {
+    datetime_format_now(out, "HH:MM am");
+}
 void cur_dayofyear(char* out, int size) {
     char today[9];
     if (!datetime_format_today(today, "YYYYMMDD")) {
@@ -71,7 +75,7 @@ struct time_name {
     time_value value;
 };
 constexpr time_name kTimeNames[] = {
-    {"cur_dtsec", cur_dtsec},         {"curdate", cur_date},         {"curtime", cur_time},
+    {"cur_dtsec", cur_dtsec},         {"curdate", cur_date},        {"curtime", cur_time},
     {"cur_dayofyear", cur_dayofyear}, {"cur_yearday", cur_yearday}, {"cur_year", cur_year},
 };
 

@@ -57,8 +57,7 @@ bool stream_is(const _forw& f, long stream, bool blank_stream) {
 
 bool record_is(long stream, const char* padded_name) {
     const _forw* f = db_forw_record();
-    return stream_is(*f, stream, false) &&
-           std::strncmp(f->dfw_name, padded_name, kNameSize) == 0;
+    return stream_is(*f, stream, false) && std::strncmp(f->dfw_name, padded_name, kNameSize) == 0;
 }
 
 bool find_stream_record(long stream, const char* name, bool blank_stream) {
@@ -68,8 +67,7 @@ bool find_stream_record(long stream, const char* name, bool blank_stream) {
     stream_key(stream, name, blank_stream);
     if (db_forw_find() <= 0) return false;
     const _forw* f = db_forw_record();
-    return stream_is(*f, stream, blank_stream) &&
-           std::strncmp(f->dfw_name, padded, kNameSize) == 0;
+    return stream_is(*f, stream, blank_stream) && std::strncmp(f->dfw_name, padded, kNameSize) == 0;
 }
 
 std::string stored_value(const _forw& f) {
@@ -171,9 +169,9 @@ int load_mark(long stream, char mark, add_entry add, bool expand, bool chain) {
                 continue;
             }
         }
-        const std::string value = expand ? stored_value(*f)
-                                         : std::string(f->dfw_value,
-                                                       strnlen(f->dfw_value, sizeof f->dfw_value));
+        const std::string value =
+            expand ? stored_value(*f)
+                   : std::string(f->dfw_value, strnlen(f->dfw_value, sizeof f->dfw_value));
         add(name, kind, value.c_str(), pin);
         ++count;
     }
@@ -189,10 +187,17 @@ bool is_answer_kind(const char* name) {
 
 char answer_letter(char c) {
     switch (c) {
-        case 'Y': case 'y': return 'Y';
-        case 'N': case 'n': return 'N';
-        case 'D': case 'd': return 'D';
-        default: return 0;
+        case 'Y':
+        case 'y':
+            return 'Y';
+        case 'N':
+        case 'n':
+            return 'N';
+        case 'D':
+        case 'd':
+            return 'D';
+        default:
+            return 0;
     }
 }
 
@@ -356,8 +361,7 @@ int StreamFindLaunchVariable(long stream, const char* name, const char* kind, ch
             const int here = db_forw_getcur();
             char scratch[346] = "";
             take = ListVariableDefinition(record_name, scratch) > 0 &&
-                   trimmed(db_list_record()->dls_var_kind, kNameSize) ==
-                       trimmed(kind, kNameSize);
+                   trimmed(db_list_record()->dls_var_kind, kNameSize) == trimmed(kind, kNameSize);
             db_forw_setcur(here);
         }
         if (take) {

@@ -62,9 +62,15 @@ bool long_reference(const char* value, long* record) {
 
 }  // namespace
 
-_msgvar* launch_variables() { return g_launch; }
-_msgvar* answer_variables() { return g_answer; }
-_msgvar* chain_variables() { return g_chain; }
+_msgvar* launch_variables() {
+    return g_launch;
+}
+_msgvar* answer_variables() {
+    return g_answer;
+}
+_msgvar* chain_variables() {
+    return g_chain;
+}
 
 void launch_decode_set(const char* name, const char* kind, const char* value, const char* pin) {
     decode_set(g_launch, "launch_decode_set", name, kind, value, pin);
@@ -80,8 +86,7 @@ int VariableArrayFreeSlot(const _msgvar* array, const char* name) {
     char padded[kNameSize];
     pad_name(padded, name);
     for (int i = 0; i < MSGVAR_COUNT; ++i)
-        if (array[i].name[0] == 0 || std::strncmp(array[i].name, padded, kNameSize) == 0)
-            return i;
+        if (array[i].name[0] == 0 || std::strncmp(array[i].name, padded, kNameSize) == 0) return i;
     return -1;
 }
 
@@ -196,11 +201,17 @@ void LaunchVariablesResetDestin() {
 void VariableSetResponderPin(const char* pin) {
     string_copy_pad(g_responder_pin, pin ? pin : "", kPinSize);
 }
-const char* VariableResponderPin() { return g_responder_pin; }
+const char* VariableResponderPin() {
+    return g_responder_pin;
+}
 
 int VariableNameHasMark(const char* text) {
     return text && (text[0] == '#' || text[0] == '?') ? 1 : 0;
 }
 
-char ChainAnswerLetter() { return g_chain_answer_letter; }
-void ChainSetAnswerLetter(char letter) { g_chain_answer_letter = letter; }
+char ChainAnswerLetter() {
+    return g_chain_answer_letter;
+}
+void ChainSetAnswerLetter(char letter) {
+    g_chain_answer_letter = letter;
+}

@@ -420,7 +420,8 @@ int PersonalVariableFind(const char* person_pin, const char* name, const char* k
     *p = want;
     db_pvar_setkey(kKeyPersonal);
     if (db_pvar_find() <= 0) return 0;
-    return std::memcmp(p->res_id, want.res_id, 4) == 0 && tables::same(p->dpv_code1, want.dpv_code1) &&
+    return std::memcmp(p->res_id, want.res_id, 4) == 0 &&
+                   tables::same(p->dpv_code1, want.dpv_code1) &&
                    tables::same(p->dpv_code2, want.dpv_code2) &&
                    tables::same(p->dpv_pin, want.dpv_pin) &&
                    tables::same(p->dpv_name, want.dpv_name) &&

@@ -837,8 +837,8 @@ page_step judge_page(const page_walk& walk) {
         return page_step::remove;
     }
     if (walk.old)
-        log_printf(3, 2, "", "Old page found, %s not authorized to page %s",
-                   wtc_node_name_trimmed, number);
+        log_printf(3, 2, "", "Old page found, %s not authorized to page %s", wtc_node_name_trimmed,
+                   number);
     return page_step::skip;
 }
 
@@ -858,10 +858,10 @@ int find_page(int command, const page_walk& walk) {
     std::memcpy(w.res_id, db_system_code, 4);
     as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, code);
     for (int r = db_wtc_find(); r > 0;) {
-        if (std::strncmp(w.res_id, db_system_code, 4) != 0 || !code_is(w.dwc_rec_type, code))
-            break;
+        if (std::strncmp(w.res_id, db_system_code, 4) != 0 || !code_is(w.dwc_rec_type, code)) break;
         const bool free_or_own = w.dwc_flag == -1 || w.dwc_flag == own_pid;
-        const bool stale = w.dwc_flag != -1 && w.dwc_flag != own_pid && wtc_request_is_stale(threshold);
+        const bool stale =
+            w.dwc_flag != -1 && w.dwc_flag != own_pid && wtc_request_is_stale(threshold);
         const bool candidate = code_is(w.dwc_msg_destin, "BB") && (walk.old ? stale : free_or_own);
         if (!candidate) {
             r = db_wtc_next();

@@ -95,8 +95,8 @@ class VariableStreamsTest : public ListsTest {
         return r;
     }
     // A raw stream record (no scope logic): name, value, kind, PIN, tag.
-    static int add_record(long stream, const char* name, const char* value,
-                          const char* kind = "", const char* pin = "", const char* tag = "T1") {
+    static int add_record(long stream, const char* name, const char* value, const char* kind = "",
+                          const char* pin = "", const char* tag = "T1") {
         _forw* f = db_forw_record();
         std::memset(f, 0, sizeof *f);
         std::memcpy(f->res_id, "ABC", 4);
@@ -460,8 +460,7 @@ TEST_F(VariableStreamsTest, MultiAudioGroupsIterate) {
     const int audio = add_list({LIST_AUDIO_GROUP, "SPEAKERS"});
     const int audio2 = add_list({LIST_AUDIO_GROUP, "HALL"});
     const int grouping = add_list({23, "GROUPING", "DIR", "", "", "HALL"});
-    for (int r : {sign, audio, grouping, 99999})
-        WriteMultiAudioSignStreamNumberData("M", 70, r);
+    for (int r : {sign, audio, grouping, 99999}) WriteMultiAudioSignStreamNumberData("M", 70, r);
     EXPECT_EQ(StreamFirstMultiAudioSignGroup(70, 18), audio);
     EXPECT_EQ(StreamNextMultiAudioSignGroup(70, 18), audio2);
     EXPECT_EQ(StreamNextMultiAudioSignGroup(70, 18), 0);
@@ -505,7 +504,8 @@ TEST_F(VariableStreamsTest, MessageTimes) {
     StreamAddMessageTimes("T", 90);  // switch absent: nothing
     EXPECT_EQ(count_records(90, "?dtsec_launch"), 0);
 
-    dbtest::root().write("home/tollgar/tollgar.cfg", std::string(kConfig) + "TGBANNER_USE_TIMETIME 1\n");
+    dbtest::root().write("home/tollgar/tollgar.cfg",
+                         std::string(kConfig) + "TGBANNER_USE_TIMETIME 1\n");
     MessageTimesReset();
     StreamAddMessageTimes("T", 90);
     EXPECT_EQ(std::atol(local(90, "?dtsec_reply").c_str()), 1300);
@@ -577,17 +577,17 @@ TEST_F(VariableStreamsTest, DialingRules) {
         const char* after;
         const char* node = "NODE1";
     } calls[] = {
-        {"5551239999", 0, 1, "5551239999"},   // six digits and XXXX
-        {"5551234567", 0, -1, "5551234567"},  // the whole number wins
-        {"2125550000", 0, 0, "2125550000"},   // the catch-all
-        {"8005551212", 0, 0, "5551212"},      // kept 7 digits
-        {"~8005551212", 0, 0, "5551212"},     // matched without the '~'
-        {"80055512", 0, 0, "80055512"},       // eight digits: the catch-all
-        {"9991234", 0, -1, "9991234"},        // short number refused by rule
-        {"1234567", 0, 0, "1234567"},         // short without rule
-        {"#5551239", 0, 1, "#5551239"},       // 8 characters: long, "555123XXXX"
-        {"7771234567", 0, 0, "7771234567"},   // another node's rule: the catch-all
-        {"7771234567", 1, 1, "7771234567"},   // any node
+        {"5551239999", 0, 1, "5551239999"},            // six digits and XXXX
+        {"5551234567", 0, -1, "5551234567"},           // the whole number wins
+        {"2125550000", 0, 0, "2125550000"},            // the catch-all
+        {"8005551212", 0, 0, "5551212"},               // kept 7 digits
+        {"~8005551212", 0, 0, "5551212"},              // matched without the '~'
+        {"80055512", 0, 0, "80055512"},                // eight digits: the catch-all
+        {"9991234", 0, -1, "9991234"},                 // short number refused by rule
+        {"1234567", 0, 0, "1234567"},                  // short without rule
+        {"#5551239", 0, 1, "#5551239"},                // 8 characters: long, "555123XXXX"
+        {"7771234567", 0, 0, "7771234567"},            // another node's rule: the catch-all
+        {"7771234567", 1, 1, "7771234567"},            // any node
         {"2125550000", 0, -1, "2125550000", "NODE3"},  // long, no rule: refused
         {"2125550", 0, 0, "2125550", "NODE3"},         // short, no rule: allowed
     };
