@@ -869,14 +869,12 @@ int find_page(int command, const page_walk& walk) {
         }
         const page_step step = judge_page(walk);
         if (step == page_step::remove) {
-            const int here = db_wtc_getcur();
             if (db_wtc_delete() < 0) break;
             // Find again from the request after the deleted one.
             std::memset(&w, 0, sizeof w);
             std::memcpy(w.res_id, db_system_code, 4);
             as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, code);
             r = db_wtc_find();
-            (void)here;
             continue;
         }
         if (step == page_step::claim && wtc_check_page_lock_available(0, 1, threshold)) {
