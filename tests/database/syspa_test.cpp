@@ -78,6 +78,7 @@ TEST_F(SyspaTest, TheDefaultStopPasswordIsASetting) {
 
 TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     program_type = 32;
+    g_stored = {};  // other tests store settings too: count only this test's
     system_register_sign_settings_store(record_store);
     ASSERT_EQ(db_syspa_init(), 0);
     _syspa* r = db_syspa_record();
