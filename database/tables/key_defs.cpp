@@ -294,6 +294,40 @@ constexpr key_def kVoicKeys[] = {
     {5, 5, {{0, 4}, {4, 1}, {6, 1}, {73, 12}, {49, 12}}},
 };
 
+// Customer table (_cust). Field offsets and widths: last name upper 4/19,
+// first number 42/11, call type 249/13, second number 479/11, third number
+// 508/11. Key 0 is the code alone (the engine opens a table by its key 0).
+//  key 2: first and second number, then the last name the look-ups clear
+//  key 3: second and first number, then the last name
+//  key 4: first and third number
+//  key 5: call type
+constexpr key_def kCustKeys[] = {
+    {0, 1, {{0, 4}}},
+    {2, 4, {{0, 4}, {42, 11}, {479, 11}, {4, 19}}},
+    {3, 4, {{0, 4}, {479, 11}, {42, 11}, {4, 19}}},
+    {4, 3, {{0, 4}, {42, 11}, {508, 11}}},
+    {5, 2, {{0, 4}, {249, 13}}},
+};
+
+// Sort table (_sort). Field offsets and widths: kind 4/1, byte 5/1, mirrored
+// record number 6/12, names 118/31 and 149/31, PIN 273/11.
+//  key 1: the two names (the system removal clears both)
+//  key 6: mirrored record number, kind and byte 5
+//  key 7: PIN
+constexpr key_def kSortKeys[] = {
+    {0, 1, {{0, 4}}},
+    {1, 3, {{0, 4}, {118, 31}, {149, 31}}},
+    {6, 4, {{0, 4}, {6, 12}, {4, 1}, {5, 1}}},
+    {7, 2, {{0, 4}, {273, 11}}},
+};
+
+// Link table (_link). Key 3: link PIN 51/11, then the creation time 93/12
+// that the look-ups clear.
+constexpr key_def kLinkKeys[] = {
+    {0, 1, {{0, 4}}},
+    {3, 3, {{0, 4}, {51, 11}, {93, 12}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -317,7 +351,7 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
     {17, "STAT", nullptr, 0, nullptr, 0},
     {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
-    {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
+    {19, "CUST", "CUSTISAM", 2020, KEYS(kCustKeys)},
     {20, "STST", "STSTISAM", 944, CODE_ONLY},
     {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
@@ -328,8 +362,8 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {27, "EVNT", "EVNTISAM", 288, KEYS(kEvntKeys)},
     {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
     {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
-    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},
-    {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
+    {30, "SORT", "SORTISAM", 1028, KEYS(kSortKeys)},
+    {31, "LINK", "LINKISAM", 1412, KEYS(kLinkKeys)},
     {32, "THRD", "THRDISAM", 524, CODE_ONLY},
     {33, "DUPL", nullptr, 0, nullptr, 0},
     {34, "SONI", nullptr, 0, nullptr, 0},

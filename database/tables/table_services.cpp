@@ -80,3 +80,14 @@ int table_voice_get_rate() {
 long table_find_media_record(long message_record, const char* name) {
     return g_services.find_media_record ? g_services.find_media_record(message_record, name) : 0;
 }
+
+int table_find_owner_group(const char* name) {
+    return g_services.find_owner_group ? g_services.find_owner_group(name) : 0;
+}
+
+int table_create_list_type(int kind, const char* name, const char* owner, int length,
+                           const char* description, int class_index) {
+    return g_services.create_list_type
+               ? g_services.create_list_type(kind, name, owner, length, description, class_index)
+               : 0;
+}

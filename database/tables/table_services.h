@@ -36,6 +36,13 @@ struct table_services {
     // BannerFindMediaRecord: the record number of the media-text voice record
     // of a message record and name, left current (default 0, none).
     long (*find_media_record)(long message_record, const char* name);
+    // ListFindOwnerGroup: above 0 when the owner group (organisation) of
+    // that name exists (default 0, none).
+    int (*find_owner_group)(const char* name);
+    // CreateListType: adds a list of the kind; the add's result (default 0,
+    // nothing added).
+    int (*create_list_type)(int kind, const char* name, const char* owner, int length,
+                            const char* description, int class_index);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -59,3 +66,6 @@ int table_voice_get_gender();
 const char* table_voice_get_language();
 int table_voice_get_rate();
 long table_find_media_record(long message_record, const char* name);
+int table_find_owner_group(const char* name);
+int table_create_list_type(int kind, const char* name, const char* owner, int length,
+                           const char* description, int class_index);

@@ -21,9 +21,12 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
+#include "database/tables/link.h"
+#include "database/tables/sort.h"
 #include "database/tables/syspa.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
@@ -419,6 +422,27 @@ TEST_F(Server, InputEventAndVoiceTablesAreAnswered) {
     db_voice_close();
     db_event_close();
     db_input_close();
+}
+
+// The sort, customer and link tables are answered with a result and a
+// currency, and the link stays up.
+TEST_F(Server, SortCustomerAndLinkTablesAreAnswered) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "50"}));
+    talvik_compression = 2;
+    connect(server.port());
+    open_tables();
+    ASSERT_EQ(db_sort_init(), 0);
+    ASSERT_EQ(db_cust_init(), 0);
+    ASSERT_EQ(db_link_init(), 0);
+    EXPECT_GE(db_sort_start(), 0);
+    EXPECT_GE(db_cust_add_voice_mail("DOE", "JANE", "5550001", "1001"), 0);
+    EXPECT_GE(db_link_find(), 0);
+    EXPECT_EQ(tio_link_failed(), 0);
+    db_link_close();
+    db_cust_close();
+    db_sort_close();
 }
 
 // A raw TCP client for the misbehaving ones.
