@@ -11,6 +11,7 @@
 #include "database/link/tio.h"
 #include "database/tables/archive.h"
 #include "database/tables/bann.h"
+#include "database/tables/command_list.h"
 #include "database/tables/cust.h"
 #include "database/tables/date.h"
 #include "database/tables/event.h"
@@ -21,6 +22,8 @@
 #include "database/tables/kind_predicates.h"
 #include "database/tables/link.h"
 #include "database/tables/list.h"
+#include "database/tables/session_tables.h"
+#include "database/tables/signs.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/sort.h"
 #include "database/tables/staff.h"
@@ -72,10 +75,15 @@ const TableOps k_tables[] = {
     {"hardware", db_hard_init, db_hard_close},
     {"dates", db_date_init, db_date_close},
     {"work queue", db_wtc_init, db_wtc_close},
+    {"signs", db_signs_init, db_signs_close},
+    {"management", db_manag_init, db_manag_close},
+    {"personal variables", db_pvar_init, db_pvar_close},
+    {"sessions", db_session_init, db_session_close},
+    {"command lists", db_start_init, db_start_close},
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
 // Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0, 12, 14, 15, 17, 13, 16, 10, 20, 19, 21, 22, 18, 4, 5, 11, 2, 3, 1, 8, 9, 7, 6};
+constexpr int k_open_order[k_table_count] = {0, 12, 14, 15, 17, 13, 16, 10, 20, 19, 21, 22, 18, 4, 5, 11, 2, 3, 1, 8, 9, 7, 6, 23, 24, 25, 26, 27};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;

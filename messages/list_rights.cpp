@@ -203,5 +203,6 @@ void messages_register_table_services() {
     s.distribution_resolve_class_list = DistributionResolveClassList;
     s.find_owner_group = ListFindOwnerGroup;
     s.create_list_type = CreateListType;
+    s.distribution_delete_owned_records = DistributionDeleteOwnedRecords;
     db_register_table_services(&s);
 }

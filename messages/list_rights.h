@@ -41,6 +41,7 @@ int ListUserMayUseByOwner(int kind_or_selector, const char* name, const char* ow
 // goes back to the buffer. With neither, selector 17 finds no restricting list.
 void ListSetSortRecord(const void* record);
 
-// Registers ListUserMayUse and DistributionResolveClassList in the table
-// services, keeping the entries other modules registered.
+// Registers ListUserMayUse, DistributionResolveClassList, ListFindOwnerGroup,
+// CreateListType and DistributionDeleteOwnedRecords in the table services,
+// keeping the entries other modules registered.
 void messages_register_table_services();

@@ -120,6 +120,10 @@ int wait_for_link_event(int index, int64_t ms) {
             // A failed connect or a closed peer gives no more news: the
             // event cannot come, so the wait ends as a time-out would.
             if (!notify_from_descriptor(s, index)) return 0;
+            // The notification set the event this wait is for: done, without
+            // another poll to see it (events 1 and 2 are reset by each wait
+            // before it starts, so leaving it set misleads nobody).
+            if ((index == 1 || index == 2) && platform::event_is_set(event)) return 1;
             // A notification that did not set the wanted event (a read while
             // the state is 0) would make the descriptor ready again at once.
             if (index != 3 && !platform::event_is_set(event)) watch = false;

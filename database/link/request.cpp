@@ -2,9 +2,11 @@
 #include "database/link/request.h"
 
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,32 @@ thread_local long tio_received_replay = 0;
 namespace {
 
 thread_local _talvik_head* head_chain = nullptr;
+
+// The client's link is the process's and has one owner: the thread that
+// connected it (the banner thread). 0: no client link.
+std::atomic<pid_t> link_owner{0};
+std::atomic<bool> foreign_call_logged{false};
+
+pid_t this_thread() {
+    return pid_t(syscall(SYS_gettid));
+}
+
+// A table call from a thread other than the owner of the process's link: it
+// may neither use the owner's connection (their requests and replies would
+// interleave) nor fall back to the local engine (which would answer "not
+// found" for what the server holds). Refused as a link failure of the
+// calling thread, logged once.
+bool foreign_call(int database, int command) {
+    const pid_t owner = link_owner.load();
+    if (owner == 0 || owner == this_thread() || talvik_link_mode != 0) return false;
+    if (!foreign_call_logged.exchange(true))
+        log_printf(3, 1, "",
+                   "Table request (database %d command %d) from a thread other than the "
+                   "server link's refused.",
+                   database, command);
+    tio_set_link_failed();
+    return true;
+}
 
 int head_mode() {
     return talvik_current_head ? talvik_current_head->transfer_mode : talvik_compression;
@@ -70,15 +98,6 @@ struct Scratch {
 
 }  // namespace
 
-int tio_send_message(const char* data, int length) {
-    int sent = 0;
-    while (sent < length) {
-        const int n = std::min(length - sent, kTioPacketDataMax);
-        if (tio_send_packet(data + sent, n, sent + n >= length ? 1 : 0) < 0) return -1;
-        sent += n;
-    }
-    return 0;
-}
 
 int tio_send_text_message(const TioTextRecords& records, long result, long currency) {
     if (talvik_link_mode == 0 && talvik_current_head) {
@@ -122,8 +141,31 @@ int tio_send_data_size(int, int, int* currency, long result, const void* record,
     return trace_return("tio_send_data_size", rc);
 }
 
+int tio_link_remote() {
+    if (talvik_link_mode != 0) return 1;
+    const pid_t owner = link_owner.load();
+    return owner != 0 && owner != this_thread() ? 1 : 0;
+}
+
+void tio_link_owner_set(bool connected) {
+    if (connected) {
+        // A thread that ends without disconnecting leaves no owner behind.
+        struct ReleaseAtExit {
+            ~ReleaseAtExit() { tio_link_owner_set(false); }
+        };
+        thread_local ReleaseAtExit release;
+        (void)&release;
+        link_owner = this_thread();
+        foreign_call_logged = false;
+        return;
+    }
+    pid_t me = this_thread();
+    link_owner.compare_exchange_strong(me, 0);
+}
+
 int tio_issue(int key, int database, int command, void* record, long record_number, int size) {
     trace_start("tio_issue", "%d %d %d", key, database, command);
+    if (foreign_call(database, command)) return -1;
     if (database < 0 || database > 34 || command < 0 || command > 20) {
         log_printf(3, 2, "", "Invalid database or command call for %d %d", database, command);
         talvik_client_disconnect();
@@ -158,6 +200,11 @@ int tio_issue(int key, int database, int command, void* record, long record_numb
 
 int tio_recv_data(int* currency, void* buffer, int size) {
     trace_start("tio_recv_data", "%d", size);
+    if (talvik_link_mode == 0 && !talvik_current_head && tio_link_remote()) {
+        // The refused request's reply: there is none.
+        tio_set_link_failed();
+        return trace_return("tio_recv_data", -1);
+    }
     const TioReader& reader = tio_reader();
     const bool buffered = reader.position >= 0 && reader.position < reader.count;
     if (!tio_link_failed_flag && talvik_current_head && talvik_current_head->socket >= 0 &&
@@ -174,7 +221,9 @@ int tio_recv_data(int* currency, void* buffer, int size) {
     }
     long result = -1;
     const int mode = head_mode();
-    std::vector<char> message(kTioTextMessageSize + 1);
+    // The reply's bytes; kept for the thread's next reply (no 12 KB cleared
+    // for every request).
+    thread_local std::vector<char> message(kTioTextMessageSize + 1);
     if (mode == 2) {
         const int total = recv_message(message.data(), kTioTextMessageSize);
         if (total < 0) return trace_return("tio_recv_data", -1);

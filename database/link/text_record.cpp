@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -195,19 +196,26 @@ void append_key(std::string& out, size_t limit, const Key& k, const unsigned cha
     char buffer[kKeyBufferSize];
     const unsigned char* field = record + k.offset;
     int n = 0;
+    // The key and a decimal number ("%s%d" without printf's cost: a message
+    // holds some sixty of these).
+    auto key_and_number = [&](long v) {
+        const size_t name_len = std::strlen(k.name);
+        std::memcpy(buffer, k.name, name_len);
+        const auto r = std::to_chars(buffer + name_len, buffer + sizeof buffer, v);
+        return int(r.ptr - buffer);
+    };
     switch (k.kind) {
         case Kind::i32: {
             int32_t v;
             std::memcpy(&v, field, 4);
-            n = std::snprintf(buffer, sizeof buffer, "%s%d", k.name, int(v));
+            n = key_and_number(v);
             break;
         }
         case Kind::u8:
-            n = std::snprintf(buffer, sizeof buffer, "%s%u", k.name, unsigned(field[0]));
+            n = key_and_number(field[0]);
             break;
         case Kind::s8:
-            n = std::snprintf(buffer, sizeof buffer, "%s%d", k.name,
-                              int(static_cast<signed char>(field[0])));
+            n = key_and_number(static_cast<signed char>(field[0]));
             break;
         case Kind::text: {
             const char* text = reinterpret_cast<const char*>(field);

@@ -91,3 +91,28 @@ int table_create_list_type(int kind, const char* name, const char* owner, int le
                ? g_services.create_list_type(kind, name, owner, length, description, class_index)
                : 0;
 }
+
+int table_banner_delete_user_messages(const char* pin) {
+    return g_services.banner_delete_user_messages ? g_services.banner_delete_user_messages(pin) : 0;
+}
+
+int table_distribution_delete_owned_records(const char* pin) {
+    return g_services.distribution_delete_owned_records
+               ? g_services.distribution_delete_owned_records(pin)
+               : 0;
+}
+
+int table_banner_respond_to_message(int mode, int code, long stream, long field, long pid,
+                                    const char* responder, long value) {
+    return g_services.banner_respond_to_message
+               ? g_services.banner_respond_to_message(mode, code, stream, field, pid, responder,
+                                                      value)
+               : 0;
+}
+
+int table_distribution_user_status_list(const char* pin, char* output, int flag) {
+    if (output) output[0] = 0;
+    return g_services.distribution_user_status_list
+               ? g_services.distribution_user_status_list(pin, output, flag)
+               : 0;
+}

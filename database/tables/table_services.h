@@ -43,6 +43,19 @@ struct table_services {
     // nothing added).
     int (*create_list_type)(int kind, const char* name, const char* owner, int length,
                             const char* description, int class_index);
+    // BannerDeleteUserMessages: deletes every message the PIN owns (default:
+    // nothing, 0).
+    int (*banner_delete_user_messages)(const char* pin);
+    // DistributionDeleteOwnedRecords: deletes every distribution record the
+    // PIN owns; how many (default: nothing, 0).
+    int (*distribution_delete_owned_records)(const char* pin);
+    // BannerRespondToMessage: records a response to the current message
+    // record; mode 3 cancels it (default: nothing, 0).
+    int (*banner_respond_to_message)(int mode, int code, long stream, long field, long pid,
+                                     const char* responder, long value);
+    // DistributionUserStatusList: the work-status list of the PIN into
+    // output (31); non-zero when a name was written (default 0, none).
+    int (*distribution_user_status_list)(const char* pin, char* output, int flag);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -69,3 +82,8 @@ long table_find_media_record(long message_record, const char* name);
 int table_find_owner_group(const char* name);
 int table_create_list_type(int kind, const char* name, const char* owner, int length,
                            const char* description, int class_index);
+int table_banner_delete_user_messages(const char* pin);
+int table_distribution_delete_owned_records(const char* pin);
+int table_banner_respond_to_message(int mode, int code, long stream, long field, long pid,
+                                    const char* responder, long value);
+int table_distribution_user_status_list(const char* pin, char* output, int flag);

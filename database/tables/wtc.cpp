@@ -490,7 +490,7 @@ int db_wtc_find_vectored() {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "db_wtc_find_vectored", "%s", "");
     int r;
-    if (talvik_link_mode != 0)
+    if (tio_link_remote() != 0)
         r = wtc::request(KCMD_FINDV, true, 0, true, true);
     else
         r = wtc::find();  // no link: the local table answers as a plain find

@@ -8,10 +8,13 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/link/link_state.h"
 #include "database/link/tio.h"
+#include "database/tables/command_list.h"
 #include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/input.h"
 #include "database/tables/link.h"
+#include "database/tables/session_tables.h"
+#include "database/tables/signs.h"
 #include "database/tables/sort.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
@@ -94,7 +97,8 @@ TEST(BannerInitLocal, TableThatCannotBeOpenedEndsWithExitCodeOne) {
 // the open list (the customers tenth, after the hardware; the voice messages
 // fourteenth, after the fifo; the staff seventeenth, after the group
 // schedules, and the links next; the sort table twentieth, after the graphs;
-// the inputs and then the events last); without the key the engine cannot start, with it the table opens
+// the inputs and then the events; the signs, management, personal variables,
+// sessions and command lists last); without the key the engine cannot start, with it the table opens
 // and banner_close_databases closes it. The other tables are passed by: the
 // archives need an archive number.
 struct OwnKeyTable {
@@ -120,6 +124,16 @@ const OwnKeyTable kOwnKeyTables[] = {
      [] { return db_input_record() != nullptr; }},
     {"EVNTISAM /home/tollgar/database/evntisam\n", 22, db_event_init,
      [] { return db_event_record() != nullptr; }},
+    {"SIGNISAM /home/tollgar/database/signisam\n", 23, db_signs_init,
+     [] { return db_signs_record() != nullptr; }},
+    {"TGNCISAM /home/tollgar/database/tgncisam\n", 24, db_manag_init,
+     [] { return db_manag_record() != nullptr; }},
+    {"PVARISAM /home/tollgar/database/pvarisam\n", 25, db_pvar_init,
+     [] { return db_pvar_record() != nullptr; }},
+    {"SESSISAM /home/tollgar/database/sessisam\n", 26, db_session_init,
+     [] { return db_session_record() != nullptr; }},
+    {"STSTISAM /home/tollgar/database/ststisam\n", 27, db_start_init,
+     [] { return db_start_record() != nullptr; }},
 };
 
 TEST(BannerInitLocal, TablesOpenFromTheirConfigurationKeys) {
