@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "database/link/tio.h"
+#include "database/link/request.h"
 #include "database/link/text_record.h"
+#include "foundation/strings.h"
 #include "database/tables/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
@@ -107,6 +110,7 @@ class TransmitterPaging : public devicetest::DeviceTest {
         DeviceTest::SetUp();
         hardware_status_reset_options();
         transmitter_paging_reset();
+        link_register_port_services();  // reads of terminal-server sockets
         BannerReadIntervals();
         _wtc* w = db_wtc_record();
         std::memset(w->dwc_return_node, ' ', sizeof w->dwc_return_node - 1);
@@ -118,12 +122,23 @@ class TransmitterPaging : public devicetest::DeviceTest {
         EXPECT_GE(BannerOpenPort(d, 1), 0);
         return d;
     }
-    // Moves the clock on while the device waits for an answer that is not coming.
-    // Declared after the fake it watches, so that it stops first.
+    // Moves the clock on while the device waits for an answer that is not
+    // coming, or sleeps with an answer already waiting (unread for a while:
+    // nobody is reading it now). Declared after the fake it watches, so that
+    // it stops first.
     static std::unique_ptr<testsupport::ClockPusher> push_clock(_hardware* d,
                                                                 std::function<bool()> fake_idle) {
-        return std::make_unique<testsupport::ClockPusher>([d, fake_idle] {
-            return fake_idle() && bytes_waiting(__atomic_load_n(&d->port_handle, __ATOMIC_RELAXED)) == 0;
+        auto unread_for = std::make_shared<int>(0);
+        return std::make_unique<testsupport::ClockPusher>([d, fake_idle, unread_for] {
+            if (!fake_idle()) {
+                *unread_for = 0;
+                return false;
+            }
+            if (bytes_waiting(__atomic_load_n(&d->port_handle, __ATOMIC_RELAXED)) == 0) {
+                *unread_for = 0;
+                return true;
+            }
+            return ++*unread_for > 50;
         });
     }
     int send(_hardware* d, const std::string& text, long kind = kNumericPager, int limit = 0,
@@ -319,21 +334,28 @@ void queue_page(const char* text) {
     std::strcpy(wtc_pending_node, "ROOM101");
     wtc_pending_record = 40;
     wtc_pending_expect_return = 0;
-    ASSERT_EQ(command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB, 0, 0), 0);
+    ASSERT_EQ(command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB, 77, 0),
+              0);
 }
 
-TEST_F(TransmitterPaging, ASecondQueuedPageGoesWhileLoggedOn) {
+// The busy find that takes over the next page is the server's to answer;
+// without a server nothing is found, and the page just sent must not be
+// taken for the next one (it is still in the record buffer).
+TEST_F(TransmitterPaging, AFindThatFindsNothingNeverSendsThePageAgain) {
+    ASSERT_EQ(talvik_get_head(), 0);
+    wtc_format_pid(talvik_current_head->pid_text, int(sizeof talvik_current_head->pid_text), 77);
+    string_copy_max(talvik_current_head->wpid_text, "0",
+                    int(sizeof talvik_current_head->wpid_text));
     _hardware* d = serial("MOTOR TRNM");
-    queue_page("SECOND");
+    queue_page("FIRST");  // the record buffer now holds a "VP" for this node
     testsupport::FakeTapTerminal terminal(pty);
-        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
     EXPECT_EQ(send(d, "FIRST"), 0);
-    EXPECT_EQ(terminal.logons(), 1);
     EXPECT_EQ(terminal.logoffs(), 1);
-    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"FIRST", "SECOND"}));
-    EXPECT_TRUE(logged("PAGE OK           PIN=PIN1 FROMPIN=FROM1 ID=1234 (FIRST)"));
-    EXPECT_TRUE(logged("PAGE OK           PIN=PIN2 FROMPIN= ID=5678 (SECOND)"));
+    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"FIRST"}));
+    clock.reset();
+    talvik_free_head_and_close();
 }
 
 TEST_F(TransmitterPaging, AClosedTransmitterFailsAtOnceAndIsReopened) {
