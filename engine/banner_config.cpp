@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "engine/device_drivers.h"
 #include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -80,7 +81,7 @@ void banner_load_config() {
     c.prolite_run_group_mode[0] = '\0';
     if (get_text("PROLITE_RUN_GROUP_MODE", c.prolite_run_group_mode)) {
         c.prolite_run_group = std::atoi(c.prolite_run_group_mode);
-        ProliteSetRunGroupMode(c.prolite_run_group);
+        device_drivers().prolite_set_run_group_mode(c.prolite_run_group);
     }
 
     c.dial_token = get_int("DIAL_TOKEN", 1);

@@ -11,6 +11,8 @@
 #include "database/link/tio.h"
 #include "database/tables/archive.h"
 #include "database/tables/bann.h"
+#include "database/tables/command_list.h"
+#include "database/tables/cust.h"
 #include "database/tables/date.h"
 #include "database/tables/event.h"
 #include "database/tables/gsch.h"
@@ -18,8 +20,12 @@
 #include "database/tables/hardware_record.h"
 #include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
+#include "database/tables/link.h"
 #include "database/tables/list.h"
+#include "database/tables/session_tables.h"
+#include "database/tables/signs.h"
 #include "database/tables/small_tables.h"
+#include "database/tables/sort.h"
 #include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
@@ -49,10 +55,12 @@ const TableOps k_tables[] = {
     {"system parameters", db_syspa_init, db_syspa_close},
     {"graphs", db_graph_init, db_graph_close},
     {"staff", db_staff_init, db_staff_close},
+    {"links", db_link_init, db_link_close},
     {"voice messages", db_voice_init, db_voice_close},
     {"distribution", db_dist_init, db_dist_close},
     {"events", db_event_init, db_event_close},
     {"inputs", db_input_init, db_input_close},
+    {"sort", db_sort_init, db_sort_close},
     {"connections", db_conn_init, db_conn_close},
     {"lists", db_list_init, db_list_close},
     {"group schedules", db_gsch_init, db_gsch_close},
@@ -63,14 +71,19 @@ const TableOps k_tables[] = {
     {"stream archive", db_forw_archive_init, db_forw_archive_close},
     {"archive numbers", db_archive_init, db_archive_close},
     {"fifo", db_fifo_init, db_fifo_close},
+    {"customers", db_cust_init, db_cust_close},
     {"hardware", db_hard_init, db_hard_close},
     {"dates", db_date_init, db_date_close},
     {"work queue", db_wtc_init, db_wtc_close},
+    {"signs", db_signs_init, db_signs_close},
+    {"management", db_manag_init, db_manag_close},
+    {"personal variables", db_pvar_init, db_pvar_close},
+    {"sessions", db_session_init, db_session_close},
+    {"command lists", db_start_init, db_start_close},
 };
 constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
 // Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0,  10, 12, 13, 15, 11, 14, 8, 17, 18,
-                                             19, 16, 3,  4,  9,  2,  1,  7, 6,  5};
+constexpr int k_open_order[k_table_count] = {0, 12, 14, 15, 17, 13, 16, 10, 20, 19, 21, 22, 18, 4, 5, 11, 2, 3, 1, 8, 9, 7, 6, 23, 24, 25, 26, 27};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;

@@ -18,6 +18,8 @@ int no_reply(_hardware*, const char*, int, int) {
     return -1;
 }
 void no_device_work(_hardware*) {}
+void send_nothing_void(_hardware*, const char*, int, int) {}
+void no_run_group(int) {}
 int nothing_written(_hardware*) {
     return 0;
 }
@@ -56,6 +58,10 @@ DeviceDrivers defaults() {
     d.send_to_hx = send_nothing_mode;
     d.send_to_prolite = send_nothing_mode;
     d.send_to_ipspeaker = send_nothing;
+    d.send_to_cree = send_nothing_void;
+    d.send_to_daktronics = send_nothing_void;
+    d.send_to_sunrise = send_nothing_void;
+    d.prolite_set_run_group_mode = no_run_group;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
     d.set_board_time = set_board_time;
@@ -102,6 +108,10 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.send_to_hx, d.send_to_hx);
     take(g_drivers.send_to_prolite, d.send_to_prolite);
     take(g_drivers.send_to_ipspeaker, d.send_to_ipspeaker);
+    take(g_drivers.send_to_cree, d.send_to_cree);
+    take(g_drivers.send_to_daktronics, d.send_to_daktronics);
+    take(g_drivers.send_to_sunrise, d.send_to_sunrise);
+    take(g_drivers.prolite_set_run_group_mode, d.prolite_set_run_group_mode);
     take(g_drivers.send_data_to_hx, d.send_data_to_hx);
     take(g_drivers.send_data_to_prolite, d.send_data_to_prolite);
     take(g_drivers.set_board_time, d.set_board_time);

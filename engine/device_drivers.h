@@ -25,6 +25,12 @@ struct DeviceDrivers {
     int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
     int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
     int (*send_to_ipspeaker)(_hardware* device, const char* text, int slot, int flags);
+    // RCD (kinds 29-31), Daktronics (33) and EXL-3000 (32) signs: no answer.
+    void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
+    // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
+    void (*prolite_set_run_group_mode)(int mode);
     // One frame and its reply: 0 when the sign accepted it (default -1).
     int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
     int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);

@@ -241,9 +241,18 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
         drivers.send_to_banc(device);
     } else if (TypeIsRssOutput(record_kind)) {
         log_printf(3, 1, "", "New RSS message '%s'", kind_code);
-    } else if (TypeIsAlgoSignSpeaker(record_kind) || TypeIsExl3000(record_kind)) {
-        // The EXL-3000 driver is not part of this client.
+    } else if (TypeIsRcdSign(record_kind)) {
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_cree(device, message, w.dwc_operation, flags);
+    } else if (TypeIsDaktronics(record_kind)) {
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_daktronics(device, message, w.dwc_operation, flags);
+    } else if (TypeIsAlgoSignSpeaker(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
+    } else if (TypeIsExl3000(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        banner_trim_sequence(device, sequence);
+        drivers.send_to_sunrise(device, message, w.dwc_operation, flags);
     } else if (TypeIsANDIPSpeakerSign(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
         drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
@@ -324,7 +333,17 @@ void banner_display_command() {
     char kind_code[17] = {};
     std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
     kind_code[16] = '\0';
-    const int record_kind = int(HardwareKindIndex(kind_code));
+    int record_kind = int(HardwareKindIndex(kind_code));
+    if (record_kind == 0 && kind_code[0] != ' ') {
+        // The text record drops the leading blanks of this field, so the
+        // codes that begin with one (" HX", " DAK GAL") arrive without it.
+        char restored[17] = " ";
+        std::memcpy(restored + 1, kind_code, 15);
+        if (const int k = int(HardwareKindIndex(restored)); k != 0) {
+            record_kind = k;
+            std::memcpy(kind_code, restored, 16);
+        }
+    }
     kind_code[10] = '\0';
 
     if (TypeIsTickerDisplay(kind) && TypeIsTickerDisplay(record_kind)) {

@@ -9,10 +9,12 @@
 
 #include "database/link/packet.h"
 #include "database/link/request.h"
+#include "database/link/tio.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
+#include "engine/delivery_memory.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"
@@ -31,6 +33,7 @@ namespace {
 
 constexpr int kStatusNothing = 0;
 constexpr int kStatusOtherProcess = 2;
+constexpr int kStatusRepeat = 3;  // a record acted on before: the next at once
 
 // Ends the video player the camera viewers ran in: every process of this
 // user with the player's name, asked to close.
@@ -157,6 +160,12 @@ int check_banner_node_commands() {
                            node, pid, wpid, command, source, destin);
             }
             status = kStatusOtherProcess;
+        } else if (talvik_link_mode != 0 && delivery_repeat(db_wtc_getcur(), *w)) {
+            // The server handed out again a record this node has acted on
+            // (its confirmation was lost with the connection): skipped.
+            log_printf(3, 1, "", "Work-queue record %d was already carried out; skipped.",
+                       db_wtc_getcur());
+            status = kStatusRepeat;
         } else {
             const NodeDispatch d = banner_dispatch_node_command(find_mode);
             if (d.kind == NodeDispatch::end_with) return d.value;

@@ -44,10 +44,6 @@ TG_DRIVER_STUB(LGSetDebug)
 TG_DRIVER_STUB(BrowserSignCreateNewMessageFlash)
 #undef TG_DRIVER_STUB
 
-void ProliteSetRunGroupMode(int mode) {
-    pending_h7().driver_calls.push_back("ProliteSetRunGroupMode " + std::to_string(mode));
-}
-
 void LCDApplySettings(void*, const char*, const char*) {}
 
 void BrowserSignCreateRedirectPage(const char*) {

@@ -27,7 +27,6 @@ void SunBrightSetDebug();
 void SharpSetDebug();
 void SonySetDebug();
 void LGSetDebug();
-void ProliteSetRunGroupMode(int mode);
 void LCDApplySettings(void* device, const char* model, const char* text);
 void BrowserSignCreateNewMessageFlash();
 void BrowserSignCreateRedirectPage(const char* address);

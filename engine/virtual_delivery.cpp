@@ -18,6 +18,7 @@
 #include "database/tables/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
+#include "engine/device_drivers.h"
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
 #include "engine/device_list.h"
@@ -319,8 +320,17 @@ void banner_show_lost_connection() {
                 send_to_phoenix_device(d, run, -1, kDeliverPhoenixSlots);
             }
         }
-        // RCD, HX and Prolite signs have drivers of their own, not part of
-        // this client; their families' texts are never set.
+        // The RCD, HX and Prolite families: their own drivers, through the
+        // driver table (nothing sets these texts today).
+        const DeviceDrivers& drivers = device_drivers();
+        if (TypeIsRcdSign(kind)) {
+            if (const char* t = text_of(kLostRcd)) drivers.send_to_cree(d, t, 0, 1);
+        } else if (TypeIsHX(kind)) {
+            // An HX sign speaks its own protocol: its driver, not the Prolite one.
+            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_hx(d, t, 0, 1, 2);
+        } else if (TypeIsProlite(kind)) {
+            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_prolite(d, t, 0, 1, 2);
+        }
     }
     if (failed) tio_set_link_failed();
 }

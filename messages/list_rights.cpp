@@ -5,12 +5,14 @@
 // table's key, current record and buffer are saved around its look-up; the
 // staff record is put back by the membership test; the message and staff
 // tables are only read through other tables' look-ups.
+#include "messages/dialing_rules.h"
 #include "messages/list_rights.h"
 
 #include <cstring>
 
 #include "database/tables/field_util.h"
 #include "database/tables/list.h"
+#include "database/tables/sort.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_vocabulary.h"
 #include "database/tables/table_services.h"
@@ -116,10 +118,13 @@ bool record_class_and_list(int selector, char (&klass)[4], char (&list)[31]) {
         string_copy_max(list, s->dsf_class_list, sizeof list);
         return true;
     }
-    if (!g_sort_record) return false;
-    string_copy_max(klass, reinterpret_cast<const char*>(g_sort_record + kSortClassOffset),
+    // The sort table's own buffer, unless a record was registered.
+    const unsigned char* sort =
+        g_sort_record ? g_sort_record : reinterpret_cast<const unsigned char*>(db_sort_record());
+    if (!sort) return false;
+    string_copy_max(klass, reinterpret_cast<const char*>(sort + kSortClassOffset),
                     sizeof klass);
-    string_copy_max(list, reinterpret_cast<const char*>(g_sort_record + kSortListOffset),
+    string_copy_max(list, reinterpret_cast<const char*>(sort + kSortListOffset),
                     sizeof list);
     return true;
 }
@@ -197,5 +202,9 @@ void messages_register_table_services() {
     table_services s = db_table_services();
     s.list_user_may_use = ListUserMayUse;
     s.distribution_resolve_class_list = DistributionResolveClassList;
+    s.find_owner_group = ListFindOwnerGroup;
+    s.create_list_type = CreateListType;
+    s.distribution_delete_owned_records = DistributionDeleteOwnedRecords;
+    s.check_dialing_rule = ListCheckDialingRule;
     db_register_table_services(&s);
 }

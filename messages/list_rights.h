@@ -36,11 +36,12 @@ int ListUserMayUse(int kind_or_selector, const char* name, const char* owner);
 // list; the class lists of user and sort records are taken as they stand.
 int ListUserMayUseByOwner(int kind_or_selector, const char* name, const char* owner);
 
-// The sort table's current record (1028 bytes: class code at 284, distribution
-// list at 526), which selector 17 tests; the sort table module registers its
-// buffer. While none is registered selector 17 finds no restricting list.
+// A sort record (1028 bytes: class code at 284, distribution list at 526) for
+// selector 17 to test instead of the sort table's own record buffer; null
+// goes back to the buffer. With neither, selector 17 finds no restricting list.
 void ListSetSortRecord(const void* record);
 
-// Registers ListUserMayUse and DistributionResolveClassList in the table
-// services, keeping the entries other modules registered.
+// Registers ListUserMayUse, DistributionResolveClassList, ListFindOwnerGroup,
+// CreateListType and DistributionDeleteOwnedRecords in the table services,
+// keeping the entries other modules registered.
 void messages_register_table_services();

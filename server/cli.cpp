@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "usage: tgserver COMMAND [OPTIONS]\n"
     "commands:\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
+    "        [--max-clients N] [--identify-timeout S]\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
@@ -50,11 +51,17 @@ const Help kHelp[] = {
     {"serve",
      "usage: tgserver serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] "
      "[--hold-ms MS]\n"
+     "                      [--max-clients N] [--identify-timeout S]\n"
      "Runs the server on the database FILE (created when missing).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
      "  --idle-timeout S  drop a client silent for S seconds (60)\n"
-     "  --hold-ms MS      hold an empty poll MS milliseconds before answering BK (1000)\n"},
+     "  --hold-ms MS      hold an empty poll MS milliseconds before answering BK (1000)\n"
+     "  --max-clients N   refuse connections beyond N clients (20000)\n"
+     "  --identify-timeout S\n"
+     "                    close a connection that has not identified itself within S\n"
+     "                    seconds (10)\n"
+     "Only nodes added with 'tgserver node add' are served.\n"},
     {"node", "usage: tgserver node add --db FILE NAME\n"
              "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
     {"alert",
@@ -112,6 +119,16 @@ int cmd_serve(const Args& a) {
     if (auto it = a.options.find("hold-ms"); it != a.options.end()) {
         if (!to_int(it->second, 1, 60000, &v)) return fail("serve: bad hold time " + it->second);
         s.hold_ms = int(v);
+    }
+    if (auto it = a.options.find("max-clients"); it != a.options.end()) {
+        if (!to_int(it->second, 1, 1000000, &v))
+            return fail("serve: bad client limit " + it->second);
+        s.max_clients = int(v);
+    }
+    if (auto it = a.options.find("identify-timeout"); it != a.options.end()) {
+        if (!to_int(it->second, 1, 3600, &v))
+            return fail("serve: bad identify time-out " + it->second);
+        s.identify_timeout_s = int(v);
     }
     // SIGTERM and SIGINT stop the server cleanly.
     sigset_t set;
@@ -263,6 +280,7 @@ int cmd_display(const Args& a) {
 }
 
 int cmd_queue(const Args& a) {
+    if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
@@ -286,6 +304,7 @@ int cmd_queue(const Args& a) {
 }
 
 int cmd_nodes(const Args& a) {
+    if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
@@ -301,6 +320,37 @@ int cmd_nodes(const Args& a) {
     return 0;
 }
 
+// The commands: their options and what runs them. A new command is a row:
+// either its options and a function of the parsed arguments, or a function
+// that reads the whole command line itself (whole).
+struct Command {
+    const char* name;
+    std::vector<std::string> options;
+    int (*run)(const Args&);
+    int (*whole)(int argc, char** argv);
+};
+
+const Command kCommands[] = {
+    {"serve",
+     {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout"},
+     cmd_serve, nullptr},
+    {"node", {"db"}, cmd_node, nullptr},
+    {"device", {}, nullptr, tgserver_device_command},
+    {"send", {}, nullptr, tgserver_device_command},
+    {"list", {}, nullptr, tgserver_list_command},
+    {"alert", {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"}, cmd_alert, nullptr},
+    {"page", {"db", "node", "text", "pin"}, cmd_page, nullptr},
+    {"display", {"db", "sign"}, cmd_display, nullptr},
+    {"queue", {"db"}, cmd_queue, nullptr},
+    {"nodes", {"db"}, cmd_nodes, nullptr},
+};
+
+const Command* command_of(const std::string& name) {
+    for (const Command& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 int tgserver_main(int argc, char** argv) {
@@ -313,24 +363,12 @@ int tgserver_main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command == "device" || command == "send") return tgserver_device_command(argc, argv);
-    if (command == "list") return tgserver_list_command(argc, argv);
-    std::vector<std::string> known;
-    if (command == "serve")
-        known = {"db", "port", "listen", "idle-timeout", "hold-ms"};
-    else if (command == "node" || command == "queue" || command == "nodes")
-        known = {"db"};
-    else if (command == "alert")
-        known = {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"};
-    else if (command == "page")
-        known = {"db", "node", "text", "pin"};
-    else if (command == "display")
-        known = {"db", "sign"};
-    else
-        return fail("unknown command '" + command + "' (try --help)");
+    const Command* c = command_of(command);
+    if (!c) return fail("unknown command '" + command + "' (try --help)");
+    if (c->whole) return c->whole(argc, argv);
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, known, &a, &error)) {
+    if (!parse(argc, argv, 2, c->options, &a, &error)) {
         std::fputs(help_of(command), stderr);
         return fail(error);
     }
@@ -338,15 +376,5 @@ int tgserver_main(int argc, char** argv) {
         std::fputs(help_of(command), stdout);
         return 0;
     }
-    if (command == "serve") return cmd_serve(a);
-    if (command == "node") return cmd_node(a);
-    if (command == "alert") return cmd_alert(a);
-    if (command == "page") return cmd_page(a);
-    if (command == "display") return cmd_display(a);
-    if (command == "queue") {
-        if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
-        return cmd_queue(a);
-    }
-    if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
-    return cmd_nodes(a);
+    return c->run(a);
 }

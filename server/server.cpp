@@ -1,45 +1,61 @@
 // The server's listener, its sessions and the watch for new work-queue records.
 //
-// One thread per client session. The link's state (head, byte reader,
-// link-failed flag, request numbers) belongs to the thread, so each session
-// runs the library's own server halves on its connection, given as its
-// standard input and output (tio_stdin_fd, tio_stdout_fd).
+// One thread owns every socket: an epoll loop accepts clients, reads what
+// they send, and answers each whole request as soon as its last byte is in.
+// Ten thousand idle nodes cost ten thousand sockets and a few kilobytes each,
+// not ten thousand threads.
+//
+// The protocol itself is the library's: for each request the loop installs
+// the session's own link state (its connection head, request numbers and the
+// byte reader loaded with exactly the request's bytes) and runs the library's
+// server halves; what they write is captured (tio_output_capture) and sent
+// without blocking. Nothing else ever waits on a client.
 //
 // A poll for the node's next record that finds nothing is held for about a
-// second and then answered with a keep-alive "BK". A record queued while the
-// poll is held is answered at once: records queued by this process wake the
-// held polls directly, and a watcher thread checks SQLite's data_version every
-// few milliseconds to see records that the operator's command (another
-// process) committed to the file.
+// second and then answered with a keep-alive "BK". Held polls are timers: the
+// hold is the same for every poll, so their deadlines come in the order the
+// polls did and a queue serves as the timer list. A record queued while a
+// poll is held wakes only the sessions of its node: records a client relays
+// wake them directly, and a watcher thread checks SQLite's data_version every
+// few milliseconds and, when another process (the operator's command) has
+// committed, the loop asks the file which nodes got new records. The server's
+// own commits (delivered records removed, who is connected) wake nobody.
+// Whether a node may have records is kept in memory, so an idle node's poll
+// does not query the file at all.
 //
 // A delivered record stays on the queue, marked as in flight for the
 // session, until that session's next request shows that the client read the
 // reply; only then is it removed. A client that drops before that leaves the
-// record queued for its next connection.
+// record queued for its next connection, and the node skips a repeat of a
+// record it has already acted on.
 #include "server/server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sqlite3.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database/link/handshake.h"
@@ -61,70 +77,13 @@
 
 namespace {
 
-// What the sessions share.
-class Core {
-  public:
-    explicit Core(const ServerSettings& s) : settings(s) {}
-
-    const ServerSettings settings;
-    ServerStore store;
-    std::atomic<bool> stopping{false};
-
-    // ---- new-record wake-ups ----
-    uint64_t generation() {
-        std::lock_guard<std::mutex> lock(wake_mutex_);
-        return generation_;
-    }
-    void wake_all() {
-        {
-            std::lock_guard<std::mutex> lock(wake_mutex_);
-            ++generation_;
-        }
-        wake_cv_.notify_all();
-    }
-    // Waits until the generation moves past seen, the deadline (monotonic
-    // milliseconds of the clock seam), or a stop.
-    void wait_change(uint64_t seen, int64_t deadline_ms) {
-        std::unique_lock<std::mutex> lock(wake_mutex_);
-        wake_cv_.wait_for(lock, std::chrono::milliseconds(platform::clock_remaining_ms(deadline_ms)),
-                          [&] { return generation_ != seen || stopping.load(); });
-    }
-
-    // ---- delivery ----
-    // The node's next record not already in flight, marked in flight.
-    bool take_next(const std::string& node, const char* code, ServerQueued* out) {
-        std::lock_guard<std::mutex> lock(inflight_mutex_);
-        if (!store.next_for(node, code, inflight_, out)) return false;
-        inflight_.insert(out->recno);
-        return true;
-    }
-    // The client has read the record: it leaves the queue.
-    void delivered(long recno) {
-        std::lock_guard<std::mutex> lock(inflight_mutex_);
-        if (!store.remove(recno))
-            server_log("work queue: record %ld was already gone when its delivery completed",
-                       recno);
-        inflight_.erase(recno);
-    }
-    // The client went away without reading it: it stays queued.
-    void undelivered(long recno) {
-        {
-            std::lock_guard<std::mutex> lock(inflight_mutex_);
-            inflight_.erase(recno);
-        }
-        wake_all();
-    }
-
-    long next_session() { return ++session_counter_; }
-
-  private:
-    std::mutex wake_mutex_;
-    std::condition_variable wake_cv_;
-    uint64_t generation_ = 0;
-    std::mutex inflight_mutex_;
-    std::set<long> inflight_;
-    std::atomic<long> session_counter_{0};
-};
+// The most bytes a whole request may take before it is complete: three
+// messages of the longest text (a binary request with its record) and their
+// packet frames. More without a whole request is a broken client.
+constexpr size_t kMaxRequestBytes = 60000;
+static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
+// Answers a client may leave unread before it is dropped.
+constexpr size_t kMaxUnreadBytes = 1 << 20;
 
 bool code_is(const char* field, const char* code) {
     return field[0] == code[0] && field[1] == code[1];
@@ -182,43 +141,112 @@ int compressed_head(const std::string& m) {
     return int(at);
 }
 
+// Walks packet frames from `at`: the offset after the first packet (one
+// packet) or after the packet flagged last (a message); 0 while bytes are
+// still missing; -1 when a length field holds something other than digits;
+// -2 when the message's data grow past the longest message. The data bytes
+// are appended to data when it is given. The checksums are the library's to
+// check when it reads the packets.
+long frame_end(const std::string& in, size_t at, bool one_packet, std::string* data) {
+    size_t total = 0;
+    for (;;) {
+        if (in.size() < at + 5) return 0;
+        size_t length = 0;
+        for (size_t i = 1; i <= 4; ++i) {
+            const char c = in[at + i];
+            if (c < '0' || c > '9') return -1;
+            length = length * 10 + size_t(c - '0');
+        }
+        total += length;
+        if (total > size_t(kTioTextMessageSize)) return -2;
+        const size_t end = at + 5 + length + 6;
+        if (in.size() < end) return 0;
+        if (data) data->append(in, at + 5, length);
+        const bool last = (in[at] & 1) != 0;
+        at = end;
+        if (last || one_packet) return long(at);
+    }
+}
+
+class Core;
+
 class Session {
   public:
-    Session(Core& core, int fd, std::string peer)
-        : core_(core), fd_(fd), peer_(std::move(peer)), id_(core.next_session()) {
-        pid_ = 10000 + id_;
-        wpid_ = long(getpid());
-        wtc_format_pid(pid_text_, sizeof pid_text_, pid_);
-        wtc_format_pid(wpid_text_, sizeof wpid_text_, wpid_);
-    }
+    enum class Stage { identify, serving };
 
-    void run();
+    Session(Core& core, int fd, std::string peer, long id);
+
+    // Reads what the socket holds and serves every whole request; false when
+    // the session is over.
+    bool on_readable();
+    // Sends what is waiting; false when the connection failed.
+    bool flush();
+    // The held poll: a record for the node may have come.
+    bool on_wake();
+    // The held poll's time is up (its hold number still current).
+    bool on_hold_end(uint64_t hold);
+    // Ends the session: an unconfirmed record goes back to the queue.
+    void finish(const char* why);
+    // Sends the first packet of the handshake.
+    bool greet();
+
+    int fd() const { return fd_; }
+    long id() const { return id_; }
+    const std::string& node() const { return node_; }
+    const std::string& peer() const { return peer_; }
+    Stage stage() const { return stage_; }
+    bool held() const { return held_; }
+    bool wants_write() const { return out_at_ < out_.size(); }
+    int64_t last_heard() const { return last_heard_; }
+    int64_t last_sent() const { return last_sent_; }
+    int64_t accepted_at() const { return accepted_at_; }
+    bool registered = false;  // in the session rows and the node's list
+    bool writing = false;     // epoll watches for writability
 
   private:
     struct Reply {
         long result = 0;
         long currency = 0;
     };
+    // The numbers of the request being answered (text mode replies repeat them).
+    struct Request {
+        int database = 0, command = 0, key = 0;
+        long record = 0;
+    };
+    enum class Outcome { answered, held, drop };
 
-    bool handshake();
+    void install(const char* bytes, size_t count);
+    void uninstall();
+    long request_bytes();
+    bool serve_request(size_t bytes);
+    bool identify();
     bool read_message(std::string& out);
-    bool serve_one();
-    bool serve_text(const std::string& message);
-    bool serve_binary(const std::string& header);
+    Outcome serve_text(const std::string& message);
+    Outcome serve_binary(const std::string& header);
     Reply handle(int database, int command, int key, long record_number, unsigned char* record,
-                 bool* drop);
-    Reply handle_wtc(int command, bool* drop);
+                 Outcome* outcome);
+    Reply handle_wtc(int command, Outcome* outcome);
+    Reply handle_add(const _wtc& w);
+    bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
+    bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
     void fill_keep_alive();
     void queue_sync();
     void stamp(_wtc& w);
     void ack();
-    unsigned char* buffer_of(int database);
+    unsigned char* buffer_of(int database, int* size);
 
     Core& core_;
     int fd_;
     std::string peer_;
     long id_;
+    Stage stage_ = Stage::identify;
+    std::string in_;
+    std::string out_;
+    size_t out_at_ = 0;
+    int64_t accepted_at_ = 0, last_heard_ = 0, last_sent_ = 0;
+    _talvik_head head_{};
+    Request request_;
     long pid_ = 0, wpid_ = 0;
     char pid_text_[11] = "";
     char wpid_text_[11] = "";
@@ -226,6 +254,11 @@ class Session {
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
     bool drop_logged_ = false;
+    // The held poll: its code, its number (a timer entry of an older hold is
+    // stale) and its deadline.
+    bool held_ = false;
+    uint64_t hold_number_ = 0;
+    char hold_code_[3] = "";
     std::list<_wtc> sync_;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
@@ -235,69 +268,378 @@ class Session {
     std::vector<unsigned char> other_;
 };
 
-unsigned char* Session::buffer_of(int database) {
-    switch (database) {
-        case 5: return reinterpret_cast<unsigned char*>(syspa_.get());
-        case 9: return reinterpret_cast<unsigned char*>(hard_.get());
-        case 12: return reinterpret_cast<unsigned char*>(wtc_.get());
-        default: {
-            const table_def* def = table_def_by_database(database);
-            const size_t size = def && def->record_size > 0 ? size_t(def->record_size) : 6332;
-            other_.assign(size, 0);
-            return other_.data();
+// What the sessions share; everything runs on the loop's thread.
+class Core {
+  public:
+    explicit Core(const ServerSettings& s) : settings(s) {}
+
+    const ServerSettings settings;
+    ServerStore store;
+    std::atomic<bool> stopping{false};
+    std::string scratch;  // one request's message text, reused
+
+    // ---- the nodes' queues ----
+    // Whether the node may have records queued (false: it has none).
+    bool may_have(const std::string& node) const { return pending_.count(node) != 0; }
+    void no_more(const std::string& node) { pending_.erase(node); }
+    // A record for the node was queued: its held polls are answered.
+    void queued_for(const std::string& node) {
+        pending_.insert(node);
+        woken_.insert(node);
+    }
+    // Records of other processes: what the file holds beyond the last seen.
+    void check_file() {
+        std::vector<std::pair<long, std::string>> fresh;
+        if (!store.queued_since(last_recno_, &fresh)) return;
+        for (const auto& [recno, node] : fresh) {
+            if (recno > last_recno_) last_recno_ = recno;
+            queued_for(node);
         }
     }
+    void start_queue() {
+        last_recno_ = 0;
+        check_file();
+        woken_.clear();
+    }
+    bool has_woken() const { return !woken_.empty(); }
+    std::unordered_set<std::string> take_woken() {
+        std::unordered_set<std::string> w;
+        w.swap(woken_);
+        return w;
+    }
+
+    // ---- delivery ----
+    // The node's next record not already in flight, marked in flight.
+    bool take_next(const std::string& node, const char* code, ServerQueued* out) {
+        if (!may_have(node)) return false;
+        if (settings.stats) ++settings.stats->queue_finds;
+        if (!store.next_for(node, code, inflight_, out)) {
+            // Nothing for any code: the node's queue is empty of what is
+            // not in flight; a record that comes back re-marks it.
+            if (!code[0] || code[0] == ' ') no_more(node);
+            return false;
+        }
+        inflight_.insert(out->recno);
+        return true;
+    }
+    // The client has read the record: it leaves the queue (with the loop's
+    // other removals, in one commit).
+    void delivered(long recno) { confirmed_.push_back(recno); }
+    // The client went away without reading it: it stays queued.
+    void undelivered(long recno, const std::string& node) {
+        inflight_.erase(recno);
+        queued_for(node);
+    }
+    // The end of a loop round: confirmed records leave the queue in one
+    // commit; the session rows are brought up to date in one commit at most
+    // four times a second (a connect storm costs no commit per client).
+    void commit_round(bool all = false) {
+        if (!confirmed_.empty()) {
+            const int removed = store.remove_all(confirmed_);
+            if (removed != int(confirmed_.size()))
+                server_log("work queue: %d of %zu delivered records were already gone",
+                           int(confirmed_.size()) - removed, confirmed_.size());
+            for (long recno : confirmed_) inflight_.erase(recno);
+            confirmed_.clear();
+        }
+        const int64_t now = platform::clock_monotonic_ms();
+        if (!all && now - sessions_written_at_ < 250) return;
+        if (started_.empty() && ended_.empty()) return;
+        store.sessions_update(started_, ended_);
+        started_.clear();
+        ended_.clear();
+        sessions_written_at_ = now;
+    }
+    bool rows_pending() const { return !started_.empty() || !ended_.empty(); }
+    void session_started(ServerSessionRow row) { started_.push_back(std::move(row)); }
+    void session_ended(long session) {
+        // A row not yet written needs no removal.
+        for (auto it = started_.begin(); it != started_.end(); ++it)
+            if (it->session == session) {
+                started_.erase(it);
+                return;
+            }
+        ended_.push_back(session);
+    }
+
+    // ---- held polls ----
+    struct HoldEntry {
+        int64_t deadline;
+        long session;
+        uint64_t hold;
+    };
+    uint64_t hold(long session, int64_t deadline) {
+        holds_.push_back({deadline, session, ++hold_counter_});
+        return hold_counter_;
+    }
+    std::deque<HoldEntry>& holds() { return holds_; }
+
+    // ---- sessions of each node ----
+    void join_node(Session* s) { by_node_[s->node()].push_back(s); }
+    void leave_node(Session* s) {
+        auto it = by_node_.find(s->node());
+        if (it == by_node_.end()) return;
+        std::erase(it->second, s);
+        if (it->second.empty()) by_node_.erase(it);
+    }
+    const std::vector<Session*>* sessions_of(const std::string& node) const {
+        auto it = by_node_.find(node);
+        return it == by_node_.end() ? nullptr : &it->second;
+    }
+
+    long next_session() { return ++session_counter_; }
+
+    // Replies wait for the end of the round: a record a request confirmed
+    // leaves the queue (in the round's commit) before the answer to that
+    // request goes out, so a server killed after answering never hands a
+    // confirmed record out again.
+    void want_flush(long session) { to_flush_.push_back(session); }
+    std::vector<long> take_flushes() {
+        std::vector<long> out;
+        out.swap(to_flush_);
+        return out;
+    }
+
+  private:
+    std::vector<long> to_flush_;
+    std::unordered_set<std::string> pending_;
+    std::unordered_set<std::string> woken_;
+    long last_recno_ = 0;
+    std::set<long> inflight_;
+    std::vector<long> confirmed_;
+    std::vector<ServerSessionRow> started_;
+    std::vector<long> ended_;
+    int64_t sessions_written_at_ = 0;
+    std::deque<HoldEntry> holds_;
+    uint64_t hold_counter_ = 0;
+    std::unordered_map<std::string, std::vector<Session*>> by_node_;
+    long session_counter_ = 0;
+};
+
+Session::Session(Core& core, int fd, std::string peer, long id)
+    : core_(core), fd_(fd), peer_(std::move(peer)), id_(id) {
+    pid_ = 10000 + id_;
+    wpid_ = long(getpid());
+    wtc_format_pid(pid_text_, sizeof pid_text_, pid_);
+    wtc_format_pid(wpid_text_, sizeof wpid_text_, wpid_);
+    head_.socket = -1;
+    head_.transfer_mode = 2;
+    head_.replay_counter = int32_t(pid_);
+    std::snprintf(head_.pid_text, sizeof head_.pid_text, "%s", pid_text_);
+    std::snprintf(head_.wpid_text, sizeof head_.wpid_text, "%s", wpid_text_);
+    accepted_at_ = last_heard_ = last_sent_ = platform::clock_monotonic_ms();
 }
 
-void Session::run() {
-    // This thread is the session: its connection is its standard input and
-    // output, and the link state is its own.
-    tio_stdin_fd = fd_;
-    tio_stdout_fd = fd_;
+// The link state of this thread becomes the session's: its head, its request
+// numbers, a reader holding exactly the given bytes (no read can reach the
+// socket) and the output captured for the session.
+void Session::install(const char* bytes, size_t count) {
     talvik_link_mode = 0;
+    talvik_current_head = &head_;
+    tio_stdin_fd = -1;
+    tio_stdout_fd = -1;
+    tio_output_capture = &out_;
     tio_clear_link_failed();
-    tio_reader_reset();
-    if (talvik_get_head() != 0) {
-        server_log("session %ld %s: no memory for the connection head", id_, peer_.c_str());
-        return;
+    TioReader& r = tio_reader();
+    if (count > 0) {
+        std::memcpy(r.buffer, bytes, count);
+        r.count = int(count);
+        r.position = 0;
     }
-    talvik_current_head->replay_counter = int32_t(pid_);
-    std::snprintf(talvik_current_head->pid_text, sizeof talvik_current_head->pid_text, "%s",
-                  pid_text_);
-    std::snprintf(talvik_current_head->wpid_text, sizeof talvik_current_head->wpid_text, "%s",
-                  wpid_text_);
-    *syspa_ = core_.store.syspa();
-    if (handshake()) {
-        ServerSessionRow row;
-        row.session = id_;
-        row.node = node_;
-        row.ip = peer_;
-        row.since = long(platform::clock_time());
-        core_.store.session_started(row);
-        server_log("session %ld %s: node %s connected (pid %ld, mode %d)", id_, peer_.c_str(),
-                   node_.c_str(), pid_, mode_);
-        while (!core_.stopping && serve_one()) {
-        }
-        if (inflight_) {
-            server_log("session %ld node %s: record %ld not confirmed, it stays queued", id_,
-                       node_.c_str(), inflight_);
-            core_.undelivered(inflight_);
-            inflight_ = 0;
-        }
-        core_.store.session_ended(id_);
-        server_log("session %ld node %s: closed", id_, node_.c_str());
-    }
-    talvik_free_head_and_close();
+    tio_request_database = request_.database;
+    tio_request_command = request_.command;
+    tio_request_key = request_.key;
+    tio_request_record = request_.record;
 }
 
-bool Session::handshake() {
+void Session::uninstall() {
+    tio_output_capture = nullptr;
+    talvik_current_head = nullptr;
+    tio_reader_reset();
+}
+
+bool Session::greet() {
     char clock_text[12] = "";
     datetime_now_dtsec(clock_text);
-    if (talvik_server_send_first_packet(kTalvikSoftwareVersion, pid_, wpid_, clock_text) != 0) {
+    install(nullptr, 0);
+    const int r = talvik_server_send_first_packet(kTalvikSoftwareVersion, pid_, wpid_, clock_text);
+    uninstall();
+    if (r != 0) {
         server_log("session %ld %s: dropped, the first packet could not be sent", id_,
                    peer_.c_str());
         return false;
     }
+    core_.want_flush(id_);
+    return true;
+}
+
+bool Session::flush() {
+    while (out_at_ < out_.size()) {
+        const ssize_t n =
+            send(fd_, out_.data() + out_at_, out_.size() - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) {
+            if (stage_ == Stage::serving)
+                server_log("session %ld node %s: dropped, %s", id_, node_.c_str(),
+                           std::strerror(errno));
+            return false;
+        }
+        out_at_ += size_t(n);
+        last_sent_ = platform::clock_monotonic_ms();
+    }
+    // All sent: an idle session keeps no large buffer.
+    out_at_ = 0;
+    if (out_.capacity() > 4096)
+        std::string().swap(out_);
+    else
+        out_.clear();
+    return true;
+}
+
+bool Session::on_readable() {
+    for (;;) {
+        char chunk[16384];
+        const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n == 0) {
+            if (stage_ == Stage::serving && !in_.empty())
+                server_log(
+                    "session %ld node %s: dropped, the connection closed in the middle "
+                    "of a message",
+                    id_, node_.c_str());
+            else if (stage_ == Stage::serving)
+                server_log("session %ld node %s: the client disconnected", id_, node_.c_str());
+            else
+                server_log("session %ld %s: dropped, it closed before identifying itself", id_,
+                           peer_.c_str());
+            return false;
+        }
+        if (n < 0) {
+            server_log("session %ld node %s: dropped, %s", id_, node_.c_str(),
+                       std::strerror(errno));
+            return false;
+        }
+        in_.append(chunk, size_t(n));
+        last_heard_ = platform::clock_monotonic_ms();
+        // What is read stays bounded: more than a whole request without one
+        // is refused below, the rest waits in the socket.
+        if (size_t(n) < sizeof chunk || in_.size() > kMaxRequestBytes) break;
+    }
+    // A client sends its next request only after the answer: bytes piling
+    // up behind a held poll, or answers it does not read, are a broken or
+    // hostile client.
+    if (held_ && in_.size() > kMaxRequestBytes) {
+        server_log("session %ld node %s: dropped, %zu bytes sent while its poll was held", id_,
+                   node_.c_str(), in_.size());
+        return false;
+    }
+    if (out_.size() - out_at_ > kMaxUnreadBytes) {
+        server_log("session %ld node %s: dropped, it does not read its answers", id_,
+                   node_.c_str());
+        return false;
+    }
+    // Whole requests are served in order; a held poll waits for its answer
+    // before the next request is read.
+    while (!held_ && !in_.empty()) {
+        const long bytes = request_bytes();
+        if (bytes == -2) {
+            server_log("session %ld %s node %s: dropped, message longer than %d bytes", id_,
+                       peer_.c_str(), node_.c_str(), kTioTextMessageSize);
+            return false;
+        }
+        if (bytes < 0) {
+            if (stage_ == Stage::identify)
+                server_log(
+                    "session %ld %s: dropped, no valid identification (a packet with a "
+                    "bad length field)",
+                    id_, peer_.c_str());
+            else
+                server_log("session %ld node %s: dropped, a packet with a bad length field", id_,
+                           node_.c_str());
+            return false;
+        }
+        if (bytes == 0) {
+            if (in_.size() > kMaxRequestBytes) {
+                server_log("session %ld node %s: dropped, message longer than %d bytes", id_,
+                           node_.c_str(), kTioTextMessageSize);
+                return false;
+            }
+            break;
+        }
+        if (size_t(bytes) > kMaxRequestBytes) {
+            server_log("session %ld node %s: dropped, message longer than %d bytes", id_,
+                       node_.c_str(), kTioTextMessageSize);
+            return false;
+        }
+        if (!serve_request(size_t(bytes))) return false;
+    }
+    if (in_.empty() && in_.capacity() > 4096) std::string().swap(in_);
+    if (wants_write()) core_.want_flush(id_);
+    return true;
+}
+
+// Bytes of the next whole request at the front of the input: 0 while it is
+// incomplete, -1 when its framing is broken.
+long Session::request_bytes() {
+    if (stage_ == Stage::identify) return frame_end(in_, 0, true, nullptr);
+    if (mode_ == 2) return frame_end(in_, 0, false, nullptr);
+    std::string header;
+    long end = frame_end(in_, 0, false, &header);
+    if (end <= 0) return end;
+    int database = 0, command = 0, key = 0;
+    long record = 0;
+    // A malformed header is the serving code's to report.
+    if (header.size() != 34 ||
+        !tio_parse_binary_header(header.data(), &database, &command, &record, &key) ||
+        !request_carries_record(command))
+        return end;
+    // The record follows: a result packet and the record (binary), or one
+    // message (compressed).
+    for (int i = 0; i < (mode_ == 0 ? 2 : 1); ++i) {
+        end = frame_end(in_, size_t(end), false, nullptr);
+        if (end <= 0) return end;
+    }
+    return end;
+}
+
+bool Session::serve_request(size_t bytes) {
+    install(in_.data(), bytes);
+    bool ok;
+    if (stage_ == Stage::identify) {
+        ok = identify();
+    } else {
+        std::string& message = core_.scratch;
+        ok = read_message(message);
+        if (!ok) {
+            if (!drop_logged_)
+                server_log(
+                    "session %ld node %s: dropped, the connection failed or sent a bad "
+                    "packet",
+                    id_, node_.c_str());
+        } else {
+            // A new request means the client has read the last reply.
+            ack();
+            Outcome outcome;
+            if (mode_ == 2) {
+                outcome = serve_text(message);
+            } else if (message.size() != 34) {
+                server_log("session %ld node %s: dropped, bad request header (%zu bytes)", id_,
+                           node_.c_str(), message.size());
+                outcome = Outcome::drop;
+            } else {
+                outcome = serve_binary(message);
+            }
+            ok = outcome != Outcome::drop && !tio_link_failed();
+        }
+    }
+    uninstall();
+    in_.erase(0, bytes);
+    return ok;
+}
+
+bool Session::identify() {
     char text[1000];
     char node[16] = "", ip[16] = "", user[50] = "";
     int mode = 1;
@@ -321,20 +663,51 @@ bool Session::handshake() {
         server_log("session %ld %s: dropped, unknown transfer mode %d", id_, peer_.c_str(), mode);
         return false;
     }
-    if (!core_.store.node_known(node_))
-        server_log("session %ld %s: node %s is not in the node list", id_, peer_.c_str(),
+    if (!core_.store.node_known(node_)) {
+        server_log("session %ld %s: refused, node %s is not in the node list", id_, peer_.c_str(),
                    node_.c_str());
+        return false;
+    }
     mode_ = mode;
-    talvik_current_head->transfer_mode = mode;
-    std::snprintf(talvik_current_head->node_name, sizeof talvik_current_head->node_name, "%s",
-                  node_.c_str());
+    head_.transfer_mode = mode;
+    std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());
+    *syspa_ = core_.store.syspa();
     if (talvik_server_send_sync_timeouts("", core_.settings.send_timeout,
                                          core_.settings.recv_timeout) <= 0) {
         server_log("session %ld %s: dropped, the SYNC packet could not be sent", id_,
                    peer_.c_str());
         return false;
     }
+    stage_ = Stage::serving;
+    ServerSessionRow row;
+    row.session = id_;
+    row.node = node_;
+    row.ip = peer_;
+    row.since = long(platform::clock_time());
+    core_.session_started(std::move(row));
+    core_.join_node(this);
+    registered = true;
+    server_log("session %ld %s: node %s connected (pid %ld, mode %d)", id_, peer_.c_str(),
+               node_.c_str(), pid_, mode_);
     return true;
+}
+
+void Session::finish(const char* why) {
+    if (why)
+        server_log("session %ld %s node %s: dropped, %s", id_, peer_.c_str(), node_.c_str(), why);
+    if (inflight_) {
+        server_log("session %ld node %s: record %ld not confirmed, it stays queued", id_,
+                   node_.c_str(), inflight_);
+        core_.undelivered(inflight_, node_);
+        inflight_ = 0;
+    }
+    held_ = false;
+    if (registered) {
+        core_.leave_node(this);
+        core_.session_ended(id_);
+        server_log("session %ld node %s: closed", id_, node_.c_str());
+        registered = false;
+    }
 }
 
 // One message: packets up to the one flagged last.
@@ -358,53 +731,34 @@ bool Session::read_message(std::string& out) {
     return true;
 }
 
-bool Session::serve_one() {
-    // Between messages: tell a client that closed or went silent from one
-    // that sends something broken.
-    const TioReader& reader = tio_reader();
-    if (reader.position < 0 || reader.position >= reader.count) {
-        char byte;
-        ssize_t n;
-        do {
-            n = recv(fd_, &byte, 1, MSG_PEEK);
-        } while (n < 0 && errno == EINTR);
-        if (n == 0) {
-            server_log("session %ld node %s: the client disconnected", id_, node_.c_str());
-            return false;
-        }
-        if (n < 0) {
-            if (!core_.stopping)
-                server_log("session %ld node %s: dropped, %s", id_, node_.c_str(),
-                           errno == EAGAIN || errno == EWOULDBLOCK ? "silent too long"
-                                                                   : std::strerror(errno));
-            return false;
-        }
-    }
-    std::string message;
-    if (!read_message(message)) {
-        if (!core_.stopping && !drop_logged_)
-            server_log("session %ld node %s: dropped, the connection failed or sent a bad packet",
-                       id_, node_.c_str());
-        return false;
-    }
-    // A new request means the client has read the last reply.
-    ack();
-    if (mode_ == 2) return serve_text(message);
-    if (message.size() != 34) {
-        server_log("session %ld node %s: dropped, bad request header (%zu bytes)", id_,
-                   node_.c_str(), message.size());
-        return false;
-    }
-    return serve_binary(message);
-}
-
 void Session::ack() {
     if (!inflight_) return;
     core_.delivered(inflight_);
     inflight_ = 0;
 }
 
-bool Session::serve_text(const std::string& message) {
+unsigned char* Session::buffer_of(int database, int* size) {
+    switch (database) {
+        case 5:
+            *size = int(sizeof(_syspa));
+            return reinterpret_cast<unsigned char*>(syspa_.get());
+        case 9:
+            *size = int(sizeof(_hard));
+            return reinterpret_cast<unsigned char*>(hard_.get());
+        case 12:
+            *size = int(sizeof(_wtc));
+            return reinterpret_cast<unsigned char*>(wtc_.get());
+        default: {
+            const table_def* def = table_def_by_database(database);
+            const size_t n = def && def->record_size > 0 ? size_t(def->record_size) : 6332;
+            other_.assign(n, 0);
+            *size = int(n);
+            return other_.data();
+        }
+    }
+}
+
+Session::Outcome Session::serve_text(const std::string& message) {
     TioTextRecords recs;
     recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
     recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
@@ -417,37 +771,34 @@ bool Session::serve_text(const std::string& message) {
         parsed.command > 20) {
         server_log("session %ld node %s: dropped, request for database %d command %d", id_,
                    node_.c_str(), parsed.database, parsed.command);
-        return false;
+        return Outcome::drop;
     }
+    request_ = {parsed.database, parsed.command, parsed.key, parsed.record};
     tio_request_database = parsed.database;
     tio_request_command = parsed.command;
     tio_request_key = parsed.key;
     tio_request_record = parsed.record;
-    bool drop = false;
+    Outcome outcome = Outcome::answered;
     unsigned char* record = parsed.database == 5   ? recs.syspa
                             : parsed.database == 9 ? recs.hard
                                                    : recs.wtc;
     const Reply reply =
-        handle(parsed.database, parsed.command, parsed.key, parsed.record, record, &drop);
-    if (drop) return false;
-    return tio_send_text_message(recs, reply.result, reply.currency) == 0;
+        handle(parsed.database, parsed.command, parsed.key, parsed.record, record, &outcome);
+    if (outcome != Outcome::answered) return outcome;
+    return send_reply(parsed.command, record, 0, reply) ? Outcome::answered : Outcome::drop;
 }
 
-bool Session::serve_binary(const std::string& header) {
+Session::Outcome Session::serve_binary(const std::string& header) {
     int database = 0, command = 0, key = 0;
     long record_number = 0;
     if (!tio_parse_binary_header(header.data(), &database, &command, &record_number, &key) ||
         database < 0 || database > 34 || command < 0 || command > 20) {
         server_log("session %ld node %s: dropped, bad request header", id_, node_.c_str());
-        return false;
+        return Outcome::drop;
     }
-    unsigned char* record = buffer_of(database);
-    const table_def* def = table_def_by_database(database);
-    const int size = database == 5    ? int(sizeof(_syspa))
-                     : database == 9  ? int(sizeof(_hard))
-                     : database == 12 ? int(sizeof(_wtc))
-                                      : int(other_.size());
-    (void)def;
+    request_ = {database, command, key, record_number};
+    int size = 0;
+    unsigned char* record = buffer_of(database, &size);
     if (request_carries_record(command)) {
         std::string body;
         if (mode_ == 0) {
@@ -455,17 +806,17 @@ bool Session::serve_binary(const std::string& header) {
             if (!read_message(body) || !read_message(body)) {
                 server_log("session %ld node %s: dropped, record of the request missing", id_,
                            node_.c_str());
-                return false;
+                return Outcome::drop;
             }
             std::memset(record, 0, size_t(size));
             std::memcpy(record, body.data(), std::min(body.size(), size_t(size)));
         } else {
-            if (!read_message(body)) return false;
+            if (!read_message(body)) return Outcome::drop;
             const int at = compressed_head(body);
             if (at < 0) {
                 server_log("session %ld node %s: dropped, malformed compressed record", id_,
                            node_.c_str());
-                return false;
+                return Outcome::drop;
             }
             std::memset(record, 0, size_t(size));
             tio_rle_decode(reinterpret_cast<const unsigned char*>(body.data()) + at,
@@ -474,9 +825,22 @@ bool Session::serve_binary(const std::string& header) {
     } else if (database == 12) {
         std::memset(record, 0, size_t(size));
     }
-    bool drop = false;
-    const Reply reply = handle(database, command, key, record_number, record, &drop);
-    if (drop) return false;
+    Outcome outcome = Outcome::answered;
+    const Reply reply = handle(database, command, key, record_number, record, &outcome);
+    if (outcome != Outcome::answered) return outcome;
+    return send_reply(command, record, size, reply) ? Outcome::answered : Outcome::drop;
+}
+
+// The reply in the session's transfer mode; what is written goes to the
+// session's output.
+bool Session::send_reply(int command, const unsigned char* record, int size, const Reply& reply) {
+    if (mode_ == 2) {
+        TioTextRecords recs;
+        recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
+        recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
+        recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
+        return tio_send_text_message(recs, reply.result, reply.currency) == 0;
+    }
     const bool with_record = reply_carries_record(command);
     if (mode_ == 0) {
         char text[32];
@@ -493,8 +857,8 @@ bool Session::serve_binary(const std::string& header) {
 }
 
 Session::Reply Session::handle(int database, int command, int key, long record_number,
-                               unsigned char* record, bool* drop) {
-    if (database == 12) return handle_wtc(command, drop);
+                               unsigned char* record, Outcome* outcome) {
+    if (database == 12) return handle_wtc(command, outcome);
     Reply reply;
     if (database == 5 || database == 9) {
         switch (command) {
@@ -523,27 +887,22 @@ Session::Reply Session::handle(int database, int command, int key, long record_n
     return reply;
 }
 
-Session::Reply Session::handle_wtc(int command, bool* drop) {
+Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
     Reply reply;
     _wtc& w = *wtc_;
     std::memcpy(request_res_id_, w.res_id, sizeof request_res_id_);
     switch (command) {
         case KCMD_FINDV: {
             // The node's idle poll: held until a record comes or the hold ends.
-            const int64_t deadline = platform::clock_monotonic_ms() + core_.settings.hold_ms;
-            char code[3];
-            std::memcpy(code, w.dwc_rec_type, 3);
-            for (;;) {
-                const uint64_t seen = core_.generation();
-                if (deliver(code, &reply)) return reply;
-                if (core_.stopping) {
-                    *drop = true;
-                    return reply;
-                }
-                if (platform::clock_remaining_ms(deadline) <= 0) break;
-                core_.wait_change(seen, deadline);
+            std::memcpy(hold_code_, w.dwc_rec_type, 3);
+            if (deliver(hold_code_, &reply)) return reply;
+            if (core_.stopping) {
+                *outcome = Outcome::drop;
+                return reply;
             }
-            fill_keep_alive();
+            held_ = true;
+            hold_number_ = core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
+            *outcome = Outcome::held;
             return reply;
         }
         case KCMD_FIND:
@@ -557,52 +916,8 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
             return reply;
         }
         case KCMD_ADD:
-        case KCMD_ADDR: {
-            // An add answers with a record number (above 0); the client
-            // takes anything less as a failed add.
-            reply.result = 1;
-            if (code_is(w.dwc_rec_type, "SY")) {
-                queue_sync();
-                server_log("session %ld node %s: sync requested, %zu hardware records", id_,
-                           node_.c_str(), sync_.size());
-                core_.wake_all();
-                return reply;
-            }
-            // A command for another node's banner process is queued for it.
-            const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
-            if (target == ServerStore::kServerNodeName) {
-                // Reports a node sends the node that keeps the tables: their
-                // contents are logged; nothing is queued.
-                if (code_is(w.dwc_rec_type, "us"))
-                    server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
-                               long(w.dwc_hard_recno),
-                               w.dwc_flag == 1 ? "connected" : "not connected");
-                else if (code_is(w.dwc_rec_type, "sA"))
-                    server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
-                               node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-                return reply;
-            }
-            if (code_is(w.dwc_msg_destin, "BB") && server_node_name_valid(target) &&
-                core_.store.node_known(target)) {
-                _wtc q = w;
-                std::memset(q.res_id, 0, sizeof q.res_id);
-                std::memset(q.dwc_pid, 0, sizeof q.dwc_pid);
-                std::memset(q.dwc_windows_pid, 0, sizeof q.dwc_windows_pid);
-                std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
-                server_pad_name(q.dwc_node_name, target);
-                const long recno = core_.store.queue(q);
-                if (!recno) {
-                    server_log("session %ld node %s: a %.2s for node %s could not be queued", id_,
-                               node_.c_str(), w.dwc_rec_type, target.c_str());
-                    reply.result = -1;
-                    return reply;
-                }
-                core_.wake_all();
-                reply.result = recno;
-                reply.currency = recno;
-            }
-            return reply;
-        }
+        case KCMD_ADDR:
+            return handle_add(w);
         case KCMD_POS: reply.result = pos_[12] > 0 ? 1 : 0; return reply;
         case KCMD_GETC: reply.result = pos_[12]; return reply;
         default:
@@ -610,6 +925,68 @@ Session::Reply Session::handle_wtc(int command, bool* drop) {
             // the rest: accepted, fields echoed.
             return reply;
     }
+}
+
+// What a node may queue: reports for the server's own node (logged), its own
+// sync request, records for itself, and for another node only the display
+// and page deliveries to that node's devices ("VB", "VP"). Anything else for
+// another node is refused and logged: a client must not delete another
+// node's signs or start its update.
+Session::Reply Session::handle_add(const _wtc& w) {
+    Reply reply;
+    // An add answers with a record number (above 0); the client takes
+    // anything less as a failed add.
+    reply.result = 1;
+    if (code_is(w.dwc_rec_type, "SY")) {
+        queue_sync();
+        server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
+                   sync_.size());
+        return reply;
+    }
+    const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
+    if (target == ServerStore::kServerNodeName) {
+        // Reports a node sends the node that keeps the tables: their
+        // contents are logged; nothing is queued.
+        if (code_is(w.dwc_rec_type, "us"))
+            server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
+                       long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
+        else if (code_is(w.dwc_rec_type, "sA"))
+            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
+                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        return reply;
+    }
+    if (!code_is(w.dwc_msg_destin, "BB")) return reply;
+    if (target != node_ && !code_is(w.dwc_rec_type, "VB") && !code_is(w.dwc_rec_type, "VP")) {
+        server_log(
+            "session %ld node %s: refused, a %.2s for node %s (only VB and VP may be "
+            "relayed to another node)",
+            id_, node_.c_str(), w.dwc_rec_type, target.c_str());
+        reply.result = -1;
+        return reply;
+    }
+    if (!server_node_name_valid(target) || !core_.store.node_known(target)) {
+        server_log("session %ld node %s: refused, a %.2s for unknown node %.15s", id_,
+                   node_.c_str(), w.dwc_rec_type, target.c_str());
+        reply.result = -1;
+        return reply;
+    }
+    _wtc q = w;
+    std::memset(q.res_id, 0, sizeof q.res_id);
+    std::memset(q.dwc_pid, 0, sizeof q.dwc_pid);
+    std::memset(q.dwc_windows_pid, 0, sizeof q.dwc_windows_pid);
+    std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
+    server_pad_name(q.dwc_node_name, target);
+    const long recno = core_.store.queue(q);
+    if (!recno) {
+        server_log("session %ld node %s: a %.2s for node %s could not be queued", id_,
+                   node_.c_str(), w.dwc_rec_type, target.c_str());
+        reply.result = -1;
+        return reply;
+    }
+    core_.queued_for(target);
+    reply.result = recno;
+    reply.currency = recno;
+    return reply;
 }
 
 void Session::stamp(_wtc& w) {
@@ -639,6 +1016,33 @@ bool Session::deliver(const char* code, Reply* reply) {
     reply->result = q.recno;
     reply->currency = q.recno;
     return true;
+}
+
+// Answers the held poll: the reply goes out as the immediate one would have.
+bool Session::answer_held(const Reply& reply) {
+    held_ = false;
+    install(nullptr, 0);
+    const bool ok = send_reply(KCMD_FINDV, reinterpret_cast<const unsigned char*>(wtc_.get()),
+                               int(sizeof(_wtc)), reply);
+    uninstall();
+    if (!ok) return false;
+    core_.want_flush(id_);
+    // A request that came while the poll was held is served now.
+    return in_.empty() || on_readable();
+}
+
+bool Session::on_wake() {
+    if (!held_) return true;
+    Reply reply;
+    if (!deliver(hold_code_, &reply)) return true;
+    return answer_held(reply);
+}
+
+bool Session::on_hold_end(uint64_t hold) {
+    if (!held_ || hold != hold_number_) return true;
+    Reply reply;
+    if (!deliver(hold_code_, &reply)) fill_keep_alive();
+    return answer_held(reply);
 }
 
 void Session::fill_keep_alive() {
@@ -686,13 +1090,16 @@ void Session::queue_sync() {
 }
 
 // Watches the file for commits of other connections (the operator's
-// commands) and wakes the held polls.
-void watch_file(Core& core) {
+// commands, and the server's own) and tells the loop; the loop asks the file
+// which nodes got records, so the server's own commits wake no poll.
+void watch_file(const ServerSettings& settings, const std::atomic<bool>& stopping, int wake_fd) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(core.settings.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+    if (sqlite3_open_v2(settings.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
-        server_log("watch: cannot open %s; new records are seen at the end of each hold",
-                   core.settings.db_path.c_str());
+        server_log(
+            "watch: cannot open %s; records of other processes are seen within a "
+            "second",
+            settings.db_path.c_str());
         sqlite3_close(db);
         return;
     }
@@ -700,24 +1107,23 @@ void watch_file(Core& core) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
     int64_t last = -1;
-    while (!core.stopping) {
+    while (!stopping) {
         if (st && sqlite3_step(st) == SQLITE_ROW) {
             const int64_t v = sqlite3_column_int64(st, 0);
-            if (last >= 0 && v != last) core.wake_all();
+            if (last >= 0 && v != last) {
+                const uint64_t one = 1;
+                if (write(wake_fd, &one, sizeof one) < 0) {
+                    // The counter is full: the loop has a wake pending anyway.
+                }
+            }
             last = v;
         }
         if (st) sqlite3_reset(st);
-        std::this_thread::sleep_for(std::chrono::milliseconds(core.settings.watch_ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.watch_ms));
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
-
-struct Running {
-    std::thread thread;
-    int fd = -1;
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-};
 
 int open_listener(const ServerSettings& s, int* port_out) {
     sockaddr_in a{};
@@ -727,11 +1133,11 @@ int open_listener(const ServerSettings& s, int* port_out) {
         server_log("listen address %s is not an IPv4 address", s.listen_address.c_str());
         return -1;
     }
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1024) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4096) != 0) {
         server_log("cannot listen on %s:%d: %s", s.listen_address.c_str(), s.port,
                    std::strerror(errno));
         ::close(fd);
@@ -743,13 +1149,297 @@ int open_listener(const ServerSettings& s, int* port_out) {
     return fd;
 }
 
+// The loop: sockets, the watcher's news, held polls' deadlines, time-outs.
+class Loop {
+  public:
+    // Keys of the loop's own descriptors; sessions are keyed by their number.
+    static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
+                              kClock = ~uint64_t(3);
+
+    Loop(Core& core, int listen_fd, int wake_fd, int clock_fd, int epoll_fd)
+        : core_(core),
+          listen_fd_(listen_fd),
+          wake_fd_(wake_fd),
+          clock_fd_(clock_fd),
+          ep_(epoll_fd) {}
+
+    void run();
+    void close_all();
+
+  private:
+    void accept_clients();
+    void flush_answers();
+    void end(Session* s, const char* why);
+    void watch_writes(Session* s);
+    void wake_nodes();
+    void end_holds(int64_t now);
+    void sweep(int64_t now);
+    int timeout_ms(int64_t now) const;
+
+    Core& core_;
+    int listen_fd_, wake_fd_, clock_fd_, ep_;
+    std::unordered_map<long, std::unique_ptr<Session>> sessions_;
+    std::vector<std::unique_ptr<Session>> ended_;
+    int64_t next_sweep_ = 0;
+    int64_t refused_logged_at_ = -1000000;
+    int64_t accept_resume_at_ = 0;  // accepting paused until then (0: not paused)
+    long refused_since_log_ = 0;
+};
+
+void Loop::watch_writes(Session* s) {
+    const bool want = s->wants_write();
+    if (want == s->writing) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
+    ev.data.u64 = uint64_t(s->id());
+    epoll_ctl(ep_, EPOLL_CTL_MOD, s->fd(), &ev);
+    s->writing = want;
+}
+
+void Loop::end(Session* s, const char* why) {
+    auto it = sessions_.find(s->id());
+    if (it == sessions_.end()) return;
+    s->finish(why);
+    epoll_ctl(ep_, EPOLL_CTL_DEL, s->fd(), nullptr);
+    shutdown(s->fd(), SHUT_RDWR);
+    ::close(s->fd());
+    // Freed at the end of the round: a caller up the stack may hold it.
+    ended_.push_back(std::move(it->second));
+    sessions_.erase(it);
+}
+
+void Loop::accept_clients() {
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &len,
+                               SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                // The listener stays readable while the client waits: watched,
+                // it would wake the loop at once, again and again. It is
+                // left alone for a tenth of a second.
+                server_log("a client waits: no descriptor for it (%s)", std::strerror(errno));
+                epoll_ctl(ep_, EPOLL_CTL_DEL, listen_fd_, nullptr);
+                accept_resume_at_ = platform::clock_monotonic_ms() + 100;
+                if (core_.settings.stats) ++core_.settings.stats->accept_pauses;
+            }
+            return;
+        }
+        char ip[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+        std::string who = std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port));
+        if (sessions_.size() >= size_t(core_.settings.max_clients)) {
+            // Over the cap: refused at once, logged at most once a second.
+            ::close(fd);
+            ++refused_since_log_;
+            const int64_t now = platform::clock_monotonic_ms();
+            if (now - refused_logged_at_ >= 1000) {
+                server_log(
+                    "client %s refused: %d clients connected, the most allowed "
+                    "(%ld refused)",
+                    who.c_str(), core_.settings.max_clients, refused_since_log_);
+                refused_logged_at_ = now;
+                refused_since_log_ = 0;
+            }
+            continue;
+        }
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const long id = core_.next_session();
+        auto session = std::make_unique<Session>(core_, fd, std::move(who), id);
+        Session* s = session.get();
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.data.u64 = uint64_t(id);
+        if (epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            server_log("client %s refused: %s", s->peer().c_str(), std::strerror(errno));
+            ::close(fd);
+            continue;
+        }
+        sessions_.emplace(id, std::move(session));
+        if (!s->greet())
+            end(s, nullptr);
+        else
+            watch_writes(s);
+    }
+}
+
+void Loop::wake_nodes() {
+    for (const std::string& node : core_.take_woken()) {
+        const std::vector<Session*>* list = core_.sessions_of(node);
+        if (!list) continue;
+        // A copy: answering a poll can end its session.
+        const std::vector<Session*> held(list->begin(), list->end());
+        for (Session* s : held) {
+            if (!s->held()) continue;
+            if (!s->on_wake())
+                end(s, nullptr);
+            else
+                watch_writes(s);
+        }
+    }
+}
+
+void Loop::end_holds(int64_t now) {
+    auto& holds = core_.holds();
+    while (!holds.empty() && holds.front().deadline <= now) {
+        const Core::HoldEntry e = holds.front();
+        holds.pop_front();
+        auto it = sessions_.find(e.session);
+        if (it == sessions_.end()) continue;
+        Session* s = it->second.get();
+        if (!s->on_hold_end(e.hold))
+            end(s, nullptr);
+        else
+            watch_writes(s);
+    }
+}
+
+// Once a second: clients that did not identify themselves in time, clients
+// silent (or not reading) past the idle time-out.
+void Loop::sweep(int64_t now) {
+    if (now < next_sweep_) return;
+    next_sweep_ = now + 1000;
+    // Should the watcher miss a commit (or be unable to watch), records of
+    // other processes are still seen within a second.
+    core_.check_file();
+    const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
+    const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
+    std::vector<std::pair<Session*, const char*>> over;
+    for (auto& [id, session] : sessions_) {
+        Session* s = session.get();
+        if (s->stage() == Session::Stage::identify) {
+            if (now - s->accepted_at() >= identify_ms)
+                over.emplace_back(s, "no identification within the time allowed");
+        } else if (s->wants_write() && now - s->last_sent() >= idle_ms) {
+            over.emplace_back(s, "it stopped reading");
+        } else if (!s->held() && now - s->last_heard() >= idle_ms) {
+            over.emplace_back(s, "silent too long");
+        }
+    }
+    for (auto& [s, why] : over) end(s, why);
+}
+
+int Loop::timeout_ms(int64_t now) const {
+    if (core_.has_woken()) return 0;
+    int64_t until = next_sweep_;
+    if (accept_resume_at_) until = std::min(until, accept_resume_at_);
+    if (!core_.holds().empty()) until = std::min(until, core_.holds().front().deadline);
+    const int64_t rows = core_.rows_pending() ? 250 : 1000;
+    return int(std::clamp<int64_t>(until - now, 0, rows));
+}
+
+void Loop::run() {
+    std::vector<epoll_event> events(512);
+    core_.start_queue();
+    next_sweep_ = platform::clock_monotonic_ms() + 1000;
+    for (;;) {
+        const int n = epoll_wait(ep_, events.data(), int(events.size()),
+                                 timeout_ms(platform::clock_monotonic_ms()));
+        if (n < 0 && errno != EINTR) {
+            server_log("epoll_wait: %s", std::strerror(errno));
+            break;
+        }
+        bool stop = false;
+        for (int i = 0; i < n; ++i) {
+            const uint64_t key = events[size_t(i)].data.u64;
+            const uint32_t what = events[size_t(i)].events;
+            if (key == kStop) {
+                stop = true;
+            } else if (key == kListen) {
+                accept_clients();
+            } else if (key == kClock) {
+                uint64_t count = 0;
+                if (read(clock_fd_, &count, sizeof count) < 0) {
+                    // Nothing to read: another round took it.
+                }
+            } else if (key == kWake) {
+                uint64_t count = 0;
+                if (read(wake_fd_, &count, sizeof count) < 0) {
+                    // Nothing to read: another round took it.
+                }
+                core_.check_file();
+            } else {
+                auto it = sessions_.find(long(key));
+                if (it == sessions_.end()) continue;
+                Session* s = it->second.get();
+                bool ok = true;
+                if (what & EPOLLOUT) ok = s->flush();
+                if (ok && (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+                    ok = s->on_readable();
+                if (!ok)
+                    end(s, nullptr);
+                else
+                    watch_writes(s);
+            }
+        }
+        if (stop) break;
+        wake_nodes();
+        const int64_t now = platform::clock_monotonic_ms();
+        end_holds(now);
+        sweep(now);
+        if (accept_resume_at_ && now >= accept_resume_at_) {
+            accept_resume_at_ = 0;
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u64 = kListen;
+            epoll_ctl(ep_, EPOLL_CTL_ADD, listen_fd_, &ev);
+        }
+        core_.commit_round();
+        flush_answers();
+        ended_.clear();
+    }
+}
+
+void Loop::flush_answers() {
+    for (long id : core_.take_flushes()) {
+        auto it = sessions_.find(id);
+        if (it == sessions_.end()) continue;
+        Session* s = it->second.get();
+        if (!s->flush())
+            end(s, nullptr);
+        else
+            watch_writes(s);
+    }
+}
+
+void Loop::close_all() {
+    std::vector<Session*> all;
+    for (auto& [id, s] : sessions_) all.push_back(s.get());
+    for (Session* s : all) end(s, nullptr);
+    core_.commit_round(true);
+    core_.take_flushes();
+    ended_.clear();
+}
+
 }  // namespace
 
 void server_register_scrambler() {
     scrambler_register_system();
 }
 
+// Every client is a descriptor: the soft limit goes up to what the cap needs,
+// within the hard limit (logged when that is too low).
+static void raise_descriptor_limit(const ServerSettings& settings) {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    const rlim_t want = rlim_t(settings.max_clients) + 64;
+    if (r.rlim_cur < want) {
+        r.rlim_cur = std::min(want, r.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+    }
+    if (r.rlim_cur < want)
+        server_log(
+            "the descriptor limit is %lu: fewer than the %d clients --max-clients allows "
+            "can connect",
+            static_cast<unsigned long>(r.rlim_cur), settings.max_clients);
+}
+
 int server_run(const ServerSettings& settings, int stop_fd) {
+    raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
     if (!core->store.open(settings.db_path, &error)) {
@@ -757,80 +1447,52 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         return 1;
     }
     core->store.sessions_clear();
+    core->store.bookkeeping_without_sync();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
     if (listen_fd < 0) return 1;
+    const int ep = epoll_create1(EPOLL_CLOEXEC);
+    const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The loop's own time-outs follow the clock seam: a test's fake clock
+    // wakes it when it moves.
+    const int clock_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (ep < 0 || wake_fd < 0 || clock_fd < 0) {
+        server_log("cannot start the event loop: %s", std::strerror(errno));
+        for (int fd : {ep, wake_fd, clock_fd, listen_fd})
+            if (fd >= 0) ::close(fd);
+        return 1;
+    }
+    auto add = [&](int fd, uint64_t key) {
+        if (fd < 0) return;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = key;
+        epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+    };
+    add(listen_fd, Loop::kListen);
+    add(stop_fd, Loop::kStop);
+    add(wake_fd, Loop::kWake);
+    add(clock_fd, Loop::kClock);
+    platform::clock_watch(clock_fd);
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());
+    if (settings.listening_port) *settings.listening_port = port;
     if (settings.print_port) {
         std::printf("%d\n", port);
         std::fflush(stdout);
     }
-    std::thread watcher([&] { watch_file(*core); });
-    std::list<Running> sessions;
-    for (;;) {
-        pollfd fds[2] = {{listen_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
-        const int n = poll(fds, stop_fd >= 0 ? 2 : 1, 1000);
-        if (n < 0 && errno != EINTR) break;
-        if (stop_fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) break;
-        // Finished sessions are joined as we go.
-        for (auto it = sessions.begin(); it != sessions.end();) {
-            if (*it->done) {
-                it->thread.join();
-                ::close(it->fd);
-                it = sessions.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (n <= 0 || !(fds[0].revents & POLLIN)) continue;
-        sockaddr_in peer{};
-        socklen_t len = sizeof peer;
-        const int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // A client that goes silent is dropped after the idle time-out; a
-        // client that stops reading, after the same time on a send.
-        timeval tv{settings.idle_timeout_s, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        char ip[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
-        const std::string who = std::string(ip) + ":" + std::to_string(ntohs(peer.sin_port));
-        sessions.emplace_back();
-        Running& r = sessions.back();
-        r.fd = fd;
-        auto done = r.done;
-        Core* c = core.get();
-        try {
-            r.thread = std::thread([c, fd, who, done] {
-                {
-                    Session s(*c, fd, who);
-                    s.run();
-                }
-                shutdown(fd, SHUT_RDWR);
-                *done = true;
-            });
-        } catch (const std::exception& e) {
-            // No thread for this client (the system's limit): refuse it and
-            // keep serving the others.
-            server_log("client %s refused: no thread for its session (%s)", who.c_str(), e.what());
-            sessions.pop_back();
-            ::close(fd);
-        }
-    }
-    server_log("tgserver stopping");
-    core->stopping = true;
-    core->wake_all();
-    ::close(listen_fd);
-    for (Running& r : sessions)
-        if (!*r.done) shutdown(r.fd, SHUT_RDWR);
-    for (Running& r : sessions) {
-        r.thread.join();
-        ::close(r.fd);
+    std::thread watcher([&] { watch_file(settings, core->stopping, wake_fd); });
+    {
+        Loop loop(*core, listen_fd, wake_fd, clock_fd, ep);
+        loop.run();
+        server_log("tgserver stopping");
+        core->stopping = true;
+        ::close(listen_fd);
+        loop.close_all();
     }
     watcher.join();
+    platform::clock_unwatch(clock_fd);
+    for (int fd : {ep, wake_fd, clock_fd}) ::close(fd);
     core->store.sessions_clear();
     core->store.close();
     server_log("tgserver stopped");

@@ -1,19 +1,30 @@
 // The suite server: listens for clients, runs each connection's handshake and
-// table requests on a thread of its own, holds the work queue.
+// table requests in one event loop, holds the work queue.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+// Counts a test can read while the server runs.
+struct ServerStats {
+    std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
+    std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
+};
 
 struct ServerSettings {
     std::string db_path;
     std::string listen_address = "127.0.0.1";  // loopback unless asked otherwise
     int port = 6520;                            // 0: the system chooses
     int idle_timeout_s = 60;                    // a client silent this long is dropped
+    int identify_timeout_s = 10;                // a client must identify itself this soon
+    int max_clients = 20000;                    // more connections are refused at once
     int hold_ms = 1000;                         // an empty poll is held this long, then "BK"
     int watch_ms = 2;                           // how often the file is checked for new records
     int send_timeout = 60;                      // time-outs announced in the SYNC packet
     int recv_timeout = 120;
     bool print_port = false;  // write the port on standard output once listening
+    std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
+    ServerStats* stats = nullptr;                // counts kept when given (tests)
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -148,9 +148,14 @@ bool ServerStore::open(const std::string& path, std::string* error) {
     }
     sqlite3_busy_timeout(d_->side, 5000);
     if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
+        !d_->side_exec(
+            "CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
         !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
-                       " node TEXT, ip TEXT, user TEXT, since INTEGER)")) {
+                       " node TEXT, ip TEXT, user TEXT, since INTEGER)") ||
+        // A server with ten thousand connections removes one row at each
+        // drop: by this index, not by a scan of the table.
+        !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_sessions_id ON tg_sessions(session, "
+                       "server_pid)")) {
         const std::string why = sqlite3_errmsg(d_->side);
         sqlite3_close(d_->side);
         d_->side = nullptr;
@@ -233,6 +238,27 @@ bool ServerStore::add_node(const std::string& name, std::string* error) {
     if (!ok && error) *error = sqlite3_errmsg(d_->side);
     sqlite3_finalize(st);
     return ok;
+}
+
+bool ServerStore::add_nodes(const std::vector<std::string>& names, std::string* error) {
+    {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        if (!d_->side_exec("BEGIN IMMEDIATE")) {
+            if (error) *error = sqlite3_errmsg(d_->side);
+            return false;
+        }
+    }
+    for (const std::string& name : names)
+        if (!add_node(name, error)) {
+            std::lock_guard<std::mutex> lock(d_->mutex);
+            d_->side_exec("ROLLBACK");
+            return false;
+        }
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (d_->side_exec("COMMIT")) return true;
+    if (error) *error = sqlite3_errmsg(d_->side);
+    d_->side_exec("ROLLBACK");
+    return false;
 }
 
 std::vector<std::string> ServerStore::nodes() {
@@ -365,6 +391,56 @@ bool ServerStore::remove(long recno) {
     return retry([&] { return isam_delete(d_->wtc); }) >= 0;
 }
 
+int ServerStore::remove_all(const std::vector<long>& recnos) {
+    if (recnos.empty()) return 0;
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    // One commit for the lot: each commit of the file waits for the disk.
+    const bool batched = retry([&] { return isam_lockmode(d_->wtc, ISAM_LOCK_TABLE); }) == 0;
+    auto rec = std::make_unique<_wtc>();
+    int removed = 0;
+    for (long recno : recnos) {
+        if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) continue;
+        if (retry([&] { return isam_delete(d_->wtc); }) >= 0) ++removed;
+    }
+    if (batched) isam_lockmode(d_->wtc, ISAM_UNLOCK_TABLE);
+    return removed;
+}
+
+int ServerStore::queue_all(std::vector<_wtc>& recs) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (retry([&] { return isam_lockmode(d_->wtc, ISAM_LOCK_TABLE); }) != 0) return 0;
+    int stored = 0;
+    for (_wtc& rec : recs) {
+        if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
+        if (isam_add(d_->wtc, &rec) <= 0) break;
+        ++stored;
+    }
+    return isam_lockmode(d_->wtc, ISAM_UNLOCK_TABLE) == 0 ? stored : 0;
+}
+
+bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    // The engine keeps the work queue as the SQL table t_WTCISAM of (recno,
+    // rec); the node name and destination are read straight from the blob.
+    static const std::string sql = "SELECT recno, substr(rec, " +
+                                   std::to_string(offsetof(_wtc, dwc_node_name) + 1) +
+                                   ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
+                                   std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) +
+                                   ", 2) = CAST('BB' AS BLOB)" + " ORDER BY recno";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_int64(st, 1, after);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const auto* name = static_cast<const char*>(sqlite3_column_blob(st, 1));
+        const int n = sqlite3_column_bytes(st, 1);
+        out->emplace_back(long(sqlite3_column_int64(st, 0)),
+                          name ? server_trim(name, size_t(n)) : std::string());
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
 std::vector<ServerQueued> ServerStore::queue_list() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerQueued> out;
@@ -462,6 +538,26 @@ void ServerStore::session_ended(long session) {
     sqlite3_bind_int64(st, 2, getpid());
     d_->side_step_all(st);
     sqlite3_finalize(st);
+}
+
+void ServerStore::sessions_update(const std::vector<ServerSessionRow>& started,
+                                  const std::vector<long>& ended) {
+    if (started.empty() && ended.empty()) return;
+    const bool batched = [&] {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        return d_->side_exec("BEGIN IMMEDIATE");
+    }();
+    for (const ServerSessionRow& row : started) session_started(row);
+    for (long session : ended) session_ended(session);
+    if (batched) {
+        std::lock_guard<std::mutex> lock(d_->mutex);
+        d_->side_exec("COMMIT");
+    }
+}
+
+void ServerStore::bookkeeping_without_sync() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    d_->side_exec("PRAGMA synchronous=NORMAL");
 }
 
 void ServerStore::sessions_clear() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/tables/hardware_record.h"
@@ -65,6 +66,9 @@ class ServerStore {
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
     bool add_node(const std::string& name, std::string* error);
+    // Adds many nodes in one commit (an installation's list); false with the
+    // first reason, and then none is added.
+    bool add_nodes(const std::vector<std::string>& names, std::string* error);
     std::vector<std::string> nodes();
     // Adds a device of the kind (its 10-character code) to a known node.
     // `fill`, when given, sets further fields of the new record after the
@@ -87,6 +91,15 @@ class ServerStore {
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out);
     bool remove(long recno);
+    // Removes the records in one commit; how many were removed.
+    int remove_all(const std::vector<long>& recnos);
+    // Stores the records in one commit (each stamped as queue() does); how
+    // many were stored (0 when the commit failed).
+    int queue_all(std::vector<_wtc>& recs);
+    // Record numbers and node names of the records for "BB" queued after
+    // record number `after` (all of them from 0), in record-number order.
+    // False when the file could not be read.
+    bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
     std::vector<ServerQueued> queue_list();
 
     // ---- system parameters ----
@@ -104,7 +117,14 @@ class ServerStore {
     // ---- sessions (who is connected) ----
     void session_started(const ServerSessionRow& row);
     void session_ended(long session);
+    // Both lists in one commit: the server's bookkeeping of a busy second.
+    void sessions_update(const std::vector<ServerSessionRow>& started,
+                         const std::vector<long>& ended);
     void sessions_clear();
+    // This connection's commits (the node list and the session rows) stop
+    // waiting for the disk: the server's bookkeeping of who is connected is
+    // rebuilt at every start, so a commit lost in a crash loses nothing.
+    void bookkeeping_without_sync();
     std::vector<ServerSessionRow> sessions();
 
   private:

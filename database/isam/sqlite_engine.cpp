@@ -170,15 +170,33 @@ sqlite3_stmt* prepare(const std::string& sql) {
     return st;
 }
 
+// The names of the indexes the file already has for the table: opening a
+// table creates only the missing ones (each statement costs its parse).
+std::vector<std::string> existing_indexes(const std::string& table) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(g_db,
+                           "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1", -1,
+                           &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
 bool create_table(TableState& t) {
     const std::string& n = t.sql_name;
     if (!exec("CREATE TABLE IF NOT EXISTS " + n +
               "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)"))
         return false;
+    const std::vector<std::string> indexes = existing_indexes(n);
     for (int i = 0; i < t.def->key_count; ++i) {
         const key_def& k = t.def->keys[i];
-        if (!exec("CREATE INDEX IF NOT EXISTS " + n + "_k" + std::to_string(k.key) + " ON " + n +
-                  "(" + key_expr(k) + ")"))
+        const std::string index = n + "_k" + std::to_string(k.key);
+        if (std::find(indexes.begin(), indexes.end(), index) != indexes.end()) continue;
+        if (!exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + n + "(" + key_expr(k) + ")"))
             return false;
     }
     std::string sel = "SELECT recno, rec FROM " + n;
@@ -186,25 +204,39 @@ bool create_table(TableState& t) {
     t.insert = prepare("INSERT INTO " + n + "(rec) VALUES(?1)");
     t.update = prepare("UPDATE " + n + " SET rec=?1 WHERE recno=?2");
     t.remove = prepare("DELETE FROM " + n + " WHERE recno=?1");
+    // The moves of each key are prepared when the key is first used.
     t.stmts.resize(t.def->key_count);
-    for (int i = 0; i < t.def->key_count; ++i) {
-        const key_def& k = t.def->keys[i];
-        std::string e = key_expr(k);
-        std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
-        std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
-        KeyStatements& s = t.stmts[i];
-        s.first = prepare(sel + asc);
-        s.last = prepare(sel + desc);
-        s.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
-        s.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
-        // (key, recno) after / before the position; the plain key bound lets
-        // the index narrow the search, the second term settles ties.
-        s.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
-        s.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
-        if (!s.first || !s.last || !s.at_or_after || !s.equal || !s.after || !s.before)
-            return fail(ISAM_ERR_IO), false;
-    }
     if (!t.by_recno || !t.insert || !t.update || !t.remove) return fail(ISAM_ERR_IO), false;
+    return true;
+}
+
+// Prepares the moves of key i; false (engine error set) when one fails.
+bool prepare_key(TableState& t, int i) {
+    KeyStatements& s = t.stmts[size_t(i)];
+    if (s.first) return true;
+    const key_def& k = t.def->keys[i];
+    const std::string sel = "SELECT recno, rec FROM " + t.sql_name;
+    const std::string e = key_expr(k);
+    const std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
+    const std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
+    KeyStatements made;
+    made.first = prepare(sel + asc);
+    made.last = prepare(sel + desc);
+    made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
+    made.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
+    // (key, recno) after / before the position; the plain key bound lets
+    // the index narrow the search, the second term settles ties.
+    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
+    made.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
+    if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
+        !made.before) {
+        for (sqlite3_stmt* st :
+             {made.first, made.last, made.at_or_after, made.equal, made.after, made.before})
+            sqlite3_finalize(st);
+        fail(ISAM_ERR_IO);
+        return false;
+    }
+    s = made;
     return true;
 }
 
@@ -220,9 +252,11 @@ TableState* state(isam_table* table) {
     return table ? static_cast<TableState*>(table->engine) : nullptr;
 }
 
+// The moves of the selected key (prepared on first use); null when they
+// could not be prepared.
 const KeyStatements* key_statements(TableState& t) {
     for (int i = 0; i < t.def->key_count; ++i)
-        if (&t.def->keys[i] == t.kdef) return &t.stmts[i];
+        if (&t.def->keys[i] == t.kdef) return prepare_key(t, i) ? &t.stmts[size_t(i)] : nullptr;
     return nullptr;
 }
 
@@ -420,6 +454,7 @@ int isam_read(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
+    if (!s) return -1;
     std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
     bind_key(s->equal, val);
     return run_move(*t, s->equal, record);
@@ -429,6 +464,7 @@ int isam_find(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
+    if (!s) return -1;
     // The search values must outlive the step: keep them in a local vector.
     std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
     bind_key(s->at_or_after, val);
@@ -464,19 +500,22 @@ int isam_setcur(isam_table* table, long record_number, void* record) {
 int isam_start(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    return run_move(*t, key_statements(*t)->first, record);
+    const KeyStatements* s = key_statements(*t);
+    return s ? run_move(*t, s->first, record) : -1;
 }
 
 int isam_end(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    return run_move(*t, key_statements(*t)->last, record);
+    const KeyStatements* s = key_statements(*t);
+    return s ? run_move(*t, s->last, record) : -1;
 }
 
 static int step_from_position(isam_table* table, void* record, bool forward) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
+    if (!s) return -1;
     if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record);
     sqlite3_stmt* st = forward ? s->after : s->before;
     std::string val = t->keyval;

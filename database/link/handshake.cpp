@@ -85,12 +85,15 @@ int talvik_client_connect(int argc, const char* const* argv) {
         // No head without a socket stays behind: it would stand for
         // standard input and output.
         talvik_free_head_and_close();
+        tio_link_owner_set(false);
         return 1;
     }
+    tio_link_owner_set(true);
     return 0;
 }
 
 void talvik_client_disconnect() {
+    tio_link_owner_set(false);
     if (talvik_link_mode != 0) {
         talvik_close_io(talvik_current_head ? talvik_current_head->socket : -1);
         if (talvik_current_head) talvik_current_head->socket = -1;

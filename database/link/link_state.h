@@ -6,6 +6,8 @@
 // never see each other's flag, reader or head.
 #pragma once
 
+#include <string>
+
 #include "database/link/packet.h"
 
 struct TioReader {
@@ -20,3 +22,6 @@ extern thread_local int tio_link_failed_flag;
 // socket (a server session reads and writes its connection there).
 extern thread_local int tio_stdin_fd;
 extern thread_local int tio_stdout_fd;
+// When set, the packets this thread writes are appended here instead of being
+// sent: a server that owns its sockets in an event loop sends them itself.
+extern thread_local std::string* tio_output_capture;

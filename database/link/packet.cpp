@@ -6,10 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "database/link/client_sock.h"
 #include "database/link/link_state.h"
@@ -21,6 +24,7 @@
 thread_local int tio_link_failed_flag = 0;
 thread_local int tio_stdin_fd = 0;
 thread_local int tio_stdout_fd = 1;
+thread_local std::string* tio_output_capture = nullptr;
 
 namespace {
 
@@ -41,6 +45,10 @@ int head_socket() {
 
 // Writes the whole packet: to the head's socket, or to standard output.
 int write_packet(const char* data, int length) {
+    if (tio_output_capture) {
+        tio_output_capture->append(data, size_t(length));
+        return 0;
+    }
     const int socket = head_socket();
     if (socket >= 0) return SendDataToPort(nullptr, socket, 0, data, length, 2) < 0 ? -1 : 0;
     int sent = 0;
@@ -53,6 +61,50 @@ int write_packet(const char* data, int length) {
         sent += int(n);
     }
     return 0;
+}
+
+// The sum of n bytes, eight at a time: pairs of bytes added into four 16-bit
+// lanes of a word, folded before a lane can overflow. The checksum of a packet
+// is a plain byte sum; this is the same number, without a loop per byte.
+unsigned byte_sum(const unsigned char* p, size_t n) {
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+    uint64_t total = 0;
+    size_t i = 0;
+    while (n - i >= 8) {
+        // 128 words add at most 128 * 2 * 255 to a lane: below 65,536.
+        const size_t end = i + std::min<size_t>((n - i) / 8, 128) * 8;
+        uint64_t lanes = 0;
+        for (; i < end; i += 8) {
+            uint64_t x;
+            std::memcpy(&x, p + i, 8);
+            lanes += (x & kLow) + ((x >> 8) & kLow);
+        }
+        total +=
+            (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+    }
+    for (; i < n; ++i) total += p[i];
+    return unsigned(total);
+}
+
+// Frames one packet into out (room for 11 + length bytes): the flag, the
+// length in four digits, the data and their sum in six digits. Its size.
+int frame_packet(char* out, const char* data, int length, int flag) {
+    out[0] = char(flag & 0xFF);
+    unsigned sum =
+        length > 0 ? byte_sum(reinterpret_cast<const unsigned char*>(data), size_t(length)) : 0;
+    for (int i = 4, v = length; i >= 1; --i, v /= 10) out[i] = char('0' + v % 10);
+    if (length > 0) std::memcpy(out + 5, data, size_t(length));
+    char* tail = out + 5 + length;
+    for (int i = 5; i >= 0; --i, sum /= 10) tail[i] = char('0' + sum % 10);
+    return 11 + length;
+}
+
+// A write that failed: the link is failed and the failure logged.
+void send_failed() {
+    const int error = errno;
+    tio_set_link_failed();
+    log_printf(3, 4, "", "tio_send_packet() error %d PID=%s WPID=%s (%d)", error, head_pid(),
+               head_wpid(), int(getpid()));
 }
 
 // What read_number gives besides a value.
@@ -88,6 +140,29 @@ const char* printable(char* chars) {
     for (char* p = chars; *p; ++p)
         if (*p < ' ' || *p > '~') *p = '?';
     return chars;
+}
+
+// Reads n data bytes of a packet into out, adding them to sum: each byte that
+// needs a refill comes through tio_next_byte (so the refill is the one the
+// link uses), the bytes already buffered are copied at once. 0, or -1 when a
+// byte could not be read.
+int read_data(char* out, int n, unsigned* sum) {
+    int done = 0;
+    while (done < n) {
+        const int c = tio_next_byte();
+        if (c < 0) return -1;
+        out[done++] = char(c);
+        *sum += unsigned(c);
+        TioReader& r = tio_reader();
+        const int take = std::min(n - done, r.count - r.position);
+        if (take <= 0) continue;
+        const unsigned char* from = r.buffer + r.position;
+        std::memcpy(out + done, from, size_t(take));
+        *sum += byte_sum(from, size_t(take));
+        r.position += take;
+        done += take;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -129,25 +204,11 @@ int tio_send_packet(const char* data, int length, int flag) {
         log_printf(3, 4, "", "tio_send_packet() length %d above %d", length, kTioPacketDataMax);
         tio_set_link_failed();
     } else {
-        char packet[5 + kTioPacketDataMax + 7];
-        packet[0] = char(flag & 0xFF);
-        unsigned sum = 0;
-        for (int i = 0; i < length; ++i) {
-            packet[5 + i] = data[i];
-            sum += static_cast<unsigned char>(data[i]);
-        }
-        char field[8];
-        std::snprintf(field, sizeof field, "%04d", length);
-        std::memcpy(packet + 1, field, 4);
-        std::snprintf(field, sizeof field, "%06u", sum);
-        std::memcpy(packet + 5 + length, field, 6);
-        const int total = 11 + length;
+        char packet[5 + kTioPacketDataMax + 6];
+        const int total = frame_packet(packet, data, length, flag);
         for (;;) {
             if (write_packet(packet, total) < 0) {
-                const int error = errno;
-                tio_set_link_failed();
-                log_printf(3, 4, "", "tio_send_packet() error %d PID=%s WPID=%s (%d)", error,
-                           head_pid(), head_wpid(), int(getpid()));
+                send_failed();
                 result = -1;
                 break;
             }
@@ -173,6 +234,36 @@ int tio_send_packet(const char* data, int length, int flag) {
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "tio_send_packet", "%d", result);
     return result;
+}
+
+int tio_send_message(const char* data, int length) {
+    if (length <= 0) return 0;
+    // The serial link acknowledges packet by packet.
+    if (talvik_link_mode == 1) {
+        for (int sent = 0; sent < length;) {
+            const int n = std::min(length - sent, kTioPacketDataMax);
+            if (tio_send_packet(data + sent, n, sent + n >= length ? 1 : 0) < 0) return -1;
+            sent += n;
+        }
+        return 0;
+    }
+    if (tio_link_failed_flag) return -1;
+    // Every packet of the message framed into one buffer and written at once:
+    // the same bytes as packet by packet, in one system call.
+    const int packets = (length + kTioPacketDataMax - 1) / kTioPacketDataMax;
+    thread_local std::vector<char> frames;
+    frames.resize(size_t(length) + size_t(packets) * 11);
+    int at = 0;
+    for (int sent = 0; sent < length;) {
+        const int n = std::min(length - sent, kTioPacketDataMax);
+        at += frame_packet(frames.data() + at, data + sent, n, sent + n >= length ? 1 : 0);
+        sent += n;
+    }
+    if (write_packet(frames.data(), at) < 0) {
+        send_failed();
+        return -1;
+    }
+    return 0;
 }
 
 int tio_recv_packet(char* buffer, int size, int* last) {
@@ -204,14 +295,9 @@ int tio_recv_packet(char* buffer, int size, int* last) {
         goto failed;
     }
     stored = int(length < size ? length : (size > 0 ? size : 0));
-    for (int i = 0; i < stored; ++i) {
-        const int c = tio_next_byte();
-        if (c < 0) {
-            failure = "data";
-            goto failed;
-        }
-        buffer[i] = char(c);
-        sum += unsigned(c);
+    if (read_data(buffer, stored, &sum) < 0) {
+        failure = "data";
+        goto failed;
     }
     {
         const long checksum = read_number(6, chars);

@@ -14,6 +14,10 @@ inline constexpr int kTioReadBufferSize = 65000;
 
 // The packet length (11 + n), or -1 on failure or while the link is failed.
 int tio_send_packet(const char* data, int length, int flag);
+// Splits a message into packets of at most kTioPacketDataMax bytes, the last
+// one flagged, written at once (packet by packet, each acknowledged, on the
+// serial link); an empty message sends nothing. 0 sent, -1 failed.
+int tio_send_message(const char* data, int length);
 // Data bytes stored, or -1; *last receives bit 0 of the flag.
 int tio_recv_packet(char* buffer, int size, int* last);
 // Next byte of the link 0..255, or -1.

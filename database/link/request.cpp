@@ -2,10 +2,13 @@
 #include "database/link/request.h"
 
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +38,35 @@ thread_local long tio_received_replay = 0;
 namespace {
 
 thread_local _talvik_head* head_chain = nullptr;
+
+// The client's link is the process's and has one owner: the thread that
+// connected it (the banner thread). 0: no client link.
+std::atomic<pid_t> link_owner{0};
+std::atomic<bool> foreign_call_logged{false};
+
+// The thread's id, asked of the kernel once per thread (every table call
+// compares it with the owner's).
+pid_t this_thread() {
+    thread_local const pid_t id = pid_t(syscall(SYS_gettid));
+    return id;
+}
+
+// A table call from a thread other than the owner of the process's link: it
+// may neither use the owner's connection (their requests and replies would
+// interleave) nor fall back to the local engine (which would answer "not
+// found" for what the server holds). Refused as a link failure of the
+// calling thread, logged once.
+bool foreign_call(int database, int command) {
+    const pid_t owner = link_owner.load();
+    if (owner == 0 || owner == this_thread() || talvik_link_mode != 0) return false;
+    if (!foreign_call_logged.exchange(true))
+        log_printf(3, 1, "",
+                   "Table request (database %d command %d) from a thread other than the "
+                   "server link's refused.",
+                   database, command);
+    tio_set_link_failed();
+    return true;
+}
 
 int head_mode() {
     return talvik_current_head ? talvik_current_head->transfer_mode : talvik_compression;
@@ -70,32 +102,30 @@ struct Scratch {
 
 }  // namespace
 
-int tio_send_message(const char* data, int length) {
-    int sent = 0;
-    while (sent < length) {
-        const int n = std::min(length - sent, kTioPacketDataMax);
-        if (tio_send_packet(data + sent, n, sent + n >= length ? 1 : 0) < 0) return -1;
-        sent += n;
-    }
-    return 0;
-}
 
 int tio_send_text_message(const TioTextRecords& records, long result, long currency) {
     if (talvik_link_mode == 0 && talvik_current_head) {
         // The server's side stamps its reply with its own counter.
         tio_received_replay = talvik_current_head->replay_counter++;
     }
+    // Its own buffer, not one kept per thread: formatting can refresh a
+    // record, which may itself be a table request with a message of its own.
     std::string text;
     text.reserve(kTioTextMessageSize);
     const size_t limit = kTioTextMessageSize - 1;
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
                               tio_request_record, tio_received_replay};
     tio_format_text_into(text, limit, records, numbers);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " return=%ld ", result);
-    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
-    std::snprintf(tail, sizeof tail, " db_currency=%ld ", currency);
-    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
+    // " return=%ld " and " db_currency=%ld ", each cut at the bound.
+    const auto append_tail = [&](std::string_view name, long value) {
+        char tail[64];
+        std::memcpy(tail, name.data(), name.size());
+        char* end = std::to_chars(tail + name.size(), tail + sizeof tail - 1, value).ptr;
+        *end++ = ' ';
+        text.append(tail, std::min(size_t(end - tail), limit - std::min(limit, text.size())));
+    };
+    append_tail(" return=", result);
+    append_tail(" db_currency=", currency);
     return tio_send_message(text.data(), int(text.size()));
 }
 
@@ -122,8 +152,31 @@ int tio_send_data_size(int, int, int* currency, long result, const void* record,
     return trace_return("tio_send_data_size", rc);
 }
 
+int tio_link_remote() {
+    if (talvik_link_mode != 0) return 1;
+    const pid_t owner = link_owner.load();
+    return owner != 0 && owner != this_thread() ? 1 : 0;
+}
+
+void tio_link_owner_set(bool connected) {
+    if (connected) {
+        // A thread that ends without disconnecting leaves no owner behind.
+        struct ReleaseAtExit {
+            ~ReleaseAtExit() { tio_link_owner_set(false); }
+        };
+        thread_local ReleaseAtExit release;
+        (void)&release;
+        link_owner = this_thread();
+        foreign_call_logged = false;
+        return;
+    }
+    pid_t me = this_thread();
+    link_owner.compare_exchange_strong(me, 0);
+}
+
 int tio_issue(int key, int database, int command, void* record, long record_number, int size) {
     trace_start("tio_issue", "%d %d %d", key, database, command);
+    if (foreign_call(database, command)) return -1;
     if (database < 0 || database > 34 || command < 0 || command > 20) {
         log_printf(3, 2, "", "Invalid database or command call for %d %d", database, command);
         talvik_client_disconnect();
@@ -158,10 +211,19 @@ int tio_issue(int key, int database, int command, void* record, long record_numb
 
 int tio_recv_data(int* currency, void* buffer, int size) {
     trace_start("tio_recv_data", "%d", size);
+    if (talvik_link_mode == 0 && !talvik_current_head && tio_link_remote()) {
+        // The refused request's reply: there is none.
+        tio_set_link_failed();
+        return trace_return("tio_recv_data", -1);
+    }
     const TioReader& reader = tio_reader();
     const bool buffered = reader.position >= 0 && reader.position < reader.count;
+    // The reply is read right after the wait (a closed peer shows in that
+    // read), except in the second remote mode, which reads nothing here.
     if (!tio_link_failed_flag && talvik_current_head && talvik_current_head->socket >= 0 &&
-        !buffered && !ClientSockWaitReadable(talvik_recv_timeout)) {
+        !buffered &&
+        !(talvik_second_remote_mode ? ClientSockWaitReadable(talvik_recv_timeout)
+                                    : ClientSockWaitToRead(talvik_recv_timeout))) {
         log_printf(3, 0, "", "tio_recv_data timeout");
         tio_set_link_failed();
         return trace_return("tio_recv_data", -1);
@@ -174,7 +236,9 @@ int tio_recv_data(int* currency, void* buffer, int size) {
     }
     long result = -1;
     const int mode = head_mode();
-    std::vector<char> message(kTioTextMessageSize + 1);
+    // The reply's bytes; kept for the thread's next reply (no 12 KB cleared
+    // for every request).
+    thread_local std::vector<char> message(kTioTextMessageSize + 1);
     if (mode == 2) {
         const int total = recv_message(message.data(), kTioTextMessageSize);
         if (total < 0) return trace_return("tio_recv_data", -1);

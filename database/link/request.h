@@ -37,14 +37,15 @@ int tio_recv_data(int* currency, void* buffer, int size);
 int tio_send_data_size(int unused1, int unused2, int* currency, long result, const void* record,
                        int size);
 int talvik_get_head();
+// The calling thread becomes the owner of the process's client link (true,
+// after a connect), or gives it up (false, at a disconnect or a failed
+// connect; only the owner can).
+void tio_link_owner_set(bool connected);
 void talvik_free_head_and_close();
 int talvik_read_timeout_config();
 // A text message from the records given (the server side answers from its
 // own records): head, record keys, " return=" and " db_currency=".
 int tio_send_text_message(const TioTextRecords& records, long result, long currency);
-// Splits a message into packets of at most kTioPacketDataMax bytes, the last
-// one flagged; an empty message sends nothing. 0 sent, -1 failed.
-int tio_send_message(const char* data, int length);
 
 // Codecs of the binary and compressed modes, exposed for the server side and tests.
 // The 34-byte binary request header.

@@ -5,6 +5,10 @@
 // 0 no link (tables take their local path), 1 serial link, 2 socket client.
 // It belongs to the thread that runs the link (the banner thread).
 extern thread_local int talvik_link_mode;
+// 1 when a table call of this thread must go to the server: this thread runs
+// a link, or another thread of the process owns the client's link (the call
+// is then refused as a link failure, never answered by the local engine).
+int tio_link_remote();
 // A second remote mode that nothing switches on; tables answer pos from
 // db_cached_pos while it is set.
 extern int talvik_second_remote_mode;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/datetime.h"
 #include "foundation/strings.h"
 
 namespace tables {
@@ -72,6 +73,13 @@ bool is_blank(const char (&field)[N]) {
     for (size_t i = 0; i < N && field[i]; ++i)
         if (field[i] != ' ') return false;
     return true;
+}
+
+// The current time in seconds of dtsec, in 64 bits.
+inline long long now_seconds() {
+    char now[kDtsecSize];
+    datetime_now_dtsec(now);
+    return std::atoll(now);
 }
 
 }  // namespace tables

@@ -98,6 +98,8 @@ constexpr key_def kHardKeys[] = {
 //  key 13: label, kind, status, launch time: the instances of a label.
 //  key 14: name, directory, kind, status, stream tag: one running instance.
 //  key 16: owner, subject, status, expiry: a user's messages on a subject.
+//  key 9: owner, status, add-time key: a user's messages of one status
+//         (the cancelling of a removed user's ACTIVE messages).
 constexpr key_def kBannKeys[] = {
     {0, 5, {{0, 4}, {9, 31}, {6, 3}, {75, 12}, {1172, 2}}},
     {1, 4, {{0, 4}, {6, 3}, {75, 12}, {9, 31}}},
@@ -112,12 +114,16 @@ constexpr key_def kBannKeys[] = {
     {13, 5, {{0, 4}, {203, 31}, {6, 3}, {75, 12}, {87, 12}}},
     {14, 6, {{0, 4}, {9, 31}, {141, 31}, {6, 3}, {75, 12}, {1775, 24}}},
     {16, 5, {{0, 4}, {118, 11}, {1731, 31}, {75, 12}, {1763, 12}}},
+    {9, 4, {{0, 4}, {118, 11}, {75, 12}, {99, 12}}},
 };
 
 // Stream table and its archive: one stream's values by name, newest first
 // (stream number 4/12, name 16/20, add-time key 36/12; our choice).
 constexpr key_def kForwKeys[] = {
     {0, 4, {{0, 4}, {4, 12}, {16, 20}, {36, 12}}},
+    // key 3: one stream tag's values by name (stream tag 228/24), so a new
+    // value reaches every stream launched under the same tag.
+    {3, 4, {{0, 4}, {228, 24}, {16, 20}, {36, 12}}},
 };
 
 // List table (_list). Field offsets and widths: kind 4/1, name 5/31, key
@@ -185,6 +191,8 @@ constexpr key_def kDateKeys[] = {
 //  key 7: kind, list, person (one person entry)
 //  key 9: kind, person (a person's entries in every list)
 //  key 11: kind, person, code (coded entries)
+//  key 12: person, kind, list (a person's entries of one kind, deleted with
+//          the user)
 constexpr key_def kDistKeys[] = {
     {0, 5, {{0, 4}, {7, 11}, {18, 31}, {91, 19}, {110, 18}}},
     {2, 3, {{0, 4}, {4, 3}, {18, 31}}},
@@ -193,6 +201,7 @@ constexpr key_def kDistKeys[] = {
     {7, 4, {{0, 4}, {4, 3}, {18, 31}, {80, 11}}},
     {9, 3, {{0, 4}, {4, 3}, {80, 11}}},
     {11, 4, {{0, 4}, {4, 3}, {80, 11}, {412, 3}}},
+    {12, 4, {{0, 4}, {80, 11}, {4, 3}, {18, 31}}},
 };
 
 // Queue table: one device's disk fifo, oldest first (device record 4/12,
@@ -294,6 +303,88 @@ constexpr key_def kVoicKeys[] = {
     {5, 5, {{0, 4}, {4, 1}, {6, 1}, {73, 12}, {49, 12}}},
 };
 
+// Customer table (_cust). Field offsets and widths: last name upper 4/19,
+// first number 42/11, call type 249/13, second number 479/11, third number
+// 508/11. Key 0 is the code alone (the engine opens a table by its key 0).
+//  key 2: first and second number, then the last name the look-ups clear
+//  key 3: second and first number, then the last name
+//  key 4: first and third number
+//  key 5: call type
+constexpr key_def kCustKeys[] = {
+    {0, 1, {{0, 4}}},
+    {2, 4, {{0, 4}, {42, 11}, {479, 11}, {4, 19}}},
+    {3, 4, {{0, 4}, {479, 11}, {42, 11}, {4, 19}}},
+    {4, 3, {{0, 4}, {42, 11}, {508, 11}}},
+    {5, 2, {{0, 4}, {249, 13}}},
+};
+
+// Sort table (_sort). Field offsets and widths: kind 4/1, byte 5/1, mirrored
+// record number 6/12, names 118/31 and 149/31, PIN 273/11.
+//  key 1: the two names (the system removal clears both)
+//  key 6: mirrored record number, kind and byte 5
+//  key 7: PIN
+constexpr key_def kSortKeys[] = {
+    {0, 1, {{0, 4}}},
+    {1, 3, {{0, 4}, {118, 31}, {149, 31}}},
+    {6, 4, {{0, 4}, {6, 12}, {4, 1}, {5, 1}}},
+    {7, 2, {{0, 4}, {273, 11}}},
+};
+
+// Link table (_link). Key 3: link PIN 51/11, then the creation time 93/12
+// that the look-ups clear.
+constexpr key_def kLinkKeys[] = {
+    {0, 1, {{0, 4}}},
+    {3, 3, {{0, 4}, {51, 11}, {93, 12}}},
+};
+
+// Sign table (_signs): device id 4/31, visual group 35/31, intercom group
+// 66/31. The walks fill the leading name and empty or blank the one after.
+//  key 0: device, then group; key 1: group, then device; key 2: device and
+//  intercom group.
+constexpr key_def kSignKeys[] = {
+    {0, 3, {{0, 4}, {4, 31}, {35, 31}}},
+    {1, 3, {{0, 4}, {35, 31}, {4, 31}}},
+    {2, 3, {{0, 4}, {4, 31}, {66, 31}}},
+};
+
+// Command-list table (_stst): key 1 gives one message's lines of one
+// operation by column A (directory 4/31, message 40/31, operation 71/8,
+// column A 79/31): the SETVARL line that sets a variable.
+constexpr key_def kStstKeys[] = {
+    {0, 1, {{0, 4}}},
+    {1, 5, {{0, 4}, {4, 31}, {40, 31}, {71, 8}, {79, 31}}},
+};
+
+// Personal-variable table (_pvar): key 2 is the PIN 9/11 (a PIN's values
+// in the order they were filed).
+constexpr key_def kPvarKeys[] = {
+    {0, 1, {{0, 4}}},
+    {2, 2, {{0, 4}, {9, 11}}},
+    // key 1: one person's value of a variable under a key value (marks
+    // 4/2 and 6/3, PIN 9/11, name 20/20, key value 40/51).
+    {1, 6, {{0, 4}, {4, 2}, {6, 3}, {9, 11}, {20, 20}, {40, 51}}},
+};
+
+// Session table (_session): every key is the code, the kind 4/1, the fields
+// a search fills and the descending add-time key 462/12, which searches set
+// to blanks so that the newest session of the fields comes first. Device id
+// 380/16, Windows user name 396/50, PIN 474/11.
+constexpr key_def kSessKeys[] = {
+    {0, 1, {{0, 4}}},
+    {6, 4, {{0, 4}, {4, 1}, {380, 16}, {462, 12}}},
+    {7, 4, {{0, 4}, {4, 1}, {474, 11}, {462, 12}}},
+    {8, 5, {{0, 4}, {4, 1}, {380, 16}, {474, 11}, {462, 12}}},
+    {10, 4, {{0, 4}, {4, 1}, {396, 50}, {462, 12}}},
+};
+
+// Thread table (_thrd). Key 0: the message's id 64/12 and record number
+// 52/12; key 3: archive number 112/12, archive record number 76/12 and
+// archive id 88/12.
+constexpr key_def kThrdKeys[] = {
+    {0, 3, {{0, 4}, {64, 12}, {52, 12}}},
+    {3, 4, {{0, 4}, {112, 12}, {76, 12}, {88, 12}}},
+};
+
 #define CODE_ONLY kCodeOnly, 1
 #define KEYS(k) k, static_cast<int>(sizeof(k) / sizeof(k[0]))
 
@@ -304,21 +395,21 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {3, "CONN", "CONNISAM", 344, KEYS(kConnKeys)},
     {4, "TGNC", "TGNCISAM", 472, CODE_ONLY},
     {5, "SYSP", "SYSPISAM", 2392, KEYS(kSyspaKeys)},
-    {6, "PVAR", "PVARISAM", 1804, CODE_ONLY},
+    {6, "PVAR", "PVARISAM", 1804, KEYS(kPvarKeys)},
     {7, "STAF", "STAFISAM", 1116, KEYS(kStafKeys)},
     {8, "BANN", "BANNISAM", 2688, KEYS(kBannKeys)},
     {9, "HARD", "HARDISAM", 864, KEYS(kHardKeys)},
     {10, "BVAR", "BVARISAM", 1152, CODE_ONLY},
     {11, "DATE", "DATEISAM", 468, KEYS(kDateKeys)},
     {12, "_WTC", "WTCISAM", 6332, KEYS(kWtcKeys)},
-    {13, "SESS", "SESSISAM", 488, CODE_ONLY},
+    {13, "SESS", "SESSISAM", 488, KEYS(kSessKeys)},
     {14, "INPT", "INPTISAM", 560, KEYS(kInptKeys)},
     {15, "HIST", nullptr, 0, nullptr, 0},
     {16, "CLAS", "CLASISAM", 2436, KEYS(kClassKeys)},
     {17, "STAT", nullptr, 0, nullptr, 0},
-    {18, "SIGN", "SIGNISAM", 868, CODE_ONLY},
-    {19, "CUST", "CUSTISAM", 2020, CODE_ONLY},
-    {20, "STST", "STSTISAM", 944, CODE_ONLY},
+    {18, "SIGN", "SIGNISAM", 868, KEYS(kSignKeys)},
+    {19, "CUST", "CUSTISAM", 2020, KEYS(kCustKeys)},
+    {20, "STST", "STSTISAM", 944, KEYS(kStstKeys)},
     {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
     {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},
@@ -328,9 +419,9 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {27, "EVNT", "EVNTISAM", 288, KEYS(kEvntKeys)},
     {28, "ARCH", "ARCHISAM", 64, KEYS(kArchKeys)},
     {29, "GRAF", "GRAFISAM", 6184, KEYS(kGrafKeys)},
-    {30, "SORT", "SORTISAM", 1028, CODE_ONLY},
-    {31, "LINK", "LINKISAM", 1412, CODE_ONLY},
-    {32, "THRD", "THRDISAM", 524, CODE_ONLY},
+    {30, "SORT", "SORTISAM", 1028, KEYS(kSortKeys)},
+    {31, "LINK", "LINKISAM", 1412, KEYS(kLinkKeys)},
+    {32, "THRD", "THRDISAM", 524, KEYS(kThrdKeys)},
     {33, "DUPL", nullptr, 0, nullptr, 0},
     {34, "SONI", nullptr, 0, nullptr, 0},
 };

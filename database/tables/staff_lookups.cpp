@@ -12,6 +12,7 @@
 #include "database/tables/field_util.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_table.h"
+#include "database/tables/link.h"
 #include "database/tables/staff_vocabulary.h"
 #include "database/tables/table_services.h"
 #include "foundation/strings.h"

@@ -3,8 +3,8 @@
 // includes this header.
 #pragma once
 
-#include "database/pending_h10.h"
 #include "database/tables/staff_record.h"
+#include "database/tables/staff_removal.h"
 #include "database/tables/table_template.h"
 
 struct staff_table : table_traits {

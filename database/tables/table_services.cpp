@@ -80,3 +80,49 @@ int table_voice_get_rate() {
 long table_find_media_record(long message_record, const char* name) {
     return g_services.find_media_record ? g_services.find_media_record(message_record, name) : 0;
 }
+
+int table_find_owner_group(const char* name) {
+    return g_services.find_owner_group ? g_services.find_owner_group(name) : 0;
+}
+
+int table_create_list_type(int kind, const char* name, const char* owner, int length,
+                           const char* description, int class_index) {
+    return g_services.create_list_type
+               ? g_services.create_list_type(kind, name, owner, length, description, class_index)
+               : 0;
+}
+
+int table_banner_delete_user_messages(const char* pin) {
+    return g_services.banner_delete_user_messages ? g_services.banner_delete_user_messages(pin) : 0;
+}
+
+int table_distribution_delete_owned_records(const char* pin) {
+    return g_services.distribution_delete_owned_records
+               ? g_services.distribution_delete_owned_records(pin)
+               : 0;
+}
+
+int table_banner_respond_to_message(int mode, int code, long stream, long field, long pid,
+                                    const char* responder, long value) {
+    return g_services.banner_respond_to_message
+               ? g_services.banner_respond_to_message(mode, code, stream, field, pid, responder,
+                                                      value)
+               : 0;
+}
+
+int table_distribution_user_status_list(const char* pin, char* output, int flag) {
+    if (output) output[0] = 0;
+    return g_services.distribution_user_status_list
+               ? g_services.distribution_user_status_list(pin, output, flag)
+               : 0;
+}
+
+const _msgvar* table_launch_variable_array() {
+    return g_services.launch_variable_array ? g_services.launch_variable_array() : nullptr;
+}
+
+int table_check_dialing_rule(char* number, int size, const char* node, int any_node) {
+    return g_services.check_dialing_rule
+               ? g_services.check_dialing_rule(number, size, node, any_node)
+               : 0;
+}

@@ -4,6 +4,8 @@
 // gives the answer noted beside it.
 #pragma once
 
+#include "database/tables/msgvar_record.h"
+
 struct table_services {
     // ListUserMayUse: 1 when the logged-in user may use the list (default 1,
     // as with no user logged in).
@@ -36,6 +38,32 @@ struct table_services {
     // BannerFindMediaRecord: the record number of the media-text voice record
     // of a message record and name, left current (default 0, none).
     long (*find_media_record)(long message_record, const char* name);
+    // ListFindOwnerGroup: above 0 when the owner group (organisation) of
+    // that name exists (default 0, none).
+    int (*find_owner_group)(const char* name);
+    // CreateListType: adds a list of the kind; the add's result (default 0,
+    // nothing added).
+    int (*create_list_type)(int kind, const char* name, const char* owner, int length,
+                            const char* description, int class_index);
+    // BannerDeleteUserMessages: deletes every message the PIN owns (default:
+    // nothing, 0).
+    int (*banner_delete_user_messages)(const char* pin);
+    // DistributionDeleteOwnedRecords: deletes every distribution record the
+    // PIN owns; how many (default: nothing, 0).
+    int (*distribution_delete_owned_records)(const char* pin);
+    // BannerRespondToMessage: records a response to the current message
+    // record; mode 3 cancels it (default: nothing, 0).
+    int (*banner_respond_to_message)(int mode, int code, long stream, long field, long pid,
+                                     const char* responder, long value);
+    // DistributionUserStatusList: the work-status list of the PIN into
+    // output (31); non-zero when a name was written (default 0, none).
+    int (*distribution_user_status_list)(const char* pin, char* output, int flag);
+    // The 50 entries of the message support's launch-variable array
+    // (default null, no variables).
+    const _msgvar* (*launch_variable_array)();
+    // ListCheckDialingRule: -1 the number may not be dialled, 1 dial it
+    // unchanged, 0 dial it (perhaps shortened in the buffer) (default 0).
+    int (*check_dialing_rule)(char* number, int size, const char* node, int any_node);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -59,3 +87,13 @@ int table_voice_get_gender();
 const char* table_voice_get_language();
 int table_voice_get_rate();
 long table_find_media_record(long message_record, const char* name);
+int table_find_owner_group(const char* name);
+int table_create_list_type(int kind, const char* name, const char* owner, int length,
+                           const char* description, int class_index);
+int table_banner_delete_user_messages(const char* pin);
+int table_distribution_delete_owned_records(const char* pin);
+int table_banner_respond_to_message(int mode, int code, long stream, long field, long pid,
+                                    const char* responder, long value);
+int table_distribution_user_status_list(const char* pin, char* output, int flag);
+const _msgvar* table_launch_variable_array();
+int table_check_dialing_rule(char* number, int size, const char* node, int any_node);

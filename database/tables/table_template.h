@@ -67,14 +67,15 @@ struct table_accessor {
     static std::string name(const char* member) { return std::string(T::prefix) + member + "()"; }
 
     // The remote path is taken while a link is up (or in the second remote mode).
-    static bool remote() { return talvik_link_mode != 0 || talvik_second_remote_mode != 0; }
+    // A thread other than the link's owner takes it too, and is refused there.
+    static bool remote() { return tio_link_remote() != 0 || talvik_second_remote_mode != 0; }
 
     // A look-up that compares fields of the record reached can trust them only
     // when the record really came back: locally, or over the link for the
     // records the text link carries. Elsewhere a look-up reports not found.
     static bool lookup_possible() {
         if (talvik_second_remote_mode) return false;
-        return talvik_link_mode == 0 || T::record_travels;
+        return tio_link_remote() == 0 || T::record_travels;
     }
 
     // One request and its reply.

@@ -1,8 +1,12 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
+#include "devices/drivers/hx_sign.h"
 #include "devices/drivers/players.h"
+#include "devices/drivers/prolite_sign.h"
+#include "devices/drivers/sunrise_sign.h"
 #include "engine/device_drivers.h"
 #include "engine/transmitter_paging.h"
 
@@ -31,6 +35,14 @@ void devices_register_drivers() {
     d.find_powerpoint_viewer = HardwareFindPowerPointViewer;
     d.write_device_state = write_device_state;
     d.device_status_publish = HardwareDeviceStatusPublish;
+    d.send_to_hx = send_to_hx_device;
+    d.send_data_to_hx = send_data_to_hx;
+    d.send_to_prolite = send_to_prolite_device;
+    d.send_data_to_prolite = send_data_to_prolite;
+    d.prolite_set_run_group_mode = ProliteSetRunGroupMode;
+    d.send_to_cree = send_to_cree_device;
+    d.send_to_daktronics = send_to_daktronics_device;
+    d.send_to_sunrise = send_to_sunrise_device;
     d.pocsag_initialize = pocsag_initialize;
     device_drivers_register(d);
 }

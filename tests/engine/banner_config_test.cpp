@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_drivers.h"
 #include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
@@ -83,7 +84,14 @@ TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
     enginetest::write_config(
         "TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n"
         "PROLITE_RUN_GROUP_MODE 4\n");
+    // The run-group switch belongs to the Prolite driver: set through the table.
+    DeviceDrivers d{};
+    d.prolite_set_run_group_mode = [](int mode) {
+        pending_h7().driver_calls.push_back("ProliteSetRunGroupMode " + std::to_string(mode));
+    };
+    device_drivers_register(d);
     banner_load_config();
+    device_drivers_reset();
     EXPECT_EQ(pending_h7().driver_calls, (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
                                                                    "ProliteSetRunGroupMode 4"}));
     EXPECT_EQ(banner_config.prolite_run_group, 4);

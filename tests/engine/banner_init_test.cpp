@@ -8,8 +8,14 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/link/link_state.h"
 #include "database/link/tio.h"
+#include "database/tables/command_list.h"
+#include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/input.h"
+#include "database/tables/link.h"
+#include "database/tables/session_tables.h"
+#include "database/tables/signs.h"
+#include "database/tables/sort.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
 #include "database/tables/voice.h"
@@ -85,9 +91,11 @@ TEST(BannerInitLocal, TableThatCannotBeOpenedEndsWithExitCodeOne) {
 }
 
 // Each of these tables opens from its own configuration key at its place in
-// the open list (the staff table sixteenth, after the group schedules; the
-// voice messages thirteenth, after the fifo; the inputs and then the events
-// last); without the key the engine cannot start, with it the table opens
+// the open list (the customers tenth, after the hardware; the voice messages
+// fourteenth, after the fifo; the staff seventeenth, after the group
+// schedules, and the links next; the sort table twentieth, after the graphs;
+// the inputs and then the events; the signs, management, personal variables,
+// sessions and command lists last); without the key the engine cannot start, with it the table opens
 // and banner_close_databases closes it. The other tables are passed by: the
 // archives need an archive number.
 struct OwnKeyTable {
@@ -99,14 +107,30 @@ struct OwnKeyTable {
 int g_position = -1;
 int (*g_init)() = nullptr;
 const OwnKeyTable kOwnKeyTables[] = {
-    {"STAFISAM /home/tollgar/database/stafisam\n", 15, db_staff_init,
+    {"CUSTISAM /home/tollgar/database/custisam\n", 9, db_cust_init,
+     [] { return db_cust_record() != nullptr; }},
+    {"STAFISAM /home/tollgar/database/stafisam\n", 16, db_staff_init,
      [] { return db_staff_record() != nullptr; }},
-    {"VOICISAM /home/tollgar/database/voicisam\n", 12, db_voice_init,
+    {"LINKISAM /home/tollgar/database/linkisam\n", 17, db_link_init,
+     [] { return db_link_record() != nullptr; }},
+    {"SORTISAM /home/tollgar/database/sortisam\n", 19, db_sort_init,
+     [] { return db_sort_record() != nullptr; }},
+    {"VOICISAM /home/tollgar/database/voicisam\n", 13, db_voice_init,
      [] { return db_voice_record() != nullptr; }},
-    {"INPTISAM /home/tollgar/database/inptisam\n", 18, db_input_init,
+    {"INPTISAM /home/tollgar/database/inptisam\n", 21, db_input_init,
      [] { return db_input_record() != nullptr; }},
-    {"EVNTISAM /home/tollgar/database/evntisam\n", 19, db_event_init,
+    {"EVNTISAM /home/tollgar/database/evntisam\n", 22, db_event_init,
      [] { return db_event_record() != nullptr; }},
+    {"SIGNISAM /home/tollgar/database/signisam\n", 23, db_signs_init,
+     [] { return db_signs_record() != nullptr; }},
+    {"TGNCISAM /home/tollgar/database/tgncisam\n", 24, db_manag_init,
+     [] { return db_manag_record() != nullptr; }},
+    {"PVARISAM /home/tollgar/database/pvarisam\n", 25, db_pvar_init,
+     [] { return db_pvar_record() != nullptr; }},
+    {"SESSISAM /home/tollgar/database/sessisam\n", 26, db_session_init,
+     [] { return db_session_record() != nullptr; }},
+    {"STSTISAM /home/tollgar/database/ststisam\n", 27, db_start_init,
+     [] { return db_start_record() != nullptr; }},
 };
 
 TEST(BannerInitLocal, TablesOpenFromTheirConfigurationKeys) {

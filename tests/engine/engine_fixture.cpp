@@ -3,6 +3,7 @@
 #include <poll.h>
 #include "tests/support/eventually.h"
 
+#include "engine/delivery_memory.h"
 #include "engine/banner_init.h"
 
 #include <arpa/inet.h>
@@ -182,6 +183,7 @@ bool in_timed_wait() {
 }
 
 void EngineTest::SetUp() {
+    delivery_memory_reset();
     write_config("");
     write_node_name("ROOM101");
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/tables/bann.h"
+#include "database/tables/sort.h"
 #include "database/tables/staff_lookups.h"
 #include "messages/message_lookups.h"
 #include "tests/messages/lists_fixture.h"
@@ -130,6 +131,18 @@ TEST_F(ListRightsTest, SelectorsOfUserSortAndMessageRecords) {
     EXPECT_EQ(ListUserMayUse(17, "", ""), 0);
     listtest::fill(*reinterpret_cast<char(*)[31]>(sort + 526), "INNER");
     EXPECT_EQ(ListUserMayUse(17, "", ""), 1);
+
+    // Without a registered record, the sort table's own buffer is tested.
+    ListSetSortRecord(nullptr);
+    dbtest::root().write("home/tollgar/tollgar.cfg", "SORTISAM /home/tollgar/database/sortisam\n");
+    ASSERT_EQ(db_sort_init(), 0);
+    _sort* s = db_sort_record();
+    std::memcpy(s->dst_class, "GUC", 4);
+    listtest::fill(s->dst_class_list, "EXCLUDING");
+    EXPECT_EQ(ListUserMayUse(17, "", ""), 0);
+    listtest::fill(s->dst_class_list, "INNER");
+    EXPECT_EQ(ListUserMayUse(17, "", ""), 1);
+    db_sort_close();
 }
 
 TEST_F(ListRightsTest, OrganisationException) {
@@ -226,6 +239,12 @@ TEST_F(ListRightsTest, RegistrationKeepsTheOtherEntries) {
     EXPECT_EQ(table_stream_delete_records(21), 42);
     EXPECT_EQ(db_table_services().list_user_may_use, &ListUserMayUse);
     EXPECT_EQ(db_table_services().distribution_resolve_class_list, &DistributionResolveClassList);
+    EXPECT_EQ(db_table_services().find_owner_group, &ListFindOwnerGroup);
+    EXPECT_EQ(db_table_services().create_list_type, &CreateListType);
+    // Through the registry, the owner group of user creation is created and found.
+    EXPECT_EQ(table_find_owner_group("ADMINISTRATION"), 0);
+    EXPECT_GT(table_create_list_type(5, "ADMINISTRATION", "", 31, "ADMINISTRATION", 32), 0);
+    EXPECT_GT(table_find_owner_group("ADMINISTRATION"), 0);
 }
 
 }  // namespace

@@ -4,16 +4,22 @@
 // alerts queued with the server's command line reach the desktop with their
 // lines, letters, colours and sound. Time here is the machine's (a real
 // server): waits are for recorded events against generous deadlines.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/banner_init.h"
@@ -70,6 +76,104 @@ Shown shown(size_t i) {
     return g_desktop.shown.at(i);
 }
 
+// A loopback proxy between the node and tgserver that cuts in right after the
+// server has delivered a display record ("VB"): the reply goes through to the
+// node, then the server is killed, or the node's next request is corrupted
+// on its way (its last checksum digit changed). Either way the server never
+// learns that the record arrived.
+class CuttingProxy {
+  public:
+    enum class Cut { kill_server, corrupt_next };
+
+    CuttingProxy(int server_port, Cut cut, std::function<void()> kill)
+        : server_port_(server_port), cut_(cut), kill_(std::move(kill)) {
+        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            listen(listen_fd_, 16) == 0 &&
+            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CuttingProxy() {
+        stop_ = true;
+        thread_.join();
+        close_pair();
+        close(listen_fd_);
+    }
+    int port() const { return port_; }
+    bool fired() const { return fired_; }
+
+  private:
+    void close_pair() {
+        for (int* fd : {&client_, &server_})
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+    }
+    static bool delivers_vb(const std::string& bytes) {
+        const size_t at = bytes.find(" dwc_rec_type=");
+        return at != std::string::npos && bytes.substr(at + 14, 4).find("VB") != std::string::npos;
+    }
+    // Forwards what one side has; false when that side closed.
+    bool forward(int from, int to, bool from_server) {
+        char buf[65536];
+        const ssize_t n = recv(from, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        std::string bytes(buf, size_t(n));
+        if (!from_server && corrupt_pending_) {
+            bytes.back() = bytes.back() == '9' ? '0' : char(bytes.back() + 1);
+            corrupt_pending_ = false;
+        }
+        send(to, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (from_server && !fired_ && delivers_vb(bytes)) {
+            // Fired only once the cut is made: the test restarts the server
+            // after it, on the same port.
+            if (cut_ == Cut::kill_server) {
+                kill_();
+                fired_ = true;
+                return false;
+            }
+            corrupt_pending_ = true;
+            fired_ = true;
+        }
+        return true;
+    }
+    void run() {
+        while (!stop_) {
+            pollfd p[3] = {{listen_fd_, POLLIN, 0}, {client_, POLLIN, 0}, {server_, POLLIN, 0}};
+            if (poll(p, 3, 50) <= 0) continue;
+            if (p[0].revents & POLLIN) {
+                close_pair();
+                client_ = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                server_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                a.sin_port = htons(uint16_t(server_port_));
+                if (connect(server_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close_pair();
+                continue;
+            }
+            bool open = true;
+            if (p[1].revents & (POLLIN | POLLHUP)) open = forward(client_, server_, false);
+            if (open && (p[2].revents & (POLLIN | POLLHUP))) open = forward(server_, client_, true);
+            if (!open) close_pair();
+        }
+    }
+
+    int server_port_;
+    Cut cut_;
+    std::function<void()> kill_;
+    int listen_fd_ = -1, port_ = 0, client_ = -1, server_ = -1;
+    bool corrupt_pending_ = false;
+    std::atomic<bool> fired_{false}, stop_{false};
+    std::thread thread_;
+};
+
 class Road : public enginetest::EngineTest {
   protected:
     void SetUp() override {
@@ -111,8 +215,8 @@ class Road : public enginetest::EngineTest {
         const auto r = servertest::run_tool(args);
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    void start_engine() {
-        const std::string port = std::to_string(server_.port());
+    void start_engine(int port_number = 0) {
+        const std::string port = std::to_string(port_number ? port_number : server_.port());
         const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
         ASSERT_EQ(CreateBannerThread(4, entries), 1);
         ASSERT_EQ(ResumeBannerThread(), 1);
@@ -184,6 +288,46 @@ TEST_F(Road, AnAlertReachesTheVirtualSignOnceAndLaterAlertsAddOrReplaceLines) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
 }
+
+// The server learns that a record arrived only from the node's next request.
+// When that request never reaches it (the server killed in between, or the
+// request corrupted on its way), the record is handed out again after the
+// reconnect: the node recognises it and shows it once; nothing is lost.
+class RoadCut : public Road, public ::testing::WithParamInterface<CuttingProxy::Cut> {};
+
+TEST_P(RoadCut, ARecordDeliveredAgainAfterALostConfirmationIsShownOnce) {
+    const bool kill = GetParam() == CuttingProxy::Cut::kill_server;
+    CuttingProxy proxy(server_.port(), GetParam(), [this] { server_.kill_with(SIGKILL); });
+    ASSERT_GT(proxy.port(), 0);
+    start_engine(proxy.port());
+    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Evacuate wing A"});
+    ASSERT_TRUE(wait_shown(1));
+    ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); }));
+    if (kill) ASSERT_TRUE(server_.restart());
+    // The record comes again and is recognised.
+    ASSERT_TRUE(testsupport::eventually([] { return enginetest::logged("already carried out"); }))
+        << server_.log();
+    if (!kill)
+        EXPECT_NE(server_.log().find("not confirmed, it stays queued"), std::string::npos)
+            << server_.log();
+
+    // Nothing lost: a later alert arrives, and the queue empties.
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Wing A is clear", "--slot", "2"});
+    ASSERT_TRUE(wait_shown(2));
+    EXPECT_EQ(shown(1).lines, std::vector<std::string>{"2Wing A is clear"});
+    EXPECT_TRUE(testsupport::eventually([&] {
+        const auto q = servertest::run_tool({"queue", "--db", db_});
+        return q.out.find("0 record(s) queued") != std::string::npos;
+    }));
+    EXPECT_EQ(shown_count(), 2u);
+    EXPECT_EQ(shown(0).lines, std::vector<std::string>{"1Evacuate wing A"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RoadCut,
+                         ::testing::Values(CuttingProxy::Cut::kill_server,
+                                           CuttingProxy::Cut::corrupt_next));
 
 // A node's Alpha sign on a serial line (a pty standing in for COM1): a run
 // sequence queued with the operator's send command reaches the sign through

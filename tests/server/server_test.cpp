@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -21,14 +22,18 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
+#include "database/tables/link.h"
+#include "database/tables/sort.h"
 #include "database/tables/syspa.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
+#include "foundation/log.h"
 #include "foundation/system.h"
 #include "platform/event.h"
 #include "server/server.h"
@@ -37,6 +42,8 @@
 #include "tests/support/temp_root.h"
 
 namespace {
+
+std::atomic<int> foreign_lines{0};
 
 using servertest::run_tool;
 using servertest::ServerProcess;
@@ -366,6 +373,89 @@ TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
 }
 
+TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused) {
+    add_desk();
+    add_desk("DESK2");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    // A hardware-sync record for another node (it would delete its sign):
+    // refused, logged, nothing queued.
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_msg_source, "BB", 3);
+    std::memcpy(w->dwc_rec_type, "HS", 3);
+    server_pad_name(w->dwc_node_name, "DESK2");
+    EXPECT_LT(db_wtc_add(), 1);
+    ASSERT_TRUE(server.wait_log("refused, a HS for node DESK2", 1, 10000)) << server.log();
+    // The same for this node itself is its own business.
+    std::memcpy(w->dwc_rec_type, "HS", 3);
+    server_pad_name(w->dwc_node_name, "DESK1");
+    EXPECT_GT(db_wtc_add(), 0);
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_NE(q.out.find("1 record(s) queued"), std::string::npos) << q.out;
+    EXPECT_EQ(q.out.find("DESK2"), std::string::npos) << q.out;
+    EXPECT_EQ(tio_link_failed(), 0);
+    disconnect();
+
+    // A node that is not in the node list is refused at the handshake.
+    system_set_node_name("STRANGER");
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME STRANGER\n");
+    config_reset_home();
+    args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())};
+    argv_.clear();
+    for (auto& a : args_) argv_.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+    char version[9] = "", clock_text[12] = "";
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
+    EXPECT_NE(talvik_client_recv_sync(), 0);
+    talvik_client_disconnect();
+    talvik_link_mode = 0;
+    EXPECT_TRUE(server.wait_log("refused, node STRANGER is not in the node list", 1, 10000))
+        << server.log();
+}
+
+TEST_F(Server, ATableCallFromASecondThreadFailsAsALinkFailureAndTheLinkGoesOn) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    ASSERT_GT(db_syspa_start(), 0);
+    std::vector<std::string> lines;
+    log_set_sign_log_sink([](const char* line) {
+        if (std::strstr(line, "other than the server link's")) ++foreign_lines;
+    });
+    foreign_lines = 0;
+    int result = 0, failed = 0;
+    std::thread other([&] {
+        // Never the local engine's "not found": a link failure of this thread.
+        result = db_syspa_start();
+        failed = tio_link_failed();
+        db_syspa_start();  // logged once
+    });
+    other.join();
+    log_set_sign_log_sink(nullptr);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(foreign_lines, 1);
+    // The owner's link is untouched: its traffic goes on.
+    EXPECT_EQ(tio_link_failed(), 0);
+    ASSERT_GT(db_syspa_start(), 0);
+    EXPECT_EQ(field(db_syspa_record()->node_name, 16), ServerStore::kServerNodeName);
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    // Once the owner has disconnected, another thread takes the local path again.
+    disconnect();
+    std::thread after([&] { failed = (db_syspa_start(), tio_link_failed()); });
+    after.join();
+    EXPECT_EQ(failed, 0);
+}
+
 class ServerModes : public Server, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ServerModes, SystemParametersAndAKeepAliveInEachTransferMode) {
@@ -421,6 +511,27 @@ TEST_F(Server, InputEventAndVoiceTablesAreAnswered) {
     db_input_close();
 }
 
+// The sort, customer and link tables are answered with a result and a
+// currency, and the link stays up.
+TEST_F(Server, SortCustomerAndLinkTablesAreAnswered) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "50"}));
+    talvik_compression = 2;
+    connect(server.port());
+    open_tables();
+    ASSERT_EQ(db_sort_init(), 0);
+    ASSERT_EQ(db_cust_init(), 0);
+    ASSERT_EQ(db_link_init(), 0);
+    EXPECT_GE(db_sort_start(), 0);
+    EXPECT_GE(db_cust_add_voice_mail("DOE", "JANE", "5550001", "1001"), 0);
+    EXPECT_GE(db_link_find(), 0);
+    EXPECT_EQ(tio_link_failed(), 0);
+    db_link_close();
+    db_cust_close();
+    db_sort_close();
+}
+
 // A raw TCP client for the misbehaving ones.
 int raw_connect(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -472,6 +583,8 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     // The silent client is dropped after 5 s; the good client's longest pause
     // (queuing the alert below starts a program) stays well within that even
     // on a loaded machine.
+    for (const char* node : {"BAD1", "BAD2", "BAD3", "QUIET", "HALF"})
+        tool_ok({"node", "add", "--db", db_, node});
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "5"}));
     connect(server.port());
     open_tables();

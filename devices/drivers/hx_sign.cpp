@@ -1,0 +1,289 @@
+// The HX sign driver (see hx_sign.h).
+#include "devices/drivers/hx_sign.h"
+
+#include <cstring>
+
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+#include "devices/drivers/sign_driver_support.h"
+#include "devices/sign_markup.h"
+#include "devices/type_predicates.h"
+#include "engine/banner_config.h"
+#include "engine/device_ports.h"
+#include "engine/device_reply.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+
+using signdriver::MarkupReader;
+
+namespace {
+
+constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04;
+constexpr int kFrameSize = 6000;
+constexpr int kReplySize = 100;
+
+int g_timeout = -1;  // HX_TIMEOUT, read on the first reply
+
+int hx_timeout() {
+    if (g_timeout < 0) g_timeout = config_get_int(nullptr, "HX_TIMEOUT", 5);
+    return g_timeout;
+}
+
+// One markup code letter and what it turns into on an HX sign. The colour,
+// font and alignment codes pick from small tables by their argument.
+struct ArgCode {
+    const char* arguments;  // the characters of the row
+    const char* code;       // what they give (empty: nothing)
+};
+
+// ESC C: the colour letters; any other letter gives red (0xFD "D").
+constexpr ArgCode kColors[] = {
+    {"A", "\xFD" "H"}, {"G", "\xFD" "E"}, {"MS", "\xFD" "J"}, {"Y", "\xFD" "F"},
+    {"L", "\xFD" "C"}, {"DO", " "},       {"BCEFHIKNPU", ""},
+};
+// ESC F: the font characters; any other gives 0xFE "F".
+constexpr ArgCode kFonts[] = {
+    {"1", "\xFE" "B"}, {"5", "\xFE" "E"}, {"6", "\xFE" "O"},
+    {"8F", "\xFE" "S"}, {"9M", "\xFE" "T"}, {"OQ", ""},
+};
+// ESC s: the speed digits.
+constexpr ArgCode kSpeeds[] = {{"1", "0"}, {"2", "1"}, {"3", "2"}, {"4", "3"}, {"5678", "4"}};
+
+template <size_t N>
+const char* pick(const ArgCode (&rows)[N], unsigned char c, const char* otherwise) {
+    if (c)
+        for (const ArgCode& r : rows)
+            if (std::strchr(r.arguments, c)) return r.code;
+    return otherwise;
+}
+
+void append_clock(_hardware* device, MarkupReader& in, std::string& frame) {
+    char t12[9], t24[5], date[9], date6[7];
+    if (!in.take_clock(t12, t24, date, date6) || !TypeIsHX(int(device->kind))) return;
+    // "WA", year, month, day, hour, minute, "00" and the weekday.
+    frame += "WA";
+    frame += date;
+    frame += t24;
+    frame += "00";
+    frame += char('0' + signdriver::weekday_of(date));
+}
+
+bool write_body(_hardware* device, const std::string& body, int flags, int report_mode) {
+    const std::string frame = hx_frame(device, body);
+    return hx_write_frame(device, device->port_handle, device->port_number, frame.data(),
+                          int(frame.size()), flags, report_mode) == 0;
+}
+
+std::string run_sequence_body(const std::string& sequence) {
+    std::string body = "WFF";
+    for (char d : sequence) body += char(d + 17);
+    return body;
+}
+
+}  // namespace
+
+void hx_sign_reset() {
+    g_timeout = -1;
+}
+
+char HXTakeEscapeArgument(char letter, std::string& text) {
+    char argument = 0;
+    bool found = false;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != SIGN_ESC || i + 1 >= text.size()) {
+            ++i;
+            continue;
+        }
+        if (text[i + 1] != letter) {
+            i += 2;  // another code's letter
+            continue;
+        }
+        const size_t n = i + 2 < text.size() ? 3 : 2;  // a cut code has no argument
+        if (!found) argument = n == 3 ? text[i + 2] : 0;
+        found = true;
+        text.erase(i, n);
+    }
+    return argument;
+}
+
+std::string HXFrameAddress(_hardware* device) {
+    if (device->device_address < 0) device->device_address = 0;
+    if (device->device_address > 255) return "";
+    return "FF" + signdriver::hex2(device->device_address);
+}
+
+std::string HXChecksum(const std::string& stx_and_body) {
+    long sum = 3;  // the ETX
+    for (char c : stx_and_body) sum += static_cast<signed char>(c);
+    // The field has four digits: a sum outside 0-0xFFFF keeps its low 16 bits.
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04lX", static_cast<unsigned long>(sum) & 0xFFFFUL);
+    return digits;
+}
+
+std::string hx_frame(_hardware* device, const std::string& body) {
+    std::string frame(1, SOH);
+    frame += HXFrameAddress(device);
+    const std::string stx_and_body = STX + body;
+    frame += stx_and_body;
+    frame += ETX;
+    frame += HXChecksum(stx_and_body);
+    frame += EOT;
+    return frame;
+}
+
+int HXConvertText(_hardware* device, const char* text, std::string& frame, int size) {
+    int result = 1;
+    const int limit = size - 20;
+    MarkupReader in(text);
+    while (!in.done() && int(frame.size()) < limit) {
+        const unsigned char c = in.take();
+        if (c != static_cast<unsigned char>(SIGN_ESC)) {
+            if (c == 0x7F)
+                frame += '*';
+            else if (c >= 0x80)
+                frame += sign_extended_char(c)->hx;  // always empty: dropped
+            else if (c != '\r')
+                frame += char(c);
+            continue;
+        }
+        const unsigned char code = in.take();
+        bool stop = false;
+        switch (code) {
+            case 'C': frame += pick(kColors, in.take(), "\xFD" "D"); break;
+            case 'F': frame += pick(kFonts, in.take(), "\xFE" "F"); break;
+            case 'J': {
+                const unsigned char a = in.take();
+                frame += a == '0' ? "\xFF" "1" : a == '1' ? "\xFF" "2" : "\xFF" "3";
+                break;
+            }
+            case 'M': {
+                const char hx = sign_mode_table[SignModeIndex(int(device->kind), in.take(), -1)].hx;
+                if (hx) frame += hx;
+                break;
+            }
+            case 's': frame += pick(kSpeeds, in.take(), ""); break;
+            case 'd': frame += "\xFA" "E"; break;
+            case 't': frame += device->clock_format ? "\xFA" "C" : "\xFA" "D"; break;
+            case 'X': frame += "X: "; break;
+            case 'G': in.take_graphic(frame); break;
+            case 'L': in.skip(2); break;
+            case 'B':
+            case 'x': in.skip(1); break;
+            case 'c': result = 0; break;
+            case 'Q': in.skip(1); stop = true; break;
+            case 'R':
+            case 'r':
+                // The frame becomes one blank, which stays: the trim below
+                // would leave an empty frame instead.
+                frame = " ";
+                return result;
+            case 'T': append_clock(device, in, frame); break;
+            default: break;  // an unknown letter (or the end of a cut code)
+        }
+        if (stop) break;
+    }
+    signdriver::trim_trailing_blanks(frame);
+    return result;
+}
+
+bool hx_page_body(_hardware* device, int slot, const char* text, std::string& body) {
+    std::string markup = text ? text : "";
+    const char mode = HXTakeEscapeArgument('M', markup);
+    const char speed = HXTakeEscapeArgument('s', markup);
+    HXTakeEscapeArgument('B', markup);
+    const int row = mode ? SignModeIndex(int(device->kind), mode, -1) : SIGN_MODE_ROTATE;
+    body = "A";
+    body += char('A' + slot);
+    if (sign_mode_table[row].hx) body += sign_mode_table[row].hx;
+    if (speed) body += speed;
+    body += "27F00000000";
+    return HXConvertText(device, markup.c_str(), body, kFrameSize) != 0;
+}
+
+int hx_write_frame(_hardware* device, int descriptor, int, const char* frame, int length,
+                   int flags, int report_mode) {
+    if (banner_debug_level > 1 || banner_config.hx_debug > 0)
+        log_printf(3, 1, "", "HX %s (%d) msg='%s'", HardwareReportPort(device), flags, frame);
+    if (descriptor < 0) return -1;
+    device_wait(device, 0);
+    static const char preamble[5] = {0, 0, 0, 0, 0};
+    const bool sent = signdriver::port_write(device, preamble, 5) &&
+                      signdriver::port_write(device, frame, length);
+    if (!sent && report_mode == 2) signdriver::port_failed(device, true);
+    device_set_wait(device, length + 255, -1);
+    return sent ? 0 : -1;
+}
+
+int send_data_to_hx(_hardware* device, const char* frame, int error_ok, int report_mode) {
+    char reply[kReplySize] = "";
+    const char eot[2] = {EOT, 0};
+    const int r = HardwareWaitFor(device->port_handle, device, eot, "JJJJ", nullptr, reply,
+                                  kReplySize, hx_timeout());
+    if (banner_config.hx_debug > 1)
+        log_printf(3, 1, "", "REPSONSE: status=%d %s '%s'.", int(std::strlen(reply)),
+                   HardwareReportPort(device), reply);
+    if (r == 1) return 0;
+    if (std::strstr(reply, "JJJJ")) {
+        if (error_ok) return 0;
+        log_printf(3, 1, "", "send_data_to_hx() Error response '%s' to '%s'", reply,
+                   frame ? frame : "");
+    } else {
+        log_printf(3, 1, "", "hx_read_response() Timeout %s msg='%s' response='%s'",
+                   HardwareReportPort(device), frame ? frame : "", reply);
+    }
+    if (report_mode == 2) signdriver::port_failed(device, true);
+    return 1;
+}
+
+int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
+    static const char* const kName = "send_to_hx_device";
+    signdriver::trace_start(kName, "%d %d", slot, flags);
+    if (!device || device->port_handle < 0) return -1;
+    if (!text) text = "";
+    if (banner_config.hx_debug > 0)
+        log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
+                   long(device->record_number), flags, text);
+    device_wait(device, 0);
+    const _wtc* w = db_wtc_record();
+    const std::string sequence =
+        w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
+                                       int(device->slot_count))
+          : std::string();
+    int result = 0;
+    std::string body;
+    if (flags & 0x04) {
+        if (slot < 0 || slot >= HARDWARE_SLOT_COUNT || !hx_page_body(device, slot, text, body)) {
+            signdriver::trace_return(kName, -1);
+            return -1;
+        }
+        const std::string frame = hx_frame(device, body);
+        if (write_body(device, body, flags, report_mode))
+            send_data_to_hx(device, frame.c_str(), 0, 0);  // the answer changes nothing
+    }
+    if (flags & 0x0C) {
+        device_wait(device, 0);
+        result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
+    } else if (flags & 0x02) {
+        if (!hx_page_body(device, 0, text, body)) {
+            signdriver::trace_return(kName, -1);
+            return -1;
+        }
+        write_body(device, body, flags, report_mode);
+        result = write_body(device, "WFFA", flags, report_mode) ? 0 : -1;
+    } else if (flags & 0x10) {
+        result = write_body(device, "RF", flags, report_mode) ? 0 : -1;
+    } else {
+        body.clear();
+        if (!HXConvertText(device, text, body, kFrameSize)) {
+            signdriver::trace_return(kName, -1);
+            return -1;
+        }
+        result = write_body(device, body, flags, report_mode) ? 0 : -1;
+    }
+    signdriver::trace_return(kName, result);
+    return result;
+}

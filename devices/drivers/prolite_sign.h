@@ -1,0 +1,47 @@
+// The Prolite sign driver (kinds 131-135: TruColor II, XP2020, XP3014,
+// Sunbuster, React): turns a sign-markup text into the sign's angle-bracket
+// command lines ("<ID05><PA>HELLO<FZ>A" and CR LF), writes them and reads
+// the sign's replies.
+//
+// Two ways of keeping pages: ordinary mode, where the slot lines of the
+// device are the only copy of each page's text and every change rewrites the
+// chain of pages the run sequence names (each page linked to the next by
+// "<FZ>"), and run-group mode (PROLITE_RUN_GROUP_MODE), where a page is
+// written once and "<RG>" selects the pages to run. A verifying sign with an
+// address answers "<IDnn>S" (taken), "<IDnn>F" (memory full: it is reset and
+// the server asked for its messages again) or "<IDnn>E" (refused); each may
+// also come as "<IDnn><S>" and its kin. React signs take no frames: their
+// delivery is a script command line, logged (with the password masked) and
+// not run. PROLITE_TIMEOUT (default 5 s of silence) and
+// PROLITE_EXTENDED_TIMESET are read once.
+#pragma once
+
+#include <string>
+
+struct _hardware;
+
+// One delivery: 0, or -1 (closed port, ESC c, or the last write failed).
+int send_to_prolite_device(_hardware* device, const char* text, int slot, int flags,
+                           int report_mode);
+// Writes one frame and, for a verifying addressed sign, reads its reply: 0,
+// 1 (reply failed) or -1 (write failed).
+int prolite_write_frame(_hardware* device, int descriptor, int port, const char* frame,
+                        int length, int flags, int report_mode);
+// Reads the sign's reply: 0 accepted, 1 failed, -1 a reset write failed.
+int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int report_mode);
+// Appends the translation of a markup text to `frame` (bounded by size - 20):
+// 1, or 0 when the text holds ESC c.
+int ProliteConvertText(_hardware* device, const char* text, std::string& frame, int size);
+// Puts the device's address in the "<ID00>" that opens a frame.
+void ProliteSetFrameAddress(_hardware* device, std::string& frame);
+// The React script line of a delivery (empty for flags it ignores); the
+// password appears as given, or masked for the log.
+std::string prolite_react_command(_hardware* device, const char* text, int flags, bool masked);
+int send_to_prolite_device_react(_hardware* device, const char* text, int slot, int flags,
+                                 int report_mode);
+
+void ProliteSetRunGroupMode(int mode);
+int ProliteGetRunGroupMode();
+
+// Tests: the once-read keys are read again and run-group mode is off.
+void prolite_sign_reset();

@@ -1,0 +1,100 @@
+// Shared pieces of the serial sign drivers (see sign_driver_support.h).
+#include "devices/drivers/sign_driver_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "devices/sign_markup.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+
+namespace signdriver {
+
+void MarkupReader::take_graphic(std::string& out) {
+    char name[20];
+    pos += SignCopyToReturn(text + pos, name, int(sizeof name));
+    out += name;
+}
+
+bool MarkupReader::take_clock(char* time12, char* time24, char* date, char* date6) {
+    // The splitter stops at the end of a short text, so a cut argument never
+    // reads past the NUL; it leaves the outputs empty where the text ran out.
+    const int used = SignSplitClockArgument(text + pos, time12, time24, date, date6);
+    pos += used;
+    return used >= 22;
+}
+
+int weekday_of(const char* d) {
+    if (!d || std::strlen(d) < 8) return 0;
+    for (int i = 0; i < 8; ++i)
+        if (d[i] < '0' || d[i] > '9') return 0;
+    int y = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+    const int m = (d[4] - '0') * 10 + (d[5] - '0');
+    const int day = (d[6] - '0') * 10 + (d[7] - '0');
+    if (m < 1 || m > 12) return 0;
+    // Sakamoto's method.
+    static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3) y -= 1;
+    return (y + y / 4 - y / 100 + y / 400 + t[m - 1] + day) % 7;
+}
+
+void trace_start(const char* name, const char* format, ...) {
+    if (!diagnostic_label_enabled("function_start")) return;
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    log_printf(1, 1, name, "%s", text);
+}
+
+void trace_return(const char* name, int result) {
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, name, "%d", result);
+}
+
+bool port_write(_hardware* device, const char* bytes, int length) {
+    if (SendDataToPort(device, device->port_handle, device->port_number, bytes, length, 0) >= 0)
+        return true;
+    log_printf(3, 1, "", "SendDataToPort() report error %s", HardwareErrnoText(device));
+    return false;
+}
+
+bool port_write(_hardware* device, const std::string& bytes) {
+    return port_write(device, bytes.data(), int(bytes.size()));
+}
+
+void port_failed(_hardware* device, bool alert) {
+    HardwareDisablePort(device, 1, 1);
+    if (alert) HardwareReportSystemAlerts(device);
+}
+
+void store_slot_line(_hardware* device, int slot, const char* text) {
+    if (device->lines && slot >= 0 && slot < HARDWARE_SLOT_COUNT)
+        std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text ? text : "");
+}
+
+void trim_trailing_blanks(std::string& frame) {
+    while (!frame.empty() && frame.back() == ' ') frame.pop_back();
+}
+
+std::string hex2(int value) {
+    char t[4];
+    std::snprintf(t, sizeof t, "%02X", value & 0xFF);
+    return t;
+}
+
+int address_or(const _hardware* device, int fallback) {
+    const int a = device ? int(device->device_address) : -1;
+    return a >= 0 && a <= 255 ? a : fallback;
+}
+
+std::string sequence_field(const char* field, int size, int limit) {
+    std::string out;
+    for (int i = 0; i < size && i < limit && field[i]; ++i) out += field[i];
+    return out;
+}
+
+}  // namespace signdriver

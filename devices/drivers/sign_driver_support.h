@@ -1,0 +1,66 @@
+// What the serial sign drivers (HX, Prolite, RCD, Daktronics, Sunrise) share:
+// reading their sign markup element by element without running past the end
+// of a text, the entry and return traces, writing a frame on the device's
+// port, the clock argument's weekday, and the read-once reply time-outs.
+//
+// A markup text is plain bytes with ESC codes (see devices/sign_markup.h).
+// A text that is not well-formed markup (a stray ESC at its end, an argument
+// cut short by the end) is read as far as it goes: an argument that is not
+// there is empty, and nothing past the terminating NUL is ever read.
+#pragma once
+
+#include <string>
+
+struct _hardware;
+
+namespace signdriver {
+
+// A cursor over a markup text.
+struct MarkupReader {
+    const char* text;
+    int pos = 0;
+    explicit MarkupReader(const char* t) : text(t ? t : "") {}
+    bool done() const { return text[pos] == 0; }
+    // The byte at the cursor, as unsigned.
+    unsigned char peek() const { return static_cast<unsigned char>(text[pos]); }
+    // Takes one byte; 0 at the end (the cursor stays there).
+    unsigned char take() { return text[pos] ? static_cast<unsigned char>(text[pos++]) : 0; }
+    // Skips up to n bytes, never past the end.
+    void skip(int n) {
+        while (n-- > 0 && text[pos]) ++pos;
+    }
+    // Copies the graphic argument of ESC G (up to the CR, at most 19
+    // characters) to out; the CR stays for the caller to pass over.
+    void take_graphic(std::string& out);
+    // Splits the 22-character clock argument of ESC T; false when the text
+    // ends before the argument does (the cursor then sits at the end).
+    bool take_clock(char* time12, char* time24, char* date, char* date6);
+};
+
+// The weekday (0 Sunday .. 6 Saturday) of a "YYYYMMDD" date; 0 when it is not one.
+int weekday_of(const char* yyyymmdd);
+// The "function_start" and "function_return" traces of a driver routine.
+void trace_start(const char* name, const char* format = "", ...)
+    __attribute__((format(printf, 2, 3)));
+void trace_return(const char* name, int result);
+// Writes bytes on the device's own port (SendDataToPort mode 0): true when
+// they went; a failure logs "SendDataToPort() report error %s".
+bool port_write(_hardware* device, const std::string& bytes);
+bool port_write(_hardware* device, const char* bytes, int length);
+// Closes the port for a later reopen (reporting it); with `alert` also
+// raises the device's system alert.
+void port_failed(_hardware* device, bool alert);
+// Keeps a text as the slot's line, byte for byte (a graphic name of the
+// markup ends with a CR, which must stay); nothing without a line table.
+void store_slot_line(_hardware* device, int slot, const char* text);
+// Removes the trailing blanks of a frame.
+void trim_trailing_blanks(std::string& frame);
+// Two upper-case hex digits of a byte.
+std::string hex2(int value);
+// The device's attached-device address when it lies in 0-255, else `fallback`.
+int address_or(const _hardware* device, int fallback);
+// Keeps only the first `limit` characters of a sequence field of 31 bytes
+// (stops at the first NUL).
+std::string sequence_field(const char* field, int size, int limit);
+
+}  // namespace signdriver

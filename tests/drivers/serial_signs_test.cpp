@@ -1,0 +1,487 @@
+// The serial sign drivers (HX, Prolite, RCD, Daktronics, Sunrise): golden
+// frames worked out by hand from the protocols, tables of translation cases,
+// and the replies of fake signs on the device end of COM1 (a pty pair).
+// A clock pump moves the fake clock on while a driver paces its writes or
+// waits out a silent sign.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/tables/wtc.h"
+#include "devices/drivers/cree_sign.h"
+#include "devices/drivers/hx_sign.h"
+#include "devices/drivers/prolite_sign.h"
+#include "devices/drivers/sign_driver_support.h"
+#include "devices/drivers/sunrise_sign.h"
+#include "engine/device_ports.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "platform/clock.h"
+#include "tests/drivers/drivers_fixture.h"
+#include "tests/support/fake_serial_sign.h"
+
+namespace {
+
+using testsupport::FakeSerialSign;
+
+const std::string SOH = "\x01", STX = "\x02", ETX = "\x03", EOT = "\x04", ESC = "\x1b";
+const std::string NUL5(5, '\0');
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s += char(b);
+    return s;
+}
+
+// The clock argument of ESC T: 14:05 on Saturday 9 March 2024.
+const std::string kClock = ESC + "T" + "02:05 pm 1405 20240309";
+
+class SerialSigns : public driverstest::DriversTest {
+  protected:
+    void SetUp() override {
+        DriversTest::SetUp();
+        hx_sign_reset();
+        prolite_sign_reset();
+        platform::clock_set_fake(1700000000);
+        set_work("", 0, 0);
+    }
+    void TearDown() override {
+        prolite_sign_reset();
+        DriversTest::TearDown();
+    }
+    // A sign of the kind on COM1, open, at an address.
+    _hardware* sign(const char* kind, int address, bool verify = false) {
+        _hardware* d = add(devicetest::record(kind, "ROOM101", "LOBBY"), 7);
+        d->device_address = address;
+        d->verify = 0;  // the opening's own check of the sign is not under test here
+        EXPECT_GE(BannerOpenPort(d, 1), 0);
+        d->verify = verify ? 1 : 0;
+        return d;
+    }
+    // The work-queue record the drivers read the sequence and type from.
+    static void set_work(const char* sequence, int type, int sound) {
+        _wtc* w = db_wtc_record();
+        std::memset(w->dwc_sequence, 0, sizeof w->dwc_sequence);
+        std::strncpy(w->dwc_sequence, sequence, sizeof w->dwc_sequence);
+        w->dwc_message_type = uint8_t(type);
+        w->dwc_sound_with_message = uint8_t(sound);
+    }
+    FakeSerialSign::Splitter hx_split = FakeSerialSign::ends_with_any({EOT});
+    FakeSerialSign::Splitter line_split = FakeSerialSign::ends_with_any({"\r\n"});
+};
+
+// ---------------------------------------------------------------- HX
+
+TEST_F(SerialSigns, HXSlotTextAndRunSequenceGolden) {
+    _hardware* d = sign(" HX", 0x1A);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockPump pump;
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(2));
+    EXPECT_EQ(hx.bytes(), NUL5 + SOH + "FF1A" + STX + "AAI27F00000000HI" + ETX + "0390" + EOT +
+                              NUL5 + SOH + "FF1A" + STX + "WFFA" + ETX + "0129" + EOT);
+    EXPECT_EQ(HXChecksum(STX + "RF"), "009D");
+}
+
+TEST_F(SerialSigns, HXFramesAddressesAndSequences) {
+    _hardware* d = sign(" HX", -1);
+    d->slot_count = 24;
+    // An empty address frames "00" and is kept as 0; above 255 no address.
+    EXPECT_EQ(hx_frame(d, "RF"), SOH + "FF00" + STX + "RF" + ETX + "009D" + EOT);
+    EXPECT_EQ(d->device_address, 0);
+    d->device_address = 300;
+    EXPECT_EQ(hx_frame(d, "RF"), SOH + STX + "RF" + ETX + "009D" + EOT);
+    // Mode letter of the first ESC M, raw speed of the first ESC s; ESC B gone.
+    const struct {
+        int slot;
+        std::string text, body;
+    } pages[] = {
+        {0, "HI", "AAI27F00000000HI"},
+        {2, ESC + "M!" + ESC + "s5" + ESC + "BRFIRE" + ESC + "M#", "ACC527F00000000FIRE"},
+        {1, ESC + "MG" + "X", "AB27F00000000X"},  // Pause has no HX letter
+        {0, "A" + ESC + "M", "AAI27F00000000A"},  // a cut code at the end
+    };
+    for (const auto& p : pages) {
+        std::string body;
+        ASSERT_TRUE(hx_page_body(d, p.slot, p.text.c_str(), body)) << p.text;
+        EXPECT_EQ(body, p.body) << p.text;
+    }
+    // Font and colour bytes count as signed: 256 less per such byte.
+    EXPECT_EQ(HXChecksum(STX + "\xFD" "D"), "0046");  // 2 + (0xFD - 256) + 0x44 + 3
+}
+
+TEST_F(SerialSigns, HXTranslationTable) {
+    _hardware* d = sign(" HX", 1);
+    const struct {
+        std::string in, out;
+        int result;
+    } cases[] = {
+        {"HELLO  ", "HELLO", 1},  // trailing blanks go
+        {ESC + "CA" + ESC + "CG" + ESC + "CM" + ESC + "CY" + ESC + "CL" + ESC + "CO" + ESC + "CK" +
+             ESC + "CZ",
+         "\xFD" "H" "\xFD" "E" "\xFD" "J" "\xFD" "F" "\xFD" "C" " " "\xFD" "D", 1},
+        {ESC + "F1" + ESC + "F5" + ESC + "F6" + ESC + "FF" + ESC + "FM" + ESC + "FO" + ESC + "FZ",
+         "\xFE" "B" "\xFE" "E" "\xFE" "O" "\xFE" "S" "\xFE" "T" "\xFE" "F", 1},
+        {ESC + "J0" + ESC + "J1" + ESC + "J7", "\xFF" "1" "\xFF" "2" "\xFF" "3", 1},
+        {ESC + "s1" + ESC + "s4" + ESC + "s8" + ESC + "s9", "034", 1},
+        {ESC + "M$" + ESC + "d" + ESC + "t", "E\xFA" "E\xFA" "D", 1},
+        {"A\x7F\xC4\rB", "A*B", 1},
+        {ESC + "X" + ESC + "G" + "\x05LOGO\rZ" + ESC + "L12" + ESC + "Bx" + ESC + "xy" + "!",
+         "X: \x05LOGOZ!", 1},
+        {"AB" + ESC + "Q1CD", "AB", 1},
+        {"AB" + ESC + "RCD", " ", 1},  // the reset leaves one blank
+        {"AB" + ESC + "cCD", "ABCD", 0},
+        {"AB" + ESC, "AB", 1},                         // a stray ESC at the end
+        {"AB" + ESC + "T02:05", "AB", 1},              // a cut clock argument
+        {kClock + "X", "WA20240309140500" "6" "X", 1},  // Saturday
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(HXConvertText(d, c.in.c_str(), out, 6000), c.result) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    // A sum past 0xFFFF keeps its low 16 bits: four digits still.
+    std::string big(1000, '~');
+    EXPECT_EQ(HXChecksum(STX + big), "EC35");  // 2 + 126000 + 3 = 0x1EC35
+}
+
+TEST_F(SerialSigns, HXRepliesAndFailures) {
+    _hardware* d = sign(" HX", 1);
+    std::string answer = EOT;
+    FakeSerialSign hx(pty.device(), hx_split, [&](const std::string&) { return answer; });
+    testsupport::ClockPump pump;
+    set_work("01", 4, 0);
+    // Silence after the page text: logged only; the run sequence still goes.
+    answer = "";
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
+    EXPECT_TRUE(enginetest::logged("hx_read_response() Timeout"));
+    EXPECT_GE(d->port_handle, 0);
+    EXPECT_TRUE(queued("sA").empty());
+    // "JJJJ": accepted by the verification (flag 1), refused otherwise.
+    hx.answer_with([](const std::string&) { return std::string("JJJJ"); });
+    send_to_hx_device(d, "", 0, 0x10, 3);
+    EXPECT_EQ(send_data_to_hx(d, "", 1, 3), 0);
+    send_to_hx_device(d, "", 0, 0x10, 3);
+    EXPECT_EQ(send_data_to_hx(d, "", 0, 3), 1);
+    EXPECT_TRUE(enginetest::logged("send_data_to_hx() Error response 'JJJJ'"));
+    EXPECT_GE(d->port_handle, 0);
+    // In report mode 2 a refusal closes the port and raises the alert.
+    send_to_hx_device(d, "", 0, 0x10, 3);
+    EXPECT_EQ(send_data_to_hx(d, "", 0, 2), 1);
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(queued("sA").size(), 1u);
+    // A closed port: nothing built or sent.
+    const size_t before = hx.bytes().size();
+    EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
+    EXPECT_EQ(hx.bytes().size(), before);
+}
+
+TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
+    _hardware* d = sign(" HX", 2);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockPump pump;
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 3), 0);
+    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
+    // ESC c: nothing is sent.
+    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x04, 2), -1);
+    EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x02, 2), -1);
+    ASSERT_TRUE(hx.wait_frames(4));
+    const auto f = hx.frames();
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0], NUL5 + hx_frame(d, "AAI27F00000000"));
+    EXPECT_EQ(f[1], NUL5 + hx_frame(d, "WFFA"));
+    EXPECT_EQ(f[2], NUL5 + hx_frame(d, "RF"));
+    EXPECT_EQ(f[3], NUL5 + hx_frame(d, "WA202403091405006"));
+}
+
+// ---------------------------------------------------------------- Prolite
+
+TEST_F(SerialSigns, ProliteOrdinaryModeGoldenWithReplies) {
+    _hardware* d = sign("PROL TCII ", 5, true);
+    FakeSerialSign pro(pty.device(), line_split,
+                       [](const std::string&) { return std::string("<ID05>S\r\n"); });
+    testsupport::ClockPump pump;
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
+    EXPECT_EQ(pro.frames(), (std::vector<std::string>{"<ID05><PA>HELLO<FZ>A\r\n", "<ID05><RPA>\r\n"}));
+    // The clock, as raw data: not addressed, no reply read.
+    EXPECT_EQ(send_to_prolite_device(d, kClock.c_str(), 0, 0, 2), 0);
+    ASSERT_TRUE(pro.wait_frames(3));
+    EXPECT_EQ(pro.frames()[2], "<T2024030961405000>\r\n");
+}
+
+TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
+    _hardware* d = sign("PROL TCII ", -1);
+    FakeSerialSign pro(pty.device(), line_split, nullptr);
+    testsupport::ClockPump pump;
+    // Ordinary mode: pages A and C linked in a ring, then A runs.
+    hardware_set_slot_line(d, 2, "THIRD");
+    set_work("02", 4, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "FIRST", 0, 0x04, 2), 0);
+    // Run-group mode with the sound field 2: "Y" then the page letters.
+    ProliteSetRunGroupMode(1);
+    set_work("02", 4, 2);
+    EXPECT_EQ(send_to_prolite_device(d, "NEW", 1, 0x04, 2), 0);
+    EXPECT_EQ(send_to_prolite_device(d, "GONE", 0, 0x02, 2), 0);
+    ASSERT_TRUE(pro.wait_frames(7));
+    EXPECT_EQ(pro.frames(),
+              (std::vector<std::string>{"<ID00><PA>FIRST<FZ>C\r\n", "<ID00><PC>THIRD<FZ>A\r\n",
+                                        "<ID00><RPA>\r\n", "<ID00><PB>NEW\r\n",
+                                        "<ID00><RG>YAC\r\n", "<ID00><PA>GONE\r\n",
+                                        "<ID00><RG>A\r\n"}));
+    EXPECT_STREQ(hardware_slot_line(d, 0), "FIRST");
+    EXPECT_TRUE(enginetest::logged("ProliteSetRunGroupMode 1"));
+}
+
+TEST_F(SerialSigns, ProliteClockOfTheExtendedKinds) {
+    enginetest::write_config("PROLITE_EXTENDED_TIMESET 1\n");
+    _hardware* d = sign("PRXP 2020 ", 3);
+    d->clock_format = 1;
+    std::string frame = "<ID00>";
+    ProliteConvertText(d, kClock.c_str(), frame, 6000);
+    EXPECT_EQ(frame, "<T20240309614050011>");  // pm, then the 24-hour format
+}
+
+TEST_F(SerialSigns, ProliteTranslationTable) {
+    _hardware* tc = sign("PROL TCII ", 1);
+    const struct {
+        std::string in, out;
+        int result;
+    } cases[] = {
+        {ESC + "CG" + ESC + "BR" + ESC + "CG" + ESC + "FO" + ESC + "CG" + ESC + "BY" + ESC + "CG",
+         "<CM><CU><CS><CT>", 1},
+        {ESC + "FQ" + ESC + "BG" + ESC + "CY" + ESC + "CR" + ESC + "BR" + ESC + "CL",
+         "<CW><CZ><CX>", 1},
+        {ESC + "CA" + ESC + "CD" + ESC + "CO" + ESC + "CP" + ESC + "CK" + ESC + "Cz",
+         "<CF><CP><CD><CC><CC>", 1},
+        {ESC + "FB" + "X" + ESC + "F1" + ESC + "F3" + ESC + "F5", "<SB>X<SJ><SA>", 1},
+        {ESC + "M%" + "A" + ESC + "M%" + "B" + ESC + "M!" + "C", "<SA><FG>AB<FQ>C", 1},
+        {ESC + "M\"" + "A" + ESC + "M\"" + "B", "<SE> A B", 1},
+        {ESC + "M!" + ESC + "MF" + "X", "<SA><FQ>X", 1},  // a position keeps the mode
+        {"A" + ESC + "d" + ESC + "t" + "\x9F" + "\r" + "\x7F", "A<FD><FT><Ej>*", 1},
+        {ESC + "X" + ESC + "G" + "LOGO\r" + ESC + "J1" + ESC + "s2" + ESC + "L" + "!", "X: LOGO!",
+         1},
+        {"AB" + ESC + "Q1CD", "AB", 1},
+        {"AB" + ESC + "rCD", "<ID00><RST>", 1},
+        {"AB" + ESC + "cCD  ", "ABCD", 0},
+        {"AB" + ESC, "AB", 1},
+        {"AB" + ESC + "T02:0", "AB", 1},  // cut: no clock, nothing read past the end
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(ProliteConvertText(tc, c.in.c_str(), out, 6000), c.result) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    // Run-group mode: "<Fd>", " <F8>" and "<Fc>" after a Rotate text.
+    ProliteSetRunGroupMode(1);
+    std::string out;
+    ProliteConvertText(tc, (ESC + "M " + "A" + ESC + "d" + ESC + "t" + " " + ESC + "t").c_str(),
+                       out, 6000);
+    EXPECT_EQ(out, "<SA><FS>A<Fd> <F8> <F8><Fc>");
+    // The Sunbuster shows every colour code as "<CC>".
+    _hardware* sun = add(devicetest::record("SUNBUSTER ", "ROOM101", "SUN"), 8);
+    out.clear();
+    ProliteConvertText(sun, (ESC + "CG" + ESC + "CY").c_str(), out, 6000);
+    EXPECT_EQ(out, "<CC><CC>");
+}
+
+TEST_F(SerialSigns, ProliteMemoryFullResetsThatSignAndAsksForItsMessages) {
+    _hardware* d = sign("PROL TCII ", 5, true);
+    int answered = 0;
+    FakeSerialSign pro(pty.device(), line_split, [&](const std::string& frame) {
+        // Full at the first page; after its reset the sign takes it.
+        return std::string(answered++ == 0 ? "<ID05>F\r\n" : "<ID05>S\r\n");
+    });
+    testsupport::ClockPump pump;
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
+    ASSERT_TRUE(pro.wait_frames(3));
+    const auto f = pro.frames();
+    EXPECT_EQ(f[0], "<ID05><PA>HELLO<FZ>A\r\n");
+    EXPECT_EQ(f[1], "<ID05><RST>\r\n");  // the full sign itself, not sign 01
+    EXPECT_TRUE(enginetest::logged("send_data_to_prolite() Full response"));
+    EXPECT_EQ(queued("SY").size(), 1u);
+    EXPECT_GE(d->port_handle, 0);
+}
+
+TEST_F(SerialSigns, ProliteSilenceAndErrorsCloseThePortInReportMode2) {
+    _hardware* d = sign("PROL TCII ", 5, true);
+    FakeSerialSign pro(pty.device(), line_split,
+                       [](const std::string&) { return std::string("<ID05><E>\r\n"); });
+    testsupport::ClockPump pump;
+    // An error reply counts as success for the verification.
+    EXPECT_EQ(send_to_prolite_device(d, "", 0, 0x10, 3), 0);
+    EXPECT_EQ(send_data_to_prolite(d, "", 1, 3), 0);
+    // Refused in report mode 0: logged, the port stays.
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 0), -1);
+    EXPECT_TRUE(enginetest::logged("send_data_to_prolite() Error response"));
+    EXPECT_GE(d->port_handle, 0);
+    // Silent in report mode 2: closed for a later reopen, the alert raised.
+    pro.answer_with(nullptr);
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2), -1);
+    EXPECT_TRUE(enginetest::logged("prolite_read_response() Timeout"));
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(queued("sA").size(), 1u);
+    EXPECT_EQ(send_to_prolite_device(d, "X", 0, 0, 2), -1);  // closed: nothing
+}
+
+TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
+    _hardware* d = add(devicetest::record("PROL REACT", "ROOM101", "REACT1"), 9);
+    std::strcpy(d->ip_address, "10.0.0.9");
+    std::strcpy(d->user_name, "admin");
+    std::strcpy(d->password, "s3cret");
+    EXPECT_EQ(send_to_prolite_device(d, "FIRE", 0, 0x04, 2), 0);
+    EXPECT_TRUE(enginetest::logged(
+        "send_to_prolite_device_react() /home/tollgar/bin/tgprolite.sh -command new   -deviceid "
+        "'REACT1' -ip '10.0.0.9' -username 'admin' -password '********' -msg 'FIRE' "));
+    EXPECT_FALSE(enginetest::logged("s3cret"));
+    EXPECT_NE(prolite_react_command(d, "X", 0x02, false).find("-command clear -deviceid"),
+              std::string::npos);
+    EXPECT_EQ(prolite_react_command(d, "X", 0x08, false), "");
+}
+
+// ---------------------------------------------------------------- RCD and Daktronics
+
+TEST_F(SerialSigns, RcdFramesGolden) {
+    _hardware* d = sign("RC8196    ", 1);
+    FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
+    testsupport::ClockPump pump;
+    set_work("0", 4, 0);
+    send_to_cree_device(d, "AB", 0, 4);
+    set_work("", 0, 0);
+    send_to_cree_device(d, "AB", 0, 0);
+    ASSERT_TRUE(rcd.wait_frames(2));
+    EXPECT_EQ(rcd.frames()[0], bytes({0xB1, 0x01, 0x80, 0x07, 0x0B, 0x48, 0x09, 0x41, 0x42, 0x0C,
+                                      0x48, 0x33}));
+    EXPECT_EQ(rcd.frames()[1], bytes({0xB1, 0x01, 0x80, 0x05, 0x0B, 0x48, 0x09, 0x41, 0x42, 0xDF}));
+}
+
+TEST_F(SerialSigns, RcdBuildCases) {
+    _hardware* d = sign("RC8200    ", 300);
+    std::string f;
+    // Address 300: 0x01.
+    set_work("01", 4, 0);
+    ASSERT_EQ(CreeBuildFrame(d, "A", f, 6000, 1, 4), 1);
+    f = cree_finish_frame(d, f);
+    EXPECT_EQ(f.substr(0, 2), bytes({0xB1, 0x01}));
+    EXPECT_EQ(f.substr(5, 1), "I");           // slot 1
+    EXPECT_EQ(f.substr(f.size() - 4, 3), "\x0CHI");  // sequence 0 and 1
+    // A clear gives "H" alone.
+    ASSERT_EQ(CreeBuildFrame(d, "", f, 6000, 0, 2), 1);
+    EXPECT_EQ(f.substr(7), bytes({0x0C, 'H'}));
+    // The clock at 3:45 pm on 15 March 2024.
+    const std::string clock = ESC + "T" + "03:45 pm 1545 20240315";
+    ASSERT_EQ(CreeBuildFrame(d, clock.c_str(), f, 6000, 0, 0), 1);
+    EXPECT_EQ(f.substr(4), "\x0F" "112403150345");
+    // Colours, modes, time, X, DEL, CR and high bytes.
+    ASSERT_EQ(CreeBuildFrame(d, (ESC + "BR" + ESC + "BQ" + ESC + "M!" + ESC + "M," + ESC + "t" +
+                                 ESC + "Xq" + "\x7F\r\xE9" + ESC + "CR" + ESC + "L12")
+                                    .c_str(),
+                             f, 6000, 0, 0),
+              1);
+    EXPECT_EQ(f.substr(7), bytes({0xD1, 0xD0, 0xB2, 0xB0}) + "X: *\r\xE9");
+    // ESC Q: a run-sequence frame from offset 5.
+    ASSERT_EQ(CreeBuildFrame(d, ("AB" + ESC + "Q1CD").c_str(), f, 6000, 0, 0), 1);
+    EXPECT_EQ(f.substr(4), "\x0C" "HI");
+    // ESC c reports 0; a cut code reads nothing past the end.
+    EXPECT_EQ(CreeBuildFrame(d, (ESC + "c").c_str(), f, 6000, 0, 0), 0);
+    EXPECT_EQ(CreeBuildFrame(d, ("AB" + ESC + "T03:4").c_str(), f, 6000, 0, 0), 1);
+    EXPECT_EQ(f.substr(7), "AB");
+}
+
+TEST_F(SerialSigns, RcdLongTextsAreCutAndConfigureSendsNothing) {
+    _hardware* d = sign("RC880     ", 2);
+    FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
+    testsupport::ClockPump pump;
+    send_to_cree_device(d, std::string(300, 'x').c_str(), 0, 0);
+    ASSERT_TRUE(rcd.wait_frames(1));
+    const std::string f = rcd.frames()[0];
+    EXPECT_EQ(f.size(), 242u);
+    EXPECT_EQ(static_cast<unsigned char>(f[3]), 237);
+    EXPECT_EQ(f[1], 2);
+    EXPECT_TRUE(enginetest::logged("send_to_cree_device() length > 255 truncated"));
+    send_to_cree_device(d, (ESC + "c").c_str(), 0, 0);
+    // The RC880 is held 5 s after each frame.
+    EXPECT_EQ(device_wait(d, 1), 1);
+    EXPECT_EQ(rcd.bytes().size(), 242u);
+}
+
+TEST_F(SerialSigns, DaktronicsOnlyLogs) {
+    _hardware* d = sign(" DAK GAL  ", 1);
+    FakeSerialSign dak(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
+    send_to_daktronics_device(d, "HELLO", 3, 4);
+    EXPECT_TRUE(enginetest::logged("DAK 3 4 HELLO"));
+    EXPECT_EQ(dak.bytes(), "");
+}
+
+// ---------------------------------------------------------------- Sunrise
+
+TEST_F(SerialSigns, SunriseClockGoldenAndAddress) {
+    _hardware* d = sign("EXL-3000  ", 0);
+    EXPECT_EQ(sunrise_frame(d, kClock.c_str(), 0),
+              bytes({0x10, 0x08, 0x09, 0x0B, 0x00, 0x0D}) + "SETCLOCK " + "00050E0903E807" +
+                  "\r\rEXIT\r");
+    d->device_address = 0x21;
+    EXPECT_EQ(sunrise_frame(d, "X", 0)[4], 0x21);
+    d->device_address = -1;
+    EXPECT_EQ(sunrise_frame(d, "X", 0)[4], 0);
+}
+
+TEST_F(SerialSigns, SunriseTranslationTable) {
+    _hardware* d = sign("EXL-3000  ", 0);
+    const struct {
+        std::string in, out;
+        int result;
+    } cases[] = {
+        {"HI" + ESC + "F1" + ESC + "s3", "HI^QS^P140", 1},
+        {ESC + "M!" + "A" + ESC + "M%" + "B", "A^*IN^W100^*OUT^^iB^*STREAM^", 1},
+        {ESC + "F5" + ESC + "M!" + "A" + ESC + "M\"" + "B",
+         "A^QM^*IN^W100^*OUT^^iB^*STREAMSTROBE^", 1},
+        {ESC + "FD" + ESC + "FB" + "X", "X^Qc", 1},  // lower case from D on
+        {ESC + "d" + ESC + "t" + ESC + "Xq" + "\x7F\r\xE9", "~D;~T;X: *\xE9", 1},
+        {ESC + "BR" + ESC + "CR" + ESC + "J1" + ESC + "eZ" + ESC + "xy" + ESC + "L12" + "!", "!",
+         1},
+        {"AB" + ESC + "Q1CD", "AB", 1},
+        {"AB" + ESC + "cCD", "ABCD", 0},
+        {"AB" + ESC, "AB", 1},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(SunriseConvertText(d, c.in.c_str(), out, 6000), c.result) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+    EXPECT_TRUE(enginetest::logged("Sunrise Configure no action taken."));
+}
+
+TEST_F(SerialSigns, SunriseSlotTextsWaitForTheSequenceAndRotatePagesJoin) {
+    _hardware* d = sign("EXL-3000  ", 1, true);
+    FakeSerialSign exl(pty.device(), FakeSerialSign::ends_with_any({"\x1A", "EXIT\r"}),
+                       [](const std::string&) { return std::string("EXL>>>"); });
+    testsupport::ClockPump pump;
+    d->char_limit = 3;
+    // A Hold page before a Rotate page: its trailing attributes become blanks.
+    send_to_sunrise_device(d, (ESC + "M!" + ESC + "F1" + "ONE").c_str(), 0, 0x04);
+    send_to_sunrise_device(d, (ESC + "M " + "TWO").c_str(), 1, 0x04);
+    send_to_sunrise_device(d, "THREE", 2, 0x04);
+    EXPECT_EQ(exl.bytes(), "");  // nothing until the sequence
+    EXPECT_TRUE(enginetest::logged("SUNRISE received msg for slot 1"));
+    set_work("012", 8, 0);
+    send_to_sunrise_device(d, "", 0, 0x08);
+    ASSERT_TRUE(exl.wait_frames(1));
+    EXPECT_EQ(exl.frames()[0], bytes({0x10, 0x08, 0x09, 0x0B, 0x01}) + "\rRECEIVE\r\x01^L65534" +
+                                   "^n^iONE   TWO^*STREAM^^n^iTHREE^^E^B\x1A");
+    EXPECT_GE(d->port_handle, 0);
+    // A verifying sign that stays silent: its port is closed.
+    exl.answer_with(nullptr);
+    send_to_sunrise_device(d, "GONE", 0, 0x02);
+    ASSERT_TRUE(exl.wait_frames(2));
+    EXPECT_EQ(exl.frames()[1].substr(5), "\rRECEIVE\r\x01^L65534^n^iGONE^^E^B\x1A");
+    EXPECT_TRUE(enginetest::logged("SUNRISE Timeout"));
+    EXPECT_LT(d->port_handle, 0);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The road of an alert to the serial signs: tgserver on loopback, the engine
+// on its banner thread with the drivers' library registered, and a fake sign
+// of each kind on the device end of COM1 (a pty pair). An alert queued with
+// the server's command line reaches the sign through the node as the sign's
+// own frames; a Prolite sign that reports full memory is reset and the node
+// asks the server for its messages again; a verifying Prolite sign that
+// falls silent gets its port closed, the system alert raised and a reopen
+// on the closed-port walk, after which the next alert reaches it.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/drivers/drivers.h"
+#include "devices/drivers/hx_sign.h"
+#include "devices/drivers/prolite_sign.h"
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/device_drivers.h"
+#include "engine/gui_bridge.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_serial_sign.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using testsupport::FakeSerialSign;
+
+const std::string ESC = "\x1b";
+
+bool frame_came(FakeSerialSign& sign, const std::string& frame) {
+    return testsupport::eventually([&] {
+        for (const std::string& f : sign.frames())
+            if (f.find(frame) != std::string::npos) return true;
+        return false;
+    });
+}
+
+// A terminal server on loopback: it takes the node's connections, one fake
+// sign behind each.
+class TerminalServer {
+  public:
+    TerminalServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~TerminalServer() {
+        signs_.clear();
+        for (int fd : lines_) ::close(fd);
+        ::close(fd_);
+    }
+    std::string port() const { return std::to_string(port_); }
+    // Waits (machine time, bounded) for the next connection and serves it.
+    FakeSerialSign* accept(FakeSerialSign::Splitter split, FakeSerialSign::Responder answer,
+                           std::chrono::seconds limit = std::chrono::seconds(60)) {
+        int fd = -1;
+        testsupport::eventually(
+            [&] {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 10) > 0) fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                return fd >= 0;
+            },
+            limit);
+        if (fd < 0) return nullptr;
+        lines_.push_back(fd);
+        signs_.push_back(std::make_unique<FakeSerialSign>(fd, split, answer));
+        return signs_.back().get();
+    }
+    // Whether a frame holding the part reached any sign still connected.
+    bool any_frame(const std::string& part) {
+        for (const auto& sign : signs_)
+            for (const std::string& f : sign->frames())
+                if (f.find(part) != std::string::npos) return true;
+        return false;
+    }
+    // Drops the newest connection.
+    void drop() {
+        signs_.pop_back();
+        ::shutdown(lines_.back(), SHUT_RDWR);
+        ::close(lines_.back());
+        lines_.pop_back();
+    }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::vector<int> lines_;
+    std::vector<std::unique_ptr<FakeSerialSign>> signs_;
+};
+
+class SignDriversRoad : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::clock_use_real();
+        hx_sign_reset();
+        prolite_sign_reset();
+        banner_start_hooks().open_table = nullptr;
+        banner_main_steps() = BannerMainSteps{};
+        gui_bridge_register(GuiBridge{});
+        device_drivers_reset();
+        devices_register_drivers();
+        db_ = root.file("suite.db");
+        tool({"node", "add", "--db", db_, "ROOM101"});
+    }
+    void TearDown() override {
+        if (BannerThreadExists())
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        server_.kill_with(SIGTERM);
+        device_drivers_reset();
+        prolite_sign_reset();
+        EngineTest::TearDown();
+    }
+    void tool(const std::vector<std::string>& args) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // The sign on COM1 at the address; the server started and the engine
+    // running with it loaded.
+    void start(const std::string& kind, const std::string& address, const std::string& extra = "",
+               std::vector<std::string> sets = {"dhc_comm_port=00"}) {
+        enginetest::write_config(extra + "COM1_DEVICE " + line.port_path() + "\n");
+        std::vector<std::string> args = {"device", "add",  "--db", db_,
+                                         "--node", "ROOM101", "--kind", kind,
+                                         "--set",  "dhc_atch_dev_adr=" + address, "--set",
+                                         "dhc_deviceid=LOBBY"};
+        for (const std::string& s : sets) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        tool(args);
+        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
+        const std::string port = std::to_string(server_.port());
+        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
+        ASSERT_EQ(CreateBannerThread(4, entries), 1);
+        ASSERT_EQ(ResumeBannerThread(), 1);
+        ASSERT_TRUE(testsupport::eventually(
+            [] { return enginetest::logged("Hardware SYNC complete"); }));
+    }
+    void send(const std::string& text, int type, const std::string& sequence) {
+        tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text", text, "--set",
+              "dwc_message_type=" + std::to_string(type), "--set", "dwc_sequence=" + sequence});
+    }
+
+    testsupport::PtyPair line;
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+TEST_F(SignDriversRoad, AnAlertReachesAnHXSign) {
+    FakeSerialSign hx(line.device(), FakeSerialSign::ends_with_any({"\x04"}),
+                      [](const std::string&) { return std::string("\x04"); });
+    start(" HX", "x1A");
+    send("HI", 4, "0");
+    EXPECT_TRUE(frame_came(hx, std::string(5, '\0') +
+                                   "\x01" "FF1A\x02" "AAI27F00000000HI\x03" "0390\x04"))
+        << testing::PrintToString(hx.bytes()) << server_.log();
+    EXPECT_TRUE(frame_came(hx, "\x01" "FF1A\x02" "WFFA\x03" "0129\x04"));
+}
+
+TEST_F(SignDriversRoad, AnAlertReachesAProliteSignAndAFullSignIsResetAndResynced) {
+    int pages = 0;
+    FakeSerialSign pro(line.device(), FakeSerialSign::ends_with_any({"\r\n"}),
+                       [&](const std::string& frame) {
+                           // Full memory at the first page write, then taken.
+                           if (frame.find("<PA>") != std::string::npos && pages++ == 0)
+                               return std::string("<ID05>F\r\n");
+                           return std::string("<ID05>S\r\n");
+                       });
+    start("PROL TCII ", "05", "", {"dhc_comm_port=00", "dhc_verify=1"});
+    send("HELLO", 4, "0");
+    EXPECT_TRUE(frame_came(pro, "<ID05><PA>HELLO<FZ>A\r\n")) << server_.log();
+    EXPECT_TRUE(frame_came(pro, "<ID05><RST>\r\n"));
+    EXPECT_TRUE(frame_came(pro, "<ID05><RPA>\r\n"));
+    EXPECT_TRUE(server_.wait_log("node ROOM101: sync requested", 2, 30000)) << server_.log();
+}
+
+TEST_F(SignDriversRoad, AnAlertReachesAnRcdSign) {
+    FakeSerialSign rcd(line.device(), FakeSerialSign::rcd_frames(), nullptr);
+    start("RC8196    ", "01");
+    send("AB", 4, "0");
+    EXPECT_TRUE(frame_came(rcd, "\xB1\x01\x80\x07\x0B\x48\x09\x41\x42\x0C\x48\x33"))
+        << server_.log();
+}
+
+TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
+    FakeSerialSign exl(line.device(), FakeSerialSign::ends_with_any({"\x1A", "EXIT\r"}),
+                       [](const std::string&) { return std::string("EXL>>>"); });
+    start("EXL-3000  ", "02");
+    send("HELLO", 4, "0");
+    send(" ", 8, "0");
+    EXPECT_TRUE(frame_came(exl, std::string("\x10\x08\x09\x0B\x02") +
+                                    "\rRECEIVE\r\x01^L65534^n^iHELLO^^E^B\x1A"))
+        << server_.log();
+}
+
+TEST_F(SignDriversRoad, ADaktronicsSignOnlyLogsTheAlert) {
+    start(" DAK GAL  ", "01");
+    send("HELLO", 4, "0");
+    EXPECT_TRUE(testsupport::eventually([] { return enginetest::logged("DAK 0 4 HELLO"); }));
+    EXPECT_EQ(line.device_read(), "");
+}
+
+// A verifying Prolite sign that falls silent: after PROLITE_TIMEOUT the
+// port is closed and the system alert goes to the server; the closed-port
+// walk a minute later (the engine's clock, pumped) opens it again and the
+// next alert reaches the sign.
+TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain) {
+    bool silent = false;
+    FakeSerialSign pro(line.device(), FakeSerialSign::ends_with_any({"\r\n"}),
+                       [&](const std::string&) {
+                           return silent ? std::string() : std::string("<ID05>S\r\n");
+                       });
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockPump pump(10);
+    start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_comm_port=00", "dhc_verify=1"});
+    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+    silent = true;
+    send("FIRST", 4, "0");
+    ASSERT_TRUE(frame_came(pro, "<ID05><PA>FIRST<FZ>A\r\n"));
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::logged("prolite_read_response() Timeout"); }));
+    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    silent = false;
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
+    // The reopen asks for a sync, which rebuilds the device.
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
+    send("SECOND", 4, "0");
+    EXPECT_TRUE(frame_came(pro, "<ID05><PA>SECOND<FZ>A\r\n")) << server_.log();
+}
+
+// An HX sign behind a terminal server that drops the connection: the next
+// delivery fails to write, the port is closed and the system alert raised;
+// the closed-port walk connects again and the next alert reaches the sign.
+TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAgain) {
+    TerminalServer ts;
+    const auto hx_split = FakeSerialSign::ends_with_any({"\x04"});
+    const auto eot = [](const std::string&) { return std::string("\x04"); };
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockPump pump(10);
+    start(" HX", "01", "",
+          {"dhc_terminal_server_ip=127.0.0.1", "dhc_terminal_server_port=" + ts.port()});
+    FakeSerialSign* first = ts.accept(hx_split, eot);
+    ASSERT_NE(first, nullptr);
+    send("ONE", 4, "0");
+    ASSERT_TRUE(frame_came(*first, "AAI27F00000000ONE"));
+    ts.drop();
+    // Until the write fails the node may still think the line is up.
+    ASSERT_TRUE(testsupport::eventually([&] {
+        send("TWO", 4, "0");
+        return testsupport::eventually([] { return enginetest::logged("SendDataToPort() report error"); },
+                                       std::chrono::seconds(2));
+    }));
+    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    ASSERT_NE(ts.accept(hx_split, eot), nullptr);
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
+    // The reopen's sync rebuilds the device, which may connect afresh:
+    // every connection that comes in is served.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        send("THREE", 4, "0");
+        return testsupport::eventually(
+            [&] {
+                ts.accept(hx_split, eot, std::chrono::seconds(0));
+                return ts.any_frame("THREE");
+            },
+            std::chrono::seconds(3));
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// tgserver's loop in this process, on the fake clock: which held polls a new
+// record answers, the identify time-out among a thousand served clients, and
+// the cap on connections. Clients are raw sockets speaking the text mode.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+std::string packet(const std::string& data) {
+    unsigned sum = 0;
+    for (unsigned char c : data) sum += c;
+    char head[8], tail[8];
+    std::snprintf(head, sizeof head, "%04d", int(data.size()));
+    std::snprintf(tail, sizeof tail, "%06u", sum);
+    return std::string(1, '\x01') + head + data + tail;
+}
+
+// One whole packet's data from the socket, within the real-time bound; empty
+// when the connection closed or nothing came.
+std::string read_packet(int fd, int timeout_ms = 10000) {
+    std::string in;
+    pollfd p = {fd, POLLIN, 0};
+    for (;;) {
+        if (in.size() >= 5) {
+            const size_t n = size_t(std::atoi(in.substr(1, 4).c_str()));
+            if (in.size() >= 5 + n + 6) return in.substr(5, n);
+        }
+        if (poll(&p, 1, timeout_ms) <= 0) return "";
+        char c[4096];
+        // Byte by byte past the header: the next packet stays in the socket.
+        const size_t want = in.size() < 5
+                                ? 5 - in.size()
+                                : 5 + size_t(std::atoi(in.substr(1, 4).c_str())) + 6 - in.size();
+        const ssize_t got = recv(fd, c, std::min(want, sizeof c), 0);
+        if (got <= 0) return "";
+        in.append(c, size_t(got));
+    }
+}
+
+bool closed_by_peer(int fd, int timeout_ms = 10000) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    // Closed: an orderly end, or a reset when bytes were left unread.
+    char c[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, c, sizeof c, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+        if (n < 0) return false;
+        // Bytes still on their way (a reply sent before the close): read on.
+        if (poll(&p, 1, timeout_ms) <= 0) return false;
+    }
+}
+
+int connect_to(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool send_all(int fd, const std::string& bytes) {
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+}
+
+// A poll of the node loop: the vectored find (held) or the busy find.
+std::string find_request(bool vectored) {
+    return packet(std::string(" kdatabase=12 kcommand=") + (vectored ? "14" : "8") +
+                  " kreplay_index=0 kkey=0 krecord=0 dwc_msg_destin=BB " + '\0');
+}
+
+std::string rec_type_of(const std::string& reply) {
+    const size_t at = reply.find(" dwc_rec_type=");
+    if (at == std::string::npos) return "";
+    std::string v = reply.substr(at + 14, 4);
+    std::erase(v, '"');
+    std::erase(v, ' ');
+    return v.substr(0, 2);
+}
+
+class ServerLoop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rlimit r{};
+        getrlimit(RLIMIT_NOFILE, &r);
+        if (r.rlim_cur < 4096 && r.rlim_max >= 4096) {
+            r.rlim_cur = 4096;
+            setrlimit(RLIMIT_NOFILE, &r);
+        }
+        getrlimit(RLIMIT_NOFILE, &r);
+        fd_limit_ = long(r.rlim_cur);
+        db_ = root_.file("loop.db");
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        for (const char* node : {"DESK1", "DESK2"}) {
+            ASSERT_TRUE(store.add_node(node, &error)) << error;
+            ASSERT_TRUE(store.add_device(node, "VIRTL SIGN", nullptr, &error)) << error;
+        }
+        store.close();
+        platform::clock_set_fake(1800000000);
+    }
+    void TearDown() override {
+        stop();
+        for (int fd : fds_) close(fd);
+        platform::clock_use_real();
+    }
+    void start(int identify_s = 10, int max_clients = 20000) {
+        settings_.db_path = db_;
+        settings_.port = 0;
+        settings_.hold_ms = 1000;
+        settings_.identify_timeout_s = identify_s;
+        settings_.max_clients = max_clients;
+        settings_.listening_port = &port_;
+        settings_.stats = &stats_;
+        stop_fd_ = eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] { result_ = server_run(settings_, stop_fd_); });
+        ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        const uint64_t one = 1;
+        EXPECT_EQ(write(stop_fd_, &one, sizeof one), ssize_t(sizeof one));
+        thread_.join();
+        close(stop_fd_);
+        EXPECT_EQ(result_, 0);
+    }
+    // A client through the handshake, as node; -1 when it was refused.
+    int client(const char* node) {
+        const int fd = connect_to(port_);
+        if (fd < 0) return -1;
+        fds_.push_back(fd);
+        if (read_packet(fd).find("SERVERTIME") == std::string::npos) return -1;
+        if (!send_all(fd, packet(std::string(" COMPRESSION=2  NODENAME=") + node +
+                                 " ~SOFTWARE=05.00.32" + '\0')))
+            return -1;
+        if (read_packet(fd).find("SYNC") == std::string::npos) return -1;
+        return fd;
+    }
+    static bool answered_nothing(int fd) {
+        pollfd p = {fd, POLLIN, 0};
+        return poll(&p, 1, 300) == 0;
+    }
+
+    testsupport::TempRoot root_;
+    std::string db_;
+    ServerSettings settings_;
+    ServerStats stats_;
+    std::atomic<int> port_{0};
+    int stop_fd_ = -1;
+    int result_ = -1;
+    long fd_limit_ = 0;
+    std::thread thread_;
+    std::vector<int> fds_;
+};
+
+TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    // Both held: the clock stands still.
+    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(answered_nothing(desk2));
+
+    // Clients connecting and dropping (the server's own bookkeeping in the
+    // file) answer nobody.
+    for (int i = 0; i < 3; ++i) close(client("DESK1")), fds_.pop_back();
+    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(answered_nothing(desk2));
+    // Nodes with nothing queued cost no look-up in the file, however often
+    // the file changes.
+    EXPECT_EQ(stats_.queue_finds, 0);
+
+    // The operator's command queues for DESK2 only.
+    const auto r =
+        servertest::run_tool({"alert", "--db", db_, "--node", "DESK2", "--text", "For desk two"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
+    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_EQ(stats_.queue_finds, 1);  // DESK2's, once
+
+    // DESK1's hold ends with its second: a keep-alive.
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+}
+
+TEST_F(ServerLoop, ASilentSocketIsClosedAfterTheIdentifyTimeOutWhileAThousandAreServed) {
+    if (fd_limit_ < 2200) GTEST_SKIP() << "needs 2,200 descriptors, the limit is " << fd_limit_;
+    start(10);
+    std::vector<int> served;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = client(i % 2 ? "DESK1" : "DESK2");
+        ASSERT_GE(fd, 0) << "client " << i;
+        served.push_back(fd);
+    }
+    const int silent = connect_to(port_);
+    ASSERT_GE(silent, 0);
+    fds_.push_back(silent);
+    ASSERT_NE(read_packet(silent).find("SERVERTIME"), std::string::npos);
+
+    // Not yet: 9 seconds.
+    platform::clock_advance_ms(9000);
+    for (int fd : served) ASSERT_TRUE(send_all(fd, find_request(false)));
+    for (int fd : served) ASSERT_NE(read_packet(fd).find(" return=0 "), std::string::npos);
+    EXPECT_FALSE(closed_by_peer(silent, 200));
+
+    // Past the time-out: closed, the others still served.
+    platform::clock_advance_ms(2000);
+    EXPECT_TRUE(closed_by_peer(silent));
+    for (int fd : served) ASSERT_TRUE(send_all(fd, find_request(false)));
+    for (int fd : served) ASSERT_NE(read_packet(fd).find(" return=0 "), std::string::npos);
+}
+
+TEST_F(ServerLoop, BytesPiledUpBehindAHeldPollDropTheClientAndNoOther) {
+    start();
+    const int flooder = client("DESK1");
+    const int other = client("DESK2");
+    ASSERT_GE(flooder, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_TRUE(send_all(flooder, find_request(true)));
+    ASSERT_TRUE(send_all(other, find_request(true)));
+    EXPECT_TRUE(answered_nothing(flooder));
+    // Far more than any request, while the poll is held.
+    const std::string junk(200000, 'x');
+    send(flooder, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    EXPECT_TRUE(closed_by_peer(flooder));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(other)), "BK");
+}
+
+TEST_F(ServerLoop, WithoutADescriptorForAClientTheServerPausesAndServesItLater) {
+    start(10, 200);
+    // The server raised the limit to what its cap needs.
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    EXPECT_GE(r.rlim_cur, std::min<rlim_t>(264, r.rlim_max));
+    // Descriptors taken until one is left: the client's socket takes it, and
+    // the server (in this process) has none to accept with.
+    std::vector<int> taken;
+    for (;;) {
+        const int fd = dup(0);
+        if (fd < 0) break;
+        taken.push_back(fd);
+    }
+    ASSERT_GE(taken.size(), 2u);
+    close(taken.back());
+    taken.pop_back();
+    const int late = connect_to(port_);
+    ASSERT_GE(late, 0);
+    fds_.push_back(late);
+    EXPECT_TRUE(testsupport::eventually([&] { return stats_.accept_pauses.load() >= 1; }));
+    // Paused, not spinning: it tries again a tenth of a second later.
+    const long pauses = stats_.accept_pauses;
+    EXPECT_TRUE(answered_nothing(late));
+    EXPECT_EQ(stats_.accept_pauses, pauses);
+    for (int fd : taken) close(fd);
+    platform::clock_advance_ms(100);
+    EXPECT_NE(read_packet(late).find("SERVERTIME"), std::string::npos);
+}
+
+TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
+    start(10, 3);
+    std::vector<int> served;
+    for (int i = 0; i < 3; ++i) served.push_back(client("DESK1"));
+    for (int fd : served) ASSERT_GE(fd, 0);
+    const int fourth = connect_to(port_);
+    ASSERT_GE(fourth, 0);
+    fds_.push_back(fourth);
+    EXPECT_TRUE(closed_by_peer(fourth));
+    for (int fd : served) ASSERT_TRUE(send_all(fd, find_request(false)));
+    for (int fd : served) EXPECT_NE(read_packet(fd).find(" return=0 "), std::string::npos);
+    // One leaves: a new client is served again.
+    close(served[0]);
+    served.erase(served.begin());
+    EXPECT_TRUE(testsupport::eventually([&] {
+        const int fd = client("DESK2");
+        if (fd < 0) return false;
+        served.push_back(fd);
+        return true;
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Fake serial signs and the clock pump (see fake_serial_sign.h).
+#include "tests/support/fake_serial_sign.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "tests/support/eventually.h"
+
+namespace testsupport {
+
+FakeSerialSign::FakeSerialSign(int fd, Splitter split, Responder answer)
+    : fd_(fd), split_(std::move(split)), answer_(std::move(answer)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+FakeSerialSign::~FakeSerialSign() {
+    stop_ = true;
+    thread_.join();
+}
+
+void FakeSerialSign::run() {
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;  // the line went
+            continue;
+        }
+        std::vector<std::string> replies;
+        {
+            std::lock_guard g(lock_);
+            pending_.append(buf, size_t(n));
+            all_.append(buf, size_t(n));
+            for (size_t len; (len = split_(pending_)) > 0;) {
+                frames_.push_back(pending_.substr(0, len));
+                pending_.erase(0, len);
+                if (answer_) replies.push_back(answer_(frames_.back()));
+            }
+        }
+        for (const std::string& r : replies)
+            if (!r.empty()) {
+                const ssize_t w = ::write(fd_, r.data(), r.size());
+                (void)w;
+            }
+    }
+}
+
+std::vector<std::string> FakeSerialSign::frames() {
+    std::lock_guard g(lock_);
+    return frames_;
+}
+
+std::string FakeSerialSign::bytes() {
+    std::lock_guard g(lock_);
+    return all_;
+}
+
+bool FakeSerialSign::wait_frames(size_t n) {
+    return eventually([&] { return frames().size() >= n; });
+}
+
+void FakeSerialSign::answer_with(Responder answer) {
+    std::lock_guard g(lock_);
+    answer_ = std::move(answer);
+}
+
+FakeSerialSign::Splitter FakeSerialSign::ends_with_any(std::vector<std::string> ends) {
+    return [ends](const std::string& pending) -> size_t {
+        size_t best = std::string::npos;
+        for (const std::string& e : ends) {
+            const size_t at = pending.find(e);
+            if (at != std::string::npos && (best == std::string::npos || at + e.size() < best))
+                best = at + e.size();
+        }
+        return best == std::string::npos ? 0 : best;
+    };
+}
+
+FakeSerialSign::Splitter FakeSerialSign::rcd_frames() {
+    // 0xB1, address, 0x80, count, count bytes, checksum.
+    return [](const std::string& pending) -> size_t {
+        if (pending.size() < 4) return 0;
+        const size_t total = 4 + static_cast<unsigned char>(pending[3]) + 1;
+        return pending.size() >= total ? total : 0;
+    };
+}
+
+ClockPump::ClockPump(int step_ms) {
+    thread_ = std::thread([this, step_ms] {
+        while (!stop_) {
+            ::usleep(1000);
+            platform::clock_advance_ms(step_ms);
+        }
+    });
+}
+
+ClockPump::~ClockPump() {
+    stop_ = true;
+    thread_.join();
+}
+
+}  // namespace testsupport
