@@ -32,10 +32,10 @@ inline constexpr int kReplySize = 400;
 inline constexpr int kMaxTries = 5;
 
 struct PageFields {
-    std::string text;        // as queued
+    std::string text;  // as queued
     std::string pin, from_pin, pager_id;
-    long pager_kind = 0;     // kind index of the pager
-    int limit = 0;           // characters per piece; 0 asks for the default
+    long pager_kind = 0;  // kind index of the pager
+    int limit = 0;        // characters per piece; 0 asks for the default
     long rate = 0;
     int function = 0, zone = 0, message_type = 0;
     long hardware_record = 0;
@@ -54,8 +54,8 @@ struct PageCall {
     bool taken_over = false;  // the current page was taken over from the queue
     int result = 0;
     bool reported = false;
-    bool logged_on = false;  // TAP
-    int serial = 1;          // TNPP
+    bool logged_on = false;    // TAP
+    int serial = 1;            // TNPP
     bool link_opened = false;  // TNPP: the link was opened for this call
     std::string reply;
     // TNPP keys of the call.
@@ -70,10 +70,10 @@ struct PageCall {
 
 // What one step of an exchange leaves the attempt loop to do.
 enum class Step {
-    next_turn,  // another turn of the loop
-    tap_finish, // the TAP finish: report, take over or log off
-    next_page,  // the next queued page was taken over: its preamble follows
-    end_call,   // the end of the call
+    next_turn,   // another turn of the loop
+    tap_finish,  // the TAP finish: report, take over or log off
+    next_page,   // the next queued page was taken over: its preamble follows
+    end_call,    // the end of the call
 };
 
 // Shared helpers of the two exchange files.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "devices/type_predicates.h"
 #include "database/link/packet.h"
+#include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
@@ -38,7 +38,7 @@ struct State {
     long camera_check_time = 0;  // dtsec of the next camera check; 0: not scheduled
     long strobe_time = 0;        // dtsec of the next strobe reconnect; 0: due
     long port_check_time = 0;    // dtsec of the next walk; 0: due
-    long cursor = 0;           // record number of the device the next walk starts at; 0: head
+    long cursor = 0;             // record number of the device the next walk starts at; 0: head
     int passes = 0;
 };
 State g_state;
@@ -126,7 +126,8 @@ void banner_reconnect_strobes() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!TypeIsExternalStrobe(int(d->kind))) continue;
         if (diagnostic_label_enabled("external_strobe"))
-            log_printf(3, 1, "", "Closing EXTERNAL STROBE for reconnect. (%d)", int(d->port_handle));
+            log_printf(3, 1, "", "Closing EXTERNAL STROBE for reconnect. (%d)",
+                       int(d->port_handle));
         HardwareDisablePort(d, 1, 1);
         BannerOpenPort(d, 1);
     }

@@ -125,10 +125,9 @@ bool tnpp_enquire(PageCall& c) {
             }
             log_printf(3, 1, "", "banner_send_page ENQ received sending EOT");
         } else {
-            log_printf(3, 1, "",
-                       "banner_send_page TNPP no EOT recevied for start link. buf='%s' %s %s %s",
-                       c.reply.c_str(), port_text(c.device).c_str(), p.pin.c_str(),
-                       p.pager_id.c_str());
+            log_printf(
+                3, 1, "", "banner_send_page TNPP no EOT recevied for start link. buf='%s' %s %s %s",
+                c.reply.c_str(), port_text(c.device).c_str(), p.pin.c_str(), p.pager_id.c_str());
         }
         if (++failures >= kLinkStartFailures) {
             c.result = 1;
@@ -150,10 +149,9 @@ char tnpp_pager_letter(long pager_kind) {
 bool banner_single_page_queue_option() {
     if (g_single_page_queue < 0) {
         char value[64];
-        g_single_page_queue = config_get_key(nullptr, "BANNER_SINGLE_PAGE_QUEUE", value,
-                                             int(sizeof value)) == 0
-                                  ? 1
-                                  : 0;
+        g_single_page_queue =
+            config_get_key(nullptr, "BANNER_SINGLE_PAGE_QUEUE", value, int(sizeof value)) == 0 ? 1
+                                                                                               : 0;
     }
     return g_single_page_queue == 1;
 }
@@ -246,8 +244,8 @@ Step tnpp_link_start(PageCall& c) {
     string_copy_max(id, c.device->device_id, int(sizeof id));
     string_trim_blanks(id);
     c.source = config_text("TNPP_SOURCE", "C002");
-    c.destination =
-        config_text(std::string(id) + "_DESTINATION", config_text("TNPP_DESTINATION", "2904").c_str());
+    c.destination = config_text(std::string(id) + "_DESTINATION",
+                                config_text("TNPP_DESTINATION", "2904").c_str());
     c.transparency = config_text("TNPP_TRANSPARENCY", "09");
     if (c.source.size() > kSourceMax || c.transparency.size() > kTransparencyMax) {
         log_printf(3, 1, "", "banner_send_page TNPP_SOURCE or TNPP_TRANSPARENCY too long for %s",
@@ -290,8 +288,8 @@ Step tnpp_step(PageCall& c) {
     const PageFields& p = fields(c);
     const char* kind_name = "";
     const std::string piece = c.piece();
-    const std::string block = tnpp_message_block(c.destination, c.transparency, c.source,
-                                                 c.serial, p, piece, &kind_name);
+    const std::string block =
+        tnpp_message_block(c.destination, c.transparency, c.source, c.serial, p, piece, &kind_name);
     if (!c.written) {
         if (write_port(c, block.data(), int(block.size())) < 0) report_failed_write(c);
         if (diagnostic_label_enabled("page_print_all"))
@@ -301,8 +299,8 @@ Step tnpp_step(PageCall& c) {
         ++c.tries;
     }
     if (!wait_for(c, "\x06", "\x15", "\x1e", kTnppWait)) {
-        log_printf(3, 1, "", "TNPP %s NAK retry=%d reply='%s' pagerid=%s buf=%s, msg=%s",
-                   kind_name, c.tries, c.reply.c_str(), p.pager_id.c_str(), block.c_str(),
+        log_printf(3, 1, "", "TNPP %s NAK retry=%d reply='%s' pagerid=%s buf=%s, msg=%s", kind_name,
+                   c.tries, c.reply.c_str(), p.pager_id.c_str(), block.c_str(),
                    c.sent_text.c_str() + c.offset);
         ++c.tries;
         return Step::next_turn;
@@ -375,8 +373,8 @@ void pocsag_wait_queue(PageCall& c, const char* from_ack) {
         process_sleep_ms(1000);
         count = POCSAGInitialize(c.device, 0);
         if (count < 0)
-            log_printf(3, 1, "", "POCSAG PAGER TIMEOUT %s PIN=%s %s",
-                       errno_text(c.device).c_str(), c.page.pin.c_str(), c.page.text.c_str());
+            log_printf(3, 1, "", "POCSAG PAGER TIMEOUT %s PIN=%s %s", errno_text(c.device).c_str(),
+                       c.page.pin.c_str(), c.page.text.c_str());
     }
 }
 
@@ -419,8 +417,7 @@ Step pocsag_step(PageCall& c) {
         }
         if (c.repage) {
             log_printf(3, 1, "", "REPAGE TIMEOUT %s PIN=%s buffer='%s' reply='%s'",
-                       port_text(c.device).c_str(), p.pin.c_str(), p.text.c_str(),
-                       c.reply.c_str());
+                       port_text(c.device).c_str(), p.pin.c_str(), p.text.c_str(), c.reply.c_str());
         } else {
             const int flushed = flush_input_port(c.device);
             log_printf(3, 1, "",
@@ -490,7 +487,8 @@ std::uint16_t tnpp_crc16(const unsigned char* data, int length) {
         return t;
     }();
     std::uint16_t crc = 0;
-    for (int i = 0; i < length; ++i) crc = std::uint16_t((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
+    for (int i = 0; i < length; ++i)
+        crc = std::uint16_t((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
     return std::uint16_t((crc << 8) | (crc >> 8));
 }
 
@@ -551,8 +549,8 @@ int POCSAGInitialize(_hardware* device, int log_flag) {
         const size_t used = std::strlen(reply);
         if (HardwareWaitFor(device->port_handle, device, eot, nullptr, nullptr, reply + used,
                             int(sizeof reply - used), 10) != 1)
-            log_printf(3, 1, "",
-                       "POCSAGInitialize HardwareWaitFor timeout for extended data. [%s]", reply);
+            log_printf(3, 1, "", "POCSAGInitialize HardwareWaitFor timeout for extended data. [%s]",
+                       reply);
     }
     if (!head()) {
         log_printf(3, 1, "", "POCSAG Query RESPONSE: %s", reply);

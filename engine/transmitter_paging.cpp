@@ -17,8 +17,8 @@
 #include "database/link/packet.h"
 #include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
-#include "database/tables/voice.h"
 #include "database/tables/kind_predicates.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/tap_protocol.h"
@@ -129,8 +129,8 @@ bool preamble(PageCall& c, bool first) {
     // A TNPP link that opens per call is opened by its link start.
     if (c.device->port_handle < 0 && !(c.kind == kTNPP && !tnpp_always_connect())) {
         log_printf(3, 1, "", "banner_send_page ERROR DEVICE IS NOT OPEN %s, %s, %s, %s, %s",
-                   port_text(c.device).c_str(), p.text.c_str(), p.pin.c_str(),
-                   p.from_pin.c_str(), p.pager_id.c_str());
+                   port_text(c.device).c_str(), p.text.c_str(), p.pin.c_str(), p.from_pin.c_str(),
+                   p.pager_id.c_str());
         HardwareDisablePort(c.device, 0, 1);
         BannerOpenPort(c.device, 0);
         c.result = 1;
@@ -296,8 +296,7 @@ Step tap_logon(PageCall& c) {
         c.logged_on = false;
         return Step::next_turn;
     }
-    if (tap_verbose())
-        log_printf(3, 1, "", "RESPONSE before TAP go ahead: %s", c.reply.c_str());
+    if (tap_verbose()) log_printf(3, 1, "", "RESPONSE before TAP go ahead: %s", c.reply.c_str());
     return Step::next_turn;
 }
 
@@ -352,8 +351,8 @@ Step tap_step(PageCall& c) {
 
 Step tap_finish(PageCall& c) {
     const PageFields& p = c.page;
-    BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(),
-                           p.text.c_str(), p.from_pin.c_str());
+    BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
+                           p.from_pin.c_str());
     c.reported = true;
     if (c.result == 3) c.result = 0;
     if (take_over_next(c)) return Step::next_page;
@@ -410,13 +409,11 @@ Step attempt_loop(PageCall& c) {
 void end_of_call(PageCall& c) {
     if (c.kind == kTNPP) tnpp_end_of_call(c);
     if (!c.reported)
-        BannerReportPageResult(c.device, c.result, 0, c.page.pin.c_str(),
-                               c.page.pager_id.c_str(), c.page.text.c_str(),
-                               c.page.from_pin.c_str());
+        BannerReportPageResult(c.device, c.result, 0, c.page.pin.c_str(), c.page.pager_id.c_str(),
+                               c.page.text.c_str(), c.page.from_pin.c_str());
     if (c.kind == kTNPP && c.result > 0)
         BannerDialOutPageFallback(c.page.hardware_record, c.page.pin.c_str(),
-                                  c.page.pager_id.c_str(), c.page.text.c_str(), 200,
-                                  c.page.limit);
+                                  c.page.pager_id.c_str(), c.page.text.c_str(), 200, c.page.limit);
 }
 
 void load_fields(PageFields& p, const _wtc& w) {
@@ -469,8 +466,7 @@ int port_handle(const PageCall& c) {
 }
 
 int write_port(PageCall& c, const char* data, int length) {
-    return SendDataToPort(c.device, c.device->port_handle, c.device->port_number, data, length,
-                          0);
+    return SendDataToPort(c.device, c.device->port_handle, c.device->port_number, data, length, 0);
 }
 
 void report_failed_write(PageCall& c) {
@@ -538,8 +534,8 @@ void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
         }
         return;
     }
-    log_printf(3, 1, "", "PAGE OK           PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin,
-               pager_id, text);
+    log_printf(3, 1, "", "PAGE OK           PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin, pager_id,
+               text);
     if (device) HardwareClearSystemAlert(device);
 }
 
@@ -625,8 +621,7 @@ int flush_input_port(_hardware* device) {
             if (n == 0) break;
             if (n < 0) {
                 if (diagnostic_label_enabled("flush"))
-                    log_printf(3, 1, "", "flush_input_port error %s",
-                               HardwareErrnoText(device));
+                    log_printf(3, 1, "", "flush_input_port error %s", HardwareErrnoText(device));
                 HardwareDisablePort(device, 1, 1);
                 BannerOpenPort(device, 1);
                 break;
@@ -650,8 +645,7 @@ void BannerRemoveSubCharacters(const char* label, char* text) {
         const unsigned char ch = static_cast<unsigned char>(*p);
         if (ch <= 26) {
             if (!logged)
-                log_printf(3, 1, "", "%s removed control character 0x%02X", label ? label : "",
-                           ch);
+                log_printf(3, 1, "", "%s removed control character 0x%02X", label ? label : "", ch);
             logged = true;
             continue;
         }

@@ -8,15 +8,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "database/link/tio.h"
 #include "database/link/packet.h"
-#include "foundation/serial.h"
+#include "database/link/tio.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
 #include "engine/ip_functions.h"
 #include "engine/start_services.h"
+#include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
@@ -153,7 +153,9 @@ TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
     banner_tnpp_link_checks();
     EXPECT_EQ(peer_read(peer, 1), "\x04");
     banner_tnpp_link_checks();  // nothing new: nothing answered
-    arrive(d, peer, "\x01" "0000");
+    arrive(d, peer,
+           "\x01"
+           "0000");
     banner_tnpp_link_checks();
     EXPECT_EQ(peer_read(peer, 1), "\x06");
     EXPECT_EQ(count_logged("TNPP Link status check on TX1"), 1);

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "database/link/tio.h"
 #include "database/link/request.h"
 #include "database/link/text_record.h"
-#include "foundation/strings.h"
+#include "database/link/tio.h"
 #include "database/tables/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
@@ -23,6 +22,7 @@
 #include "engine/paging_command.h"
 #include "engine/start_services.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/fake_transmitter.h"
@@ -41,7 +41,8 @@ uint16_t arc(const std::string& bytes) {
     uint16_t crc = 0;
     for (unsigned char b : bytes) {
         crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
     }
     return crc;
 }
@@ -51,8 +52,7 @@ std::string with_crc(const std::string& block) {
     return block + char(crc & 0xFF) + char(crc >> 8);
 }
 
-paging::PageFields fields(long kind, long rate, int function, int zone, int type,
-                          const char* id) {
+paging::PageFields fields(long kind, long rate, int function, int zone, int type, const char* id) {
     paging::PageFields p;
     p.pager_kind = kind;
     p.rate = rate;
@@ -82,11 +82,21 @@ TEST(TransmitterFrames, PocsagFramesByPagerAndRate) {
     const Row rows[] = {
         {kNumericPager, 512, 0, "\x01N,5,1234,\x02HI\x03\x04"},
         {303, 1200, 0, "\x01N,1,1234,\x02HI\x03\x04"},
-        {kTextPager, 2400, 0, "\x01" "A,2,1234,\x02HI\x03\x04"},
-        {kMemoExpress, 1200, 0, "\x01" "A,1,1234,\x02HI\x03\x04"},
-        {kPlainPager, 512, 3, "\x01" "3,5,1234,\x02HI\x03\x04"},
-        {kPlainPager, 512, 0, "\x01" "1,5,1234,\x02HI\x03\x04"},
-        {kPlainPager, 512, 7, "\x01" "1,5,1234,\x02HI\x03\x04"},
+        {kTextPager, 2400, 0,
+         "\x01"
+         "A,2,1234,\x02HI\x03\x04"},
+        {kMemoExpress, 1200, 0,
+         "\x01"
+         "A,1,1234,\x02HI\x03\x04"},
+        {kPlainPager, 512, 3,
+         "\x01"
+         "3,5,1234,\x02HI\x03\x04"},
+        {kPlainPager, 512, 0,
+         "\x01"
+         "1,5,1234,\x02HI\x03\x04"},
+        {kPlainPager, 512, 7,
+         "\x01"
+         "1,5,1234,\x02HI\x03\x04"},
         {313, 512, 0, ""},
     };
     for (const Row& r : rows) {
@@ -152,39 +162,37 @@ TEST_F(TransmitterPaging, TnppMessageBlocks) {
     const char* kind = "";
     // CAPPAGE: function and zone set; rate, pager letter, function, zone and
     // message type as letters; a four-digit capcode gets four zeros.
-    EXPECT_EQ(paging::tnpp_message_block("2904", "09", "C002", 1,
-                                         fields(kNumericPager, 512, 1, 2, 5, "1234  "), "HI",
-                                         &kind),
-              with_crc("\x01"
-                       "290409C00201\x02"
-                       "APNABA00001234HI\x03"));
+    EXPECT_EQ(
+        paging::tnpp_message_block("2904", "09", "C002", 1,
+                                   fields(kNumericPager, 512, 1, 2, 5, "1234  "), "HI", &kind),
+        with_crc("\x01"
+                 "290409C00201\x02"
+                 "APNABA00001234HI\x03"));
     EXPECT_STREQ(kind, "CAPPAGE");
     EXPECT_EQ(paging::tnpp_message_block("2904", "09", "C002", 0xAB,
                                          fields(kTextPager, 1200, 3, 3, 2, "7"), "X", &kind),
               with_crc("\x01"
                        "290409C002AB\x02"
                        "ApACCB00000007X\x03"));
-    EXPECT_EQ(paging::tnpp_message_block("D", "", "S", 2,
-                                         fields(kPlainPager, 2400, 1, 1, 0, "123456789"), "",
-                                         &kind),
+    EXPECT_EQ(paging::tnpp_message_block(
+                  "D", "", "S", 2, fields(kPlainPager, 2400, 1, 1, 0, "123456789"), "", &kind),
               with_crc("\x01"
                        "DS02\x02"
                        "AQBAA@123456789\x03"));
     EXPECT_TRUE(logged("Warning TNPP capcode length 123456789"));
     // IDPAGE: no function or zone; the id blank-padded or cut to 10.
     EXPECT_EQ(paging::tnpp_message_block("2904", "09", "C002", 1,
-                                         fields(kNumericPager, 512, 0, 2, 7, "1234"), "HI",
-                                         &kind),
+                                         fields(kNumericPager, 512, 0, 2, 7, "1234"), "HI", &kind),
               with_crc("\x01"
                        "290409C00201\x02"
                        "BC1234      HI\x03"));
     EXPECT_STREQ(kind, "IDPAGE");
-    EXPECT_EQ(paging::tnpp_message_block("2904", "09", "C002", 1,
-                                         fields(kNumericPager, 512, 0, 0, 0, "ABCDEFGHIJKL"), "",
-                                         &kind),
-              with_crc("\x01"
-                       "290409C00201\x02"
-                       "B@ABCDEFGHIJ\x03"));
+    EXPECT_EQ(
+        paging::tnpp_message_block("2904", "09", "C002", 1,
+                                   fields(kNumericPager, 512, 0, 0, 0, "ABCDEFGHIJKL"), "", &kind),
+        with_crc("\x01"
+                 "290409C00201\x02"
+                 "B@ABCDEFGHIJ\x03"));
 }
 
 // The text of each TAP block (between the pager id's CR and the CR before ETX).
@@ -209,13 +217,21 @@ TEST_F(TransmitterPaging, TapOutcomesByTerminalBehaviour) {
         bool alert;
     };
     const Row rows[] = {
-        {"acknowledged", {A::ack_cr}, 0, "PAGE OK           PIN=PIN1 FROMPIN=FROM1 ID=1234 (HI)", 1,
+        {"acknowledged",
+         {A::ack_cr},
+         0,
+         "PAGE OK           PIN=PIN1 FROMPIN=FROM1 ID=1234 (HI)",
+         1,
          false},
         {"refused to the end", std::vector<A>(8, A::nak_cr), 2,
          "PAGE ERROR        PIN=PIN1 FROMPIN=FROM1 ID=1234 (HI)", 1, false},
         {"rule violation", {A::rs_cr}, 0, "PAGE ERROR        PIN=PIN1", 1, false},
         {"silent", std::vector<A>(8, A::none), 1, "PAGE ERROR        PIN=PIN1", 1, true},
-        {"reset by the terminal", {A::id_prompt, A::ack_cr}, 0, "PAGE OK           PIN=PIN1", 2,
+        {"reset by the terminal",
+         {A::id_prompt, A::ack_cr},
+         0,
+         "PAGE OK           PIN=PIN1",
+         2,
          false},
     };
     for (const Row& r : rows) {
@@ -234,9 +250,10 @@ TEST_F(TransmitterPaging, TapOutcomesByTerminalBehaviour) {
         EXPECT_EQ(terminal.logons(), r.logons);
         EXPECT_EQ(terminal.logoffs(), 1);
         ASSERT_FALSE(terminal.blocks().empty());
-        EXPECT_EQ(terminal.blocks()[0], "\x02"
-                                        "1234\rHI\r\x03"
-                                        "17:\r");
+        EXPECT_EQ(terminal.blocks()[0],
+                  "\x02"
+                  "1234\rHI\r\x03"
+                  "17:\r");
         EXPECT_EQ(int(queued("sA").size()) - alerts_before, r.alert ? 1 : 0);
         EXPECT_GE(d->port_handle, 0);  // reopened after a failure
     }
@@ -247,7 +264,7 @@ TEST_F(TransmitterPaging, TapOutcomesByTerminalBehaviour) {
 TEST_F(TransmitterPaging, TapTerminalThatNeverPromptsGetsSevenReturns) {
     _hardware* d = serial("MOTOR TRNS");
     testsupport::FakeTapTerminal terminal(pty);
-        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     terminal.script_prompts(std::vector<std::string>(10, ""));
     auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
     EXPECT_EQ(send(d, "HI"), 1);
@@ -262,7 +279,7 @@ TEST_F(TransmitterPaging, TapTerminalThatNeverPromptsGetsSevenReturns) {
 TEST_F(TransmitterPaging, TapPromptResetsAreBounded) {
     _hardware* d = serial("MOTOR TRNM");
     testsupport::FakeTapTerminal terminal(pty);
-        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     terminal.script_prompts(std::vector<std::string>(50, "RESET"));
     auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
     EXPECT_EQ(send(d, "HI"), 1);
@@ -275,7 +292,7 @@ TEST_F(TransmitterPaging, TapPromptResetsAreBounded) {
 TEST_F(TransmitterPaging, TapLogonWithoutAcknowledgementTriesAgain) {
     _hardware* d = serial("MOTOR TRNS");
     testsupport::FakeTapTerminal terminal(pty);
-        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     terminal.script_logons({"\x15\r", "\x06\r"});  // refused, then acknowledged without go-ahead
     auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
     EXPECT_EQ(send(d, "HI"), 0);
@@ -363,7 +380,7 @@ TEST_F(TransmitterPaging, AClosedTransmitterFailsAtOnceAndIsReopened) {
     d->verify = 0;
     ASSERT_LT(d->port_handle, 0);
     testsupport::FakeTapTerminal terminal(pty);
-        terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     EXPECT_EQ(send(d, "HI"), 1);
     EXPECT_TRUE(logged("banner_send_page ERROR DEVICE IS NOT OPEN"));
     EXPECT_GE(d->port_handle, 0);
@@ -457,8 +474,9 @@ TEST_F(TransmitterPaging, JTechWaitsByPriorityBeforeReading) {
 
 // An encoder answering each frame with the next scripted reply (ACK once
 // they run out) and a status query with a queue count.
-testsupport::FakeTransmitter::Responder pocsag_encoder(std::shared_ptr<std::vector<std::string>> replies,
-                                                       std::shared_ptr<std::vector<std::string>> frames) {
+testsupport::FakeTransmitter::Responder pocsag_encoder(
+    std::shared_ptr<std::vector<std::string>> replies,
+    std::shared_ptr<std::vector<std::string>> frames) {
     return [replies, frames](std::string& unread) {
         std::string out;
         for (;;) {
@@ -494,14 +512,28 @@ TEST_F(TransmitterPaging, PocsagAcceptsRefusesAndSplits) {
     };
     const Row rows[] = {
         {"accepted", {}, kNumericPager, 0, 2, 0, {2}, "PAGE OK"},
-        {"invalid capcode, then accepted", {"\x01\x15" "3\x04"}, kNumericPager, 0, 2, 0, {2, 2},
+        {"invalid capcode, then accepted",
+         {"\x01\x15"
+          "3\x04"},
+         kNumericPager,
+         0,
+         2,
+         0,
+         {2, 2},
          "POCSAG PAGER NAK INVALID CAPCODE"},
-        {"an answer in two reads", {"\x01\x06V1,"}, kNumericPager, 0, 2, 0, {2, 2},
-         "PAGE OK"},
+        {"an answer in two reads", {"\x01\x06V1,"}, kNumericPager, 0, 2, 0, {2, 2}, "PAGE OK"},
         {"default limit", {}, kTextPager, 0, 300, 0, {249, 51}, "PAGE OK"},
         {"limit above 250", {}, kTextPager, 255, 300, 0, {250, 50}, "PAGE OK"},
-        {"refused to the end", std::vector<std::string>(8, "\x01\x15" "8\x04"), kTextPager, 0, 2, 1,
-         {2, 2, 2, 2, 2, 2}, "POCSAG PAGER NAK INVALID COMMAND FORMAT"},
+        {"refused to the end",
+         std::vector<std::string>(8,
+                                  "\x01\x15"
+                                  "8\x04"),
+         kTextPager,
+         0,
+         2,
+         1,
+         {2, 2, 2, 2, 2, 2},
+         "POCSAG PAGER NAK INVALID COMMAND FORMAT"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -607,11 +639,13 @@ class TnppPaging : public TransmitterPaging {
 TEST_F(TnppPaging, APageGoesAfterTheLinkStart) {
     TnppPeer peer;
     _hardware* d = tnpp(peer);
-    EXPECT_EQ(banner_send_page(d, "HELLO", "PIN1", "FROM1", "1234", kNumericPager, 0, 512, 1, 2, 5,
-                               0),
-              0);
+    EXPECT_EQ(
+        banner_send_page(d, "HELLO", "PIN1", "FROM1", "1234", kNumericPager, 0, 512, 1, 2, 5, 0),
+        0);
     ASSERT_EQ(peer.blocks.size(), 2u);
-    EXPECT_EQ(peer.blocks[0], std::string("\x01" "000000C00200\x02\x03\x5D\x02", 17));
+    EXPECT_EQ(peer.blocks[0], std::string("\x01"
+                                          "000000C00200\x02\x03\x5D\x02",
+                                          17));
     EXPECT_EQ(peer.blocks[1], with_crc("\x01"
                                        "290409C00201\x02"
                                        "APNABA00001234HELLO\x03"));
@@ -623,9 +657,9 @@ TEST_F(TnppPaging, SerialNumberRunsFromFFBackToOne) {
     TnppPeer peer;
     _hardware* d = tnpp(peer);
     const std::string text(256, 'x');
-    EXPECT_EQ(banner_send_page(d, text.c_str(), "PIN1", "", "1234", kNumericPager, 2, 512, 0, 0, 0,
-                               0),
-              0);
+    EXPECT_EQ(
+        banner_send_page(d, text.c_str(), "PIN1", "", "1234", kNumericPager, 2, 512, 0, 0, 0, 0),
+        0);
     ASSERT_EQ(peer.blocks.size(), 257u);  // the initial block and one per character
     EXPECT_EQ(peer.blocks[1].substr(11, 2), "01");
     EXPECT_EQ(peer.blocks[255].substr(11, 2), "FF");

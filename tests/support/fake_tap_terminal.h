@@ -22,9 +22,15 @@ namespace testsupport {
 class FakeTapTerminal {
   public:
     enum class Answer {
-        ack, nak, violation, violation_then_ack, none,
+        ack,
+        nak,
+        violation,
+        violation_then_ack,
+        none,
         // As a paging terminal answers blocks: followed by CR.
-        ack_cr, nak_cr, rs_cr,
+        ack_cr,
+        nak_cr,
+        rs_cr,
         id_prompt,  // "ID=" again: the terminal was reset
     };
 
