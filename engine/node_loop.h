@@ -12,6 +12,7 @@
 struct NodeLoopState {
     int contact_polling = 0;  // set at the end of a hardware sync cycle
     int contact_devices = 0;  // contact devices present
+    int contact_skip = 0;     // the contact polling skips this pass
     int serial_input = -1;    // -1 not yet known, 0 none, 1 present
     int receiver = -1;        // likewise
     int camera_starts = 0;    // camera streams the appliance should run

@@ -26,14 +26,6 @@ _hardware* banner_find_transmitter(const char* node_name, int port, long record_
     return nullptr;
 }
 
-int banner_send_page(_hardware* transmitter, const char* message, const char* pager_id, const char*,
-                     const char*, long, int, long, int, int, int, long) {
-    log_printf(3, 1, "", "banner_send_page() %s PIN=%s: no transmitter driver on this node (%s)",
-               transmitter ? transmitter->device_id : "", pager_id ? pager_id : "",
-               message ? message : "");
-    return 0;
-}
-
 int banner_paging_command() {
     _wtc* record = db_wtc_record();
     if (!record) return kPageHandled;

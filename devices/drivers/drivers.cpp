@@ -8,11 +8,18 @@
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
 #include "engine/device_drivers.h"
+#include "engine/transmitter_paging.h"
 
 namespace {
 
 void write_device_state(int state) {
     HardwareWriteDeviceState(state);
+}
+
+// The POCSAG encoder's status query after its port opened; the query flag
+// asks for the encoder's answer in the log.
+int pocsag_initialize(_hardware* device, int query, int) {
+    return POCSAGInitialize(device, query);
 }
 
 }  // namespace
@@ -36,5 +43,6 @@ void devices_register_drivers() {
     d.send_to_cree = send_to_cree_device;
     d.send_to_daktronics = send_to_daktronics_device;
     d.send_to_sunrise = send_to_sunrise_device;
+    d.pocsag_initialize = pocsag_initialize;
     device_drivers_register(d);
 }

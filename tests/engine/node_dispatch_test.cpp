@@ -330,13 +330,14 @@ TEST_F(Paging, OnlyATransmitterOfThisNodeOnThatPortAndRecordSendsThePage) {
     EXPECT_EQ(d.kind, Outcome::status);
     EXPECT_EQ(d.value, 1);
     EXPECT_TRUE(logged("NO TRANSMITTER FOUND VPAGE COMM 2 RECORD 5"));
-    EXPECT_FALSE(logged("banner_send_page()"));
+    EXPECT_FALSE(logged("banner_send_page"));
 
+    // The transmitter's port is closed here: the page call fails at once.
     ASSERT_NE(transmitter("ROOM101", 5, 2), nullptr);
     d = page("POCSAG TRN", 2, 5);
     EXPECT_EQ(d.value, 1);
-    EXPECT_TRUE(logged("banner_send_page() TX"));
-    EXPECT_TRUE(logged("PIN=5551234"));
+    EXPECT_TRUE(logged("banner_send_page ERROR DEVICE IS NOT OPEN"));
+    EXPECT_TRUE(logged("PAGE ERROR        PIN=5551234"));
     EXPECT_EQ(desktop().pager_shown, 0);
 }
 

@@ -4,9 +4,23 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "database/link/packet.h"
+#include "database/link/tio.h"
+#include "engine/banner_config.h"
+#include "engine/banner_main.h"
+#include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "engine/ip_functions.h"
+#include "engine/start_services.h"
+#include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/recording_spawner.h"
 
 namespace {
 
@@ -19,6 +33,7 @@ class PortChecks : public devicetest::DeviceTest {
     void SetUp() override {
         DeviceTest::SetUp();
         hardware_status_reset_options();
+        port_checks_reset();
     }
     // A sign on a loopback port.
     _hardware* sign(const char* id, int record_number, const enginetest::RefusingPort& port) {
@@ -90,6 +105,133 @@ TEST_F(PortChecks, ThePassStatusDecidesWhenTheChecksRun) {
     platform::clock_advance_ms(60'000);
     banner_periodic_device_checks(0);    // a pass with nothing to do
     EXPECT_EQ(queued("sA").size(), 1u);  // still raised: no second alert
+}
+
+// ---- the TNPP link checks, strobes and the camera ----
+
+class TnppLink : public PortChecks {
+  protected:
+    void SetUp() override {
+        PortChecks::SetUp();
+        link_register_port_services();  // reads of terminal-server sockets
+    }
+    // A TNPP transmitter on a loopback terminal server; the peer's end.
+    _hardware* transmitter(int* peer) {
+        _hardware* d = add(record("TNPP      ", "ROOM101", "TX1"), 40);
+        d->verify = 0;
+        std::strcpy(d->ip_address, "127.0.0.1");
+        d->ip_port = std::atoi(server.port().c_str());
+        server.start_listening();
+        EXPECT_GE(BannerOpenPort(d, 1), 0);
+        *peer = server.accept_connection(5000);
+        return d;
+    }
+    // What the peer received, waiting (bounded) for `count` bytes.
+    static std::string peer_read(int peer, size_t count) {
+        std::string got;
+        testsupport::eventually([&] {
+            char buf[64];
+            const ssize_t n = ::recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) got.append(buf, size_t(n));
+            return got.size() >= count;
+        });
+        return got;
+    }
+    static void arrive(_hardware* d, int peer, const std::string& bytes) {
+        ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        testsupport::eventually([&] { return port_bytes_ready(d, d->port_handle) > 0; });
+    }
+    enginetest::RefusingPort server;
+};
+
+TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
+    BannerReadIntervals();
+    int peer = -1;
+    _hardware* d = transmitter(&peer);
+    ASSERT_GE(peer, 0);
+    arrive(d, peer, "\x05");
+    banner_tnpp_link_checks();
+    EXPECT_EQ(peer_read(peer, 1), "\x04");
+    banner_tnpp_link_checks();  // nothing new: nothing answered
+    arrive(d, peer,
+           "\x01"
+           "0000");
+    banner_tnpp_link_checks();
+    EXPECT_EQ(peer_read(peer, 1), "\x06");
+    EXPECT_EQ(count_logged("TNPP Link status check on TX1"), 1);
+    EXPECT_TRUE(logged("TNPP Link status empty packet"));
+    arrive(d, peer, "?");
+    banner_tnpp_link_checks();
+    EXPECT_TRUE(logged("TNPP Link status unknown value '?' on TX1"));
+    ::close(peer);
+}
+
+TEST_F(TnppLink, LinkChecksWaitForAPageWhenTheLinkOpensPerCall) {
+    configure("TNPP_ALWAYS_CONNECT 0\n");
+    BannerReadIntervals();
+    int peer = -1;
+    _hardware* d = transmitter(&peer);
+    arrive(d, peer, "\x05");
+    banner_tnpp_link_checks();
+    EXPECT_FALSE(logged("TNPP Link status"));
+    ::close(peer);
+}
+
+TEST_F(PortChecks, AClosedTnppTransmitterIsLeftAloneWhenItsLinkOpensPerCall) {
+    for (const int always : {0, 1}) {
+        SCOPED_TRACE(always);
+        configure(always ? "" : "TNPP_ALWAYS_CONNECT 0\n");
+        BannerReadIntervals();
+        port_checks_reset();
+        banner_free_hardware();
+        enginetest::RefusingPort port;
+        _hardware* d = add(record("TNPP      ", "ROOM101", "TNPP1"), 12);
+        std::strcpy(d->ip_address, "127.0.0.1");
+        d->ip_port = std::atoi(port.port().c_str());
+        const int before = count_logged("HardwareSystemAlert for device='TNPP1");
+        banner_retry_closed_ports();
+        EXPECT_EQ(count_logged("HardwareSystemAlert for device='TNPP1") - before, always);
+    }
+}
+
+TEST_F(PortChecks, StrobesAreReconnectedHourly) {
+    banner_debug_level = 3;
+    banner_reconnect_strobes();  // no strobes: the time is still kept
+    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 1);
+    platform::clock_advance_ms(3'599'000);
+    banner_update_current_time();
+    banner_reconnect_strobes();
+    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 1);
+    platform::clock_advance_ms(1'000);
+    banner_update_current_time();
+    banner_reconnect_strobes();
+    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 2);
+    banner_debug_level = 0;
+}
+
+TEST_F(PortChecks, TheCameraScriptRunsEveryFiveMinutesWhileTheCameraIsThere) {
+    testsupport::RecordingSpawner spawner;
+    banner_usb_camera_check();  // no flag file
+    root.write("tmp/Lumicaster/lumicaster_usb_camera_present", "1");
+    banner_usb_camera_check();  // the first sighting only schedules
+    EXPECT_TRUE(spawner.starts().empty());
+    platform::clock_advance_ms(299'000);
+    banner_update_current_time();
+    banner_usb_camera_check();
+    EXPECT_TRUE(spawner.starts().empty());
+    platform::clock_advance_ms(1'000);
+    banner_update_current_time();
+    banner_usb_camera_check();
+    ASSERT_EQ(spawner.starts().size(), 1u);
+    EXPECT_EQ(spawner.starts()[0].argv.back(), "-v4l_check");
+    EXPECT_NE(spawner.starts()[0].argv[0].find("/home/tollgar/bin/tglumicaster_camera.sh"),
+              std::string::npos);
+    banner_sync_mode = 1;  // a synced node never runs it
+    platform::clock_advance_ms(300'000);
+    banner_update_current_time();
+    banner_usb_camera_check();
+    banner_sync_mode = 0;
+    EXPECT_EQ(spawner.starts().size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // port side sends, splits it into log-on sequences and page blocks, and
 // answers each block as the test scripted it (ACK, NAK, the rule violation
 // CR RS CR, or nothing). Blocks and log-ons are kept for the test to read.
+//
+// It also plays the terminal's side of a log-on: a lone CR is answered with
+// the "ID=" prompt, the log-on sequence with ACK CR and the go-ahead ESC "[p"
+// CR, and the log-off EOT CR with ESC EOT CR, unless the test scripts other
+// answers. idle() tells a clock pusher that the terminal has nothing in hand.
 #pragma once
 
 #include <atomic>
@@ -16,28 +21,56 @@ namespace testsupport {
 
 class FakeTapTerminal {
   public:
-    enum class Answer { ack, nak, violation, violation_then_ack, none };
+    enum class Answer {
+        ack,
+        nak,
+        violation,
+        violation_then_ack,
+        none,
+        // As a paging terminal answers blocks: followed by CR.
+        ack_cr,
+        nak_cr,
+        rs_cr,
+        id_prompt,  // "ID=" again: the terminal was reset
+    };
 
     explicit FakeTapTerminal(PtyPair& line);
     ~FakeTapTerminal();
     FakeTapTerminal(const FakeTapTerminal&) = delete;
     FakeTapTerminal& operator=(const FakeTapTerminal&) = delete;
 
-    // The answers to the next blocks, in order; ACK once they run out.
+    // The answers to the next blocks, in order; the default answer (ACK
+    // unless set) once they run out.
     void script(std::vector<Answer> answers);
+    void answer_by_default(Answer a);
+    // Answers to the next lone CRs ("ID=" once they run out) and to the next
+    // log-on sequences (ACK CR and the go-ahead once they run out).
+    void script_prompts(std::vector<std::string> answers);
+    void script_logons(std::vector<std::string> answers);
     // Log-on sequences seen (ESC "PG1" CR) and whole blocks (STX ... CR after ETX).
     int logons() const { return logons_; }
+    int prompts() const { return prompts_; }  // lone CRs seen
+    int logoffs() const { return logoffs_; }  // EOT CR seen
+    // Nothing unread from the port side and no answer being written.
+    bool idle() const;
     std::vector<std::string> blocks() const;
 
   private:
     void run();
     void take(char c);
+    void reply(const std::string& bytes);
 
     PtyPair& line_;
     std::atomic<bool> stop_{false};
     std::atomic<int> logons_{0};
+    std::atomic<int> prompts_{0};
+    std::atomic<int> logoffs_{0};
+    std::atomic<bool> busy_{false};
+    std::vector<std::string> prompt_answers_;
+    std::vector<std::string> logon_answers_;
     mutable std::mutex lock_;
     std::vector<Answer> answers_;
+    Answer default_answer_ = Answer::ack;
     std::vector<std::string> blocks_;
     std::string pending_;
     int after_etx_ = -1;  // characters left of the block after its ETX

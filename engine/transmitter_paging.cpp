@@ -1,0 +1,660 @@
+// The page call through a paging transmitter (see transmitter_paging.h and
+// page_call.h): the preamble of each page, the attempt loop with its count of
+// tries, the JTech and TAP exchanges, the end of the call, and the report,
+// take-over, sister-page and wake-up routines around it. The TNPP and POCSAG
+// exchanges live in tnpp_pocsag.cpp.
+//
+// Every wait for an answer counts a read error of the port as a failed
+// answer, never as the acknowledgement it would look like to a test for a
+// non-zero answer: a line that died must not report a page as sent.
+#include "engine/transmitter_paging.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "database/link/packet.h"
+#include "database/tables/bann.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/kind_predicates.h"
+#include "database/tables/voice.h"
+#include "database/tables/wtc.h"
+#include "devices/hardware_names.h"
+#include "devices/tap_protocol.h"
+#include "engine/banner_main.h"
+#include "engine/device_list.h"
+#include "engine/device_ports.h"
+#include "engine/device_reply.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "engine/page_call.h"
+#include "engine/paging_command.h"
+#include "engine/start_services.h"
+#include "foundation/banner_events.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/serial.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "foundation/timeouts.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
+
+namespace paging {
+
+namespace {
+
+// TAP logging: verbose for the first log-on after the engine starts.
+bool g_tap_verbose = true;
+
+bool tap_verbose() {
+    return g_tap_verbose || diagnostic_label_enabled("tapresponse");
+}
+
+void tap_timing(const char* format) {
+    if (diagnostic_label_enabled("transmitter_timing") || tap_verbose())
+        log_printf(3, 1, "", format, long(platform::clock_time()));
+}
+
+// The port's one-line description, copied out of the shared buffer.
+std::string port_text(_hardware* d) {
+    return HardwareReportPort(d);
+}
+std::string errno_text(_hardware* d) {
+    return HardwareErrnoText(d);
+}
+
+// A fixed-width record field as a string without its trailing blanks.
+template <size_t N>
+std::string field(const char (&f)[N]) {
+    char out[N + 1];
+    string_copy_max(out, f, int(sizeof out));
+    string_trim_blanks(out);
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string pager_kind_code(long kind) {
+    char code[11];
+    HardwareKindCode(code, int(kind));
+    return code;
+}
+
+// Kinds whose pages are sent with their control characters spelled out: the
+// current record names such a kind in its second node name.
+bool escaping_wanted() {
+    const _wtc* w = db_wtc_record();
+    if (!w) return false;
+    char code[sizeof w->dwc_return_node];
+    string_copy_max(code, w->dwc_return_node, int(sizeof code));
+    const unsigned k = HardwareKindIndex(code);
+    return (k >= 2 && k <= 23) || k == 157 || k == 338;
+}
+
+// Waits up to `seconds` of silence for the expected text; only a sighting of
+// it counts (a read error is a failure).
+bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* stop2,
+              int seconds) {
+    char buffer[kReplySize];
+    const int r = HardwareWaitFor(port_handle(c), c.device, expected, stop1, stop2, buffer,
+                                  int(sizeof buffer), seconds);
+    c.reply = buffer;
+    return r == 1;
+}
+
+// ---- the preamble ----
+
+// Runs the preamble of the current page; false when the call ends at once
+// (the result is set).
+bool preamble(PageCall& c, bool first) {
+    const PageFields& p = c.page;
+    if (first && diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "banner_send_page", "%s, %s, %s, %s", p.text.c_str(), p.pin.c_str(),
+                   p.from_pin.c_str(), p.pager_id.c_str());
+    const bool escape = escaping_wanted();
+    const std::string kind_code = pager_kind_code(p.pager_kind);
+    if (diagnostic_label_enabled("show_messages_sent"))
+        log_printf(3, 1, "", "banner_send_page() '%s' '%s' '%s' '%s'", p.pin.c_str(),
+                   p.from_pin.c_str(), p.pager_id.c_str(), p.text.c_str());
+    if (c.page.limit == 0)
+        c.page.limit = kind_code == "MEMOEXPRES" ? 120 : c.kind == kTNPP ? 950 : 249;
+    if (c.kind == kPOCSAG && c.page.limit > 250) c.page.limit = 250;
+
+    // A TNPP link that opens per call is opened by its link start.
+    if (c.device->port_handle < 0 && !(c.kind == kTNPP && !tnpp_always_connect())) {
+        log_printf(3, 1, "", "banner_send_page ERROR DEVICE IS NOT OPEN %s, %s, %s, %s, %s",
+                   port_text(c.device).c_str(), p.text.c_str(), p.pin.c_str(), p.from_pin.c_str(),
+                   p.pager_id.c_str());
+        HardwareDisablePort(c.device, 0, 1);
+        BannerOpenPort(c.device, 0);
+        c.result = 1;
+        return false;
+    }
+    flush_input_port(c.device);
+    if (c.kind == kTNPP && tnpp_link_start(c) == Step::end_call) return false;
+
+    if (escape) {
+        std::string escaped(12000, '\0');
+        HardwareEscapeControlText(p.text.c_str(), escaped.data(), int(escaped.size()));
+        c.sent_text = escaped.c_str();
+    } else {
+        c.sent_text = p.text;
+    }
+    if (db_voice_record()) {
+        std::string cleaned = c.sent_text;
+        BannerRemoveSubCharacters("TAP or TNPP", cleaned.data());
+        c.sent_text = cleaned.c_str();
+    }
+    c.tries = 0;
+    c.offset = 0;
+    c.written = false;
+    c.done = false;
+    c.repage = false;
+    return true;
+}
+
+// ---- JTech ----
+
+// The confirmation byte, waiting on the port (and the stop request) while
+// the global time-out runs: 1 a byte, 0 nothing yet, -1 a read error.
+int jtech_read(PageCall& c, char* byte) {
+    const int n = ReadDataFromPort(c.device, byte, 1);
+    if (n != 0) return n < 0 ? -1 : 1;
+    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
+    const platform::WaitItem items[2] = {{port_handle(c), platform::WaitOn::readable},
+                                         {stop, platform::WaitOn::stop}};
+    if (platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2, 200) == 1)
+        banner_stop_seen();
+    return 0;
+}
+
+Step jtech_step(PageCall& c) {
+    const PageFields& p = c.page;
+    if (!c.written) {
+        if (write_port(c, p.text.data(), int(p.text.size())) < 0) report_failed_write(c);
+        // Texts queued for JTech begin with "{" and a priority digit 1-3.
+        const char digit = p.text.size() > 1 ? p.text[1] : '0';
+        const int seconds = (digit >= '0' && digit <= '9' ? digit - '0' : 0) + 1;
+        if (diagnostic_label_enabled("tgbanner"))
+            log_printf(3, 1, "", "banner_send_page %s at %s and waiting %d", p.text.c_str(),
+                       field(c.device->node_name).c_str(), seconds);
+        process_sleep_ms(seconds * 1000L);
+        c.written = true;
+        TimeoutSetTimeout(6);
+        ++c.tries;
+        return Step::next_turn;
+    }
+    char byte = 0;
+    const int r = jtech_read(c, &byte);
+    if (r == 0) {
+        if (!TimeoutHasExpired()) return Step::next_turn;
+        if (!c.repage) {
+            log_printf(3, 1, "", "NO TRANSMITTER RESPONSE %s PIN=%s %s",
+                       port_text(c.device).c_str(), p.pin.c_str(), p.text.c_str());
+            c.result = 1;
+            c.done = true;
+            return Step::next_turn;
+        }
+        log_printf(3, 1, "", "REPAGE TIMEOUT %s PIN=%s %s", port_text(c.device).c_str(),
+                   p.pin.c_str(), p.text.c_str());
+        c.written = false;
+        return Step::next_turn;
+    }
+    if (r < 0) {
+        if (TimeoutHasExpired()) {
+            log_printf(3, 1, "", "PAGER TIMEOUT COMM=%d PIN=%s %s", int(c.device->port_number),
+                       p.pin.c_str(), p.text.c_str());
+            c.result = 1;  // a page nobody confirmed has not been sent
+            c.done = true;
+        } else {
+            log_printf(3, 1, "", "PAGER error %s", errno_text(c.device).c_str());
+            // The port failed: wait for the rest of the time-out instead of
+            // spinning on the dead descriptor.
+            process_sleep_ms(200);
+        }
+        return Step::next_turn;
+    }
+    if (diagnostic_label_enabled("tgbanner")) log_printf(3, 1, "", "CONFIRMATION WAS %c", byte);
+    if (byte == '[') {
+        c.done = true;
+    } else if (byte == '?') {
+        c.repage = true;
+        c.written = false;
+    } else {
+        log_printf(3, 1, "", "PAGER BAD REPLY %c", byte);
+        c.repage = true;
+        c.result = 1;  // a refused page has not been sent
+        c.done = true;
+    }
+    return Step::next_turn;
+}
+
+// ---- TAP ----
+
+// Writes CR for the "ID=" prompt; a failed write closes the port without a
+// report, reopens it and writes once more.
+void tap_write_cr(PageCall& c) {
+    if (write_port(c, "\r", 1) >= 0) return;
+    HardwareDisablePort(c.device, 0, 0);
+    BannerOpenPort(c.device, 1);
+    if (write_port(c, "\r", 1) < 0) report_failed_write(c);
+}
+
+// The log-on up to the go-ahead: next_turn with logged_on set when the
+// terminal is ready for blocks; next_turn without it after a counted failure;
+// end_call when the terminal never prompted.
+Step tap_logon(PageCall& c) {
+    const PageFields& p = c.page;
+    tap_timing("TAP TIMING START CONNECTION %ld");
+    int crs = 0;
+    for (;;) {
+        tap_write_cr(c);
+        ++crs;
+        if (wait_for(c, "ID=", nullptr, nullptr, 2)) break;
+        if (c.reply.empty()) {
+            if (crs < 7) continue;
+            log_printf(3, 1, "", "TAP MAX ID= NOT FOUND, %s GOT: %s", port_text(c.device).c_str(),
+                       c.reply.c_str());
+            c.result = 1;
+            BannerReportPageResult(c.device, 1, 0, p.pin.c_str(), p.pager_id.c_str(),
+                                   p.text.c_str(), p.from_pin.c_str());
+            c.reported = true;
+            return Step::end_call;
+        }
+        // The terminal answered something else: it was reset. Each reset
+        // counts as a try, so a terminal that keeps doing it ends the page.
+        log_printf(3, 1, "", "TAP ID= (reset count) for %s FOUND: buf=%s",
+                   port_text(c.device).c_str(), c.reply.c_str());
+        ++c.tries;
+        return Step::next_turn;
+    }
+    if (tap_verbose()) log_printf(3, 1, "", "TAP responded to ID= in %d tries.", crs);
+    c.logged_on = true;
+    tap_timing("TAP TIMING PAST ID= CONNECTION %ld");
+
+    char login[8];
+    TAPProtocolLoginString(login);
+    if (write_port(c, login, int(std::strlen(login))) < 0) report_failed_write(c);
+    if (!wait_for(c, "\x06\r", "\x15\r", "\x1e\r", 5)) {
+        log_printf(3, 1, "", "TAP NO INIT ACK retry %d %s buf=%s, msg=%s", c.tries,
+                   port_text(c.device).c_str(), c.reply.c_str(), c.sent_text.c_str() + c.offset);
+        ++c.tries;
+        c.logged_on = false;
+        return Step::next_turn;
+    }
+    if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP logon: %s", c.reply.c_str());
+    if (!wait_for(c, "\x1b[p\r", nullptr, nullptr, 5)) {
+        log_printf(3, 1, "", "TAP NEVER RECEIVED READY retry %d %s buf=%s, msg=%s", c.tries,
+                   port_text(c.device).c_str(), c.reply.c_str(), c.sent_text.c_str() + c.offset);
+        ++c.tries;
+        c.logged_on = false;
+        return Step::next_turn;
+    }
+    if (tap_verbose()) log_printf(3, 1, "", "RESPONSE before TAP go ahead: %s", c.reply.c_str());
+    return Step::next_turn;
+}
+
+Step tap_block(PageCall& c) {
+    tap_timing("TAP TIMING SEND MESSAGE %ld");
+    const std::string piece = c.piece();
+    const std::string pager_id = trimmed(c.page.pager_id);
+    char block[1000];
+    TAPProtocolBuildBlock(block, int(sizeof block), int(piece.size()), pager_id.c_str(),
+                          piece.c_str());
+    if (write_port(c, block, int(std::strlen(block))) < 0) report_failed_write(c);
+    if (diagnostic_label_enabled("page_print_all"))
+        log_printf(3, 1, "", "banner_send_page() SendDataToPort %s %s", c.page.pager_id.c_str(),
+                   block);
+    if (wait_for(c, "\x06\r", "\x15\r", "\x1e\r", 5)) {
+        if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP message: %s", c.reply.c_str());
+        tap_timing("TAP TIMING ACK RECEIVED %ld");
+        c.tries = 0;
+        if (!c.advance()) return Step::next_turn;
+        c.result = 0;
+        return Step::tap_finish;
+    }
+    log_printf(3, 1, "", "TAP error retry=%d %s pagerid=%s buf=%s, msg=%s", c.tries,
+               port_text(c.device).c_str(), c.page.pager_id.c_str(), c.reply.c_str(),
+               c.sent_text.c_str() + c.offset);
+    ++c.tries;
+    if (c.reply.find("ID=") != std::string::npos) {
+        log_printf(3, 1, "", "TAP error resetting logged in state for %s",
+                   port_text(c.device).c_str());
+        c.logged_on = false;
+    }
+    if (c.reply.find("\x15\r") != std::string::npos) {
+        c.result = 2;
+    } else if (c.reply.find("\x1e\r") != std::string::npos) {
+        c.result = 3;
+        return Step::tap_finish;
+    }
+    tap_timing("TAP TIMING NAK RECIEVED %ld");
+    return Step::next_turn;
+}
+
+Step tap_step(PageCall& c) {
+    if (!c.logged_on) {
+        const Step s = tap_logon(c);
+        if (s != Step::next_turn || !c.logged_on) return s;
+    } else if (c.taken_over) {
+        tap_timing("TAP ALREADY LOGGED IN %ld.");
+    }
+    c.taken_over = false;
+    return tap_block(c);
+}
+
+Step tap_finish(PageCall& c) {
+    const PageFields& p = c.page;
+    BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
+                           p.from_pin.c_str());
+    c.reported = true;
+    if (c.result == 3) c.result = 0;
+    if (take_over_next(c)) return Step::next_page;
+    if (write_port(c, "\x04\r", 2) < 0) report_failed_write(c);
+    if (!wait_for(c, "\x1b\x04\r", nullptr, nullptr, 5))
+        log_printf(3, 1, "", "banner_send_page() TAP did not receive %s on %s", "<ESC><EOT><CR>",
+                   errno_text(c.device).c_str());
+    if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP logout: %s", c.reply.c_str());
+    tap_timing("TAP TIMING RECEIVED LOGOUT %ld");
+    g_tap_verbose = false;
+    c.logged_on = false;
+    c.done = true;
+    return Step::end_call;
+}
+
+// ---- the attempt loop ----
+
+Step exchange_step(PageCall& c) {
+    switch (c.kind) {
+        case kJTech:
+            return jtech_step(c);
+        case kTapSingle:
+        case kTapMulti:
+            return tap_step(c);
+        case kPOCSAG:
+            return pocsag_step(c);
+        case kTNPP:
+            return tnpp_step(c);
+    }
+    return Step::end_call;
+}
+
+bool is_tap(const PageCall& c) {
+    return c.kind == kTapSingle || c.kind == kTapMulti;
+}
+
+// Runs the attempt loop of the current page: next_page when the next queued
+// page was taken over, else end_call.
+Step attempt_loop(PageCall& c) {
+    for (;;) {
+        if (c.done) return Step::end_call;
+        if (c.tries > kMaxTries) {
+            log_printf(3, 1, "", "banner_send_page MAX_RETRY REACHED %s, %s, %s",
+                       c.page.text.c_str(), c.page.pin.c_str(), c.page.pager_id.c_str());
+            if (c.result != 2) c.result = 1;
+            return is_tap(c) ? tap_finish(c) : Step::end_call;
+        }
+        Step s = exchange_step(c);
+        if (s == Step::tap_finish) s = tap_finish(c);
+        if (s != Step::next_turn) return s;
+    }
+}
+
+void end_of_call(PageCall& c) {
+    if (c.kind == kTNPP) tnpp_end_of_call(c);
+    if (!c.reported)
+        BannerReportPageResult(c.device, c.result, 0, c.page.pin.c_str(), c.page.pager_id.c_str(),
+                               c.page.text.c_str(), c.page.from_pin.c_str());
+    if (c.kind == kTNPP && c.result > 0)
+        BannerDialOutPageFallback(c.page.hardware_record, c.page.pin.c_str(),
+                                  c.page.pager_id.c_str(), c.page.text.c_str(), 200, c.page.limit);
+}
+
+void load_fields(PageFields& p, const _wtc& w) {
+    p.text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
+    p.pin = field(w.dwc_data);
+    p.from_pin = field(w.dwc_from_pin);
+    p.pager_id = field(w.dwc_guon_table);
+    p.pager_kind = w.dwc_pid_or_pin;
+    p.limit = w.dwc_expect_return;
+    p.rate = w.dwc_baudrate;
+    p.function = w.dwc_sound_with_message;
+    p.zone = w.dwc_zone;
+    p.message_type = w.dwc_message_type;
+    p.hardware_record = w.dwc_hard_recno;
+}
+
+// This banner process's two ids as the server gave them (0 without a link).
+void own_ids(long* pid, long* wpid) {
+    const char* p = nullptr;
+    const char* w = nullptr;
+    *pid = 0;
+    *wpid = 0;
+    if (talvik_head_pid_texts(&p, &w)) {
+        *pid = std::atol(p);
+        *wpid = std::atol(w);
+    }
+}
+
+}  // namespace
+
+// ---- helpers shared with the TNPP and POCSAG exchanges ----
+
+int PageCall::piece_limit() const {
+    const int n = kind == kPOCSAG ? page.limit : page.limit - 1;
+    return n < 1 ? 1 : n;  // a limit of 1 must still move through the text
+}
+
+std::string PageCall::piece() const {
+    if (offset >= sent_text.size()) return {};
+    return sent_text.substr(offset, size_t(piece_limit()));
+}
+
+bool PageCall::advance() {
+    offset += piece().size();
+    return offset >= sent_text.size();
+}
+
+int port_handle(const PageCall& c) {
+    return c.device->port_handle;
+}
+
+int write_port(PageCall& c, const char* data, int length) {
+    return SendDataToPort(c.device, c.device->port_handle, c.device->port_number, data, length, 0);
+}
+
+void report_failed_write(PageCall& c) {
+    log_printf(3, 1, "", "banner_send_page() SendDataToPort error %s",
+               errno_text(c.device).c_str());
+    HardwareReportSystemAlerts(c.device);
+    HardwareDisablePort(c.device, 1, 1);
+    BannerOpenPort(c.device, 1);
+}
+
+bool take_over_next(PageCall& c) {
+    if (!BannerNextPageQueued()) return false;
+    load_fields(c.page, *db_wtc_record());
+    c.taken_over = true;
+    return true;
+}
+
+bool tnpp_always_connect() {
+    return banner_intervals().tnpp_always_connect != 0;
+}
+
+}  // namespace paging
+
+using namespace paging;
+
+int banner_send_page(_hardware* device, const char* text, const char* pin, const char* from_pin,
+                     const char* pager_id, long pager_kind, int limit, long rate, int function,
+                     int zone, int message_type, long hardware_record) {
+    if (!device) return 1;
+    PageCall c;
+    c.device = device;
+    c.kind = int(device->kind);
+    c.page.text = text ? text : "";
+    c.page.pin = pin ? pin : "";
+    c.page.from_pin = from_pin ? from_pin : "";
+    c.page.pager_id = pager_id ? pager_id : "";
+    c.page.pager_kind = pager_kind;
+    c.page.limit = limit;
+    c.page.rate = rate;
+    c.page.function = function;
+    c.page.zone = zone;
+    c.page.message_type = message_type;
+    c.page.hardware_record = hardware_record;
+    bool first = true;
+    for (;;) {
+        if (!preamble(c, first)) break;
+        first = false;
+        if (attempt_loop(c) != Step::next_page) break;
+    }
+    end_of_call(c);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "banner_send_page", "%d", c.result);
+    return c.result;
+}
+
+void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
+                            const char* pager_id, const char* text, const char* from_pin) {
+    if (result >= 1 && result <= 3) {
+        log_printf(3, 1, "", "PAGE ERROR        PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin,
+                   pager_id, text);
+        if (result == 1 && device) {
+            HardwareReportSystemAlerts(device);
+            HardwareDisablePort(device, 0, 1);
+            BannerOpenPort(device, 0);
+        }
+        return;
+    }
+    log_printf(3, 1, "", "PAGE OK           PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin, pager_id,
+               text);
+    if (device) HardwareClearSystemAlert(device);
+}
+
+int BannerNextPageQueued() {
+    if (!db_wtc_record()) return 0;
+    long pid = 0, wpid = 0;
+    own_ids(&pid, &wpid);
+    WtcKeyScope key(2);
+    // A find that found nothing leaves the page being sent in the buffer:
+    // only a record found now may be taken over, or that page would go twice.
+    if (command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid,
+                    wpid) != 1)
+        return 0;
+    const _wtc& w = *db_wtc_record();
+    return std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
+           std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&
+           string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0;
+}
+
+void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
+                             const char* pager_id, long pager_kind, int limit, long extra1,
+                             long rate, long extra2, int function, int zone, int message_type,
+                             long hardware_record) {
+    if (!device || device->device_address <= 0) return;
+    _wtc* w = db_wtc_record();
+    if (!w) return;
+    const _bann* message = db_bann_record();
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        const char* code = HardwareKindCode(nullptr, int(d->kind));
+        if (d->kind != 315 && d->kind != 381 && !HardwareIsPagingTransmitter(code)) break;
+        if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
+        if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
+        if (d->device_address != device->device_address) continue;
+        const std::string node = field(d->node_name);
+        if (!banner_check_client_active(d)) {
+            log_printf(3, 1, "", "banner_send_sister_page client %s not active PIN=%s (%s)",
+                       node.c_str(), pin, text);
+            continue;
+        }
+        string_copy_max(w->dwc_data, pin, int(sizeof w->dwc_data));
+        string_copy_max(w->dwc_guon_table, pager_id, int(sizeof w->dwc_guon_table));
+        if (message)
+            string_copy_max(w->dwc_from_pin, message->dbn_launched_by, int(sizeof w->dwc_from_pin));
+        w->dwc_comm_port = uint8_t(d->port_number);
+        w->dwc_pid_or_pin = int32_t(pager_kind);
+        w->dwc_flag = int32_t(d->kind);
+        w->dwc_baudrate = int32_t(rate);
+        w->dwc_undo_flag = uint8_t(limit);
+        w->dwc_sound_with_message = uint8_t(function);
+        w->dwc_zone = uint8_t(zone);
+        w->dwc_message_type = uint8_t(message_type);
+        w->dwc_hard_recno = int32_t(hardware_record);
+        string_copy_max(wtc_pending_text, text, int(sizeof wtc_pending_text));
+        string_copy_max(wtc_pending_node, node.c_str(), int(sizeof wtc_pending_node));
+        wtc_pending_record = d->record_number;
+        // The receiving page call reads its limit from dwc_expect_return.
+        wtc_pending_expect_return = uint8_t(limit);
+        wtc_pending_record2 = int32_t(extra1);
+        wtc_pending_stream = int32_t(extra2);
+        if (command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB,
+                        d->banner_pid, d->banner_wpid) != 0)
+            wtc_write_error_log("support", __LINE__);
+    }
+}
+
+void WakeUpTGSNPP(int process_number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tgsnpp.%d", process_number);
+    const long pid = SystemFindProgramPid(name);
+    if (pid <= 0 || SystemSignalProgram(pid, SIGINT) < 0)
+        log_printf(3, 1, "", "WakeUpTGSNPP() unable to deliver wakeup to pid=%ld virtual_pid=%d",
+                   pid, process_number);
+}
+
+int flush_input_port(_hardware* device) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "flush_input_port", "%s", device ? device->device_id : "");
+    int discarded = 0;
+    if (device && device->port_handle >= 0) {
+        for (;;) {
+            char chunk[100];
+            const int n = ReadDataFromPort(device, chunk, 99);
+            if (n == 0) break;
+            if (n < 0) {
+                if (diagnostic_label_enabled("flush"))
+                    log_printf(3, 1, "", "flush_input_port error %s", HardwareErrnoText(device));
+                HardwareDisablePort(device, 1, 1);
+                BannerOpenPort(device, 1);
+                break;
+            }
+            chunk[n] = 0;
+            discarded += n;
+            if (diagnostic_label_enabled("flush"))
+                log_printf(3, 1, "", "flush_input_port %s %s", port_text(device).c_str(), chunk);
+        }
+    }
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "flush_input_port", "%d", discarded);
+    return discarded;
+}
+
+void BannerRemoveSubCharacters(const char* label, char* text) {
+    if (!text) return;
+    bool logged = false;
+    char* out = text;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char ch = static_cast<unsigned char>(*p);
+        if (ch <= 26) {
+            if (!logged)
+                log_printf(3, 1, "", "%s removed control character 0x%02X", label ? label : "", ch);
+            logged = true;
+            continue;
+        }
+        *out++ = *p;
+    }
+    *out = 0;
+}
+
+void transmitter_paging_reset() {
+    g_tap_verbose = true;
+    tnpp_pocsag_reset();
+}

@@ -1,0 +1,71 @@
+// Paging through the transmitters of this node: the page call that the
+// paging command "VP" makes (banner_send_page, declared with the command in
+// paging_command.h), its report, the take-over of the next queued page, the
+// page queued for the sister transmitters of other nodes, the wake-up of the
+// SNPP daemon, and the framed TNPP and POCSAG helpers that the port opening
+// and the node loop use as well.
+//
+// A page call holds the transmitter's port from its start to its end and
+// blocks the node loop meanwhile: one TAP log-on or TNPP link carries every
+// page queued for this node while it lasts. Banner thread only (the reply
+// waits use the thread's one global time-out).
+#pragma once
+
+#include <cstdint>
+
+struct _hardware;
+
+// Logs a page's outcome. Results 1, 2 and 3 are errors ("PAGE ERROR"); 1
+// also raises the device's system alert and closes and reopens its port. Any
+// other result is "PAGE OK" and clears the alert. `unused` is kept for callers.
+void BannerReportPageResult(_hardware* device, int result, int unused, const char* pin,
+                            const char* pager_id, const char* text, const char* from_pin);
+
+// 1 when the work queue holds a further "VP" for this node's banner process;
+// the record found is then the current work-queue record. The key selected
+// before is selected again.
+int BannerNextPageQueued();
+
+// Queues the page as "VP" for every transmitter on another node that shares
+// the device's attached-device address and whose client runs. The text limit
+// travels in the record's dwc_expect_return, where banner_send_page reads it.
+void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
+                             const char* pager_id, long pager_kind, int limit, long extra1,
+                             long rate, long extra2, int function, int zone, int message_type,
+                             long hardware_record);
+
+// Sends SIGINT to the SNPP daemon "tgsnpp.<number>" so that it reads its queue.
+void WakeUpTGSNPP(int process_number);
+
+// Reads and discards what waits on the device's port: the bytes discarded.
+// A read error closes and reopens the port. A closed port has nothing waiting.
+int flush_input_port(_hardware* device);
+
+// Removes every control character up to SUB (26) from the text in place; the
+// first removal is logged with the label.
+void BannerRemoveSubCharacters(const char* label, char* text);
+
+// The POCSAG encoder's status query: the pages waiting in its queue, or -1.
+// With log_flag the encoder's answer is logged.
+int POCSAGInitialize(_hardware* device, int log_flag);
+// The queue field of a status answer that starts at its SOH ACK or SOH NAK.
+int POCSAGQueueCount(_hardware* device, const char* reply);
+
+// CRC-16/ARC of the bytes with its two bytes swapped: the high byte of the
+// answer is the CRC's low byte, which TNPP sends first.
+std::uint16_t tnpp_crc16(const unsigned char* data, int length);
+
+// The comm number of this node's first dial-out device (the system's node
+// also takes one of "server__bclient"); -1 when none.
+int BannerDialOutPort(const char* node_name);
+// Hands a failed TNPP page to the dial-out paging hook when its pager can be
+// dialled.
+void BannerDialOutPageFallback(long hardware_record, const char* pin, const char* pager_id,
+                               const char* text, int size, int limit);
+
+// BANNER_SINGLE_PAGE_QUEUE is present in the configuration (read once).
+bool banner_single_page_queue();
+
+// Tests: the once-read options are read again and TAP logging is verbose
+// again, as after the engine's start.
+void transmitter_paging_reset();
