@@ -158,7 +158,8 @@ TEST_F(BannerThread, StopWhileWaitingForAReplyEndsTheThreadInsideTheWait) {
     std::vector<const char*> entries;
     for (const auto& a : args) entries.push_back(a.c_str());
     ASSERT_EQ(start(entries), 1);
-    ASSERT_TRUE(eventually([this] { return peer_->requests().size() == 1; }));
+    // The identification and the request.
+    ASSERT_TRUE(eventually([this] { return peer_->requests().size() == 2; }));
     ASSERT_TRUE(asleep(banner_tid()));
     const int64_t clock_before = platform::clock_monotonic_ms();
     EXPECT_EQ(stop(), 1);
