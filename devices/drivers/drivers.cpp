@@ -4,12 +4,19 @@
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/hx_sign.h"
+#include "devices/drivers/inovonics.h"
+#include "devices/drivers/ip_speaker.h"
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
 #include "engine/device_drivers.h"
 
 namespace {
+
+// The port opening sets both contact outputs off.
+int setup_and_gpio(_hardware* device) {
+    return BannerSetupANDGPIO(device, 0);
+}
 
 void write_device_state(int state) {
     HardwareWriteDeviceState(state);
@@ -36,5 +43,8 @@ void devices_register_drivers() {
     d.send_to_cree = send_to_cree_device;
     d.send_to_daktronics = send_to_daktronics_device;
     d.send_to_sunrise = send_to_sunrise_device;
+    d.send_to_ipspeaker = send_to_ipspeaker_device;
+    d.setup_and_gpio = setup_and_gpio;
+    d.inovonics_initialize = InovonicsInitialize;
     device_drivers_register(d);
 }
