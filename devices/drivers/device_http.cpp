@@ -73,8 +73,11 @@ Result get(const std::string& address, const std::string& port, const std::strin
 bool send_only(const std::string& address, const std::string& port, const std::string& target) {
     CURL* curl = start(address, port, target);
     if (!curl) return false;
+    // The connection must outlive the perform for the write that follows.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    bool sent = curl_easy_perform(curl) == CURLE_OK;
+    const CURLcode connected = curl_easy_perform(curl);
+    bool sent = connected == CURLE_OK;
     if (sent) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + address + ":" +
                                     port + "\r\n\r\n";
