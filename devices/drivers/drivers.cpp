@@ -1,6 +1,7 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/hx_sign.h"
@@ -46,5 +47,6 @@ void devices_register_drivers() {
     d.send_to_ipspeaker = send_to_ipspeaker_device;
     d.setup_and_gpio = setup_and_gpio;
     d.inovonics_initialize = InovonicsInitialize;
+    d.client_api_daily = ClientAPIDailyPresentation;
     device_drivers_register(d);
 }
