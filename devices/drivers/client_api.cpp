@@ -152,11 +152,15 @@ void upload(const std::string& url, const std::string& path) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 300L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop);
+    // No "Expect: 100-continue" round: the body goes at once.
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     const CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK)
         log_printf(3, 1, "", "HardwareSendInformationToClientAPI upload error '%s'",
                    curl_easy_strerror(rc));
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
 }
 
 // Blanks and number signs of the file name as %20 and %23.
