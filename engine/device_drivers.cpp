@@ -1,7 +1,6 @@
 // Driver entry points (see device_drivers.h).
 #include "engine/device_drivers.h"
 
-#include "engine/pending_h7.h"
 #include "engine/sign_clear.h"
 #include "engine/sign_clock.h"
 #include "engine/virtual_delivery.h"
@@ -43,6 +42,9 @@ int no_player() {
 }
 void no_state(int) {}
 void no_publish() {}
+// The page options without the browser-sign pages: nothing written.
+void no_flash_page() {}
+void no_redirect_page(const char*) {}
 int no_client_api(const char*, const char*, const char*, const char*) {
     return -1;
 }
@@ -90,8 +92,8 @@ DeviceDrivers defaults() {
     d.find_powerpoint_viewer = no_player;
     d.write_device_state = no_state;
     d.device_status_publish = no_publish;
-    d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
-    d.create_redirect_page = BrowserSignCreateRedirectPage;
+    d.create_new_message_flash = no_flash_page;
+    d.create_redirect_page = no_redirect_page;
     d.client_api_daily = no_client_api;
     return d;
 }

@@ -78,8 +78,8 @@ struct DeviceDrivers {
     void (*device_status_publish)();
 
     // The banner program's page options: the stand-alone new-message
-    // flasher and the next redirect page to an address (default: the
-    // engine's stand-ins).
+    // flasher and the next redirect page to an address (default: nothing
+    // written).
     void (*create_new_message_flash)();
     void (*create_redirect_page)(const char* address);
     // "-test_daily_ppt": the daily-presentation command over the command

@@ -1,6 +1,7 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
@@ -10,6 +11,7 @@
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
+#include "database/tables/table_services.h"
 #include "engine/device_drivers.h"
 
 namespace {
@@ -48,5 +50,12 @@ void devices_register_drivers() {
     d.setup_and_gpio = setup_and_gpio;
     d.inovonics_initialize = InovonicsInitialize;
     d.client_api_daily = ClientAPIDailyPresentation;
+    d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
+    d.create_redirect_page = BrowserSignCreateRedirectPage;
     device_drivers_register(d);
+
+    // The kiosk browser is chosen whenever the message table opens.
+    table_services services = db_table_services();
+    services.choose_kiosk_browser = BannerChooseKioskBrowser;
+    db_register_table_services(&services);
 }
