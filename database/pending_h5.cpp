@@ -1,8 +1,3 @@
 // Stand-ins for routines of other modules until they land.
 #include "database/pending_h5.h"
 
-
-// Message variables module.
-const _msgvar* launch_variable_array() {
-    return nullptr;
-}

@@ -5,12 +5,3 @@
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 
-// One entry of a message variable array.
-struct _msgvar {
-    char name[20];
-    char kind[20];
-    char value[346];
-    char pin[11];
-};
-// The 50 launch variables.
-const _msgvar* launch_variable_array();

@@ -43,6 +43,7 @@
 #include "foundation/strings.h"
 #include "foundation/text.h"
 #include "messages/list_rights.h"
+#include "messages/streams.h"
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
@@ -353,6 +354,8 @@ int tgbanner_main(int argc, const char* const* argv) {
     banner_register_port_services();
     // The table layer's step filters test rights with the message support.
     messages_register_table_services();
+    // The stream routines, the launch array and the group-number sink.
+    streams_register_services();
     scrambler_register_system();
     system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {

@@ -1,6 +1,7 @@
 // Device list construction (see device_list_build.h).
 #include "engine/device_list_build.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -31,6 +32,25 @@ namespace {
 constexpr const char* kServerNode = "server__bclient";
 
 int g_state_changed = 0;
+
+// Kept for the life of the process: the two skip switches, read from the
+// configuration at their first use (-1: not read yet), and the multicast
+// counter with the base it was taken from.
+std::atomic<int> g_skip_emulate{-1}, g_skip_ams_test{-1};
+struct MulticastCounter {
+    bool taken = false;
+    unsigned char next[4] = {}, last[4] = {};
+};
+MulticastCounter g_multicast;
+
+int read_once(std::atomic<int>& kept, const char* key) {
+    int value = kept.load();
+    if (value == -1) {
+        value = config_get_int(nullptr, key, 0);
+        kept.store(value);
+    }
+    return value;
+}
 
 // How a built device's node name is set (see the naming rules).
 enum class Naming { none, client, forked, sign, process, pad_always };
@@ -293,8 +313,8 @@ void banner_device_state_changed_clear() {
 }
 
 int BannerCheckSkipDeviceEmulateOrTest(const char*) {
-    static const int skip_emulate = config_get_int(nullptr, "TGBANNER_SKIP_HARDWARE_EMULATE", 0);
-    static const int skip_ams_test = config_get_int(nullptr, "TGBANNER_SKIP_AMS_TEST", 0);
+    const int skip_emulate = read_once(g_skip_emulate, "TGBANNER_SKIP_HARDWARE_EMULATE");
+    const int skip_ams_test = read_once(g_skip_ams_test, "TGBANNER_SKIP_AMS_TEST");
     const _hard* rec = db_hard_record();
     if (!rec) return 0;
     const std::string id(rec->deviceid, strnlen(rec->deviceid, sizeof rec->deviceid));
@@ -312,8 +332,9 @@ int BannerCheckSkipDeviceEmulateOrTest(const char*) {
 }
 
 int banner_check_server_address(_hardware* device, int refresh) {
-    static bool taken = false;
-    static unsigned char next[4] = {}, last[4] = {};
+    bool& taken = g_multicast.taken;
+    unsigned char(&next)[4] = g_multicast.next;
+    unsigned char(&last)[4] = g_multicast.last;
     const _syspa* r = db_syspa_record();
     if (!r) return 0;
     // The four base bytes at 1072 of the system record (no text key).
@@ -334,6 +355,12 @@ int banner_check_server_address(_hardware* device, int refresh) {
             if (++next[i] != 0 || i == 0) break;  // carries on at 256
     }
     return result;
+}
+
+void banner_device_build_forget() {
+    g_skip_emulate = -1;
+    g_skip_ams_test = -1;
+    g_multicast = MulticastCounter{};
 }
 
 int banner_lumicaster_input_names(_hardware* device, int* slot, int load) {

@@ -30,6 +30,9 @@ int BannerCheckSkipDeviceEmulateOrTest(const char* device_id);
 // at the system record's four base bytes. 1 when refresh is 1 and the base
 // changed since it was last taken, else 0.
 int banner_check_server_address(_hardware* device, int refresh);
+// Forgets the skip switches and the multicast counter, as a new process
+// starts: the next use reads and takes them again (tests).
+void banner_device_build_forget();
 // Lumicaster input names: with load the names are taken (the input table is
 // not part of this build: they are emptied); without, the first slot showing
 // them, -1 when none. -1 for other kinds.

@@ -295,6 +295,10 @@ int banner_client_sync(long sync_record, int flag) {
     return 0;
 }
 
+void banner_client_sync_forget() {
+    g_last_sync = 0;
+}
+
 void banner_show_lost_connection() {
     const int failed = tio_link_failed();
     tio_clear_link_failed();

@@ -5,6 +5,7 @@
 // table's key, current record and buffer are saved around its look-up; the
 // staff record is put back by the membership test; the message and staff
 // tables are only read through other tables' look-ups.
+#include "messages/dialing_rules.h"
 #include "messages/list_rights.h"
 
 #include <cstring>
@@ -204,5 +205,6 @@ void messages_register_table_services() {
     s.find_owner_group = ListFindOwnerGroup;
     s.create_list_type = CreateListType;
     s.distribution_delete_owned_records = DistributionDeleteOwnedRecords;
+    s.check_dialing_rule = ListCheckDialingRule;
     db_register_table_services(&s);
 }

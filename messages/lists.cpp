@@ -702,6 +702,10 @@ void ListSetGroupNumberSinks(const list_group_number_sinks* sinks) {
     g_sinks = sinks ? *sinks : list_group_number_sinks{};
 }
 
+list_group_number_sinks ListGroupNumberSinks() {
+    return g_sinks;
+}
+
 int ListApplyGroupNumbers(const char* text, int mode) {
     if (!text || !string_has_text(text, 10)) return 0;
     int count = 0;

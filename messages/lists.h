@@ -159,6 +159,8 @@ struct list_group_number_sinks {
     void (*append_audio_group)(const char* item);
 };
 void ListSetGroupNumberSinks(const list_group_number_sinks* sinks);
+// The sinks as set now, so one registrant can change its own entry.
+list_group_number_sinks ListGroupNumberSinks();
 // Walks a text of list record numbers each followed by a comma, passes over
 // the current message's own groups and the location choices, hands the
 // others to the sinks; the count of items walked. 0 when the first 10

@@ -44,13 +44,13 @@ void drain(int fd) {
 }
 
 // Registration for the length of one wait; also on the way out of an exit item.
+// A wake left over from an earlier wait is not drained here (a read for
+// every wait): it only makes the first poll return, the loop drains it and
+// looks at the clock again.
 class ClockWatch {
   public:
     explicit ClockWatch(int fd) : fd_(fd) {
-        if (fd_ >= 0) {
-            clock_watch(fd_);
-            drain(fd_);
-        }
+        if (fd_ >= 0) clock_watch(fd_);
     }
     ~ClockWatch() {
         if (fd_ >= 0) clock_unwatch(fd_);

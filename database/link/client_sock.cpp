@@ -12,8 +12,12 @@
 // waits on them.
 //
 // Events 1 and 2 report the socket's present state: each wait for them
-// resets the event first, so a read event left over from an earlier reply
-// cannot end a later wait while no byte is waiting.
+// resets the event first (when a notification may have set it since), so a
+// read event left over from an earlier reply cannot end a later wait while no
+// byte is waiting. A wait for event 1 or 2 that sees the descriptor ready
+// takes that news itself: it ends at once, as it would on the event, without
+// setting the event only to take it back (the link's round trip is a few
+// system calls, not a dozen).
 #include "database/link/client_sock.h"
 
 #include <arpa/inet.h>
@@ -25,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +51,20 @@ int alternate_server_turn = 0;
 
 constexpr int kEventRead = 1, kEventWrite = 2, kEventConnect = 16, kEventClose = 32;
 
+// Whether a notification may have set banner event 1 or 2 since the last wait
+// for it reset it: only then does the next wait need the reset.
+std::atomic<bool> news_may_be_set[3];
+
+// What a readable descriptor holds: 1 bytes, -1 the peer closed (or the
+// socket failed), 0 nothing after all.
+int readable_news(const CClientSock& s) {
+    char byte;
+    const ssize_t n = recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return 1;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return -1;
+    return 0;
+}
+
 // The socket notification that a ready descriptor stands for, for the event
 // the wait is after. Returns false when the descriptor gives no notification
 // (a failed connect), so the wait stops watching it.
@@ -63,12 +82,11 @@ bool notify_from_descriptor(CClientSock& s, int index) {
         return true;
     }
     // Readable: data waiting, or the peer closed its side.
-    char byte;
-    const ssize_t n = recv(s.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    const int news = readable_news(s);
+    if (news < 0) {
         ClientSockHandleEvent(kEventClose, 0);
         if (index == 2) return false;
-    } else if (n > 0) {
+    } else if (news > 0) {
         ClientSockHandleEvent(kEventRead, 0);
         if (index == 3) {
             // Waiting for the close: what still arrives is dropped.
@@ -82,12 +100,14 @@ bool notify_from_descriptor(CClientSock& s, int index) {
 
 // Waits up to ms for banner event index (0 to 3), watching the socket as its
 // source. 1 when the event came, 0 on time-out. A stop request ends the
-// banner thread here.
-int wait_for_link_event(int index, int64_t ms) {
+// banner thread here. read_follows (event 2): the caller reads at once, so a
+// readable socket ends the wait unlooked-at; a closed peer shows in that read.
+int wait_for_link_event(int index, int64_t ms, bool read_follows = false) {
     CClientSock& s = ClientSockInstance();
     const platform::Handle event = GetBannerEvent(index);
     const platform::Handle stop = GetBannerEvent(8);
-    if (index == 1 || index == 2) platform::event_reset(event);
+    if ((index == 1 || index == 2) && news_may_be_set[index].exchange(false))
+        platform::event_reset(event);
     const platform::WaitOn on = index == 0 || index == 1 || s.connecting
                                     ? platform::WaitOn::writable
                                     : platform::WaitOn::readable;
@@ -116,6 +136,23 @@ int wait_for_link_event(int index, int64_t ms) {
             return 0;
         }
         if (r == event_at) return 1;
+        if (r == fd_at && (index == 1 || index == 2) && !s.connecting) {
+            // The wait takes the socket's news itself (see the top of the file).
+            const int news = index == 1 || read_follows ? 1 : readable_news(s);
+            if (news < 0) {
+                // The peer closed: no byte will come, the wait ends as a
+                // time-out would, with the close event set.
+                ClientSockHandleEvent(kEventClose, 0);
+                return 0;
+            }
+            // Bytes or room count only while connected, as the notification
+            // would; otherwise (or when the descriptor had nothing after all,
+            // which would make it ready again at once) only the event can end
+            // the wait.
+            if (news > 0 && ClientSockGetState() == 1) return 1;
+            watch = false;
+            continue;
+        }
         if (r == fd_at) {
             // A failed connect or a closed peer gives no more news: the
             // event cannot come, so the wait ends as a time-out would.
@@ -289,7 +326,7 @@ int ClientSockRecv(int, char* buffer, int size, int n) {
         log_printf(3, 1, "", "_tio_read error %s", std::strerror(errno));
         return -1;
     }
-    if (wait_for_link_event(2, int64_t(n) * 2000)) return 0;
+    if (wait_for_link_event(2, int64_t(n) * 2000, true)) return 0;
     if (platform::event_is_set(GetBannerEvent(3))) {
         log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
         return -1;
@@ -304,6 +341,10 @@ int ClientSockWaitWritable(int n) {
 
 int ClientSockWaitReadable(int n) {
     return wait_for_link_event(2, int64_t(n) * 2000);
+}
+
+int ClientSockWaitToRead(int n) {
+    return wait_for_link_event(2, int64_t(n) * 2000, true);
 }
 
 void talvik_close_io(int) {
@@ -349,10 +390,16 @@ int ClientSockGetState() {
 void ClientSockHandleEvent(int event, int error) {
     switch (event) {
         case kEventRead:
-            if (ClientSockGetState() == 1) platform::event_set(GetBannerEvent(2));
+            if (ClientSockGetState() == 1) {
+                news_may_be_set[2] = true;
+                platform::event_set(GetBannerEvent(2));
+            }
             break;
         case kEventWrite:
-            if (ClientSockGetState() == 1) platform::event_set(GetBannerEvent(1));
+            if (ClientSockGetState() == 1) {
+                news_may_be_set[1] = true;
+                platform::event_set(GetBannerEvent(1));
+            }
             break;
         case kEventConnect:
             if (error == 0 && platform::event_set(GetBannerEvent(0))) ClientSockSetState(1);

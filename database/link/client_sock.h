@@ -35,6 +35,10 @@ int ClientSockRecv(int socket, char* buffer, int size, int n);
 // 1 when the socket became writable (readable) within n 2-second steps, else 0.
 int ClientSockWaitWritable(int n);
 int ClientSockWaitReadable(int n);
+// As ClientSockWaitReadable, for a caller that reads at once: a readable
+// socket ends the wait without looking whether it holds bytes or the peer's
+// close, which that read finds (and reports as ClientSockRecv does).
+int ClientSockWaitToRead(int n);
 // Orderly close: shutdown, wait for the close notification, close, state 0,
 // banner events reset.
 void talvik_close_io(int socket);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,8 +44,11 @@ thread_local _talvik_head* head_chain = nullptr;
 std::atomic<pid_t> link_owner{0};
 std::atomic<bool> foreign_call_logged{false};
 
+// The thread's id, asked of the kernel once per thread (every table call
+// compares it with the owner's).
 pid_t this_thread() {
-    return pid_t(syscall(SYS_gettid));
+    thread_local const pid_t id = pid_t(syscall(SYS_gettid));
+    return id;
 }
 
 // A table call from a thread other than the owner of the process's link: it
@@ -104,17 +108,24 @@ int tio_send_text_message(const TioTextRecords& records, long result, long curre
         // The server's side stamps its reply with its own counter.
         tio_received_replay = talvik_current_head->replay_counter++;
     }
+    // Its own buffer, not one kept per thread: formatting can refresh a
+    // record, which may itself be a table request with a message of its own.
     std::string text;
     text.reserve(kTioTextMessageSize);
     const size_t limit = kTioTextMessageSize - 1;
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
                               tio_request_record, tio_received_replay};
     tio_format_text_into(text, limit, records, numbers);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " return=%ld ", result);
-    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
-    std::snprintf(tail, sizeof tail, " db_currency=%ld ", currency);
-    text.append(tail, std::min(std::strlen(tail), limit - std::min(limit, text.size())));
+    // " return=%ld " and " db_currency=%ld ", each cut at the bound.
+    const auto append_tail = [&](std::string_view name, long value) {
+        char tail[64];
+        std::memcpy(tail, name.data(), name.size());
+        char* end = std::to_chars(tail + name.size(), tail + sizeof tail - 1, value).ptr;
+        *end++ = ' ';
+        text.append(tail, std::min(size_t(end - tail), limit - std::min(limit, text.size())));
+    };
+    append_tail(" return=", result);
+    append_tail(" db_currency=", currency);
     return tio_send_message(text.data(), int(text.size()));
 }
 
@@ -207,8 +218,12 @@ int tio_recv_data(int* currency, void* buffer, int size) {
     }
     const TioReader& reader = tio_reader();
     const bool buffered = reader.position >= 0 && reader.position < reader.count;
+    // The reply is read right after the wait (a closed peer shows in that
+    // read), except in the second remote mode, which reads nothing here.
     if (!tio_link_failed_flag && talvik_current_head && talvik_current_head->socket >= 0 &&
-        !buffered && !ClientSockWaitReadable(talvik_recv_timeout)) {
+        !buffered &&
+        !(talvik_second_remote_mode ? ClientSockWaitReadable(talvik_recv_timeout)
+                                    : ClientSockWaitToRead(talvik_recv_timeout))) {
         log_printf(3, 0, "", "tio_recv_data timeout");
         tio_set_link_failed();
         return trace_return("tio_recv_data", -1);

@@ -50,7 +50,7 @@ enum class Kind : unsigned char { i32, u8, s8, text };
 enum class Finish : unsigned char { as_received, right, pad };
 
 struct Key {
-    const char* name;
+    std::string_view name;  // " name=", its length known at compile time
     unsigned short offset;
     unsigned short width;
     Kind kind;
@@ -189,53 +189,49 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
     return wtc && std::memcmp(wtc + 32, code, 3) == 0;
 }
 
-// Appends one key=value within the message bound, the key formatted on its
-// own in a key buffer first. A text too long for the key buffer is cut so
-// that its closing quote stays.
+// Appends a key and a decimal number ("%s%ld" without printf's cost: a
+// message holds some sixty of these).
+void append_number(std::string& out, std::string_view name, long v) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(name);
+    out.append(digits, size_t(r.ptr - digits));
+}
+
+// Appends one key=value within the message bound: whatever would pass the
+// bound is cut off. A text longer than a key may carry (kKeyBufferSize with
+// its key and quotes) is cut so that its closing quote stays.
 void append_key(std::string& out, size_t limit, const Key& k, const unsigned char* record) {
-    char buffer[kKeyBufferSize];
     const unsigned char* field = record + k.offset;
-    int n = 0;
-    // The key and a decimal number ("%s%d" without printf's cost: a message
-    // holds some sixty of these).
-    auto key_and_number = [&](long v) {
-        const size_t name_len = std::strlen(k.name);
-        std::memcpy(buffer, k.name, name_len);
-        const auto r = std::to_chars(buffer + name_len, buffer + sizeof buffer, v);
-        return int(r.ptr - buffer);
-    };
+    if (out.size() >= limit) return;
     switch (k.kind) {
         case Kind::i32: {
             int32_t v;
             std::memcpy(&v, field, 4);
-            n = key_and_number(v);
+            append_number(out, k.name, v);
             break;
         }
         case Kind::u8:
-            n = key_and_number(field[0]);
+            append_number(out, k.name, field[0]);
             break;
         case Kind::s8:
-            n = key_and_number(static_cast<signed char>(field[0]));
+            append_number(out, k.name, static_cast<signed char>(field[0]));
             break;
         case Kind::text: {
             const char* text = reinterpret_cast<const char*>(field);
             size_t len = strnlen(text, size_t(k.width) - 1);
             if (k.drop_leading)
                 while (len > 0 && *text == ' ') ++text, --len;
-            const size_t name_len = std::strlen(k.name);
-            const size_t room = sizeof buffer - 1 - name_len - 2;
+            const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
             if (len > room) len = room;
-            std::memcpy(buffer, k.name, name_len);
-            buffer[name_len] = '"';
-            std::memcpy(buffer + name_len + 1, text, len);
-            buffer[name_len + 1 + len] = '"';
-            n = int(name_len + len + 2);
+            out.append(k.name);
+            out.push_back('"');
+            out.append(text, len);
+            out.push_back('"');
             break;
         }
     }
-    if (n < 0) return;
-    const size_t take = out.size() >= limit ? 0 : std::min(size_t(n), limit - out.size());
-    out.append(buffer, take);
+    if (out.size() > limit) out.resize(limit);
 }
 
 template <size_t N>
@@ -310,9 +306,20 @@ class Reader {
     long number() {
         size_t end = pos_;
         while (end < t_.size() && t_[end] != ' ') ++end;
-        const std::string value(t_.substr(pos_, end - pos_));
+        const std::string_view value = t_.substr(pos_, end - pos_);
         pos_ = end;
-        return std::atol(value.c_str());
+        // What the writer puts there, "-?digits", read at once; anything
+        // else as atol reads it.
+        const bool negative = !value.empty() && value[0] == '-';
+        const std::string_view digits = value.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 18 &&
+            std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            long v = 0;
+            for (const char c : digits) v = v * 10 + (c - '0');
+            return negative ? -v : v;
+        }
+        return std::atol(std::string(value).c_str());
     }
 
     // A value quoted or bare: the value of keys[i] of the record seg, with
@@ -348,9 +355,14 @@ class Reader {
         return t_.substr(p, q - p + 1);
     }
 
-    bool key_at(size_t p, const char* name) const {
-        return t_.substr(p, std::strlen(name)) == name;
+    // The first quote in [from, end), or end.
+    size_t quote_in(size_t from, size_t end) const {
+        if (from >= end) return end;
+        const void* q = std::memchr(t_.data() + from, '"', end - from);
+        return q ? size_t(static_cast<const char*>(q) - t_.data()) : end;
     }
+
+    bool key_at(size_t p, std::string_view name) const { return t_.substr(p, name.size()) == name; }
 
     size_t closing_quote(size_t start, Seg seg, size_t i, Follow after, size_t width) {
         const std::span<const Key> keys = keys_of(seg);
@@ -365,14 +377,15 @@ class Reader {
             next_seg = after == Follow::syspa ? Seg::syspa : Seg::hard;
             next_index = 0;
         }
-        const char* next_key = keys_of(next_seg)[next_index].name;
+        const std::string_view next_key = keys_of(next_seg)[next_index].name;
         // The quotes within the field's width followed by the next key: the
         // writer never puts more than width - 1 characters in a value.
         const size_t window_end = std::min(t_.size(), start + width);
         auto candidate = [&](size_t q) { return t_[q] == '"' && key_at(q + 1, next_key); };
         size_t first = std::string_view::npos, last = first, count = 0;
-        for (size_t q = start; q < window_end; ++q)
-            if (candidate(q)) {
+        for (size_t q = quote_in(start, window_end); q < window_end;
+             q = quote_in(q + 1, window_end))
+            if (key_at(q + 1, next_key)) {
                 if (count++ == 0) first = q;
                 last = q;
             }
@@ -411,7 +424,7 @@ class Reader {
         bool fits = false;
         const Key& k = keys[i];
         if (key_at(p, k.name)) {
-            const size_t v = p + std::strlen(k.name);
+            const size_t v = p + k.name.size();
             if (k.kind != Kind::text) {
                 size_t e = v < t_.size() && t_[v] == '-' ? v + 1 : v;
                 const size_t digits = e;
@@ -518,11 +531,13 @@ int tio_text_result(const char* text, int length, long* result, long* currency) 
 
 void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
                           const TioRequestNumbers& numbers) {
-    char head[160];
-    std::snprintf(head, sizeof head,
-                  " kdatabase=%d kcommand=%d kreplay_index=%ld kkey=%d krecord=%ld",
-                  numbers.database, numbers.command, numbers.replay, numbers.key, numbers.record);
-    out.append(head, std::min(std::strlen(head), limit > out.size() ? limit - out.size() : 0));
+    const size_t before = out.size();
+    append_number(out, " kdatabase=", numbers.database);
+    append_number(out, " kcommand=", numbers.command);
+    append_number(out, " kreplay_index=", numbers.replay);
+    append_number(out, " kkey=", numbers.key);
+    append_number(out, " krecord=", numbers.record);
+    if (out.size() > limit) out.resize(std::max(before, limit));
     if (numbers.database == 5) {
         if (records.syspa) append_keys(out, limit, kSyspaKeys, records.syspa);
         return;

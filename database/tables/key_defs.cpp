@@ -121,6 +121,9 @@ constexpr key_def kBannKeys[] = {
 // (stream number 4/12, name 16/20, add-time key 36/12; our choice).
 constexpr key_def kForwKeys[] = {
     {0, 4, {{0, 4}, {4, 12}, {16, 20}, {36, 12}}},
+    // key 3: one stream tag's values by name (stream tag 228/24), so a new
+    // value reaches every stream launched under the same tag.
+    {3, 4, {{0, 4}, {228, 24}, {16, 20}, {36, 12}}},
 };
 
 // List table (_list). Field offsets and widths: kind 4/1, name 5/31, key
@@ -344,11 +347,22 @@ constexpr key_def kSignKeys[] = {
     {2, 3, {{0, 4}, {4, 31}, {66, 31}}},
 };
 
+// Command-list table (_stst): key 1 gives one message's lines of one
+// operation by column A (directory 4/31, message 40/31, operation 71/8,
+// column A 79/31): the SETVARL line that sets a variable.
+constexpr key_def kStstKeys[] = {
+    {0, 1, {{0, 4}}},
+    {1, 5, {{0, 4}, {4, 31}, {40, 31}, {71, 8}, {79, 31}}},
+};
+
 // Personal-variable table (_pvar): key 2 is the PIN 9/11 (a PIN's values
 // in the order they were filed).
 constexpr key_def kPvarKeys[] = {
     {0, 1, {{0, 4}}},
     {2, 2, {{0, 4}, {9, 11}}},
+    // key 1: one person's value of a variable under a key value (marks
+    // 4/2 and 6/3, PIN 9/11, name 20/20, key value 40/51).
+    {1, 6, {{0, 4}, {4, 2}, {6, 3}, {9, 11}, {20, 20}, {40, 51}}},
 };
 
 // Session table (_session): every key is the code, the kind 4/1, the fields
@@ -395,7 +409,7 @@ constexpr table_def kTables[TABLE_DEF_COUNT] = {
     {17, "STAT", nullptr, 0, nullptr, 0},
     {18, "SIGN", "SIGNISAM", 868, KEYS(kSignKeys)},
     {19, "CUST", "CUSTISAM", 2020, KEYS(kCustKeys)},
-    {20, "STST", "STSTISAM", 944, CODE_ONLY},
+    {20, "STST", "STSTISAM", 944, KEYS(kStstKeys)},
     {21, "VOIC", "VOICISAM", 1384, KEYS(kVoicKeys)},
     {22, "DIST", "DISTISAM", 576, KEYS(kDistKeys)},
     {23, "LIST", "LISTISAM", 660, KEYS(kListKeys)},

@@ -116,3 +116,13 @@ int table_distribution_user_status_list(const char* pin, char* output, int flag)
                ? g_services.distribution_user_status_list(pin, output, flag)
                : 0;
 }
+
+const _msgvar* table_launch_variable_array() {
+    return g_services.launch_variable_array ? g_services.launch_variable_array() : nullptr;
+}
+
+int table_check_dialing_rule(char* number, int size, const char* node, int any_node) {
+    return g_services.check_dialing_rule
+               ? g_services.check_dialing_rule(number, size, node, any_node)
+               : 0;
+}

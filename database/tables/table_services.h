@@ -4,6 +4,8 @@
 // gives the answer noted beside it.
 #pragma once
 
+#include "database/tables/msgvar_record.h"
+
 struct table_services {
     // ListUserMayUse: 1 when the logged-in user may use the list (default 1,
     // as with no user logged in).
@@ -56,6 +58,12 @@ struct table_services {
     // DistributionUserStatusList: the work-status list of the PIN into
     // output (31); non-zero when a name was written (default 0, none).
     int (*distribution_user_status_list)(const char* pin, char* output, int flag);
+    // The 50 entries of the message support's launch-variable array
+    // (default null, no variables).
+    const _msgvar* (*launch_variable_array)();
+    // ListCheckDialingRule: -1 the number may not be dialled, 1 dial it
+    // unchanged, 0 dial it (perhaps shortened in the buffer) (default 0).
+    int (*check_dialing_rule)(char* number, int size, const char* node, int any_node);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -87,3 +95,5 @@ int table_distribution_delete_owned_records(const char* pin);
 int table_banner_respond_to_message(int mode, int code, long stream, long field, long pid,
                                     const char* responder, long value);
 int table_distribution_user_status_list(const char* pin, char* output, int flag);
+const _msgvar* table_launch_variable_array();
+int table_check_dialing_rule(char* number, int size, const char* node, int any_node);

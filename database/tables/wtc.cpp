@@ -13,6 +13,7 @@
 // every request overwrites the record. Command and process numbers are named
 // by WtcCommand and WtcProcess (wtc_record.h).
 #include "database/tables/wtc.h"
+#include "database/tables/table_services.h"
 
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ void kind_code_as_second_node() {
 // The launch variables as one text: name 0x03 kind 0x03 value (trailing
 // blanks of the whole cut) 0x03 PIN 0x03, at most 5999 characters.
 void launch_variables_message() {
-    const _msgvar* vars = launch_variable_array();
+    const _msgvar* vars = table_launch_variable_array();
     std::string out;
     if (vars) {
         for (int i = 0; i < 50; ++i) {
@@ -797,6 +798,105 @@ int wtc_next_matches(const char* destination, const char* source, const char* co
            code_is(w.dwc_msg_destin, destination) && code_is(w.dwc_msg_source, source) &&
            code_is(w.dwc_rec_type, command) &&
            std::strncmp(w.dwc_node_name, node_name, sizeof w.dwc_node_name) == 0;
+}
+
+namespace {
+
+// What a paging walk does with one request.
+enum class page_step { claim, skip, remove };
+
+struct page_walk {
+    bool old;  // the walk over requests whose claim has gone stale
+};
+
+// Whether this node may dial the request in the buffer, and what to do.
+// An allowed number may come back shortened by the rule: the request keeps
+// the form to dial.
+page_step judge_page(const page_walk& walk) {
+    _wtc& w = W();
+    char number[sizeof w.dwc_data];
+    std::memcpy(number, w.dwc_data, sizeof number);
+    number[sizeof number - 1] = 0;
+    char own[sizeof number];
+    std::memcpy(own, number, sizeof own);
+    if (table_check_dialing_rule(own, sizeof own, wtc_node_name, 0) >= 0) {
+        std::memcpy(w.dwc_data, own, sizeof own);
+        return page_step::claim;
+    }
+    char any[sizeof number];
+    std::memcpy(any, number, sizeof any);
+    if (table_check_dialing_rule(any, sizeof any, wtc_node_name, 1) < 0) {
+        if (walk.old)
+            log_printf(3, 2, "", "Old page found, no node is authorized to page %s so delete.",
+                       number);
+        else
+            log_printf(3, 2, "",
+                       "page found, no node is authorized to page %s so deleting request. Add "
+                       "number to Phone Dialout Manager.",
+                       number);
+        return page_step::remove;
+    }
+    if (walk.old)
+        log_printf(3, 2, "", "Old page found, %s not authorized to page %s", wtc_node_name_trimmed,
+                   number);
+    return page_step::skip;
+}
+
+// Walks the "BB" requests of one command by the command key and claims the
+// first this node may dial; requests no node may dial are deleted. Each
+// delete must succeed for the walk to go on, so a failing table cannot hold
+// the node. 1 with the claimed request current, else 0; key 0 afterwards.
+int find_page(int command, const page_walk& walk) {
+    if (command < 0 || command >= WTC_COMMAND_COUNT || !db_wtc_record()) return 0;
+    const char* code = wtc_command_codes[command];
+    const int threshold = wtc_paging_threshold();
+    const int own_pid = static_cast<int>(getpid());
+    int found = 0;
+    db_wtc_setkey(1);
+    _wtc& w = W();
+    std::memset(&w, 0, sizeof w);
+    std::memcpy(w.res_id, db_system_code, 4);
+    as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, code);
+    for (int r = db_wtc_find(); r > 0;) {
+        if (std::strncmp(w.res_id, db_system_code, 4) != 0 || !code_is(w.dwc_rec_type, code)) break;
+        const bool free_or_own = w.dwc_flag == -1 || w.dwc_flag == own_pid;
+        const bool stale =
+            w.dwc_flag != -1 && w.dwc_flag != own_pid && wtc_request_is_stale(threshold);
+        const bool candidate = code_is(w.dwc_msg_destin, "BB") && (walk.old ? stale : free_or_own);
+        if (!candidate) {
+            r = db_wtc_next();
+            continue;
+        }
+        const page_step step = judge_page(walk);
+        if (step == page_step::remove) {
+            if (db_wtc_delete() < 0) break;
+            // Find again from the request after the deleted one.
+            std::memset(&w, 0, sizeof w);
+            std::memcpy(w.res_id, db_system_code, 4);
+            as_is(w.dwc_rec_type, sizeof w.dwc_rec_type, code);
+            r = db_wtc_find();
+            continue;
+        }
+        if (step == page_step::claim && wtc_check_page_lock_available(0, 1, threshold)) {
+            found = 1;
+            break;
+        }
+        r = db_wtc_next();
+    }
+    const int current = found ? db_wtc_getcur() : 0;
+    db_wtc_setkey(0);
+    if (current > 0) db_wtc_setcur(current);
+    return found;
+}
+
+}  // namespace
+
+int wtc_find_page_request(int command) {
+    return find_page(command, {false});
+}
+
+int wtc_find_old_page_request(int command) {
+    return find_page(command, {true});
 }
 
 namespace {

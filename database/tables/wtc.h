@@ -86,6 +86,12 @@ void wtc_request_done_hook();
 int wtc_request_is_stale(int seconds);
 int wtc_paging_threshold();
 int wtc_check_page_lock_available(int ignored, int value, int seconds);
+// The paging requests of one command addressed to "BB": claims the first
+// that this node's dialling rules allow (free requests, or with "old" those
+// whose claim has gone stale) and leaves it current; deletes the requests
+// that no node may dial. 1 when one was claimed, else 0.
+int wtc_find_page_request(int command);
+int wtc_find_old_page_request(int command);
 int wtc_next_matches(const char* destination, const char* source, const char* command,
                      const char* node_name);
 

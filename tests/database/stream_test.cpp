@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "database/tables/bann.h"
 #include "database/tables/stream.h"
@@ -16,6 +17,20 @@ constexpr long kNow = 1700000000L - 315532800L;
 
 class StreamTest : public dbtest::ModulesTest {
   protected:
+    // db_forw_init pads the pseudo-variable names in place, once for the
+    // process: give each test the names as the program starts with them.
+    void SetUp() override {
+        ModulesTest::SetUp();
+        const std::pair<char*, const char*> names[] = {
+            {forw_link_parent, ">link_parent"},       {forw_list_record, ">list_record"},
+            {forw_multi_audio_sign, ">multi_audio_sign"}, {forw_help_label, ">help_label"},
+            {forw_senders_label, ">senders_label"},   {forw_recipients_label, ">recipients_label"},
+        };
+        for (const auto& [name, text] : names) {
+            std::memset(name, 0, 20);
+            std::strcpy(name, text);
+        }
+    }
     void TearDown() override {
         db_bann_set_archive_mode(0);
         db_forw_close();

@@ -14,6 +14,13 @@ using dbtest::TablesTest;
 
 class SyspaTest : public TablesTest {
   protected:
+    // Whether this is the database node is answered once and kept, from the
+    // work queue's node name: start each test with neither known.
+    void SetUp() override {
+        TablesTest::SetUp();
+        system_forget_database_node();
+        std::memset(wtc_node_name, 0, sizeof wtc_node_name);
+    }
     void TearDown() override {
         db_syspa_close();
         system_register_sign_settings_store(nullptr);
@@ -39,6 +46,7 @@ TEST(SyspaRecord, Size) {
 }
 
 TEST(SyspaClosed, GettersGiveTheirDefaultsWithoutARecord) {
+    system_forget_database_node();  // not yet answered, as in a fresh process
     EXPECT_EQ(db_syspa_record(), nullptr);
     EXPECT_EQ(system_get_value_a(), 10);
     EXPECT_EQ(system_get_value_b(), 20);
@@ -70,6 +78,7 @@ TEST_F(SyspaTest, TheDefaultStopPasswordIsASetting) {
 
 TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     program_type = 32;
+    g_stored = {};  // other tests store settings too: count only this test's
     system_register_sign_settings_store(record_store);
     ASSERT_EQ(db_syspa_init(), 0);
     _syspa* r = db_syspa_record();

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "database/tables/syspa.h"
+#include "database/tables/table_services.h"
 #include "database/tables/wtc.h"
+#include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "tests/database/db_fixture.h"
 
@@ -252,6 +254,72 @@ TEST_F(PagerTest, AVoiceCallWithoutAttemptsLeftIsNotRetriedForever) {
     EXPECT_EQ(wtc_call_pager_failed(101, 0, "5551234", "no answer", 1, 0), 1);
     // Mode 1 deletes at once.
     EXPECT_EQ(wtc_call_pager_failed(101, 1, "5551234", "cancelled", 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Dialling rules as the message support would answer them: numbers that
+// begin with "555" this node may dial (shortened to seven digits), "666" only
+// another node, anything else no node.
+int fake_rule(char* number, int size, const char*, int any_node) {
+    if (std::strncmp(number, "555", 3) == 0) {
+        string_copy_max(number, number + 3, size);
+        return 0;
+    }
+    if (std::strncmp(number, "666", 3) == 0) return any_node ? 0 : -1;
+    return -1;
+}
+
+class PageFindTest : public WtcTest {
+  protected:
+    void SetUp() override {
+        WtcTest::SetUp();
+        table_services s{};
+        s.check_dialing_rule = fake_rule;
+        db_register_table_services(&s);
+    }
+    void TearDown() override {
+        db_register_table_services(nullptr);
+        WtcTest::TearDown();
+    }
+    // A free page request of command 62 for "BB" with a number; its record.
+    int add_page(const char* number, int flag = -1) {
+        if (command_wtc(0, 62, 5, 5, 3, 4) != 0) return 0;
+        const int n = db_wtc_getcur();
+        string_copy_pad(w().dwc_data, number, sizeof w().dwc_data);
+        w().dwc_flag = flag;
+        datetime_now_dtsec(w().dwc_updated);
+        db_wtc_write();
+        return n;
+    }
+};
+
+TEST_F(PageFindTest, ClaimsTheFirstDialableAndDeletesTheUndialable) {
+    clear();
+    const int nobody = add_page("1234567890");
+    const int other = add_page("6661234567");
+    const int ours = add_page("5551234567");
+    ASSERT_GT(nobody * other * ours, 0);
+    EXPECT_EQ(wtc_find_page_request(62), 1);
+    EXPECT_EQ(db_wtc_getcur(), ours);
+    EXPECT_EQ(w().dwc_flag, static_cast<int>(getpid()));
+    EXPECT_EQ(std::string(w().dwc_data).substr(0, 7), "1234567");  // the rule's form
+    EXPECT_EQ(db_wtc_setcur(nobody), 0);                             // no node may dial it
+    EXPECT_EQ(db_wtc_setcur(other), other);                          // left for its node
+    EXPECT_EQ(w().dwc_flag, -1);
+}
+
+TEST_F(PageFindTest, OldWalkTakesOnlyStaleClaims) {
+    clear();
+    const int claimed = add_page("5551112222", 99999);
+    ASSERT_GT(claimed, 0);
+    EXPECT_EQ(wtc_find_page_request(62), 0);      // claimed by another process
+    EXPECT_EQ(wtc_find_old_page_request(62), 0);  // not stale yet
+    platform::clock_advance_ms(3600 * 1000);
+    EXPECT_EQ(wtc_find_old_page_request(62), 1);
+    EXPECT_EQ(db_wtc_getcur(), claimed);
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ protected:
         g_exit_code = -1;
         banner_start_hooks().exit_process = [](int code) { g_exit_code = code; };
         banner_start_hooks().database_node_start = [] {};
+        // Whether this is the database node is kept once answered; here the
+        // answer must come from the server's system record.
+        system_forget_database_node();
     }
     void TearDown() override {
         banner_close_databases();

@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "database/link/client_sock.h"
+#include "database/link/tio.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
 #include "engine/pending_h7.h"
-#include "database/link/client_sock.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -138,6 +139,34 @@ TEST_F(BannerThread, StopWhileWaitingForTheSocketEndsTheThreadInsideTheWait) {
     EXPECT_EQ(ClientSockGetState(), 0);
     // The events were reset on the way out.
     EXPECT_FALSE(platform::event_is_set(GetBannerEvent(kBannerStopEvent)));
+}
+
+// A node loop that sends a table request and waits for its reply.
+std::atomic<int> g_reply_result{-5};
+void wait_for_a_reply() {
+    tio_issue(1, 8, 2, nullptr, 0, 0);
+    g_reply_result = tio_recv_result(nullptr, nullptr, 0);
+}
+
+TEST_F(BannerThread, StopWhileWaitingForAReplyEndsTheThreadInsideTheWait) {
+    // The server reads the request and never answers.
+    peer_ = std::make_unique<testsupport::ScriptedPeer>();
+    peer_->handshake().read_message().start();
+    node_steps().node_loop_hook = wait_for_a_reply;
+    g_reply_result = -5;
+    const std::vector<std::string> args = peer_->client_args();
+    std::vector<const char*> entries;
+    for (const auto& a : args) entries.push_back(a.c_str());
+    ASSERT_EQ(start(entries), 1);
+    ASSERT_TRUE(eventually([this] { return peer_->requests().size() == 1; }));
+    ASSERT_TRUE(asleep(banner_tid()));
+    const int64_t clock_before = platform::clock_monotonic_ms();
+    EXPECT_EQ(stop(), 1);
+    EXPECT_EQ(platform::clock_monotonic_ms(), clock_before);  // no time-out ran
+    EXPECT_TRUE(logged("Banner thread peacefully terminated."));
+    EXPECT_EQ(g_reply_result, -5);  // the wait never returned
+    EXPECT_EQ(BannerThreadExists(), 0);
+    node_steps().node_loop_hook = nullptr;
 }
 
 TEST_F(BannerThread, SecondStopReturnsAtOnceWhileTheFirstWaits) {

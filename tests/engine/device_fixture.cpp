@@ -13,6 +13,7 @@
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
+#include "engine/device_list_build.h"
 #include "engine/ip_functions.h"
 #include "engine/node_identity.h"
 #include "engine/sign_checks.h"
@@ -125,6 +126,7 @@ void DeviceTest::SetUp() {
     banner_update_current_time();
     drivers() = Drivers{};
     device_drivers_reset();
+    banner_device_build_forget();
     register_recording_drivers();
     board_verify_write(nullptr, 1);
     board_verify(nullptr, 0, 1);

@@ -71,6 +71,7 @@ void NodeTest::SetUp() {
     node_loop_state = NodeLoopState{};
     for (camera_view_slot& s : camera_view_table) s = camera_view_slot{};
     banner_free_lost_connection_texts();
+    banner_client_sync_forget();  // a first negative sync carries no earlier time
     own_pid = own_wpid = 0;
 }
 

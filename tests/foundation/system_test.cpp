@@ -73,6 +73,7 @@ TEST(SystemFlags, PresenceAndSizeRules) {
 }
 
 TEST(SystemFlags, CompanyFlagPaths) {
+    TimeShareSetName("");  // no company yet, whatever an earlier test named
     TempRoot root;
     root.write("etc/tollgar/use_OKTA.acme", "x");
     root.write("etc/tollgar/use_Auth0", "x");

@@ -9,7 +9,11 @@ namespace {
 
 class TimeoutsTest : public testing::Test {
   protected:
-    void SetUp() override { platform::clock_set_fake(1700000000); }
+    void SetUp() override {
+        platform::clock_set_fake(1700000000);
+        // The five slots are the process's own: free what an earlier test took.
+        for (int slot = 0; slot < 5; ++slot) TimeoutFreeTimer(slot);
+    }
     void TearDown() override { platform::clock_use_real(); }
 };
 

@@ -508,6 +508,18 @@ TEST_F(LinkFault, CloseInTheMiddleOfAMessage) {
     expect_recovers();
 }
 
+// The wait for a reply ends on the socket's readiness and leaves the close to
+// the read behind it: a peer gone before the first byte is still a failure,
+// and the close is noted on its banner event.
+TEST_F(LinkFault, CloseBeforeAnyByteOfTheReply) {
+    ScriptedPeer peer;
+    peer.handshake().read_message().close();
+    request(peer);
+    expect_failed_and_untouched(tio_recv_result(nullptr, nullptr, 0));
+    EXPECT_TRUE(platform::event_is_set(GetBannerEvent(3)));
+    expect_recovers();
+}
+
 TEST_F(Link, FirstPacketsOf500BytesAreReadAndOver1000Refused) {
     for (int size : {500, 1200}) {
         SCOPED_TRACE(size);

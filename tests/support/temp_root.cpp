@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "foundation/config.h"
 #include "platform/paths.h"
 
 namespace testsupport {
@@ -16,10 +17,14 @@ TempRoot::TempRoot() {
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
     platform::set_root_dir(path_);
+    // The home directory is probed once and kept, and it lies under the root:
+    // a new root makes the kept one stale, so the next use probes again.
+    config_reset_home();
 }
 
 TempRoot::~TempRoot() {
     platform::set_root_dir("");
+    config_reset_home();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

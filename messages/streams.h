@@ -1,0 +1,54 @@
+// Message streams: the stream-table records of one launched instance. The
+// working arrays are written into a stream and loaded back from it; the
+// pseudo-variables ('>' names) link the instance to its parent, the member
+// messages of a list message, extra sign and audio groups and its note
+// titles. Within one stream key 0 gives the '#' records, then the '>'
+// records, then the '?' records.
+//
+// Every write of a variable goes through StreamAddLocalUpdateGlobal, so an
+// undefined variable is not stored and a global or personal one lands where
+// its scope says. Readers stop at the first record of another system code,
+// stream or name and return what they have.
+#pragma once
+
+int StreamWriteLaunchVariables(const char* stream_tag, long stream, int delete_first);
+int StreamWriteAnswerVariables(const char* stream_tag, long stream);
+int StreamAddChainVariables(const char* stream_tag, long stream);
+void WriteLinkStreamNumberData(const char* stream_tag, long stream, long parent);
+void WriteListStreamNumberData(const char* stream_tag, long stream, long member);
+void WriteMultiAudioSignStreamNumberData(const char* stream_tag, long stream, long list);
+void WriteNoteTitlesToStreamNumberData(const char* stream_tag, long stream);
+
+int StreamReadLaunchVariables(long stream, const char* name, char* value, int size, char* pin);
+int StreamReadAnswerVariables(long stream, const char* name, char* value, int size);
+int StreamReadChainVariables(long stream, const char* name, char* value, int size, char* pin);
+long StreamGetLinkParent(long stream, char* text);
+int StreamGetVariableText(long stream, const char* name, char* value, int size);
+int StreamFindLaunchVariable(long stream, const char* name, const char* kind, char* value,
+                             int size);
+int StreamReadVariableByTag(const char* stream_tag, const char* name, char* value, int size);
+
+int StreamDeleteRecords(int stream);
+int BannerDeleteSCStream(long message_record);
+int StreamUpdateListRecords(int list_stream, int once);
+int StreamUpdateListRecordsOfMessage();
+void StreamRecordResetKey();
+
+// Extra sign and audio groups of an instance, one at a time: first, then
+// next until 0, with no other use of the stream table in between.
+long StreamFirstMultiAudioSignGroup(long stream, int kind);
+long StreamNextMultiAudioSignGroup(long stream, int kind);
+
+// What the stream code asks of the message options and the archive, which
+// register it: the help, senders and recipients titles (which 0, 1, 2; null
+// or empty: none) and the archiving of a finished instance (current message
+// record). Until registered there are no titles and nothing is archived.
+struct stream_hooks {
+    const char* (*note_title)(int which);
+    void (*archive_finished)();
+};
+void StreamSetHooks(const stream_hooks* hooks);
+
+// Registers the stream routines with the table services and the list
+// module's group-number sinks.
+void streams_register_services();
