@@ -18,6 +18,7 @@
 #include "engine/announcements.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
+#include "engine/device_drivers.h"
 #include "engine/pending_h7.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -54,18 +55,19 @@ void banner_tool_version(const char* const*) {
 }
 
 void banner_tool_flash_page(const char* const*) {
-    BrowserSignCreateNewMessageFlash();
+    device_drivers().create_new_message_flash();
 }
 
 void banner_tool_redirect_page(const char* const*) {
-    BrowserSignCreateRedirectPage(kBannerMakerWebAddress);
+    device_drivers().create_redirect_page(kBannerMakerWebAddress);
 }
 
-// "-test_daily_ppt": the command-API client is not carried; the tool's own
-// failure line follows the shared one.
-void banner_tool_daily_ppt(const char* const*) {
-    banner_tool_unavailable("-test_daily_ppt");
-    std::printf("Error\n");
+// "-test_daily_ppt": PIN, folder, message name and address to the command
+// API. Without a command-API client the shared line comes first.
+void banner_tool_daily_ppt(const char* const values[]) {
+    const int sent = device_drivers().client_api_daily(values[0], values[1], values[2], values[3]);
+    if (sent < 0) banner_tool_unavailable("-test_daily_ppt");
+    std::printf(sent > 0 ? "OK\n" : "Error\n");
 }
 
 // "-test_route": the routing rules' answer for the routes 0 to 9.

@@ -9,7 +9,7 @@ void banner_tool_unavailable(const char* option);
 void banner_tool_version(const char* const values[]);           // "-version"
 void banner_tool_flash_page(const char* const values[]);        // "-new_message_flash_page"
 void banner_tool_redirect_page(const char* const values[]);     // "-vectorhtml"
-void banner_tool_daily_ppt(const char* const values[]);         // "-test_daily_ppt": unavailable
+void banner_tool_daily_ppt(const char* const values[]);         // "-test_daily_ppt": the command API
 void banner_tool_route(const char* const values[]);             // "-test_route" number
 void banner_tool_detect_ams(const char* const values[]);        // "-detect_ams": unavailable
 void banner_tool_dtsec(const char* const values[]);             // "-dtsec"

@@ -42,6 +42,12 @@ int no_player() {
 }
 void no_state(int) {}
 void no_publish() {}
+// The page options without the browser-sign pages: nothing written.
+void no_flash_page() {}
+void no_redirect_page(const char*) {}
+int no_client_api(const char*, const char*, const char*, const char*) {
+    return -1;
+}
 
 // The engine's own sign clearing, as the table's entry.
 void clear_sign(_hardware* device) {
@@ -86,6 +92,9 @@ DeviceDrivers defaults() {
     d.find_powerpoint_viewer = no_player;
     d.write_device_state = no_state;
     d.device_status_publish = no_publish;
+    d.create_new_message_flash = no_flash_page;
+    d.create_redirect_page = no_redirect_page;
+    d.client_api_daily = no_client_api;
     return d;
 }
 
@@ -127,6 +136,9 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.iboot_http, d.iboot_http);
     take(g_drivers.browser_goto_url, d.browser_goto_url);
     take(g_drivers.irblast_start, d.irblast_start);
+    take(g_drivers.create_new_message_flash, d.create_new_message_flash);
+    take(g_drivers.create_redirect_page, d.create_redirect_page);
+    take(g_drivers.client_api_daily, d.client_api_daily);
     take(g_drivers.find_vlc_player, d.find_vlc_player);
     take(g_drivers.find_gstreamer, d.find_gstreamer);
     take(g_drivers.find_mplayer, d.find_mplayer);

@@ -76,6 +76,17 @@ struct DeviceDrivers {
     // (default: nothing).
     void (*write_device_state)(int state);
     void (*device_status_publish)();
+
+    // The banner program's page options: the stand-alone new-message
+    // flasher and the next redirect page to an address (default: nothing
+    // written).
+    void (*create_new_message_flash)();
+    void (*create_redirect_page)(const char* address);
+    // "-test_daily_ppt": the daily-presentation command over the command
+    // API (PIN, folder, message name, address); 1 sent, 0 not, -1 (default)
+    // no command-API client carried.
+    int (*client_api_daily)(const char* pin, const char* folder, const char* message,
+                            const char* address);
 };
 
 // Takes every non-null entry; the others stay as they are.

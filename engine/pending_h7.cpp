@@ -41,11 +41,7 @@ TG_DRIVER_STUB(SunBrightSetDebug)
 TG_DRIVER_STUB(SharpSetDebug)
 TG_DRIVER_STUB(SonySetDebug)
 TG_DRIVER_STUB(LGSetDebug)
-TG_DRIVER_STUB(BrowserSignCreateNewMessageFlash)
 #undef TG_DRIVER_STUB
 
 void LCDApplySettings(void*, const char*, const char*) {}
 
-void BrowserSignCreateRedirectPage(const char*) {
-    pending_h7().driver_calls.emplace_back("BrowserSignCreateRedirectPage");
-}

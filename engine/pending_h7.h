@@ -1,7 +1,7 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can see them called and steer their answers. Removed as the
 // real modules land (routing: later engine
-// work; display drivers and browser-sign pages: devices).
+// work; display drivers: devices).
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,7 @@
 
 // ---- routing (provided by later engine work) ----
 int banner_route_line_allows(int route, const char* number, int reload);
-// ---- display drivers and browser-sign pages (provided by devices) ----
+// ---- display drivers (provided by devices) ----
 void CECSetDebug();
 void NECSetDebug();
 void SamsungSetDebug();
@@ -28,8 +28,6 @@ void SharpSetDebug();
 void SonySetDebug();
 void LGSetDebug();
 void LCDApplySettings(void* device, const char* model, const char* text);
-void BrowserSignCreateNewMessageFlash();
-void BrowserSignCreateRedirectPage(const char* address);
 
 // ---- test control of the stand-ins ----
 struct PendingH7 {

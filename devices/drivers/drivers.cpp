@@ -1,16 +1,26 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include "devices/drivers/browser_sign.h"
+#include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/hx_sign.h"
+#include "devices/drivers/inovonics.h"
+#include "devices/drivers/ip_speaker.h"
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
+#include "database/tables/table_services.h"
 #include "engine/device_drivers.h"
 #include "engine/transmitter_paging.h"
 
 namespace {
+
+// The port opening sets both contact outputs off.
+int setup_and_gpio(_hardware* device) {
+    return BannerSetupANDGPIO(device, 0);
+}
 
 void write_device_state(int state) {
     HardwareWriteDeviceState(state);
@@ -44,5 +54,16 @@ void devices_register_drivers() {
     d.send_to_daktronics = send_to_daktronics_device;
     d.send_to_sunrise = send_to_sunrise_device;
     d.pocsag_initialize = pocsag_initialize;
+    d.send_to_ipspeaker = send_to_ipspeaker_device;
+    d.setup_and_gpio = setup_and_gpio;
+    d.inovonics_initialize = InovonicsInitialize;
+    d.client_api_daily = ClientAPIDailyPresentation;
+    d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
+    d.create_redirect_page = BrowserSignCreateRedirectPage;
     device_drivers_register(d);
+
+    // The kiosk browser is chosen whenever the message table opens.
+    table_services services = db_table_services();
+    services.choose_kiosk_browser = BannerChooseKioskBrowser;
+    db_register_table_services(&services);
 }

@@ -33,6 +33,7 @@
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/http_server.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
@@ -288,6 +289,27 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
             },
             std::chrono::seconds(3));
     }));
+}
+
+// An AND IP speaker sign on loopback: the slot text is kept, the run
+// sequence sends the page and then the flashers, over HTTP.
+TEST_F(SignDriversRoad, AnAlertReachesAnIPSpeakerSign) {
+    testsupport::HttpServer speaker(
+        [](const std::string&) { return testsupport::HttpReply::make(200, "OK"); });
+    start("AND IP SGN", "00", "",
+          {"dhc_terminal_server_ip=127.0.0.1",
+           "dhc_terminal_server_port=" + std::to_string(speaker.port())});
+    send("Hello World", 4, "0");
+    send(" ", 8, "0");
+    const auto reached = [&](const std::string& part) {
+        return testsupport::eventually([&] {
+            for (const std::string& t : speaker.targets())
+                if (t.find(part) != std::string::npos) return true;
+            return false;
+        });
+    };
+    EXPECT_TRUE(reached("&text={color=red}{bgcolor=black}Hello+World")) << server_.log();
+    EXPECT_TRUE(reached("/setflashers?&password=&val=000&brightness=full"));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -65,6 +67,27 @@ struct HttpServer::State {
     std::thread thread;
     mutable std::mutex lock;
     std::vector<std::string> targets;
+    std::vector<std::string> uploads;
+
+    // The body a Content-Length header announces (a POST), read after the
+    // headers already in `request`.
+    std::string read_body(int fd, const std::string& request) {
+        const size_t end = request.find("\r\n\r\n") + 4;
+        std::string head = request.substr(0, end);
+        for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = head.find("\r\ncontent-length:");
+        if (at == std::string::npos) return {};
+        const size_t length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
+        std::string body = request.substr(end);
+        char buf[4096];
+        while (body.size() < length) {
+            if (!wait(fd, POLLIN, 5000)) break;
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            body.append(buf, size_t(n));
+        }
+        return body.substr(0, length);
+    }
 
     // Waits for fd to become ready; false when the server is stopping or time is up.
     bool wait(int fd, short events, int timeout_ms) {
@@ -86,9 +109,11 @@ struct HttpServer::State {
         size_t a = line.find(' '), b = line.rfind(' ');
         std::string target =
             (a != std::string::npos && b > a) ? line.substr(a + 1, b - a - 1) : line;
+        const std::string body = read_body(fd, request);
         {
             std::lock_guard<std::mutex> g(lock);
             targets.push_back(target);
+            if (line.rfind("POST ", 0) == 0) uploads.push_back(body);
         }
         HttpReply reply = handler(target);
         for (const HttpStep& step : reply.steps) {
@@ -134,6 +159,11 @@ HttpServer::HttpServer(Handler handler) : state_(std::make_unique<State>()) {
     state_->port = ntohs(addr.sin_port);
     state_->stop_fd = eventfd(0, EFD_CLOEXEC);
     state_->thread = std::thread([s = state_.get()] { s->run(); });
+}
+
+std::vector<std::string> HttpServer::uploads() const {
+    std::lock_guard<std::mutex> g(state_->lock);
+    return state_->uploads;
 }
 
 HttpServer::~HttpServer() {

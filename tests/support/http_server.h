@@ -46,6 +46,8 @@ class HttpServer {
     std::string host() const;
     // Targets of the requests served so far.
     std::vector<std::string> targets() const;
+    // Bodies of the POST requests served so far.
+    std::vector<std::string> uploads() const;
 
     // A loopback port on which nothing listens (bound, then closed).
     static int unused_port();

@@ -1,0 +1,407 @@
+// Browser-sign pages and the kiosk browser choice (see browser_sign.h).
+//
+// Pages are written whole to their files under the root; a page that
+// cannot be opened is skipped (the message page logs it and delivers
+// nothing). The kiosk candidates that the system once found at fixed
+// program paths come from configuration keys, tried in the same order.
+#include "devices/drivers/browser_sign.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/tables/syspa.h"
+#include "database/tables/table_services.h"
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+#include "engine/device_drivers.h"
+#include "engine/hardware_list.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "messages/hyperlinks.h"
+#include "platform/paths.h"
+
+char kiosk_browser_program[200];
+char kiosk_browser_options[400];
+char kiosk_launch_program[200];
+char kiosk_launch_options[400];
+int kiosk_browser_electron, kiosk_browser_chrome, kiosk_browser_edge;
+
+namespace {
+
+constexpr const char* kSignFolder = "browser_signs";
+constexpr const char* kChromeOptions =
+    " --incognito --kiosk --disable-restore-session-state --test-type "
+    "--autoplay-policy=no-user-gesture-required --no-user-gesture-required ";
+
+int g_redirect = 0;
+
+long file_size(const std::string& native) {
+    struct stat st{};
+    return ::stat(native.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// A program named by a configuration key, present when its file has bytes.
+std::string program_of(const char* key) {
+    char value[200] = {};
+    if (config_get_key(nullptr, key, value, sizeof value) != 0 || !value[0]) return "";
+    return file_size(value) > 0 ? value : "";
+}
+
+// A skip marker (its key, else the default path below the root) exists.
+bool skipped(const char* key, const char* default_path) {
+    char value[200] = {};
+    const std::string path = config_get_key(nullptr, key, value, sizeof value) == 0 && value[0]
+                                 ? std::string(value)
+                                 : platform::rooted(default_path);
+    return file_size(path) >= 0;
+}
+
+void set(char* field, size_t size, const std::string& text) {
+    std::snprintf(field, size, "%s", text.c_str());
+}
+
+void both_programs(const std::string& program) {
+    set(kiosk_browser_program, sizeof kiosk_browser_program, program);
+    set(kiosk_launch_program, sizeof kiosk_launch_program, program);
+}
+
+void both_options(const std::string& options) {
+    set(kiosk_browser_options, sizeof kiosk_browser_options, options);
+    set(kiosk_launch_options, sizeof kiosk_launch_options, options);
+}
+
+// The options key's value and a blank appended to both option texts.
+void add_options(const char* key) {
+    char value[300] = {};
+    if (config_get_key(nullptr, key, value, sizeof value) != 0) return;
+    const std::string more = std::string(value) + " ";
+    both_options(std::string(kiosk_browser_options) + more);
+    set(kiosk_launch_options, sizeof kiosk_launch_options, std::string(kiosk_browser_options));
+}
+
+void initial_texts() {
+    kiosk_browser_program[0] = 0;
+    set(kiosk_browser_options, sizeof kiosk_browser_options, "-kiosk ");
+    set(kiosk_launch_program, sizeof kiosk_launch_program,
+        "C:\\Program Files\\Internet Explorer\\iexplore.exe");
+    set(kiosk_launch_options, sizeof kiosk_launch_options, "-k");
+    kiosk_browser_electron = kiosk_browser_chrome = kiosk_browser_edge = 0;
+}
+
+bool write_file(const std::string& rooted_path, const std::string& content) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(rooted_path).parent_path(), ec);
+    std::ofstream out(rooted_path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << content;
+    return bool(out);
+}
+
+std::string server_address() {
+    char server[200] = {};
+    BannerHyperlinkServerAddress(server, sizeof server);
+    return server;
+}
+
+// The new-message flasher: the style sheet, and the script whose runTimer
+// either blinks for a while (message pages) or for ever (the stand-alone page).
+std::string flasher_head(bool forever) {
+    std::string h =
+        "<STYLE type=\"text/css\">\n"
+        "#message {position:relative; z-index:1;}\n"
+        "#newmsgflasher {z-index:2; width:98%; height:98%; position:absolute; "
+        "visibility:hidden;}\n"
+        "#newmsgflasher #alarmText {width:100%; font-size:100pt; font-weight:bold; "
+        "text-align:center; position:absolute; top:50%; line-height:1.25em; margin-top:-1.25em; "
+        "font-family:Arial,Helvetica,Sans-Serif;}\n"
+        "</STYLE>\n"
+        "<SCRIPT type=\"text/javascript\" language=\"JavaScript\">\n"
+        "var aBackColor = \"rgb(255, 255, 255)\";\nvar aTextColor = \"rgb(0, 0, 0)\";\n"
+        "var bBackColor = \"rgb(0, 0, 0)\";\nvar bTextColor = \"rgb(255, 255, 255)\";\n"
+        "var launched = false;\n";
+    if (!forever) h += "var blinkDuration = 20;\nvar seconds = blinkDuration;\n";
+    h += "function layer() { return document.getElementById('newmsgflasher'); }\n"
+         "function flashToStateA() { layer().style.backgroundColor = aBackColor; "
+         "layer().style.color = aTextColor; }\n"
+         "function flashToStateB() { layer().style.backgroundColor = bBackColor; "
+         "layer().style.color = bTextColor; }\n"
+         "function toggleFlashInversion() { if (layer().style.backgroundColor == aBackColor) "
+         "flashToStateB(); else flashToStateA(); }\n"
+         "function alertLayerVisible() { layer().style.visibility = 'visible'; }\n"
+         "function alertLayerHidden() { layer().style.visibility = 'hidden'; }\n"
+         "function toggleFlashVisibility() { if (layer().style.visibility == 'visible') "
+         "alertLayerHidden(); else alertLayerVisible(); }\n";
+    if (forever)
+        h += "function runTimer() { toggleFlashInversion(); setTimeout('runTimer();', 1000); }\n";
+    else
+        h += "function runTimer() {\n  seconds = seconds - 1;\n"
+             "  if (seconds < 20) toggleFlashInversion();\n"
+             "  if (seconds % 5 == 0) toggleFlashVisibility();\n"
+             "  if (seconds <= -6) alertLayerHidden();\n"
+             "  if (seconds >= -5) setTimeout('runTimer();', 1000);\n}\n";
+    h += "function launcher() { if (launched) return; launched = true; flashToStateA(); "
+         "alertLayerVisible(); setTimeout('runTimer();', 1000); }\n"
+         "</SCRIPT>\n";
+    return h;
+}
+
+constexpr const char* kFlasherBody1 =
+    "<DIV id=\"newmsgflasher\"><SPAN id=\"alarmText\">NEW<BR />MESSAGE</SPAN></DIV>\n";
+constexpr const char* kFlasherBody2 =
+    "<SCRIPT type=\"text/javascript\" language=\"JavaScript\">launcher();</SCRIPT>\n";
+constexpr const char* kFocusScript =
+    "<SCRIPT type=\"text/javascript\">setTimeout('self.focus();', 2000);\n</SCRIPT>";
+
+}  // namespace
+
+std::string html_escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string url_component_escape(const std::string& text) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr("-._~:@/", c)) {
+            out += char(c);
+        } else {
+            std::snprintf(b, sizeof b, "%%%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+std::string script_string_escape(const std::string& text) {
+    std::string out;
+    char b[8];
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || std::strchr(" -._~!$*+,;=:@/?#%", c)) {
+            out += char(c);
+        } else {
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+int BannerChooseKioskBrowser() {
+    initial_texts();
+    std::string p;
+    if (!(p = program_of("KIOSK_ELECTRON_PROGRAM")).empty() ||
+        !(p = program_of("KIOSK_ELECTRON_PROGRAM_X86")).empty()) {
+        both_programs(p);
+        both_options("");
+        kiosk_browser_electron = 1;
+        add_options("ELECTRON_KIOSK_OPTIONS");
+    } else if (!(p = program_of("KIOSK_WEBKIT_PROGRAM")).empty()) {
+        both_programs(p);
+        both_options("");
+        add_options("WEBKIT_OPTIONS");
+    } else if (const std::string c32 = program_of("KIOSK_CHROME_PROGRAM_X86"),
+               c64 = program_of("KIOSK_CHROME_PROGRAM");
+               (!c32.empty() || !c64.empty()) &&
+               !skipped("KIOSK_SKIP_CHROME", "/etc/tollgar/skip_chrome")) {
+        kiosk_browser_chrome = 1;
+        both_programs(!c32.empty() ? c32 : c64);
+        both_options(kChromeOptions);
+        add_options("CHROME_OPTIONS");
+    } else if (!(p = program_of("KIOSK_EDGE_PROGRAM")).empty() &&
+               !skipped("KIOSK_SKIP_EDGE", "/etc/tollgar/skip_msedge")) {
+        kiosk_browser_edge = 1;
+        both_programs(p);
+        set(kiosk_launch_options, sizeof kiosk_launch_options, kChromeOptions);
+        if (file_size(platform::rooted("/etc/tollgar/skip_msedge_kiosk")) > 0) both_options("");
+    } else if (!(p = program_of("KIOSK_MOZILLA_PROGRAM")).empty()) {
+        both_programs(p);
+    } else {
+        set(kiosk_browser_program, sizeof kiosk_browser_program, "/usr/bin/firefox");
+        if (file_size(platform::rooted("/etc/tollgar/skip_firefox_kiosk")) > 0)
+            kiosk_browser_options[0] = 0;
+    }
+    return 0;
+}
+
+int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const char* company,
+                          int sequence, std::string* path_out) {
+    const std::string name = company && *company ? company : "";
+    if (!name.empty() && !platform::safe_file_name(name)) {
+        log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", name.c_str());
+        return 0;
+    }
+    const std::string prefix = name.empty() ? "" : "/" + name;
+    char page_name[200];
+    std::snprintf(page_name, sizeof page_name, "%s/BROWSER_SIGN_%ld.%d.html", prefix.c_str(),
+                  long(device->record_number), int(device->send_counter));
+    const std::string scheme = BannerHyperlinkScheme();
+    const std::string server = server_address();
+    const std::string address =
+        scheme + "//" + server + "/~tollgar/" + kSignFolder + page_name;
+    const std::string path =
+        std::string("/home/tollgar/public_html/") + kSignFolder + "/" + page_name;
+    if (path_out) *path_out = path;
+
+    const std::string media = page.media_path.substr(page.media_path.rfind('/') + 1);
+    const std::string image_url = scheme + "//" + server + "/~tollgar/multimedia" + prefix + "/" +
+                                  url_component_escape(media);
+    const char* align = BannerHTMLAlignment(page.alignment);
+    const char* text_colour = BannerHTMLColorSpan(nullptr, page.text_color, 0);
+    const char* back = system_color_name(page.background);
+    const std::string background = html_escape(back && *back ? back : "black");
+    const std::string text = html_escape(page.text.substr(0, 400));
+    const int font = BannerClampFontSize(page.font_size);
+    char rule[600];
+    std::ostringstream out;
+    const bool picture = page.media_kind == 15 || page.media_kind == 16;
+    if (picture) {
+        out << "<HTML>";
+        if (page.flasher) out << flasher_head(false);
+        out << "<HEAD>" << "\t<STYLE>" << "\thtml,body { height: 100%; } ";
+        std::snprintf(rule, sizeof rule,
+                      "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
+                      "flex-direction: column; justify-content: space-between; } ",
+                      background.c_str());
+        out << rule;
+        std::snprintf(rule, sizeof rule,
+                      "\t#big-image { background-image: url('%s'); background-size: contain; "
+                      "background-position: %s; background-repeat: no-repeat; flex-basis: 100px; "
+                      "flex-shrink: 0; flex-grow: 1; } ",
+                      image_url.c_str(), align);
+        out << rule;
+        if (page.display_mode == 16) {
+            std::snprintf(rule, sizeof rule,
+                          "\t#big-text { color: %s; font-size: %dpt; font-family: "
+                          "Arial,Helvetica; text-align: %s; } ",
+                          text_colour, font, align);
+            out << rule;
+        }
+        out << "\t</STYLE>" << "</HEAD>" << "<BODY>" << "<DIV id='big-image'></DIV>";
+        if (page.display_mode == 16) out << "<DIV id='big-text'>" << text << "</DIV>";
+        if (page.flasher) out << kFlasherBody1 << kFlasherBody2;
+        out << kFocusScript << "</BODY>" << "</HTML>";
+    } else if (page.display_mode == 4) {
+        out << "<HTML>\n<HEAD>\n\t<STYLE>\n\thtml,body { height: 100%; } \n";
+        std::snprintf(rule, sizeof rule,
+                      "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
+                      "flex-direction: column; justify-content: space-between; } \n",
+                      background.c_str());
+        out << rule;
+        std::snprintf(rule, sizeof rule,
+                      "\t#big-text { color: %s; font-size: %dpt; font-family: Arial,Helvetica; "
+                      "text-align: %s; } \n",
+                      text_colour, font, align);
+        out << rule << "\t</STYLE>\n</HEAD>\n<BODY>\n<DIV id='big-image'></DIV>\n";
+        out << "\t<VIDEO width='100%' height='100%' src='" << image_url
+            << "' autoplay playsinline loop='loop' ></VIDEO> \n";
+        const char* where = page.position == 1   ? "position: fixed; top: 50%; "
+                            : page.position == 3 ? "position: absolute; top: 0; "
+                            : page.position == 2 ? "position: absolute; bottom: 0;"
+                                                 : "";
+        out << "<DIV style='" << where << " z-index: 10; width: 100%; background-color: "
+            << background << ";' id='big-text'>" << text << "</DIV>\n";
+        out << kFocusScript << "</BODY>\n</HTML>\n";
+    }
+    // Any other video page stays empty; its address is delivered all the same.
+    if (!write_file(platform::rooted(path), out.str())) {
+        log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", path.c_str());
+        return 0;
+    }
+    device_drivers().send_to_banner_node(device, address.c_str(), sequence, 4);
+    return 0;
+}
+
+void BrowserSignCreateNewMessageFlash() {
+    const std::string page = "<HTML>\n<HEAD>\n" + flasher_head(true) +
+                             "</HEAD>\n<BODY bgcolor=\"black\" onload=\"CheckDocumentScroll();\">\n" +
+                             kFlasherBody1 + kFlasherBody2 + "</BODY>\n</HTML>\n";
+    write_file(platform::rooted(std::string("/home/tollgar/public_html/") + kSignFolder +
+                                "/new_message_flash.html"),
+               page);
+}
+
+void BrowserSignCreateRedirectPage(const char* address) {
+    const int number = g_redirect = (g_redirect + 1) % 32;
+    char home[200] = {};
+    config_get_home(home, sizeof home);
+    const std::string path = std::string(home) + "/web" + std::to_string(number) + ".htm";
+    const std::string target = script_string_escape(address ? address : "");
+    const std::string page =
+        "<HTML>\n<BODY style='margin: ; ' onload=\"self.location='" + target + "'\" >\n<FORM>\n"
+        "<SCRIPT type=\"text/javascript\">\n"
+        "if(navigator.userAgent.indexOf('Gecko') > 0) {\n"
+        "\ttry { netscape.security.PrivilegeManager.enablePrivilege('UniversalXPConnect'); } "
+        "catch (e) {}\n"
+        "\tvar mainWindow = window.top;\n"
+        "\tif (mainWindow.BrowserFullScreen) mainWindow.BrowserFullScreen();\n}\n"
+        "</SCRIPT>\n</FORM>\n</BODY>\n</HTML>\n";
+    if (!write_file(path, page)) return;
+    if (_wtc* w = db_wtc_record())
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "%s", path.c_str());
+}
+
+bool LumicasterTickerOnNode(const char* node_name, int flag) {
+    if (!node_name) return false;
+    std::string node = node_name;
+    while (!node.empty() && node.back() == ' ') node.pop_back();
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d->kind != 146 || d->decommissioned) continue;
+        std::string owner(d->node_name, strnlen(d->node_name, sizeof d->node_name));
+        while (!owner.empty() && owner.back() == ' ') owner.pop_back();
+        if (owner == node && (d->device_address > 0 || flag)) return true;
+    }
+    return false;
+}
+
+void BrowserSignCreateTickerFrame(_hardware* device, int, char* text, int size) {
+    if (!device || !text || size < 1 || !LumicasterTickerOnNode(device->node_name, 0)) return;
+    std::string lower = text;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string prefix =
+        lower.find("http://") != std::string::npos ? "" : std::string(BannerHyperlinkScheme()) + "//";
+    const std::string frame_path = "/tmp/Lumicaster/ticker_frame.html";
+    const std::string black_path = "/tmp/Lumicaster/form_black.html";
+    const std::string frame =
+        "<HTML>\n<IFRAME frameborder=0 style='height: 40px; border: 0px;'></IFRAME>\n"
+        "<IFRAME frameborder=0 src='file://" + black_path + "'></IFRAME>\n"
+        "<IFRAME frameborder=0 src='" + html_escape(prefix + text) + "'></IFRAME>\n</HTML>\n";
+    const std::string black =
+        "<HTML>\n<BODY marginheight=0 bgcolor=\"black\">\n<FORM>&nbsp;</FORM>\n</BODY>\n</HTML>\n";
+    if (!write_file(platform::rooted(frame_path), frame) ||
+        !write_file(platform::rooted(black_path), black))
+        return;
+    std::snprintf(text, size_t(size), "file://%s", frame_path.c_str());
+}
+
+int BrowserSignFormatMessage(_hardware*, const char*, int, int, char*, int) {
+    return 0;
+}
+int BrowserSignPrepareMedia() {
+    return 0;
+}
+void BrowserSignCreateMenuPage(_hardware*, const char*, int) {}
+int BrowserSignNoOp() {
+    return 0;
+}
+
+void browser_sign_reset() {
+    g_redirect = 0;
+    initial_texts();
+}

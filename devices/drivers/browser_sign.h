@@ -1,0 +1,70 @@
+// Pages for the signs that are web browsers (browser signs, browser tickers,
+// operator consoles, the media player's ticker), and the choice of the kiosk
+// browser program that shows pages on this node.
+//
+// Every text that comes from a message, a media name or an address is
+// escaped for the place it goes: HTML text, an attribute, a CSS url() or a
+// script string, so no message can change what a page does.
+#pragma once
+
+#include <string>
+
+struct _hardware;
+
+// The kiosk browser choice: programs, options and which browser was chosen.
+extern char kiosk_browser_program[200];
+extern char kiosk_browser_options[400];
+extern char kiosk_launch_program[200];
+extern char kiosk_launch_options[400];
+extern int kiosk_browser_electron, kiosk_browser_chrome, kiosk_browser_edge;
+
+// Picks the browser (run when the message table opens; starts each time
+// from the initial texts). Returns 0.
+int BannerChooseKioskBrowser();
+
+// What a browser sign's message page shows.
+struct BrowserSignPage {
+    int media_kind = 0;       // 15, 16: a picture; other kinds show a video in mode 4
+    int display_mode = 0;     // 16 text with a picture, 4 text over a video
+    char text_color = 'R';    // sign colour letter
+    int font_size = 48;       // bounded to 10-300
+    int alignment = 0;        // 0 left, 1 right, 2 center (as the hyperlink module names them)
+    int position = 0;         // 1 middle, 2 bottom, 3 top
+    bool flasher = false;     // the new-message flasher
+    int background = 0;       // colour-name table index
+    std::string media_path;   // the message's media file path
+    std::string text;         // the message text (macros expanded), at most 400 characters
+};
+
+// Writes the message page of a browser sign (company prefix, "" for none)
+// and hands its address to the device (send_to_banner_node, type 4). The
+// page's file path goes to `path_out` when given. 0.
+int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const char* company,
+                          int sequence, std::string* path_out = nullptr);
+// The stand-alone new-message flasher page.
+void BrowserSignCreateNewMessageFlash();
+// The next redirect page (web1.htm ... web31.htm, web0.htm, web1.htm ...)
+// sending the browser to `address`; its path replaces the current work-queue
+// record's message text.
+void BrowserSignCreateRedirectPage(const char* address);
+// A media-player ticker's text framed in a page; the text becomes the page's
+// file address. Only for a node with a ticker (LumicasterTickerOnNode).
+void BrowserSignCreateTickerFrame(_hardware* device, int unused, char* text, int size);
+// True when the device list holds a kind-146 ticker of the node whose
+// attached-device address is above 0 (or `flag` is set), not decommissioned.
+bool LumicasterTickerOnNode(const char* node_name, int flag);
+
+// Hooks kept empty on this client.
+int BrowserSignFormatMessage(_hardware* device, const char* text, int sequence, int flags,
+                             char* output, int field);
+int BrowserSignPrepareMedia();
+void BrowserSignCreateMenuPage(_hardware* device, const char* text, int size);
+int BrowserSignNoOp();
+
+// Escaping for each place in a page.
+std::string html_escape(const std::string& text);       // element text and quoted attributes
+std::string url_component_escape(const std::string& text);  // a path segment in url('...') or src
+std::string script_string_escape(const std::string& text);  // inside '...' of a script
+
+// Tests: the redirect counter back to its start.
+void browser_sign_reset();

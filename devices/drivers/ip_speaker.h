@@ -1,0 +1,33 @@
+// The AND IP speaker sign (a message sign with three flasher lights) and the
+// AND contact modules, driven by plain HTTP GET requests (device_http.h).
+//
+// A slot-text delivery only keeps the page with its colours and flasher mask;
+// the next run-sequence delivery sends every page of the sequence in one
+// request, then the flashers in a second. Contact modules take their two
+// outputs in one request and are polled for their inputs in another.
+#pragma once
+
+#include <string>
+
+struct _hardware;
+
+// Delivers a work-queue message to a speaker sign; 0, and for the connection
+// check (0x1000) 1 when the device answered.
+int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int flags);
+// Sets output 1 to bit 0 and output 2 to bit 1 of `state`: 1 sent, -1 failed.
+int BannerSetupANDGPIO(_hardware* device, int state);
+// Polls a contact module's inputs (the reply is not read): 1 polled, -1 failed.
+int BannerMonitorAND(_hardware* device);
+// Translates sign markup into the speaker's text (at most size - 20
+// characters): 1, or 0 when the text holds ESC c. `pause_first` is set when
+// an ESC t opens the output.
+int IPSpeakerConvertText(_hardware* device, const char* text, std::string& output, int size,
+                         bool* pause_first = nullptr);
+// The request parameter name of a colour letter ("red" for unknown letters).
+const char* IPSpeakerColorName(char letter);
+// The speed parameter of a page ("" without ESC s).
+std::string IPSpeakerSpeedParameter(const char* text, bool autosplit);
+// True when the device's address field holds text.
+bool HardwareDeviceHasIP(const _hardware* device);
+// Forgets every stored slot (tests).
+void ip_speaker_reset();

@@ -1,0 +1,181 @@
+// Browser-sign pages under a temporary root and the kiosk browser choice:
+// the message page by kind (picture, video, empty) with the message text
+// escaped, the redirect pages' cycle, the ticker frame, and a table of
+// installed programs and skip markers against the browser chosen.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/tables/table_services.h"
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+#include "devices/drivers/browser_sign.h"
+#include "engine/device_drivers.h"
+#include "engine/hardware_list.h"
+#include "foundation/config.h"
+#include "tests/drivers/drivers_fixture.h"
+
+namespace {
+
+class BrowserSign : public driverstest::DriversTest {
+  protected:
+    void SetUp() override {
+        DriversTest::SetUp();
+        browser_sign_reset();
+        g_sent.clear();
+        DeviceDrivers d{};
+        d.send_to_banner_node = [](_hardware*, const char* text, int slot, int flags) {
+            g_sent.push_back(std::string(text) + " " + std::to_string(slot) + " " +
+                             std::to_string(flags));
+            return 0;
+        };
+        device_drivers_register(d);
+    }
+    std::string home() const {
+        char h[200] = {};
+        config_get_home(h, sizeof h);
+        return h;
+    }
+    static inline std::vector<std::string> g_sent;
+};
+
+TEST_F(BrowserSign, MessagePagesByKind) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "BS1"), 7);
+    d->send_counter = 3;
+    BrowserSignPage page;
+    page.media_kind = 16;
+    page.display_mode = 16;
+    page.text = "Fire <script>alert(1)</script> & 'exit'";
+    page.media_path = "/media/floor plan.png";
+    page.text_color = 'G';
+    page.font_size = 5000;
+    std::string path;
+    EXPECT_EQ(BrowserSignCreateHTML(d, page, "", 2, &path), 0);
+    EXPECT_EQ(path, "/home/tollgar/public_html/browser_signs//BROWSER_SIGN_7.3.html");
+    const std::string html = file(path);
+    EXPECT_NE(html.find("<DIV id='big-text'>Fire &lt;script&gt;alert(1)&lt;/script&gt; &amp; "
+                        "&#39;exit&#39;</DIV>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("/~tollgar/multimedia/floor%20plan.png')"), std::string::npos);
+    EXPECT_NE(html.find("font-size: 300pt"), std::string::npos);
+    EXPECT_EQ(html.find("newmsgflasher"), std::string::npos);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_NE(g_sent[0].find("/~tollgar/browser_signs/BROWSER_SIGN_7.3.html 2 4"),
+              std::string::npos);
+
+    // Text over a video, with the flasher switch off, and a company prefix.
+    page.media_kind = 3;
+    page.display_mode = 4;
+    page.position = 3;
+    EXPECT_EQ(BrowserSignCreateHTML(d, page, "ACME", 2, &path), 0);
+    EXPECT_EQ(path, "/home/tollgar/public_html/browser_signs//ACME/BROWSER_SIGN_7.3.html");
+    EXPECT_NE(file(path).find("<VIDEO width='100%' height='100%' src='"), std::string::npos);
+    EXPECT_NE(file(path).find("position: absolute; top: 0; "), std::string::npos);
+
+    // A video in another mode: an empty page, its address delivered all the same.
+    page.display_mode = 0;
+    BrowserSignCreateHTML(d, page, "", 2, &path);
+    EXPECT_EQ(file(path), "");
+    EXPECT_EQ(g_sent.size(), 3u);
+
+    // A picture page with the flasher; a company name that is not a file name.
+    page.media_kind = 15;
+    page.flasher = true;
+    BrowserSignCreateHTML(d, page, "", 2, &path);
+    EXPECT_NE(file(path).find("var blinkDuration = 20;"), std::string::npos);
+    EXPECT_NE(file(path).find("launcher();"), std::string::npos);
+    EXPECT_EQ(BrowserSignCreateHTML(d, page, "../etc", 2, &path), 0);
+    EXPECT_EQ(g_sent.size(), 4u);
+}
+
+TEST_F(BrowserSign, RedirectPagesCycleAndEscapeTheAddress) {
+    const std::string h = home().substr(root.path().size() + 1);
+    for (int i = 1; i <= 33; ++i) BrowserSignCreateRedirectPage("http://x/a'b\"c");
+    EXPECT_STREQ(db_wtc_record()->dwc_msg_buffer, (home() + "/web1.htm").c_str());
+    EXPECT_NE(file(h + "/web0.htm"), "<none>");
+    EXPECT_NE(file(h + "/web31.htm"), "<none>");
+    EXPECT_EQ(file(h + "/web32.htm"), "<none>");
+    EXPECT_NE(file(h + "/web1.htm").find("self.location='http://x/a\\x27b\\x22c'"),
+              std::string::npos);
+    device_drivers().create_new_message_flash();
+    const std::string flash = file("home/tollgar/public_html/browser_signs/new_message_flash.html");
+    EXPECT_NE(flash.find("CheckDocumentScroll();"), std::string::npos);
+    EXPECT_EQ(flash.find("blinkDuration"), std::string::npos);
+}
+
+TEST_F(BrowserSign, TickerFrameOnlyForANodeWithATicker) {
+    _hardware* t = add(devicetest::record("MMVANTREL ", "ROOM101", "TICK1"), 7);
+    t->kind = 146;
+    t->device_address = 0;
+    char text[300] = "news.example/feed";
+    BrowserSignCreateTickerFrame(t, 0, text, sizeof text);
+    EXPECT_STREQ(text, "news.example/feed");  // no ticker with an address yet
+    EXPECT_TRUE(LumicasterTickerOnNode("ROOM101", 1));
+    t->device_address = 1;
+    EXPECT_TRUE(LumicasterTickerOnNode("ROOM101", 0));
+    EXPECT_FALSE(LumicasterTickerOnNode("ROOM102", 0));
+    BrowserSignCreateTickerFrame(t, 0, text, sizeof text);
+    EXPECT_STREQ(text, "file:///tmp/Lumicaster/ticker_frame.html");
+    EXPECT_NE(file("tmp/Lumicaster/ticker_frame.html").find("src='http://news.example/feed'"),
+              std::string::npos);
+    std::strcpy(text, "HTTP://already/there");
+    BrowserSignCreateTickerFrame(t, 0, text, sizeof text);
+    EXPECT_NE(file("tmp/Lumicaster/ticker_frame.html").find("src='HTTP://already/there'"),
+              std::string::npos);
+    t->decommissioned = 1;
+    EXPECT_FALSE(LumicasterTickerOnNode("ROOM101", 1));
+}
+
+TEST_F(BrowserSign, KioskChoiceByTable) {
+    root.write("opt/electron", "x");
+    root.write("opt/chrome", "x");
+    root.write("opt/edge", "x");
+    root.write("opt/empty", "");
+    root.write("opt/skip", "");
+    const std::string opt = root.file("opt/");
+    struct Case {
+        std::string config;
+        std::string program, options, launch_options;
+        int electron, chrome, edge;
+    };
+    const std::string chrome =
+        " --incognito --kiosk --disable-restore-session-state --test-type "
+        "--autoplay-policy=no-user-gesture-required --no-user-gesture-required ";
+    const std::vector<Case> cases = {
+        {"", "/usr/bin/firefox", "-kiosk ", "-k", 0, 0, 0},
+        {"KIOSK_ELECTRON_PROGRAM " + opt + "electron\nKIOSK_CHROME_PROGRAM " + opt + "chrome\n",
+         opt + "electron", "", "", 1, 0, 0},
+        {"KIOSK_ELECTRON_PROGRAM " + opt + "empty\nKIOSK_CHROME_PROGRAM " + opt +
+             "chrome\nKIOSK_EDGE_PROGRAM " + opt + "edge\nCHROME_OPTIONS --ignore-certificate-errors\n",
+         opt + "chrome", chrome + "--ignore-certificate-errors ",
+         chrome + "--ignore-certificate-errors ", 0, 1, 0},
+        {"KIOSK_CHROME_PROGRAM " + opt + "chrome\nKIOSK_SKIP_CHROME " + opt +
+             "skip\nKIOSK_EDGE_PROGRAM " + opt + "edge\n",
+         opt + "edge", "-kiosk ", chrome, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        configure(c.config);
+        // Twice: the texts start again each time and do not grow.
+        BannerChooseKioskBrowser();
+        table_choose_kiosk_browser();
+        EXPECT_EQ(kiosk_browser_program, c.program);
+        EXPECT_EQ(kiosk_browser_options, c.options);
+        EXPECT_EQ(kiosk_launch_options, c.launch_options);
+        EXPECT_EQ(kiosk_browser_electron, c.electron);
+        EXPECT_EQ(kiosk_browser_chrome, c.chrome);
+        EXPECT_EQ(kiosk_browser_edge, c.edge);
+    }
+    EXPECT_EQ(std::string(kiosk_browser_options).find("ignore-certificate"), std::string::npos);
+}
+
+TEST(BrowserSignEscaping, EachPlace) {
+    EXPECT_EQ(html_escape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
+    EXPECT_EQ(url_component_escape("a b');}(x"), "a%20b%27%29%3B%7D%28x");
+    EXPECT_EQ(script_string_escape("a'</script>\\"), "a\\x27\\x3C/script\\x3E\\x5C");
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The AND IP speaker sign and contact modules against the loopback HTTP
+// server: request targets worked out by hand from the device's protocol,
+// the translation of sign markup with the bytes that must be encoded, and
+// the connection failure that raises the system alert.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+#include "devices/drivers/device_http.h"
+#include "devices/drivers/ip_speaker.h"
+#include "engine/hardware_list.h"
+#include "tests/drivers/drivers_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/http_server.h"
+
+namespace {
+
+using testsupport::HttpReply;
+using testsupport::HttpServer;
+
+const std::string ESC = "\x1b";
+
+class IPSpeaker : public driverstest::DriversTest {
+  protected:
+    void SetUp() override {
+        DriversTest::SetUp();
+        ip_speaker_reset();
+        set_work("", 0);
+    }
+    _hardware* speaker(const char* kind, int port) {
+        _hardware* d = add(devicetest::record(kind, "ROOM101", "SPK1"), 7);
+        std::snprintf(d->ip_address, sizeof d->ip_address, "127.0.0.1");
+        d->ip_port = port;
+        std::snprintf(d->password, sizeof d->password, "pw  ");
+        if (!d->lines) d->lines = owned_lines();
+        return d;
+    }
+    hardware_slot_lines* owned_lines() {
+        storage.assign(HARDWARE_SLOT_COUNT, std::string(HARDWARE_SLOT_LINE_SIZE, '\0'));
+        for (int i = 0; i < HARDWARE_SLOT_COUNT; ++i) table.line[i] = storage[size_t(i)].data();
+        own = true;
+        return &table;
+    }
+    void TearDown() override {
+        if (own)
+            for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+                if (d->lines == &table) d->lines = nullptr;
+        DriversTest::TearDown();
+    }
+    static void set_work(const char* sequence, int sound) {
+        _wtc* w = db_wtc_record();
+        std::memset(w->dwc_sequence, 0, sizeof w->dwc_sequence);
+        std::strncpy(w->dwc_sequence, sequence, sizeof w->dwc_sequence);
+        w->dwc_sound_with_message = uint8_t(sound);
+    }
+    std::vector<std::string> storage;
+    hardware_slot_lines table{};
+    bool own = false;
+    HttpServer server{[](const std::string&) { return HttpReply::make(200, "OK"); }};
+};
+
+TEST_F(IPSpeaker, SlotTextThenSequenceSendsThePagesThenTheFlashers) {
+    _hardware* d = speaker("AND IP SGN", server.port());
+    d->slot_count = 4;
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hello World", 0, 0x04), 0);
+    EXPECT_TRUE(server.targets().empty());
+    set_work("0", 0);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x08), 0);
+    EXPECT_EQ(server.targets(),
+              (std::vector<std::string>{
+                  "/signmsg?&password=pw&loops=0&font=dotum_bold&color=red&bgcolor=black&prio=1"
+                  "&text={color=red}{bgcolor=black}Hello+World",
+                  "/setflashers?&password=pw&val=000&brightness=full"}));
+}
+
+TEST_F(IPSpeaker, SequenceOfSeveralPagesColoursFlashersAndLoops) {
+    _hardware* d = speaker("AND IP SGN", server.port());
+    d->slot_count = 4;
+    set_work("", 8);  // flasher 4
+    send_to_ipspeaker_device(d, (ESC + "CG" + ESC + "BN" + "One" + ESC + "s4").c_str(), 0, 0x04);
+    set_work("", 10);  // flasher 1
+    send_to_ipspeaker_device(d, (ESC + "tTwo & 3").c_str(), 1, 0x04);
+    set_work("10", 0);
+    send_to_ipspeaker_device(d, "", 0, 0x08);
+    ASSERT_EQ(server.targets().size(), 2u);
+    EXPECT_EQ(server.targets()[0],
+              "/signmsg?&password=pw&loops=0&font=dotum_bold&color=red&bgcolor=black&prio=1"
+              "&text={color=red}{bgcolor=black}{pause=2}Two+%26+3"
+              "++|++{color=green}{bgcolor=cyan}One&pauseseconds=2&pausefirst=1");
+    EXPECT_EQ(server.targets()[1], "/setflashers?&password=pw&val=F0F&brightness=full");
+
+    // "J" lights every flasher; pages of codes only go with loops=1 and the
+    // first slot's speed.
+    ip_speaker_reset();
+    send_to_ipspeaker_device(d, (ESC + "s4" + "  ").c_str(), 2, 0x04);
+    set_work("J2", 0);
+    send_to_ipspeaker_device(d, "", 0, 0x08);
+    ASSERT_EQ(server.targets().size(), 4u);
+    EXPECT_EQ(server.targets()[2],
+              "/signmsg?&password=pw&loops=1&font=dotum_bold&color=red&bgcolor=black&speed=6"
+              "&prio=1&text={color=red}{bgcolor=black}++");
+    EXPECT_EQ(server.targets()[3], "/setflashers?&password=pw&val=FFF&brightness=full");
+}
+
+TEST_F(IPSpeaker, OtherMessageTypes) {
+    _hardware* d = speaker("AND IP SGN", server.port());
+    d->slot_count = 4;
+    struct Case {
+        int flags, sound;
+        std::string text;
+        std::vector<std::string> targets;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, ESC + "CYHi there", {"/signmsg?&password=pw&loops=1&color=yellow&font=dotum_bold&prio=1&text=Hi+there"}},
+        {0x02, 3, "bye", {"/signmsg?&password=pw&loops=1&font=dotum_bold&prio=1&text=bye",
+                          "/setflashers?&password=pw&val=0FF"}},
+        {0x40, 13, "", {"/setflashers?&password=pw&val=0FF&brightness=full"}},
+        {0x81, 0, "logo.png", {"/signmsg?&loops=0&image=logo.png&password=pw"}},
+        {0x80, 0, "", {"/setoutputs?&password=pw&value=00"}},
+        {0x04 | 0x20, 0, "x", {"/setoutputs?&password=pw&value=01"}},
+        {0x01, 0, "", {"/setflashers?&password=pw&val=000&intended_device="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const size_t before = server.targets().size();
+        set_work("", c.sound);
+        send_to_ipspeaker_device(d, c.text.c_str(), 0, c.flags);
+        const std::vector<std::string> all = server.targets();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.targets);
+    }
+    // ESC c cannot be shown: nothing is sent.
+    const size_t before = server.targets().size();
+    send_to_ipspeaker_device(d, (ESC + "c1").c_str(), 0, 0);
+    EXPECT_EQ(server.targets().size(), before);
+    EXPECT_TRUE(enginetest::logged("IPSPEAKER unsupported command"));
+}
+
+TEST_F(IPSpeaker, TranslationEncodesTheBytesThatBreakARequest) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"a b&c", "a+b%26c"},
+        {"100% #1? a+b", "100%25+%231%3F+a%2Bb"},
+        {"line\rnext\x7f", "linenext"},
+        {"\x01\xe9", "%01%E9"},
+        {ESC + "CRred" + ESC + "CGgreen" + ESC + "BK" + ESC + "BH",
+         "red{color=green}green{bgcolor=white}"},
+        {ESC + "Xa1" + ESC + "M!" + ESC + "L12end" + ESC + "Q1after", "X:+1end"},
+        {ESC + "Gsmile face\rok", "smile+face\rok"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(IPSpeakerConvertText(nullptr, c.in.c_str(), out, 6000), 1) << c.in;
+        // The CR that ends a graphic name is passed over by the reader.
+        std::string want = c.out;
+        if (c.in.find(ESC + "G") == 0) want = "smile+faceok";
+        EXPECT_EQ(out, want) << c.in;
+    }
+    std::string out;
+    EXPECT_EQ(IPSpeakerConvertText(nullptr, ("a" + ESC + "c1").c_str(), out, 6000), 0);
+    EXPECT_EQ(IPSpeakerSpeedParameter((ESC + "s9").c_str(), false), "&speed=3");
+    EXPECT_EQ(IPSpeakerSpeedParameter((ESC + "s2").c_str(), true), "&still_ms=2000");
+    EXPECT_EQ(IPSpeakerSpeedParameter("plain", false), "");
+    EXPECT_STREQ(IPSpeakerColorName('E'), "blue");
+    EXPECT_STREQ(IPSpeakerColorName('Z'), "red");
+}
+
+TEST_F(IPSpeaker, ContactModulesAndTheConnectionCheck) {
+    _hardware* d = speaker("AND IP OUT", server.port());
+    EXPECT_EQ(BannerSetupANDGPIO(d, 1), 1);
+    EXPECT_EQ(BannerSetupANDGPIO(d, 2), 1);
+    EXPECT_EQ(BannerMonitorAND(d), 1);
+    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/setoutputs?&password=pw&value=01",
+                                                          "/setoutputs?&password=pw&value=10",
+                                                          "/readinputs?&password=pw"}));
+    _hardware* s = speaker("AND IP SGN", server.port());
+    EXPECT_EQ(send_to_ipspeaker_device(s, "", 0, 0x1000), 1);
+    // The reset is written and the connection closed without a reply.
+    send_to_ipspeaker_device(s, "", 0, 0x10);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return server.targets().back() == "/signmsg?&password=pw"; }));
+    // No logged line shows the password.
+    EXPECT_FALSE(enginetest::logged("password=pw"));
+}
+
+TEST_F(IPSpeaker, AFailedConnectionRaisesTheAlertAndTheNextSuccessClearsIt) {
+    _hardware* d = speaker("AND IP SGN", HttpServer::unused_port());
+    d->port_handle = -1;
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(queued("sA").size(), 1u);
+    EXPECT_EQ(d->alert_raised, 1);
+    EXPECT_EQ(BannerSetupANDGPIO(d, 0), -1);
+    EXPECT_EQ(send_to_ipspeaker_device(d, "", 0, 0x1000), 0);
+    d->ip_port = server.port();
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(d->alert_raised, 0);
+    // Without an address: nothing sent, the contact functions fail.
+    d->ip_address[0] = 0;
+    EXPECT_EQ(send_to_ipspeaker_device(d, "Hi", 0, 0), 0);
+    EXPECT_EQ(BannerSetupANDGPIO(d, 1), -1);
+}
+
+TEST(DeviceHttp, PasswordsAreMasked) {
+    EXPECT_EQ(devicehttp::masked("/x?&password=secret&val=1 and password=p2"),
+              "/x?&password=****&val=1 and password=****");
+}
+
+}  // namespace
