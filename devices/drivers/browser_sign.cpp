@@ -13,14 +13,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/wtc.h"
 #include "database/tables/wtc_record.h"
+#include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "messages/hyperlinks.h"
@@ -388,6 +391,97 @@ void BrowserSignCreateTickerFrame(_hardware* device, int, char* text, int size) 
         !write_file(platform::rooted(black_path), black))
         return;
     std::snprintf(text, size_t(size), "file://%s", frame_path.c_str());
+}
+
+namespace {
+
+// The screen layouts: rows of cells; a cell of weight 2 holds two frames
+// stacked in it.
+struct ScreenLayout {
+    const char* name;
+    int rows, columns;
+    bool last_cell_split;
+};
+constexpr ScreenLayout kScreenLayouts[] = {
+    {"1X1", 1, 1, false}, {"1X2", 1, 2, false}, {"1X2_2", 1, 2, true}, {"1X3", 1, 3, false},
+    {"2X1", 2, 1, false}, {"2X2", 2, 2, false}, {"2X3", 2, 3, false},
+};
+
+std::string screen_frame(int number, const std::string& start) {
+    char id[32];
+    std::snprintf(id, sizeof id, "frame_%d", number);
+    if (banner_config.use_webview)
+        return std::string("<WEBVIEW id='") + id + "' style='height: 100%;' src='" + start +
+               "' scrolling='no' ></WEBVIEW>";
+    return std::string("<IFRAME id='") + id + "' style='border: 0;' src='" + start +
+           "' width='100%' height='100%' scrolling='no'></IFRAME>";
+}
+
+}  // namespace
+
+void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int layout,
+                                     int spacing, char* output, int size) {
+    if (output && size > 0) output[0] = 0;
+    if (!device || layout < 1 || layout > int(std::size(kScreenLayouts))) return;
+    const ScreenLayout& shape = kScreenLayouts[layout - 1];
+    const std::string company = TimeShareGetName() ? TimeShareGetName() : "";
+    if (!company.empty() && !platform::safe_file_name(company)) return;
+    const std::string folder = company.empty() ? "" : company + "/";
+    char stem[200];
+    std::snprintf(stem, sizeof stem, "screen_template.%ld.%s.%d", long(device->record_number),
+                  shape.name, int(device->send_counter));
+    const std::string path = std::string("/home/tollgar/public_html/") + kSignFolder + "/" +
+                             folder + stem + ".html";
+    const std::string base =
+        BannerHyperlinkScheme() + std::string("//") + (server ? server : "") + "/~tollgar/";
+    const std::string start = html_escape(base + "pages/no_message.htm");
+
+    std::ostringstream out;
+    out << "<HTML>\n<HEAD>\n<SCRIPT type=\"text/javascript\">\n"
+        << "var frameBase = '"
+        << script_string_escape(base + kSignFolder + "/" + folder + stem + ".frame_") << "';\n"
+        << "var frameLast = [];\n"
+        << "function MonitorFrames() {\n"
+        << "\tvar n = 1;\n"
+        << "\twhile (document.getElementById('frame_' + n)) {\n"
+        << "\t\t(function(i) {\n"
+        << "\t\t\tvar r = new XMLHttpRequest();\n"
+        << "\t\t\tr.onreadystatechange = function() {\n"
+        << "\t\t\t\tif (r.readyState != 4 || r.status != 200) return;\n"
+        << "\t\t\t\tvar a = r.responseText.trim();\n"
+        << "\t\t\t\tif (a.length > 0 && a != frameLast[i]) { frameLast[i] = a; "
+           "document.getElementById('frame_' + i).src = a; }\n"
+        << "\t\t\t};\n"
+        << "\t\t\tr.open('GET', frameBase + i + '.txt?' + new Date().getTime(), true);\n"
+        << "\t\t\tr.send();\n"
+        << "\t\t})(n);\n"
+        << "\t\tn++;\n"
+        << "\t}\n"
+        << "\tsetTimeout(MonitorFrames, 2000);\n"
+        << "}\n"
+        << "</SCRIPT>\n</HEAD>\n"
+        << "<BODY style='margin: 0; height: 100%;' onload='MonitorFrames();'>\n"
+        << "<TABLE width='100%' height='100%' cellpadding='0' cellspacing='" << spacing << "'>\n";
+    int frame = 0;
+    for (int row = 0; row < shape.rows; ++row) {
+        out << "<TR>\n";
+        for (int column = 0; column < shape.columns; ++column) {
+            out << "<TD>";
+            if (shape.last_cell_split && column == shape.columns - 1) {
+                out << "<TABLE width='100%' height='100%' cellpadding='0' cellspacing='"
+                    << spacing << "'>";
+                out << "<TR><TD>" << screen_frame(++frame, start) << "</TD></TR>";
+                out << "<TR><TD>" << screen_frame(++frame, start) << "</TD></TR></TABLE>";
+            } else {
+                out << screen_frame(++frame, start);
+            }
+            out << "</TD>\n";
+        }
+        out << "</TR>\n";
+    }
+    out << "</TABLE>\n</BODY>\n</HTML>\n";
+    if (!write_file(platform::rooted(path), out.str())) return;
+    if (output && size > 0) std::snprintf(output, size_t(size), "%s", path.c_str());
 }
 
 int BrowserSignFormatMessage(_hardware*, const char*, int, int, char*, int) {

@@ -54,6 +54,15 @@ void BrowserSignCreateTickerFrame(_hardware* device, int unused, char* text, int
 // attached-device address is above 0 (or `flag` is set), not decommissioned.
 bool LumicasterTickerOnNode(const char* node_name, int flag);
 
+// Writes a screen-template page for the device: a table of frames in one
+// of the layouts 1 "1X1", 2 "1X2", 3 "1X2_2" (the second cell split in two),
+// 4 "1X3", 5 "2X1", 6 "2X2", 7 "2X3", with the given cell spacing; a script
+// asks `server` every 2 seconds for each frame's address and loads it when it
+// changed. The page's path goes to `output`; any other layout, a bad company
+// name or a page that cannot be written leave `output` empty.
+void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int layout,
+                                     int spacing, char* output, int size);
+
 // Hooks kept empty on this client.
 int BrowserSignFormatMessage(_hardware* device, const char* text, int sequence, int flags,
                              char* output, int field);

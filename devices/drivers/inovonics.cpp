@@ -6,7 +6,10 @@
 // left undecoded; every field read lies inside the packet.
 #include "devices/drivers/inovonics.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <array>
 #include <cstdio>
@@ -15,9 +18,13 @@
 
 #include "database/tables/device_kinds.h"
 #include "devices/drivers/sign_driver_support.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/device_ports.h"
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/system.h"
@@ -584,4 +591,57 @@ int InovonicsCheckAlive(_hardware* device) {
                code.c_str(), r);
     log_printf(3, 1, "", "InovonicsCheckAlive() %s '%s'", code.c_str(), reply);
     return -1;
+}
+
+namespace {
+
+// A port that the wait reported ready but that holds no byte: the peer has
+// gone or the line has failed. It is closed and, after a pause that lets a
+// local receiver settle, opened again.
+void reset_silent_port(_hardware* device, int fd) {
+    log_printf(3, 1, "", "Warning '%s' indicates data available but no data found - resetting (%d)",
+               device->device_id, fd);
+    const bool local_receiver =
+        (device->kind == 261 || device->kind == 321 || device->kind == 323) &&
+        HardwareDeviceIsLocalPort(device);
+    HardwareDisablePort(device, 1, local_receiver ? 1 : 0);
+    if (local_receiver) platform::sleep_ms(100);
+    platform::sleep_ms(1100);
+    BannerOpenPort(device, 1);
+}
+
+}  // namespace
+
+bool InovonicsVectoredWait(int seconds) {
+    platform::WaitItem items[platform::kWaitMaxItems];
+    _hardware* devices[platform::kWaitMaxItems];
+    int count = 0;
+    for (_hardware* d = banner_get_hardware_list(); d && count < platform::kWaitMaxItems;
+         d = d->next) {
+        if (d->decommissioned || d->port_handle < 0 || !BannerIsInputDevice(d)) continue;
+        items[count] = {d->port_handle, platform::WaitOn::readable};
+        devices[count++] = d;
+    }
+    if (count == 0) return false;
+    const int first = platform::wait_any(items, count, int64_t(seconds) * 1000);
+    if (first == platform::kWaitFailed) {
+        const int error = errno;
+        if (error != EINTR)
+            log_printf(3, 1, "", "InovonicsVectoredWait_or_ReceiverDevicePresent error=%d '%s'",
+                       error, std::strerror(error));
+        return true;
+    }
+    if (first < 0) return true;
+    wtc_set_vectored_flag();
+    for (int i = 0; i < count; ++i) {
+        // The first ready port is known; the others are looked at once more.
+        if (i != first && platform::wait_any(&items[i], 1, 0) != 0) continue;
+        int avail = 0;
+        if (::ioctl(items[i].handle, FIONREAD, &avail) != 0) avail = 0;
+        if (banner_config.banner_debug > 0)
+            log_printf(3, 1, "", "InovonicsVectoredWait() for device=%s fd=%d avail=%d timeout=%d",
+                       devices[i]->device_id, items[i].handle, avail, seconds);
+        if (avail == 0) reset_silent_port(devices[i], items[i].handle);
+    }
+    return true;
 }

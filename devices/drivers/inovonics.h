@@ -36,6 +36,10 @@ int InovonicsDecodeInformation(const char* line, int* o1, int* o2, int* o3, int*
 int InovonicsCheckSum(const unsigned char* packet, int available);
 // Hex dump of a packet to the log when the dump marker file exists.
 void InovonicsDumpAlarmText(const unsigned char* packet, int available);
+// Waits up to `seconds` for the open ports of the active receivers and input
+// devices (at most 64). A port that signals data but holds none is closed and
+// opened again. True when at least one port was waited on.
+bool InovonicsVectoredWait(int seconds);
 // 1 when the main-process log marker file does not exist (decided once).
 int InovonicsNoMainProcessLog();
 // Tests: read the options and markers again; empty the duplicate table.

@@ -12,6 +12,7 @@
 #include "database/tables/wtc.h"
 #include "database/tables/wtc_record.h"
 #include "devices/drivers/browser_sign.h"
+#include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
 #include "foundation/config.h"
@@ -170,6 +171,54 @@ TEST_F(BrowserSign, KioskChoiceByTable) {
         EXPECT_EQ(kiosk_browser_edge, c.edge);
     }
     EXPECT_EQ(std::string(kiosk_browser_options).find("ignore-certificate"), std::string::npos);
+}
+
+// Each layout gives its number of frames, all numbered from 1 and starting
+// on the no-message page; an unknown layout writes nothing; the server name
+// cannot break out of the script string.
+TEST_F(BrowserSign, ScreenTemplateLayouts) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "LOBBY"), 12);
+    d->send_counter = 3;
+    struct Row {
+        int layout;
+        const char* name;
+        int frames;
+    };
+    const Row rows[] = {{1, "1X1", 1}, {2, "1X2", 2}, {3, "1X2_2", 3}, {4, "1X3", 3},
+                        {5, "2X1", 2}, {6, "2X2", 4}, {7, "2X3", 6}};
+    for (const Row& r : rows) {
+        char out[300] = "x";
+        BrowserSignCreateScreenTemplate(d, "tg.example", r.layout, 4, out, sizeof out);
+        const std::string path = std::string("/home/tollgar/public_html/browser_signs/") +
+                                 "screen_template.12." + r.name + ".3.html";
+        EXPECT_EQ(std::string(out), path) << r.name;
+        const std::string page = file(path);
+        int frames = 0;
+        for (size_t at = page.find("id='frame_"); at != std::string::npos;
+             at = page.find("id='frame_", at + 1))
+            ++frames;
+        EXPECT_EQ(frames, r.frames) << r.name;
+        EXPECT_NE(page.find("id='frame_" + std::to_string(r.frames) + "'"), std::string::npos);
+        EXPECT_NE(page.find("/~tollgar/pages/no_message.htm"), std::string::npos);
+        EXPECT_NE(page.find("//tg.example/~tollgar/browser_signs/screen_template.12." +
+                            std::string(r.name) + ".3.frame_"),
+                  std::string::npos);
+        EXPECT_NE(page.find("cellspacing='4'"), std::string::npos);
+        EXPECT_NE(page.find("<IFRAME"), std::string::npos);
+    }
+    for (int layout : {0, 8}) {
+        char out[300] = "x";
+        BrowserSignCreateScreenTemplate(d, "tg.example", layout, 0, out, sizeof out);
+        EXPECT_STREQ(out, "") << layout;
+    }
+    const int webview = banner_config.use_webview;
+    banner_config.use_webview = 1;
+    char out[300];
+    BrowserSignCreateScreenTemplate(d, "x';alert(1);//", 1, 0, out, sizeof out);
+    banner_config.use_webview = webview;
+    const std::string page = file(out);
+    EXPECT_NE(page.find("<WEBVIEW id='frame_1' style='height: 100%;'"), std::string::npos);
+    EXPECT_EQ(page.find("x';alert"), std::string::npos);
 }
 
 TEST(BrowserSignEscaping, EachPlace) {

@@ -4,18 +4,22 @@
 // checksum), the duplicate filter on the fake clock, the information lines,
 // and the initialisation bytes an EN6040 and an EN6080 receive.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/drivers/inovonics.h"
 #include "engine/device_ports.h"
+#include "database/tables/wtc.h"
 #include "engine/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/fake_serial_sign.h"
 
 namespace {
@@ -239,6 +243,56 @@ TEST_F(Inovonics, KeepAliveByKind) {
     _hardware* f = add(devicetest::record("FA403 RECV", "ROOM101", "RECV3"), 9);
     f->port_handle = -1;
     EXPECT_EQ(InovonicsCheckAlive(f), 0);
+}
+
+// The wait watches the ports of receivers and inputs only; a port with data
+// is left alone, and one that signals without data (the peer went away) is
+// closed and opened again on the receiver's own address.
+TEST_F(Inovonics, VectoredWaitResetsASilentPort) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+
+    EXPECT_FALSE(InovonicsVectoredWait(0));  // nothing open
+    _hardware* d = add(devicetest::record("ECHOS 6040", "ROOM101", "RECV1"), 7);
+    std::snprintf(d->ip_address, sizeof d->ip_address, "127.0.0.1");
+    d->ip_port = ntohs(a.sin_port);
+    d->port_number = 0;
+    d->port_handle = pair[0];
+    d->decommissioned = 1;
+    EXPECT_FALSE(InovonicsVectoredWait(0));
+    d->decommissioned = 0;
+
+    ASSERT_EQ(::write(pair[1], "x", 1), 1);
+    EXPECT_TRUE(InovonicsVectoredWait(5));
+    EXPECT_EQ(d->port_handle, pair[0]);
+    EXPECT_FALSE(enginetest::logged("no data found"));
+    EXPECT_NE(wtc_get_vectored_flag(), 0);
+    char b;
+    ASSERT_EQ(::read(pair[0], &b, 1), 1);
+
+    ::close(pair[1]);
+    std::thread advance([] {
+        while (platform::clock_watch_count() == 0) std::this_thread::yield();
+        platform::clock_advance_ms(1100);
+    });
+    EXPECT_TRUE(InovonicsVectoredWait(5));
+    advance.join();
+    EXPECT_TRUE(enginetest::logged("indicates data available but no data found - resetting"));
+    // Opened again on its address (the descriptor number itself may be reused).
+    ASSERT_GE(d->port_handle, 0);
+    sockaddr_in peer{};
+    socklen_t peer_len = sizeof peer;
+    ASSERT_EQ(::getpeername(d->port_handle, reinterpret_cast<sockaddr*>(&peer), &peer_len), 0);
+    EXPECT_EQ(peer.sin_port, a.sin_port);
+    ::close(listener);
 }
 
 }  // namespace
