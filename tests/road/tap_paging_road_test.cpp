@@ -70,8 +70,8 @@ class TapPagingRoad : public enginetest::EngineTest {
         const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
         ASSERT_EQ(CreateBannerThread(4, entries), 1);
         ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(testsupport::eventually(
-            [] { return enginetest::logged("Hardware SYNC complete"); }));
+        ASSERT_TRUE(
+            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
     }
     // A page for a numeric pager (kind 301) with the id 1234.
     void page(const std::string& text, const std::string& pin) {
@@ -100,10 +100,9 @@ TEST_F(TapPagingRoad, APageReachesATapTerminal) {
     FakeTapTerminal terminal(line);
     terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
     page("HI", "PIN1");
-    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() == 1; }))
-        << server_.log();
-    EXPECT_TRUE(testsupport::eventually(
-        [] { return enginetest::logged("PAGE OK           PIN=PIN1"); }));
+    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() == 1; })) << server_.log();
+    EXPECT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("PAGE OK           PIN=PIN1"); }));
     EXPECT_TRUE(queue_empty()) << queue();
     settle();
     EXPECT_EQ(terminal.logons(), 1);
@@ -121,8 +120,7 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
     page("TWO", "PIN2");
     FakeTapTerminal terminal(line);
     terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
-    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; }))
-        << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
     EXPECT_TRUE(testsupport::eventually([] {
         return enginetest::logged("PAGE OK           PIN=PIN1") &&
                enginetest::logged("PAGE OK           PIN=PIN2");
@@ -133,8 +131,12 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
     EXPECT_EQ(terminal.logoffs(), 1);
     const std::vector<std::string> blocks = terminal.blocks();
     ASSERT_EQ(blocks.size(), 2u) << testing::PrintToString(blocks);
-    EXPECT_NE(blocks[0].find("\x02" "1234\rONE\r\x03"), std::string::npos);
-    EXPECT_NE(blocks[1].find("\x02" "1234\rTWO\r\x03"), std::string::npos);
+    EXPECT_NE(blocks[0].find("\x02"
+                             "1234\rONE\r\x03"),
+              std::string::npos);
+    EXPECT_NE(blocks[1].find("\x02"
+                             "1234\rTWO\r\x03"),
+              std::string::npos);
     EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
     EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN2"), 1);
 }
