@@ -544,11 +544,15 @@ int BannerNextPageQueued() {
     long pid = 0, wpid = 0;
     own_ids(&pid, &wpid);
     WtcKeyScope key(2);
-    // A find that found nothing leaves the page being sent in the buffer:
-    // only a record found now may be taken over, or that page would go twice.
-    if (command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid,
-                    wpid) != 1)
-        return 0;
+    // The busy find's own test never matches: its blank codes are compared
+    // with the record's "VP" and "BB", so the server's answer is judged here
+    // by its contents. What the find reached must be another record than the
+    // page being sent (which a find that found nothing leaves in the buffer,
+    // and a local table still holds), or that page would go twice.
+    const int current = db_wtc_getcur();
+    command_wtc(WtcAction::find, WtcCommand::Busy, WtcProcess::Blank, WtcProcess::Blank, pid, wpid);
+    const int reached = db_wtc_getcur();
+    if (reached <= 0 || reached == current) return 0;
     const _wtc& w = *db_wtc_record();
     return std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
            std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&

@@ -1,0 +1,144 @@
+// The road of a page to a TAP paging terminal: tgserver on loopback, the
+// engine on its banner thread, and a fake TAP terminal on the device end of
+// COM1 (a pty pair). A page ("VP") queued with the server's command line for
+// the transmitter reaches the terminal as a checksummed block between one
+// log-on and one log-off; a second page waiting for the same node when the
+// first is acknowledged is taken over while the terminal is still logged on,
+// so that one log-on carries both, and neither page is sent twice.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/device_drivers.h"
+#include "engine/gui_bridge.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_tap_terminal.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+using testsupport::FakeTapTerminal;
+
+// A TAP block as the terminal sees it: STX, pager id CR, text CR, ETX and
+// the three checksum characters, CR.
+std::string tap_block(const std::string& pager, const std::string& text,
+                      const std::string& checksum) {
+    return "\x02" + pager + "\r" + text + "\r\x03" + checksum + "\r";
+}
+
+class TapPagingRoad : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::clock_use_real();
+        banner_start_hooks().open_table = nullptr;
+        banner_main_steps() = BannerMainSteps{};
+        gui_bridge_register(GuiBridge{});
+        device_drivers_reset();
+        db_ = root.file("suite.db");
+        tool({"node", "add", "--db", db_, "ROOM101"});
+    }
+    void TearDown() override {
+        if (BannerThreadExists())
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        server_.kill_with(SIGTERM);
+        device_drivers_reset();
+        EngineTest::TearDown();
+    }
+    void tool(const std::vector<std::string>& args) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    // A single-page TAP transmitter on COM1 (open without verifying); the
+    // server started and the engine running with it loaded.
+    void start() {
+        enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+              "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
+        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
+        const std::string port = std::to_string(server_.port());
+        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
+        ASSERT_EQ(CreateBannerThread(4, entries), 1);
+        ASSERT_EQ(ResumeBannerThread(), 1);
+        ASSERT_TRUE(
+            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
+    }
+    // A page for a numeric pager (kind 301) with the id 1234.
+    void page(const std::string& text, const std::string& pin) {
+        tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
+              "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
+    }
+    // What the server still holds in its queue.
+    std::string queue() {
+        const auto r = servertest::run_tool({"queue", "--db", db_});
+        return r.out;
+    }
+    bool queue_empty() {
+        return testsupport::eventually(
+            [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
+    }
+    // Gives the node time to send anything more it wrongly still holds.
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+
+    testsupport::PtyPair line;
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+TEST_F(TapPagingRoad, APageReachesATapTerminal) {
+    start();
+    FakeTapTerminal terminal(line);
+    terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    page("HI", "PIN1");
+    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() == 1; })) << server_.log();
+    EXPECT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("PAGE OK           PIN=PIN1"); }));
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(terminal.logons(), 1);
+    EXPECT_EQ(terminal.logoffs(), 1);
+    EXPECT_EQ(terminal.blocks(), std::vector<std::string>{tap_block("1234", "HI", "17:")});
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
+}
+
+// Both pages are queued before the terminal answers: the node takes the
+// first from its poll and, once the terminal has acknowledged it, asks the
+// server for the next record and pages it on the same log-on.
+TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
+    start();
+    page("ONE", "PIN1");
+    page("TWO", "PIN2");
+    FakeTapTerminal terminal(line);
+    terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
+    EXPECT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("PAGE OK           PIN=PIN1") &&
+               enginetest::logged("PAGE OK           PIN=PIN2");
+    })) << server_.log();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(terminal.logons(), 1);
+    EXPECT_EQ(terminal.logoffs(), 1);
+    const std::vector<std::string> blocks = terminal.blocks();
+    ASSERT_EQ(blocks.size(), 2u) << testing::PrintToString(blocks);
+    EXPECT_NE(blocks[0].find("\x02"
+                             "1234\rONE\r\x03"),
+              std::string::npos);
+    EXPECT_NE(blocks[1].find("\x02"
+                             "1234\rTWO\r\x03"),
+              std::string::npos);
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN2"), 1);
+}
+
+}  // namespace
