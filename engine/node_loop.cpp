@@ -85,6 +85,24 @@ bool node_busy() {
            node_loop_state.receiver > 0 || sound_queue_playing();
 }
 
+// The record a look-up inside a command reached and left for the next pass.
+struct DeferredRecord {
+    bool held = false;
+    long recno = 0;
+    _wtc record{};
+};
+DeferredRecord g_deferred;
+
+// Puts a deferred record into the work-queue record buffer; false when none.
+bool take_deferred_record(long* recno) {
+    _wtc* w = db_wtc_record();
+    if (!g_deferred.held || !w) return false;
+    *w = g_deferred.record;
+    *recno = g_deferred.recno;
+    g_deferred.held = false;
+    return true;
+}
+
 // Fetches the next record into the work-queue record buffer; the find mode.
 int find_next(const char* own_pid, const char* own_wpid) {
     const long pid = std::atol(own_pid);
@@ -107,6 +125,14 @@ void text_of(char (&out)[N], const char* field) {
 
 }  // namespace
 
+bool node_loop_defer_record(long recno, const _wtc& record) {
+    if (g_deferred.held) return false;
+    g_deferred.held = true;
+    g_deferred.recno = recno;
+    g_deferred.record = record;
+    return true;
+}
+
 int check_banner_node_commands() {
     // This client's ids as the server gave them (0 without a link), in the
     // record's "%10ld" form.
@@ -124,7 +150,13 @@ int check_banner_node_commands() {
         sound_queue_play_step(quick);
 
         int find_mode = node_loop_state.last_find_mode;
-        if (banner_config.en6040_raw_data_read <= 0) {
+        long deferred_recno = 0;
+        const bool deferred = take_deferred_record(&deferred_recno);
+        if (deferred) {
+            find_mode = 1;
+            log_printf(3, 1, "", "Work-queue record %ld kept from the last command is carried out now.",
+                       deferred_recno);
+        } else if (banner_config.en6040_raw_data_read <= 0) {
             find_mode = find_next(own_pid, own_wpid);
             node_loop_state.last_find_mode = find_mode;
         }
@@ -160,7 +192,8 @@ int check_banner_node_commands() {
                            node, pid, wpid, command, source, destin);
             }
             status = kStatusOtherProcess;
-        } else if (talvik_link_mode != 0 && delivery_repeat(db_wtc_getcur(), *w)) {
+        } else if (talvik_link_mode != 0 &&
+                   delivery_repeat(deferred ? deferred_recno : db_wtc_getcur(), *w)) {
             // The server handed out again a record this node has acted on
             // (its confirmation was lost with the connection): skipped.
             log_printf(3, 1, "", "Work-queue record %d was already carried out; skipped.",

@@ -36,3 +36,11 @@ extern camera_view_slot camera_view_table[kCameraViewSlots];
 // the link failed or an update was asked for, 1 when an announced sound file
 // did not arrive.
 int check_banner_node_commands();
+
+// A record of this node that a look-up made in the middle of a command (the
+// next-page look-up of a page call) reached but could not use: the server
+// counts it as delivered once the node sends its next request, so the node
+// keeps it and carries it out at the start of its next pass instead of
+// asking the server. One record at most; a second one replaces nothing and
+// answers false.
+bool node_loop_defer_record(long recno, const struct _wtc& record);

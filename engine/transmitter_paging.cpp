@@ -28,6 +28,7 @@
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/node_loop.h"
 #include "engine/page_call.h"
 #include "engine/paging_command.h"
 #include "engine/start_services.h"
@@ -554,9 +555,16 @@ int BannerNextPageQueued() {
     const int reached = db_wtc_getcur();
     if (reached <= 0 || reached == current) return 0;
     const _wtc& w = *db_wtc_record();
-    return std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
-           std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&
-           string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0;
+    if (std::strncmp(w.dwc_rec_type, "VP", 2) == 0 &&
+        std::strncmp(w.dwc_msg_destin, "BB", 2) == 0 &&
+        string_compare_n_trimmed(w.dwc_node_name, wtc_node_name, 16) == 0)
+        return 1;
+    // Any other record the server handed out here counts as delivered once
+    // the node sends its next request: the node loop carries it out next.
+    if (!node_loop_defer_record(reached, w))
+        log_printf(3, 1, "", "Work-queue record %d reached during a page call was not kept.",
+                   reached);
+    return 0;
 }
 
 void banner_send_sister_page(_hardware* device, const char* text, const char* pin,

@@ -142,3 +142,27 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record of another kind that the next-page look-up reaches is not lost:
+// the server counts it as delivered, so the node keeps it and carries it out
+// at the start of its next pass.
+TEST_F(TapPagingRoad, AnotherRecordReachedDuringAPageCallIsCarriedOutNext) {
+    start();
+    page("ONE", "PIN1");
+    tool({"send", "--db", db_, "--code", "ZZ", "--node", "ROOM101"});
+    FakeTapTerminal terminal(line);
+    terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
+    EXPECT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("kept from the last command is carried out now");
+    })) << server_.log();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(terminal.logons(), 1);
+    EXPECT_EQ(terminal.blocks().size(), 1u);
+    EXPECT_EQ(enginetest::count_logged("kept from the last command is carried out now"), 1);
+}
+
+}  // namespace
