@@ -12,8 +12,12 @@
 #include <iterator>
 #include <vector>
 
+#include "database/tables/hard.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "foundation/company.h"
+#include "foundation/log.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -95,10 +99,10 @@ std::size_t find_nocase(const std::string& hay, const std::string& needle) {
 
 }  // namespace
 
-void BannerLoadHrefOverrides(const std::string& directory) {
+void BannerLoadHrefOverrides() {
     for (auto& o : g_overrides) {
         o.value.clear();
-        std::ifstream in(directory + "/" + o.file);
+        std::ifstream in(platform::rooted(std::string("/etc/tollgar/") + o.file));
         if (!in) continue;
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         o.value = trimmed(all).substr(0, 200);
@@ -154,6 +158,36 @@ void BannerPauseOtherSlots(_hardware* device, int slot) {
     if (device->fifo != nullptr)
         for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && device->fifo[i].record != 0; --i)
             pause(device->fifo[i]);
+}
+
+void BannerDetermineCAP_URL(const char* epage, char* buf, std::size_t size) {
+    if (buf == nullptr || size == 0) return;
+    buf[0] = '\0';
+    std::string page = epage ? epage : "";
+    std::string address;
+    if (page.find("file:") != std::string::npos) {
+        // The e-page names the file holding the address; it comes from the
+        // device record, so it may only name one file of the CAP folder.
+        const std::string name = trimmed(page.size() > 5 ? page.substr(5) : std::string());
+        const std::string path = platform::rooted(std::string("/etc/tollgar/cap") +
+                                                  TimeShareGetSlashName() + "/" + name);
+        std::ifstream in(path);
+        if (!platform::safe_file_name(name) || !in) {
+            const _hard* rec = db_hard_record();
+            char id[32] = "";
+            if (rec)
+                std::snprintf(id, sizeof id, "%.*s", static_cast<int>(sizeof rec->deviceid),
+                              rec->deviceid);
+            log_printf(3, 1, "",
+                       "BannerDetermineCAP_URL() error reading DEVICEID=%s URL='%s' file='%s'", id,
+                       page.c_str(), path.c_str());
+            return;
+        }
+        address.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        address = page;
+    }
+    std::snprintf(buf, size, "%s", trimmed(address).c_str());
 }
 
 int xml_get_tag_value(const char* tag, const char* text, char* out, std::size_t size) {

@@ -20,10 +20,10 @@ void BannerSplitByCharLimit(const _hardware* device, char* text, std::size_t siz
 void banner_split_by_limit(int limit, char* text, std::size_t size);
 
 // Reads the three link overrides ("old=new", white space trimmed, at most
-// 200 characters) from href_pc_override, href_mobile_override and
-// href_lumicaster_override in the directory. Called once at start; a missing
-// file leaves its override empty.
-void BannerLoadHrefOverrides(const std::string& directory = "/etc/tollgar");
+// 200 characters) from /etc/tollgar/href_pc_override, href_mobile_override
+// and href_lumicaster_override. Called once at start; a missing file leaves
+// its override empty.
+void BannerLoadHrefOverrides();
 // For a target naming "pc", "mobile" or "lumicaster": the first
 // case-insensitive occurrence of each selected override's old part becomes
 // its new part (bounded by the buffer size). An override without "=" does nothing.
@@ -39,6 +39,12 @@ long BannerSlotStartPlay(_hardware* device, int slot, int* started);
 void BannerPauseOtherSlots(_hardware* device, int slot);
 // 1 for the media kinds whose play time is counted.
 bool banner_timed_media_kind(int kind);
+
+// The address of a CAP device into buf (size bytes), white space trimmed: for an e-page
+// "file:NAME" the content of /etc/tollgar/cap<company>/NAME, where NAME must
+// be one plain file name (no "/", no "..") or the address stays empty with a
+// log line; otherwise the e-page itself (leading blanks skipped).
+void BannerDetermineCAP_URL(const char* epage, char* buf, std::size_t size);
 
 // 1 when the opening tag (with "<" and ">") occurs in the text: the output
 // (size bytes) holds what follows it, cut at the matching closing tag. 0 when

@@ -13,6 +13,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ TEST(DeliverySupport, SplitEdgeCases) {
 }
 
 TEST(DeliverySupport, HrefOverrides) {
-    const auto dir = std::filesystem::temp_directory_path() / "tg_href_overrides";
+    const auto root = std::filesystem::temp_directory_path() / "tg_href_overrides";
+    const auto dir = root / "etc/tollgar";
     std::filesystem::create_directories(dir);
+    platform::set_root_dir(root.string());
     std::ofstream(dir / "href_pc_override") << "  http://old.example=https://new.example \n";
     std::ofstream(dir / "href_mobile_override") << "no equals sign here\n";
-    BannerLoadHrefOverrides(dir.string());
+    BannerLoadHrefOverrides();
     char text[200] = "see HTTP://OLD.example/x and http://old.example/y";
     BannerApplyHrefOverrides(text, sizeof text, "mobile");
     EXPECT_STREQ(text, "see HTTP://OLD.example/x and http://old.example/y");
@@ -65,8 +68,23 @@ TEST(DeliverySupport, HrefOverrides) {
     char small[28] = "http://old.example/abcdefgh";       // 27 characters
     BannerApplyHrefOverrides(small, sizeof small, "pc");  // would not fit: unchanged
     EXPECT_STREQ(small, "http://old.example/abcdefgh");
-    BannerLoadHrefOverrides((dir / "missing").string());
-    std::filesystem::remove_all(dir);
+
+    // CAP addresses: the e-page itself, or one file of the CAP folder.
+    char url[64];
+    BannerDetermineCAP_URL("  https://cap.example/feed ", url, sizeof url);
+    EXPECT_STREQ(url, "https://cap.example/feed");
+    std::filesystem::create_directories(dir / "cap");
+    std::ofstream(dir / "cap" / "feed1") << " https://cap.example/one\n";
+    BannerDetermineCAP_URL("file:feed1", url, sizeof url);
+    EXPECT_STREQ(url, "https://cap.example/one");
+    for (const char* bad : {"file:../href_pc_override", "file:cap/feed1", "file:missing"}) {
+        BannerDetermineCAP_URL(bad, url, sizeof url);
+        EXPECT_STREQ(url, "") << bad;
+    }
+
+    std::filesystem::remove_all(root);
+    BannerLoadHrefOverrides();  // nothing there: every override empty
+    platform::set_root_dir("");
 }
 
 TEST(DeliverySupport, PlayTimeAccounting) {
