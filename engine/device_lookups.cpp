@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
+#include <string>
+
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
 #include "engine/hardware_list.h"
 #include "foundation/strings.h"
 
@@ -59,6 +64,26 @@ int url_escape_blanks(const char* text, char* out, std::size_t size) {
     }
     out[n] = '\0';
     return replaced;
+}
+
+void wtc_file_name_parts(char* name, std::size_t name_size, char* extension,
+                         std::size_t extension_size) {
+    if (name && name_size) name[0] = '\0';
+    if (extension && extension_size) extension[0] = '\0';
+    const _wtc* w = db_wtc_record();
+    if (w == nullptr) return;
+    const std::string path(w->dwc_data, strnlen(w->dwc_data, sizeof w->dwc_data));
+    auto cut = path.rfind('/');
+    if (cut == std::string::npos) cut = path.rfind('\\');
+    if (cut == std::string::npos) return;
+    std::string base = path.substr(cut + 1);
+    const auto b = base.find_first_not_of(' ');
+    base =
+        b == std::string::npos ? std::string() : base.substr(b, base.find_last_not_of(' ') - b + 1);
+    if (name && name_size) std::snprintf(name, name_size, "%s", base.c_str());
+    const auto dot = base.find('.');
+    if (dot != std::string::npos && extension && extension_size)
+        std::snprintf(extension, extension_size, "%s", base.c_str() + dot + 1);
 }
 
 int BannerRaisePriorityLevel(_hardware* device, int priority, int test_only) {

@@ -19,6 +19,13 @@ _hardware* BannerFindRadioStation();
 // any blank was replaced. The copy stops short rather than split a "%20".
 int url_escape_blanks(const char* text, char* out, std::size_t size);
 
+// From the file path in the work-queue record's data field: the part after
+// the last "/" (the last backslash when it has no "/"), blank-trimmed, into
+// name, and the part of that name after its first "." into extension; both
+// empty when the path has no separator.
+void wtc_file_name_parts(char* name, std::size_t name_size, char* extension,
+                         std::size_t extension_size);
+
 // Priority 0 or less: 0. Test only: 1 when the priority is above the device's
 // level and at least its minimum. Otherwise a priority at least the level and
 // the minimum becomes the level (1); else 0.

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
+
 #include "engine/hardware_list.h"
+#include "tests/engine/device_fixture.h"
 
 namespace {
 
@@ -19,6 +25,31 @@ TEST(DeviceLookups, UrlEscapeBlanks) {
     char small[6];
     url_escape_blanks("ab cd", small, sizeof small);  // never a cut "%2"
     EXPECT_STREQ(small, "ab%20");
+}
+
+class DeviceLookupsTables : public devicetest::DeviceTest {};
+
+TEST_F(DeviceLookupsTables, WtcFileNameParts) {
+    struct Row {
+        const char* path;
+        const char* name;
+        const char* extension;
+    } rows[] = {
+        {"/home/media/clip.one.mp4", "clip.one.mp4", "one.mp4"},
+        {"C:\\media\\ alarm.wav ", "alarm.wav", "wav"},
+        {"/media/noext", "noext", ""},
+        {"plain.txt", "", ""},  // no separator
+    };
+    _wtc* w = db_wtc_record();
+    ASSERT_NE(w, nullptr);
+    for (const auto& r : rows) {
+        std::memset(w->dwc_data, 0, sizeof w->dwc_data);
+        std::snprintf(w->dwc_data, sizeof w->dwc_data, "%s", r.path);
+        char name[32] = "x", ext[32] = "x";
+        wtc_file_name_parts(name, sizeof name, ext, sizeof ext);
+        EXPECT_STREQ(name, r.name) << r.path;
+        EXPECT_STREQ(ext, r.extension) << r.path;
+    }
 }
 
 TEST(DeviceLookups, RaisePriorityLevel) {
