@@ -12,6 +12,7 @@
 
 #include "database/tables/wtc.h"
 #include "database/tables/wtc_record.h"
+#include "engine/banner_config.h"
 #include "engine/hardware_list.h"
 #include "foundation/strings.h"
 
@@ -45,6 +46,8 @@ _hardware* BannerFindFirePanelVoice() {
 _hardware* BannerFindRadioStation() {
     return first_of_kinds({140});
 }
+
+int BannerAllowRemoteAppliance() { return banner_config.allow_remote_appliance; }
 
 int url_escape_blanks(const char* text, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return 0;

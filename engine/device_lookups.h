@@ -15,6 +15,9 @@ _hardware* BannerFindLumicaster();
 _hardware* BannerFindFirePanelVoice();
 _hardware* BannerFindRadioStation();
 
+// The TGBANNER_ALLOW_REMOTE_APPLIANCE setting read at start.
+int BannerAllowRemoteAppliance();
+
 // Copies the text into out (size bytes), every blank becoming "%20"; 1 when
 // any blank was replaced. The copy stops short rather than split a "%20".
 int url_escape_blanks(const char* text, char* out, std::size_t size);
