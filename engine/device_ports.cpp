@@ -123,7 +123,7 @@ int read_com(_hardware* device) {
     return n;
 }
 
-int BannerBaudOfSpeedCode(int speed_code) {
+int BannerSpeedCodeBaud(int speed_code) {
     switch (speed_code) {
         case 1:
             return 38400;
@@ -296,7 +296,7 @@ int open_network(_hardware* device) {
         HardwareKindCode(code, kind);
         char text[299] = {};
         std::snprintf(text, sizeof text, "    BAUD=%d DEVICETYPE=\"%s\" PARITY=\"%s\" ",
-                      BannerBaudOfSpeedCode(device->speed), code, parity_text(device->parity));
+                      BannerSpeedCodeBaud(device->speed), code, parity_text(device->parity));
         SendDataToPort(device, device->port_handle, device->port_number, text, int(sizeof text), 0);
     }
     // A device whose set-up failed is closed, so that it is opened afresh later.

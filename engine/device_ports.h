@@ -34,7 +34,7 @@ int BannerConnectDevice(_hardware* device, int flag);
 int BannerFindSharedPort(_hardware* device, char* device_id, int size);
 // 38400, 19200, 4800, 2400, 1200, 300 for the speed codes 1, 2, 4, 5, 6, 7;
 // 9600 for any other.
-int BannerBaudOfSpeedCode(int speed_code);
+int BannerSpeedCodeBaud(int speed_code);
 
 // Sends the run sequence again to the devices marked for update (the given
 // device, or every device of the list). 0.

@@ -89,7 +89,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags) {
 
 void phoenix_frame(_hardware* device, char* sequence, int flags) {
     if (!(flags & 0x0E)) return;
-    banner_trim_sequence(device, sequence);
+    BannerStripSlotLetters(device, sequence);
     std::string frame;
     frame += char(0xAF);
     frame += 'A';
@@ -196,7 +196,7 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';
-    banner_trim_sequence(device, sequence);
+    BannerStripSlotLetters(device, sequence);
     char letters[33] = {};
     string_copy_max(letters, (flags & 0x02) ? "0" : sequence, 32);
     if (w.dwc_sound_with_message) {
@@ -236,29 +236,29 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
         if (flags != 0x08) drivers.send_to_phoenix(device, message, w.dwc_operation, flags);
         phoenix_frame(device, sequence, flags);
     } else if (TypeIsColorCell(record_kind)) {
-        banner_trim_sequence(device, sequence);
+        BannerStripSlotLetters(device, sequence);
         string_copy_max(banner_color_cell_text(), message, 6001);
         drivers.send_to_banc(device);
     } else if (TypeIsRssOutput(record_kind)) {
         log_printf(3, 1, "", "New RSS message '%s'", kind_code);
     } else if (TypeIsRcdSign(record_kind)) {
-        banner_trim_sequence(device, sequence);
+        BannerStripSlotLetters(device, sequence);
         drivers.send_to_cree(device, message, w.dwc_operation, flags);
     } else if (TypeIsDaktronics(record_kind)) {
-        banner_trim_sequence(device, sequence);
+        BannerStripSlotLetters(device, sequence);
         drivers.send_to_daktronics(device, message, w.dwc_operation, flags);
     } else if (TypeIsAlgoSignSpeaker(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
     } else if (TypeIsExl3000(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
-        banner_trim_sequence(device, sequence);
+        BannerStripSlotLetters(device, sequence);
         drivers.send_to_sunrise(device, message, w.dwc_operation, flags);
     } else if (TypeIsANDIPSpeakerSign(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
         drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
     } else if (TypeIsHX(record_kind) || TypeIsProlite(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
-        banner_trim_sequence(device, sequence);
+        BannerStripSlotLetters(device, sequence);
         if (TypeIsHX(record_kind))
             drivers.send_to_hx(device, message, w.dwc_operation, flags, 2);
         else
@@ -270,7 +270,7 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
 
 }  // namespace
 
-void banner_trim_sequence(const _hardware* device, char* sequence) {
+void BannerStripSlotLetters(const _hardware* device, char* sequence) {
     if (!device || !sequence) return;
     const char after_last = char('A' + device->slot_count);
     const int limit = int(device->slot_count);

@@ -10,7 +10,7 @@ void banner_display_command();
 // Removes from the slot-letter text (at most 31 characters) every occurrence,
 // within the first slot-count positions, of the letter after the device's
 // last slot letter ('A' plus its slot count).
-void banner_trim_sequence(const _hardware* device, char* sequence);
+void BannerStripSlotLetters(const _hardware* device, char* sequence);
 // Keeps of a virtual sign's letter string only the sound letters and the
 // line letters that select a line of the line table ('0' onwards, below the
 // sound letters); each other letter is logged and left out.

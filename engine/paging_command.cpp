@@ -17,7 +17,7 @@ constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
 
 }  // namespace
 
-_hardware* banner_find_transmitter(const char* node_name, int port, long record_number) {
+_hardware* BannerFindTransmitter(const char* node_name, int port, long record_number) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->port_number != port || d->record_number != record_number) continue;
         if (string_compare_n_trimmed(d->node_name, node_name ? node_name : "", 16) != 0) continue;
@@ -40,7 +40,7 @@ int banner_paging_command() {
         return kPageVirtual;
     }
     _hardware* transmitter =
-        banner_find_transmitter(wtc_node_name, w.dwc_comm_port, w.dwc_record_num);
+        BannerFindTransmitter(wtc_node_name, w.dwc_comm_port, w.dwc_record_num);
     if (!transmitter) {
         log_printf(3, 1, "", "NO TRANSMITTER FOUND VPAGE COMM %d RECORD %ld", int(w.dwc_comm_port),
                    long(w.dwc_record_num));

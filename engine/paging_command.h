@@ -12,7 +12,7 @@ int banner_paging_command();
 
 // The first device of the list on that port and record number, of that node
 // and of a paging transmitter kind; null when none fits.
-_hardware* banner_find_transmitter(const char* node_name, int port, long record_number);
+_hardware* BannerFindTransmitter(const char* node_name, int port, long record_number);
 // Sends the page, and every further page queued for this node while the
 // transmitter's link stands, through a paging transmitter of this node
 // (transmitter_paging.cpp): 0 sent, 1 failed, 2 the TAP terminal refused it

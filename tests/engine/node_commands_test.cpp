@@ -187,7 +187,7 @@ TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
     EXPECT_TRUE(logged("Slot letter 126 ignored"));
     char sequence[32] = "ABAB[C";
     device_->slot_count = 26;  // the letter after the last slot is '['
-    banner_trim_sequence(device_, sequence);
+    BannerStripSlotLetters(device_, sequence);
     EXPECT_STREQ(sequence, "ABABC");
     EXPECT_EQ(BannerColorValue(1, 65280, 255), 65280);
     EXPECT_EQ(BannerColorValue(1, 12345, 255), 255);
