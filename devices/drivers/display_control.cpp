@@ -313,6 +313,15 @@ int tgirblast_block_port(const char* name, int operation) {
                 ::unlink(path.c_str());
                 continue;
             }
+            if (errno != EEXIST) {
+                // No lock file can be made (no such folder, no right): the
+                // exchange goes ahead under the threads' mutex alone.
+                const std::string dir = path.substr(0, path.rfind('/'));
+                if (errno == ENOENT && ::mkdir(dir.c_str(), 01777) == 0) continue;
+                log_printf(3, 1, "", "tgirblast_block_port cannot create %s (%d)", path.c_str(),
+                           errno);
+                return -1;
+            }
             // Held: take it over only from a process that no longer exists.
             char text[24] = "";
             const int rd = ::open(path.c_str(), O_RDONLY);
