@@ -49,6 +49,7 @@ TEST_F(DisplayControl, SamsungSingleDisplayFrameAndNoRead) {
     char reply[100];
     EXPECT_EQ(SamsungSendCommand("status", cmd, 6, reply, 100), 1);
     EXPECT_STREQ(reply, "OK");
+    fake.stop();
     ASSERT_EQ(fake.received().size(), 1u);
     EXPECT_EQ(fake.received()[0], bytes({0x08, 0x22, 0x0D, 0x00, 0x00, 0x2D, 0x9C}));
 }

@@ -29,9 +29,13 @@ FakeDisplay::FakeDisplay(std::initializer_list<Row> rows) : table_(rows) {
 }
 
 FakeDisplay::~FakeDisplay() {
-    stop_ = true;
-    thread_.join();
+    stop();
     ::close(listen_fd_);
+}
+
+void FakeDisplay::stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
 }
 
 std::vector<std::string> FakeDisplay::received() const {
@@ -40,9 +44,13 @@ std::vector<std::string> FakeDisplay::received() const {
 }
 
 void FakeDisplay::run() {
-    while (!stop_) {
+    // A connection already waiting is served even after stop().
+    for (;;) {
         pollfd p{listen_fd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (::poll(&p, 1, 50) <= 0) {
+            if (stop_) break;
+            continue;
+        }
         const int fd = ::accept(listen_fd_, nullptr, nullptr);
         if (fd < 0) continue;
         serve(fd);

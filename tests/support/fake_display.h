@@ -25,6 +25,9 @@ class FakeDisplay {
     FakeDisplay& operator=(const FakeDisplay&) = delete;
 
     std::string port() const { return std::to_string(port_); }
+    // Serves the connection in hand to its end and stops (for commands that
+    // expect no reply, before looking at what arrived).
+    void stop();
     // Every command the display received, in order.
     std::vector<std::string> received() const;
 
