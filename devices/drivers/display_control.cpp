@@ -554,6 +554,85 @@ int SamsungSendCommand(const char* name, const unsigned char* bytes, int count, 
     return -1;
 }
 
+int AVer(const unsigned char* bytes, int count, char* reply, int size) {
+    set_reply(reply, size, "");
+    PortLock lock;
+    const int variant = g_aver_variant;
+    Line line;
+    const bool tcp = has_text(g_blaster_address) && has_text(g_blaster_port);
+    if (!tcp && variant != 1 && variant != 2) {
+        char ip[64] = "", port[16] = "";
+        if (config_get_key(nullptr, "USE_IRBLAST_IP", ip, int(sizeof ip)) != 0 ||
+            config_get_key(nullptr, "USE_IRBLAST_PORT", port, int(sizeof port)) != 0) {
+            log_printf(3, 1, "", "AVer device not supported");
+            return -1;
+        }
+    }
+    line = variant == 2 ? open_line(347, 115200) : open_line(345, 38400);
+    std::vector<unsigned char> frame;
+    if (variant == 1) {
+        frame.assign(bytes, bytes + (count > 0 ? count : 0));
+        if (debug(kAVer)) {
+            if (count == 4)
+                std::printf("AVer Single Display command: %02x %02x %02x %02x\n", bytes[0],
+                            bytes[1], bytes[2], bytes[3]);
+            else if (count == 3)
+                std::printf("AVer Single Display command: %02x %02x %02x \n", bytes[0], bytes[1],
+                            bytes[2]);
+            else
+                std::printf("AVer Single Display command: unsupported\n");
+        }
+    } else if (variant == 2) {
+        unsigned char check = 0;
+        for (int i = 0; i < count; ++i) check ^= bytes[i];
+        frame.assign(bytes, bytes + (count > 0 ? count : 0));
+        frame.push_back(check);
+        if (debug(kAVer) && count >= 8)
+            std::printf("AVer Single Display command: %02x %02x %02x %02x %02x %02x %02x %02x - "
+                        "%02x\n",
+                        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6],
+                        bytes[7], check);
+    }
+    if (line.fd < 0) {
+        log_printf(3, 1, "", "AVer() open error %d", errno);
+        set_reply(reply, size, "ERR");
+        return -1;
+    }
+    if (frame.empty() || !write_line(line, frame.data(), int(frame.size()))) {
+        log_printf(3, 1, "", "AVer() write error %d", errno);
+        set_reply(reply, size, "ERR");
+        close_line(line);
+        return -1;
+    }
+    if (variant == 1) {
+        close_line(line);
+        return 0;
+    }
+    unsigned char got[9] = {};
+    const int n = HardwareWaitUpTo(line.fd, reinterpret_cast<char*>(got), 8, 0, 2);
+    close_line(line);
+    if (debug(kAVer))
+        std::printf("Return: errno=%d ret=%d %02x %02x %02x %02x %02x %02x %02x %02x \n", errno, n,
+                    got[0], got[1], got[2], got[3], got[4], got[5], got[6], got[7]);
+    if (n > 0 && size > 0) {
+        const int k = n < size - 1 ? n : size - 1;
+        std::memcpy(reply, got, size_t(k));
+        reply[k] = 0;
+    }
+    return n;
+}
+
+int AVerProbeDisplay() {
+    return quietly([] {
+        // The probe's own eight command bytes (the command length nothing set
+        // would send none).
+        const unsigned char c[8] = {0x00, 0x52, 0x04, 0x10, 0x02, 0x00, 0x00, 0x50};
+        char reply[100];
+        AVer(c, 8, reply, int(sizeof reply));
+        return 0;
+    });
+}
+
 // ---- probes ----
 
 int NECProbeDisplay() {

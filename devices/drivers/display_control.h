@@ -30,6 +30,9 @@ int NewlineInteractiveSendCommand(const unsigned char* bytes, int count, char* r
 int SonySendCommand(const unsigned char* bytes, char* reply, int size);
 int SamsungSendCommand(const char* name, const unsigned char* bytes, int count, char* reply,
                        int size);
+// AVer displays (variant from AVerDetectLCD): 0 for variant 1 (no reply
+// read), the count of reply bytes for variant 2, -1 on a failure.
+int AVer(const unsigned char* bytes, int count, char* reply, int size);
 
 // Probes: 1 when a display of the maker answered.
 int NECProbeDisplay();
@@ -47,6 +50,7 @@ int ClevertouchImpactProbeDisplay();
 int Smartboard6000ProbeDisplay();
 int EpsonProbeDisplay();
 int PelcoProbeDisplay();
+int AVerProbeDisplay();
 
 // Model tests: 1 when the model name names the maker.
 int AVerDetectLCD(const char* model);

@@ -126,6 +126,29 @@ TEST_F(DisplayControl, SonyPowerQueryReadsTheFourthByteSigned) {
     }
 }
 
+TEST_F(DisplayControl, AVerFramesByVariant) {
+    const std::string probe = bytes({0x00, 0x52, 0x04, 0x10, 0x02, 0x00, 0x00, 0x50});
+    {
+        // Variant 2 appends the exclusive-or of the command bytes.
+        AVerDetectLCD("AVer CP3");
+        FakeDisplay fake({{probe + bytes({0x14}), bytes({1, 2, 3, 4, 5, 6, 7, 8})}});
+        use(fake);
+        char reply[100];
+        EXPECT_EQ(AVer(reinterpret_cast<const unsigned char*>(probe.data()), 8, reply, 100), 8);
+        EXPECT_EQ(fake.received()[0], probe + bytes({0x14}));
+    }
+    {
+        // Variant 1 sends the probe's eight bytes as they are and reads nothing.
+        AVerDetectLCD("AVer CP");
+        FakeDisplay fake({{probe, ""}});
+        use(fake);
+        EXPECT_EQ(AVerProbeDisplay(), 0);
+        fake.stop();
+        ASSERT_EQ(fake.received().size(), 1u);
+        EXPECT_EQ(fake.received()[0], probe);
+    }
+}
+
 TEST_F(DisplayControl, ProbesAnswerOnlyWhenTheirDisplayReplies) {
     struct Row {
         const char* maker;
