@@ -20,9 +20,11 @@ int banner_route_line_allows(int, const char*, int reload) {
     return 0;
 }
 
-// Provided by devices.
+// Provided by devices: the display command layer of the drivers library
+// defines the real setters, which take the place of these weak ones in every
+// program that carries it.
 #define TG_DRIVER_STUB(name)                           \
-    void name() {                                      \
+    __attribute__((weak)) void name() {                \
         pending_h7().driver_calls.emplace_back(#name); \
     }
 TG_DRIVER_STUB(CECSetDebug)
