@@ -46,19 +46,8 @@ class RemovalTablesOverLink : public TableLinkTest {
     }
 };
 
-struct Sent {
-    int database, command, key;
-};
-
-void expect_sent(const std::vector<PeerRequest>& requests, const std::vector<Sent>& want) {
-    ASSERT_EQ(requests.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(requests[i].parsed.database, want[i].database);
-        EXPECT_EQ(requests[i].parsed.command, want[i].command);
-        EXPECT_EQ(requests[i].parsed.key, want[i].key);
-    }
-}
+using linktest::Sent;
+using linktest::expect_sent;
 
 TEST_F(RemovalTablesOverLink, MembersSendTheirTableNumbers) {
     ScriptedPeer peer;

@@ -104,4 +104,20 @@ class TableLinkTest : public ::testing::Test {
     std::vector<const char*> argv_;
 };
 
+// One table request as a test expects it: table number, command and key.
+struct Sent {
+    int database, command, key;
+};
+
+inline void expect_sent(const std::vector<testsupport::PeerRequest>& requests,
+                        const std::vector<Sent>& want) {
+    ASSERT_EQ(requests.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].parsed.database, want[i].database);
+        EXPECT_EQ(requests[i].parsed.command, want[i].command);
+        EXPECT_EQ(requests[i].parsed.key, want[i].key);
+    }
+}
+
 }  // namespace linktest
