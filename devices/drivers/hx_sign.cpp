@@ -248,11 +248,7 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
     device_wait(device, 0);
-    const _wtc* w = db_wtc_record();
-    const std::string sequence =
-        w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
-                                       int(device->slot_count))
-          : std::string();
+    const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
     std::string body;
     if (flags & 0x04) {

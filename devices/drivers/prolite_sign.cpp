@@ -411,10 +411,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
                    long(device->record_number), flags, text);
     device_wait(device, 0);
     const _wtc* w = db_wtc_record();
-    const std::string sequence =
-        w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
-                                       int(device->slot_count))
-          : std::string();
+    const std::string sequence = signdriver::current_sequence(device);
     const int sound = w ? w->dwc_sound_with_message : 0;
     const bool group = g_run_group != 0;
     const char slot_page = char('A' + slot);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/tables/wtc.h"
+#include "database/tables/wtc_record.h"
 #include "devices/sign_markup.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
@@ -95,6 +97,13 @@ std::string sequence_field(const char* field, int size, int limit) {
     std::string out;
     for (int i = 0; i < size && i < limit && field[i]; ++i) out += field[i];
     return out;
+}
+
+std::string current_sequence(const _hardware* device) {
+    const _wtc* w = db_wtc_record();
+    return w ? sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
+                              int(device->slot_count))
+             : std::string();
 }
 
 }  // namespace signdriver

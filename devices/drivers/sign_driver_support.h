@@ -62,5 +62,8 @@ int address_or(const _hardware* device, int fallback);
 // Keeps only the first `limit` characters of a sequence field of 31 bytes
 // (stops at the first NUL).
 std::string sequence_field(const char* field, int size, int limit);
+// The run sequence of the current work-queue record, cut to the device's
+// slot count; empty without a record.
+std::string current_sequence(const _hardware* device);
 
 }  // namespace signdriver

@@ -190,11 +190,7 @@ bool SunriseSlotIsRotate(_hardware* device, int slot) {
 std::string sunrise_frame(_hardware* device, const char* text, int flags) {
     std::string frame;
     if (flags & 0x08) {
-        const _wtc* w = db_wtc_record();
-        const std::string sequence =
-            w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence),
-                                           int(device->slot_count))
-              : std::string();
+        const std::string sequence = signdriver::current_sequence(device);
         log_printf(3, 1, "", "SUNRISE SEQUENCE '%s'.", sequence.c_str());
         if (!device->lines || !program(device, sequence, frame)) return "";
     } else if (flags & 0x02) {
