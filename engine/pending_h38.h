@@ -1,0 +1,55 @@
+// Temporary stand-ins for routines of the server's engine that other modules
+// provide and that have not landed yet (device look-ups and message-display
+// checks, message-processing state, streams and launch variables, the server
+// command engine's side systems), with a small control so that tests can steer
+// their answers and see them called. Each is replaced when its module lands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct _hardware;
+
+// ---- device look-ups and message-display checks ----
+int BannerPersonalDisplayMatch(_hardware* device);
+int BannerDeviceOwnerMatch(_hardware* device);
+// Notes the PIN as last used on the device (device state files).
+void BannerNotePinLastUsed(const char* pin, const char* device_id);
+// 1 while the database node re-launches its active messages after a restart.
+int banner_restart_redisplay_active();
+
+// ---- message-processing state ----
+// The up to 200 zone numbers of the current message (0 ends them).
+int* message_zone_numbers();
+
+// ---- server command engine ----
+void BannerRemoteApplianceSend(const char* path);
+void BannerStopRecording(long message_record);
+void BannerStopMulticastAudio(long record);
+void BannerHotKeyAlarm(int mode, const char* text, long value);
+void banner_add_message_event(int mode, long value);
+void banner_process_event(long record);
+void BannerUpdatePersonalMediaPlayers();
+void IntercomStopMessage(long record);
+void IntercomMarkAvailable(long record);
+void BannerSetMessageWaitingIndicator(const char* pin, int on);
+void banner_stop_media_players(int mode);
+void banner_stop_sonitor_test();
+void IPSpeakerAudioOnly(_hardware* device, int mode, long record);
+void BannerCheckVoiceMessageToPhone(int delivery_flag);
+// Launch of a chained message.
+int BannerPrepareInstanceRecord();
+void BannerSetupStream(int mode, const char* stream_text, long record);
+// The options of the source message (named apart from the option-table record).
+void BannerReadMessageOptions(long source_record, int mode);
+void BannerLaunchCAPVariables();
+void BannerWriteMultiAudioSignStreams();
+
+// ---- test control of the stand-ins ----
+struct PendingH38 {
+    int personal_match = 0, owner_match = 0, restart_redisplay = 0;
+    std::vector<std::string> calls;  // "<name> <argument>" per call
+    std::vector<std::string> variables;  // "name=value" launch and answer variables
+};
+PendingH38& pending_h38();
+void pending_h38_reset();
