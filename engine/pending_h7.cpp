@@ -14,12 +14,6 @@ void pending_h7_reset() {
     new (&p) PendingH7{};
 }
 
-// Provided by later engine work.
-int banner_route_line_allows(int, const char*, int reload) {
-    if (reload) ++pending_h7().route_reloads;
-    return 0;
-}
-
 // Provided by devices: the display command layer of the drivers library
 // defines the real setters, which take the place of these weak ones in every
 // program that carries it.

@@ -14,6 +14,9 @@
 #include "database/tables/hard.h"
 #include "database/tables/list.h"
 #include "database/tables/signs.h"
+#include "database/tables/small_tables.h"
+#include "database/tables/staff.h"
+#include "database/tables/stream.h"
 #include "database/tables/syspa.h"
 #include "engine/pending_h38.h"
 #include "messages/lists.h"
@@ -30,14 +33,23 @@ class ServerEngineTest : public devicetest::DeviceTest {
             "LISTISAM /home/tollgar/database/listisam\n"
             "SIGNISAM /home/tollgar/database/signisam\n"
             "EVNTISAM /home/tollgar/database/evntisam\n"
-            "DATEISAM /home/tollgar/database/dateisam\n");
+            "DATEISAM /home/tollgar/database/dateisam\n"
+            "STAFISAM /home/tollgar/database/stafisam\n"
+            "FORWISAM /home/tollgar/database/forwisam\n"
+            "DISTISAM /home/tollgar/database/distisam\n");
         ASSERT_EQ(db_list_init(), 0);
         ASSERT_EQ(db_signs_init(), 0);
         ASSERT_EQ(db_event_init(), 0);
         ASSERT_EQ(db_date_init(), 0);
+        ASSERT_EQ(db_staff_init(), 0);
+        ASSERT_EQ(db_forw_init(), 0);
+        ASSERT_EQ(db_dist_init(), 0);
         pending_h38_reset();
     }
     void TearDown() override {
+        db_dist_close();
+        db_forw_close();
+        db_staff_close();
         db_date_close();
         db_event_close();
         db_signs_close();
