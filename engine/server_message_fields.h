@@ -23,6 +23,12 @@ inline constexpr int kBannSubject = 1731;        // 30 characters
 inline constexpr int kBannDurationVar = 1799;    // 20 characters
 inline constexpr int kBannAcuReference = 2456;   // 32-bit
 inline constexpr int kBannTargetDevice = 2684;   // 32-bit, 0 none
+inline constexpr int kBannTickerOption = 2656;   // option letter: also tell ticker displays
+// Fields no layout names by offset; their places are this engine's choice
+// among bytes nothing else uses.
+inline constexpr int kBannStopTime = 1320;       // 32-bit dtsec of the stop
+inline constexpr int kBannUpdateable = 2640;     // option letter: a launch replaces the earlier one
+inline constexpr int kBannStopCurrency = 2669;   // 2: the override record is not made current
 
 inline unsigned char* bann_bytes() {
     return reinterpret_cast<unsigned char*>(db_bann_record());
