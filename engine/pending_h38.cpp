@@ -3,7 +3,11 @@
 // holds.
 #include "engine/pending_h38.h"
 
+#include <cstring>
 #include <string>
+
+#include "database/tables/bann.h"
+#include "foundation/strings.h"
 
 namespace {
 PendingH38 control;
@@ -94,4 +98,27 @@ void BannerLaunchCAPVariables() {
 }
 void BannerWriteMultiAudioSignStreams() {
     note("BannerWriteMultiAudioSignStreams");
+}
+void VariableResolveSender() {
+    note("VariableResolveSender");
+}
+// The message's five text lines joined, as the text the formatting would give.
+void BannerStoreMessageText(char* output, int size) {
+    note("BannerStoreMessageText");
+    output[0] = 0;
+    const _bann* b = db_bann_record();
+    if (!b || size <= 0) return;
+    const char* lines[] = {b->dbn_text, b->dbn_text + 70, b->dbn_text + 140, b->dbn_text_more,
+                           b->dbn_text_more + 70};
+    for (const char* line : lines) {
+        char one[70] = {};
+        std::memcpy(one, line, 69);
+        string_append_max(output, one, size);
+    }
+}
+void VariableCutAtAnswerReference(char* text) {
+    if (char* at = std::strchr(text, '?')) *at = 0;
+}
+void banner_decode_message_macros(char*, int) {
+    note("banner_decode_message_macros");
 }

@@ -22,6 +22,17 @@ int banner_restart_redisplay_active();
 // The up to 200 zone numbers of the current message (0 ends them).
 int* message_zone_numbers();
 
+// ---- message variables, text storage and macros ----
+// A recipient "SENDER" becomes the launcher in the launch variables.
+void VariableResolveSender();
+// Stores the current message's text with its variables and formats it into
+// the output (the engine's formatted text).
+void BannerStoreMessageText(char* output, int size);
+// Cuts the text at its first answer-variable reference.
+void VariableCutAtAnswerReference(char* text);
+// Expands the text's macros in place.
+void banner_decode_message_macros(char* text, int size);
+
 // ---- server command engine ----
 void BannerRemoteApplianceSend(const char* path);
 void BannerStopRecording(long message_record);

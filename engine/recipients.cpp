@@ -16,18 +16,26 @@
 #include <string>
 
 #include "database/tables/bann.h"
+#include "database/tables/command_list.h"
+#include "database/tables/kind_predicates.h"
+#include "database/tables/wtc.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
+#include "engine/command_list_launch.h"
 #include "engine/pending_h38.h"
+#include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/distribution.h"
+#include "messages/message_lookups.h"
+#include "messages/streams.h"
+#include "messages/variable_arrays.h"
 #include "platform/paths.h"
 
 namespace {
@@ -530,4 +538,72 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
             db_bann_write();
         }
     }
+}
+
+namespace {
+
+// The lines of the three five-line texts that a page empties, by the
+// message's byte offsets (line 1 is the first text's first line).
+constexpr int kLineOffsets[16] = {0,   288, 358, 428, 1819, 1889, 498,  568,
+                                  638, 1959, 2029, 708, 778, 848, 2099, 2169};
+
+void set_line(int line, const char* text) {
+    if (unsigned char* b = bann_bytes()) string_copy_max(reinterpret_cast<char*>(b + kLineOffsets[line]), text, 70);
+}
+
+// The message the current command-list row names exists.
+bool command_list_message_exists() {
+    const _start* s = db_start_record();
+    if (!s) return false;
+    const auto* bytes = reinterpret_cast<const char*>(s);
+    const std::string directory = trim(bytes + 79, 31), kind = trim(bytes + 110, 3),
+                      name = trim(bytes + 113, 31);
+    return BannerFindMessage(directory.c_str(), kind.c_str(), name.c_str()) > 0;
+}
+
+}  // namespace
+
+int format_page_message(long stream, const char* caller_id, const char* letter,
+                        const char* pager_type, char* output, int output_size) {
+    if (!output || output_size <= 0) return 0;
+    output[0] = 0;
+    const char l = letter ? letter[0] : 0;
+    _bann* b = db_bann_record();
+    const bool go_on = b && (l == 'Y' || ((l == 'C' || l == 'D' || l == 'N') && command_list_message_exists()));
+    if (go_on) {
+        const std::string pin = bann_text(kBannPin, 11);
+        const bool full = std::strncmp(b->dbn_text, "#fullms", 7) == 0;
+        if (l == 'Y' || full) {
+            // Kind codes compare whole: blank-padded to 10 characters.
+            char type[11];
+            string_copy_pad(type, pager_type ? pager_type : "", sizeof type);
+            if (HardwareIsPager(type) || HardwareIsNumericPager(type)) {
+                set_line(1, HardwareIsPager(type) ? "" : "#msgcode");
+                for (int line : {2, 3, 13, 14}) set_line(line, "");
+            } else if (HardwareIsTextPager(type) || trim(type, 10) == "TWITTER") {
+                if (full) BannerCopyMessageLines(stream);
+            } else {
+                log_printf(3, 0, "", "format_page_message pager type %s not supported",
+                           trim(type, 10).c_str());
+                return 0;
+            }
+        }
+        VariableArraysClear();
+        StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
+        if (!pin.empty()) launch_decode_set("#pin", "", pin.c_str(), "");
+        launch_decode_set("#callerid", "", caller_id ? caller_id : "", "");
+        launch_decode_set("#destin", "", bann_text(kBannSignGroup, 31).c_str(), "");
+        VariableResolveSender();
+        char formatted[SIGN_TEXT_SIZE] = {};
+        BannerStoreMessageText(formatted, sizeof formatted);
+        string_copy_max(output, formatted, output_size);
+        string_trim_blanks(output);
+        VariableCutAtAnswerReference(output);
+        banner_decode_message_macros(output, output_size);
+    }
+    if (_wtc* w = db_wtc_record()) {
+        const char* value = VariableArrayValue(launch_variables(), "#pin");
+        string_copy_pad(w->dwc_guon_table, value ? value : "", sizeof w->dwc_guon_table);
+    }
+    return output[0] ? 1 : 0;
 }

@@ -8,6 +8,11 @@
 inline constexpr int RECIPIENT_TABLE_SIZE = 50;
 inline constexpr int SELECTION_BUFFER_SIZE = 50000;
 
+// The page text of the current message for the pager type (its kind code)
+// into the output: 1 when it holds text. The launch variable "#pin" goes
+// into the work-queue record's guon field.
+int format_page_message(long stream, const char* caller_id, const char* letter,
+                        const char* pager_type, char* output, int output_size);
 // Prepares an instance of the current message, sets its number field at 1344
 // to 1 and adds it: 1, or 0 (logged) when the add failed.
 int page_spawn_new_message(const char* name);

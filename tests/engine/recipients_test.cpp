@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "database/tables/staff_lookups.h"
+#include "database/tables/wtc.h"
 #include "engine/server_message_fields.h"
 #include "tests/engine/server_engine_fixture.h"
 
@@ -142,6 +143,35 @@ TEST_F(RecipientsTest, BadgeMessageIds) {
     EXPECT_EQ(vocera_message_ids(11, nullptr, 0, "77", 0, recno, sizeof recno), 1);
     EXPECT_STREQ(recno, "50000");
     EXPECT_EQ(vocera_message_ids(8, nullptr, 0, "", 50001, nullptr, 0), 78);
+}
+
+}  // namespace
+
+namespace {
+
+class PageTextTest : public servertest::ServerEngineTest {};
+
+TEST_F(PageTextTest, PageTextsByPagerType) {
+    configure("WTCISAM /home/tollgar/database/wtcisam\n");
+    const auto message = [] {
+        file_message("PAGE", [](_bann& b) {
+            put(b.dbn_pin, 11, "4321");
+            std::memcpy(b.dbn_text, "FIRST", 6);
+            std::memcpy(b.dbn_text + 70, "SECOND", 7);
+        });
+    };
+    char out[200];
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "PAGER", out, sizeof out), 0);  // lines emptied
+    EXPECT_STREQ(db_wtc_record()->dwc_guon_table, "4321       ");
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "DPAGER", out, sizeof out), 1);
+    EXPECT_STREQ(out, "#msgcode");
+    message();
+    EXPECT_EQ(format_page_message(0, "", "N", "DPAGER", out, sizeof out), 0);  // no command list row
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "ACU", out, sizeof out), 0);
+    EXPECT_TRUE(enginetest::logged("format_page_message pager type ACU not supported"));
 }
 
 }  // namespace
