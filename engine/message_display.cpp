@@ -157,6 +157,47 @@ void display_resolve_destination(char* output) {
     }
 }
 
+namespace {
+
+// The device's display slots hold the record.
+bool device_shows(const _hardware* d, long record) {
+    for (int n = 0; d->display_slots && n < d->slot_count && n < HARDWARE_SLOT_COUNT; ++n)
+        if (d->display_slots[n].record == record) return true;
+    return false;
+}
+
+// The sign group last handed to the file-transfer devices.
+char last_transfer_group[31];
+
+// Hands the slot's text to the device by its kind.
+void deliver(_hardware* d, int slot, int flag, int sound_code) {
+    const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& texts = sign_text_buffers();
+    const int kind = int(d->kind);
+    if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
+        TypeIsRapidResponse(kind)) {
+        // These hear of a message through their own routes.
+    } else if (TypeIsSignagePlatform(kind)) {
+        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
+    } else if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) {
+        d->pending_sound = sound_code;
+        drivers.send_to_banb(d, texts.adaptive, slot, flag);
+    } else if (TypeIsLumicaster(kind)) {
+        drivers.send_to_virtual(d, texts.lumicaster, slot, flag | 0x104);
+    } else if (TypeIsPhoenix(kind)) {
+        drivers.send_to_phoenix(d, texts.phoenix, slot, flag);
+    } else if (TypeIsPhoenix5010(kind)) {
+        drivers.send_to_phoenix(d, texts.phoenix5010, slot, flag);
+    } else if (kind == 339) {
+        drivers.send_to_banc(d);
+    } else {
+        d->pending_sound = sound_code;
+        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
+    }
+}
+
+}  // namespace
+
 void display_message(int new_launch, _hardware* device, int sequence, int sound_code,
                      int, const char* sign_group, int show_id_on, int show_id_off,
                      int stop_after_id, int, int, int* displayed, const char*, int, int fifo,
@@ -164,6 +205,9 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
     if (!db_bann_record()) return;
     const int group = ListFindSignGroup(sign_group ? sign_group : "");
     const std::string pin = bann_text(kBannPin, 11);
+    const long record = db_bann_getcur();
+    const int priority = bann_i32(1196);
+    const bool redisplay = banner_restart_redisplay_active() != 0;
     const DeviceDrivers& drivers = device_drivers();
     SignTextBuffers& texts = sign_text_buffers();
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
@@ -172,10 +216,24 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         if (d->display_done[1]) continue;
         const int kind = int(d->kind);
         // A pushed inbox of the message's person is only refreshed.
-        if (kind == 153 && !pin.empty() && std::string(d->owner, strnlen(d->owner, 11)).rfind(pin, 0) == 0) {
+        if (kind == 153 && !pin.empty() &&
+            std::string(d->owner, strnlen(d->owner, 11)).rfind(pin, 0) == 0) {
             if (sequence < 0) d->inbox_refresh = 1;
             continue;
         }
+        if (TypeIsSchoolMessenger(kind)) {
+            char padded[31];
+            string_copy_pad(padded, sign_group ? sign_group : "", sizeof padded);
+            bool member = false;
+            for (int i = 0; i < GROUP_LIST_SIZE && d->groups[0][i]; ++i) member |= d->groups[0][i] == group;
+            if (std::strncmp(padded, last_transfer_group, 30) != 0 && member) {
+                std::memcpy(last_transfer_group, padded, sizeof padded);
+                drivers.send_to_banner_node(d, texts.plain, sequence, 0x81);
+                d->display_done[1] = 1;
+            }
+            continue;
+        }
+        if (redisplay && device_shows(d, record)) continue;
         if (!find_address(d, group, -1, 0, 0, 0, 0) && !force) continue;
         if (d->screen_control) {
             if (diagnostic_label_enabled("screen_control"))
@@ -188,20 +246,27 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         (void)show_id_on, (void)show_id_off;
         if (stop_after_id) break;
         if (TypeIsLinePrinter(kind)) {
-            if (!banner_restart_redisplay_active() && sequence < 0)
-                drivers.send_to_banner_node(d, texts.plain, 0, 4);
+            if (!redisplay && sequence < 0) drivers.send_to_banner_node(d, texts.plain, 0, 4);
             d->display_done[1] = 1;
             continue;
         }
         if (!RecordHasMessageSlots(d)) continue;
-        if (fifo) {
-            assign_fifo_seq_num_and_load_data(d, 1, 0);
+        // Into the fifo: asked for, hidden on a screen during the redisplay,
+        // or a message with an expiry interval during the redisplay.
+        const bool hidden = redisplay && TypeIsTickerDisplay(kind) &&
+                            db_date_message_hidden(record, d->record_number) > 0;
+        if (fifo || hidden || (redisplay && BannerExpireIntervalIndex() > 0)) {
+            assign_fifo_seq_num_and_load_data(d, hidden ? 2 : 1, 0);
             d->display_done[1] = 1;
             continue;
         }
+        if (!device && priority > 0 && priority >= d->priority_level && priority >= d->min_priority) {
+            d->priority_level = priority;
+            PriorityPushLowerPriorityMessages(d, 0, bann_byte(2412));
+        }
         int slot = sequence;
         if (slot < 0) {
-            slot = assign_seq_number(d, bann_i32(1196));
+            slot = assign_seq_number(d, priority);
             if (slot < 0) {
                 // No free slot: the message waits in the fifo.
                 assign_fifo_seq_num_and_load_data(d, 1, 0);
@@ -213,6 +278,11 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         }
         BannerSetDeviceUpdate(d);
         if (displayed) *displayed = 1;
+        int flag = 4;
+        if (bann_byte(1459) == 'Y' && !TypeIsLumicaster(kind)) {
+            flag |= 0x4000;
+            d->extra_file_end = std::int32_t(banner_current_time() + 20);
+        }
         _board& s = d->display_slots[slot];
         s.start_time = std::int32_t(banner_current_time());
         s.sort_key = std::int32_t(1999999999 - banner_current_time());
@@ -221,24 +291,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
                 g = group;
                 break;
             }
-        if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
-            TypeIsRapidResponse(kind)) {
-            // These hear of a message through their own routes.
-        } else if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) {
-            d->pending_sound = sound_code;
-            drivers.send_to_banb(d, texts.adaptive, slot, 4);
-        } else if (TypeIsLumicaster(kind)) {
-            drivers.send_to_virtual(d, texts.lumicaster, slot, 4 | 0x104);
-        } else if (TypeIsPhoenix(kind)) {
-            drivers.send_to_phoenix(d, texts.phoenix, slot, 4);
-        } else if (TypeIsPhoenix5010(kind)) {
-            drivers.send_to_phoenix(d, texts.phoenix5010, slot, 4);
-        } else if (kind == 339) {
-            drivers.send_to_banc(d);
-        } else {
-            d->pending_sound = sound_code;
-            drivers.send_to_banner_node(d, texts.adaptive, slot, 4);
-        }
+        deliver(d, slot, flag, sound_code);
         d->display_done[1] = 1;
     }
 }

@@ -96,4 +96,25 @@ TEST_F(MessageDisplayTest, DoneDeviceIsSkippedUntilTheNextLaunch) {
     EXPECT_GT(devicetest::drivers().calls.size(), sent);
 }
 
+TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    file_message("WAIT", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1; });
+    int shown = 0;
+    display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 1, 0, 0);
+    EXPECT_EQ(shown, 0);  // the fifo argument: waiting, not shown
+    int waiting = 0;
+    for (int i = 0; i < HARDWARE_FIFO_COUNT; ++i) waiting += d->fifo[i].record == db_bann_getcur();
+    EXPECT_EQ(waiting, 1);
+    file_message("FLASH", [](_bann& b) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&b);
+        bytes[kBannDisplayFlag] = 1;
+        bytes[1459] = 'Y';
+    });
+    display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_GT(d->extra_file_end, 0);
+}
+
 }  // namespace
