@@ -130,6 +130,14 @@ void banner_load_default_groups() {
     default_groups.location_of_person = ListFindSignGroup("LOCATION OF PERSON VANTREL");
 }
 
+void banner_prepare_groups() {
+    banner_load_default_groups();
+    BannerIPRangeGroupOperation(1);
+    BannerTextMatchGroupOperation(1);
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0) prepare_device_groups(d, "");
+}
+
 void BannerIPRangeGroupOperation(int flag) {
     if (flag == 0 && !current_kind_is(kIpRange)) return;
     std::memset(ip_ranges, 0, sizeof ip_ranges);

@@ -66,6 +66,10 @@ void banner_load_default_groups();
 // Empties both tables and forgets the default groups (engine start, tests).
 void banner_device_groups_reset();
 
+// The database node's start: the default groups, both group tables, and the
+// group lists of every device of the list.
+void banner_prepare_groups();
+
 void BannerIPRangeGroupOperation(int flag);
 void BannerCheckIPRangeGroup(_hardware* device);
 void BannerTextMatchGroupOperation(int flag);

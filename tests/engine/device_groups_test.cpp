@@ -184,3 +184,28 @@ TEST_F(DeviceGroupsTest, IntercomZoneMembersAndZoneList) {
 }
 
 }  // namespace
+
+namespace {
+
+class GroupsAtStart : public servertest::ServerEngineTest {};
+
+// The database node's start gives every device its visual and IP-range groups.
+TEST_F(GroupsAtStart, PrepareGroupsFillsEveryDevice) {
+    banner_device_groups_reset();
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    ASSERT_GT(ListCreateSignGroup("LOBBY", "lobby"), 0);
+    ASSERT_GT(ListCreateSignGroup("WEST", "west"), 0);
+    hardware("IP RANGE", "R1", [](_hard& h) {
+        devicetest::put(h.terminal_server_ip, 16, "10.0.0.0");
+        devicetest::put(h.epage, 60, "10.0.0.255");
+    });
+    member("R1", "WEST");
+    member("D1", "LOBBY");
+    _hardware* d = device("VIRTL SIGN", "D1", [](_hard& h) { devicetest::put(h.client_ip, 16, "10.0.0.7"); });
+    banner_prepare_groups();
+    EXPECT_EQ(banner_default_groups().all_signs, ListFindSignGroup("ALL SIGNS"));
+    EXPECT_EQ(d->groups[0][0], ListFindSignGroup("LOBBY"));
+    EXPECT_EQ(d->groups[1][0], ListFindSignGroup("WEST"));
+}
+
+}  // namespace
