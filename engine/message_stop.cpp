@@ -8,6 +8,7 @@
 #include "engine/message_stop.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,7 @@
 #include "messages/message_lookups.h"
 #include "messages/option_letters.h"
 #include "messages/streams.h"
+#include "messages/web_state.h"
 #include "platform/paths.h"
 
 namespace {
@@ -297,6 +299,14 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
             clear_device_slots(d, r, owner, ticker_option);
         } else if (d->kind == 153 && !owner.empty() && text_of(d->owner, 11) == owner) {
             d->update = 1;
+        }
+    }
+    // An input device whose button launched the message returns to rest.
+    if (b && bann_byte(kBannButtonNumber) == 1) {
+        char value[52] = {};
+        if (StreamGetVariableText(b->dbn_stream, "#buttonnumber", value, 51)) {
+            if (char* dash = std::strchr(value, '-')) *dash = 0;
+            if (BannerInputDeviceStateReset(std::atol(value)) > 0) BannerWriteDeviceStateChange();
         }
     }
     result += fifo_delete(r, 0, u);

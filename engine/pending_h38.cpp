@@ -122,3 +122,7 @@ void VariableCutAtAnswerReference(char* text) {
 void banner_decode_message_macros(char*, int) {
     note("banner_decode_message_macros");
 }
+int BannerInputDeviceStateReset(long input_number) {
+    note("BannerInputDeviceStateReset", std::to_string(input_number));
+    return 0;
+}

@@ -48,6 +48,9 @@ void banner_stop_media_players(int mode);
 void banner_stop_sonitor_test();
 void IPSpeakerAudioOnly(_hardware* device, int mode, long record);
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
+// The input device of an input record number back to state 0 (its device
+// state file), when the record names an existing device; 1 when written.
+int BannerInputDeviceStateReset(long input_number);
 // Launch of a chained message.
 int BannerPrepareInstanceRecord();
 void BannerSetupStream(int mode, const char* stream_text, long record);

@@ -29,6 +29,7 @@ inline constexpr int kBannTickerOption = 2656;   // option letter: also tell tic
 inline constexpr int kBannStopTime = 1320;       // 32-bit dtsec of the stop
 inline constexpr int kBannUpdateable = 2640;     // option letter: a launch replaces the earlier one
 inline constexpr int kBannStopCurrency = 2669;   // 2: the override record is not made current
+inline constexpr int kBannButtonNumber = 2532;   // 1: launched by an input device's button
 
 inline unsigned char* bann_bytes() {
     return reinterpret_cast<unsigned char*>(db_bann_record());

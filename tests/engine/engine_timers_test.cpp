@@ -107,8 +107,8 @@ TEST_F(EngineTimersTest, RestartWritesOnlyTheStopOnceStarted) {
     at_time_of_day(9 * 3600);
     const long t = banner_current_time();
     char start[12], stop[12];
-    std::snprintf(start, sizeof start, "%11ld", t + 10);
-    std::snprintf(stop, sizeof stop, "%11ld", t + 100);
+    std::snprintf(start, sizeof start, "%11d", int(t + 10));
+    std::snprintf(stop, sizeof stop, "%11d", int(t + 100));
     file_message("EARLY", [&](_bann& b) { b.dbn_num_1452 = std::int32_t(t); });
     banner_event_add(3, "S", "B", start, stop, 1, 0, "", nullptr, 0);
     EXPECT_EQ(events().size(), 2u);

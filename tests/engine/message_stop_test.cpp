@@ -14,6 +14,7 @@
 #include "engine/directory_state.h"
 #include "engine/ip_functions.h"
 #include "engine/server_message_fields.h"
+#include "foundation/strings.h"
 #include "messages/web_state.h"
 #include "tests/engine/server_engine_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -111,7 +112,7 @@ TEST_F(MessageStopTest, UpdateableMessageTakesTheEarlierNumber) {
     const long now = banner_current_time();
     const long earlier = file_message("DRILL", [&](_bann& b) {
         std::memcpy(b.dbn_status, "ACTIVE     ", 12);
-        std::snprintf(b.dbn_launch_dtsec, 12, "%11ld", now - 30);
+        std::snprintf(b.dbn_launch_dtsec, 12, "%11d", int(now - 30));
         std::memcpy(b.dbn_number, "000042", 7);
         std::memcpy(b.dbn_code_1172, "A", 2);
         b.dbn_duration = 60;
@@ -205,6 +206,41 @@ TEST_F(MessageStopTest, InactiveRoadKeepsTheLongList) {
     file_message("FIRE");
     BannerMarkDirectoryState("ALERTS", "FIRE", 0, 0);
     EXPECT_EQ(dir_file("directory.messages."), ("FIRE\n" + old).substr(0, 154));
+}
+
+}  // namespace
+
+namespace {
+
+class StopSideSystems : public servertest::ServerEngineTest {};
+
+TEST_F(StopSideSystems, ButtonInputAndOperatorConsoles) {
+    const long r = file_message("BUTTON", [](_bann& b) {
+        reinterpret_cast<unsigned char*>(&b)[kBannButtonNumber] = 1;
+        b.dbn_stream = 321;
+    });
+    _forw* f = db_forw_record();
+    std::memset(f, 0, sizeof *f);
+    std::memcpy(f->res_id, "ABC", 4);
+    std::snprintf(f->dfw_stream, 12, "%11d", 321);
+    devicetest::put(f->dfw_name, 20, "#buttonnumber");
+    devicetest::put(f->dfw_value, 52, "17-2");
+    ASSERT_GT(db_forw_add(), 0);
+    stop_message(r, nullptr, -1, -1, 0, 0, 0);
+    const auto& calls = pending_h38().calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "BannerInputDeviceStateReset 17"), calls.end());
+    // Operator consoles refresh only on the database node.
+    _hardware* console = device("OPERATOR C", "OP1");
+    _hardware* sign = device("VIRTL SIGN", "S1");
+    BannerUpdateOperatorConsoles(nullptr);
+    EXPECT_TRUE(devicetest::calls_of("node").empty());
+    string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
+    system_forget_database_node();
+    ASSERT_EQ(system_is_database_node(), 1);
+    BannerUpdateOperatorConsoles(nullptr);
+    BannerUpdateOperatorConsoles(sign);
+    EXPECT_EQ(devicetest::calls_of("node").size(), 1u);
+    (void)console;
 }
 
 }  // namespace
