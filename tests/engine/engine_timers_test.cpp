@@ -152,4 +152,26 @@ TEST_F(EngineTimersTest, WeekdaySchedules) {
     EXPECT_EQ(standard, 2);
 }
 
+TEST_F(EngineTimersTest, ShutoffSchedulesAndTheirEnd) {
+    at_time_of_day(9 * 3600);
+    const long now = banner_current_time();
+    const auto shutoff = [](long start, long stop) {
+        _date* d = db_date_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, "ABC", 4);
+        std::memcpy(d->ddt_kind, "D", 2);
+        std::memcpy(d->ddt_code, "P", 2);
+        std::snprintf(d->ddt_start_dtsec, 12, "%11d", int(start));
+        std::snprintf(d->ddt_end_dtsec, 12, "%11d", int(stop));
+        ASSERT_GT(db_date_add(), 0);
+    };
+    shutoff(now + 60, now + 120);
+    shutoff(now - 120, now - 60);  // over: nothing
+    banner_shutoff_state().active = 1;
+    banner_initialize_schedules(0);
+    EXPECT_EQ(banner_shutoff_state().active, 0);
+    EXPECT_EQ(events(), (std::vector<std::string>{"5/1 " + std::to_string(now + 60),
+                                                  "5/2 " + std::to_string(now + 120)}));
+}
+
 }  // namespace
