@@ -26,6 +26,7 @@
 #include "engine/ip_functions.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
+#include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
@@ -151,7 +152,7 @@ void BannerIPRangeGroupOperation(int flag) {
         for (int r = db_hard_find(); r > 0; r = db_hard_next()) {
             if (!own_hard(*h) || !current_kind_is(kIpRange)) break;
             const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
-            if (h->decommissioned == 'Y' || h->decommissioned == 'y' || h->decommissioned == 1) {
+            if (flag_is_yes(h->decommissioned)) {
                 log_printf(3, 0, "", "BannerIPRangeGroupOperation() %s decommissioned.", id.c_str());
                 continue;
             }
@@ -224,7 +225,7 @@ void BannerTextMatchGroupOperation(int flag) {
             std::strncmp(h->node_name, node, sizeof node) != 0)
             break;
         const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
-        if (h->decommissioned == 'Y' || h->decommissioned == 'y' || h->decommissioned == 1) {
+        if (flag_is_yes(h->decommissioned)) {
             log_printf(3, 0, "", "BannerTextMatchGroupOperation() %s decommissioned.", id.c_str());
             continue;
         }

@@ -48,7 +48,7 @@ constexpr char kRecordFolder[] = "/home/tollgar/record/";
 
 // Offsets of the staff record's fields read here.
 constexpr int kStaffPin = 42, kStaffType = 132, kStaffDept = 194, kStaffForward = 348;
-constexpr int kStaffGroup = 732, kStaffDistribution = 765, kStaffOrg = 956, kStaffDeactivated = 1063;
+constexpr int kStaffGroup = 732, kStaffDistribution = 765, kStaffOrg = 956;
 // Offsets of the distribution record's list definition.
 constexpr int kDistSort = 227, kDistClass = 228, kDistGroup = 232, kDistDept = 274, kDistOrg = 376;
 constexpr int kDistClearLabel = 410, kDistDesktop = 411, kDistDuplicates = 415;
@@ -106,7 +106,7 @@ std::string dist_text(const _dist& d, int offset, int width) {
     return trim(reinterpret_cast<const char*>(&d) + offset, std::size_t(width));
 }
 char yes_no(std::uint8_t byte) {
-    return byte == 'Y' || byte == 'y' || byte == 1 ? 'Y' : 'N';
+    return flag_is_yes(byte) ? 'Y' : 'N';
 }
 
 // Sort kinds: the staff key the walk uses, its name, and which bounds of the
@@ -150,8 +150,7 @@ bool accept_person(Expansion& e) {
         return false;
     }
     const _syspa* sys = db_syspa_record();
-    const unsigned char deactivated = staff_bytes()[kStaffDeactivated];
-    if ((deactivated == 'Y' || deactivated == 'y') && !(sys && sys->deactivated_stay_in_lists)) {
+    if (db_staff_record()->dsf_opt_1063 != 0 && !(sys && flag_is_yes(sys->deactivated_stay_in_lists))) {
         log_printf(3, 0, "", "SKIP LST deactivated user in a LST PIN=%s", person_line(e).c_str());
         return false;
     }

@@ -93,13 +93,18 @@ TEST_F(RecipientsTest, ListUserInItsOwnListAndExplicitPeople) {
     definition("TEAM", 8, "");
     person("L2", "LST", "ACME", "TEAM");
     const int a = person("A1");
+    person("D9");
+    db_staff_record()->dsf_opt_1063 = 1;  // deactivated
+    ASSERT_GE(db_staff_write(), 0);
     entry("TEAM", "L2");
     entry("TEAM", "A1");
+    entry("TEAM", "D9");
     file_message("TEAM MSG");
     banner_send_to_all_recipients(1, "", "L2", 0, 0, 0, -1);
     EXPECT_EQ(recipient_state().count, 1);
     EXPECT_EQ(recipient_record_seen(a, 8), 1);
     EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L2"));
+    EXPECT_TRUE(enginetest::logged("SKIP LST deactivated user in a LST PIN=D9"));
 }
 
 TEST_F(RecipientsTest, SenderInModeThreeIsCheckedAsTheLauncher) {
