@@ -35,6 +35,7 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "messages/message_options.h"
 #include "messages/option_letters.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -464,6 +464,15 @@ void BannerReplaceDeviceId(const char* old_id, const char* new_id) {
     db_bann_setkey(key);
 }
 
+void banner_message_option_text(const char* name, char* out, int size) {
+    if (!out || size < 1) return;
+    out[0] = 0;
+    if (!name) return;
+    const std::string key = std::string(name) + "=";
+    for (const single_key& k : kSingles)
+        if (key == k.key) string_copy_max(out, field_of(*g_working, k), size);
+}
+
 void message_options_register_services() {
     table_services s = db_table_services();
     s.message_option_block = g_working.get();
