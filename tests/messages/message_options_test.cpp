@@ -50,16 +50,40 @@ class MessageOptionsTest : public MessageTextsTest {
 };
 
 // Every single key with a value of its own, in the file's order.
-const char* const kSingleKeys[] = {
-    "callerid=", "voicepassword=", "video_deviceid_caller=", "video_deviceid_callee=",
-    "help_note_title=", "senders_note_title=", "recipients_note_title=",
-    "audio_stream_deviceid=", "jump_directory=", "screen_template_destin_1=",
-    "screen_template_destin_2=", "screen_template_destin_3=", "screen_template_destin_4=",
-    "screen_template_destin_5=", "screen_template_destin_6=", "hyperlink=",
-    "ga_default_locations=", "sendto_var=", "sendcc_var=", "send2cc_var=", "caller_var=",
-    "callee_var=", "reply_directory=", "reply_msg_name=", "alt_reply_directory=",
-    "confirm_launch_hint=", "cap_event=", "cap_event_code=", "cap_fips=", "cap_headline=",
-    "cap_parameters=", "cap_description=", "cap_instruction=", "blackboard_template_id="};
+const char* const kSingleKeys[] = {"callerid=",
+                                   "voicepassword=",
+                                   "video_deviceid_caller=",
+                                   "video_deviceid_callee=",
+                                   "help_note_title=",
+                                   "senders_note_title=",
+                                   "recipients_note_title=",
+                                   "audio_stream_deviceid=",
+                                   "jump_directory=",
+                                   "screen_template_destin_1=",
+                                   "screen_template_destin_2=",
+                                   "screen_template_destin_3=",
+                                   "screen_template_destin_4=",
+                                   "screen_template_destin_5=",
+                                   "screen_template_destin_6=",
+                                   "hyperlink=",
+                                   "ga_default_locations=",
+                                   "sendto_var=",
+                                   "sendcc_var=",
+                                   "send2cc_var=",
+                                   "caller_var=",
+                                   "callee_var=",
+                                   "reply_directory=",
+                                   "reply_msg_name=",
+                                   "alt_reply_directory=",
+                                   "confirm_launch_hint=",
+                                   "cap_event=",
+                                   "cap_event_code=",
+                                   "cap_fips=",
+                                   "cap_headline=",
+                                   "cap_parameters=",
+                                   "cap_description=",
+                                   "cap_instruction=",
+                                   "blackboard_template_id="};
 
 char* field_for(message_option_block& b, const std::string& key) {
     struct row {
@@ -208,8 +232,9 @@ TEST_F(MessageOptionsTest, AThousandFloorPlansComeBackAndDuplicatesAreSkipped) {
     EXPECT_EQ(read_file("home/tollgar/record/message.80"),
               "signgroup=LOBBY                         \nsigngroup=LOBBY                         \n"
               "floorplangroup=MAP                           \n");
-    EXPECT_TRUE(logged("ERROR: BannerOptions(): Skipping saving map 'MAP                           ' "
-                       "to 'message.80' due to matching existing entry"));
+    EXPECT_TRUE(
+        logged("ERROR: BannerOptions(): Skipping saving map 'MAP                           ' "
+               "to 'message.80' due to matching existing entry"));
 }
 
 TEST_F(MessageOptionsTest, ArchiveModeWritesAndDeletesNothing) {

@@ -46,7 +46,8 @@ int record_speech(int, const char* text, const char* file, const char* channel, 
 int record_conversion(const char* source, const char* target, int) {
     g_converted.push_back(source);
     std::error_code e;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, e);
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                               e);
     return 0;
 }
 
