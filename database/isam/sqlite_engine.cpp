@@ -374,6 +374,9 @@ isam_table* isam_open_table(const char* path, const char* key_name, int) {
     const std::string name = key_name ? key_name : "";
     const table_def* def = table_def_by_config_key(name);
     if (def) note_shared_path(path, def->config_key);
+    // The two archives have no configuration key of their own: the host that
+    // keeps them opens them by their table name ("BARC", "FARC").
+    if (!def) def = table_def_by_name(name);
     if (!def || def->key_count == 0) {
         isam_errno = ISAM_ERR_NOTABLE;
         return nullptr;
@@ -381,7 +384,7 @@ isam_table* isam_open_table(const char* path, const char* key_name, int) {
     if (!connect()) return nullptr;
     auto* t = new TableState;
     t->def = def;
-    t->sql_name = std::string("t_") + def->config_key;
+    t->sql_name = std::string("t_") + (def->config_key ? def->config_key : def->name);
     t->kdef = table_key(def, 0);
     if (!t->kdef || !create_table(*t)) {
         if (!isam_errno) isam_errno = ISAM_ERR_IO;
