@@ -71,6 +71,7 @@ std::string g_path_setting;
 std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
+std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
 std::vector<isam_table*> g_open_tables;
 
 // tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
@@ -89,8 +90,9 @@ void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
 }
 
-bool injected() {
+bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
+    if (!g_inject_table.empty() && (!def || g_inject_table != def->name)) return false;
     --g_inject_count;
     isam_errno = g_inject_error;
     return true;
@@ -319,7 +321,7 @@ TableState* begin(isam_table* table) {
         isam_errno = ISAM_ERR_NOTABLE;
         return nullptr;
     }
-    if (injected()) return nullptr;
+    if (injected(t->def)) return nullptr;
     return t;
 }
 
@@ -362,6 +364,12 @@ const char* isam_sqlite_path() {
 void isam_sqlite_inject_error(int error, int count) {
     g_inject_error = error;
     g_inject_count = count;
+    g_inject_table.clear();
+}
+
+void isam_sqlite_inject_error_on(const char* table, int error, int count) {
+    isam_sqlite_inject_error(error, count);
+    g_inject_table = table ? table : "";
 }
 
 isam_table* isam_open(const char* path, int mode) {
