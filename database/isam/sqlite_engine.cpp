@@ -72,6 +72,7 @@ std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
 std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
+int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
 
 // tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
@@ -93,6 +94,10 @@ void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
     if (!g_inject_table.empty() && (!def || g_inject_table != def->name)) return false;
+    if (g_inject_skip > 0) {
+        --g_inject_skip;
+        return false;
+    }
     --g_inject_count;
     isam_errno = g_inject_error;
     return true;
@@ -365,11 +370,17 @@ void isam_sqlite_inject_error(int error, int count) {
     g_inject_error = error;
     g_inject_count = count;
     g_inject_table.clear();
+    g_inject_skip = 0;
 }
 
-void isam_sqlite_inject_error_on(const char* table, int error, int count) {
+void isam_sqlite_inject_error_on(const char* table, int error, int count, int skip) {
     isam_sqlite_inject_error(error, count);
     g_inject_table = table ? table : "";
+    g_inject_skip = skip;
+}
+
+int isam_sqlite_injection_pending() {
+    return g_inject_count > 0 ? 1 : 0;
 }
 
 isam_table* isam_open(const char* path, int mode) {
