@@ -33,10 +33,10 @@
 
 namespace {
 
-constexpr int kLineSize = 1100;          // one line, newline included
-constexpr int kFileSize = 2000000;       // the whole file
+constexpr int kLineSize = 1100;     // one line, newline included
+constexpr int kFileSize = 2000000;  // the whole file
 constexpr int kGroupNameLength = 30;
-constexpr int kFileMode = 0640;          // may hold the voice password
+constexpr int kFileMode = 0640;  // may hold the voice password
 
 std::unique_ptr<message_option_block> g_working = std::make_unique<message_option_block>();
 std::unique_ptr<message_option_block> g_saved = std::make_unique<message_option_block>();
@@ -83,7 +83,7 @@ struct single_key {
     int tested;
 };
 #define TG_FIELD(key, member) \
-    {key, offsetof(message_option_block, member), int(sizeof(message_option_block::member)), 0}
+    { key, offsetof(message_option_block, member), int(sizeof(message_option_block::member)), 0 }
 const single_key kSingles[] = {
     TG_FIELD("callerid=", callerid),
     TG_FIELD("voicepassword=", voicepassword),
@@ -94,12 +94,18 @@ const single_key kSingles[] = {
     TG_FIELD("recipients_note_title=", recipients_note_title),
     TG_FIELD("audio_stream_deviceid=", audio_stream_deviceid),
     TG_FIELD("jump_directory=", jump_directory),
-    {"screen_template_destin_1=", offsetof(message_option_block, screen_template_destin) + 0 * 31, 31, 0},
-    {"screen_template_destin_2=", offsetof(message_option_block, screen_template_destin) + 1 * 31, 31, 0},
-    {"screen_template_destin_3=", offsetof(message_option_block, screen_template_destin) + 2 * 31, 31, 0},
-    {"screen_template_destin_4=", offsetof(message_option_block, screen_template_destin) + 3 * 31, 31, 0},
-    {"screen_template_destin_5=", offsetof(message_option_block, screen_template_destin) + 4 * 31, 31, 0},
-    {"screen_template_destin_6=", offsetof(message_option_block, screen_template_destin) + 5 * 31, 31, 0},
+    {"screen_template_destin_1=", offsetof(message_option_block, screen_template_destin) + 0 * 31,
+     31, 0},
+    {"screen_template_destin_2=", offsetof(message_option_block, screen_template_destin) + 1 * 31,
+     31, 0},
+    {"screen_template_destin_3=", offsetof(message_option_block, screen_template_destin) + 2 * 31,
+     31, 0},
+    {"screen_template_destin_4=", offsetof(message_option_block, screen_template_destin) + 3 * 31,
+     31, 0},
+    {"screen_template_destin_5=", offsetof(message_option_block, screen_template_destin) + 4 * 31,
+     31, 0},
+    {"screen_template_destin_6=", offsetof(message_option_block, screen_template_destin) + 5 * 31,
+     31, 0},
     TG_FIELD("hyperlink=", hyperlink),
     TG_FIELD("ga_default_locations=", default_locations),
     TG_FIELD("sendto_var=", sendto_var),
@@ -265,8 +271,8 @@ struct mode_row {
     int mode;
     int (*run)(long message_record);
 };
-constexpr mode_row kModes[] = {{0, write_options}, {2, write_options},  {1, read_options},
-                               {8, read_options},  {9, read_options},   {10, read_options},
+constexpr mode_row kModes[] = {{0, write_options}, {2, write_options}, {1, read_options},
+                               {8, read_options},  {9, read_options},  {10, read_options},
                                {3, delete_options}};
 
 void add_group(const group_kind& g, const char* name, bool store_record) {
@@ -391,9 +397,12 @@ int BannerLaunchCAPVariables() {
     const struct {
         const char* name;
         const char* field;
-    } caps[] = {{"#cap_event", o.cap_event},           {"#cap_event_code", o.cap_event_code},
-                {"#cap_fips", o.cap_fips},             {"#cap_headline", o.cap_headline},
-                {"#cap_parameters", o.cap_parameters}, {"#cap_description", o.cap_description},
+    } caps[] = {{"#cap_event", o.cap_event},
+                {"#cap_event_code", o.cap_event_code},
+                {"#cap_fips", o.cap_fips},
+                {"#cap_headline", o.cap_headline},
+                {"#cap_parameters", o.cap_parameters},
+                {"#cap_description", o.cap_description},
                 {"#cap_instruction", o.cap_instruction}};
     for (const auto& c : caps)
         if (!std::strchr(" \r\n", c.field[0])) launch_decode_set(c.name, c.name, c.field, "");
@@ -462,6 +471,15 @@ void BannerReplaceDeviceId(const char* old_id, const char* new_id) {
         db_bann_setcur(record);
     }
     db_bann_setkey(key);
+}
+
+void banner_message_option_text(const char* name, char* out, int size) {
+    if (!out || size < 1) return;
+    out[0] = 0;
+    if (!name) return;
+    const std::string key = std::string(name) + "=";
+    for (const single_key& k : kSingles)
+        if (key == k.key) string_copy_max(out, field_of(*g_working, k), size);
 }
 
 void message_options_register_services() {

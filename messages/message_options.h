@@ -94,6 +94,10 @@ void BannerNoteTitle(int which, const char* default_text, char* output, int size
 // Replaces a device id in the message definitions and their options.
 void BannerReplaceDeviceId(const char* old_id, const char* new_id);
 
+// The text of one single key of the working block (its name without the
+// "="), into out (size bytes); empty when the key is not one of the file's.
+void banner_message_option_text(const char* name, char* out, int size);
+
 // Registers the block with the table services, the note titles with the
 // stream writer and the number lists with the list module's group sinks.
 void message_options_register_services();

@@ -113,9 +113,9 @@ struct word_row {
     int code;
 };
 constexpr word_row kByWord[] = {
-    {"firstname", 3},  {"dnis_firstname", 3}, {"lastname", 8},   {"dnis_lastname", 8},
-    {"shortname", 4},  {"firstlasti", 1},     {"lastfirsti", 2}, {"lastfirst", 2},
-    {"fullname", 0},   {"deviceowner", 0},    {"pin", 0}};
+    {"firstname", 3}, {"dnis_firstname", 3}, {"lastname", 8},   {"dnis_lastname", 8},
+    {"shortname", 4}, {"firstlasti", 1},     {"lastfirsti", 2}, {"lastfirst", 2},
+    {"fullname", 0},  {"deviceowner", 0},    {"pin", 0}};
 
 std::string by_code(int code, const person& p, int size) {
     for (const code_row& r : kByCode)

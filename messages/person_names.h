@@ -26,8 +26,7 @@ void PersonNameInitials(char* out, const char* first, const char* last, const ch
 void PersonNameTitleLast(char* out, const char* title, const char* last);
 void PersonNameTitleFull(char* out, int size, const char* title, const char* first,
                          const char* last);
-void PersonNameTitleOrDefault(char* out, const char* title, const char* fallback,
-                              const char* name);
+void PersonNameTitleOrDefault(char* out, const char* title, const char* fallback, const char* name);
 // Appends " <address>" when the current user's address holds text.
 void StaffAppendAddress(char* text, int size);
 // The first character of the first text, then the second text.

@@ -96,8 +96,8 @@ struct voice_row {
     const char* gender;
 };
 constexpr voice_row kVoices[] = {
-    {"name='ald'", tongue::spanish, "M"},      {"name='claude'", tongue::spanish, "F"},
-    {"name='tom'", tongue::french, "M"},       {"name='siwis'", tongue::french, "F"},
+    {"name='ald'", tongue::spanish, "M"},        {"name='claude'", tongue::spanish, "F"},
+    {"name='tom'", tongue::french, "M"},         {"name='siwis'", tongue::french, "F"},
     {"name='hfc_female'", tongue::english, "F"}, {"name='hfc_male'", tongue::english, "M"},
 };
 
@@ -119,8 +119,8 @@ void choose_voice(const voice_row& v, speed s, int base, bool english_rate) {
 
 // Removes the piper markup tags (each up to its '>') from a part.
 void remove_tags(std::string& part) {
-    static constexpr const char* tags[] = {"</prosody", "</Prosody", "<prosody ", "<Prosody ",
-                                           "<voice ",   "<Voice "};
+    static constexpr const char* tags[] = {"</prosody", "</Prosody", "<prosody ",
+                                           "<Prosody ", "<voice ",   "<Voice "};
     for (const char* tag : tags)
         for (size_t at; (at = part.find(tag)) != std::string::npos;) {
             const size_t close = part.find('>', at);
@@ -135,8 +135,8 @@ bool marker_present(const char* path) {
 int tts(const std::string& part, const std::string& file, int audio_option) {
     auto step = g_steps.text_to_speech ? g_steps.text_to_speech : SystemTextToSpeech;
     return step(0, part.c_str(), file.c_str(), kChannel,
-                static_cast<unsigned char>(VoiceGetGender()[0]), VoiceGetLanguage(),
-                VoiceGetRate(), 0, audio_option);
+                static_cast<unsigned char>(VoiceGetGender()[0]), VoiceGetLanguage(), VoiceGetRate(),
+                0, audio_option);
 }
 
 int convert(const std::string& source, const std::string& target, int audio_option) {
@@ -279,8 +279,8 @@ int BannerCombineTextAndWave(char* text, int size, const char* output_wave) {
             if (std::strcmp(current_variable.kind, "#language") == 0) {
                 a.speak(std::string(start, p));
                 for (const language_row& l : kLanguages)
-                    if (name == l.name) set_language(l.language, l.pace, piper ? l.piper_base
-                                                                               : l.other_base);
+                    if (name == l.name)
+                        set_language(l.language, l.pace, piper ? l.piper_base : l.other_base);
                 start = p = behind;
                 continue;
             }
@@ -315,7 +315,8 @@ int BannerCombineTextAndWave(char* text, int size, const char* output_wave) {
     if (!a.full()) {
         std::string rest(start);
         if (piper)
-            if (const voice_row* v = voice_in(rest, true)) choose_voice(*v, speed::normal, 100, false);
+            if (const voice_row* v = voice_in(rest, true))
+                choose_voice(*v, speed::normal, 100, false);
         a.speak(rest);
     }
     a.join(output_wave);

@@ -19,8 +19,7 @@ const char* BannerUniqueFileTag();
 // can have pieces made; and the once-per-process dash decision forgotten.
 struct speech_steps {
     int (*text_to_speech)(int mode, const char* text, const char* wave_file, const char* channel,
-                          int gender, const char* language, int rate, int flags,
-                          int audio_option);
+                          int gender, const char* language, int rate, int flags, int audio_option);
     int (*convert_audio)(const char* source, const char* target, int audio_option);
 };
 void SpeechSetSteps(const speech_steps* steps);

@@ -49,21 +49,33 @@ constexpr number_name kPhoneKinds[] = {
     {1, "WORK"}, {2, "CELL"}, {3, "OTHER"}, {4, "HOME"}, {5, "CHOOSE"}};
 constexpr const char* kPhoneKindOrder[] = {"ACTIVE", "WORK", "CELL", "OTHER", "HOME", "CHOOSE"};
 
-constexpr number_name kLineStates[] = {
-    {0, "UNKNOWN"},           {1, "NONE"},           {2, "ONHOOK"},         {3, "OFFHOOK"},
-    {4, "ANNOUNCE"},          {5, "ANNOUNCE_EXIT"},  {6, "OPERATOR_LINE"},  {7, "DISPATCHING CALL"},
-    {8, "GET DISPATCH PID"},  {10, "DECOMMISSIONED"}, {11, "INITIALIZE"},    {12, "NEW PARAMETERS"},
-    {13, "HARDWARE UPDATED"}};
+constexpr number_name kLineStates[] = {{0, "UNKNOWN"},          {1, "NONE"},
+                                       {2, "ONHOOK"},           {3, "OFFHOOK"},
+                                       {4, "ANNOUNCE"},         {5, "ANNOUNCE_EXIT"},
+                                       {6, "OPERATOR_LINE"},    {7, "DISPATCHING CALL"},
+                                       {8, "GET DISPATCH PID"}, {10, "DECOMMISSIONED"},
+                                       {11, "INITIALIZE"},      {12, "NEW PARAMETERS"},
+                                       {13, "HARDWARE UPDATED"}};
 
 constexpr const char* kTollFree[] = {"800", "822", "833", "844", "855", "866", "877", "888"};
 
-constexpr const char* kFonts[] = {
-    "N = default",           "1 = Five High",           "3 = Seven High Std",
-    "5 = Seven High Fancy",  "6 = Ten High Std",        "8 = Sixteen High Fancy",
-    "9 = Sixteen High Std",  "F = Max High Fancy",      "M = Max High Std",
-    "D = Double stroke on",  "E = Double stroke off",   "W = Double wide on",
-    "X = Double wide off",   "S = Spacing constant",    "P = Proportional Space",
-    "O = 3 Dimensional Look", "Q = 3 Dimensional On Look"};
+constexpr const char* kFonts[] = {"N = default",
+                                  "1 = Five High",
+                                  "3 = Seven High Std",
+                                  "5 = Seven High Fancy",
+                                  "6 = Ten High Std",
+                                  "8 = Sixteen High Fancy",
+                                  "9 = Sixteen High Std",
+                                  "F = Max High Fancy",
+                                  "M = Max High Std",
+                                  "D = Double stroke on",
+                                  "E = Double stroke off",
+                                  "W = Double wide on",
+                                  "X = Double wide off",
+                                  "S = Spacing constant",
+                                  "P = Proportional Space",
+                                  "O = 3 Dimensional Look",
+                                  "Q = 3 Dimensional On Look"};
 
 constexpr number_name kPositions[] = {{1, "MIDDLE"}, {3, "TOP   "}, {2, "BOTTOM"}};
 
@@ -71,18 +83,27 @@ struct code_file {
     char code;
     const char* file;
 };
-constexpr code_file kAppSounds[] = {
-    {'1', "app_all_clear.wav"},        {'2', "app_clear.wav"},
-    {'3', "app_emergency.wav"},        {'4', "app_lockdown.wav"},
-    {'5', "app_severe_weather.wav"},   {'6', "app_shelter_in_place.wav"},
-    {'7', "app_shot_detected.wav"},    {'8', "app_notification_alert.wav"},
-    {'9', "app_nurse_call.wav"},       {'A', "app_silence.wav"},
-    {'B', "app_camera_activated.wav"}, {'C', "app_aggression_detected.wav"},
-    {'D', "app_glass_break_detected.wav"}, {'E', "app_emergency_tone.wav"},
-    {'F', "app_door_entry.wav"},       {'G', "app_active_threat.wav"},
-    {'H', "app_lockout.wav"},          {'I', "app_situation_report.wav"},
-    {'J', "app_hold_in_classroom.wav"}, {'K', "app_door_held_open.wav"},
-    {'M', "app_meeting.wav"}};
+constexpr code_file kAppSounds[] = {{'1', "app_all_clear.wav"},
+                                    {'2', "app_clear.wav"},
+                                    {'3', "app_emergency.wav"},
+                                    {'4', "app_lockdown.wav"},
+                                    {'5', "app_severe_weather.wav"},
+                                    {'6', "app_shelter_in_place.wav"},
+                                    {'7', "app_shot_detected.wav"},
+                                    {'8', "app_notification_alert.wav"},
+                                    {'9', "app_nurse_call.wav"},
+                                    {'A', "app_silence.wav"},
+                                    {'B', "app_camera_activated.wav"},
+                                    {'C', "app_aggression_detected.wav"},
+                                    {'D', "app_glass_break_detected.wav"},
+                                    {'E', "app_emergency_tone.wav"},
+                                    {'F', "app_door_entry.wav"},
+                                    {'G', "app_active_threat.wav"},
+                                    {'H', "app_lockout.wav"},
+                                    {'I', "app_situation_report.wav"},
+                                    {'J', "app_hold_in_classroom.wav"},
+                                    {'K', "app_door_held_open.wav"},
+                                    {'M', "app_meeting.wav"}};
 
 }  // namespace
 

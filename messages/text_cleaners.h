@@ -8,9 +8,10 @@
 
 // Cleaners (each returns 0). The first removal (or, for the last, every
 // removal) is logged with the label and what is left of the text.
-int BannerRemoveBellCharacters(const char* label, char* text);  // BEL, ESC; a following E or F blanks
-int BannerRemoveSubCharacters(const char* label, char* text);   // 1-26 and 128-255
-int BannerRemoveUnprintable(char* text, int keep_line_ends);    // 1-31 and 128-255
+int BannerRemoveBellCharacters(const char* label,
+                               char* text);  // BEL, ESC; a following E or F blanks
+int BannerRemoveSubCharacters(const char* label, char* text);  // 1-26 and 128-255
+int BannerRemoveUnprintable(char* text, int keep_line_ends);   // 1-31 and 128-255
 
 // `count` times the character (or the character and blanks with
 // first_only), then a NUL; the buffer holds count + 1 bytes.

@@ -204,7 +204,7 @@ int BannerStoreMessageText(const char* message, const char* second, const char* 
     int cut = 0;
     char m[MESSAGE_TEXT_WORK + 1] = "";
     char s[MESSAGE_TEXT_WORK + 1] = "", a1[MESSAGE_TEXT_WORK + 1] = "",
-         a2[MESSAGE_TEXT_WORK + 1] = "";
+                               a2[MESSAGE_TEXT_WORK + 1] = "";
     const char* given[3] = {second, attribute1, attribute2};
     char* copies[3] = {s, a1, a2};
     if (message) {
@@ -283,8 +283,8 @@ void VariableResolveSender(char* recipient) {
 
 int VariableIsPersonNameKind(const char* kind, int selector) {
     static constexpr const char* words[] = {
-        "firstname", "dnis_firstname", "firstlasti", "lastfirsti", "lastfirst",   "fullname",
-        "fullnametitle", "deviceowner", "lastname", "dnis_lastname", "lasttitle", "shortname"};
+        "firstname",     "dnis_firstname", "firstlasti", "lastfirsti",    "lastfirst", "fullname",
+        "fullnametitle", "deviceowner",    "lastname",   "dnis_lastname", "lasttitle", "shortname"};
     if (!kind || !*kind) return 0;
     if (selector == 0 && kind[0] != '#') return 0;
     if (selector == 1 && kind[0] != '?') return 0;

@@ -57,8 +57,8 @@ const char* default_gender() {
 }  // namespace
 
 const char* VoiceSetGender(const char* gender) {
-    const char* g = gender && string_has_text(gender, int(strnlen(gender, 20))) ? gender
-                                                                                : default_gender();
+    const char* g =
+        gender && string_has_text(gender, int(strnlen(gender, 20))) ? gender : default_gender();
     string_copy_max(g_voice.gender, g, sizeof g_voice.gender);
     return g_voice.gender;
 }

@@ -47,12 +47,18 @@ TEST_F(PersonNamesTest, EveryFormatCode) {
         const char* ann;
     };
     const row rows[] = {
-        {1, "Mary J.", "Ann L."},         {2, "Jones, M. ", "Lee, A. "},
-        {3, "Mary", "Ann"},               {4, "MJ", ""},
-        {5, "MJ", "AQL"},                 {6, "Mary Jones", "Ann Lee"},
-        {7, "Mary Jones", "Ann Lee"},     {8, "Jones", "Lee"},
-        {9, "Mary Jones", "Ann Lee"},     {10, "Dr Jones", " Lee"},  // "M" is no title
-        {11, "Dr Mary Jones", " Ann Lee"}, {0, "Mary Jones", "Ann Lee"},
+        {1, "Mary J.", "Ann L."},
+        {2, "Jones, M. ", "Lee, A. "},
+        {3, "Mary", "Ann"},
+        {4, "MJ", ""},
+        {5, "MJ", "AQL"},
+        {6, "Mary Jones", "Ann Lee"},
+        {7, "Mary Jones", "Ann Lee"},
+        {8, "Jones", "Lee"},
+        {9, "Mary Jones", "Ann Lee"},
+        {10, "Dr Jones", " Lee"},  // "M" is no title
+        {11, "Dr Mary Jones", " Ann Lee"},
+        {0, "Mary Jones", "Ann Lee"},
     };
     for (const row& r : rows) {
         EXPECT_EQ(by_code("1001", r.code), r.mary) << r.code;

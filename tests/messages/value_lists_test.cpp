@@ -25,8 +25,8 @@ class ValueListsTest : public MessageTextsTest {
         l->dls_kind = LIST_VALUE_ENTRY;
         dbtest::fill(l->dls_name, name);
         db_list_setkey(5);
-        for (int r = db_list_find(); r > 0 && l->dls_kind == LIST_VALUE_ENTRY &&
-                                     trimmed(l->dls_name, 31) == name;
+        for (int r = db_list_find();
+             r > 0 && l->dls_kind == LIST_VALUE_ENTRY && trimmed(l->dls_name, 31) == name;
              r = db_list_next())
             out.push_back(std::string(l->dls_description, 19));
         return out;
@@ -35,7 +35,8 @@ class ValueListsTest : public MessageTextsTest {
 
 TEST_F(ValueListsTest, NumberValuesSortAsNumbersAndDuplicatesAreRefused) {
     define("#floor", "#value");
-    for (const char* v : {"100", "5", "42"}) EXPECT_GT(ListAddValueListEntry("#floor", "#value", 0, v, ""), 0);
+    for (const char* v : {"100", "5", "42"})
+        EXPECT_GT(ListAddValueListEntry("#floor", "#value", 0, v, ""), 0);
     EXPECT_EQ(ListAddValueListEntry("#floor", "#value", 0, "42", ""), 0);
     EXPECT_EQ(ListAddValueListEntry("#floor", "#value", 0, "042", ""), 0);  // the same number
     const std::vector<std::string> want = {std::string(18, ' ') + "5", std::string(17, ' ') + "42",

@@ -45,14 +45,14 @@ TEST_F(VariableReferencesTest, ParseEndsTheNameAtEachStopAndLooksItUp) {
     };
     const row rows[] = {
         {"#city", 0, 0, "#city"},
-        {"#site_name is", 0, 0, "#site_name"},        // '_' belongs to the name
-        {"#a-b.", 0, 0, "#a-b"},                       // '-' too
-        {"#city#site_name", 0, 0, "#city"},            // a second '#' ends it
+        {"#site_name is", 0, 0, "#site_name"},                        // '_' belongs to the name
+        {"#a-b.", 0, 0, "#a-b"},                                      // '-' too
+        {"#city#site_name", 0, 0, "#city"},                           // a second '#' ends it
         {"#abcdefghijklmnopqrsXYZZY", 0, 0, "#abcdefghijklmnopqrs"},  // 25 cut to 20
-        {"#cityhall", 0, 1, ""},                       // the name runs on: undefined
+        {"#cityhall", 0, 1, ""},                                      // the name runs on: undefined
         {"#nothing here", 0, 1, ""},
         {"?answer", 1, 0, "?answer"},
-        {"?answer", 0, 1, ""},                         // the mark must match the flag
+        {"?answer", 0, 1, ""},  // the mark must match the flag
         {"#city", 1, 1, ""},
         {"city", 0, 1, ""},
     };
@@ -116,8 +116,8 @@ TEST_F(VariableReferencesTest, SubstitutionCutsEveryValueToTheFirstValuesLength)
     char t[4][346];
     for (auto& text : t) string_copy_max(text, "x #ab y", sizeof text);
     VariableParseReference(t[0] + 2, 0);
-    VariableSubstituteInTexts(2, t[0], t[1], t[2], t[3], "0123456789", "ABCDEFGHIJKLMNOPQRST",
-                              "", "short");
+    VariableSubstituteInTexts(2, t[0], t[1], t[2], t[3], "0123456789", "ABCDEFGHIJKLMNOPQRST", "",
+                              "short");
     EXPECT_STREQ(t[0], "x 0123456789 y");
     EXPECT_STREQ(t[1], "x ABCDEFGHIJ y");
     EXPECT_STREQ(t[2], "x  y");
@@ -262,9 +262,9 @@ TEST_F(VariableReferencesTest, SenderPlaceholderKindsAndValueListOption) {
         const char* kind;
         int dtsec, duration, daymonth;
     };
-    for (const row& r : {row{"#dtsec", 1, 0, 0}, row{"#duration", 0, 1, 0},
-                         row{"#duration_mins", 0, 1, 0}, row{"#datedaymonth", 0, 0, 1},
-                         row{"#text20", 0, 0, 0}}) {
+    for (const row& r :
+         {row{"#dtsec", 1, 0, 0}, row{"#duration", 0, 1, 0}, row{"#duration_mins", 0, 1, 0},
+          row{"#datedaymonth", 0, 0, 1}, row{"#text20", 0, 0, 0}}) {
         define("#probe", r.kind);
         EXPECT_EQ(VariableKindIsDtsec(), r.dtsec) << r.kind;
         EXPECT_EQ(VariableKindIsDuration(), r.duration) << r.kind;
