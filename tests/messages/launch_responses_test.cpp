@@ -541,6 +541,42 @@ TEST_F(RespondTest, LinkedRecordReceivesTheAnswer) {
     EXPECT_EQ(queued("BN"), 2);
 }
 
+// Whichever table call fails, every response message added has its own
+// "BN" request and no request names a message that was not added.
+TEST_F(RespondTest, EveryAddedResponseHasItsRequestWhateverFails) {
+    message_fields m;
+    m.kind = "ZX";
+    m.status = "ACTIVE";
+    m.pin = "OWNER2";
+    m.launched_by = "L1";
+    const int linked = add_record(m);
+    db_bann_record()->dbn_opt_1448[0] = 'Y';
+    db_bann_write();
+    bool failed_add = false;
+    for (int skip = 0; skip < 80; ++skip) {
+        const int i = instance();
+        db_bann_record()->dbn_list_record = linked;
+        db_bann_write();
+        const int requests = queued("BN");
+        isam_sqlite_inject_error_on("BANN", ISAM_ERR_IO, 1, skip);
+        BannerRespondToMessage(0, 0, 'Y', 0, 0, "R1", 0);
+        const bool pending = isam_sqlite_injection_pending();
+        isam_sqlite_inject_error(0, 0);
+        const int added = static_cast<int>(added_since(i).size());
+        EXPECT_EQ(queued("BN") - requests, added) << skip;
+        for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
+            if (std::strncmp(db_wtc_record()->dwc_rec_type, "BN", 2) == 0)
+                EXPECT_NE(db_wtc_record()->dwc_record_num, i) << skip;
+        // The next round starts from a clean queue and table end.
+        while (find_queued("BN")) db_wtc_delete();
+        for (int r = i + 1; r < i + 4; ++r)
+            if (db_bann_setcur(r) > 0) db_bann_delete();
+        failed_add = failed_add || listtest::logged("BannerRespondToMessage db_bann_add() error");
+        if (pending) break;
+    }
+    EXPECT_TRUE(failed_add);
+}
+
 TEST_F(RespondTest, ListModeClosesTheFirstMember) {
     message_fields m;
     m.kind = "ZX";
