@@ -198,7 +198,7 @@ struct assembly {
     void join(const char* output) {
         std::vector<const char*> argv{kSox};
         for (const std::string& p : pieces)
-            if (SystemFileSize(p.c_str(), "") >= 0) argv.push_back(p.c_str());
+            if (::access(p.c_str(), F_OK) == 0) argv.push_back(p.c_str());
         const bool any = argv.size() > 1;
         const std::string out = platform::rooted(output ? output : "");
         argv.push_back(out.c_str());
