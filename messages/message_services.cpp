@@ -4,10 +4,13 @@
 
 #include "messages/message_options.h"
 #include "messages/person_names.h"
+#include "messages/responses.h"
 #include "messages/voice_selection.h"
 
 void messages_register_message_services() {
     message_options_register_services();
     person_names_register_services();
     voice_selection_register_services();
+    // After the options, whose stream hooks it keeps.
+    responses_register_services();
 }
