@@ -403,7 +403,9 @@ class RespondTest : public LaunchTest {
         m.text = "Fire in building A";
         const int r = add_record(m);
         _bann* b = db_bann_record();
-        std::snprintf(b->dbn_launch_dtsec, 12, "%11ld", msgtest::kNow - seconds_ago);
+        char dtsec[32];
+        std::snprintf(dtsec, sizeof dtsec, "%11ld", msgtest::kNow - seconds_ago);
+        std::memcpy(b->dbn_launch_dtsec, dtsec, sizeof b->dbn_launch_dtsec);
         tables::put(b->dbn_state, "2");
         b->dbn_stream = r;
         char tag[24];
@@ -564,9 +566,11 @@ TEST_F(RespondTest, EveryAddedResponseHasItsRequestWhateverFails) {
         isam_sqlite_inject_error(0, 0);
         const int added = static_cast<int>(added_since(i).size());
         EXPECT_EQ(queued("BN") - requests, added) << skip;
-        for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
-            if (std::strncmp(db_wtc_record()->dwc_rec_type, "BN", 2) == 0)
+        for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw()) {
+            if (std::strncmp(db_wtc_record()->dwc_rec_type, "BN", 2) == 0) {
                 EXPECT_NE(db_wtc_record()->dwc_record_num, i) << skip;
+            }
+        }
         // The next round starts from a clean queue and table end.
         while (find_queued("BN")) db_wtc_delete();
         for (int r = i + 1; r < i + 4; ++r)
