@@ -104,8 +104,10 @@ Line open_line(int com0_kind, int baud) {
         line.fd = SystemSocketConnect(nullptr, ip, port, 5);
         return line;
     }
-    const int kind = flag_file("/etc/tollgar/use_lcd_ttyS1") ? com0_kind + 1 : com0_kind;
-    line.fd = BannerOpenTemporaryPort(kind, 0, baud, 0);
+    // The flag file moves the display to the second serial port (ttyS1) and
+    // its maker's COM1 kind.
+    const bool second = flag_file("/etc/tollgar/use_lcd_ttyS1");
+    line.fd = BannerOpenTemporaryPort(second ? com0_kind + 1 : com0_kind, second ? 1 : 0, baud, 0);
     return line;
 }
 
@@ -378,7 +380,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 }
             }
             if (dbg) log_printf(3, 1, "", "tgirblast_block_port %d", int(getpid()));
-            ::usleep(200 * 1000);
+            process_sleep_ms(200);
         }
     }
     if (operation == 3) {
@@ -841,7 +843,6 @@ int NECDetectLCD(const char* m) { return named(m, "NEC"); }
 int NewlineInteractiveDetectLCD(const char* m) { return named(m, "Newline Interactive"); }
 int PelcoDetectLCD(const char* m) { return named(m, "Pelco"); }
 int PlanarDetectLCD(const char* m) { return named(m, "Planar"); }
-int PrometheanDetectLCD(const char* m) { return named(m, "Promethean"); }
 int SharpDetectLCD(const char* m) { return named(m, "Sharp"); }
 int Smartboard6000DetectLCD(const char* m) { return named(m, "Smart Board 6000"); }
 int SonyDetectLCD(const char* m) { return named(m, "Sony"); }
@@ -880,6 +881,11 @@ int SamsungDetectLCD(const char* model) {
 }
 
 // ---- Promethean ----
+
+int PrometheanDetectLCD(const char* model) {
+    PrometheanLoadSettings();
+    return named(model, "Promethean");
+}
 
 void PrometheanLoadSettings() {
     if (g_promethean_baud < 0) {

@@ -59,22 +59,27 @@ void FakeDisplay::run() {
 }
 
 void FakeDisplay::serve(int fd) {
-    std::string got;
-    for (;;) {
-        if (table_.count(got)) break;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, got.empty() ? 2000 : 200) <= 0) break;
-        char c;
-        if (::read(fd, &c, 1) != 1) break;
-        got.push_back(c);
-    }
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        received_.push_back(got);
-    }
-    auto row = table_.find(got);
-    if (row != table_.end() && !row->second.empty())
+    // Commands on one connection are answered in turn; a command without a
+    // reply (silence) ends the conversation.
+    for (bool first = true;; first = false) {
+        std::string got;
+        for (;;) {
+            if (table_.count(got)) break;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, got.empty() ? 2000 : 200) <= 0) break;
+            char c;
+            if (::read(fd, &c, 1) != 1) break;
+            got.push_back(c);
+        }
+        if (got.empty() && !first) return;  // the sender closed after its last reply
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            received_.push_back(got);
+        }
+        auto row = table_.find(got);
+        if (row == table_.end() || row->second.empty()) break;
         (void)!::write(fd, row->second.data(), row->second.size());
+    }
     // Hold the line until the sender closes it, or a short while for a
     // silent display (the reply wait runs on the fake clock).
     for (;;) {

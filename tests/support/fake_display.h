@@ -3,8 +3,9 @@
 // It listens on 127.0.0.1 with a port chosen by the system and serves each
 // connection from its own thread: it collects the command bytes until one
 // of its table's commands is complete (or the line stays quiet a moment),
-// records them, and answers with the table's reply for that command. A
-// command without a row, or a row with an empty reply, gets silence.
+// records them, and answers with the table's reply for that command, then
+// takes the next command on the same connection. A command without a row, or
+// a row with an empty reply, gets silence and ends the conversation.
 #pragma once
 
 #include <atomic>
