@@ -169,7 +169,7 @@ const SenderRow kSunRow = {"SunBrightSendCommand", kSunBright, 367, 9600, "\r", 
                            false};
 const SenderRow kViewRow = {"ViewsonicSendCommand", kViewsonic, 377, 9600, "\r", "ERR", nullptr,
                             false, false};
-const SenderRow kClearRow = {"ClearTouchSendCommand", kClearTouch, 357, 9600, "\r", nullptr,
+const SenderRow kClearRow = {"ClearTouchSendCommand", kClevertouch, 357, 9600, "\r", nullptr,
                              nullptr, true, false};
 const SenderRow kCleverRow = {"ClevertouchSendCommand", kClevertouch, 359, 9600, "\xff", nullptr,
                               nullptr, true, true};
@@ -184,7 +184,11 @@ int exchange(const SenderRow& row, const void* data, int count, char* reply, int
     Line line = open_line(row.com0_kind, baud);
     if (debug(row.maker) && text) std::printf("%s\n", static_cast<const char*>(data));
     if (line.fd < 0) {
-        log_printf(3, 1, "", "%s() open error %d", row.name, errno);
+        const int error = errno;
+        log_printf(3, 1, "", "%s() open error %d", row.name, error);
+        // The Newline Interactive sender also says so on standard output.
+        if (row.maker == kNewline) std::printf("%s() open error %d\n", row.name, error);
+        errno = error;
         if (row.err_reply) set_reply(reply, size, "ERR");
         return -1;
     }
@@ -220,15 +224,35 @@ int send_text(const SenderRow& row, const char* command, char* reply, int size) 
     return exchange(row, command, int(std::strlen(command)), reply, size, true, row.baud);
 }
 
-int send_bytes(const SenderRow& row, const unsigned char* bytes, int count, char* reply, int size,
-               int baud) {
+// How a byte sender shows its command and reply with its switch on.
+enum class Dump {
+    hex,      // each command byte "%02x "
+    text,     // the command as a text
+    hex_both, // as hex, and after the reply as many reply bytes, "%02x "
+    indexed,  // as a text, and after the reply "%2d %02x" per byte
+};
+
+int send_bytes(const SenderRow& row, Dump dump, const unsigned char* bytes, int count, char* reply,
+               int size, int baud) {
     set_reply(reply, size, "");
     PortLock lock;
-    if (debug(row.maker)) {
+    const bool dbg = debug(row.maker);
+    if (dbg && (dump == Dump::text || dump == Dump::indexed)) {
+        std::printf("%.*s\n", count, reinterpret_cast<const char*>(bytes));
+    } else if (dbg) {
         for (int i = 0; i < count; ++i) std::printf("%02x ", bytes[i]);
         std::printf("\n");
     }
-    return exchange(row, bytes, count, reply, size, false, baud);
+    const int r = exchange(row, bytes, count, reply, size, false, baud);
+    if (dbg && dump == Dump::hex_both) {
+        for (int i = 0; i < count && i < size; ++i)
+            std::printf("%02x ", static_cast<unsigned char>(reply[i]));
+        std::printf("\n");
+    }
+    if (dbg && dump == Dump::indexed)
+        for (int i = 0; i < count && i < size; ++i)
+            std::printf("%2d %02x\n", i, static_cast<unsigned char>(reply[i]));
+    return r;
 }
 
 bool holds(const char* reply, const char* word) { return std::strstr(reply, word) != nullptr; }
@@ -465,17 +489,17 @@ int NECSendCommand(char* command, char* reply, int size) {
 }
 
 int ClearTouchSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kClearRow, b, n, r, s, 9600);
+    return send_bytes(kClearRow, Dump::text, b, n, r, s, 9600);
 }
 int ClevertouchSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kCleverRow, b, n, r, s, 9600);
+    return send_bytes(kCleverRow, Dump::hex_both, b, n, r, s, 9600);
 }
 int ClevertouchImpactSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kImpactRow, b, n, r, s, 9600);
+    return send_bytes(kImpactRow, Dump::hex, b, n, r, s, 9600);
 }
 int NewlineInteractiveSendCommand(const unsigned char* b, int n, char* r, int s) {
     const int baud = flag_file("/etc/tollgar/newline_interactive_baud_38400") ? 38400 : 19200;
-    return send_bytes(kNewlineRow, b, n, r, s, baud);
+    return send_bytes(kNewlineRow, Dump::indexed, b, n, r, s, baud);
 }
 
 int SonySendCommand(const unsigned char* bytes, char* reply, int size) {

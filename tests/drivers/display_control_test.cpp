@@ -552,4 +552,37 @@ TEST_F(DisplayControl, PortLockAcrossProcessesLiveHolderKeepsIt) {
     for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
 }
 
+TEST_F(DisplayControl, ByteSendersShowTheirTrafficByTheirSwitch) {
+    const std::string clever = bytes({0xAA, 0xBB, 0xCC, 0x02, 0x00, 0x00, 0x02, 0xDD, 0xEE, 0xFF});
+    const std::string answer = bytes({0xAA, 0xBB, 0xCC, 0x82, 0x00, 0x01, 0x83, 0xDD, 0xEE, 0xFF});
+    auto shown = [&](const std::string& command, auto send) {
+        FakeDisplay fake({{command, command == clever ? answer : "ok\r"}});
+        use(fake);
+        char reply[100];
+        testing::internal::CaptureStdout();
+        send(reinterpret_cast<const unsigned char*>(command.data()), int(command.size()), reply,
+             100);
+        return testing::internal::GetCapturedStdout();
+    };
+    // The ClearTouch switch switches nothing; the Clevertouch one also shows ClearTouch.
+    ClearTouchSetDebug();
+    EXPECT_EQ(shown("ct?\r", ClearTouchSendCommand), "");
+    ClevertouchSetDebug();
+    EXPECT_EQ(shown("ct?\r", ClearTouchSendCommand).substr(0, 5), "ct?\r\n");
+    const std::string out = shown(clever, ClevertouchSendCommand);
+    EXPECT_EQ(out.substr(0, 31), "aa bb cc 02 00 00 02 dd ee ff \n");
+    EXPECT_NE(out.find("Return: errno="), std::string::npos);
+    EXPECT_EQ(out.substr(out.size() - 31), "aa bb cc 82 00 01 83 dd ee ff \n");
+    NewlineInteractiveSetDebug();
+    const std::string newline = bytes({0x7F, 0x08, 0xCF});
+    FakeDisplay fake({{newline, bytes({0x7F, 0x09, 0xCF})}});
+    use(fake);
+    char reply[100];
+    testing::internal::CaptureStdout();
+    NewlineInteractiveSendCommand(reinterpret_cast<const unsigned char*>(newline.data()), 3, reply,
+                                  100);
+    const std::string indexed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(indexed.substr(indexed.size() - 18), " 0 7f\n 1 09\n 2 cf\n");
+}
+
 }  // namespace
