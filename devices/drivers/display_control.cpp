@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1027,12 +1028,19 @@ bool run_cec_client(const char* command, std::string& output) {
         return false;
     }
     const int64_t deadline = platform::clock_monotonic_ms() + kCecSeconds * 1000;
+    // The clock seam wakes the wait when a test moves a fake clock on.
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake >= 0) platform::clock_watch(wake);
     bool ended = false;
     for (int64_t left; !ended && (left = platform::clock_remaining_ms(deadline)) > 0;) {
-        pollfd p{out[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left < 1000 ? left : 1000));
+        pollfd p[2] = {{out[0], POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(p, wake >= 0 ? 2 : 1, int(left < 1000 ? left : 1000));
         if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
+        if (wake >= 0 && (p[1].revents & POLLIN)) {
+            uint64_t n;
+            (void)!::read(wake, &n, sizeof n);
+        }
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP))) continue;
         char chunk[1024];
         const ssize_t n = ::read(out[0], chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
@@ -1043,6 +1051,10 @@ bool run_cec_client(const char* command, std::string& output) {
         if (output.size() < kCecOutputMax) output.append(chunk, size_t(n));
     }
     ::close(out[0]);
+    if (wake >= 0) {
+        platform::clock_unwatch(wake);
+        ::close(wake);
+    }
     if (!ended) {
         // Still running: the reaper collects it once it has gone.
         if (platform::process_alive(pid)) ::kill(pid, SIGKILL);

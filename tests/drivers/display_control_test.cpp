@@ -585,4 +585,21 @@ TEST_F(DisplayControl, ByteSendersShowTheirTrafficByTheirSwitch) {
     EXPECT_EQ(indexed.substr(indexed.size() - 18), " 0 7f\n 1 09\n 2 cf\n");
 }
 
+TEST_F(DisplayCEC, AClientThatDoesNotEndIsStoppedAfterItsTimeOut) {
+    root.write("bin/cec-client", "#!/bin/sh\necho 'power status:  on'\nexec sleep 600\n");
+    std::atomic<int> result{0};
+    char reply[100];
+    std::thread send([&] { result = CECSendCommand("scan", reply, 100); });
+    // The output came, the end did not: the wait runs out on the clock.
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    platform::clock_advance_ms(14000);
+    ASSERT_TRUE(enginetest::in_timed_wait());
+    EXPECT_EQ(result, 0);
+    platform::clock_advance_ms(1000);
+    send.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_STREQ(reply, "ERR");
+    EXPECT_TRUE(enginetest::logged("CECSendCommand() no answer from"));
+}
+
 }  // namespace
