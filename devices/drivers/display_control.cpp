@@ -945,7 +945,8 @@ int PrometheanSendCommand(const char* command, char* reply, int size) {
     PortLock lock;
     if (debug(kPromethean)) {
         std::printf("%s Length:%d data: ", set_name, length);
-        for (int i = 0; i < length; ++i) std::printf("x%02x ", static_cast<unsigned char>(command[i]));
+        for (int i = 0; i < length; ++i)
+            std::printf("x%02x ", static_cast<unsigned char>(command[i]));
         std::printf("\n");
     }
     Line line = open_line(365, baud);

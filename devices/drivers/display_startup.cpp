@@ -82,8 +82,8 @@ struct KioskRow {
     bool chrome;  // refused while the skip_chrome marker exists
 };
 const KioskRow kKioskRows[] = {
-    {"KIOSK_ELECTRON_PROGRAM", "", false},     {"KIOSK_ELECTRON_PROGRAM_X86", "", false},
-    {"KIOSK_CHROME_PROGRAM", "--kiosk ", true}, {"KIOSK_EDGE_PROGRAM", "--kiosk ", false},
+    {"KIOSK_ELECTRON_PROGRAM", "", false},       {"KIOSK_ELECTRON_PROGRAM_X86", "", false},
+    {"KIOSK_CHROME_PROGRAM", "--kiosk ", true},  {"KIOSK_EDGE_PROGRAM", "--kiosk ", false},
     {"KIOSK_MOZILLA_PROGRAM", "-kiosk ", false},
 };
 
@@ -167,11 +167,15 @@ const MakerRow kSupportedOrder[] = {
 
 // The order the key operation runs the model tests in.
 const ModelTest kKeyOrder[] = {
-    SamsungDetectLCD,        AVerDetectLCD,     CECDetectLCD,       NewlineInteractiveDetectLCD,
-    ClearTouchDetectLCD,     ClevertouchImpactDetectLCD, ClevertouchDetectLCD,
-    Smartboard6000DetectLCD, SunBrightDetectLCD, SharpDetectLCD,   ViewsonicDetectLCD,
-    PelcoDetectLCD,          PlanarDetectLCD,   SonyDetectLCD,      LGDetectLCD,
-    NECDetectLCD,            EpsonDetectLCD,
+    SamsungDetectLCD,     AVerDetectLCD,
+    CECDetectLCD,         NewlineInteractiveDetectLCD,
+    ClearTouchDetectLCD,  ClevertouchImpactDetectLCD,
+    ClevertouchDetectLCD, Smartboard6000DetectLCD,
+    SunBrightDetectLCD,   SharpDetectLCD,
+    ViewsonicDetectLCD,   PelcoDetectLCD,
+    PlanarDetectLCD,      SonyDetectLCD,
+    LGDetectLCD,          NECDetectLCD,
+    EpsonDetectLCD,
 };
 
 struct KeyRow {
@@ -179,7 +183,8 @@ struct KeyRow {
     const char* name;
 };
 const KeyRow kKeys[] = {
-    {'(', "channelup"}, {')', "channeldown"}, {'*', "volumeup"}, {'+', "volumedown"}, {',', "power"},
+    {'(', "channelup"},  {')', "channeldown"}, {'*', "volumeup"},
+    {'+', "volumedown"}, {',', "power"},
 };
 
 }  // namespace

@@ -271,35 +271,6 @@ TEST_F(DisplayControl, NoEndpointGivesAnOpenErrorAndReleasesTheLock) {
 
 namespace {
 
-// Answers one command on the device end of a pty as a display would: collects
-// bytes until the command is complete, then writes the reply.
-class PtyDisplay {
-  public:
-    PtyDisplay(testsupport::PtyPair& pty, std::string command, std::string reply)
-        : thread_([&pty, command, reply, this] {
-              std::string got;
-              while (got.size() < command.size()) {
-                  pollfd p{pty.device(), POLLIN, 0};
-                  if (::poll(&p, 1, 5000) <= 0) break;
-                  got += pty.device_read();
-              }
-              received_ = got;
-              if (got == command) pty.device_write(reply);
-          }) {}
-    ~PtyDisplay() { join(); }
-    std::string received() {
-        join();
-        return received_;
-    }
-
-  private:
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    std::string received_;
-    std::thread thread_;
-};
-
 class DisplayTransport : public DisplayControl {
   protected:
     testsupport::PtyPair second;  // the node's second serial port (COM2, ttyS1)
@@ -328,9 +299,10 @@ TEST_F(DisplayTransport, AddressKeysAndFlagFileChooseTheLine) {
         configure(keys);
         if (row.blaster) use(fake);
         if (row.ttys1) root.write("etc/tollgar/use_lcd_ttyS1", "");
-        std::unique_ptr<PtyDisplay> serial;
-        if (row.where == 1) serial = std::make_unique<PtyDisplay>(pty, command, answer);
-        if (row.where == 2) serial = std::make_unique<PtyDisplay>(second, command, answer);
+        std::unique_ptr<FakeDisplay> serial;
+        if (row.where > 0)
+            serial = std::make_unique<FakeDisplay>(row.where == 1 ? pty : second,
+                                                   FakeDisplay::Rows{{command, answer}});
         char reply[100];
         EXPECT_EQ(LGSendCommand(command.c_str(), reply, 100), 1) << row.what;
         EXPECT_STREQ(reply, "01") << row.what;
@@ -340,7 +312,8 @@ TEST_F(DisplayTransport, AddressKeysAndFlagFileChooseTheLine) {
             EXPECT_EQ(fake.received()[0], command) << row.what;
         } else {
             EXPECT_TRUE(fake.received().empty()) << row.what;
-            EXPECT_EQ(serial->received(), command) << row.what;
+            serial->stop();
+            EXPECT_EQ(serial->received(), std::vector<std::string>{command}) << row.what;
         }
         display::reset();
         std::remove(root.file("etc/tollgar/use_lcd_ttyS1").c_str());
@@ -351,17 +324,19 @@ TEST_F(DisplayTransport, SerialNECProbeAndTheNoReplyFlag) {
     const std::string probe = bytes({0x01, '0', 'A', '0', 'A', '0', '6', 0x02, '0', '1', 'D', '6',
                                      0x03, 0x74, 0x0D});
     {
-        PtyDisplay display(pty, probe, bytes({0x01, '0', '0', 0x02, 'x', 0x03}));
+        FakeDisplay display(pty, {{probe, bytes({0x01, '0', '0', 0x02, 'x', 0x03})}});
         EXPECT_EQ(NECProbeDisplay(), 1);
-        EXPECT_EQ(display.received(), probe);
+        display.stop();
+        EXPECT_EQ(display.received(), std::vector<std::string>{probe});
     }
     // With "lcd_no_reply" the frame goes out and nothing is read.
     root.write("etc/tollgar/lcd_no_reply", "");
-    PtyDisplay display(pty, probe, "");
+    FakeDisplay display(pty, {{probe, ""}});
     char command[32], reply[100];
     std::snprintf(command, sizeof command, "%c0A0ALL%c01D6%cB\r", 1, 2, 3);
     EXPECT_EQ(NECSendCommand(command, reply, 100), -1);
-    EXPECT_EQ(display.received(), probe);
+    display.stop();
+    EXPECT_EQ(display.received(), std::vector<std::string>{probe});
 }
 
 // A cec-client stand-in under the test root: it records its arguments and
@@ -436,7 +411,8 @@ TEST_F(DisplayControl, PrometheanSettingsAreReadOnce) {
         const char* set_file;  // nullptr: absent
         bool baud_file;
         int set, baud;
-    } rows[] = {{nullptr, false, 3, 0}, {"7", false, 3, 0}, {"0\n", true, 0, 1}, {"2", false, 2, 0}};
+    } rows[] = {
+        {nullptr, false, 3, 0}, {"7", false, 3, 0}, {"0\n", true, 0, 1}, {"2", false, 2, 0}};
     for (const Row& row : rows) {
         display::reset();
         std::remove(root.file("etc/tollgar/promethean_command_set").c_str());

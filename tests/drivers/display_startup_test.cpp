@@ -173,10 +173,11 @@ TEST_F(DisplayStartup, ProgramChoicesWhileTheIrBlasterIsMissing) {
         bool skip_chrome;
         std::string kiosk, options;
     } rows[] = {
-        {"electron first", "KIOSK_ELECTRON_PROGRAM " + electron + "\nKIOSK_CHROME_PROGRAM " +
-                               chrome + "\n", false, electron, ""},
-        {"chrome", "KIOSK_CHROME_PROGRAM " + chrome + "\nKIOSK_EDGE_PROGRAM " + edge + "\n",
-         false, chrome, "--kiosk "},
+        {"electron first",
+         "KIOSK_ELECTRON_PROGRAM " + electron + "\nKIOSK_CHROME_PROGRAM " + chrome + "\n", false,
+         electron, ""},
+        {"chrome", "KIOSK_CHROME_PROGRAM " + chrome + "\nKIOSK_EDGE_PROGRAM " + edge + "\n", false,
+         chrome, "--kiosk "},
         {"chrome skipped", "KIOSK_CHROME_PROGRAM " + chrome + "\nKIOSK_EDGE_PROGRAM " + edge + "\n",
          true, edge, "--kiosk "},
         {"edge, no chrome", "KIOSK_EDGE_PROGRAM " + edge + "\n", false, edge, "--kiosk "},
