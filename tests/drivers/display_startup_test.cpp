@@ -19,6 +19,7 @@
 #include "devices/drivers/players.h"
 #include "devices/hardware_names.h"
 #include "engine/device_drivers.h"
+#include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
@@ -270,6 +271,19 @@ TEST_F(DisplayStartup, RegisteredInTheEngineTable) {
     _hardware d = media(45);
     device_drivers().irblast_start(&d);
     EXPECT_EQ(d.display_state, 2);
+}
+
+TEST_F(DisplayStartup, OpeningAMediaPlayerRunsTheStartUp) {
+    // A media player of this node with an Epson projector, as the server sends it.
+    const std::string edge = program("opt/msedge");
+    configure("KIOSK_EDGE_PROGRAM " + edge + "\n");
+    testsupport::RecordingSpawner spawner;
+    _hardware* d = add(devicetest::record("MMPC      ", "ROOM101", "PLAYER"), 21);
+    d->display_model = 45;
+    EXPECT_EQ(BannerOpenPort(d, 1), -1);  // reported connected; no port of its own
+    EXPECT_EQ(d->display_state, 2);
+    EXPECT_EQ(std::string(kiosk_launch_program), edge);
+    EXPECT_EQ(since("tgirblast_start() no winlirc found."), 1);
 }
 
 }  // namespace
