@@ -171,11 +171,15 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
         return 0;
     }
     bool ok = true;
-    if (!o.stdin_path.empty())
+    if (o.stdin_fd >= 0)
+        ok = ok && posix_spawn_file_actions_adddup2(&fa, o.stdin_fd, 0) == 0;
+    else if (!o.stdin_path.empty())
         ok = ok && add_open(&fa, 0, o.stdin_path, O_RDONLY);
     else if (o.hidden)
         ok = ok && add_open(&fa, 0, "/dev/null", O_RDONLY);
-    if (!o.stdout_path.empty())
+    if (o.stdout_fd >= 0)
+        ok = ok && posix_spawn_file_actions_adddup2(&fa, o.stdout_fd, 1) == 0;
+    else if (!o.stdout_path.empty())
         ok = ok && add_open(&fa, 1, o.stdout_path,
                             O_WRONLY | O_CREAT | (o.stdout_append ? O_APPEND : O_TRUNC));
     if (o.stderr_to_stdout)

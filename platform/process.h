@@ -24,6 +24,10 @@ struct SpawnOptions {
     std::string stderr_path;  // empty: inherited
     bool stderr_append = false;
     bool stderr_to_stdout = false;
+    // Descriptors of the caller (pipe ends) that become the child's standard
+    // input and output; -1: the paths and forms above decide.
+    int stdin_fd = -1;
+    int stdout_fd = -1;
 };
 
 // Starts argv[0] (looked up in PATH when it holds no "/") with the parent's
