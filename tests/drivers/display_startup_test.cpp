@@ -84,7 +84,9 @@ TEST_F(DisplayStartup, KindWordAndPowerLinesByModel) {
         _hardware d = media(row.model, row.verify);
         EXPECT_EQ(LCDCheckPower(&d, 1, 0), 0) << row.what;
         EXPECT_EQ(since("found to be"), row.line ? 1 : 0) << row.what;
-        if (row.line) EXPECT_EQ(since(row.line), 1) << row.what;
+        if (row.line) {
+            EXPECT_EQ(since(row.line), 1) << row.what;
+        }
     }
     EXPECT_EQ(LCDCheckPower(nullptr, 0, 0), 0);
 }
