@@ -14,6 +14,9 @@
 #include "database/tables/wtc.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
+#include "messages/instance_prepare.h"
+#include "messages/message_launch.h"
+#include "messages/message_options.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -64,14 +67,14 @@ int command_list_message_active() {
 }
 
 void spawn_command_list_message() {
-    BannerPrepareInstanceRecord();
+    BannerPrepareInstanceRecord(0, nullptr);
     _bann* b = db_bann_record();
     if (!b || db_bann_add() <= 0) return;
     const long record = db_bann_getcur();
     char stream_text[24] = {};
     wtc_format_record_and_dtsec(stream_text, sizeof stream_text, record, b->dbn_launch_dtsec);
     BannerSetupStream(1, stream_text, record);
-    BannerReadMessageOptions(b->dbn_source_record, 1);
+    BannerOptions(b->dbn_source_record, 1);
     BannerLaunchCAPVariables();
     BannerWriteMultiAudioSignStreams();
     WriteLinkStreamNumberData(stream_text, record, banner_link_parent);

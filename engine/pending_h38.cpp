@@ -82,43 +82,6 @@ void IPSpeakerAudioOnly(_hardware*, int mode, long record) {
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
 }
-int BannerPrepareInstanceRecord() {
-    note("BannerPrepareInstanceRecord");
-    return 0;
-}
-void BannerSetupStream(int mode, const char* stream_text, long record) {
-    note("BannerSetupStream", std::to_string(mode) + " " + (stream_text ? stream_text : "") + " " +
-                                  std::to_string(record));
-}
-void BannerReadMessageOptions(long source_record, int mode) {
-    note("BannerReadMessageOptions", std::to_string(source_record) + " " + std::to_string(mode));
-}
-void BannerLaunchCAPVariables() {
-    note("BannerLaunchCAPVariables");
-}
-void BannerWriteMultiAudioSignStreams() {
-    note("BannerWriteMultiAudioSignStreams");
-}
-void VariableResolveSender() {
-    note("VariableResolveSender");
-}
-// The message's five text lines joined, as the text the formatting would give.
-void BannerStoreMessageText(char* output, int size) {
-    note("BannerStoreMessageText");
-    output[0] = 0;
-    const _bann* b = db_bann_record();
-    if (!b || size <= 0) return;
-    const char* lines[] = {b->dbn_text, b->dbn_text + 70, b->dbn_text + 140, b->dbn_text_more,
-                           b->dbn_text_more + 70};
-    for (const char* line : lines) {
-        char one[70] = {};
-        std::memcpy(one, line, 69);
-        string_append_max(output, one, size);
-    }
-}
-void VariableCutAtAnswerReference(char* text) {
-    if (char* at = std::strchr(text, '?')) *at = 0;
-}
 void banner_decode_message_macros(char*, int) {
     note("banner_decode_message_macros");
 }

@@ -23,13 +23,6 @@ int banner_restart_redisplay_active();
 int* message_zone_numbers();
 
 // ---- message variables, text storage and macros ----
-// A recipient "SENDER" becomes the launcher in the launch variables.
-void VariableResolveSender();
-// Stores the current message's text with its variables and formats it into
-// the output (the engine's formatted text).
-void BannerStoreMessageText(char* output, int size);
-// Cuts the text at its first answer-variable reference.
-void VariableCutAtAnswerReference(char* text);
 // Expands the text's macros in place.
 void banner_decode_message_macros(char* text, int size);
 
@@ -52,12 +45,6 @@ void BannerCheckVoiceMessageToPhone(int delivery_flag);
 // state file), when the record names an existing device; 1 when written.
 int BannerInputDeviceStateReset(long input_number);
 // Launch of a chained message.
-int BannerPrepareInstanceRecord();
-void BannerSetupStream(int mode, const char* stream_text, long record);
-// The options of the source message (named apart from the option-table record).
-void BannerReadMessageOptions(long source_record, int mode);
-void BannerLaunchCAPVariables();
-void BannerWriteMultiAudioSignStreams();
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {

@@ -35,7 +35,9 @@
 #include "messages/distribution.h"
 #include "messages/message_lookups.h"
 #include "messages/streams.h"
+#include "messages/instance_prepare.h"
 #include "messages/variable_arrays.h"
+#include "messages/variable_references.h"
 #include "platform/paths.h"
 
 namespace {
@@ -286,7 +288,7 @@ const char* recipient_selection() {
 }
 
 int page_spawn_new_message(const char* name) {
-    BannerPrepareInstanceRecord();
+    BannerPrepareInstanceRecord(0, nullptr);
     _bann* b = db_bann_record();
     if (!b) return 0;
     b->dbn_num_1344 = 1;
@@ -550,6 +552,20 @@ void set_line(int line, const char* text) {
     if (unsigned char* b = bann_bytes()) string_copy_max(reinterpret_cast<char*>(b + kLineOffsets[line]), text, 70);
 }
 
+// The current message's five text lines joined, each without its end byte.
+void join_message_lines(char* output, int size) {
+    output[0] = 0;
+    const _bann* b = db_bann_record();
+    if (!b || size <= 0) return;
+    const char* lines[] = {b->dbn_text, b->dbn_text + 70, b->dbn_text + 140, b->dbn_text_more,
+                           b->dbn_text_more + 70};
+    for (const char* line : lines) {
+        char one[70] = {};
+        std::memcpy(one, line, 69);
+        string_append_max(output, one, size);
+    }
+}
+
 // The message the current command-list row names exists.
 bool command_list_message_exists() {
     const _start* s = db_start_record();
@@ -592,9 +608,13 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
         if (!pin.empty()) launch_decode_set("#pin", "", pin.c_str(), "");
         launch_decode_set("#callerid", "", caller_id ? caller_id : "", "");
         launch_decode_set("#destin", "", bann_text(kBannSignGroup, 31).c_str(), "");
-        VariableResolveSender();
+        VariableResolveSender(b->dbn_pin);
+        // The page's own lines (just emptied or set above) are the text
+        // stored: rebuilding from the shared parts of an earlier store would
+        // bring back the lines the pager type asked to drop.
         char formatted[SIGN_TEXT_SIZE] = {};
-        BannerStoreMessageText(formatted, sizeof formatted);
+        join_message_lines(formatted, sizeof formatted);
+        BannerStoreMessageText(formatted, nullptr, nullptr, nullptr);
         string_copy_max(output, formatted, output_size);
         string_trim_blanks(output);
         VariableCutAtAnswerReference(output);

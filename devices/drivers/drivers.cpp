@@ -1,10 +1,14 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include <iterator>
+
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
+#include "devices/drivers/display_control.h"
+#include "devices/drivers/display_startup.h"
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/inovonics.h"
 #include "devices/drivers/ip_speaker.h"
@@ -30,6 +34,23 @@ void write_device_state(int state) {
 // asks for the encoder's answer in the log.
 int pocsag_initialize(_hardware* device, int query, int) {
     return POCSAGInitialize(device, query);
+}
+
+// A media player's port opened: its IR blaster and display programs.
+void irblast_start(_hardware* device) {
+    tgirblast_start(device);
+}
+
+// The display makers' debug setters by the engine's maker names.
+void display_set_debug(DisplayDebug maker) {
+    static void (*const kSetters[])() = {
+        NECSetDebug,       SunBrightSetDebug,      SharpSetDebug,       LGSetDebug,
+        SonySetDebug,      SamsungSetDebug,        CECSetDebug,         ClearTouchSetDebug,
+        NewlineInteractiveSetDebug, ClevertouchSetDebug, ViewsonicSetDebug,
+        Smartboard6000SetDebug, EpsonSetDebug,     PrometheanSetDebug,  PelcoSetDebug,
+        AVerSetDebug};
+    static_assert(std::size(kSetters) == size_t(DisplayDebug::AVer) + 1);
+    kSetters[int(maker)]();
 }
 
 }  // namespace
@@ -60,6 +81,10 @@ void devices_register_drivers() {
     d.client_api_daily = ClientAPIDailyPresentation;
     d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
     d.create_redirect_page = BrowserSignCreateRedirectPage;
+    d.irblast_start = irblast_start;
+    d.display_set_debug = display_set_debug;
+    d.display_apply_settings = LCDApplySettings;
+    d.display_detect = LCDDetectDisplay;
     device_drivers_register(d);
 
     // The kiosk browser is chosen whenever the message table opens.
