@@ -1,6 +1,8 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include "foundation/strings.h"
+
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
@@ -13,6 +15,7 @@
 #include "devices/drivers/sunrise_sign.h"
 #include "database/tables/table_services.h"
 #include "engine/device_drivers.h"
+#include "engine/pending_h36.h"
 #include "engine/transmitter_paging.h"
 
 namespace {
@@ -30,6 +33,13 @@ void write_device_state(int state) {
 // asks for the encoder's answer in the log.
 int pocsag_initialize(_hardware* device, int query, int) {
     return POCSAGInitialize(device, query);
+}
+
+// The EA-CAP file of the current hardware record, read back (mode 8).
+int eacap_file_read(char* out, int size) {
+    if (HardwareEACAPFile(8) != 1) return 0;
+    string_copy_max(out, hardware_shared_text, size);
+    return 1;
 }
 
 }  // namespace
@@ -61,6 +71,7 @@ void devices_register_drivers() {
     d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
     d.create_redirect_page = BrowserSignCreateRedirectPage;
     device_drivers_register(d);
+    banner_register_eacap_file(EaCapFileHook{.read = eacap_file_read});
 
     // The kiosk browser is chosen whenever the message table opens.
     table_services services = db_table_services();

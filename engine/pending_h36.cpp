@@ -1,0 +1,108 @@
+// Temporary stand-ins (see pending_h36.h); each answers as its control says.
+#include "engine/pending_h36.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "foundation/strings.h"
+
+PendingH36& pending_h36() {
+    static PendingH36 p;
+    return p;
+}
+
+void pending_h36_reset() {
+    PendingH36& p = pending_h36();
+    p.~PendingH36();
+    new (&p) PendingH36{};
+}
+
+namespace {
+EaCapFileHook g_eacap;
+}  // namespace
+
+// "#" and the letters, digits and underscores after it; the canonical name
+// is the same in lower case.
+int VariableParseReference(const char* text, char* name, int name_size, char* canonical,
+                           int canonical_size) {
+    if (!text || text[0] != '#') return 0;
+    int n = 1;
+    while (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_') ++n;
+    if (n == 1) return 0;
+    if (pending_h36().refuse) return -1;
+    if (name && name_size > 0) {
+        const int k = n < name_size - 1 ? n : name_size - 1;
+        std::memcpy(name, text, size_t(k));
+        name[k] = '\0';
+    }
+    if (canonical && canonical_size > 0) {
+        const int k = n < canonical_size - 1 ? n : canonical_size - 1;
+        for (int i = 0; i < k; ++i)
+            canonical[i] = char(std::tolower(static_cast<unsigned char>(text[i])));
+        canonical[k] = '\0';
+    }
+    return n;
+}
+
+void VariableFormatPersonName(const char*, const char*, char* out, int size) {
+    if (out && size > 0) string_copy_max(out, pending_h36().person_name.c_str(), size);
+}
+
+void PersonNameFirstLastInitial(const char* first, const char* last, char* out, int size) {
+    if (!out || size <= 0) return;
+    std::snprintf(out, size_t(size), "%s %c.", first ? first : "", last && *last ? *last : ' ');
+}
+
+void PersonNameLastFirstInitial(const char* first, const char* last, char* out, int size) {
+    if (!out || size <= 0) return;
+    std::snprintf(out, size_t(size), "%s, %c. ", last ? last : "", first && *first ? *first : ' ');
+}
+
+int banner_event_add(int kind, const char*, const char* type, long due, const char* owner,
+                     long device_record) {
+    char line[120];
+    std::snprintf(line, sizeof line, "%d %s %ld %s %ld", kind, type ? type : "", due,
+                  owner ? owner : "", device_record);
+    pending_h36().events.emplace_back(line);
+    return 0;
+}
+
+int EventResetTimers(int) {
+    return ++pending_h36().timer_resets;
+}
+
+// Twelve hex digits in pairs joined by ":"; anything else stays as stored.
+void HardwareFormatMacAddress(const char* stored, char* out, int size) {
+    if (!out || size <= 0) return;
+    out[0] = '\0';
+    if (!stored) return;
+    char hex[13];
+    int n = 0;
+    for (const char* p = stored; *p && n < 13; ++p)
+        if (std::isxdigit(static_cast<unsigned char>(*p))) hex[n++] = *p;
+    if (n != 12) {
+        string_copy_max(out, stored, size);
+        return;
+    }
+    std::snprintf(out, size_t(size), "%.2s:%.2s:%.2s:%.2s:%.2s:%.2s", hex, hex + 2, hex + 4,
+                  hex + 6, hex + 8, hex + 10);
+}
+
+void banner_register_eacap_file(const EaCapFileHook& hook) {
+    g_eacap = hook;
+}
+
+int banner_eacap_file_read(char* out, int size) {
+    if (!g_eacap.read || !out || size <= 0) return 0;
+    return g_eacap.read(out, size) == 1 ? 1 : 0;
+}
+
+std::string hardware_mac_address(const _hardware*) {
+    return pending_h36().mac;
+}
+
+int banner_kind_letter_number(int) {
+    return pending_h36().kind_number;
+}

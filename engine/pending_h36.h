@@ -1,0 +1,64 @@
+// Temporary stand-ins for the services that the delivery to a node's devices
+// and the macro expansion call and that other modules have not provided yet:
+// the variable-reference parser and the person-name formats of the message
+// variables, the engine's timer events, the MAC address format of the
+// hardware routines. Each is one thin named function with a small control so
+// that tests can steer it; they go as the real modules land. The EA-CAP file
+// read lives in the drivers library, above the engine: it reaches the engine
+// through a hook the drivers library fills at start-up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// ---- message variables ----
+// A variable reference at the start of `text`: its length (0 when none starts
+// there, -1 when the variable module refuses it); its name as written and
+// its canonical name go to the two outputs (bounded).
+int VariableParseReference(const char* text, char* name, int name_size, char* canonical,
+                           int canonical_size);
+// The person with the PIN, formatted by the reference's name format.
+void VariableFormatPersonName(const char* reference, const char* pin, char* out, int size);
+// "First L." and "Last, F. " of a person (bounded).
+void PersonNameFirstLastInitial(const char* first, const char* last, char* out, int size);
+void PersonNameLastFirstInitial(const char* first, const char* last, char* out, int size);
+
+// ---- timer events of the engine ----
+// Adds an event of the kind with its text, type letter, due time (seconds),
+// owner and device record; 0 when added.
+int banner_event_add(int kind, const char* text, const char* type, long due, const char* owner,
+                     long device_record);
+// Resets the engine's timers of the kind; the number of timers reset.
+int EventResetTimers(int kind);
+
+// ---- hardware routines ----
+// The MAC address as "aa:bb:cc:dd:ee:ff" from its stored form (bounded).
+void HardwareFormatMacAddress(const char* stored, char* out, int size);
+
+// The device's MAC address as stored (12 hex digits as text); empty until
+// the device record carries it.
+std::string hardware_mac_address(const struct _hardware* device);
+// The number of the message kind letter in the engine's kind-letter table.
+int banner_kind_letter_number(int letter);
+
+// The drivers library's EA-CAP file read of the current hardware record
+// (mode 8 reads it back into the drivers' shared text): registered at start.
+struct EaCapFileHook {
+    int (*read)(char* out, int size) = nullptr;  // 1 with the content, else 0
+};
+void banner_register_eacap_file(const EaCapFileHook& hook);
+// 1 with the EA-CAP content of the current hardware record in out; 0 when no
+// hook is registered or the file is absent.
+int banner_eacap_file_read(char* out, int size);
+
+// ---- test control ----
+struct PendingH36 {
+    std::vector<std::string> events;  // "kind type due owner device" per added event
+    int timer_resets = 0;
+    std::string person_name;  // what VariableFormatPersonName gives
+    int refuse = 0;           // VariableParseReference refuses every reference
+    std::string mac;          // what hardware_mac_address gives
+    int kind_number = 0;      // what banner_kind_letter_number gives
+};
+PendingH36& pending_h36();
+void pending_h36_reset();
