@@ -558,7 +558,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     if (kind == kLumicasterMobile) {
         if (!read_hardware(d)) {
             log_printf(3, 1, "", "send_to_banner_node() ERROR - no device to send to %s",
-                       d->device_id);
+                       trimmed(d->device_id, sizeof d->device_id).c_str());
             return;
         }
         // The page to a mobile player goes through the hyperlink page road,
@@ -642,7 +642,8 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
             route_terminal_server(request, device, text);
             break;
         case 5:
-            log_printf(3, 1, "", "send_to_banner_node() %s unsupported", device->device_id);
+            log_printf(3, 1, "", "send_to_banner_node() %s unsupported",
+                       trimmed(device->device_id, sizeof device->device_id).c_str());
             break;
         default:
             by_kind(request, device, text, sequence, flags);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/strings.h"
+#include "messages/streams.h"
 
 PendingH36& pending_h36() {
     static PendingH36 p;
@@ -105,4 +106,16 @@ std::string hardware_mac_address(const _hardware*) {
 
 int banner_kind_letter_number(int) {
     return pending_h36().kind_number;
+}
+
+int banner_stream_variable(long stream, const char* name, char* value, int size) {
+    const PendingH36& p = pending_h36();
+    if (!p.stream_table) {
+        char pin[12] = "";
+        return StreamReadChainVariables(stream, name, value, size, pin) > 0 ? 1 : 0;
+    }
+    const auto found = p.stream.find(name ? name : "");
+    if (found == p.stream.end()) return 0;
+    string_copy_max(value, found->second.c_str(), size);
+    return 1;
 }

@@ -8,6 +8,7 @@
 // through a hook the drivers library fills at start-up.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 // its canonical name go to the two outputs (bounded).
 int VariableParseReference(const char* text, char* name, int name_size, char* canonical,
                            int canonical_size);
+// A variable of the message's stream (the chain variables): 1 with its value.
+// Tests may answer from the control's table instead of the stream records.
+int banner_stream_variable(long stream, const char* name, char* value, int size);
 // The person with the PIN, formatted by the reference's name format.
 void VariableFormatPersonName(const char* reference, const char* pin, char* out, int size);
 // "First L." and "Last, F. " of a person (bounded).
@@ -55,10 +59,12 @@ int banner_eacap_file_read(char* out, int size);
 struct PendingH36 {
     std::vector<std::string> events;  // "kind type due owner device" per added event
     int timer_resets = 0;
-    std::string person_name;  // what VariableFormatPersonName gives
-    int refuse = 0;           // VariableParseReference refuses every reference
-    std::string mac;          // what hardware_mac_address gives
-    int kind_number = 0;      // what banner_kind_letter_number gives
+    std::string person_name;    // what VariableFormatPersonName gives
+    int refuse = 0;             // VariableParseReference refuses every reference
+    std::string mac;            // what hardware_mac_address gives
+    int kind_number = 0;        // what banner_kind_letter_number gives
+    bool stream_table = false;  // banner_stream_variable answers from `stream` below
+    std::map<std::string, std::string> stream;
 };
 PendingH36& pending_h36();
 void pending_h36_reset();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/list.h"
@@ -17,7 +18,6 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
-#include "messages/streams.h"
 #include "messages/variable_arrays.h"
 
 namespace {
@@ -180,10 +180,9 @@ int banner_decode_message_macros(char* text, int size) {
             for (const Inserted& i : inserted)
                 if (at >= i.from && at < i.to && i.name == ref) own_value = true;
             char stream_value[347] = "";
-            char pin[12] = "";
             if (!own_value && b &&
-                StreamReadChainVariables(b->dbn_stream, name, stream_value,
-                                         int(sizeof stream_value), pin) > 0) {
+                banner_stream_variable(b->dbn_stream, name, stream_value,
+                                       int(sizeof stream_value)) > 0) {
                 value = stream_value;
                 replace(s, at, size_t(length), value, size);
                 const size_t to = std::min(s.size(), at + value.size());

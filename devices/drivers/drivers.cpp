@@ -3,6 +3,7 @@
 
 #include "foundation/strings.h"
 
+#include "database/tables/table_services.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
@@ -13,7 +14,6 @@
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
-#include "database/tables/table_services.h"
 #include "engine/device_drivers.h"
 #include "engine/pending_h36.h"
 #include "engine/transmitter_paging.h"
