@@ -7,8 +7,8 @@
 // one connection per process and is not thread-safe.
 #include "server/store.h"
 
-#include <signal.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,8 +29,8 @@ bool server_node_name_valid(const std::string& name) {
     if (name.empty() || name.size() > 15) return false;
     if (name.find("..") != std::string::npos) return false;
     for (unsigned char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -79,14 +79,10 @@ struct ServerStore::Impl {
 
     isam_table* table(int database) {
         switch (database) {
-            case 5:
-                return syspa;
-            case 9:
-                return hard;
-            case 12:
-                return wtc;
-            default:
-                return nullptr;
+            case 5: return syspa;
+            case 9: return hard;
+            case 12: return wtc;
+            default: return nullptr;
         }
     }
 
@@ -269,8 +265,8 @@ std::vector<std::string> ServerStore::nodes() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, "SELECT name FROM tg_nodes ORDER BY name", -1, &st, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(d_->side, "SELECT name FROM tg_nodes ORDER BY name", -1, &st,
+                           nullptr) != SQLITE_OK)
         return out;
     while (sqlite3_step(st) == SQLITE_ROW)
         out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -313,8 +309,7 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     std::lock_guard<std::mutex> lock(d_->mutex);
     const int r = retry([&] { return isam_add(d_->hard, &h); });
     if (r <= 0) {
-        if (error)
-            *error = "cannot add the device (engine error " + std::to_string(isam_errno) + ")";
+        if (error) *error = "cannot add the device (engine error " + std::to_string(isam_errno) + ")";
         return false;
     }
     if (out) {
@@ -490,21 +485,13 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
     };
     int r = 0;
     switch (command) {
-        case KCMD_READ:
-            r = retry([&] { return isam_read(t, record); });
-            break;
+        case KCMD_READ: r = retry([&] { return isam_read(t, record); }); break;
         case KCMD_FIND:
         case KCMD_FINDR:
-        case KCMD_FINDV:
-            r = retry([&] { return isam_find(t, record); });
-            break;
+        case KCMD_FINDV: r = retry([&] { return isam_find(t, record); }); break;
         case KCMD_STAR:
-        case KCMD_STARR:
-            r = retry([&] { return isam_start(t, record); });
-            break;
-        case KCMD_END:
-            r = retry([&] { return isam_end(t, record); });
-            break;
+        case KCMD_STARR: r = retry([&] { return isam_start(t, record); }); break;
+        case KCMD_END: r = retry([&] { return isam_end(t, record); }); break;
         case KCMD_NEXT:
         case KCMD_NEXTR:
             reposition();
@@ -514,15 +501,10 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
             reposition();
             r = retry([&] { return isam_prev(t, record); });
             break;
-        case KCMD_SETC:
-            r = retry([&] { return isam_setcur(t, record_number, record); });
-            break;
-        case KCMD_POS:
-            return *pos > 0 ? 1 : 0;
-        case KCMD_GETC:
-            return int(*pos);
-        default:
-            return 0;
+        case KCMD_SETC: r = retry([&] { return isam_setcur(t, record_number, record); }); break;
+        case KCMD_POS: return *pos > 0 ? 1 : 0;
+        case KCMD_GETC: return int(*pos);
+        default: return 0;
     }
     if (r > 0) *pos = r;
     return r;
