@@ -21,7 +21,7 @@ void pending_h36_reset() {
 }
 
 namespace {
-EaCapFileHook g_eacap;
+BannerDriverFileHooks g_files;
 }  // namespace
 
 // "#" and the letters, digits and underscores after it; the canonical name
@@ -91,13 +91,17 @@ void HardwareFormatMacAddress(const char* stored, char* out, int size) {
                   hex + 6, hex + 8, hex + 10);
 }
 
-void banner_register_eacap_file(const EaCapFileHook& hook) {
-    g_eacap = hook;
+void banner_register_driver_files(const BannerDriverFileHooks& hooks) {
+    g_files = hooks;
 }
 
 int banner_eacap_file_read(char* out, int size) {
-    if (!g_eacap.read || !out || size <= 0) return 0;
-    return g_eacap.read(out, size) == 1 ? 1 : 0;
+    if (!g_files.eacap_read || !out || size <= 0) return 0;
+    return g_files.eacap_read(out, size) == 1 ? 1 : 0;
+}
+
+void banner_last_used(const char* pin, const char* device_id, const char* text) {
+    if (g_files.last_used) g_files.last_used(pin, device_id, text);
 }
 
 std::string hardware_mac_address(const _hardware*) {

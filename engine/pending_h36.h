@@ -45,15 +45,19 @@ std::string hardware_mac_address(const struct _hardware* device);
 // The number of the message kind letter in the engine's kind-letter table.
 int banner_kind_letter_number(int letter);
 
-// The drivers library's EA-CAP file read of the current hardware record
-// (mode 8 reads it back into the drivers' shared text): registered at start.
-struct EaCapFileHook {
-    int (*read)(char* out, int size) = nullptr;  // 1 with the content, else 0
+// File services of the drivers library, above the engine, registered by it
+// at start-up: the EA-CAP file of the current hardware record read back
+// (mode 8 of its EA-CAP file routine) and the last-used record of a page.
+struct BannerDriverFileHooks {
+    int (*eacap_read)(char* out, int size) = nullptr;  // 1 with the content, else 0
+    void (*last_used)(const char* pin, const char* device_id, const char* text) = nullptr;
 };
-void banner_register_eacap_file(const EaCapFileHook& hook);
+void banner_register_driver_files(const BannerDriverFileHooks& hooks);
 // 1 with the EA-CAP content of the current hardware record in out; 0 when no
 // hook is registered or the file is absent.
 int banner_eacap_file_read(char* out, int size);
+// Records the page for the PIN and device (nothing without the hook).
+void banner_last_used(const char* pin, const char* device_id, const char* text);
 
 // ---- test control ----
 struct PendingH36 {

@@ -42,6 +42,11 @@ int eacap_file_read(char* out, int size) {
     return 1;
 }
 
+// The page just sent, recorded for its PIN and device.
+void last_used(const char* pin, const char* device_id, const char* text) {
+    HardwareLastUsed(pin, device_id, "", "", text, 0, nullptr, 0);
+}
+
 }  // namespace
 
 void devices_register_drivers() {
@@ -71,7 +76,8 @@ void devices_register_drivers() {
     d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
     d.create_redirect_page = BrowserSignCreateRedirectPage;
     device_drivers_register(d);
-    banner_register_eacap_file(EaCapFileHook{.read = eacap_file_read});
+    banner_register_driver_files(
+        BannerDriverFileHooks{.eacap_read = eacap_file_read, .last_used = last_used});
 
     // The kiosk browser is chosen whenever the message table opens.
     table_services services = db_table_services();

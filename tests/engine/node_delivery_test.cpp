@@ -4,6 +4,9 @@
 #include "engine/node_delivery.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "database/tables/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
+#include "engine/page_delivery.h"
 #include "engine/pending_h36.h"
 #include "engine/sign_buffers.h"
 #include "foundation/system.h"
@@ -291,6 +295,104 @@ TEST_F(NodeDelivery, PlatformsPrintersAndInboxes) {
         EXPECT_EQ(field(vb.back().dwc_guon_table, 12), field(r.kind, 10));
         EXPECT_EQ(vb.back().dwc_operation, 3);
     }
+}
+
+}  // namespace
+
+// ---- pages to mobile apps and transmitters ----
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PageDelivery : public NodeDelivery {
+  protected:
+    // A mobile app's hardware record, current.
+    void app(const char* id, const char* epage) {
+        _hard rec = record("MOBILE APP", "ROOM202", id);
+        put(rec.epage, sizeof rec.epage, epage);
+        *db_hard_record() = rec;
+        ASSERT_GE(db_hard_add(), 0);
+    }
+    std::string push_file(const char* epage) {
+        return read_file(
+            root.file(std::string("home/tollgar/public_html/browser_signs/push.") + epage));
+    }
+};
+
+TEST_F(PageDelivery, PushFilesAndTheSnppRequest) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    std::memcpy(db_bann_record()->dbn_launched_by, "9876", 4);
+    app("APP1", "alice");
+    const int hard = db_hard_getcur();
+    BannerPageValues v;
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALICE", "FIRE", 1, v, 0), 0);
+    const std::string content = push_file("alice");
+    EXPECT_EQ(content.substr(0, 5), "FIRE^");
+    EXPECT_EQ(content.substr(content.size() - 5), "^9876");
+    EXPECT_EQ(read_file(root.file("home/tollgar/public_html/browser_signs/device.alice")), "0");
+    std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), "FIRE");
+    EXPECT_EQ(sn[0].dwc_hard_recno, hard);
+    EXPECT_EQ(field(sn[0].dwc_data, 31), "1234");
+
+    // A test app gets its file but no request; delete removes the file.
+    app("APP2", "Testbob");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "BOB", "DRILL", 1, v, 0), 0);
+    EXPECT_EQ(push_file("Testbob").substr(0, 6), "DRILL^");
+    EXPECT_EQ(queued("SN").size(), 1u);
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "BOB", "DRILL", 1, v, 1), 0);
+    EXPECT_FALSE(
+        std::filesystem::exists(root.file("home/tollgar/public_html/browser_signs/push.Testbob")));
+
+    // An e-page that is a path writes nothing outside the folder.
+    app("APP3", "../../etc/x");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "EVE", "HI", 1, v, 0), 0);
+    EXPECT_TRUE(logged("is not a file name"));
+    EXPECT_FALSE(std::filesystem::exists(root.file("home/tollgar/etc/x")));
+
+    // A group page reaches every app but the group and test ones.
+    app("GROUP", "QRVGroup:all");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALL", "EVACUATE", 1, v, 0), 0);
+    EXPECT_EQ(push_file("alice").substr(0, 9), "EVACUATE^");
+    EXPECT_FALSE(
+        std::filesystem::exists(root.file("home/tollgar/public_html/browser_signs/push.Testbob")));
+
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "", "HI", 1, v, 0), 0);
+    EXPECT_TRUE(logged("Error No TEXT DEVICE ID data for pin=1234"));
+}
+
+TEST_F(PageDelivery, TransmitterPages) {
+    _hardware* tx = device("JTECH TRN ", 0, "TX1");
+    tx->port_number = 3;
+    db_bann_record()->dbn_opt_1436[3] = 2;  // JTech priority
+    BannerPageValues v;
+    v.p[2] = 80;
+    v.p[3] = 302;
+    v.p[9] = 55;
+    EXPECT_EQ(BannerSendPageToDevice(tx, "1234", "7", "HELLO", 0, v, 0), 0);
+    const std::vector<_wtc> vp = queued("VP");
+    ASSERT_EQ(vp.size(), 1u);
+    EXPECT_EQ(body(vp[0]), "{207}HELLO");
+    EXPECT_EQ(vp[0].dwc_expect_return, 80);
+    EXPECT_EQ(vp[0].dwc_pid_or_pin, 302);
+    EXPECT_EQ(vp[0].dwc_hard_recno, 55);
+    EXPECT_EQ(vp[0].dwc_comm_port, 3);
+    EXPECT_EQ(vp[0].dwc_record_num, tx->record_number);
+
+    tx->client_pid = 0;
+    EXPECT_EQ(BannerSendPageToDevice(tx, "1234", "7", "HELLO", 0, v, 0), 0);
+    EXPECT_TRUE(logged("PAGE client ROOM202 not active PIN=1234"));
+
+    _hardware* sign = device("BETA-BRITE", 0, "SIGN");
+    EXPECT_EQ(BannerSendPageToDevice(sign, "1234", "7", "HELLO", 0, v, 0), -1);
+    EXPECT_TRUE(logged("NO TRANSMITTER FOUND TYPE BETA-BRITE"));
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "7", "HELLO", 0, v, 0), 0);
+    EXPECT_TRUE(logged("DATA NOT FOUND FOR TRANSMITTER 1234"));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class TextMacros : public devicetest::DeviceTest {
         std::memset(db_bann_record(), 0, sizeof(_bann));
     }
     void TearDown() override {
-        banner_register_eacap_file(EaCapFileHook{});
+        banner_register_driver_files(BannerDriverFileHooks{});
         DeviceTest::TearDown();
     }
     static std::string expand(const std::string& text, int size = 200, int* result = nullptr) {
@@ -184,7 +184,7 @@ TEST_F(TextMacros, CapAddressPrefersTheEaCapFile) {
     char address[100];
     BannerDetermineCAP_URL("  https://cap.example/feed ", address, sizeof address);
     EXPECT_STREQ(address, "https://cap.example/feed");
-    banner_register_eacap_file(EaCapFileHook{.read = [](char* out, int size) {
+    banner_register_driver_files(BannerDriverFileHooks{.eacap_read = [](char* out, int size) {
         std::snprintf(out, size_t(size), " https://eacap.example/x\n");
         return 1;
     }});
