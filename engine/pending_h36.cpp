@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/hardware_list.h"
 #include "foundation/strings.h"
 #include "messages/streams.h"
 
@@ -122,4 +123,19 @@ int banner_stream_variable(long stream, const char* name, char* value, int size)
     if (found == p.stream.end()) return 0;
     string_copy_max(value, found->second.c_str(), size);
     return 1;
+}
+
+long banner_all_signs_group() {
+    return pending_h36().all_signs_group;
+}
+
+void BannerLaunchMessage(const char* name) {
+    pending_h36().launched.emplace_back(name ? name : "");
+}
+
+int IPSpeakerAudioOnly(const _hardware* device, int, long) {
+    if (!device) return 0;
+    for (long r : pending_h36().audio_only)
+        if (r == device->record_number) return 1;
+    return 0;
 }

@@ -59,6 +59,14 @@ int banner_eacap_file_read(char* out, int size);
 // Records the page for the PIN and device (nothing without the hook).
 void banner_last_used(const char* pin, const char* device_id, const char* text);
 
+// ---- message display of the server ----
+// The visual group that stands for all signs (0: none known).
+long banner_all_signs_group();
+// Launches the system message of the name (BannerLaunchMessage).
+void BannerLaunchMessage(const char* name);
+// 1 when the device is listed in the audio-only file of the event record.
+int IPSpeakerAudioOnly(const struct _hardware* device, int mode, long record);
+
 // ---- test control ----
 struct PendingH36 {
     std::vector<std::string> events;  // "kind type due owner device" per added event
@@ -69,6 +77,9 @@ struct PendingH36 {
     int kind_number = 0;        // what banner_kind_letter_number gives
     bool stream_table = false;  // banner_stream_variable answers from `stream` below
     std::map<std::string, std::string> stream;
+    long all_signs_group = 0;
+    std::vector<std::string> launched;  // names BannerLaunchMessage saw
+    std::vector<long> audio_only;       // device records listed as audio-only
 };
 PendingH36& pending_h36();
 void pending_h36_reset();
