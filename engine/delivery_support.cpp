@@ -19,6 +19,8 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
+#include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -295,4 +297,19 @@ int BannerMediaHook() {
 }
 int BannerPageHook() {
     return 0;
+}
+
+void BannerCreateDisplayText(_hardware* device) {
+    sign_format_input_from_record();
+    sign_format_mode_row = 0;
+    sign_format_position = 1;
+    init_text_buffers(device);
+    format_message();
+    terminate_text_buffers();
+    // The plain text goes to screens as it stands: control bytes would show.
+    char* plain = sign_text_buffers().plain;
+    char* out = plain;
+    for (const char* p = plain; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) *out++ = *p;
+    *out = '\0';
 }

@@ -76,3 +76,8 @@ int BannerWakeOnLan(_hardware* device);
 const char* BannerMediaAppendText();
 int BannerMediaHook();
 int BannerPageHook();
+
+// The display text of a screen device from the current message: the
+// formatting input from the record, the formatting state at its start
+// values, one formatting run, and the plain text without unprintable bytes.
+void BannerCreateDisplayText(_hardware* device);

@@ -12,6 +12,7 @@
 #include "engine/delivery_support.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
+#include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "messages/variable_arrays.h"
 #include "platform/clock.h"
@@ -190,6 +191,19 @@ TEST_F(TextMacros, CapAddressPrefersTheEaCapFile) {
     }});
     BannerDetermineCAP_URL("https://cap.example/feed", address, sizeof address);
     EXPECT_STREQ(address, "https://eacap.example/x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextMacros, DisplayTextOfAScreenHasNoControlBytes) {
+    _hardware* d = add(record("MMPC      ", "ROOM101", "PLAYER"), 9);
+    std::memcpy(db_bann_record()->dbn_text, "FIRE\x01 DRILL", 11);
+    BannerCreateDisplayText(d);
+    const std::string plain = sign_text_buffers().plain;
+    EXPECT_NE(plain.find("FIRE DRILL"), std::string::npos) << plain;
+    for (char c : plain) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
 }
 
 }  // namespace
