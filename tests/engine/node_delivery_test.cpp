@@ -45,6 +45,8 @@ class NodeDelivery : public devicetest::DeviceTest {
         node_delivery_reset();
         pending_h36_reset();
         std::memset(db_bann_record(), 0, sizeof(_bann));
+        // Ticker displays are encrypted: their texts go scrambled.
+        scrambler_register_system();
     }
     void TearDown() override {
         banner_decommission_all = 0;
