@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
@@ -30,6 +32,22 @@
 #include "tests/support/pty_pair.h"
 
 namespace {
+
+// The lines the virtual sign showed (the desktop's display bridge).
+std::mutex g_lock;
+std::vector<std::string> g_shown;
+
+void record_display(_hardware* device, const char* letters, int) {
+    std::lock_guard g(g_lock);
+    for (const char* p = letters; *p; ++p)
+        if (const char* line = hardware_slot_line(device, *p - '0'); *p >= '0' && *p < 'K' && line)
+            g_shown.emplace_back(line);
+}
+
+std::vector<std::string> shown() {
+    std::lock_guard g(g_lock);
+    return g_shown;
+}
 
 // Runs the delivery tool and answers its exit code.
 int deliver(const std::vector<std::string>& args) {
@@ -52,7 +70,13 @@ class NodeDeliveryRoad : public enginetest::EngineTest {
         platform::clock_use_real();
         banner_start_hooks().open_table = nullptr;
         banner_main_steps() = BannerMainSteps{};
-        gui_bridge_register(GuiBridge{});
+        {
+            std::lock_guard g(g_lock);
+            g_shown.clear();
+        }
+        GuiBridge bridge{};
+        bridge.virtual_sign_display = record_display;
+        gui_bridge_register(bridge);
         device_drivers_reset();
         devices_register_drivers();
         enginetest::write_node_name("DESK1");
@@ -143,6 +167,20 @@ TEST_F(NodeDeliveryRoad, APageForAPagerOnRoute2ArrivesOnceAsATapBlock) {
         << testing::PrintToString(blocks[0]);
     EXPECT_NE(blocks[0].find("HELLO\r\x03"), std::string::npos)
         << testing::PrintToString(blocks[0]);
+}
+
+// The desktop's own virtual sign, an encrypted ticker display: its text
+// travels scrambled behind its line letter and is shown once, in clear.
+TEST_F(NodeDeliveryRoad, ATextForTheVirtualSignIsShownOnce) {
+    tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
+          "dhc_deviceid=DESKSIGN"});
+    start();
+    ASSERT_EQ(send("DESKSIGN", "1FIRE IN HALL B"), 0);
+    ASSERT_TRUE(testsupport::eventually([] { return !shown().empty(); })) << server_.log();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(shown(), std::vector<std::string>{"1FIRE IN HALL B"});
+    EXPECT_TRUE(enginetest::logged("ENCRYPTED"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "database/isam/sqlite_engine.h"
+#include "database/link/scrambler.h"
 #include "database/link/tio.h"
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
                                            "BANNISAM /home/tollgar/database/bannisam\n";
     isam_sqlite_set_path(options["db"].c_str());
     talvik_link_mode = 0;
+    // Texts for encrypted displays go scrambled, as the server's own do.
+    scrambler_register_system();
     program_type = 1024;
     if (db_syspa_init() != 0 || db_wtc_init() != 0 || db_hard_init() != 0 || db_bann_init() != 0)
         return fail("cannot open the tables of " + options["db"]);
