@@ -518,6 +518,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
                       int(d->volume_mic));
         payload += buffer;
     }
+    payload += BannerMediaAppendText();
     payload = payload.substr(0, kPayloadSize - 1);
 
     w.dwc_flag = banner_engine_texts().media_server_control ? 18 : code;
