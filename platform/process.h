@@ -16,6 +16,7 @@ namespace platform {
 
 struct SpawnOptions {
     bool wait = false;   // wait for the child and report its exit status
+    int wait_limit_ms = 0;  // with wait: above 0, a child still running then is killed
     bool hidden = true;  // hidden: input from /dev/null, own session; shown: the parent's terminal
     std::string stdin_path;   // empty: as the form above says
     std::string stdout_path;  // empty: inherited
