@@ -25,6 +25,8 @@
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
+#include "messages/text_cleaners.h"
+#include "messages/variable_references.h"
 #include "platform/paths.h"
 
 namespace {
@@ -300,6 +302,9 @@ int BannerPageHook() {
 }
 
 void BannerCreateDisplayText(_hardware* device) {
+    // The record's line fields from its own lines, then one formatting run
+    // from its start state.
+    BannerStoreMessageText(nullptr, nullptr, nullptr, nullptr);
     sign_format_input_from_record();
     sign_format_mode_row = 0;
     sign_format_position = 1;
@@ -307,9 +312,5 @@ void BannerCreateDisplayText(_hardware* device) {
     format_message();
     terminate_text_buffers();
     // The plain text goes to screens as it stands: control bytes would show.
-    char* plain = sign_text_buffers().plain;
-    char* out = plain;
-    for (const char* p = plain; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) *out++ = *p;
-    *out = '\0';
+    BannerRemoveUnprintable(sign_text_buffers().plain, 0);
 }

@@ -32,6 +32,7 @@
 #include "foundation/timeouts.h"
 #include "messages/hyperlinks.h"
 #include "messages/message_lookups.h"
+#include "messages/message_options.h"
 #include "messages/variable_arrays.h"
 #include "platform/paths.h"
 #include "platform/process.h"

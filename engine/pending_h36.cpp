@@ -25,43 +25,6 @@ namespace {
 BannerDriverFileHooks g_files;
 }  // namespace
 
-// "#" and the letters, digits and underscores after it; the canonical name
-// is the same in lower case.
-int VariableParseReference(const char* text, char* name, int name_size, char* canonical,
-                           int canonical_size) {
-    if (!text || text[0] != '#') return 0;
-    int n = 1;
-    while (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_') ++n;
-    if (n == 1) return 0;
-    if (pending_h36().refuse) return -1;
-    if (name && name_size > 0) {
-        const int k = n < name_size - 1 ? n : name_size - 1;
-        std::memcpy(name, text, size_t(k));
-        name[k] = '\0';
-    }
-    if (canonical && canonical_size > 0) {
-        const int k = n < canonical_size - 1 ? n : canonical_size - 1;
-        for (int i = 0; i < k; ++i)
-            canonical[i] = char(std::tolower(static_cast<unsigned char>(text[i])));
-        canonical[k] = '\0';
-    }
-    return n;
-}
-
-void VariableFormatPersonName(const char*, const char*, char* out, int size) {
-    if (out && size > 0) string_copy_max(out, pending_h36().person_name.c_str(), size);
-}
-
-void PersonNameFirstLastInitial(const char* first, const char* last, char* out, int size) {
-    if (!out || size <= 0) return;
-    std::snprintf(out, size_t(size), "%s %c.", first ? first : "", last && *last ? *last : ' ');
-}
-
-void PersonNameLastFirstInitial(const char* first, const char* last, char* out, int size) {
-    if (!out || size <= 0) return;
-    std::snprintf(out, size_t(size), "%s, %c. ", last ? last : "", first && *first ? *first : ' ');
-}
-
 int banner_event_add(int kind, const char*, const char* type, long due, const char* owner,
                      long device_record) {
     char line[120];

@@ -1,10 +1,9 @@
 // Temporary stand-ins for the services that the delivery to a node's devices
 // and the macro expansion call and that other modules have not provided yet:
-// the variable-reference parser and the person-name formats of the message
-// variables, the engine's timer events, the MAC address format of the
-// hardware routines. Each is one thin named function with a small control so
-// that tests can steer it; they go as the real modules land. The EA-CAP file
-// read lives in the drivers library, above the engine: it reaches the engine
+// the stream variables as the macros read them, the engine's timer events, the
+// MAC address format of the hardware routines, a few message-display services. Each is one thin
+// named function with a small control so that tests can steer it; they go as the real modules land.
+// The EA-CAP file read lives in the drivers library, above the engine: it reaches the engine
 // through a hook the drivers library fills at start-up.
 #pragma once
 
@@ -13,19 +12,9 @@
 #include <vector>
 
 // ---- message variables ----
-// A variable reference at the start of `text`: its length (0 when none starts
-// there, -1 when the variable module refuses it); its name as written and
-// its canonical name go to the two outputs (bounded).
-int VariableParseReference(const char* text, char* name, int name_size, char* canonical,
-                           int canonical_size);
 // A variable of the message's stream (the chain variables): 1 with its value.
 // Tests may answer from the control's table instead of the stream records.
 int banner_stream_variable(long stream, const char* name, char* value, int size);
-// The person with the PIN, formatted by the reference's name format.
-void VariableFormatPersonName(const char* reference, const char* pin, char* out, int size);
-// "First L." and "Last, F. " of a person (bounded).
-void PersonNameFirstLastInitial(const char* first, const char* last, char* out, int size);
-void PersonNameLastFirstInitial(const char* first, const char* last, char* out, int size);
 
 // ---- timer events of the engine ----
 // Adds an event of the kind with its text, type letter, due time (seconds),

@@ -2,6 +2,7 @@
 // copy of the text and is written back bounded by the caller's buffer.
 #include "engine/text_macros.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,13 +13,14 @@
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_vocabulary.h"
-#include "database/tables/table_services.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
+#include "messages/person_names.h"
 #include "messages/variable_arrays.h"
+#include "messages/variable_references.h"
 
 namespace {
 
@@ -77,6 +79,16 @@ bool graphic_value(int pair, const std::string& reference, std::string& pair_tex
     return true;
 }
 
+// A reference of a defined variable at the text: its length in the text (0
+// when none starts there), its name and its kind, by which the macros are
+// known ("#curtime" ...).
+int reference_at(const char* at, std::string& name, std::string& kind) {
+    if (*at != '#' || VariableParseReference(at, 0) != 0) return 0;
+    name = current_variable.name;
+    kind = current_variable.kind;
+    return int(std::min(name.size(), std::strlen(at)));
+}
+
 // The text with [at, at + length) replaced by value, cut to the buffer.
 void replace(std::string& s, size_t at, size_t length, const std::string& value, int size) {
     s.replace(at, length, value);
@@ -132,19 +144,12 @@ int banner_decode_message_macros(char* text, int size) {
             at += value.size() + 1;
             continue;
         }
-        char name[128] = "", canonical[128] = "";
-        const int length = VariableParseReference(s.c_str() + at, name, int(sizeof name), canonical,
-                                                  int(sizeof canonical));
+        std::string name, ref;
+        const int length = reference_at(s.c_str() + at, name, ref);
         if (length == 0) {
             ++at;
             continue;
         }
-        if (length < 0) {
-            result = 0;
-            ++at;
-            continue;
-        }
-        const std::string ref = canonical;
         std::string value;
         if (ref.compare(0, 7, "#msgnum") == 0) {
             char number[16] = "";
@@ -166,8 +171,8 @@ int banner_decode_message_macros(char* text, int size) {
             at += value.size() + 1;
         } else if (ref == "#signature") {
             char person[101] = "";
-            VariableFormatPersonName(name, b ? std::string(b->dbn_launched_by, 11).c_str() : "",
-                                     person, int(sizeof person));
+            VariableFormatPersonName(b ? rtrim(std::string(b->dbn_launched_by, 11)).c_str() : "",
+                                     person, int(sizeof person), 0);
             value = rtrim(person);
             replace(s, at, size_t(length), value, size);
             at += value.size() + 3;
@@ -178,10 +183,10 @@ int banner_decode_message_macros(char* text, int size) {
         } else {
             bool own_value = false;
             for (const Inserted& i : inserted)
-                if (at >= i.from && at < i.to && i.name == ref) own_value = true;
+                if (at >= i.from && at < i.to && i.name == name) own_value = true;
             char stream_value[347] = "";
             if (!own_value && b &&
-                banner_stream_variable(b->dbn_stream, name, stream_value,
+                banner_stream_variable(b->dbn_stream, name.c_str(), stream_value,
                                        int(sizeof stream_value)) > 0) {
                 value = stream_value;
                 replace(s, at, size_t(length), value, size);
@@ -191,7 +196,7 @@ int banner_decode_message_macros(char* text, int size) {
                     if (i.from > at) i.from += value.size() - size_t(length);
                     if (i.to > at) i.to += value.size() - size_t(length);
                 }
-                inserted.push_back({at, to, ref});
+                inserted.push_back({at, to, name});
                 ++at;
             } else {
                 at += size_t(length);
@@ -208,17 +213,13 @@ void banner_decode_person_variables(const char* first, const char* last, const c
     first = first ? first : "";
     last = last ? last : "";
     char full[48] = "";
-    const table_services services = db_table_services();
-    if (services.person_name_join)
-        services.person_name_join(full, int(sizeof full), first, last);
-    else
-        std::snprintf(full, sizeof full, "%s %s", first, last);
+    PersonNameJoin(full, int(sizeof full), first, last);
     launch_decode_set("#fullname", "#text", full, pin);
     if (device_owner) launch_decode_set("#deviceowner", "#text", full, pin);
     char initial[64] = "";
-    PersonNameFirstLastInitial(first, last, initial, int(sizeof initial));
+    PersonNameFirstLastInitial(initial, int(sizeof initial), first, last);
     launch_decode_set("#firstlasti", "#text", initial, pin);
-    PersonNameLastFirstInitial(first, last, initial, int(sizeof initial));
+    PersonNameLastFirstInitial(initial, int(sizeof initial), first, last);
     launch_decode_set("#lastfirsti", "#text", initial, pin);
     launch_decode_set("#lastname", "#text", last, pin);
     launch_decode_set("#firstname", "#text", first, pin);

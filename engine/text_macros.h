@@ -10,9 +10,9 @@
 // the buffer, and a reference met again inside its own value stays as text.
 #pragma once
 
-// Expands the macros in place (buffer of `size` bytes). 1 normally, 0 when
-// the variable module refused a reference, -1 when no message number could be
-// had (the expansion stops there; the text keeps what was done).
+// Expands the macros in place (buffer of `size` bytes): references of
+// defined variables, known by their kind. 1, or -1 when no message number
+// could be had (the expansion stops there; the text keeps what was done).
 int banner_decode_message_macros(char* text, int size);
 
 // Sets the person's launch variables (#fullname, #deviceowner with the flag,

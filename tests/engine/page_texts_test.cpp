@@ -14,6 +14,8 @@
 #include "engine/pending_services.h"
 #include "engine/sign_buffers.h"
 #include "foundation/company.h"
+#include "foundation/strings.h"
+#include "messages/message_options.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/fake_serial_sign.h"
@@ -34,6 +36,7 @@ class PageTexts : public devicetest::DeviceTest {
     }
     void TearDown() override {
         pending_services_reset();
+        message_options().hyperlink[0] = '\0';
         DeviceTest::TearDown();
     }
     // A media record whose file holds the content.
@@ -125,10 +128,11 @@ TEST_F(PageTexts, TheLocationsPageIsMadeOncePerRecordInAPass) {
 }
 
 TEST_F(PageTexts, SurveyLinksAndDirectoryPages) {
-    pending_services().options = {"hyperlink=  https://survey.example/s  "};
+    string_copy_max(message_options().hyperlink, "  https://survey.example/s  ",
+                    int(sizeof message_options().hyperlink));
     texts(31);
     EXPECT_STREQ(banner_hyperlink_buffer(), "https://survey.example/s?qrv-company=");
-    pending_services().options.clear();
+    message_options().hyperlink[0] = '\0';
     texts(31);
     EXPECT_NE(std::string(banner_hyperlink_buffer())
                   .find("/~tollgar/pages/daily_survey.htm?qrv-company="),

@@ -8,13 +8,17 @@
 #include <string>
 
 #include "database/tables/bann.h"
+#include "database/tables/list.h"
 #include "database/tables/syspa.h"
 #include "engine/delivery_support.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/strings.h"
+#include "messages/lists.h"
 #include "messages/variable_arrays.h"
+#include "messages/variable_references.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -31,6 +35,15 @@ class TextMacros : public devicetest::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        configure("LISTISAM /home/tollgar/database/listisam\n");
+        ASSERT_EQ(db_list_init(), 0);
+        // The macros are references of defined variables, known by their kind.
+        for (const char* name :
+             {"#curtime", "#curdate", "#cur_yy_mm_dd", "#cur_mm_dd", "#cur_yyyy_mm_dd",
+              "#temperature", "#language", "#msgnum", "#signature"})
+            define(name, name);
+        for (const char* name : {"#where", "#room", "#loop", "#grow", "#big"})
+            define(name, "#text");
         setenv("TZ", "UTC", 1);
         tzset();
         platform::clock_set_fake(kNow);
@@ -42,7 +55,20 @@ class TextMacros : public devicetest::DeviceTest {
     }
     void TearDown() override {
         banner_register_driver_files(BannerDriverFileHooks{});
+        db_list_close();
         DeviceTest::TearDown();
+    }
+    // A variable definition of the kind.
+    static void define(const char* name, const char* kind) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, "ABC", 4);
+        l->dls_kind = LIST_VARIABLE;
+        string_copy_pad(l->dls_name, name, int(sizeof l->dls_name));
+        string_copy_pad(l->dls_name2, name, int(sizeof l->dls_name2));
+        string_copy_pad(l->dls_var_kind, kind, int(sizeof l->dls_var_kind));
+        l->dls_scope = 1;
+        ASSERT_GT(db_list_add(), 0);
     }
     static std::string expand(const std::string& text, int size = 200, int* result = nullptr) {
         std::string buffer(size_t(size), '\0');
@@ -75,7 +101,7 @@ TEST_F(TextMacros, ClockRemovalAndNumberMacros) {
 }
 
 TEST_F(TextMacros, MessageNumberIsTakenOnceAndKept) {
-    EXPECT_EQ(expand("No #msgnumABC"), "No 1ABC");
+    EXPECT_EQ(expand("No #msgnum.ABC"), "No 1.ABC");
     // The message keeps the number it was given.
     EXPECT_EQ(expand("#msgnum"), "1");
     std::memcpy(db_bann_record()->dbn_number, "    42", 7);
@@ -95,14 +121,9 @@ TEST_F(TextMacros, StreamVariablesExpandInsideTheirValueAndStopAtThemselves) {
     EXPECT_EQ(expand("A #big Z", 50), "A " + std::string(47, 'B'));
 }
 
-TEST_F(TextMacros, RefusedReferenceGivesZeroAndSignatureTakesThePerson) {
-    int result = 1;
-    pending_h36().refuse = 1;
-    EXPECT_EQ(expand("#curtime and #x", 200, &result), "#curtime and #x");
-    EXPECT_EQ(result, 0);
-    pending_h36().refuse = 0;
-    pending_h36().person_name = "Ann Smith   ";
-    EXPECT_EQ(expand("From #signature", 200, &result), "From Ann Smith");
+TEST_F(TextMacros, SignatureOfAnUnknownSenderIsEmpty) {
+    int result = 0;
+    EXPECT_EQ(expand("From #signature now", 200, &result), "From  now");
     EXPECT_EQ(result, 1);
 }
 
@@ -199,7 +220,9 @@ namespace {
 
 TEST_F(TextMacros, DisplayTextOfAScreenHasNoControlBytes) {
     _hardware* d = add(record("MMPC      ", "ROOM101", "PLAYER"), 9);
-    std::memcpy(db_bann_record()->dbn_text, "FIRE\x01 DRILL", 11);
+    // The text as the launch stored it.
+    BannerStoreMessageText("FIRE\x01 DRILL", nullptr, nullptr, nullptr);
+    std::memset(db_bann_record()->dbn_text, 0, sizeof db_bann_record()->dbn_text);
     BannerCreateDisplayText(d);
     const std::string plain = sign_text_buffers().plain;
     EXPECT_NE(plain.find("FIRE DRILL"), std::string::npos) << plain;
