@@ -12,11 +12,21 @@
 #include <iterator>
 #include <vector>
 
+#include "database/tables/bann.h"
+#include "database/tables/event.h"
 #include "database/tables/hard.h"
+#include "database/tables/syspa.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
+#include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/strings.h"
+#include "messages/text_cleaners.h"
+#include "messages/variable_references.h"
 #include "platform/paths.h"
 
 namespace {
@@ -165,7 +175,11 @@ void BannerDetermineCAP_URL(const char* epage, char* buf, std::size_t size) {
     buf[0] = '\0';
     std::string page = epage ? epage : "";
     std::string address;
-    if (page.find("file:") != std::string::npos) {
+    std::vector<char> eacap(size + 1, '\0');
+    if (banner_eacap_file_read(eacap.data(), int(eacap.size())) == 1) {
+        // The EA-CAP file of the current hardware record names the address.
+        address = eacap.data();
+    } else if (page.find("file:") != std::string::npos) {
         // The e-page names the file holding the address; it comes from the
         // device record, so it may only name one file of the CAP folder.
         const std::string name = trimmed(page.size() > 5 ? page.substr(5) : std::string());
@@ -211,4 +225,92 @@ int banner_sound_option_index(const char* option) {
     for (int i = 0; i < static_cast<int>(std::size(names)); ++i)
         if (std::strcmp(option, names[i]) == 0) return i;
     return 0;
+}
+
+int BannerDurationOfMessage() {
+    const _bann* b = db_bann_record();
+    if (!b) return 0;
+    return b->dbn_opt_1456[1] ? b->dbn_alt_duration : b->dbn_limit_1196;
+}
+
+int BannerMessageKindDigit() {
+    const _bann* b = db_bann_record();
+    if (!b || b->dbn_flag_letter[0] == 'C') return 0;
+    return banner_kind_letter_number(static_cast<unsigned char>(b->dbn_flag_letter[0]));
+}
+
+int BannerEventForPlaytime(_hardware* device, int restart, long started, int slot) {
+    if (!device || !device->display_slots || slot < 0 || slot >= HARDWARE_SLOT_COUNT) return 0;
+    const _board& s = device->display_slots[slot];
+    const long now = banner_current_time();
+    const long play = s.play_time;
+    if (diagnostic_label_enabled("playtime"))
+        log_printf(3, 1, "",
+                   "BannerEventForPlaytime() ID='%s' msg='%.31s' seq=%d cur_time=%ld restart=%d "
+                   "startplay=%ld playtime=%ld",
+                   device->device_id, s.name, slot, now, restart, started, play);
+    long end = now + play;
+    if (restart > 0) end -= started;
+    if (play > 10 && end < now + 10) {
+        if (diagnostic_label_enabled("playtime"))
+            log_printf(3, 1, "", "send_to_bann_node() recalculating playtime for %s",
+                       device->device_id);
+        end += play;
+    }
+    EventDeleteByParentRecord(device->record_number, "P");
+    if (play != 0) banner_event_add(12, " ", "P", end, "SYSADMIN  ", device->record_number);
+    return EventResetTimers(12);
+}
+
+int BannerWakeOnLan(_hardware* device) {
+    const _syspa* sys = db_syspa_record();
+    if (!device || device->kind != 136 || !sys || sys->wake_on_lan != 'Y') return 0;
+    const std::string stored = hardware_mac_address(device);
+    char formatted[40] = "";
+    HardwareFormatMacAddress(stored.c_str(), formatted, int(sizeof formatted));
+    // Only six hex pairs reach the program: the address comes from a record.
+    bool well_formed = std::strlen(formatted) == 17;
+    for (int i = 0; well_formed && i < 17; ++i)
+        well_formed = (i % 3 == 2) ? formatted[i] == ':'
+                                   : std::isxdigit(static_cast<unsigned char>(formatted[i])) != 0;
+    if (!well_formed) {
+        log_printf(3, 1, "", "BannerWakeOnLan() deviceid=%s MAC address '%s' is not valid",
+                   device->device_id, stored.c_str());
+        return 0;
+    }
+    const char* argv[] = {"/usr/bin/wakeonlan", formatted, nullptr};
+    run_program(argv, 0);
+    char name[120];
+    std::snprintf(name, sizeof name, "%s%s/wake_on_lan%s", "log", TimeShareGetSlashName(), ".log");
+    log_set_console_echo(0);
+    log_save_name();
+    log_set_name(name);
+    log_printf(3, 1, "", "macaddress=%s deviceid=%s", stored.c_str(), device->device_id);
+    log_restore_name();
+    log_set_console_echo(1);
+    return 1;
+}
+
+const char* BannerMediaAppendText() {
+    return "";
+}
+int BannerMediaHook() {
+    return 0;
+}
+int BannerPageHook() {
+    return 0;
+}
+
+void BannerCreateDisplayText(_hardware* device) {
+    // The record's line fields from its own lines, then one formatting run
+    // from its start state.
+    BannerStoreMessageText(nullptr, nullptr, nullptr, nullptr);
+    sign_format_input_from_record();
+    sign_format_mode_row = 0;
+    sign_format_position = 1;
+    init_text_buffers(device);
+    format_message();
+    terminate_text_buffers();
+    // The plain text goes to screens as it stands: control bytes would show.
+    BannerRemoveUnprintable(sign_text_buffers().plain, 0);
 }

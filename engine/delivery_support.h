@@ -53,3 +53,31 @@ int xml_get_tag_value(const char* tag, const char* text, char* out, std::size_t 
 // The index of the sound-option text in the sound-option table (exact
 // comparison), 0 when it is not there.
 int banner_sound_option_index(const char* option);
+
+// The priority with which requests for the current message are queued: its
+// priority override value when the override flag is set, else its first
+// priority (0 without a message).
+int BannerDurationOfMessage();
+// 0 when the current message's kind letter is "C", else the number of the
+// letter in the engine's kind-letter table.
+int BannerMessageKindDigit();
+// Schedules the end of the slot's play time (from the engine's current time,
+// less the seconds already played on a restart): the device's earlier
+// play-time events go, one kind 12 event "P" is added unless the play time is
+// 0, and the kind 12 timers are reset. The reset's result.
+int BannerEventForPlaytime(_hardware* device, int restart, long started, int slot);
+// Wake-on-LAN of a desktop virtual sign (kind 136) when the system
+// parameters' switch is "Y": starts /usr/bin/wakeonlan with the MAC address
+// (only a well-formed one of 12 hex digits) and logs it into the node's
+// wake_on_lan log. 1 when started, else 0.
+int BannerWakeOnLan(_hardware* device);
+// The engine text appended to media players' sends (always empty here) and
+// the two hooks asked before the media and page steps (0: nothing to do).
+const char* BannerMediaAppendText();
+int BannerMediaHook();
+int BannerPageHook();
+
+// The display text of a screen device from the current message: the
+// formatting input from the record, the formatting state at its start
+// values, one formatting run, and the plain text without unprintable bytes.
+void BannerCreateDisplayText(_hardware* device);

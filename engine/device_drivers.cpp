@@ -1,6 +1,7 @@
 // Driver entry points (see device_drivers.h).
 #include "engine/device_drivers.h"
 
+#include "engine/node_delivery.h"
 #include "engine/sign_clear.h"
 #include "engine/sign_clock.h"
 #include "engine/virtual_delivery.h"
@@ -65,7 +66,7 @@ DeviceDrivers defaults() {
     d.send_to_banc = send_to_banc_device;
     d.send_to_phoenix = send_to_phoenix_device;
     d.send_to_virtual = send_to_virtual_device;
-    d.send_to_banner_node = send_nothing;
+    d.send_to_banner_node = send_to_banner_node;
     d.send_to_hx = send_nothing_mode;
     d.send_to_prolite = send_nothing_mode;
     d.send_to_ipspeaker = send_nothing;

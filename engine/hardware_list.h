@@ -209,6 +209,8 @@ struct _hardware {
     _board* fifo;                // HARDWARE_FIFO_COUNT entries for display kinds, else null
     hardware_slot_lines* lines;  // the line table of a local display, else null
     std::uint8_t xml_type, option1, option2;  // from the record
+    char windows_user[51];       // desktop client's user, set when the server syncs it
+    char personal_pins[2][12];   // two personal PINs; empty after loading
     unsigned char* input_buffer;  // bytes from an input device not yet taken; null at first
     std::int32_t input_count, input_size;
     _hardware* next;

@@ -3,6 +3,8 @@
 // variable codes, and the Phoenix pairs.
 #include "engine/sign_format.h"
 
+#include "engine/page_texts.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -486,7 +488,7 @@ void sign_format_input_from_record() {
 }
 
 void sign_format_hooks_register(const SignFormatHooks& hooks) {
-    g_hooks.page_texts = hooks.page_texts;
+    g_hooks.page_texts = hooks.page_texts ? hooks.page_texts : banner_page_texts;
     g_hooks.variable_at = hooks.variable_at ? hooks.variable_at : default_variable_at;
     g_hooks.person_name = hooks.person_name ? hooks.person_name : default_person_name;
 }

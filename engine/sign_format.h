@@ -10,7 +10,7 @@
 //
 // The formatting state (current mode row, position) lives between calls. The
 // page, media and hyperlink texts of screen devices are filled through one
-// hook, empty until that step is built; variable references are recognised
+// hook (by default the engine's page_texts); variable references are recognised
 // through another, which by default knows the sign variables by their names
 // ("#curtime", "#msgnum" ...).
 #pragma once
@@ -33,7 +33,8 @@ SignFormatInput& sign_format_input();
 void sign_format_input_from_record();
 
 struct SignFormatHooks {
-    // The page, media and hyperlink texts: stage 0 before the text, 1 after.
+    // The page, media and hyperlink texts: stage 0 before the text, 1 after
+    // (null: banner_page_texts).
     void (*page_texts)(int stage) = nullptr;
     // The variable kind ("#curtime" ...) of a reference at text[at] and its
     // length in characters; 0 when none starts there.

@@ -371,10 +371,12 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
          r = retry([&] { return isam_next(d_->wtc, rec.get()); })) {
         if (!same(rec->res_id, want->res_id, 4) ||
             !same(rec->dwc_node_name, want->dwc_node_name, 16) ||
-            !same(rec->dwc_msg_destin, want->dwc_msg_destin, 3) ||
-            !same(rec->dwc_windows_pid, want->dwc_windows_pid, 11) ||
-            !same(rec->dwc_pid, want->dwc_pid, 11))
+            !same(rec->dwc_msg_destin, want->dwc_msg_destin, 3))
             break;
+        // The process ids do not choose: a node's banner process takes what
+        // is addressed to "BB" on its node whoever queued it, as the
+        // library's own find does; a request queued through command_wtc
+        // carries the device's ids ("%10ld"), one from the operator none.
         if (skip.count(r)) continue;
         if (!any && !same(rec->dwc_rec_type, code, 2)) continue;
         out->recno = r;

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "database/tables/table_services.h"
+#include "foundation/strings.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
@@ -15,8 +17,8 @@
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
-#include "database/tables/table_services.h"
 #include "engine/device_drivers.h"
+#include "engine/pending_h36.h"
 #include "engine/transmitter_paging.h"
 
 namespace {
@@ -53,6 +55,18 @@ void display_set_debug(DisplayDebug maker) {
     kSetters[int(maker)]();
 }
 
+// The EA-CAP file of the current hardware record, read back (mode 8).
+int eacap_file_read(char* out, int size) {
+    if (HardwareEACAPFile(8) != 1) return 0;
+    string_copy_max(out, hardware_shared_text, size);
+    return 1;
+}
+
+// The page just sent, recorded for its PIN and device.
+void last_used(const char* pin, const char* device_id, const char* text) {
+    HardwareLastUsed(pin, device_id, "", "", text, 0, nullptr, 0);
+}
+
 }  // namespace
 
 void devices_register_drivers() {
@@ -86,6 +100,8 @@ void devices_register_drivers() {
     d.display_apply_settings = LCDApplySettings;
     d.display_detect = LCDDetectDisplay;
     device_drivers_register(d);
+    banner_register_driver_files(
+        BannerDriverFileHooks{.eacap_read = eacap_file_read, .last_used = last_used});
 
     // The kiosk browser is chosen whenever the message table opens.
     table_services services = db_table_services();

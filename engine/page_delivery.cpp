@@ -1,0 +1,237 @@
+// One page to a mobile app, a browser sign or a paging transmitter (see
+// page_delivery.h).
+//
+// A push page fills the work-queue record for the SNPP daemon, writes the
+// push file of every app it reaches ("QRVGroup:" reaches every mobile app of
+// the system but the test ones) and wakes the daemon; a page to a
+// transmitter goes to the transmitter's node as "VP", and to the sister
+// transmitters of other nodes.
+#include "engine/page_delivery.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/tables/bann.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "engine/delivery_support.h"
+#include "engine/device_list.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
+#include "engine/transmitter_paging.h"
+#include "foundation/company.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "messages/record_accessors.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kJTech = 292;
+
+std::string trimmed(const char* field, size_t n) {
+    std::string s(field, strnlen(field, n));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
+bool is_mobile_app(const _hard& h) {
+    const std::string kind = trimmed(h.device_type, sizeof h.device_type);
+    return kind == "MOBILE APP" || kind == "MMPCMOBILE";
+}
+
+// The file of an app's e-page under the browser-sign folder; empty (and
+// logged) when the e-page is not one plain file name.
+std::string app_file(const _hard& h, const char* pattern) {
+    const std::string epage = trimmed(h.epage, sizeof h.epage);
+    if (!platform::safe_file_name(epage)) {
+        log_printf(3, 1, "", "Mobile app %s e-page '%s' is not a file name: no file written",
+                   trimmed(h.deviceid, sizeof h.deviceid).c_str(), epage.c_str());
+        return "";
+    }
+    char path[300];
+    std::snprintf(path, sizeof path, pattern, TimeShareGetSlashName(), epage.c_str());
+    return path;
+}
+
+// The push file of one app: removed with delete, else the text (or the
+// privacy notice), the record-and-time text and the launch PIN.
+void write_push_file(const _hard& h, const std::string& text, int delete_flag) {
+    if (!delete_flag) BannerBrowserSignDeviceFile();
+    const std::string path = app_file(h, "/home/tollgar/public_html/browser_signs/%spush.%s");
+    if (path.empty()) return;
+    const std::string where = platform::rooted(path);
+    if (delete_flag) {
+        ::unlink(where.c_str());
+        return;
+    }
+    const _bann* b = db_bann_record();
+    char stamp[24] = "";
+    wtc_format_record_and_dtsec(stamp, 24, db_bann_getcur(),
+                                b ? std::string(b->dbn_launch_dtsec, 11).c_str() : nullptr);
+    const std::string content =
+        text + "^" + stamp + "^" +
+        (b ? std::string(b->dbn_launched_by, strnlen(b->dbn_launched_by, 11)) : "");
+    SystemWriteFile(content.c_str(), int(content.size()), path.c_str(), 0);
+    SystemSetFileMode(path.c_str(), 0644);
+}
+
+bool privacy_on() {
+    const _syspa* s = db_syspa_record();
+    if (!s) return false;
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(s);
+    return flag_is_yes(raw[1184]) || flag_is_yes(raw[1188]);
+}
+
+int push_page(const char* pin, const char* text_device_id, const char* text, int delete_flag) {
+    _wtc* w = db_wtc_record();
+    const _hard* current = db_hard_record();
+    if (!w || !current) return 0;
+    const _hard h = *current;
+    const long hard_record = db_hard_getcur();
+    const int index = BannerNextRotatingIndex();
+    const _wtc kept = *w;
+    std::memset(w, 0, sizeof *w);
+    w->dwc_hard_recno = w->dwc_parent_recno = int32_t(hard_record);
+    w->dwc_record_num = int32_t(db_bann_getcur());
+    w->dwc_flag = h.char_limit;
+    w->dwc_undo_flag = uint8_t(delete_flag);
+    w->dwc_return_pid =
+        std::atoi(trimmed(h.terminal_server_port, sizeof h.terminal_server_port).c_str());
+    string_copy_max(w->dwc_data, pin ? pin : "", int(sizeof w->dwc_data));
+    string_copy_max(w->dwc_guon_table, text_device_id, int(sizeof w->dwc_guon_table));
+    const _bann* b = db_bann_record();
+    if (b) {
+        const std::string launch = trimmed(b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec);
+        string_copy_max(w->dwc_return_node, launch.c_str(), int(sizeof w->dwc_return_node));
+        string_copy_max(w->dwc_from_pin, std::string(b->dbn_launched_by, 11).c_str(),
+                        int(sizeof w->dwc_from_pin));
+    }
+    std::string sent = text ? text : "";
+
+    if (is_mobile_app(h)) {
+        if (privacy_on()) sent = "You have a new message";
+        const std::string epage = trimmed(h.epage, sizeof h.epage);
+        if (epage.find("QRVGroup:") != std::string::npos) {
+            // Every mobile app of the system but the groups and the test ones.
+            for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
+                const _hard& other = *db_hard_record();
+                const std::string page = trimmed(other.epage, sizeof other.epage);
+                if (trimmed(other.device_type, sizeof other.device_type) != "MOBILE APP" ||
+                    page.find("QRVGroup:") != std::string::npos ||
+                    page.find("Test") != std::string::npos)
+                    continue;
+                write_push_file(other, sent, delete_flag);
+            }
+            db_hard_setcur(int(hard_record));
+        } else {
+            write_push_file(h, sent, delete_flag);
+        }
+    }
+    if (trimmed(h.epage, sizeof h.epage).find("Test") == std::string::npos) {
+        string_copy_max(wtc_pending_text, sent.c_str(), int(sizeof wtc_pending_text));
+        if (command_wtc(WtcAction::add, WtcCommand::SN, WtcProcess::SN, WtcProcess::SN, index, 0) !=
+            0)
+            wtc_write_error_log("support", __LINE__);
+        WakeUpTGSNPP(index);
+    }
+    *w = kept;
+    return 0;
+}
+
+int transmitter_page(_hardware* device, const char* pin, const char* text_device_id,
+                     const char* text, const BannerPageValues& v) {
+    const int kind = int(device->kind);
+    std::string sent = text ? text : "";
+    if (kind == kJTech) {
+        // The JTech head: the message's priority (1 to 3) and the pager's
+        // number, before the text.
+        const _bann* b = db_bann_record();
+        int priority = b ? reinterpret_cast<const unsigned char*>(b)[1439] : 1;
+        if (priority < 1 || priority > 3) priority = 1;
+        char head[32];
+        std::snprintf(head, sizeof head, "{%d%02d}", priority, std::atoi(text_device_id));
+        sent = head + sent;
+    }
+    if (kind < kJTech || kind > 296) {
+        char code[16] = "";
+        HardwareKindCode(code, kind);
+        log_printf(3, 1, "", "NO TRANSMITTER FOUND TYPE %s COMM %d PIN=%s (%s)", code,
+                   int(device->port_number), pin, sent.c_str());
+        return -1;
+    }
+    const std::string node = trimmed(device->node_name, sizeof device->node_name);
+    _wtc* w = db_wtc_record();
+    if (w && banner_check_client_active(device)) {
+        const _wtc kept = *w;
+        std::memset(w, 0, sizeof *w);
+        string_copy_max(w->dwc_data, pin, int(sizeof w->dwc_data));
+        string_copy_max(w->dwc_guon_table, text_device_id, int(sizeof w->dwc_guon_table));
+        if (const _bann* b = db_bann_record())
+            string_copy_max(w->dwc_from_pin, std::string(b->dbn_launched_by, 11).c_str(),
+                            int(sizeof w->dwc_from_pin));
+        w->dwc_comm_port = uint8_t(device->port_number);
+        w->dwc_flag = int32_t(kind);
+        w->dwc_undo_flag = uint8_t(v.p[1]);
+        w->dwc_pid_or_pin = int32_t(v.p[3]);
+        w->dwc_baudrate = int32_t(v.p[4]);
+        w->dwc_sound_with_message = uint8_t(v.p[6]);
+        w->dwc_zone = uint8_t(v.p[7]);
+        w->dwc_message_type = uint8_t(v.p[8]);
+        w->dwc_hard_recno = int32_t(v.p[9]);
+        string_copy_max(wtc_pending_text, sent.c_str(), int(sizeof wtc_pending_text));
+        string_copy_max(wtc_pending_node, device->node_name, int(sizeof wtc_pending_node));
+        wtc_pending_record = device->record_number;
+        wtc_pending_expect_return = uint8_t(v.p[2]);
+        if (command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB,
+                        device->banner_pid, device->banner_wpid) != 0)
+            wtc_write_error_log("support", __LINE__);
+        *w = kept;
+    } else {
+        log_printf(3, 1, "", "PAGE client %s not active PIN=%s (%s).", node.c_str(), pin,
+                   sent.c_str());
+    }
+    banner_send_sister_page(device, sent.c_str(), pin, text_device_id, v.p[3], int(v.p[2]), 0,
+                            v.p[4], 0, int(v.p[6]), int(v.p[7]), int(v.p[8]), v.p[9]);
+    return 0;
+}
+
+}  // namespace
+
+int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_device_id,
+                           const char* text, int push, const BannerPageValues& values,
+                           int delete_flag) {
+    pin = pin ? pin : "";
+    if (const _hard* h = db_hard_record())
+        banner_last_used(pin, trimmed(h->deviceid, sizeof h->deviceid).c_str(),
+                         banner_current_dtsec_text());
+    if (!text_device_id || !trimmed(text_device_id, 12).size()) {
+        log_printf(3, 1, "", "Error No TEXT DEVICE ID data for pin=%s", pin);
+        return 0;
+    }
+    if (push) return push_page(pin, text_device_id, text, delete_flag);
+    if (device) return transmitter_page(device, pin, text_device_id, text, values);
+    log_printf(3, 1, "", "DATA NOT FOUND FOR TRANSMITTER %s", pin);
+    return 0;
+}
+
+void BannerBrowserSignDeviceFile() {
+    const _hard* h = db_hard_record();
+    if (!h || !is_mobile_app(*h)) return;
+    const std::string epage = trimmed(h->epage, sizeof h->epage);
+    if (epage.empty() || epage.find('/') != std::string::npos) return;
+    char path[300];
+    std::snprintf(path, sizeof path, "/home/tollgar/public_html/%s/%sdevice.%s", "browser_signs",
+                  TimeShareGetSlashName(), epage.c_str());
+    if (!platform::safe_file_name(epage)) return;
+    SystemWriteFile("0", 1, path, 0);
+}

@@ -1,0 +1,26 @@
+// One page to a mobile app, a browser sign or a paging transmitter: the push
+// files that the apps read, the work-queue request of the SNPP daemon and the
+// "VP" for a transmitter's node, and the device file of a mobile app.
+//
+// The push and device files are named after the device's e-page address,
+// which comes from a record: it may only ever be one plain file name.
+#pragma once
+
+struct _hardware;
+
+// The nine page values of the paging road, copied into the request as they
+// are: p1 undo flag, p2 expect-return flag, p3 pager kind, p4 rate, p5
+// priority, p6 function, p7 zone, p8 message type, p9 hardware record.
+struct BannerPageValues {
+    long p[10] = {};  // p[1] to p[9]; p[0] unused
+};
+
+// Delivers one page (push with `push` set, else to the transmitter
+// `device`). 0, or -1 for a device that is not a paging transmitter.
+int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_device_id,
+                           const char* text, int push, const BannerPageValues& values,
+                           int delete_flag);
+
+// Writes "0" into the device file of the current hardware record when it is
+// a mobile app ("MOBILE APP" or "MMPCMOBILE") with a plain e-page name.
+void BannerBrowserSignDeviceFile();

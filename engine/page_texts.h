@@ -1,0 +1,29 @@
+// The page, media and hyperlink texts of a message for screen devices
+// (media players, browser signs, ticker and Lumicaster displays): at the
+// start of the message formatting the message's media kind decides what such
+// a device receives — a URL, a media path, the content of a media file or a
+// short command word — in the Lumicaster buffer, and a page URL that travels
+// with the message in the hyperlink buffer. Some kinds have their page made
+// by a program of the server installation first. After the text walk the
+// clock page's "auto" values are filled from the message.
+//
+// The programs get their values as argument vectors; an output file is
+// opened by the spawner; the message text inside the page's SPAN is
+// HTML-escaped.
+#pragma once
+
+// The formatting hook (the formatting's default): stage 0 before the text
+// walk, 1 after it.
+void banner_page_texts(int stage);
+
+// The hyperlink buffer (1000 bytes) written for the survey and
+// social-distance kinds.
+char* banner_hyperlink_buffer();
+
+// Deletes the file and answers 1 as soon as it exists with a size above 0;
+// else sleeps 200 ms and looks again until the seconds have passed, then
+// deletes it and answers 0.
+int BannerWaitForFile(const char* path, int seconds);
+
+// The page counters back to 0 (tests; the engine starts with them at 0).
+void banner_page_texts_reset();

@@ -1,0 +1,104 @@
+// Temporary stand-ins (see pending_h36.h); each answers as its control says.
+#include "engine/pending_h36.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/hardware_list.h"
+#include "foundation/strings.h"
+#include "messages/streams.h"
+
+PendingH36& pending_h36() {
+    static PendingH36 p;
+    return p;
+}
+
+void pending_h36_reset() {
+    PendingH36& p = pending_h36();
+    p.~PendingH36();
+    new (&p) PendingH36{};
+}
+
+namespace {
+BannerDriverFileHooks g_files;
+}  // namespace
+
+int banner_event_add(int kind, const char*, const char* type, long due, const char* owner,
+                     long device_record) {
+    char line[120];
+    std::snprintf(line, sizeof line, "%d %s %ld %s %ld", kind, type ? type : "", due,
+                  owner ? owner : "", device_record);
+    pending_h36().events.emplace_back(line);
+    return 0;
+}
+
+int EventResetTimers(int) {
+    return ++pending_h36().timer_resets;
+}
+
+// Twelve hex digits in pairs joined by ":"; anything else stays as stored.
+void HardwareFormatMacAddress(const char* stored, char* out, int size) {
+    if (!out || size <= 0) return;
+    out[0] = '\0';
+    if (!stored) return;
+    char hex[13];
+    int n = 0;
+    for (const char* p = stored; *p && n < 13; ++p)
+        if (std::isxdigit(static_cast<unsigned char>(*p))) hex[n++] = *p;
+    if (n != 12) {
+        string_copy_max(out, stored, size);
+        return;
+    }
+    std::snprintf(out, size_t(size), "%.2s:%.2s:%.2s:%.2s:%.2s:%.2s", hex, hex + 2, hex + 4,
+                  hex + 6, hex + 8, hex + 10);
+}
+
+void banner_register_driver_files(const BannerDriverFileHooks& hooks) {
+    g_files = hooks;
+}
+
+int banner_eacap_file_read(char* out, int size) {
+    if (!g_files.eacap_read || !out || size <= 0) return 0;
+    return g_files.eacap_read(out, size) == 1 ? 1 : 0;
+}
+
+void banner_last_used(const char* pin, const char* device_id, const char* text) {
+    if (g_files.last_used) g_files.last_used(pin, device_id, text);
+}
+
+std::string hardware_mac_address(const _hardware*) {
+    return pending_h36().mac;
+}
+
+int banner_kind_letter_number(int) {
+    return pending_h36().kind_number;
+}
+
+int banner_stream_variable(long stream, const char* name, char* value, int size) {
+    const PendingH36& p = pending_h36();
+    if (!p.stream_table) {
+        char pin[12] = "";
+        return StreamReadChainVariables(stream, name, value, size, pin) > 0 ? 1 : 0;
+    }
+    const auto found = p.stream.find(name ? name : "");
+    if (found == p.stream.end()) return 0;
+    string_copy_max(value, found->second.c_str(), size);
+    return 1;
+}
+
+long banner_all_signs_group() {
+    return pending_h36().all_signs_group;
+}
+
+void BannerLaunchMessage(const char* name) {
+    pending_h36().launched.emplace_back(name ? name : "");
+}
+
+int IPSpeakerAudioOnly(const _hardware* device, int, long) {
+    if (!device) return 0;
+    for (long r : pending_h36().audio_only)
+        if (r == device->record_number) return 1;
+    return 0;
+}

@@ -1,0 +1,74 @@
+// Temporary stand-ins for the services that the delivery to a node's devices
+// and the macro expansion call and that other modules have not provided yet:
+// the stream variables as the macros read them, the engine's timer events, the
+// MAC address format of the hardware routines, a few message-display services. Each is one thin
+// named function with a small control so that tests can steer it; they go as the real modules land.
+// The EA-CAP file read lives in the drivers library, above the engine: it reaches the engine
+// through a hook the drivers library fills at start-up.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// ---- message variables ----
+// A variable of the message's stream (the chain variables): 1 with its value.
+// Tests may answer from the control's table instead of the stream records.
+int banner_stream_variable(long stream, const char* name, char* value, int size);
+
+// ---- timer events of the engine ----
+// Adds an event of the kind with its text, type letter, due time (seconds),
+// owner and device record; 0 when added.
+int banner_event_add(int kind, const char* text, const char* type, long due, const char* owner,
+                     long device_record);
+// Resets the engine's timers of the kind; the number of timers reset.
+int EventResetTimers(int kind);
+
+// ---- hardware routines ----
+// The MAC address as "aa:bb:cc:dd:ee:ff" from its stored form (bounded).
+void HardwareFormatMacAddress(const char* stored, char* out, int size);
+
+// The device's MAC address as stored (12 hex digits as text); empty until
+// the device record carries it.
+std::string hardware_mac_address(const struct _hardware* device);
+// The number of the message kind letter in the engine's kind-letter table.
+int banner_kind_letter_number(int letter);
+
+// File services of the drivers library, above the engine, registered by it
+// at start-up: the EA-CAP file of the current hardware record read back
+// (mode 8 of its EA-CAP file routine) and the last-used record of a page.
+struct BannerDriverFileHooks {
+    int (*eacap_read)(char* out, int size) = nullptr;  // 1 with the content, else 0
+    void (*last_used)(const char* pin, const char* device_id, const char* text) = nullptr;
+};
+void banner_register_driver_files(const BannerDriverFileHooks& hooks);
+// 1 with the EA-CAP content of the current hardware record in out; 0 when no
+// hook is registered or the file is absent.
+int banner_eacap_file_read(char* out, int size);
+// Records the page for the PIN and device (nothing without the hook).
+void banner_last_used(const char* pin, const char* device_id, const char* text);
+
+// ---- message display of the server ----
+// The visual group that stands for all signs (0: none known).
+long banner_all_signs_group();
+// Launches the system message of the name (BannerLaunchMessage).
+void BannerLaunchMessage(const char* name);
+// 1 when the device is listed in the audio-only file of the event record.
+int IPSpeakerAudioOnly(const struct _hardware* device, int mode, long record);
+
+// ---- test control ----
+struct PendingH36 {
+    std::vector<std::string> events;  // "kind type due owner device" per added event
+    int timer_resets = 0;
+    std::string person_name;    // what VariableFormatPersonName gives
+    int refuse = 0;             // VariableParseReference refuses every reference
+    std::string mac;            // what hardware_mac_address gives
+    int kind_number = 0;        // what banner_kind_letter_number gives
+    bool stream_table = false;  // banner_stream_variable answers from `stream` below
+    std::map<std::string, std::string> stream;
+    long all_signs_group = 0;
+    std::vector<std::string> launched;  // names BannerLaunchMessage saw
+    std::vector<long> audio_only;       // device records listed as audio-only
+};
+PendingH36& pending_h36();
+void pending_h36_reset();

@@ -1,0 +1,148 @@
+// Message-display checks: the virtual-display look-up, personal matches by
+// owner, desktop user and personal PIN, the ACU table, external strobes,
+// flasher cancelling and the expiry of a message being launched.
+#include "engine/display_checks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "database/tables/syspa.h"
+#include "engine/ip_functions.h"
+#include "engine/message_slots.h"
+#include "engine/node_delivery.h"
+#include "engine/pending_h36.h"
+#include "tests/engine/device_fixture.h"
+
+namespace {
+
+using devicetest::put;
+using devicetest::record;
+using enginetest::logged;
+
+class DisplayChecks : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        pending_h36_reset();
+        node_delivery_reset();
+        banner_acu_table_reset();
+        std::memset(db_bann_record(), 0, sizeof(_bann));
+    }
+    void TearDown() override {
+        launch_flag = 0;
+        DeviceTest::TearDown();
+    }
+    _hardware* device(const char* kind, const char* id, int number, const char* owner = "") {
+        _hard rec = record(kind, "ROOM202", id);
+        put(rec.device_owner, sizeof rec.device_owner, owner);
+        _hardware* d = add(rec, number);
+        d->client_connected = 1;
+        d->client_pid = 99;
+        return d;
+    }
+    static void message_pin(const char* pin) {
+        put(db_bann_record()->dbn_pin, sizeof db_bann_record()->dbn_pin, pin);
+    }
+};
+
+TEST_F(DisplayChecks, FirstVirtualDisplay) {
+    long record = 0;
+    device("BETA-BRITE", "SIGN", 3);
+    EXPECT_EQ(BannerFindVirtualDisplay(&record), 0);
+    device("MAGICINFOT", "TICK", 4);
+    device("MMPC      ", "PLAYER", 5);
+    EXPECT_EQ(BannerFindVirtualDisplay(&record), 1);
+    EXPECT_EQ(record, 4);
+}
+
+TEST_F(DisplayChecks, PersonalMatches) {
+    _hardware* ticker = device("VIRTL SIGN", "TICK", 4, "1111");
+    _hardware* player = device("MMPC      ", "PLAYER", 5, "1111");
+    _hardware* sign = device("BETA-BRITE", "SIGN", 6, "1111");
+    message_pin("1111");
+    // Not a personal message: no display match.
+    EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 0);
+    db_bann_record()->dbn_opt_1348[5] = 'Y';
+    EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 1);
+    EXPECT_EQ(BannerPersonalDisplayMatch(sign), 0);
+    message_pin("2222");
+    EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 0);
+    std::strcpy(ticker->windows_user, "2222");
+    EXPECT_EQ(BannerDeviceOwnerMatch(ticker), 1);
+    EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 1);
+    std::strcpy(sign->personal_pins[1], "2222       ");
+    EXPECT_EQ(BannerDeviceOwnerMatch(sign), 1);
+    message_pin("");
+    EXPECT_EQ(BannerDeviceOwnerMatch(ticker), 0);
+
+    message_pin("1111");
+    EXPECT_EQ(BannerPersonalMediaMatch(player), 0);
+    db_bann_record()->dbn_opt_2483 = 'Y';
+    EXPECT_EQ(BannerPersonalMediaMatch(player), 1);
+    EXPECT_EQ(BannerPersonalMediaMatch(sign), 0);
+    player->update = 0;
+    BannerUpdatePersonalMediaPlayers();
+    EXPECT_EQ(player->update, 1);
+}
+
+TEST_F(DisplayChecks, AcuTableHoldsTenOnce) {
+    for (int i = 1; i <= 12; ++i) BannerRememberAcu(device("ACU       ", "ACU", 100 + i));
+    BannerRememberAcu(device("ACU       ", "AGAIN", 101));
+    BannerRememberAcu(device("BETA-BRITE", "SIGN", 200));
+    const long* table = banner_acu_table();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(table[i], 101 + i);
+}
+
+TEST_F(DisplayChecks, ExternalStrobes) {
+    reinterpret_cast<unsigned char*>(db_syspa_record())[96 + 1] = 3;  // event 5
+    _hardware* strobe = device("EXTN STROB", "STROBE", 7);
+    strobe->groups[0][0] = 42;
+    BannerExternalStrobe(5, "FIRE GROUP                    ", 42);
+    std::vector<_wtc> es = queued("ES");
+    ASSERT_EQ(es.size(), 1u);
+    EXPECT_STREQ(es[0].dwc_msg_buffer, "{FIRE GROUP,3}");
+    EXPECT_EQ(es[0].dwc_record_num, 7);
+    // Another group, other events and the launch: nothing.
+    BannerExternalStrobe(5, "OTHER                         ", 43);
+    EXPECT_TRUE(logged("External strobe NOT sent for visual group OTHER"));
+    BannerExternalStrobe(3, "FIRE GROUP                    ", 42);
+    BannerExternalStrobe(5, "NO SIGNS                      ", 42);
+    EXPECT_EQ(queued("ES").size(), 1u);
+    // A strobe whose client is not active launches the system message.
+    strobe->client_pid = 0;
+    BannerExternalStrobe(5, "FIRE GROUP                    ", 42);
+    EXPECT_EQ(pending_h36().launched, std::vector<std::string>{"EXTERNAL STROBE               "});
+}
+
+TEST_F(DisplayChecks, FlasherCancelAndExpiry) {
+    _hardware* audio = device("BETA-BRITE", "AUDIO", 8);
+    _hardware* speaker = device("AND IP SGN", "SPEAK", 9);
+    audio->pending_sound = speaker->pending_sound = 12;
+    ASSERT_NE(speaker->display_slots, nullptr);
+    speaker->display_slots[1].record = 77;
+    pending_h36().audio_only = {8};
+    banner_process_event(77);
+    EXPECT_EQ(audio->pending_sound, 0);
+    EXPECT_EQ(speaker->pending_sound, 0);
+    const std::vector<_wtc> vb = queued("VB");
+    ASSERT_EQ(vb.size(), 2u);
+    EXPECT_EQ(vb[0].dwc_message_type, 1);
+    EXPECT_EQ(vb[1].dwc_operation, 1);
+
+    // Expiry: only while launching, by the interval index.
+    char launched[32];
+    std::snprintf(launched, sizeof launched, "%11ld", banner_current_time() - 130);
+    std::memcpy(db_bann_record()->dbn_launch_dtsec, launched, 11);
+    db_bann_record()->dbn_opt_2628[1] = 'C';  // index 2: 120 seconds
+    EXPECT_EQ(BannerMessageExpired(), 0);
+    launch_flag = 1;
+    EXPECT_EQ(BannerMessageExpired(), 1);
+    db_bann_record()->dbn_opt_2628[1] = 'D';  // 180 seconds: not yet
+    EXPECT_EQ(BannerMessageExpired(), 0);
+    db_bann_record()->dbn_opt_2628[1] = 'H';  // index 7: no interval
+    EXPECT_EQ(BannerMessageExpired(), 0);
+}
+
+}  // namespace

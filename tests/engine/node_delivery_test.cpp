@@ -1,0 +1,400 @@
+// Delivery to a node's devices: what send_to_banner_node queues in the work
+// queue for each route and kind, on local tables, with the programs it would
+// start recorded instead of run.
+#include "engine/node_delivery.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "database/link/scrambler.h"
+#include "database/tables/bann.h"
+#include "database/tables/hard.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/banner_options.h"
+#include "engine/page_delivery.h"
+#include "engine/pending_h36.h"
+#include "engine/sign_buffers.h"
+#include "foundation/system.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/recording_spawner.h"
+
+namespace {
+
+using devicetest::put;
+using devicetest::record;
+using enginetest::logged;
+
+std::string body(const _wtc& w) {
+    return std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
+}
+std::string field(const char* f, size_t n) {
+    std::string s(f, strnlen(f, n));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class NodeDelivery : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        node_delivery_reset();
+        pending_h36_reset();
+        std::memset(db_bann_record(), 0, sizeof(_bann));
+        // Ticker displays are encrypted: their texts go scrambled.
+        scrambler_register_system();
+    }
+    void TearDown() override {
+        banner_decommission_all = 0;
+        banner_config = BannerConfig{};
+        DeviceTest::TearDown();
+    }
+    // A device of another node whose client is active; with a hardware
+    // record in the table for the routes that read it.
+    _hardware* device(const char* kind, int route, const char* id = "DEV1",
+                      void (*edit)(_hard&) = nullptr) {
+        _hard rec = record(kind, "ROOM202", id);
+        put(rec.pager_id, sizeof rec.pager_id, "1234");
+        put(rec.pager_phone, sizeof rec.pager_phone, "5551234");
+        rec.char_limit = 20;
+        rec.page_sound = 1;
+        rec.page_zone = 2;
+        rec.page_message_type = 3;
+        if (edit) edit(rec);
+        *db_hard_record() = rec;
+        EXPECT_GE(db_hard_add(), 0);
+        const int number = db_hard_getcur();
+        _hardware* d = add(rec, number);
+        d->device_route = uint32_t(route);
+        d->client_connected = 1;
+        d->client_pid = 99;
+        d->banner_pid = 4242;
+        return d;
+    }
+};
+
+TEST_F(NodeDelivery, AnAcuOnRoute2GetsItsPagesAsOftenAsTheRepeatCountSays) {
+    struct Row {
+        const char* repeat;
+        size_t requests;
+    };
+    for (const Row& r : {Row{"3", 3}, Row{"0", 0}}) {
+        SCOPED_TRACE(r.repeat);
+        configure(std::string("ACU_MESSAGE_REPEAT ") + r.repeat + "\n");
+        node_delivery_reset();
+        const size_t before = queued("VP").size();
+        _hardware* d = device("ACU       ", 2, r.repeat);
+        send_to_banner_node(d, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0, 4);
+        const std::vector<_wtc> vp = queued("VP");
+        ASSERT_EQ(vp.size() - before, r.requests);
+        EXPECT_TRUE(logged(std::string("ACU REPEAT COUNT ") + r.repeat));
+        for (size_t i = before; i < vp.size(); ++i) {
+            // "7000" and 26 letters in pages of 20: 14 + marker, 7000 + 10 + marker, the rest.
+            EXPECT_EQ(body(vp[i]), "7000ABCDEFGHIJ^0103~7000KLMNOPQRST^0203~7000UVWXYZ^0303~");
+            EXPECT_EQ(field(vp[i].dwc_guon_table, 12), "1234");
+            EXPECT_EQ(field(vp[i].dwc_data, 31), "5551234");
+            EXPECT_EQ(vp[i].dwc_pid_or_pin, 302);
+            EXPECT_EQ(vp[i].dwc_flag, 157);
+            EXPECT_EQ(vp[i].dwc_undo_flag, 2);
+            EXPECT_EQ(vp[i].dwc_expect_return, 20);  // the character limit
+            EXPECT_EQ(vp[i].dwc_zone, 2);
+            EXPECT_EQ(vp[i].dwc_record_num, d->record_number);
+            EXPECT_EQ(field(vp[i].dwc_node_name, 16), "ROOM202");
+        }
+    }
+}
+
+TEST_F(NodeDelivery, PagedSignsGetTheControlBytesAndTheSpeakerFrameRule) {
+    _hardware* d = device("BETA-BRITE", 2);
+    send_to_banner_node(d, "HELLO", 0, 4);
+    d->pending_sound = 15;
+    d->sound_option = 1;
+    send_to_banner_node(d, "HELLO", 0, 4);
+    const std::vector<_wtc> vp = queued("VP");
+    ASSERT_EQ(vp.size(), 2u);
+    EXPECT_EQ(body(vp[0]), "7000\x01\x01\x01\x01\x01HELLO");
+    EXPECT_EQ(body(vp[1]), "7712\x01\x01\x01\x01\x01HELLO");
+}
+
+TEST_F(NodeDelivery, TerminalServerAndDialOutRoutes) {
+    configure("ACU_MESSAGE_REPEAT 2\n");
+    _hardware* acu = device("ACU       ", 4, "ACU4");
+    send_to_banner_node(acu, "HI", 0, 4);
+    const std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 2u);
+    EXPECT_EQ(std::string(sn[0].dwc_msg_destin, 2), "SN");
+    EXPECT_EQ(field(sn[0].dwc_guon_table, 12), "5551234");
+    EXPECT_EQ(sn[0].dwc_flag, 20);
+    EXPECT_EQ(sn[0].dwc_hard_recno, acu->record_number);
+
+    _hardware* dial = device("BETA-BRITE", 3, "DIAL3");
+    send_to_banner_node(dial, "HI", 0, 4);
+    _hardware* epage = device("BETA-BRITE", 5, "EPAGE5");
+    send_to_banner_node(epage, "HI", 0, 4);
+    EXPECT_TRUE(logged("send_to_banner_node() EPAGE5 unsupported"));
+    EXPECT_EQ(queued("SN").size(), 2u);
+    EXPECT_TRUE(queued("VB").empty());
+    EXPECT_TRUE(queued("VP").empty());
+}
+
+TEST_F(NodeDelivery, NothingForAnInactiveOrDecommissionedDevice) {
+    _hardware* d = device("BETA-BRITE", 0);
+    d->client_pid = 0;
+    send_to_banner_node(d, "HI", 0, 4);
+    d->client_pid = 99;
+    d->decommissioned = 1;
+    send_to_banner_node(d, "HI", 0, 4);
+    EXPECT_TRUE(logged("send_to_banner_node() Decommissioned"));
+    EXPECT_TRUE(queued("VB").empty());
+}
+
+TEST_F(NodeDelivery, TheASeriesRedSignShowsColourOneOnly) {
+    struct Row {
+        const char* kind;
+        std::string text, sent;
+    };
+    const Row rows[] = {
+        {"ASERIESRED",
+         "\x1cZ123456AB\x1c"
+         "2CD",
+         "\x1c"
+         "1AB\x1c"
+         "1CD"},
+        {"ASERIESRED", "\x1cZ12",
+         "\x1c"
+         "1"},
+        {"BETA-BRITE", "\x1cZ123456AB", "\x1cZ123456AB"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        const size_t before = queued("VB").size();
+        _hardware* d = device(r.kind, 0, r.kind);
+        send_to_banner_node(d, r.text.c_str(), 1, 4);
+        const std::vector<_wtc> vb = queued("VB");
+        ASSERT_EQ(vb.size(), before + 1);
+        EXPECT_EQ(body(vb.back()), r.sent);
+        EXPECT_EQ(vb.back().dwc_message_type, 4);
+        EXPECT_EQ(vb.back().dwc_operation, 1);
+        EXPECT_EQ(vb.back().dwc_record_num, d->record_number);
+    }
+}
+
+TEST_F(NodeDelivery, AnEncryptedTickerGetsItsFirstCharacterInClearOnlyWithFlagBit4) {
+    scrambler_register_system();
+    _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
+    ticker->encrypted = 1;
+    send_to_banner_node(ticker, "AFIRE IN HALL", 0, 4);
+    send_to_banner_node(ticker, "AFIRE IN HALL", 0, 1);
+    ticker->encrypted = 0;
+    send_to_banner_node(ticker, "AFIRE IN HALL", 0, 4);
+    const std::vector<_wtc> vb = queued("VB");
+    ASSERT_EQ(vb.size(), 3u);
+    const std::string scrambled = body(vb[0]);
+    ASSERT_GT(scrambled.size(), 1u);
+    EXPECT_EQ(scrambled[0], 'A');
+    EXPECT_EQ(scrambled.find("FIRE"), std::string::npos);
+    // What the receiving node restores is the text that was sent.
+    std::vector<char> restored(6000, '\0');
+    std::memcpy(restored.data(), scrambled.c_str() + 1, scrambled.size() - 1);
+    ASSERT_EQ(SystemScrambleMessage(2, restored.data(), 5999), 0);
+    EXPECT_STREQ(restored.data(), "FIRE IN HALL");
+    EXPECT_EQ(body(vb[1]), "AFIRE IN HALL");
+    EXPECT_EQ(body(vb[2]), "AFIRE IN HALL");
+}
+
+TEST_F(NodeDelivery, TickerMediaMessagesAddAMultimediaRequest) {
+    _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
+    sign_text_set(sign_text_buffers().lumicaster, "https://host/page.html");
+    db_bann_record()->dbn_display_code = 27;
+    send_to_banner_node(ticker, "AHELLO", 0, 4);
+    // A media-only message (code 29 with option N) sends no text.
+    db_bann_record()->dbn_display_code = 29;
+    db_bann_record()->dbn_opt_1348[5] = 'N';
+    send_to_banner_node(ticker, "AHELLO", 0, 4);
+    EXPECT_EQ(queued("VB").size(), 1u);
+    const std::vector<_wtc> vm = queued("VM");
+    ASSERT_EQ(vm.size(), 2u);
+    EXPECT_EQ(body(vm[0]), "https://host/page.html");
+    EXPECT_EQ(vm[0].dwc_flag, 27);
+    EXPECT_EQ(vm[1].dwc_flag, 29);
+}
+
+TEST_F(NodeDelivery, MediaPlayers) {
+    testsupport::RecordingSpawner spawner;
+    _hardware* player = device("MMPC      ", 0, "PLAYER");
+    // Flag 8 (sequence only): nothing.
+    send_to_banner_node(player, "/media/a.mp4", 0, 8);
+    EXPECT_TRUE(queued("VM").empty());
+
+    struct Row {
+        int code, track;
+        const char* sent;
+    };
+    const Row rows[] = {
+        {10, 0, "dvd://1"},  {12, 11, "dvd://AUTO"}, {11, 4, "dvd://4"},
+        {21, 3, "cdda://3"}, {21, 12, "cdda://"},    {5, 0, "/media/a.mp4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sent);
+        db_bann_record()->dbn_display_code = uint8_t(r.code);
+        db_bann_record()->dbn_opt_2656[3] = uint8_t(r.track);
+        send_to_banner_node(player, "/media/a.mp4", -1, 4);
+        const std::vector<_wtc> vm = queued("VM");
+        ASSERT_FALSE(vm.empty());
+        EXPECT_EQ(body(vm.back()), r.sent);
+        EXPECT_EQ(vm.back().dwc_flag, r.code);
+        EXPECT_EQ(field(vm.back().dwc_data, 31), "-1");  // no such file
+    }
+
+    // The virtual media player: the script takes the content, never a "VM".
+    const size_t vm_before = queued("VM").size();
+    _hardware* virtual_player = device(" MPVIRTUAL", 0, "VPLAYER");
+    virtual_player->port_number = 2;
+    db_bann_record()->dbn_display_code = 5;
+    db_bann_record()->dbn_source_record = 77;
+    send_to_banner_node(virtual_player, "/media/b file.mp4", -1, 4);
+    EXPECT_EQ(queued("VM").size(), vm_before);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    const std::vector<std::string> argv = starts[0].argv;
+    ASSERT_EQ(argv.size(), 11u);
+    EXPECT_NE(argv[0].find("/home/tollgar/bin/tgvirtual_media.sh"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(argv.begin() + 1, argv.end()),
+              (std::vector<std::string>{"-command", "VIDEO", "-lumicaster", "ROOM202", "-frame",
+                                        "frame_2.txt", "-serverfile", "/media/b file.mp4",
+                                        "-parent_recno", "77"}));
+    // With the screen template switch off the player gets a "VM" again.
+    banner_config.screen_template_server_control = 0;
+    send_to_banner_node(virtual_player, "/media/b.mp4", -1, 4);
+    ASSERT_EQ(queued("VM").size(), vm_before + 1);
+    EXPECT_EQ(queued("VM").back().dwc_virtual_screen, 2);
+}
+
+TEST_F(NodeDelivery, PlatformsPrintersAndInboxes) {
+    std::memcpy(db_bann_record()->dbn_directory, "FIRE", 4);
+    std::memcpy(db_bann_record()->dbn_name, "DRILL", 5);
+    struct Row {
+        const char* kind;
+        const char* sent;
+    };
+    const Row rows[] = {
+        {"MAGICINFO ", ",TEXT"},
+        {"ONELAN    ", ",FIRE,DRILL,TEXT"},
+        {"PRINT OUT ", "TEXT"},
+        {"PUSH INBOX", "TEXT"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        _hardware* d = device(r.kind, 0, r.kind);
+        send_to_banner_node(d, "TEXT", 3, 4);
+        const std::vector<_wtc> vb = queued("VB");
+        ASSERT_FALSE(vb.empty());
+        EXPECT_EQ(body(vb.back()), r.sent);
+        EXPECT_EQ(field(vb.back().dwc_guon_table, 12), field(r.kind, 10));
+        EXPECT_EQ(vb.back().dwc_operation, 3);
+    }
+}
+
+}  // namespace
+
+// ---- pages to mobile apps and transmitters ----
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PageDelivery : public NodeDelivery {
+  protected:
+    // A mobile app's hardware record, current.
+    void app(const char* id, const char* epage) {
+        _hard rec = record("MOBILE APP", "ROOM202", id);
+        put(rec.epage, sizeof rec.epage, epage);
+        *db_hard_record() = rec;
+        ASSERT_GE(db_hard_add(), 0);
+    }
+    std::string push_file(const char* epage) {
+        return read_file(
+            root.file(std::string("home/tollgar/public_html/browser_signs/push.") + epage));
+    }
+};
+
+TEST_F(PageDelivery, PushFilesAndTheSnppRequest) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    std::memcpy(db_bann_record()->dbn_launched_by, "9876", 4);
+    app("APP1", "alice");
+    const int hard = db_hard_getcur();
+    BannerPageValues v;
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALICE", "FIRE", 1, v, 0), 0);
+    const std::string content = push_file("alice");
+    EXPECT_EQ(content.substr(0, 5), "FIRE^");
+    EXPECT_EQ(content.substr(content.size() - 5), "^9876");
+    EXPECT_EQ(read_file(root.file("home/tollgar/public_html/browser_signs/device.alice")), "0");
+    std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), "FIRE");
+    EXPECT_EQ(sn[0].dwc_hard_recno, hard);
+    EXPECT_EQ(field(sn[0].dwc_data, 31), "1234");
+
+    // A test app gets its file but no request; delete removes the file.
+    app("APP2", "Testbob");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "BOB", "DRILL", 1, v, 0), 0);
+    EXPECT_EQ(push_file("Testbob").substr(0, 6), "DRILL^");
+    EXPECT_EQ(queued("SN").size(), 1u);
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "BOB", "DRILL", 1, v, 1), 0);
+    EXPECT_FALSE(
+        std::filesystem::exists(root.file("home/tollgar/public_html/browser_signs/push.Testbob")));
+
+    // An e-page that is a path writes nothing outside the folder.
+    app("APP3", "../../etc/x");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "EVE", "HI", 1, v, 0), 0);
+    EXPECT_TRUE(logged("is not a file name"));
+    EXPECT_FALSE(std::filesystem::exists(root.file("home/tollgar/etc/x")));
+
+    // A group page reaches every app but the group and test ones.
+    app("GROUP", "QRVGroup:all");
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "ALL", "EVACUATE", 1, v, 0), 0);
+    EXPECT_EQ(push_file("alice").substr(0, 9), "EVACUATE^");
+    EXPECT_FALSE(
+        std::filesystem::exists(root.file("home/tollgar/public_html/browser_signs/push.Testbob")));
+
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "", "HI", 1, v, 0), 0);
+    EXPECT_TRUE(logged("Error No TEXT DEVICE ID data for pin=1234"));
+}
+
+TEST_F(PageDelivery, TransmitterPages) {
+    _hardware* tx = device("JTECH TRN ", 0, "TX1");
+    tx->port_number = 3;
+    db_bann_record()->dbn_opt_1436[3] = 2;  // JTech priority
+    BannerPageValues v;
+    v.p[2] = 80;
+    v.p[3] = 302;
+    v.p[9] = 55;
+    EXPECT_EQ(BannerSendPageToDevice(tx, "1234", "7", "HELLO", 0, v, 0), 0);
+    const std::vector<_wtc> vp = queued("VP");
+    ASSERT_EQ(vp.size(), 1u);
+    EXPECT_EQ(body(vp[0]), "{207}HELLO");
+    EXPECT_EQ(vp[0].dwc_expect_return, 80);
+    EXPECT_EQ(vp[0].dwc_pid_or_pin, 302);
+    EXPECT_EQ(vp[0].dwc_hard_recno, 55);
+    EXPECT_EQ(vp[0].dwc_comm_port, 3);
+    EXPECT_EQ(vp[0].dwc_record_num, tx->record_number);
+
+    tx->client_pid = 0;
+    EXPECT_EQ(BannerSendPageToDevice(tx, "1234", "7", "HELLO", 0, v, 0), 0);
+    EXPECT_TRUE(logged("PAGE client ROOM202 not active PIN=1234"));
+
+    _hardware* sign = device("BETA-BRITE", 0, "SIGN");
+    EXPECT_EQ(BannerSendPageToDevice(sign, "1234", "7", "HELLO", 0, v, 0), -1);
+    EXPECT_TRUE(logged("NO TRANSMITTER FOUND TYPE BETA-BRITE"));
+    EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "7", "HELLO", 0, v, 0), 0);
+    EXPECT_TRUE(logged("DATA NOT FOUND FOR TRANSMITTER 1234"));
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Text macros and the delivery routines around them: expansion cases of the
+// time, number, removal and stream macros, the person variables, the
+// message's queue priority, the play-time end event, wake-on-LAN and the
+// CAP address from the EA-CAP hook.
+#include "engine/text_macros.h"
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "database/tables/list.h"
+#include "database/tables/syspa.h"
+#include "engine/delivery_support.h"
+#include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
+#include "engine/sign_buffers.h"
+#include "engine/virtual_delivery.h"
+#include "foundation/strings.h"
+#include "messages/lists.h"
+#include "messages/variable_arrays.h"
+#include "messages/variable_references.h"
+#include "platform/clock.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/recording_spawner.h"
+
+namespace {
+
+using devicetest::record;
+using enginetest::logged;
+
+// 2023-11-14 22:13:20 UTC.
+constexpr time_t kNow = 1700000000;
+
+class TextMacros : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        configure("LISTISAM /home/tollgar/database/listisam\n");
+        ASSERT_EQ(db_list_init(), 0);
+        // The macros are references of defined variables, known by their kind.
+        for (const char* name :
+             {"#curtime", "#curdate", "#cur_yy_mm_dd", "#cur_mm_dd", "#cur_yyyy_mm_dd",
+              "#temperature", "#language", "#msgnum", "#signature"})
+            define(name, name);
+        for (const char* name : {"#where", "#room", "#loop", "#grow", "#big"})
+            define(name, "#text");
+        setenv("TZ", "UTC", 1);
+        tzset();
+        platform::clock_set_fake(kNow);
+        banner_update_current_time();
+        pending_h36_reset();
+        banner_message_numbers_reset();
+        VariableArraysClear();
+        std::memset(db_bann_record(), 0, sizeof(_bann));
+    }
+    void TearDown() override {
+        banner_register_driver_files(BannerDriverFileHooks{});
+        db_list_close();
+        DeviceTest::TearDown();
+    }
+    // A variable definition of the kind.
+    static void define(const char* name, const char* kind) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, "ABC", 4);
+        l->dls_kind = LIST_VARIABLE;
+        string_copy_pad(l->dls_name, name, int(sizeof l->dls_name));
+        string_copy_pad(l->dls_name2, name, int(sizeof l->dls_name2));
+        string_copy_pad(l->dls_var_kind, kind, int(sizeof l->dls_var_kind));
+        l->dls_scope = 1;
+        ASSERT_GT(db_list_add(), 0);
+    }
+    static std::string expand(const std::string& text, int size = 200, int* result = nullptr) {
+        std::string buffer(size_t(size), '\0');
+        std::memcpy(buffer.data(), text.c_str(), std::min(text.size(), size_t(size - 1)));
+        const int r = banner_decode_message_macros(buffer.data(), size);
+        if (result) *result = r;
+        return buffer.c_str();
+    }
+};
+
+TEST_F(TextMacros, ClockRemovalAndNumberMacros) {
+    struct Row {
+        const char* text;
+        const char* expanded;
+    };
+    const Row rows[] = {
+        {"At #curtime now", "At 10:13 pm now"},
+        // The scan resumes one past the value: the second macro stays.
+        {"#curtime#curdate", "10:13 pm#curdate"},
+        {"#curdate", "14-NOV-23"},
+        {"#cur_yy_mm_dd / #cur_mm_dd / #cur_yyyy_mm_dd", "23-11-14 / 11-14 / 20231114"},
+        {"It is #temperature out, #language", "It is  out, "},
+        {"#unknown stays", "#unknown stays"},
+        {"", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(expand(r.text), r.expanded);
+    }
+}
+
+TEST_F(TextMacros, MessageNumberIsTakenOnceAndKept) {
+    EXPECT_EQ(expand("No #msgnum.ABC"), "No 1.ABC");
+    // The message keeps the number it was given.
+    EXPECT_EQ(expand("#msgnum"), "1");
+    std::memcpy(db_bann_record()->dbn_number, "    42", 7);
+    EXPECT_EQ(expand("#msgnum!"), "42!");
+}
+
+TEST_F(TextMacros, StreamVariablesExpandInsideTheirValueAndStopAtThemselves) {
+    pending_h36().stream_table = true;
+    pending_h36().stream = {
+        {"#where", "room #room"}, {"#room", "101"}, {"#loop", "x#loop"}, {"#grow", "#grow#grow"}};
+    EXPECT_EQ(expand("Go to #where."), "Go to room 101.");
+    // A value that names itself stays as text instead of growing.
+    EXPECT_EQ(expand("#loop"), "x#loop");
+    EXPECT_EQ(expand("#grow"), "#grow#grow");
+    // Every insertion is bounded by the buffer.
+    pending_h36().stream["#big"] = std::string(300, 'B');
+    EXPECT_EQ(expand("A #big Z", 50), "A " + std::string(47, 'B'));
+}
+
+TEST_F(TextMacros, SignatureOfAnUnknownSenderIsEmpty) {
+    int result = 0;
+    EXPECT_EQ(expand("From #signature now", 200, &result), "From  now");
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(TextMacros, PersonVariables) {
+    banner_decode_person_variables("Ann", "Smith", "annie", "1234", 1);
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#fullname"), "Ann Smith");
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#deviceowner"), "Ann Smith");
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#firstlasti"), "Ann S.");
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#lastfirsti"), "Smith, A. ");
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#shortname"), "annie");
+    EXPECT_STREQ(VariableArrayValue(launch_variables(), "#pin"), "1234");
+    VariableArraysClear();
+    banner_decode_person_variables("Ann", "Smith", "annie", "1234", 0);
+    EXPECT_EQ(VariableArrayFind(launch_variables(), "#deviceowner"), -1);
+}
+
+TEST_F(TextMacros, QueuePriorityOfTheMessage) {
+    _bann* b = db_bann_record();
+    b->dbn_limit_1196 = 300;
+    b->dbn_alt_duration = 900;
+    EXPECT_EQ(BannerDurationOfMessage(), 300);
+    b->dbn_opt_1456[1] = 1;
+    EXPECT_EQ(BannerDurationOfMessage(), 900);
+    b->dbn_flag_letter[0] = 'C';
+    pending_h36().kind_number = 4;
+    EXPECT_EQ(BannerMessageKindDigit(), 0);
+    b->dbn_flag_letter[0] = 'A';
+    EXPECT_EQ(BannerMessageKindDigit(), 4);
+}
+
+TEST_F(TextMacros, PlayTimeEndEvent) {
+    _hardware* d = add(record("MMPC      ", "ROOM101", "PLAYER"), 7);
+    ASSERT_NE(d->display_slots, nullptr);
+    struct Row {
+        int play, restart;
+        long started;
+        long end;  // seconds from now; 0: no event added
+    };
+    const Row rows[] = {
+        {60, 0, 0, 60},
+        {60, 1, 20, 40},
+        // Less than 10 seconds left of a play time above 10: once more.
+        {30, 1, 25, 35},
+        {0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.play);
+        pending_h36_reset();
+        d->display_slots[2].play_time = r.play;
+        EXPECT_EQ(BannerEventForPlaytime(d, r.restart, r.started, 2), 1);
+        if (r.end)
+            EXPECT_EQ(
+                pending_h36().events,
+                std::vector<std::string>{"12 P " + std::to_string(banner_current_time() + r.end) +
+                                         " SYSADMIN   7"});
+        else
+            EXPECT_TRUE(pending_h36().events.empty());
+    }
+}
+
+TEST_F(TextMacros, WakeOnLanPassesOnlyAWellFormedAddress) {
+    testsupport::RecordingSpawner spawner;
+    _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 8);
+    db_syspa_record()->wake_on_lan = 'Y';
+    pending_h36().mac = "0011AABBCCDD";
+    EXPECT_EQ(BannerWakeOnLan(sign), 1);
+    pending_h36().mac = "00;rm -rf /";
+    EXPECT_EQ(BannerWakeOnLan(sign), 0);
+    EXPECT_TRUE(logged("is not valid"));
+    db_syspa_record()->wake_on_lan = 'N';
+    pending_h36().mac = "0011AABBCCDD";
+    EXPECT_EQ(BannerWakeOnLan(sign), 0);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv,
+              (std::vector<std::string>{"/usr/bin/wakeonlan", "00:11:AA:BB:CC:DD"}));
+}
+
+TEST_F(TextMacros, CapAddressPrefersTheEaCapFile) {
+    char address[100];
+    BannerDetermineCAP_URL("  https://cap.example/feed ", address, sizeof address);
+    EXPECT_STREQ(address, "https://cap.example/feed");
+    banner_register_driver_files(BannerDriverFileHooks{.eacap_read = [](char* out, int size) {
+        std::snprintf(out, size_t(size), " https://eacap.example/x\n");
+        return 1;
+    }});
+    BannerDetermineCAP_URL("https://cap.example/feed", address, sizeof address);
+    EXPECT_STREQ(address, "https://eacap.example/x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextMacros, DisplayTextOfAScreenHasNoControlBytes) {
+    _hardware* d = add(record("MMPC      ", "ROOM101", "PLAYER"), 9);
+    // The text as the launch stored it.
+    BannerStoreMessageText("FIRE\x01 DRILL", nullptr, nullptr, nullptr);
+    std::memset(db_bann_record()->dbn_text, 0, sizeof db_bann_record()->dbn_text);
+    BannerCreateDisplayText(d);
+    const std::string plain = sign_text_buffers().plain;
+    EXPECT_NE(plain.find("FIRE DRILL"), std::string::npos) << plain;
+    for (char c : plain) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+}
+
+}  // namespace
