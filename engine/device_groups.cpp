@@ -24,6 +24,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/display_checks.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "foundation/company.h"

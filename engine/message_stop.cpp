@@ -27,6 +27,8 @@
 #include "engine/directory_state.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/display_checks.h"
+#include "engine/pending_h36.h"
 #include "engine/pending_h38.h"
 #include "engine/pending_services.h"
 #include "engine/server_message_fields.h"

@@ -25,12 +25,6 @@ void pending_h38_reset() {
     for (int& z : zones) z = 0;
 }
 
-int BannerPersonalDisplayMatch(_hardware*) {
-    return control.personal_match;
-}
-int BannerDeviceOwnerMatch(_hardware*) {
-    return control.owner_match;
-}
 void BannerNotePinLastUsed(const char* pin, const char*) {
     note("BannerNotePinLastUsed", pin ? pin : "");
 }
@@ -55,12 +49,6 @@ void BannerHotKeyAlarm(int mode, const char*, long value) {
 void banner_add_message_event(int mode, long) {
     note("banner_add_message_event", std::to_string(mode));
 }
-void banner_process_event(long record) {
-    note("banner_process_event", std::to_string(record));
-}
-void BannerUpdatePersonalMediaPlayers() {
-    note("BannerUpdatePersonalMediaPlayers");
-}
 void IntercomStopMessage(long record) {
     note("IntercomStopMessage", std::to_string(record));
 }
@@ -76,14 +64,8 @@ void banner_stop_media_players(int mode) {
 void banner_stop_sonitor_test() {
     note("banner_stop_sonitor_test");
 }
-void IPSpeakerAudioOnly(_hardware*, int mode, long record) {
-    note("IPSpeakerAudioOnly", std::to_string(mode) + " " + std::to_string(record));
-}
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
-}
-void banner_decode_message_macros(char*, int) {
-    note("banner_decode_message_macros");
 }
 int BannerInputDeviceStateReset(long input_number) {
     note("BannerInputDeviceStateReset", std::to_string(input_number));

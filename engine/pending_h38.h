@@ -11,8 +11,6 @@
 struct _hardware;
 
 // ---- device look-ups and message-display checks ----
-int BannerPersonalDisplayMatch(_hardware* device);
-int BannerDeviceOwnerMatch(_hardware* device);
 // Notes the PIN as last used on the device (device state files).
 void BannerNotePinLastUsed(const char* pin, const char* device_id);
 // 1 while the database node re-launches its active messages after a restart.
@@ -23,8 +21,6 @@ int banner_restart_redisplay_active();
 int* message_zone_numbers();
 
 // ---- message variables, text storage and macros ----
-// Expands the text's macros in place.
-void banner_decode_message_macros(char* text, int size);
 
 // ---- server command engine ----
 void BannerRemoteApplianceSend(const char* path);
@@ -32,14 +28,11 @@ void BannerStopRecording(long message_record);
 void BannerStopMulticastAudio(long record);
 void BannerHotKeyAlarm(int mode, const char* text, long value);
 void banner_add_message_event(int mode, long value);
-void banner_process_event(long record);
-void BannerUpdatePersonalMediaPlayers();
 void IntercomStopMessage(long record);
 void IntercomMarkAvailable(long record);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
 void banner_stop_media_players(int mode);
 void banner_stop_sonitor_test();
-void IPSpeakerAudioOnly(_hardware* device, int mode, long record);
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
 // The input device of an input record number back to state 0 (its device
 // state file), when the record names an existing device; 1 when written.
@@ -48,7 +41,7 @@ int BannerInputDeviceStateReset(long input_number);
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {
-    int personal_match = 0, owner_match = 0, restart_redisplay = 0;
+    int restart_redisplay = 0;
     std::vector<std::string> calls;  // "<name> <argument>" per call
     std::vector<std::string> variables;  // "name=value" launch and answer variables
 };

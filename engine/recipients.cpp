@@ -26,6 +26,7 @@
 #include "database/tables/table_support.h"
 #include "engine/command_list_launch.h"
 #include "engine/pending_h38.h"
+#include "engine/text_macros.h"
 #include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"
 #include "foundation/company.h"

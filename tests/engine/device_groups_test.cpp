@@ -132,8 +132,16 @@ TEST_F(DeviceGroupsTest, FindAddressRules) {
     // Display flag 0: no device by group, but the target device still.
     file_message("QUIET", [&](_bann& b) { b.dbn_num_2684 = vsign->record_number; });
     EXPECT_EQ(find_address(vsign, all, -1, 0, 0, 0, 0), 0);
-    pending_h38().personal_match = 1;
+    // A personal message (option byte 1353) of the sign's own owner still
+    // reaches it.
+    file_message("MINE", [&](_bann& b) {
+        reinterpret_cast<unsigned char*>(&b)[1353] = 'Y';
+        std::memcpy(b.dbn_pin, "4321      ", 10);
+    });
+    std::snprintf(vsign->owner, sizeof vsign->owner, "4321");
     EXPECT_EQ(find_address(vsign, all, -1, 0, 0, 0, 0), 1);
+    vsign->owner[0] = 0;
+    EXPECT_EQ(find_address(vsign, all, -1, 0, 0, 0, 0), 0);
 }
 
 TEST_F(DeviceGroupsTest, TextMatchGroupsLoadButAddressNothing) {
