@@ -76,8 +76,9 @@ bool EngineChild::start(const std::string& db_path) {
 void EngineChild::stop() {
     if (!pid_) return;
     stopping_ = true;
-    if (!exited_) kill(pid_, SIGTERM);
+    const bool running = !exited_;
+    if (running) kill(pid_, SIGTERM);
     if (waiter_.joinable()) waiter_.join();
-    server_log("engine (pid %ld) stopped", long(pid_));
+    if (running) server_log("engine (pid %ld) stopped", long(pid_));
     pid_ = 0;
 }
