@@ -499,8 +499,10 @@ size_t number_ending_at(std::string_view t, size_t end, long* value) {
     size_t p = end;
     while (p > 0 && t[p - 1] >= '0' && t[p - 1] <= '9') --p;
     if (p == end || end - p > 18) return std::string_view::npos;
-    if (p > 0 && t[p - 1] == '-') --p;
-    *value = std::atol(std::string(t.substr(p, end - p)).c_str());
+    long v = 0;
+    for (size_t i = p; i < end; ++i) v = v * 10 + (t[i] - '0');
+    if (p > 0 && t[p - 1] == '-') --p, v = -v;
+    *value = v;
     return p;
 }
 
@@ -561,6 +563,11 @@ void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& 
 
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed) {
+    tio_parse_text_into(text, length, records, parsed, nullptr, nullptr);
+}
+
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed, TioAcceptText accept, void* context) {
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
     parsed.trailer_seen = body >= 0;
     Reader r(text, body >= 0 ? body : length);
@@ -569,6 +576,7 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
     parsed.replay = r.at_key(" kreplay_index=") ? r.number() : 0;
     parsed.key = r.at_key(" kkey=") ? int(r.number()) : 0;
     parsed.record = r.at_key(" krecord=") ? r.number() : 0;
+    if (accept && !accept(parsed, context)) return;
     bool syspa = parsed.database == 5, hard = parsed.database == 9;
     if (!syspa && !hard) {
         if (!records.wtc) return;
