@@ -135,8 +135,16 @@ constexpr long kNumberBad = -2;     // a byte of the field is not a digit
 long read_number(int n, char* chars) {
     long value = 0;
     bool digits = true;
+    // Bytes the reader already holds are taken from it at once (as
+    // tio_next_byte would while the link is good and no read alarm is set).
+    TioReader& r = tio_reader();
+    const unsigned char* held = nullptr;
+    if (!tio_link_failed_flag && !read_alarm && r.position >= 0 && r.count - r.position >= n) {
+        held = r.buffer + r.position;
+        r.position += n;
+    }
     for (int i = 0; i < n; ++i) {
-        const int c = tio_next_byte();
+        const int c = held ? held[i] : tio_next_byte();
         if (c < 0) {
             chars[i] = '\0';
             return kNumberUnread;

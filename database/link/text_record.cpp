@@ -189,11 +189,38 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
     return wtc && std::memcmp(wtc + 32, code, 3) == 0;
 }
 
+// Key names are 6 to 33 bytes. They are copied and compared eight bytes at a
+// time (the last eight overlapping the one before), without a library call
+// for each of the hundred-odd per message.
+uint64_t word_at(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+char* put_name(char* p, std::string_view name) {
+    const size_t n = name.size();
+    if (n < 8) {
+        std::memcpy(p, name.data(), n);
+        return p + n;
+    }
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, name.data() + i, 8);
+    std::memcpy(p + n - 8, name.data() + n - 8, 8);
+    return p + n;
+}
+
+bool same_name(const char* at, std::string_view name) {
+    const size_t n = name.size();
+    if (n < 8) return std::memcmp(at, name.data(), n) == 0;
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (word_at(at + i) != word_at(name.data() + i)) return false;
+    return word_at(at + n - 8) == word_at(name.data() + n - 8);
+}
+
 // Writes a key and a decimal number at p ("%s%ld" without printf's cost: a
 // message holds some sixty of these); the end of what was written.
 char* put_number(char* p, std::string_view name, long v) {
-    std::memcpy(p, name.data(), name.size());
-    p += name.size();
+    p = put_name(p, name);
     return std::to_chars(p, p + 24, v).ptr;
 }
 
@@ -233,8 +260,7 @@ char* put_key(char* p, const Key& k, const unsigned char* record) {
             break;
     }
     const std::string_view text = text_value(k, record);
-    std::memcpy(p, k.name.data(), k.name.size());
-    p += k.name.size();
+    p = put_name(p, k.name);
     *p++ = '"';
     std::memcpy(p, text.data(), text.size());
     p += text.size();
@@ -311,6 +337,16 @@ class Reader {
     // one asked for means the key is absent. On success the position is just
     // behind the key's '='.
     bool at_key(std::string_view key) {
+        // Where the writer put it: the common case, inline.
+        if (key_at(pos_, key)) {
+            pos_ += key.size();
+            return true;
+        }
+        return seek_key(key);
+    }
+
+    // at_key past unknown pairs in front of the key.
+    bool seek_key(std::string_view key) {
         for (;;) {
             if (key_at(pos_, key)) {
                 pos_ += key.size();
@@ -393,22 +429,8 @@ class Reader {
         return q ? size_t(static_cast<const char*>(q) - t_.data()) : end;
     }
 
-    // Key names are 6 to 33 bytes: compared eight at a time (the last eight
-    // overlapping), without a call for each.
     bool key_at(size_t p, std::string_view name) const {
-        const size_t n = name.size();
-        if (p > t_.size() || t_.size() - p < n) return false;
-        const char* a = t_.data() + p;
-        const char* b = name.data();
-        if (n < 8) return std::memcmp(a, b, n) == 0;
-        const auto word = [](const char* q) {
-            uint64_t w;
-            std::memcpy(&w, q, 8);
-            return w;
-        };
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (word(a + i) != word(b + i)) return false;
-        return word(a + n - 8) == word(b + n - 8);
+        return p <= t_.size() && t_.size() - p >= name.size() && same_name(t_.data() + p, name);
     }
 
     size_t closing_quote(size_t start, Seg seg, size_t i, Follow after, size_t width) {
