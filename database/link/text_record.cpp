@@ -275,13 +275,12 @@ constexpr size_t keys_size_max(const Key (&keys)[N]) {
     size_t n = 0;
     for (const Key& k : keys) {
         const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
-        n += k.name.size() +
-             (k.kind == Kind::text ? std::min(size_t(k.width) - 1, room) + 2 : 11);
+        n += k.name.size() + (k.kind == Kind::text ? std::min(size_t(k.width) - 1, room) + 2 : 11);
     }
     return n;
 }
-constexpr size_t kKeysTextMax = std::max(
-    {keys_size_max(kWtcKeys), keys_size_max(kSyspaKeys), keys_size_max(kHardKeys)});
+constexpr size_t kKeysTextMax =
+    std::max({keys_size_max(kWtcKeys), keys_size_max(kSyspaKeys), keys_size_max(kHardKeys)});
 
 // Appends a record's keys within the message bound: whatever would pass the
 // bound is cut off (the same as cutting key by key: a key that passes it is

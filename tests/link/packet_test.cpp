@@ -234,7 +234,8 @@ TEST_F(Packets, ChecksumIsThePlainByteSumForEveryLength) {
         for (const int offset : {0, 1, 5}) {
             const int length = std::min(n, kTioPacketDataMax - offset);
             long sum = 0;
-            for (int i = 0; i < length; ++i) sum += static_cast<unsigned char>(data[size_t(offset + i)]);
+            for (int i = 0; i < length; ++i)
+                sum += static_cast<unsigned char>(data[size_t(offset + i)]);
             ASSERT_EQ(tio_send_packet(data.data() + offset, length, 1), 11 + length);
             const std::string packet = take(size_t(11 + length));
             EXPECT_EQ(std::stol(packet.substr(size_t(5 + length))), sum);

@@ -271,9 +271,9 @@ TEST(TextRecord, TheMessageBoundCutsTheTextWhereverItFalls) {
 // Numbers as the writer makes them are read at once; any other form of
 // the value reads as atol reads it.
 TEST(TextRecord, NumbersOfEveryFormReadAsAtolReadsThem) {
-    for (const char* value : {"7", "-7", "0", "123456789012345678", "-123456789012345678",
-                              "1234567890123456789", "+7", "7x", "x7", "-", "", "--7", "0x1f",
-                              "99999999999999999999"}) {
+    for (const char* value :
+         {"7", "-7", "0", "123456789012345678", "-123456789012345678", "1234567890123456789", "+7",
+          "7x", "x7", "-", "", "--7", "0x1f", "99999999999999999999"}) {
         SCOPED_TRACE(value);
         const std::string text = std::string(" kdatabase=8 kcommand=2 kreplay_index=") + value +
                                  " kkey=3 krecord=4 return=1  db_currency=2 ";
