@@ -370,7 +370,7 @@ int BannerConnectIPDevice(_hardware* device) {
 }
 
 int BannerShareOpenPort(_hardware* device, char* device_id, int size) {
-    if (!device || banner_sync_record >= 0) return -1;
+    if (!device || banner_sync_record > 0) return -1;
     _hardware* lender = nullptr;
     for (_hardware* d = banner_get_hardware_list(); d && !lender; d = d->next) {
         if (d == device || d->port_handle < 0 || TypeIsVoiceDevice(int(d->kind))) continue;
