@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ namespace {
 // factory values.
 constexpr const char* kIbootUserKey = "TGBANNER_IBOOT_DEFAULT_USER";
 constexpr const char* kIbootPasswordKey = "TGBANNER_IBOOT_DEFAULT_PASSWORD";
+// The unit's web port (a setting, for a unit behind a port forward and for tests).
+constexpr const char* kIbootPortKey = "TGBANNER_IBOOT_PORT";
 
 bool is_output_kind(int kind) {
     switch (kind) {
@@ -88,9 +91,10 @@ long now_dtsec() {
     return now;
 }
 
-// Up to `size` bytes of an answer within `seconds`: the count, 0 on time-out, -1 on error.
+// Up to `size` bytes of a unit's answer within `seconds`: the count, 0 on
+// time-out, -1 on error. Units answer with a few bytes at once.
 int read_answer(_hardware* device, char* buffer, int size, int seconds) {
-    return HardwareWaitUpTo(device->port_handle, buffer, size, 0, seconds);
+    return port_read_answer(device->port_handle, buffer, size, seconds * 1000, 110);
 }
 
 void close_socket(_hardware* d) {
@@ -167,7 +171,9 @@ int tgbanner_iboot_http(_hardware* device, int state) {
     }
     char address[17];
     trimmed(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
-    const int socket = SystemSocketConnect(nullptr, address, "80", 5);
+    char port[12];
+    config_get_string(nullptr, kIbootPortKey, port, int(sizeof port), "80");
+    const int socket = SystemSocketConnect(nullptr, address, port, 5);
     if (socket < 0) {
         log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketConnect error %d for %s", errno,
                    device->device_id);
@@ -251,6 +257,27 @@ int dataprobe_hello(_hardware* device, int initial) {
     if (BannerReadDigitalRelay(device, state, 20, 0) > 0) return 0;
     HardwareDisablePort(device, 0, 0);
     return -1;
+}
+
+int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_ms) {
+    if (handle < 0 || !buffer || size <= 0) return -1;
+    int count = 0;
+    int wait_ms = first_ms;
+    while (count < size) {
+        pollfd p{handle, POLLIN, 0};
+        const int r = poll(&p, 1, wait_ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return count > 0 ? count : -1;
+        if (r == 0) break;
+        const ssize_t n = read(handle, buffer + count, size_t(size - count));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return count > 0 ? count : -1;
+        if (n == 0) break;  // the unit closed the connection
+        count += int(n);
+        wait_ms = gap_ms;
+    }
+    if (count < size) buffer[count] = '\0';
+    return count;
 }
 
 int ip_connect_start(const char* address, const char* port) {

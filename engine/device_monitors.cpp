@@ -117,7 +117,7 @@ void BannerMonitorCamera(_hardware* device) {
             char reply[501] = {};
             int got = 0;
             if (SystemSocketWrite(device->port_handle, request, int(std::strlen(request))) == 0)
-                got = HardwareWaitUpTo(device->port_handle, reply, 500, 0, 10);
+                got = port_read_answer(device->port_handle, reply, 500, 10000, 110);
             if (response_label())
                 log_printf(3, 1, "", "BannerMonitorCamera() response %d bytes from %s - %s", got,
                            device->device_id, reply);
