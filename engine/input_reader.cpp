@@ -166,13 +166,14 @@ int bytes_waiting(_hardware* d) {
     return n;
 }
 
-// One byte, waiting at most the read silence: 1, 0 on time-out, -1 on error.
-int read_byte(_hardware* d, unsigned char* byte) {
+// One byte, waiting at most wait_ms: 1, 0 on time-out, -1 on error.
+int read_byte(_hardware* d, unsigned char* byte, int wait_ms) {
     for (;;) {
         const int n = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
         if (n != 0) return n < 0 ? -1 : 1;
+        if (wait_ms <= 0) return 0;
         pollfd p{d->port_handle, POLLIN, 0};
-        const int r = poll(&p, 1, kReadSilenceMs);
+        const int r = poll(&p, 1, wait_ms);
         if (r == 0) return 0;
         if (r < 0 && errno != EINTR) return -1;
         if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return -1;
@@ -277,12 +278,16 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
     bool complete = false;
     for (;;) {
         unsigned char byte = 0;
-        const int got = read_byte(d, &byte);
+        // Silence is waited for only while an input is under way: bytes that
+        // were all dropped, or a line end alone, leave nothing to wait for.
+        const bool partial = count > 0 || d->contact_fill > 0 || d->reading_fill > 0;
+        const int got = read_byte(d, &byte, partial ? kReadSilenceMs : 0);
         if (got < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s'", d->device_id);
             HardwareReportSystemAlerts(d);
             return 0;
         }
+        if (got == 0 && !partial) return 0;
         if (got == 0) {
             if (record_out) *record_out = d->record_number;
             if (TypeIsSerialInput(kind) && config_get_int(nullptr,
@@ -417,6 +422,11 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
                 log_printf(3, 1, "", "BannerCheckNewData() deviceid='%s' multi mode (%d) buffer='%s'.",
                            d->device_id, int(d->char_limit), buffer);
             text_input_clean(buffer);
+            if (!buffer[0]) {
+                // The line end of the line before (CR LF): not an input.
+                count = 0;
+                continue;
+            }
             complete = true;
             break;
         }
