@@ -3,14 +3,20 @@
 // input, an ACU), checked by what lands in the work queue.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "database/link/tio.h"
 #include "database/tables/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "engine/input_polling.h"
 #include "engine/input_reader.h"
+#include "engine/node_loop.h"
+#include "engine/sign_checks.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
 
@@ -127,6 +133,49 @@ TEST_F(DeviceInputs, AcuVerifyEchoIsNeverForwardedAndAPacketIs) {
     const auto texts = queued("cu");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(std::string(texts[0].dwc_msg_buffer), packet);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceInputs, OneReadOfAnIpio8ModuleServesBothOfItsInputs) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    _hard h = record("DR IPIO8 I", "ROOM101", "IN2");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "2");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "9100");
+    _hardware* two = add(h, 41);
+    put(h.deviceid, int(sizeof h.deviceid), "IN5");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "5");
+    _hardware* five = add(h, 42);
+    ASSERT_TRUE(two && five);
+    two->port_handle = sv[0];
+    link_register_port_services();  // the link's byte count of a socket, as at start-up
+    // Nothing sent yet: the read finds nothing and the module is passed over.
+    char reply[8];
+    EXPECT_EQ(BannerReadDigitalRelay(two, reply, 8, 0), 0);
+    node_loop_state.contact_polling = 1;
+    node_loop_state.contact_devices = 1;
+    banner_poll_contacts();
+    EXPECT_TRUE(queued("WB").empty());
+    const char module[8] = {0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(write(sv[1], module, 8), 8);
+    banner_poll_contacts();
+    const auto blocks = queued("WB");
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].dwc_record_num, 41);
+    EXPECT_EQ(blocks[1].dwc_record_num, 42);
+    EXPECT_EQ(static_cast<unsigned char>(blocks[0].dwc_msg_buffer[5]), 4);   // a contact input
+    EXPECT_EQ(static_cast<unsigned char>(blocks[0].dwc_msg_buffer[14]), 1);  // closed
+    EXPECT_EQ(five->last_input_state, 1);
+    node_loop_state = NodeLoopState{};
+    // A closed port is an error, not silence.
+    close(sv[1]);
+    two->port_handle = -1;
+    EXPECT_EQ(BannerReadDigitalRelay(two, reply, 8, 0), -1);
+    close(sv[0]);
 }
 
 }  // namespace
