@@ -133,7 +133,8 @@ int moxa_script_mode() {
         g_script_mode = 1;
     } else {
         char number[51] = {};
-        if (FILE* f = std::fopen(platform::rooted("/etc/tollgar/use_adc_moxa_script").c_str(), "rb")) {
+        if (FILE* f =
+                std::fopen(platform::rooted("/etc/tollgar/use_adc_moxa_script").c_str(), "rb")) {
             (void)std::fread(number, 1, 50, f);
             std::fclose(f);
         }
@@ -156,9 +157,10 @@ std::string moxa_rest_request(const _hardware* device, int operation, int state)
         char body[200];
         if (relay) {
             std::snprintf(line, sizeof line, "PUT /api/slot/0/io/relay/%d/relayStatus", index);
-            std::snprintf(body, sizeof body,
-                          "{ \"slot\": 0, \"io\": { \"relay\": { \"%d\": { \"relayStatus\": %d }}}}",
-                          index, state);
+            std::snprintf(
+                body, sizeof body,
+                "{ \"slot\": 0, \"io\": { \"relay\": { \"%d\": { \"relayStatus\": %d }}}}", index,
+                state);
         } else {
             std::snprintf(line, sizeof line, "PUT /api/slot/0/io/do/%d/doStatus", index);
             std::snprintf(body, sizeof body,
@@ -178,8 +180,8 @@ std::string moxa_rest_request(const _hardware* device, int operation, int state)
 
 int moxa_parse_answer(const char* answer, int read, int* states, int states_size) {
     if (!answer) return -1;
-    const bool accepted = (std::strchr(answer, '{') && std::strchr(answer, '}')) ||
-                          std::strstr(answer, "200 OK");
+    const bool accepted =
+        (std::strchr(answer, '{') && std::strchr(answer, '}')) || std::strstr(answer, "200 OK");
     if (!accepted) return -1;
     if (read && states) {
         const char* from = answer;
@@ -234,9 +236,10 @@ int BannerAvigilonCommand(int operation, _hardware* device, int state, int* foun
     const std::string password = field(device->password, int(sizeof device->password));
     std::vector<std::string> argv = {script_path("tgacm.sh"), "-deviceid", id, "-address", address};
     if (operation == 2) {
-        argv.insert(argv.end(), {"-devicetype", "Digital", "-write", "-contactnumber",
-                                 std::to_string(device->device_address),
-                                 state ? "-contactON" : "-contactOFF", "-output", answer_file.path});
+        argv.insert(argv.end(),
+                    {"-devicetype", "Digital", "-write", "-contactnumber",
+                     std::to_string(device->device_address), state ? "-contactON" : "-contactOFF",
+                     "-output", answer_file.path});
     } else {
         argv.insert(argv.end(), {"-status", "-door", device->door_reference, "-username",
                                  field(device->user_name, int(sizeof device->user_name)),
@@ -251,15 +254,16 @@ int BannerAvigilonCommand(int operation, _hardware* device, int state, int* foun
         HardwareReportSystemAlerts(device);
     }
     int named = 0;
-    const int result =
-        avigilon_parse_answer(answer.c_str(), device->door_reference, operation != 2, &named, id.c_str());
+    const int result = avigilon_parse_answer(answer.c_str(), device->door_reference, operation != 2,
+                                             &named, id.c_str());
     if (found) *found = named;
     if (named) {
         if (acm)
             log_printf(3, 1, "", "BannerAvigilonCommand READ deviceid='%s'return=%s", id.c_str(),
                        answer.c_str());
         if (operation == 2)
-            log_printf(3, 1, "", "BannerAvigilonCommand() deviceid=%s error on return sent='%s' return='%s'",
+            log_printf(3, 1, "",
+                       "BannerAvigilonCommand() deviceid=%s error on return sent='%s' return='%s'",
                        id.c_str(), shown.c_str(), answer.c_str());
         return result;
     }
@@ -282,16 +286,17 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
         std::vector<std::string> argv = {script_path("adcmoxa.sh"), "-address", address,
                                          "-devicetype", relay ? "Relay" : "Digital"};
         if (operation == 2)
-            argv.insert(argv.end(), {"-write", "-contactnumber",
-                                     std::to_string(device->device_address),
-                                     state ? "-contactON" : "-contactOFF"});
+            argv.insert(argv.end(),
+                        {"-write", "-contactnumber", std::to_string(device->device_address),
+                         state ? "-contactON" : "-contactOFF"});
         else
             argv.push_back("-readall");
         argv.insert(argv.end(), {"-output", answer_file.path});
         sent = joined(argv, "");
         run_script(argv, no_wait);
         answer = answer_file.read();
-        if (no_wait && operation != 2) log_printf(3, 1, "", "%s %s", address.c_str(), answer.c_str());
+        if (no_wait && operation != 2)
+            log_printf(3, 1, "", "%s %s", address.c_str(), answer.c_str());
         const char* error = operation == 2 ? "MOXA error on write" : "MOXA error on read";
         if (answer.find(error) != std::string::npos) {
             HardwareDisablePort(device, 1, 0);
@@ -307,7 +312,8 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
             log_printf(3, 1, "", "BannerMoxaCommand(): SystemSocketConnect() report error %s",
                        HardwareErrnoText(device));
             HardwareDisablePort(device, 1, 1);
-            log_printf(3, 1, "", "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",
+            log_printf(3, 1, "",
+                       "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",
                        id.c_str(), "", "");
             return -1;
         }
@@ -324,14 +330,16 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
         const int n = read_reply(socket, reply.data(), kAnswerSize, 5);
         SystemSocketClose(socket);
         if (n <= 0) {
-            log_printf(3, 1, "", "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",
+            log_printf(3, 1, "",
+                       "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",
                        id.c_str(), sent.c_str(), "");
             return -1;
         }
         answer.assign(reply.data(), size_t(n));
     }
     if (moxa_parse_answer(answer.c_str(), operation != 2, states, states_size) < 0) {
-        log_printf(3, 1, "", "BannerMoxaCommand() deviceid=%s error on return sent='%s' return='%s'",
+        log_printf(3, 1, "",
+                   "BannerMoxaCommand() deviceid=%s error on return sent='%s' return='%s'",
                    id.c_str(), sent.c_str(), answer.c_str());
         return -1;
     }

@@ -50,8 +50,18 @@ constexpr const char* kIbootPortKey = "TGBANNER_IBOOT_PORT";
 
 bool is_output_kind(int kind) {
     switch (kind) {
-        case 51: case 217: case 219: case 220: case 223: case 226: case 229: case 231:
-        case 232: case 235: case 238: case 239:
+        case 51:
+        case 217:
+        case 219:
+        case 220:
+        case 223:
+        case 226:
+        case 229:
+        case 231:
+        case 232:
+        case 235:
+        case 238:
+        case 239:
             return true;
         default:
             return false;
@@ -359,7 +369,8 @@ int BannerConnectIPDevice(_hardware* device) {
         device->connect_deadline = 0;
     }
     _hardware* ipio_output = nullptr;
-    if (kind == 214 || kind == 215 || (kind >= 220 && kind <= 229) || (kind >= 231 && kind <= 238)) {
+    if (kind == 214 || kind == 215 || (kind >= 220 && kind <= 229) ||
+        (kind >= 231 && kind <= 238)) {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
             if (d != device && !BannerSameEndpoint(device, d)) continue;
             d->connection_state = device->connection_state;
@@ -424,7 +435,8 @@ int BannerShareOpenPort(_hardware* device, char* device_id, int size) {
 
 int contact_output_bits(const _hardware* target) {
     int bits = 0;
-    for (const _hardware* d = banner_get_hardware_list(); d && BannerIsInputDevice(d); d = d->next) {
+    for (const _hardware* d = banner_get_hardware_list(); d && BannerIsInputDevice(d);
+         d = d->next) {
         if (!is_output_kind(int(d->kind)) || d->decommissioned || !same_port(d, target)) continue;
         const int address = d->device_address;
         if (address >= 1 && address <= 8 && (d->contact_state & 1)) bits |= 1 << (address - 1);
@@ -436,22 +448,31 @@ namespace {
 
 const char* log_name_of(int kind) {
     switch (kind) {
-        case 51: return "BannerANDIPRelay";
-        case 219: return "BannerDigitalRelay";
-        case 231: case 232: return "BannerAvigilonRelay";
-        case 235: case 238: return "BannerMoxaRelay";
-        default: return "BannerContactClosureOutput";
+        case 51:
+            return "BannerANDIPRelay";
+        case 219:
+            return "BannerDigitalRelay";
+        case 231:
+        case 232:
+            return "BannerAvigilonRelay";
+        case 235:
+        case 238:
+            return "BannerMoxaRelay";
+        default:
+            return "BannerContactClosureOutput";
     }
 }
 
 bool relay_labels() {
-    return diagnostic_label_enabled("check_new_data") || diagnostic_label_enabled("relay_read_debug");
+    return diagnostic_label_enabled("check_new_data") ||
+           diagnostic_label_enabled("relay_read_debug");
 }
 
 // Waits for the answer of an earlier read request of the port device.
 void finish_async_read(_hardware* port) {
     if (relay_labels())
-        log_printf(3, 1, "", "BannerContactClosureOutput() '%s' is in ASYNC_READ. Waiting for return.",
+        log_printf(3, 1, "",
+                   "BannerContactClosureOutput() '%s' is in ASYNC_READ. Waiting for return.",
                    port->device_id);
     char reply[101];
     int got = 0;

@@ -35,22 +35,34 @@ namespace {
 
 // The bytes a contact module answers with, by kind; -1 for kinds that are
 // not read.
+struct ReadSize {
+    int first, last, size;
+};
+constexpr ReadSize kReadSizes[] = {
+    {220, 220, 1}, {221, 223, 2}, {224, 226, 8},   {227, 229, 16},
+    {230, 230, 0}, {235, 235, 0}, {231, 234, 500}, {236, 237, 500},
+};
+
 int expected_size(int kind) {
-    switch (kind) {
-        case 220: return 1;
-        case 221: case 222: case 223: return 2;
-        case 224: case 225: case 226: return 8;
-        case 227: case 228: case 229: return 16;
-        case 230: case 235: return 0;
-        case 231: case 232: case 233: case 234: case 236: case 237: return 500;
-        default: return -1;
-    }
+    for (const ReadSize& r : kReadSizes)
+        if (kind >= r.first && kind <= r.last) return r.size;
+    return -1;
 }
 
 bool is_contact_input(int kind) {
     switch (kind) {
-        case 221: case 222: case 224: case 225: case 227: case 228: case 231: case 232:
-        case 233: case 234: case 236: case 237:
+        case 221:
+        case 222:
+        case 224:
+        case 225:
+        case 227:
+        case 228:
+        case 231:
+        case 232:
+        case 233:
+        case 234:
+        case 236:
+        case 237:
             return true;
         default:
             return false;
@@ -113,9 +125,9 @@ void serve_module(_hardware* first, const char* data, int size) {
             d->last_input_state = 0;
         }
         if (contact_labels())
-            log_printf(3, 1, "", "Contact deviceid=%s last=%02x present=%02x contact=%02d group_device=%d",
-                       d->device_id, int(d->last_input_state), present, contact,
-                       int(d->group_member));
+            log_printf(
+                3, 1, "", "Contact deviceid=%s last=%02x present=%02x contact=%02d group_device=%d",
+                d->device_id, int(d->last_input_state), present, contact, int(d->group_member));
         if (present == d->last_input_state) continue;
         device_drivers().input_output_state(d->device_id, present & 1);
         const int state = ((d->clock_format & 1) == 1) == (present == 0) ? 1 : 0;
@@ -180,11 +192,14 @@ void wireless_button(const char* line, long record) {
     int category = 1;
     if (xmit & 0x80) {
         char locator[100], subject[100];
-        std::snprintf(locator, sizeof locator, "locator_subid=%s locator_number=%4d signal_strength=%d",
-                      locator_id, int(locator_value / 4), xmit & 7);
+        std::snprintf(locator, sizeof locator,
+                      "locator_subid=%s locator_number=%4d signal_strength=%d", locator_id,
+                      int(locator_value / 4), xmit & 7);
         std::snprintf(subject, sizeof subject, "subid=%s (button=%d, key=%d)", sub_id,
                       int(sub_value / 4), input_index_from_id(0, sub_id));
-        log_printf(3, 1, "", "Wireless button alarm %s programmed=%x status=%x system=%x transmitter=%x xmit_status=%x %s",
+        log_printf(3, 1, "",
+                   "Wireless button alarm %s programmed=%x status=%x system=%x transmitter=%x "
+                   "xmit_status=%x %s",
                    subject, programmed, status, system, transmitter, xmit, locator);
         category = 128;
     } else if (xmit & 0x40) {
@@ -220,7 +235,8 @@ void echostream_events(const unsigned char* packet, int length, long record) {
         const int found = device_drivers().inovonics_echostream_decode(
             device, &index, packet, id, &button, &status, length, &msg_class);
         if (found != 1) break;
-        const long originator = (long(id[0]) << 24) | (long(id[1]) << 16) | (long(id[2]) << 8) | id[3];
+        const long originator =
+            (long(id[0]) << 24) | (long(id[1]) << 16) | (long(id[2]) << 8) | id[3];
         const long key = button + 4 * originator;
         if (device_drivers().inovonics_duplicate_check(key, 0, status, 1)) {
             const int at = 16 * (queued % 3);
@@ -288,7 +304,8 @@ bool reader_round() {
         return false;
     }
     if (BannerCheckNewData(240, buffer, 50, &record, 0, &count, &flag, &bytes, 0)) {
-        if (buffer[0]) banner_queue_input(int(WtcCommand::sh), record, buffer, int(std::strlen(buffer)));
+        if (buffer[0])
+            banner_queue_input(int(WtcCommand::sh), record, buffer, int(std::strlen(buffer)));
         return false;
     }
     for (int kind : {259, 261, 262, 279, 263, 264}) {
@@ -332,7 +349,8 @@ int banner_queue_input(int command, long record_number, const void* payload, int
     if (!w) return 1;
     string_copy_max(wtc_pending_node, wtc_node_name, int(sizeof wtc_pending_node));
     std::memset(wtc_pending_text, 0, sizeof wtc_pending_text);
-    const int n = length < int(sizeof wtc_pending_text) - 1 ? length : int(sizeof wtc_pending_text) - 1;
+    const int n =
+        length < int(sizeof wtc_pending_text) - 1 ? length : int(sizeof wtc_pending_text) - 1;
     if (payload && n > 0) std::memcpy(wtc_pending_text, payload, size_t(n));
     w->dwc_record_num = int32_t(record_number);
     if (command == int(WtcCommand::RS) || command == int(WtcCommand::en)) {
@@ -342,7 +360,8 @@ int banner_queue_input(int command, long record_number, const void* payload, int
         if (command == int(WtcCommand::RS)) w->dwc_flag = 0;
     }
     const long pid = SystemGetBannerPid();
-    return command_wtc(int(WtcAction::add), command, int(WtcProcess::BB), int(WtcProcess::BB), pid, 0);
+    return command_wtc(int(WtcAction::add), command, int(WtcProcess::BB), int(WtcProcess::BB), pid,
+                       0);
 }
 
 void banner_poll_contacts() {

@@ -45,7 +45,10 @@ InputFrame echostream_frame(const unsigned char* data, int count) {
     switch (header) {
         case 3:
             return count >= 4 ? InputFrame::complete : InputFrame::more;
-        case 17: case 19: case 28: case 31:
+        case 17:
+        case 19:
+        case 28:
+        case 31:
             return count >= 2 && count >= data[1] + 1 ? InputFrame::complete : InputFrame::more;
         case 114: {
             if (count < 2 || count < data[1] + 1) return InputFrame::more;
@@ -63,9 +66,11 @@ InputFrame echostream_frame(const unsigned char* data, int count) {
 InputFrame acu_frame(const unsigned char* data, int count) {
     if (count <= 0) return InputFrame::more;
     switch (data[0]) {
-        case 'A': case 'S':
+        case 'A':
+        case 'S':
             return count >= 52 ? InputFrame::complete : InputFrame::more;
-        case '7': case '\\':
+        case '7':
+        case '\\':
             return InputFrame::complete;
         default:
             return InputFrame::drop_first;
@@ -187,7 +192,6 @@ void reopen(_hardware* d) {
     BannerOpenPort(d, 0);
 }
 
-
 // Silence checks of a device without data. True when it ends the walk.
 void silence_check(_hardware* d, long* record_out) {
     const int kind = int(d->kind);
@@ -268,8 +272,8 @@ int contact_block(_hardware* d, char* buffer, int size, long* record_out) {
 }
 
 // Reads one device until its input is complete or it falls silent.
-int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out,
-                int end_character, int* count_out, int* bytes_out) {
+int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out, int end_character,
+                int* count_out, int* bytes_out) {
     const bool labels = diagnostic_label_enabled("check_new_data") != 0;
     if (labels)
         log_printf(3, 1, "", "BannerCheckNewData Setting timeout for deviceid='%s' char_limit=%d.",
@@ -290,10 +294,12 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         if (got == 0 && !partial) return 0;
         if (got == 0) {
             if (record_out) *record_out = d->record_number;
-            if (TypeIsSerialInput(kind) && config_get_int(nullptr,
-                                        "BANNER_CHECK_NEW_DATA_CLOSE_RS232_ON_TIMEOUT", 0) == 0) {
-                log_printf(3, 1, "", "BannerCheckNewData() timeout not closing connection for %s read=%d '%s'",
-                           d->device_id, count, buffer);
+            if (TypeIsSerialInput(kind) &&
+                config_get_int(nullptr, "BANNER_CHECK_NEW_DATA_CLOSE_RS232_ON_TIMEOUT", 0) == 0) {
+                log_printf(
+                    3, 1, "",
+                    "BannerCheckNewData() timeout not closing connection for %s read=%d '%s'",
+                    d->device_id, count, buffer);
             } else if (kind == 321 || kind == 323) {
                 log_printf(3, 1, "", "BannerCheckNewData expired on deviceid='%s' read=%d '%s'",
                            d->device_id, count, buffer);
@@ -334,7 +340,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             if (d->reading_fill > 17) {
                 int start = 0;
                 while (start < d->reading_fill && !(d->reading[start] & 0x80)) {
-                    log_printf(3, 1, "", "sound meter syncing byte for deviceid='%s'", d->device_id);
+                    log_printf(3, 1, "", "sound meter syncing byte for deviceid='%s'",
+                               d->device_id);
                     ++start;
                 }
                 std::memmove(d->reading, d->reading + start, size_t(d->reading_fill - start));
@@ -352,7 +359,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         }
         if (TypeIsSerialInput(kind) && byte == 0) {
             if (labels)
-                log_printf(3, 1, "", "BannerCheckNewData() recevied NULL character skipping recv='%s'",
+                log_printf(3, 1, "",
+                           "BannerCheckNewData() recevied NULL character skipping recv='%s'",
                            buffer);
             continue;
         }
@@ -412,14 +420,17 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             d->enq_received = 1;
             d->last_checkin = int32_t(now_seconds());
             if (labels)
-                log_printf(3, 1, "", "BannerCheckNewData() recevied ENQ for RS232 device deviceid='%s' at %ld",
-                           d->device_id, long(d->last_checkin));
+                log_printf(
+                    3, 1, "",
+                    "BannerCheckNewData() recevied ENQ for RS232 device deviceid='%s' at %ld",
+                    d->device_id, long(d->last_checkin));
             complete = true;
             break;
         }
         if (text_input_complete(buffer, count, end_character, d->char_limit, kind == 279)) {
             if (d->char_limit > 0 && labels)
-                log_printf(3, 1, "", "BannerCheckNewData() deviceid='%s' multi mode (%d) buffer='%s'.",
+                log_printf(3, 1, "",
+                           "BannerCheckNewData() deviceid='%s' multi mode (%d) buffer='%s'.",
                            d->device_id, int(d->char_limit), buffer);
             text_input_clean(buffer);
             if (!buffer[0]) {

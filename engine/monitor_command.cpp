@@ -196,7 +196,9 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
     if (d->port_handle < 0 && kind != 220 && banner_config.iboot_use_http)
         return reported(BannerOpenPort(d, 0) >= 0 ? 1 : -1);
     switch (kind) {
-        case 216: case 217: case 239:
+        case 216:
+        case 217:
+        case 239:
             return reported(1);
         case 219: {
             char reply[21];
@@ -228,7 +230,8 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
         }
         if (kind == 220) {
             if (diagnostic_label_enabled("dataprobe_iboot"))
-                log_printf(3, 1, "", "monitor connection request IBOOT close/open %s", d->device_id);
+                log_printf(3, 1, "", "monitor connection request IBOOT close/open %s",
+                           d->device_id);
             HardwareDisablePort(d, 1, 0);
             BannerOpenPort(d, 1);
         }
@@ -386,7 +389,8 @@ int banner_monitor_connection_command() {
             log_printf(3, 1, "", "monitor connection request not found for %ld", record);
         return 1;
     }
-    if (monitor_labels()) log_printf(3, 1, "", "monitor connection request for      %s", d->device_id);
+    if (monitor_labels())
+        log_printf(3, 1, "", "monitor connection request for      %s", d->device_id);
     MonitorOutcome outcome;
     bool end_pass = false;
     if (d->group_member) {
@@ -399,8 +403,10 @@ int banner_monitor_connection_command() {
     }
     BannerMonitorReport(outcome.report, outcome.result, d);
     if (monitor_labels())
-        log_printf(3, 1, "", "monitor connection request done for %s state=%d fd=%d socket_dtsec=%ld curtime=%ld",
-                   d->device_id, int(d->connection_state), d->port_handle,
-                   long(d->connect_deadline), now_dtsec());
+        log_printf(
+            3, 1, "",
+            "monitor connection request done for %s state=%d fd=%d socket_dtsec=%ld curtime=%ld",
+            d->device_id, int(d->connection_state), d->port_handle, long(d->connect_deadline),
+            now_dtsec());
     return 1;
 }

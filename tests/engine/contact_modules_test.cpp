@@ -41,7 +41,8 @@ class ContactModules : public DeviceTest {
         root.write(path,
                    "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> \"$0.args\"; done\n"
                    "echo >> \"$0.args\"\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -output ] && "
-                   "out=$2; shift; done\nprintf '%s' '" + answer + "' > \"$out\"\n");
+                   "out=$2; shift; done\nprintf '%s' '" +
+                       answer + "' > \"$out\"\n");
         chmod(root.file(path).c_str(), 0755);
     }
 };
@@ -89,15 +90,17 @@ TEST_F(ContactModules, MoxaRelayWriteOverRestPutsToTheRelayBelowItsAddress) {
     int found = 0;
     EXPECT_EQ(BannerMoxaCommand(2, relay, 1, &found, nullptr, 0), 1);
     EXPECT_EQ(found, 1);
-    const std::string body = "{ \"slot\": 0, \"io\": { \"relay\": { \"2\": { \"relayStatus\": 1 }}}}";
+    const std::string body =
+        "{ \"slot\": 0, \"io\": { \"relay\": { \"2\": { \"relayStatus\": 1 }}}}";
     ASSERT_EQ(moxa.received().size(), 1u);
     EXPECT_EQ(moxa.received()[0],
               "PUT /api/slot/0/io/relay/2/relayStatus HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-              "Content-Length: " + std::to_string(body.size()) +
+              "Content-Length: " +
+                  std::to_string(body.size()) +
                   "\r\nContent-Type: Application/json\r\nAccept: vdn.dac.v1\r\n\r\n" + body);
     // A module that cannot be reached is closed and the command fails.
-    configure("MOXA_REST_PORT " + std::to_string(testsupport::FakeTcpUnit(
-                                       FakeTcpUnit::http(""), true).port()) + "\n");
+    configure("MOXA_REST_PORT " +
+              std::to_string(testsupport::FakeTcpUnit(FakeTcpUnit::http(""), true).port()) + "\n");
     EXPECT_EQ(BannerMoxaCommand(2, relay, 0, &found, nullptr, 0), -1);
 }
 

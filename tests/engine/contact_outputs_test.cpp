@@ -120,14 +120,15 @@ TEST_F(ContactOutputs, EndpointLeaderAndFollowers) {
 }
 
 TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
-    FakeTcpUnit unit(FakeTcpUnit::http("HTTP/1.1 200 OK\r\n\r\n<html><status>1</status></html>\r\n"),
-                     true);
+    FakeTcpUnit unit(
+        FakeTcpUnit::http("HTTP/1.1 200 OK\r\n\r\n<html><status>1</status></html>\r\n"), true);
     configure("TGBANNER_IBOOT_PORT " + unit.port_text() + "\nTGBANNER_IBOOT_DEBUG 1\n");
     _hardware* d = networked("DR IBOOT  ", "IBOOT", 1, 80);
     EXPECT_EQ(tgbanner_iboot_http(d, 1), 1);
     ASSERT_EQ(unit.received().size(), 1u);
-    EXPECT_EQ(unit.received()[0],
-              "GET /?c=1&s=1&u=admin&p=pindrove HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n");
+    EXPECT_EQ(
+        unit.received()[0],
+        "GET /?c=1&s=1&u=admin&p=pindrove HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n");
     EXPECT_TRUE(logged("POST GET /?c=1&s=1&u=admin&p=**** HTTP/1.1"));
     EXPECT_FALSE(logged("pindrove"));
     // The defaults are settings; a query asks for state 2.

@@ -97,7 +97,7 @@ TEST_F(DeviceInputs, ContactBoardBlockChangingInputOneQueuesOneWB) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].dwc_record_num, 11);
     unsigned char expected[60] = {};
-    expected[5] = 1;     // a wired contact closure
+    expected[5] = 1;      // a wired contact closure
     expected[14] = 0x05;  // the board's input bits
     EXPECT_EQ(std::memcmp(blocks[0].dwc_msg_buffer, expected, 60), 0);
     EXPECT_EQ(one->contact_state, 0x05);

@@ -104,7 +104,8 @@ FakeTcpUnit::Handler FakeTcpUnit::http(const std::string& answer) {
         if (end == std::string::npos) return 0;
         size_t body = 0;
         const size_t at = pending.find("Content-Length: ");
-        if (at != std::string::npos && at < end) body = size_t(std::atol(pending.c_str() + at + 16));
+        if (at != std::string::npos && at < end)
+            body = size_t(std::atol(pending.c_str() + at + 16));
         if (pending.size() < end + 4 + body) return 0;
         reply = answer;
         return end + 4 + body;
