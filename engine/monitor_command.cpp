@@ -30,6 +30,7 @@
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/server_monitors.h"
 #include "engine/sign_checks.h"
 #include "engine/transmitter_paging.h"
 #include "engine/virtual_delivery.h"
@@ -84,16 +85,7 @@ MonitorOutcome check_alcatraz(_hardware* d) {
     char id[32];
     string_copy_max(id, d->device_id, int(sizeof id));
     string_trim_blanks(id);
-    std::vector<std::string> words = {platform::rooted("/home/tollgar/bin/tg_alcatraz.sh")};
-    // The company option is configuration, one or more words.
-    std::string option = TimeShareGetCompanyOption() ? TimeShareGetCompanyOption() : "";
-    for (size_t at = 0; at < option.size();) {
-        const size_t end = option.find(' ', at);
-        const std::string word = option.substr(at, end == std::string::npos ? end : end - at);
-        if (!word.empty()) words.push_back(word);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
+    std::vector<std::string> words = script_words("tg_alcatraz.sh");
     words.push_back("-state");
     words.push_back(id);
     std::vector<const char*> argv;
