@@ -71,11 +71,11 @@ void banner_load_config() {
     c.promethean_debug = get_int("TGBANNER_PROMETHEAN_DEBUG", 0);
     c.aver_debug = get_int("TGBANNER_AVER_DEBUG", 0);
     // Only switched on here: a zero leaves what "-cec_debug" and its kin switched on.
-    if (c.cec_debug > 0) CECSetDebug();
-    if (c.nec_debug > 0) NECSetDebug();
-    if (c.samsung_debug > 0) SamsungSetDebug();
-    if (c.promethean_debug > 0) PrometheanSetDebug();
-    if (c.aver_debug > 0) AVerSetDebug();
+    if (c.cec_debug > 0) device_drivers().display_set_debug(DisplayDebug::CEC);
+    if (c.nec_debug > 0) device_drivers().display_set_debug(DisplayDebug::NEC);
+    if (c.samsung_debug > 0) device_drivers().display_set_debug(DisplayDebug::Samsung);
+    if (c.promethean_debug > 0) device_drivers().display_set_debug(DisplayDebug::Promethean);
+    if (c.aver_debug > 0) device_drivers().display_set_debug(DisplayDebug::AVer);
 
     c.prolite_run_group = 0;
     c.prolite_run_group_mode[0] = '\0';

@@ -43,6 +43,7 @@
 #include "foundation/strings.h"
 #include "foundation/text.h"
 #include "messages/list_rights.h"
+#include "messages/message_services.h"
 #include "messages/streams.h"
 #include "platform/event.h"
 #include "platform/paths.h"
@@ -356,6 +357,8 @@ int tgbanner_main(int argc, const char* const* argv) {
     messages_register_table_services();
     // The stream routines, the launch array and the group-number sink.
     streams_register_services();
+    // The options block, the person-name join and the speech voice.
+    messages_register_message_services();
     scrambler_register_system();
     system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {

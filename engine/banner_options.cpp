@@ -23,6 +23,7 @@
 #include "engine/banner_main.h"
 #include "engine/banner_tools.h"
 #include "engine/gui_bridge.h"
+#include "engine/device_drivers.h"
 #include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -82,15 +83,21 @@ void set_config_file(const char* const values[]) {
     config_set_file(values[0]);
 }
 
-// A routine without values as a tool (the display drivers' debug switches).
-template <void (*Routine)()>
-void call(const char* const*) {
-    Routine();
+// A display maker's debug switch as a tool.
+template <DisplayDebug Maker>
+void display_debug(const char* const*) {
+    device_drivers().display_set_debug(Maker);
 }
 
 void apply_ir_command(const char* const values[]) {
     banner_load_config();
-    LCDApplySettings(nullptr, g_stored.ir_remote, values[0]);
+    device_drivers().display_apply_settings(nullptr, g_stored.ir_remote, values[0]);
+}
+
+// "-detect_lcd": asks every display maker in turn and prints who answered.
+void detect_display(const char* const*) {
+    std::printf("%s\n", device_drivers().display_detect());
+    std::fflush(stdout);
 }
 
 void store_packet_id(const char* const values[]) {
@@ -233,6 +240,7 @@ constexpr Row kRows[] = {
     value("-detect_ip", stored.detect_ip),
     value("-detect_port", stored.detect_port),
     tool("-detect_ams", End::exit0, banner_tool_detect_ams, {1000}),
+    tool("-detect_lcd", End::exit0, detect_display),
     hook("-exit0", End::thread),
     hook("-exit1", End::exit1),
     hook("-exit2", End::exit2),
@@ -252,23 +260,23 @@ constexpr Row kRows[] = {
     tool("-rs232simulate", End::thread, banner_tool_rs232_simulate, {20}),
     tool("-socketreceive_oneline", End::thread, banner_tool_socket_receive, {20}),
     // The display drivers' debug logging; both Clevertouch options switch one driver.
-    tool("-smartboard_6000_debug", End::go_on, call<Smartboard6000SetDebug>),
-    tool("-cec_debug", End::go_on, call<CECSetDebug>),
-    tool("-samsung_debug", End::go_on, call<SamsungSetDebug>),
-    tool("-aver_debug", End::go_on, call<AVerSetDebug>),
-    tool("-newlineinteractive_debug", End::go_on, call<NewlineInteractiveSetDebug>),
-    tool("-cleartouch_debug", End::go_on, call<ClearTouchSetDebug>),
-    tool("-clevertouchimpact_debug", End::go_on, call<ClevertouchSetDebug>),
-    tool("-clevertouch_debug", End::go_on, call<ClevertouchSetDebug>),
-    tool("-viewsonic_debug", End::go_on, call<ViewsonicSetDebug>),
-    tool("-pelco_debug", End::go_on, call<PelcoSetDebug>),
-    tool("-promethean_debug", End::go_on, call<PrometheanSetDebug>),
-    tool("-epson_debug", End::go_on, call<EpsonSetDebug>),
-    tool("-sunbright_debug", End::go_on, call<SunBrightSetDebug>),
-    tool("-sharp_debug", End::go_on, call<SharpSetDebug>),
-    tool("-sony_debug", End::go_on, call<SonySetDebug>),
-    tool("-lg_debug", End::go_on, call<LGSetDebug>),
-    tool("-nec_debug", End::go_on, call<NECSetDebug>),
+    tool("-smartboard_6000_debug", End::go_on, display_debug<DisplayDebug::Smartboard6000>),
+    tool("-cec_debug", End::go_on, display_debug<DisplayDebug::CEC>),
+    tool("-samsung_debug", End::go_on, display_debug<DisplayDebug::Samsung>),
+    tool("-aver_debug", End::go_on, display_debug<DisplayDebug::AVer>),
+    tool("-newlineinteractive_debug", End::go_on, display_debug<DisplayDebug::NewlineInteractive>),
+    tool("-cleartouch_debug", End::go_on, display_debug<DisplayDebug::ClearTouch>),
+    tool("-clevertouchimpact_debug", End::go_on, display_debug<DisplayDebug::Clevertouch>),
+    tool("-clevertouch_debug", End::go_on, display_debug<DisplayDebug::Clevertouch>),
+    tool("-viewsonic_debug", End::go_on, display_debug<DisplayDebug::Viewsonic>),
+    tool("-pelco_debug", End::go_on, display_debug<DisplayDebug::Pelco>),
+    tool("-promethean_debug", End::go_on, display_debug<DisplayDebug::Promethean>),
+    tool("-epson_debug", End::go_on, display_debug<DisplayDebug::Epson>),
+    tool("-sunbright_debug", End::go_on, display_debug<DisplayDebug::SunBright>),
+    tool("-sharp_debug", End::go_on, display_debug<DisplayDebug::Sharp>),
+    tool("-sony_debug", End::go_on, display_debug<DisplayDebug::Sony>),
+    tool("-lg_debug", End::go_on, display_debug<DisplayDebug::LG>),
+    tool("-nec_debug", End::go_on, display_debug<DisplayDebug::NEC>),
     value("-ir_remote", stored.ir_remote),
     tool("-ir_command", End::thread, apply_ir_command, {100}),
     tool("-packet_id", End::go_on, store_packet_id, {20}),

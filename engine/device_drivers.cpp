@@ -37,6 +37,11 @@ int iboot_no_request(_hardware*, int) {
     return -1;
 }
 void no_browser(const char*, const char*, int, int, int) {}
+void no_display_debug(DisplayDebug) {}
+void no_display_settings(_hardware*, const char*, const char*) {}
+const char* no_display_found() {
+    return "none";
+}
 int no_player() {
     return 0;
 }
@@ -109,6 +114,9 @@ DeviceDrivers defaults() {
     d.inovonics_duplicate_check = always_new;
     d.browser_goto_url = no_browser;
     d.irblast_start = no_device_work;
+    d.display_set_debug = no_display_debug;
+    d.display_apply_settings = no_display_settings;
+    d.display_detect = no_display_found;
     d.find_vlc_player = no_player;
     d.find_gstreamer = no_player;
     d.find_mplayer = no_player;
@@ -169,6 +177,9 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.inovonics_duplicate_check, d.inovonics_duplicate_check);
     take(g_drivers.browser_goto_url, d.browser_goto_url);
     take(g_drivers.irblast_start, d.irblast_start);
+    take(g_drivers.display_set_debug, d.display_set_debug);
+    take(g_drivers.display_apply_settings, d.display_apply_settings);
+    take(g_drivers.display_detect, d.display_detect);
     take(g_drivers.create_new_message_flash, d.create_new_message_flash);
     take(g_drivers.create_redirect_page, d.create_redirect_page);
     take(g_drivers.client_api_daily, d.client_api_daily);

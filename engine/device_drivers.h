@@ -13,6 +13,13 @@
 
 struct _hardware;
 
+// The display makers whose command layer has a debug switch (their options
+// "-nec_debug" ... and configuration keys switch them on).
+enum class DisplayDebug {
+    NEC, SunBright, Sharp, LG, Sony, Samsung, CEC, ClearTouch, NewlineInteractive, Clevertouch,
+    Viewsonic, Smartboard6000, Epson, Promethean, Pelco, AVer
+};
+
 struct DeviceDrivers {
     // Sign families the engine drives itself (defaults: the delivery module).
     void (*send_to_banb)(_hardware* device, const char* text, int slot, int flags);
@@ -75,6 +82,13 @@ struct DeviceDrivers {
                              int full_screen);
     // The IR-blaster programs of a media player (default: nothing).
     void (*irblast_start)(_hardware* device);
+    // The display command layer of media players: a maker's debug switch
+    // (default: nothing switched on), a display's settings for a model and a
+    // text (default: nothing applied), and "-detect_lcd"'s probe run, the
+    // maker whose display answered (default "none").
+    void (*display_set_debug)(DisplayDebug maker);
+    void (*display_apply_settings)(_hardware* device, const char* model, const char* text);
+    const char* (*display_detect)();
 
     // The node's external players: their one-letter codes ('V', 'G', 'M',
     // 'E'), 0 when absent (default 0).

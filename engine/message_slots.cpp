@@ -35,9 +35,10 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "messages/option_letters.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/message_options.h"
+#include "messages/option_letters.h"
 
 int launch_flag = 0;
 int banner_message_deleted = 0;

@@ -1,7 +1,7 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can see them called and steer their answers. Removed as the
 // real modules land (routing: later engine
-// work; display drivers: devices).
+// work).
 #pragma once
 
 #include <atomic>
@@ -10,25 +10,6 @@
 
 // ---- routing (provided by later engine work) ----
 int banner_route_line_allows(int route, const char* number, int reload);
-// ---- display drivers (provided by devices) ----
-void CECSetDebug();
-void NECSetDebug();
-void SamsungSetDebug();
-void PrometheanSetDebug();
-void AVerSetDebug();
-void Smartboard6000SetDebug();
-void NewlineInteractiveSetDebug();
-void ClearTouchSetDebug();
-void ClevertouchSetDebug();
-void ViewsonicSetDebug();
-void PelcoSetDebug();
-void EpsonSetDebug();
-void SunBrightSetDebug();
-void SharpSetDebug();
-void SonySetDebug();
-void LGSetDebug();
-void LCDApplySettings(void* device, const char* model, const char* text);
-
 // ---- test control of the stand-ins ----
 struct PendingH7 {
     // What the stand-ins saw.

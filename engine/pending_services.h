@@ -1,6 +1,6 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can steer their answers. Removed as the real modules land
-// (media records and message options: message support; the
+// (media records: message support; the
 // schedule fields of the event record: the engine's timers and schedules;
 // ending a message record: stopping messages).
 #pragma once
@@ -14,9 +14,6 @@
 // path is then in banner_media_path().
 long BannerFindMediaRecord(long message_record, const char* name);
 const char* banner_media_path();
-// A text of the current message's options ("screen_template_destin_1" ...)
-// into out (size bytes); empty when the option is not set.
-void banner_message_option_text(const char* name, char* out, int size);
 
 // ---- timers and schedules ----
 // The schedule fields of the current event record and the engine's schedule flag.
@@ -37,7 +34,6 @@ struct PendingServices {
     long media_record = 0;   // answer of BannerFindMediaRecord
     std::string media_path;  // its file
     BannerEventSchedule schedule;
-    std::vector<std::string> options;  // "name=value" texts of the message options
     std::vector<int> ended;            // update types banner_end_message_record saw
 };
 PendingServices& pending_services();

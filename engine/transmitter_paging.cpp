@@ -40,6 +40,7 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/timeouts.h"
+#include "messages/text_cleaners.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 
@@ -647,23 +648,6 @@ int flush_input_port(_hardware* device) {
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "flush_input_port", "%d", discarded);
     return discarded;
-}
-
-void BannerRemoveSubCharacters(const char* label, char* text) {
-    if (!text) return;
-    bool logged = false;
-    char* out = text;
-    for (const char* p = text; *p; ++p) {
-        const unsigned char ch = static_cast<unsigned char>(*p);
-        if (ch <= 26) {
-            if (!logged)
-                log_printf(3, 1, "", "%s removed control character 0x%02X", label ? label : "", ch);
-            logged = true;
-            continue;
-        }
-        *out++ = *p;
-    }
-    *out = 0;
 }
 
 void transmitter_paging_reset() {

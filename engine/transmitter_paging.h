@@ -41,10 +41,6 @@ void WakeUpTGSNPP(int process_number);
 // A read error closes and reopens the port. A closed port has nothing waiting.
 int flush_input_port(_hardware* device);
 
-// Removes every control character up to SUB (26) from the text in place; the
-// first removal is logged with the label.
-void BannerRemoveSubCharacters(const char* label, char* text);
-
 // The POCSAG encoder's status query: the pages waiting in its queue, or -1.
 // With log_flag the encoder's answer is logged.
 int POCSAGInitialize(_hardware* device, int log_flag);

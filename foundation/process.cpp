@@ -107,10 +107,15 @@ int run_program(const char* const argv[], int skip) {
 }
 
 int run_program_wait(const char* const argv[], const char* output_file) {
+    return run_program_wait_limit(argv, output_file, 0);
+}
+
+int run_program_wait_limit(const char* const argv[], const char* output_file, int limit_ms) {
     const std::vector<std::string> args = to_vector(argv);
     if (args.empty()) return -1;
     platform::SpawnOptions o;
     o.wait = true;
+    o.wait_limit_ms = limit_ms;
     if (output_file && *output_file) o.stdout_path = output_file;
     int status = -1;
     if (platform::spawn_process(args, o, &status) == 0) return -1;

@@ -24,6 +24,9 @@ int run_command_wait(const char* command_line);
 // standard output going to output_file when one is given.
 int run_program(const char* const argv[], int skip);
 int run_program_wait(const char* const argv[], const char* output_file);
+// The same with a limit: a program still running after limit_ms is killed
+// (its exit code then reports the kill).
+int run_program_wait_limit(const char* const argv[], const char* output_file, int limit_ms);
 
 // Sleeps on the system clock (a fake clock in tests moves it on).
 void process_sleep_ms(long milliseconds);

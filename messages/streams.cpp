@@ -246,6 +246,10 @@ void StreamSetHooks(const stream_hooks* hooks) {
     g_hooks = hooks ? *hooks : stream_hooks{};
 }
 
+stream_hooks StreamGetHooks() {
+    return g_hooks;
+}
+
 int StreamWriteLaunchVariables(const char* stream_tag, long stream, int delete_first) {
     if (delete_first) StreamDeleteRecords(static_cast<int>(stream));
     const _bann* b = db_bann_record();

@@ -48,6 +48,9 @@ struct stream_hooks {
     void (*archive_finished)();
 };
 void StreamSetHooks(const stream_hooks* hooks);
+// The hooks as registered now, so a module can set its own entry and keep
+// the others'.
+stream_hooks StreamGetHooks();
 
 // Registers the stream routines with the table services and the list
 // module's group-number sinks.

@@ -202,7 +202,8 @@ void BannerSplitMessageText(const char* text, char* line1, char* line2, char* li
     for (int k = 0; k < 5; ++k) {
         if (!lines[k]) continue;
         const size_t from = size_t(k) * 69;
-        std::memset(lines[k], 0, 69);
+        // The whole line, its 70th byte included, so the last piece ends.
+        std::memset(lines[k], 0, 70);
         if (k > 0 && length < from) continue;
         if (length > from) std::memcpy(lines[k], text + from, std::min<size_t>(69, length - from));
     }

@@ -51,6 +51,6 @@ void PhoneNumberStripPunctuation(char* number);
 void VariableFillToWidth(char* text, int width);
 // Splits a text into five lines of 69 characters (each line 70 bytes): line
 // k takes characters 69k to 69k+68 when the text reaches that far, else it
-// becomes empty; a short piece is NUL-filled, the 70th byte is not written.
+// becomes empty; every line is NUL-filled to its 70th byte first.
 void BannerSplitMessageText(const char* text, char* line1, char* line2, char* line3, char* line4,
                             char* line5);

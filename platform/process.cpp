@@ -144,6 +144,22 @@ void set_spawn_hook(SpawnHook hook) {
     g_spawn_hook = hook;
 }
 
+namespace {
+// Waits up to the limit for the child to end; one still running then is
+// killed, so the wait that follows cannot hang.
+void wait_or_kill(pid_t pid, int limit_ms) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return;
+    pollfd p{fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, limit_ms);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) ::kill(pid, SIGKILL);
+    ::close(fd);
+}
+}  // namespace
+
 pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o, int* exit_status) {
     if (argv.empty() || argv[0].empty()) return 0;
     if (SpawnHook hook = g_spawn_hook.load()) return hook(argv, o, exit_status);
@@ -155,11 +171,15 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
         return 0;
     }
     bool ok = true;
-    if (!o.stdin_path.empty())
+    if (o.stdin_fd >= 0)
+        ok = ok && posix_spawn_file_actions_adddup2(&fa, o.stdin_fd, 0) == 0;
+    else if (!o.stdin_path.empty())
         ok = ok && add_open(&fa, 0, o.stdin_path, O_RDONLY);
     else if (o.hidden)
         ok = ok && add_open(&fa, 0, "/dev/null", O_RDONLY);
-    if (!o.stdout_path.empty())
+    if (o.stdout_fd >= 0)
+        ok = ok && posix_spawn_file_actions_adddup2(&fa, o.stdout_fd, 1) == 0;
+    else if (!o.stdout_path.empty())
         ok = ok && add_open(&fa, 1, o.stdout_path,
                             O_WRONLY | O_CREAT | (o.stdout_append ? O_APPEND : O_TRUNC));
     if (o.stderr_to_stdout)
@@ -195,6 +215,7 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     if (pid <= 0) return 0;
 
     if (o.wait) {
+        if (o.wait_limit_ms > 0) wait_or_kill(pid, o.wait_limit_ms);
         int status = 0;
         pid_t r;
         do {

@@ -16,6 +16,7 @@ namespace platform {
 
 struct SpawnOptions {
     bool wait = false;   // wait for the child and report its exit status
+    int wait_limit_ms = 0;  // with wait: above 0, a child still running then is killed
     bool hidden = true;  // hidden: input from /dev/null, own session; shown: the parent's terminal
     std::string stdin_path;   // empty: as the form above says
     std::string stdout_path;  // empty: inherited
@@ -23,6 +24,10 @@ struct SpawnOptions {
     std::string stderr_path;  // empty: inherited
     bool stderr_append = false;
     bool stderr_to_stdout = false;
+    // Descriptors of the caller (pipe ends) that become the child's standard
+    // input and output; -1: the paths and forms above decide.
+    int stdin_fd = -1;
+    int stdout_fd = -1;
 };
 
 // Starts argv[0] (looked up in PATH when it holds no "/") with the parent's

@@ -71,6 +71,8 @@ std::string g_path_setting;
 std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
+std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
+int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
 
 // tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
@@ -89,8 +91,13 @@ void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
 }
 
-bool injected() {
+bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
+    if (!g_inject_table.empty() && (!def || g_inject_table != def->name)) return false;
+    if (g_inject_skip > 0) {
+        --g_inject_skip;
+        return false;
+    }
     --g_inject_count;
     isam_errno = g_inject_error;
     return true;
@@ -319,7 +326,7 @@ TableState* begin(isam_table* table) {
         isam_errno = ISAM_ERR_NOTABLE;
         return nullptr;
     }
-    if (injected()) return nullptr;
+    if (injected(t->def)) return nullptr;
     return t;
 }
 
@@ -362,6 +369,18 @@ const char* isam_sqlite_path() {
 void isam_sqlite_inject_error(int error, int count) {
     g_inject_error = error;
     g_inject_count = count;
+    g_inject_table.clear();
+    g_inject_skip = 0;
+}
+
+void isam_sqlite_inject_error_on(const char* table, int error, int count, int skip) {
+    isam_sqlite_inject_error(error, count);
+    g_inject_table = table ? table : "";
+    g_inject_skip = skip;
+}
+
+int isam_sqlite_injection_pending() {
+    return g_inject_count > 0 ? 1 : 0;
 }
 
 isam_table* isam_open(const char* path, int mode) {
@@ -374,6 +393,9 @@ isam_table* isam_open_table(const char* path, const char* key_name, int) {
     const std::string name = key_name ? key_name : "";
     const table_def* def = table_def_by_config_key(name);
     if (def) note_shared_path(path, def->config_key);
+    // The two archives have no configuration key of their own: the host that
+    // keeps them opens them by their table name ("BARC", "FARC").
+    if (!def) def = table_def_by_name(name);
     if (!def || def->key_count == 0) {
         isam_errno = ISAM_ERR_NOTABLE;
         return nullptr;
@@ -381,7 +403,7 @@ isam_table* isam_open_table(const char* path, const char* key_name, int) {
     if (!connect()) return nullptr;
     auto* t = new TableState;
     t->def = def;
-    t->sql_name = std::string("t_") + def->config_key;
+    t->sql_name = std::string("t_") + (def->config_key ? def->config_key : def->name);
     t->kdef = table_key(def, 0);
     if (!t->kdef || !create_table(*t)) {
         if (!isam_errno) isam_errno = ISAM_ERR_IO;

@@ -11,3 +11,9 @@ const char* isam_sqlite_path();
 // Test hook: the next `count` engine calls on an open table (and opens) fail
 // with the given engine error number, as a locked table would.
 void isam_sqlite_inject_error(int error, int count);
+// The same, kept for the record calls on the table of that 4-letter name
+// ("BARC", "BANN") after `skip` of them went through: calls on other tables
+// always go through. A sweep over skip reaches every call of an operation.
+void isam_sqlite_inject_error_on(const char* table, int error, int count, int skip = 0);
+// 1 while injected failures are still to come.
+int isam_sqlite_injection_pending();

@@ -55,6 +55,9 @@ int db_archive_close() {
 int db_archive_setkey(int key) {
     return arch::setkey(key);
 }
+int db_archive_getkey() {
+    return archive_table::state.key;
+}
 int db_archive_getcur() {
     return arch::getcur();
 }

@@ -9,6 +9,7 @@ _archive* db_archive_record();
 int db_archive_init();
 int db_archive_close();
 int db_archive_setkey(int key);
+int db_archive_getkey();
 int db_archive_getcur();
 int db_archive_seterror();
 int db_archive_verify(int result);

@@ -441,6 +441,12 @@ const table_def* table_def_by_config_key(std::string_view name) {
     return nullptr;
 }
 
+const table_def* table_def_by_name(std::string_view name) {
+    for (const table_def& t : kTables)
+        if (!t.config_key && t.record_size > 0 && name == t.name) return &t;
+    return nullptr;
+}
+
 const key_def* table_key(const table_def* table, int key) {
     if (!table) return nullptr;
     for (int i = 0; i < table->key_count; ++i)

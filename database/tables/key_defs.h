@@ -32,6 +32,9 @@ constexpr int TABLE_DEF_COUNT = 35;
 
 // The definition of a database number, or null for a number out of range.
 const table_def* table_def_by_database(int database);
+// The definition of a table without a configuration key (the archives) by
+// its 4-letter name, or null.
+const table_def* table_def_by_name(std::string_view name);
 // The definition whose configuration key equals the name (case ignored), or null.
 const table_def* table_def_by_config_key(std::string_view name);
 // The key of a table, or null when the table has no such key.

@@ -179,6 +179,10 @@ int db_forw_write() {
 
 // ---- stream archive ----
 
+void db_forw_archive_use_table(isam_table* table) {
+    farc_table::state.handle = table;
+}
+
 int db_forw_archive_init() {
     if (!system_archives_enabled()) return 0;
     db_failing_table = farc_table::database;

@@ -35,6 +35,11 @@ int db_forw_next_raw();
 int db_forw_delete();
 int db_forw_write();
 
+// The stream archive, like the message archive, acts only on a table handed
+// to it (null detaches it; the caller keeps ownership and closes it).
+struct isam_table;
+void db_forw_archive_use_table(isam_table* table);
+
 int db_forw_archive_init();
 int db_forw_archive_close();
 int db_forw_archive_setkey(int key);

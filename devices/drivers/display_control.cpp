@@ -12,6 +12,8 @@
 #include "devices/drivers/display_control.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,9 +28,12 @@
 #include "engine/device_reply.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/process.h"
 #include "foundation/sockets.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -49,6 +54,16 @@ int g_samsung_id = 1;
 int g_samsung_mdc = -1;
 long g_samsung_multiple = -1;
 int g_cec_batch = -1;
+int g_promethean_baud = -1;
+int g_promethean_set = -1;
+
+const char* const kPrometheanSets[4] = {"Promethean Commands 2", "Promethean Commands 4",
+                                        "Promethean Commands 5",
+                                        "Promethean Promethean Commands 6"};
+
+// cec-client ends by itself after one command ("-s"); one that hangs is ended.
+constexpr int kCecSeconds = 15;
+constexpr size_t kCecOutputMax = 64 * 1024;
 
 std::mutex g_lock_mutex;
 
@@ -90,8 +105,10 @@ Line open_line(int com0_kind, int baud) {
         line.fd = SystemSocketConnect(nullptr, ip, port, 5);
         return line;
     }
-    const int kind = flag_file("/etc/tollgar/use_lcd_ttyS1") ? com0_kind + 1 : com0_kind;
-    line.fd = BannerOpenTemporaryPort(kind, 0, baud, 0);
+    // The flag file moves the display to the second serial port (ttyS1) and
+    // its maker's COM1 kind.
+    const bool second = flag_file("/etc/tollgar/use_lcd_ttyS1");
+    line.fd = BannerOpenTemporaryPort(second ? com0_kind + 1 : com0_kind, second ? 1 : 0, baud, 0);
     return line;
 }
 
@@ -153,7 +170,7 @@ const SenderRow kSunRow = {"SunBrightSendCommand", kSunBright, 367, 9600, "\r", 
                            false};
 const SenderRow kViewRow = {"ViewsonicSendCommand", kViewsonic, 377, 9600, "\r", "ERR", nullptr,
                             false, false};
-const SenderRow kClearRow = {"ClearTouchSendCommand", kClearTouch, 357, 9600, "\r", nullptr,
+const SenderRow kClearRow = {"ClearTouchSendCommand", kClevertouch, 357, 9600, "\r", nullptr,
                              nullptr, true, false};
 const SenderRow kCleverRow = {"ClevertouchSendCommand", kClevertouch, 359, 9600, "\xff", nullptr,
                               nullptr, true, true};
@@ -168,7 +185,11 @@ int exchange(const SenderRow& row, const void* data, int count, char* reply, int
     Line line = open_line(row.com0_kind, baud);
     if (debug(row.maker) && text) std::printf("%s\n", static_cast<const char*>(data));
     if (line.fd < 0) {
-        log_printf(3, 1, "", "%s() open error %d", row.name, errno);
+        const int error = errno;
+        log_printf(3, 1, "", "%s() open error %d", row.name, error);
+        // The Newline Interactive sender also says so on standard output.
+        if (row.maker == kNewline) std::printf("%s() open error %d\n", row.name, error);
+        errno = error;
         if (row.err_reply) set_reply(reply, size, "ERR");
         return -1;
     }
@@ -204,15 +225,35 @@ int send_text(const SenderRow& row, const char* command, char* reply, int size) 
     return exchange(row, command, int(std::strlen(command)), reply, size, true, row.baud);
 }
 
-int send_bytes(const SenderRow& row, const unsigned char* bytes, int count, char* reply, int size,
-               int baud) {
+// How a byte sender shows its command and reply with its switch on.
+enum class Dump {
+    hex,      // each command byte "%02x "
+    text,     // the command as a text
+    hex_both, // as hex, and after the reply as many reply bytes, "%02x "
+    indexed,  // as a text, and after the reply "%2d %02x" per byte
+};
+
+int send_bytes(const SenderRow& row, Dump dump, const unsigned char* bytes, int count, char* reply,
+               int size, int baud) {
     set_reply(reply, size, "");
     PortLock lock;
-    if (debug(row.maker)) {
+    const bool dbg = debug(row.maker);
+    if (dbg && (dump == Dump::text || dump == Dump::indexed)) {
+        std::printf("%.*s\n", count, reinterpret_cast<const char*>(bytes));
+    } else if (dbg) {
         for (int i = 0; i < count; ++i) std::printf("%02x ", bytes[i]);
         std::printf("\n");
     }
-    return exchange(row, bytes, count, reply, size, false, baud);
+    const int r = exchange(row, bytes, count, reply, size, false, baud);
+    if (dbg && dump == Dump::hex_both) {
+        for (int i = 0; i < count && i < size; ++i)
+            std::printf("%02x ", static_cast<unsigned char>(reply[i]));
+        std::printf("\n");
+    }
+    if (dbg && dump == Dump::indexed)
+        for (int i = 0; i < count && i < size; ++i)
+            std::printf("%2d %02x\n", i, static_cast<unsigned char>(reply[i]));
+    return r;
 }
 
 bool holds(const char* reply, const char* word) { return std::strstr(reply, word) != nullptr; }
@@ -289,7 +330,35 @@ void reset() {
     g_samsung_mdc = -1;
     g_samsung_multiple = -1;
     g_cec_batch = -1;
+    g_promethean_baud = -1;
+    g_promethean_set = -1;
 }
+
+std::string cec_scan_filter(const std::string& output) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < output.size();) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size() - 1;
+        lines.push_back(output.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    std::string kept;
+    long last = -1;  // the last line printed
+    long until = -1; // lines up to this one follow a match
+    for (long i = 0; i < long(lines.size()); ++i) {
+        if (lines[size_t(i)].find("TV") != std::string::npos) until = i + 5;
+        if (i > until) continue;
+        if (last >= 0 && i > last + 1) kept += "--\n";
+        kept += lines[size_t(i)];
+        if (kept.back() != '\n') kept += '\n';
+        last = i;
+    }
+    return kept;
+}
+
+int promethean_baud() { return g_promethean_baud; }
+int promethean_command_set() { return g_promethean_set; }
+int cec_batch_mode() { return g_cec_batch; }
 
 }  // namespace display
 
@@ -336,7 +405,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 }
             }
             if (dbg) log_printf(3, 1, "", "tgirblast_block_port %d", int(getpid()));
-            ::usleep(200 * 1000);
+            process_sleep_ms(200);
         }
     }
     if (operation == 3) {
@@ -421,17 +490,17 @@ int NECSendCommand(char* command, char* reply, int size) {
 }
 
 int ClearTouchSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kClearRow, b, n, r, s, 9600);
+    return send_bytes(kClearRow, Dump::text, b, n, r, s, 9600);
 }
 int ClevertouchSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kCleverRow, b, n, r, s, 9600);
+    return send_bytes(kCleverRow, Dump::hex_both, b, n, r, s, 9600);
 }
 int ClevertouchImpactSendCommand(const unsigned char* b, int n, char* r, int s) {
-    return send_bytes(kImpactRow, b, n, r, s, 9600);
+    return send_bytes(kImpactRow, Dump::hex, b, n, r, s, 9600);
 }
 int NewlineInteractiveSendCommand(const unsigned char* b, int n, char* r, int s) {
     const int baud = flag_file("/etc/tollgar/newline_interactive_baud_38400") ? 38400 : 19200;
-    return send_bytes(kNewlineRow, b, n, r, s, baud);
+    return send_bytes(kNewlineRow, Dump::indexed, b, n, r, s, baud);
 }
 
 int SonySendCommand(const unsigned char* bytes, char* reply, int size) {
@@ -492,8 +561,16 @@ int SamsungSendCommand(const char* name, const unsigned char* bytes, int count, 
     char https[64] = "";
     if (!has_text(g_blaster_address) &&
         config_get_key(nullptr, "USE_HTTPS_IRBLAST_IP", https, int(sizeof https)) == 0) {
-        // Left out here: the HTTPS path needs the functions program; nothing is sent.
-        log_printf(3, 1, "", "SamsungSendCommand() %s over HTTPS is not available", name);
+        // The functions program speaks HTTPS to the display. Its arguments
+        // stay one each (no shell); its result file is not read.
+        const std::string program = platform::rooted("/home/tollgar/bin/tgfunctions");
+        const std::string result = platform::rooted("/home/tollgar/samsung_return.txt");
+        const char* argv[] = {program.c_str(), "-outfile", result.c_str(), "-SamsungHttps",
+                              https, name ? name : "", nullptr};
+        if (::access(program.c_str(), X_OK) == 0)
+            run_program_wait(argv, nullptr);
+        else
+            log_printf(3, 1, "", "SamsungSendCommand() %s not found", program.c_str());
         return -1;
     }
     const auto frame = display::samsung_frame(bytes, count, g_samsung_single);
@@ -791,7 +868,6 @@ int NECDetectLCD(const char* m) { return named(m, "NEC"); }
 int NewlineInteractiveDetectLCD(const char* m) { return named(m, "Newline Interactive"); }
 int PelcoDetectLCD(const char* m) { return named(m, "Pelco"); }
 int PlanarDetectLCD(const char* m) { return named(m, "Planar"); }
-int PrometheanDetectLCD(const char* m) { return named(m, "Promethean"); }
 int SharpDetectLCD(const char* m) { return named(m, "Sharp"); }
 int Smartboard6000DetectLCD(const char* m) { return named(m, "Smart Board 6000"); }
 int SonyDetectLCD(const char* m) { return named(m, "Sony"); }
@@ -828,3 +904,205 @@ int SamsungDetectLCD(const char* model) {
     }
     return 1;
 }
+
+// ---- Promethean ----
+
+int PrometheanDetectLCD(const char* model) {
+    PrometheanLoadSettings();
+    return named(model, "Promethean");
+}
+
+void PrometheanLoadSettings() {
+    if (g_promethean_baud < 0) {
+        g_promethean_baud = flag_file("/etc/tollgar/promethean_baud_115200") ? 1 : 0;
+        if (g_promethean_baud) log_printf(3, 1, "", "Promethean 115200 Baud");
+    }
+    if (g_promethean_set < 0) {
+        char text[11] = "";
+        const int fd =
+            ::open(platform::rooted("/etc/tollgar/promethean_command_set").c_str(), O_RDONLY);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, text, 10);
+            text[n > 0 ? n : 0] = 0;
+            ::close(fd);
+            const int set = std::atoi(text);
+            log_printf(3, 1, "", "Promethean command set %d", set);
+            if (set >= 0 && set <= 3) g_promethean_set = set;
+        }
+        if (g_promethean_set < 0) g_promethean_set = 3;
+    }
+}
+
+int PrometheanSendCommand(const char* command, char* reply, int size) {
+    set_reply(reply, size, "");
+    // The command set decides the frame; a sender asked before any probe or
+    // model test reads the switches itself.
+    PrometheanLoadSettings();
+    const char* set_name = kPrometheanSets[g_promethean_set];
+    const bool text = g_promethean_set == 0;
+    const int length = text ? int(std::strlen(command)) : 6;
+    const int baud = g_promethean_baud == 1 ? 115200 : 38400;
+    PortLock lock;
+    if (debug(kPromethean)) {
+        std::printf("%s Length:%d data: ", set_name, length);
+        for (int i = 0; i < length; ++i)
+            std::printf("x%02x ", static_cast<unsigned char>(command[i]));
+        std::printf("\n");
+    }
+    Line line = open_line(365, baud);
+    if (line.fd < 0) {
+        log_printf(3, 1, "", "PrometheanSendCommand() '%s' open error %d", set_name, errno);
+        return -1;
+    }
+    const char* expected = text ? "OK" : "o";
+    // Command set 0 is woken with "i4b", answered "OK", twice.
+    for (int i = 0; text && i < 2; ++i) {
+        if (!write_line(line, "i4b", 3)) {
+            log_printf(3, 1, "", "PrometheanSendCommand() write error %d", errno);
+            close_line(line);
+            return -1;
+        }
+        HardwareWaitFor(line.fd, nullptr, "OK", nullptr, nullptr, reply, size, 1);
+    }
+    set_reply(reply, size, "");
+    if (!write_line(line, command, length)) {
+        log_printf(3, 1, "", "PrometheanSendCommand() write error %d", errno);
+        close_line(line);
+        return -1;
+    }
+    const int r = HardwareWaitFor(line.fd, nullptr, expected, nullptr, nullptr, reply, size, 1);
+    if (r < 1) log_printf(3, 1, "", "PrometheanSendCommand() '%s' read error %d", set_name, errno);
+    if (debug(kPromethean))
+        std::printf("Return: '%s' errno=%d ret=%d str=%s\n", set_name, errno, r, reply);
+    close_line(line);
+    return r;
+}
+
+int PrometheanProbeDisplay() {
+    return quietly([] {
+        PrometheanLoadSettings();
+        char reply[100];
+        if (g_promethean_set == 0) {
+            const int r = PrometheanSendCommand("\x69\x19\x7d", reply, int(sizeof reply));
+            return r > 0 && holds(reply, "OK") ? 1 : 0;
+        }
+        const char command[7] = "\xf6\x01\x02\x00\xf9\x6f";
+        return PrometheanSendCommand(command, reply, int(sizeof reply)) > 0 ? 1 : 0;
+    });
+}
+
+// ---- CEC ----
+
+namespace {
+
+// Runs cec-client with the command on its standard input and collects its
+// output from a pipe until it ends or the time-out passes. False when the
+// program is missing, could not be started or did not end in time.
+bool run_cec_client(const char* command, std::string& output) {
+    char program[200] = "";
+    if (config_get_key(nullptr, "TGBANNER_CEC_CLIENT_PROGRAM", program, int(sizeof program)) != 0 ||
+        !program[0])
+        std::snprintf(program, sizeof program, "%s", "/usr/bin/cec-client");
+    if (::access(program, X_OK) != 0) return false;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return false;
+    }
+    // The command line fits the pipe's buffer, so it is written before the
+    // start: no reader can have gone away yet.
+    const std::string line = std::string(command) + "\n";
+    const bool written = line.size() <= 4096 &&
+                         ::write(in[1], line.data(), line.size()) == ssize_t(line.size());
+    ::close(in[1]);
+    platform::SpawnOptions options;
+    options.stdin_fd = in[0];
+    options.stdout_fd = out[1];
+    const pid_t pid =
+        written ? platform::spawn_process({program, "-d", "1", "-s"}, options) : pid_t(0);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (pid <= 0) {
+        ::close(out[0]);
+        return false;
+    }
+    const int64_t deadline = platform::clock_monotonic_ms() + kCecSeconds * 1000;
+    // The clock seam wakes the wait when a test moves a fake clock on.
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake >= 0) platform::clock_watch(wake);
+    bool ended = false;
+    for (int64_t left; !ended && (left = platform::clock_remaining_ms(deadline)) > 0;) {
+        pollfd p[2] = {{out[0], POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(p, wake >= 0 ? 2 : 1, int(left < 1000 ? left : 1000));
+        if (ready < 0 && errno != EINTR) break;
+        if (wake >= 0 && (p[1].revents & POLLIN)) {
+            uint64_t n;
+            (void)!::read(wake, &n, sizeof n);
+        }
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP))) continue;
+        char chunk[1024];
+        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        if (output.size() < kCecOutputMax) output.append(chunk, size_t(n));
+    }
+    ::close(out[0]);
+    if (wake >= 0) {
+        platform::clock_unwatch(wake);
+        ::close(wake);
+    }
+    if (!ended) {
+        // Still running: the reaper collects it once it has gone.
+        if (platform::process_alive(pid)) ::kill(pid, SIGKILL);
+        log_printf(3, 1, "", "CECSendCommand() no answer from %s within %d s", program,
+                   kCecSeconds);
+        errno = ETIMEDOUT;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int CECSendCommand(const char* command, char* reply, int size) {
+    set_reply(reply, size, "");
+    if (debug(kCEC)) log_printf(3, 1, "", "CECSendCommand() %s", command);
+    const bool scan = std::strstr(command, "scan") != nullptr;
+    std::string output;
+    if (!run_cec_client(command, output)) {
+        log_printf(3, 1, "", "CECSendCommand() open error errono=%d", errno);
+        set_reply(reply, size, "ERR");
+        return -1;
+    }
+    if (scan) output = display::cec_scan_filter(output);
+    if (output.size() > 1000) output.resize(1000);
+    if (debug(kCEC)) {
+        std::printf("Read: str=%s\n", output.c_str());
+        log_printf(3, 1, "", "CECSendCommand() Read: str=%s", output.c_str());
+    }
+    const size_t power = scan ? output.find("power status:") : std::string::npos;
+    if (power != std::string::npos) {
+        std::string text = output.substr(power);
+        text = text.substr(0, text.find('\n'));
+        text = text.substr(0, text.find('\r'));
+        set_reply(reply, size, text.c_str());
+    } else {
+        set_reply(reply, size, output.c_str());
+    }
+    if (debug(kCEC)) log_printf(3, 1, "", "CECSendCommand() Return: str=%s", reply);
+    return 1;
+}
+
+int CECProbeDisplay() {
+    return quietly([] {
+        char reply[100];
+        const int r = CECSendCommand("scan", reply, int(sizeof reply));
+        return r >= 0 && holds(reply, "power status:") ? 1 : 0;
+    });
+}
+

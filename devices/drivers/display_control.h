@@ -30,6 +30,14 @@ int NewlineInteractiveSendCommand(const unsigned char* bytes, int count, char* r
 int SonySendCommand(const unsigned char* bytes, char* reply, int size);
 int SamsungSendCommand(const char* name, const unsigned char* bytes, int count, char* reply,
                        int size);
+// Promethean panels: six command bytes for command sets 1-3, a text for set 0.
+int PrometheanSendCommand(const char* command, char* reply, int size);
+// Reads the baud and command-set switches once per process.
+void PrometheanLoadSettings();
+// CEC displays through the cec-client program (its path the configuration
+// key TGBANNER_CEC_CLIENT_PROGRAM): 1 with its output in the reply, -1 with
+// "ERR" when it could not be run or gave no answer in time. No port lock.
+int CECSendCommand(const char* command, char* reply, int size);
 // AVer displays (variant from AVerDetectLCD): 0 for variant 1 (no reply
 // read), the count of reply bytes for variant 2, -1 on a failure.
 int AVer(const unsigned char* bytes, int count, char* reply, int size);
@@ -42,6 +50,7 @@ int SharpProbeDisplay();
 int LGProbeDisplay();
 int SonyProbeDisplay();
 int SamsungProbeDisplay();
+int CECProbeDisplay();
 int ClearTouchProbeDisplay();
 int NewlineInteractiveProbeDisplay();
 int ClevertouchProbeDisplay();
@@ -50,6 +59,7 @@ int ClevertouchImpactProbeDisplay();
 int Smartboard6000ProbeDisplay();
 int EpsonProbeDisplay();
 int PelcoProbeDisplay();
+int PrometheanProbeDisplay();
 int AVerProbeDisplay();
 
 // Model tests: 1 when the model name names the maker.
@@ -111,8 +121,15 @@ std::vector<unsigned char> samsung_frame(const unsigned char* bytes, int count, 
 int samsung_mdc_data(int command, const unsigned char* reply, int count);
 // The LG reply reduced to its two data characters ("0" for "NG").
 std::string lg_reply(const std::string& reply);
-// AVer variant of the last AVerDetectLCD, Samsung single-display mode and id.
+// The lines of a cec-client scan that hold "TV", each with the five lines
+// after it (groups apart are separated by "--").
+std::string cec_scan_filter(const std::string& output);
+// AVer variant of the last AVerDetectLCD, Samsung single-display mode and id,
+// the Promethean switches (-1 unread), the CEC batch-mode value (-1 unread).
 int aver_variant();
+int promethean_baud();
+int promethean_command_set();
+int cec_batch_mode();
 bool samsung_single();
 int samsung_id();
 // Tests: every process-wide value back to its start.

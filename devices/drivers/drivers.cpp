@@ -1,10 +1,14 @@
 // Registration of the device drivers (see drivers.h).
 #include "devices/drivers/drivers.h"
 
+#include <iterator>
+
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/device_files.h"
+#include "devices/drivers/display_control.h"
+#include "devices/drivers/display_startup.h"
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/inovonics.h"
 #include "devices/drivers/ip_speaker.h"
@@ -51,6 +55,23 @@ int input_output_state(const char* device_id, int state) {
     return HardwareInputOutputState(device_id, state, nullptr, 0);
 }
 
+// A media player's port opened: its IR blaster and display programs.
+void irblast_start(_hardware* device) {
+    tgirblast_start(device);
+}
+
+// The display makers' debug setters by the engine's maker names.
+void display_set_debug(DisplayDebug maker) {
+    static void (*const kSetters[])() = {
+        NECSetDebug,       SunBrightSetDebug,      SharpSetDebug,       LGSetDebug,
+        SonySetDebug,      SamsungSetDebug,        CECSetDebug,         ClearTouchSetDebug,
+        NewlineInteractiveSetDebug, ClevertouchSetDebug, ViewsonicSetDebug,
+        Smartboard6000SetDebug, EpsonSetDebug,     PrometheanSetDebug,  PelcoSetDebug,
+        AVerSetDebug};
+    static_assert(std::size(kSetters) == size_t(DisplayDebug::AVer) + 1);
+    kSetters[int(maker)]();
+}
+
 }  // namespace
 
 void devices_register_drivers() {
@@ -90,6 +111,10 @@ void devices_register_drivers() {
     d.inovonics_decode_information = InovonicsDecodeInformation;
     d.inovonics_echostream_decode = InovonicsEchostreamDecode;
     d.inovonics_duplicate_check = InovonicsDuplicateCheck;
+    d.irblast_start = irblast_start;
+    d.display_set_debug = display_set_debug;
+    d.display_apply_settings = LCDApplySettings;
+    d.display_detect = LCDDetectDisplay;
     device_drivers_register(d);
 
     // The kiosk browser is chosen whenever the message table opens.

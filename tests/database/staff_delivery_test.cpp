@@ -337,7 +337,9 @@ TEST_F(PagerInUseTest, TableOfCases) {
         char pin[11] = "junk";
         EXPECT_EQ(db_staff_pager_in_use(c.identity, pin, edited_), c.answer);
         EXPECT_EQ(std::string(pin).substr(0, std::strlen(c.pin)), c.pin);
-        if (!*c.pin) EXPECT_STREQ(pin, "");
+        if (!*c.pin) {
+            EXPECT_STREQ(pin, "");
+        }
         // The hardware key and record and the edited user are put back.
         EXPECT_EQ(hard::getkey(), 4);
         EXPECT_EQ(db_hard_getcur(), other_);

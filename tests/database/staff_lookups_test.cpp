@@ -258,7 +258,9 @@ TEST_F(SupervisorTest, ChainCases) {
         int depth = -7;
         EXPECT_EQ(walk_from(records[0], &depth), c.result);
         EXPECT_EQ(depth, c.depth);
-        if (c.current) EXPECT_EQ(pin(), std::string(c.current) + "       ");
+        if (c.current) {
+            EXPECT_EQ(pin(), std::string(c.current) + "       ");
+        }
     }
 }
 

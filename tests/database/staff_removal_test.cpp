@@ -71,7 +71,9 @@ TEST_F(StaffRemovalTest, ExpiredCustomers) {
         // Each removed PIN's messages and owned distribution records go too.
         EXPECT_EQ(calls().deleted_messages.size(), size_t(removed));
         EXPECT_EQ(calls().deleted_owned, calls().deleted_messages);
-        if (c.days == 5) EXPECT_EQ(calls().deleted_owned, std::vector<std::string>{"C1"});
+        if (c.days == 5) {
+            EXPECT_EQ(calls().deleted_owned, std::vector<std::string>{"C1"});
+        }
     }
 }
 

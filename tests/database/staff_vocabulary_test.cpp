@@ -179,7 +179,9 @@ TEST_F(DisplayNameTest, SupervisorChainModes) {
                   c.depth);
         EXPECT_STREQ(out, c.shown);
         // The copy is the record current after the walk; re-read gives the user back.
-        if (c.depth > 0) EXPECT_EQ(std::string(copy.dsf_pin, 3), "TOP");
+        if (c.depth > 0) {
+            EXPECT_EQ(std::string(copy.dsf_pin, 3), "TOP");
+        }
         EXPECT_EQ(db_staff_getcur() == c.record, c.reread || c.depth == 0);
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -279,11 +280,18 @@ TEST_F(Inovonics, VectoredWaitResetsASilentPort) {
     ASSERT_EQ(::read(pair[0], &b, 1), 1);
 
     ::close(pair[1]);
-    std::thread advance([] {
-        while (platform::clock_watch_count() == 0) std::this_thread::yield();
-        platform::clock_advance_ms(1100);
+    // The wait for the ready port and the settling pause after the reset
+    // both watch the clock; move it on for each watcher until the call ends,
+    // so it never matters which of them took the first advance.
+    std::atomic<bool> done{false};
+    std::thread advance([&done] {
+        while (!done.load()) {
+            if (platform::clock_watch_count() > 0) platform::clock_advance_ms(1100);
+            std::this_thread::yield();
+        }
     });
     EXPECT_TRUE(InovonicsVectoredWait(5));
+    done = true;
     advance.join();
     EXPECT_TRUE(enginetest::logged("indicates data available but no data found - resetting"));
     // Opened again on its address (the descriptor number itself may be reused).

@@ -85,6 +85,7 @@ TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
         "TGBANNER_CEC_DEBUG 0\nTGBANNER_NEC_DEBUG 1\nTGBANNER_AVER_DEBUG 3\n"
         "PROLITE_RUN_GROUP_MODE 4\n");
     // The run-group switch belongs to the Prolite driver: set through the table.
+    enginetest::record_display_debug();
     DeviceDrivers d{};
     d.prolite_set_run_group_mode = [](int mode) {
         pending_h7().driver_calls.push_back("ProliteSetRunGroupMode " + std::to_string(mode));

@@ -9,6 +9,7 @@
 
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
+#include "engine/device_drivers.h"
 #include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
@@ -132,6 +133,11 @@ TEST_F(BannerOptionsTest, PrintingTools) {
                         " NINES=" + std::string(dtsec.substr(dtsec.find("NINES=") + 6)));
 }
 
+TEST_F(BannerOptionsTest, DetectLcdPrintsTheAnsweringMakerAndEnds) {
+    EXPECT_EQ(printed({"-detect_lcd"}, kOptionsReturn), "none\n");  // no display layer carried
+    EXPECT_EQ(g_exit_code, 0);
+}
+
 TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
     const std::string out = printed({"-test_route", "5551234"});
     EXPECT_EQ(out.substr(0, 14), "Route no   0\nR");
@@ -139,11 +145,13 @@ TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
 }
 
 TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {
+    enginetest::record_display_debug();
     EXPECT_EQ(read({"-cec_debug", "-clevertouchimpact_debug", "-clevertouch_debug", "-lg_debug"}),
               kOptionsGoOn);
     EXPECT_EQ(pending_h7().driver_calls,
               (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug", "ClevertouchSetDebug",
                                         "LGSetDebug"}));
+    device_drivers_reset();
 }
 
 TEST_F(BannerOptionsTest, UpdateRequestUnlessDevicesAreForked) {

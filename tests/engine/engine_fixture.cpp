@@ -25,6 +25,7 @@
 #include "engine/banner_main.h"
 #include "engine/banner_options.h"
 #include "engine/banner_thread.h"
+#include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
 #include "engine/pending_h7.h"
 #include "engine/port_checks.h"
@@ -150,6 +151,21 @@ void install_node_steps() {
 DesktopCalls& desktop() {
     static DesktopCalls d;
     return d;
+}
+
+void record_display_debug() {
+    DeviceDrivers d{};
+    d.display_set_debug = [](DisplayDebug maker) {
+        static const char* const kSetters[] = {
+            "NECSetDebug",        "SunBrightSetDebug",      "SharpSetDebug",
+            "LGSetDebug",         "SonySetDebug",           "SamsungSetDebug",
+            "CECSetDebug",        "ClearTouchSetDebug",     "NewlineInteractiveSetDebug",
+            "ClevertouchSetDebug", "ViewsonicSetDebug",     "Smartboard6000SetDebug",
+            "EpsonSetDebug",      "PrometheanSetDebug",     "PelcoSetDebug",
+            "AVerSetDebug"};
+        pending_h7().driver_calls.emplace_back(kSetters[int(maker)]);
+    };
+    device_drivers_register(d);
 }
 
 void write_config(const std::string& text) {

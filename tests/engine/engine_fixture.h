@@ -47,6 +47,10 @@ NodeSteps& node_steps();
 // Installs the fakes afresh (SetUp does).
 void install_node_steps();
 
+// Registers a display layer that records each debug switch by its setter's
+// name ("NECSetDebug") in pending_h7().driver_calls.
+void record_display_debug();
+
 // Writes the configuration file of the home directory.
 void write_config(const std::string& text);
 // Names this node (the HOSTNAME file of the home directory).

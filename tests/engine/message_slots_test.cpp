@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/device_drivers.h"
@@ -12,6 +13,8 @@
 #include "engine/ip_functions.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/strings.h"
+#include "messages/message_options.h"
 #include "tests/engine/slots_fixture.h"
 #include "tests/support/fake_alpha_sign.h"
 
@@ -46,7 +49,7 @@ TEST_F(MessageSlots, FifoLookups) {
 
 TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     _hardware* d = sign("BETA-BRITE", 1);
-    pending_services().options = {"screen_template_destin_2=LOBBY"};
+    string_copy_max(message_options().screen_template_destin[1], "LOBBY", 31);
     const long r = file_message("FIRE DRILL", [](_bann& b) {
         devicetest::put(b.dbn_pin, int(sizeof b.dbn_pin), "1234");
         b.dbn_text2[0] = 'G';
@@ -92,6 +95,7 @@ TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     EXPECT_EQ(s.priority, 5);
     EXPECT_EQ(s.priority2, 3);
     EXPECT_EQ(std::string(s.destinations[1]), "LOBBY");
+    std::memset(&message_options(), 0, sizeof(message_option_block));
     long now = 0;
     banner_now_dtsec(&now, nullptr);
     EXPECT_EQ(s.start_time, now);

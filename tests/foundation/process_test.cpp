@@ -105,6 +105,11 @@ TEST_F(Process, WaitingFormsGiveExitCodesAndOutput) {
     EXPECT_EQ(slurp(out), "<" + outside + "><>");
     const char* none[] = {nullptr};
     EXPECT_EQ(run_program_wait(none, nullptr), -1);
+    // A waited program that outlives its limit is killed, not waited for.
+    const char* slow[] = {"/bin/sleep", "30", nullptr};
+    EXPECT_EQ(run_program_wait_limit(slow, nullptr, 50), 128 + SIGKILL);
+    const char* quick[] = {"/bin/true", nullptr};
+    EXPECT_EQ(run_program_wait_limit(quick, nullptr, 10000), 0);
 
     g_lines.clear();
     const std::string marker = root.file("m2");

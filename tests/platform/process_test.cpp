@@ -133,6 +133,27 @@ TEST(Spawn, ExitStatusRedirectsAndFailures) {
     EXPECT_EQ(slurp(root.file("o.txt")), "out\nerr\nmore\n");
 }
 
+TEST(Spawn, PipeEndsBecomeStandardInputAndOutput) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(in[1], "abc\n", 4), 4);
+    ::close(in[1]);
+    platform::SpawnOptions o;
+    o.wait = true;
+    o.stdin_fd = in[0];
+    o.stdout_fd = out[1];
+    int status = -1;
+    ASSERT_GT(platform::spawn_process({"/bin/sh", "-c", "read x; echo \"<$x>\""}, o, &status), 0);
+    EXPECT_EQ(status, 0);
+    ::close(in[0]);
+    ::close(out[1]);
+    char got[32] = {};
+    EXPECT_EQ(::read(out[0], got, sizeof got - 1), 6);
+    EXPECT_STREQ(got, "<abc>\n");
+    ::close(out[0]);
+}
+
 TEST(Spawn, HiddenChildrenGetNoDescriptorsAndNoTerminal) {
     testsupport::TempRoot root;
     const int leaked = open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC

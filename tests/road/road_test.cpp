@@ -305,13 +305,16 @@ TEST_P(RoadCut, ARecordDeliveredAgainAfterALostConfirmationIsShownOnce) {
     tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Evacuate wing A"});
     ASSERT_TRUE(wait_shown(1));
     ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); }));
-    if (kill) ASSERT_TRUE(server_.restart());
+    if (kill) {
+        ASSERT_TRUE(server_.restart());
+    }
     // The record comes again and is recognised.
     ASSERT_TRUE(testsupport::eventually([] { return enginetest::logged("already carried out"); }))
         << server_.log();
-    if (!kill)
+    if (!kill) {
         EXPECT_NE(server_.log().find("not confirmed, it stays queued"), std::string::npos)
             << server_.log();
+    }
 
     // Nothing lost: a later alert arrives, and the queue empties.
     tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Wing A is clear", "--slot", "2"});

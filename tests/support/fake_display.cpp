@@ -1,5 +1,7 @@
-// The fake network display (see fake_display.h).
+// The fake display on loopback or a pty (see fake_display.h).
 #include "tests/support/fake_display.h"
+
+#include "tests/support/pty_pair.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,9 +30,26 @@ FakeDisplay::FakeDisplay(std::initializer_list<Row> rows) : table_(rows) {
     thread_ = std::thread([this] { run(); });
 }
 
+FakeDisplay::FakeDisplay(PtyPair& line, std::initializer_list<Row> rows) : table_(rows) {
+    const int fd = line.device();
+    thread_ = std::thread([this, fd] { run_line(fd); });
+}
+
 FakeDisplay::~FakeDisplay() {
     stop();
-    ::close(listen_fd_);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+}
+
+void FakeDisplay::run_line(int fd) {
+    // A command already on the line is served even after stop().
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            if (stop_) break;
+            continue;
+        }
+        serve(fd);
+    }
 }
 
 void FakeDisplay::stop() {
@@ -59,22 +78,27 @@ void FakeDisplay::run() {
 }
 
 void FakeDisplay::serve(int fd) {
-    std::string got;
-    for (;;) {
-        if (table_.count(got)) break;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, got.empty() ? 2000 : 200) <= 0) break;
-        char c;
-        if (::read(fd, &c, 1) != 1) break;
-        got.push_back(c);
-    }
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        received_.push_back(got);
-    }
-    auto row = table_.find(got);
-    if (row != table_.end() && !row->second.empty())
+    // Commands on one connection are answered in turn; a command without a
+    // reply (silence) ends the conversation.
+    for (bool first = true;; first = false) {
+        std::string got;
+        for (;;) {
+            if (table_.count(got)) break;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, !got.empty() ? 200 : first ? 2000 : 500) <= 0) break;
+            char c;
+            if (::read(fd, &c, 1) != 1) break;
+            got.push_back(c);
+        }
+        if (got.empty() && !first) return;  // the sender closed after its last reply
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            received_.push_back(got);
+        }
+        auto row = table_.find(got);
+        if (row == table_.end() || row->second.empty()) break;
         (void)!::write(fd, row->second.data(), row->second.size());
+    }
     // Hold the line until the sender closes it, or a short while for a
     // silent display (the reply wait runs on the fake clock).
     for (;;) {

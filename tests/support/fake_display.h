@@ -1,10 +1,13 @@
-// A fake display behind a network endpoint, for the display command layer.
+// A fake display for the display command layer, behind a network endpoint or
+// on the device end of a pty pair (the serial line).
 //
-// It listens on 127.0.0.1 with a port chosen by the system and serves each
-// connection from its own thread: it collects the command bytes until one
+// On the network it listens on 127.0.0.1 with a port chosen by the system and
+// serves each connection from its own thread; on a pty it serves the line
+// from its thread until it stops. Either way it collects the command bytes until one
 // of its table's commands is complete (or the line stays quiet a moment),
-// records them, and answers with the table's reply for that command. A
-// command without a row, or a row with an empty reply, gets silence.
+// records them, and answers with the table's reply for that command, then
+// takes the next command on the same connection. A command without a row, or
+// a row with an empty reply, gets silence and ends the conversation.
 #pragma once
 
 #include <atomic>
@@ -16,10 +19,14 @@
 
 namespace testsupport {
 
+class PtyPair;
+
 class FakeDisplay {
   public:
     using Row = std::pair<const std::string, std::string>;
+    using Rows = std::initializer_list<Row>;
     FakeDisplay(std::initializer_list<Row> rows);
+    FakeDisplay(PtyPair& line, std::initializer_list<Row> rows);
     ~FakeDisplay();
     FakeDisplay(const FakeDisplay&) = delete;
     FakeDisplay& operator=(const FakeDisplay&) = delete;
@@ -33,6 +40,7 @@ class FakeDisplay {
 
   private:
     void run();
+    void run_line(int fd);
     void serve(int fd);
 
     std::map<std::string, std::string> table_;

@@ -1,0 +1,16 @@
+// The start-up registration of the message support's services (see
+// message_services.h).
+#include "messages/message_services.h"
+
+#include "messages/message_options.h"
+#include "messages/person_names.h"
+#include "messages/responses.h"
+#include "messages/voice_selection.h"
+
+void messages_register_message_services() {
+    message_options_register_services();
+    person_names_register_services();
+    voice_selection_register_services();
+    // After the options, whose stream hooks it keeps.
+    responses_register_services();
+}

@@ -1,0 +1,8 @@
+// One start-up call for the message support's services that lower layers
+// reach through registries: the message options block, the note titles and
+// group-number sinks, the person-name join and the speech voice. Kept apart
+// from message_options.h so that a caller need not see the options
+// routines (whose file reader shares its name with the engine's option set).
+#pragma once
+
+void messages_register_message_services();
