@@ -16,6 +16,7 @@
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tcp_unit.h"
+#include "tests/support/http_server.h"
 
 using namespace devicetest;
 using testsupport::FakeTcpUnit;
@@ -124,6 +125,23 @@ TEST_F(MonitorCommand, CameraTimeoutsReportOnceAndAnAnswerReportsAgain) {
     answer();
     EXPECT_EQ(reports(), std::vector<int>({1, 2, 1}));
     EXPECT_EQ(queued("mC")[2].dwc_hard_recno, 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CapPage, OnlyAnHttpPageThatHoldsHtmlAnswers) {
+    testsupport::HttpServer page([](const std::string&) {
+        return testsupport::HttpReply::make(200, "<HTML><body>CAP</body></HTML>");
+    });
+    testsupport::HttpServer empty(
+        [](const std::string&) { return testsupport::HttpReply::make(200, "{}"); });
+    EXPECT_TRUE(cap_page_answers(("http://" + page.host() + "/cap").c_str()));
+    EXPECT_FALSE(cap_page_answers(("http://" + empty.host() + "/cap").c_str()));
+    EXPECT_FALSE(cap_page_answers(
+        ("http://127.0.0.1:" + std::to_string(testsupport::HttpServer::unused_port())).c_str()));
+    EXPECT_FALSE(cap_page_answers("file:///etc/passwd"));  // no other scheme is fetched
 }
 
 }  // namespace
