@@ -17,12 +17,19 @@
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
 #include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
+#include "engine/device_list.h"
+#include "engine/hardware_list.h"
 #include "engine/sign_checks.h"
 #include "foundation/company.h"
+#include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/web_state.h"
 #include "platform/paths.h"
 
@@ -35,6 +42,77 @@ long g_next_checkin_run = 0;
 long g_next_fantom_run = 0;
 bool g_sonitor_pending = false;
 bool g_sonitor_latched = false;
+
+struct MonitorRound {
+    bool started = false;  // the first call was made
+    bool running = false;  // a round's end has not come back yet
+    int connections = 1, asterisk = 0;
+    int cameras = -1;  // -1 not yet counted
+    long next_due = 0, next_probe = 0;
+};
+MonitorRound g_round;
+
+bool monitor_labels() {
+    return diagnostic_label_enabled("monitor_connection") ||
+           diagnostic_label_enabled("monitor_connection_log_response");
+}
+
+bool relay_or_contact(int kind) {
+    return kind == 216 || kind == 217 || (kind >= 220 && kind <= 229) ||
+           (kind >= 231 && kind <= 238);
+}
+
+// The kinds whose connections the server watches.
+bool watched_kind(const _hardware* d) {
+    const int k = int(d->kind);
+    if (TypeIsXMLInput(k) || TypeIsAlcatraz(k) || TypeIsSerialInput(k) || k == 128) return false;
+    if (TypeIsACU(k)) {
+        const _syspa* s = db_syspa_record();
+        return !(s && string_has_text(s->ccu_name, int(sizeof s->ccu_name)));
+    }
+    return TypeIsCamera(k) || TypeIsHX(k) || TypeIsInova(k) || TypeIsDigitalDisplay(k) ||
+           TypeIsIPdisplays(k) || TypeIsAlphaSign(k) || TypeIsBetaBrite(k) ||
+           TypeIsLinePrinter(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
+           TypeIsProlite(k) || (k >= 49 && k <= 51) || TypeIsAlgoSignSpeaker(k) ||
+           TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) || TypeIsLumicasterKeypad(k) ||
+           TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
+}
+
+// Queues "mC" with the record number for the node, to the banner process.
+void queue_request(const char* node, long record, long pid, long wpid, int line) {
+    string_copy_pad(wtc_pending_node, node, int(sizeof wtc_pending_node));
+    if (_wtc* w = db_wtc_record()) {
+        w->dwc_hard_recno = int32_t(record);
+        w->dwc_record_num = int32_t(record);
+        w->dwc_flag = 0;
+        if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, pid,
+                        wpid) != 0)
+            wtc_write_error_log("support", line);
+    }
+}
+
+void monitor_one(_hardware* d, const char* node_filter) {
+    if (d->skip || d->device_route == 3 || d->device_route == 4 || !watched_kind(d)) return;
+    if (node_filter && node_filter[0] &&
+        std::strncmp(d->node_name, node_filter, std::strlen(node_filter)) != 0)
+        return;
+    const bool monitored = (d->extra_flag & 1) || TypeIsWirelessReceiver(int(d->kind));
+    if (!monitored || !banner_check_client_active(d) || d->decommissioned) return;
+    char node[17] = {};
+    std::memcpy(node, d->node_name, sizeof d->node_name);
+    queue_request(node, d->record_number, d->banner_pid, d->banner_wpid, __LINE__);
+    if (monitor_labels())
+        log_printf(3, 1, "", "banner_monitor_devices() monitor request for %s", d->device_id);
+    if (!relay_or_contact(int(d->kind))) return;
+    for (_hardware* o = banner_get_hardware_list(); o; o = o->next) {
+        if (!relay_or_contact(int(o->kind)) || !BannerSameEndpoint(d, o)) continue;
+        o->skip = 1;
+        if (monitor_labels())
+            log_printf(3, 1, "",
+                       "banner_monitor_devices() monitor skipping duplicate device for %s %s",
+                       d->device_id, o->device_id);
+    }
+}
 
 long now_dtsec() {
     long now = 0;
@@ -178,7 +256,58 @@ void BannerRunSonitor(int request, int clear) {
     g_sonitor_pending = false;
 }
 
+void banner_monitor_devices(int reload, const char* node_filter, long device_filter) {
+    MonitorRound& r = g_round;
+    const long now = now_dtsec();
+    const long interval = monitor_labels() ? 60L : system_enq_timeout_minutes() * 60L;
+    const bool first = !r.started;
+    if (first) {
+        r.started = true;
+        r.next_due = now + 60;
+    }
+    if (reload || first) {
+        r.connections = config_get_int(nullptr, "MONITOR_CONNECTIONS", 1);
+        r.asterisk = config_get_int(nullptr, "MONITOR_ASTERISK_CONNECTIONS", 0);
+    }
+    if (reload || r.cameras < 0) {
+        r.cameras = 0;
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+            r.cameras += TypeIsCamera(int(d->kind)) ? 1 : 0;
+        r.next_due = now + interval;
+    }
+    if (now >= r.next_probe) {
+        r.next_probe = now + 60;
+        SystemVirtualMachineCheck(0);
+    }
+    if (r.connections == 0) return;
+    if (r.running) {
+        if (monitor_labels()) log_printf(3, 1, "", "Monitor group skipping as not done...");
+        return;
+    }
+    const bool by_node = node_filter && node_filter[0];
+    if (device_filter > 0) {
+        _hardware* d = GetHardwareRecord(device_filter);
+        if (!d) return;
+        d->skip = 0;
+        monitor_one(d, node_filter);
+        return;
+    }
+    if (now < r.next_due && !by_node) return;
+    r.next_due += interval;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->skip = 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) monitor_one(d, node_filter);
+    queue_request("server__bclient", 0, SystemGetBannerPid(), 0, __LINE__);
+    if (diagnostic_label_enabled("monitor_connection"))
+        log_printf(3, 1, "", "Monitor sending end to '%s'...", "server__bclient");
+    r.running = true;
+}
+
+void banner_monitor_round_done() {
+    g_round.running = false;
+}
+
 void server_monitors_reset() {
+    g_round = MonitorRound{};
     g_next_checkin_run = 0;
     g_next_fantom_run = 0;
     g_sonitor_pending = false;

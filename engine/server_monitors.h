@@ -17,5 +17,12 @@ void BannerRunSonitor(int request, int clear);
 // A suite script's argument vector: its path under the system's bin folder
 // and the company option's words.
 std::vector<std::string> script_words(const char* script);
+// Sends monitor requests ("mC") for the monitored devices of this server's
+// nodes: all due ones (node_filter empty: once the interval passed), the
+// ones of one node, or one device (device_filter above 0). A round ends
+// with an "mC" of record 0 to this server's own banner process; until
+// banner_monitor_round_done() is called no new round starts.
+void banner_monitor_devices(int reload, const char* node_filter, long device_filter);
+void banner_monitor_round_done();
 // Tests: forget the run times and the latch.
 void server_monitors_reset();

@@ -3,6 +3,7 @@
 // alarm) and the Sonitor script's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -115,6 +116,53 @@ TEST_F(ServerMonitors, SonitorScriptRunsOncePerRequestAndRemovesFantomTagsDaily)
     BannerRunSonitor(0, 1);  // the run ended; the request made meanwhile is carried out
     ASSERT_EQ(spawner.starts().size(), 2u);
     EXPECT_NE(spawner.starts()[1].argv.back(), "-RemoveFantomTags");  // once a day only
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServerMonitors, MonitorRoundAsksEachMonitoredDeviceOnceAndEndsWithRecordZero) {
+    const auto device = [&](const char* kind, const char* id, int number, int flag) {
+        _hard h = record(kind, "NODE7", id);
+        put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "10.1.1.1");
+        put(h.terminal_server_port, int(sizeof h.terminal_server_port), "9100");
+        _hardware* d = add(h, number);
+        d->extra_flag = std::uint32_t(flag);
+        d->client_connected = 1;
+        d->client_pid = 77;
+        d->banner_pid = 4242;
+        return d;
+    };
+    device("DR IPIO8 I", "IN1", 1, 1);
+    device("DR IPIO8 I", "IN2", 2, 1);  // the same unit: asked once
+    device("CAMERA    ", "CAM", 3, 0);  // not monitored
+    _hardware* off = device("CAMERA    ", "CAM OFF", 4, 1);
+    off->client_connected = 0;  // its client is not running
+    const auto requests = [&] {
+        std::vector<long> out;
+        for (const _wtc& w : queued("mC")) out.push_back(w.dwc_hard_recno);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    banner_monitor_devices(0, nullptr, 0);  // the first call only schedules
+    EXPECT_TRUE(requests().empty());
+    banner_monitor_devices(0, "NODE7", 0);  // a node filter runs at once
+    EXPECT_EQ(requests(), std::vector<long>({0, 1}));
+    for (const _wtc& w : queued("mC")) {
+        if (w.dwc_hard_recno == 1) {
+            EXPECT_EQ(std::string(w.dwc_node_name, 5), "NODE7");
+            EXPECT_EQ(std::string(w.dwc_pid, 10), "      4242");
+        } else {
+            EXPECT_EQ(std::string(w.dwc_node_name, 15), "server__bclient");
+        }
+    }
+    // Until the round's end comes back no new round starts.
+    banner_monitor_devices(0, "NODE7", 0);
+    EXPECT_EQ(requests().size(), 2u);
+    banner_monitor_round_done();
+    banner_monitor_devices(0, nullptr, 2);  // one device
+    EXPECT_EQ(requests(), std::vector<long>({0, 1, 2}));
 }
 
 }  // namespace
