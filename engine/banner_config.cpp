@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/device_drivers.h"
+#include "engine/message_display.h"
 #include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -32,6 +32,7 @@
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
+#include "engine/device_groups.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_identity.h"
@@ -116,6 +117,7 @@ void database_node_start() {
         else
             log_printf(3, 1, "", "ERROR banner_init_hardware %s", id);
     }
+    banner_prepare_groups();
     DisplayHardwareInformation(nullptr);
 }
 

@@ -19,7 +19,7 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
-#include "engine/pending_h7.h"
+#include "engine/message_display.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"

@@ -16,6 +16,7 @@
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
+#include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
@@ -258,8 +259,13 @@ int BannerEventForPlaytime(_hardware* device, int restart, long started, int slo
         end += play;
     }
     EventDeleteByParentRecord(device->record_number, "P");
-    if (play != 0) banner_event_add(12, " ", "P", end, "SYSADMIN  ", device->record_number);
-    return EventResetTimers(12);
+    if (play != 0) {
+        char due[16];
+        std::snprintf(due, sizeof due, "%ld", end);
+        banner_event_add(12, " ", "P", due, nullptr, 0, 0, "SYSADMIN  ", device, 0);
+    }
+    EventResetTimers(12);
+    return 1;
 }
 
 int BannerWakeOnLan(_hardware* device) {

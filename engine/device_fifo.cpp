@@ -19,6 +19,7 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/message_slots.h"
+#include "engine/message_stop.h"
 #include "engine/pending_services.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

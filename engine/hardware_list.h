@@ -199,6 +199,12 @@ struct _hardware {
     // A temporary record's port is configured at this baud rate (its speed
     // field holds the speed code the pacing reads); 0 for list devices.
     std::int32_t temporary_baud;
+    // The server's display of a message: the done flag of the launch and the
+    // byte before it (cleared when a launch begins), the refresh flag of a
+    // pushed inbox and the screen-control flag of a media player.
+    std::uint8_t display_done[2];
+    std::uint8_t inbox_refresh;
+    std::uint8_t screen_control;
     _board* display_slots;       // HARDWARE_SLOT_COUNT entries for display kinds, else null
     _board* fifo;                // HARDWARE_FIFO_COUNT entries for display kinds, else null
     hardware_slot_lines* lines;  // the line table of a local display, else null

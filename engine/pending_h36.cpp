@@ -25,18 +25,7 @@ namespace {
 BannerDriverFileHooks g_files;
 }  // namespace
 
-int banner_event_add(int kind, const char*, const char* type, long due, const char* owner,
-                     long device_record) {
-    char line[120];
-    std::snprintf(line, sizeof line, "%d %s %ld %s %ld", kind, type ? type : "", due,
-                  owner ? owner : "", device_record);
-    pending_h36().events.emplace_back(line);
-    return 0;
-}
 
-int EventResetTimers(int) {
-    return ++pending_h36().timer_resets;
-}
 
 // Twelve hex digits in pairs joined by ":"; anything else stays as stored.
 void HardwareFormatMacAddress(const char* stored, char* out, int size) {

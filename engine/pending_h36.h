@@ -16,14 +16,6 @@
 // Tests may answer from the control's table instead of the stream records.
 int banner_stream_variable(long stream, const char* name, char* value, int size);
 
-// ---- timer events of the engine ----
-// Adds an event of the kind with its text, type letter, due time (seconds),
-// owner and device record; 0 when added.
-int banner_event_add(int kind, const char* text, const char* type, long due, const char* owner,
-                     long device_record);
-// Resets the engine's timers of the kind; the number of timers reset.
-int EventResetTimers(int kind);
-
 // ---- hardware routines ----
 // The MAC address as "aa:bb:cc:dd:ee:ff" from its stored form (bounded).
 void HardwareFormatMacAddress(const char* stored, char* out, int size);
@@ -58,8 +50,6 @@ int IPSpeakerAudioOnly(const struct _hardware* device, int mode, long record);
 
 // ---- test control ----
 struct PendingH36 {
-    std::vector<std::string> events;  // "kind type due owner device" per added event
-    int timer_resets = 0;
     std::string person_name;    // what VariableFormatPersonName gives
     int refuse = 0;             // VariableParseReference refuses every reference
     std::string mac;            // what hardware_mac_address gives

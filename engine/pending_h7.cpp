@@ -14,8 +14,3 @@ void pending_h7_reset() {
     new (&p) PendingH7{};
 }
 
-// Provided by later engine work.
-int banner_route_line_allows(int, const char*, int reload) {
-    if (reload) ++pending_h7().route_reloads;
-    return 0;
-}

@@ -26,6 +26,3 @@ BannerEventSchedule banner_current_event_schedule() {
     return pending_services().schedule;
 }
 
-void banner_end_message_record(int update_type) {
-    pending_services().ended.push_back(update_type);
-}

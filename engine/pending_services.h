@@ -1,8 +1,7 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can steer their answers. Removed as the real modules land
 // (media records: message support; the
-// schedule fields of the event record: the engine's timers and schedules;
-// ending a message record: stopping messages).
+// schedule fields of the event record: the engine's timers and schedules).
 #pragma once
 
 #include <cstdint>
@@ -25,16 +24,11 @@ struct BannerEventSchedule {
 };
 BannerEventSchedule banner_current_event_schedule();
 
-// ---- stopping messages ----
-// Ends the current message record (update type 1 or 2).
-void banner_end_message_record(int update_type);
-
 // ---- test control of the stand-ins ----
 struct PendingServices {
     long media_record = 0;   // answer of BannerFindMediaRecord
     std::string media_path;  // its file
     BannerEventSchedule schedule;
-    std::vector<int> ended;            // update types banner_end_message_record saw
 };
 PendingServices& pending_services();
 void pending_services_reset();

@@ -31,18 +31,8 @@ std::string device_state_path(const char* file) {
     return std::string("/home/tollgar/public_html/device_state/") + TimeShareGetNameSlash() + file;
 }
 
-// The path of a directory's file, or "" when the name could leave the folder.
 std::string directory_path(const char* directory, const char* suffix) {
-    char padded[kDirectoryWidth];
-    string_copy_pad(padded, directory ? directory : "", kDirectoryWidth);
-    // The name sits inside one file name behind "directory.", so only a
-    // separator could take it out of the folder.
-    if (std::strpbrk(padded, "/\\")) {
-        log_printf(3, 0, "", "directory state file refused for directory '%s'", padded);
-        return "";
-    }
-    return std::string("/home/tollgar/public_html/directory_state/") + TimeShareGetNameSlash() +
-           "directory." + padded + suffix;
+    return BannerDirectoryFilePath("directory.", directory, suffix);
 }
 
 // Reads at most `limit` characters of the file; false when it cannot be read.
@@ -81,6 +71,19 @@ long directory_file_value(const directory_file& f, int mode, const char* directo
 }
 
 }  // namespace
+
+std::string BannerDirectoryFilePath(const char* prefix, const char* directory, const char* suffix) {
+    char padded[kDirectoryWidth];
+    string_copy_pad(padded, directory ? directory : "", kDirectoryWidth);
+    // The name sits inside one file name behind the prefix, so only a
+    // separator could take it out of the folder.
+    if (std::strpbrk(padded, "/\\")) {
+        log_printf(3, 0, "", "directory state file refused for directory '%s'", padded);
+        return "";
+    }
+    return std::string("/home/tollgar/public_html/directory_state/") + TimeShareGetNameSlash() +
+           prefix + padded + suffix;
+}
 
 const char* BannerStampChangeTime(int field) {
     if (field < kChangeStampFirst || field > kChangeStampLast) return "";

@@ -10,6 +10,8 @@
 // is written and every read gives 0.
 #pragma once
 
+#include <string>
+
 // The change stamps, fields 3 to 9 of the summary line: each holds "0" until
 // its setter stores the current dtsec text. Field 3 is the chat stop, 7 the
 // audio group and 9 the directory; 4, 5, 6 and 8 have only the setter by number.
@@ -36,6 +38,11 @@ const char* BannerReadReloadStamp();
 // Field 3 of the summary file (at most 11 characters, "" when the file cannot
 // be read). The text lives until the next call.
 const char* BannerReadChatStopStamp();
+
+// The path of a directory's file in the directory-state folder: the prefix,
+// the directory padded to 30 characters and the suffix; "" (logged) when the
+// name holds a separator.
+std::string BannerDirectoryFilePath(const char* prefix, const char* directory, const char* suffix);
 
 // The number in the directory's state file, 0 when it cannot be read.
 int BannerReadDirectoryState(const char* directory);

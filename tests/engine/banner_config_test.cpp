@@ -1,6 +1,7 @@
 // The engine's configuration switches: defaults without a file, the keys read,
 // the debug level on top of the options, and the "-config" file read instead.
 #include "engine/banner_config.h"
+#include "engine/message_display.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST_F(BannerConfigTest, FileWithoutTheKeysGivesTheDefaults) {
     EXPECT_STREQ(c.prolite_run_group_mode, "");
     EXPECT_EQ(banner_debug_level, 0);
     EXPECT_TRUE(pending_h7().driver_calls.empty());
-    EXPECT_EQ(pending_h7().route_reloads, 1);
+    EXPECT_EQ(banner_route_line_allows(5, "3175551234", 0), 1);  // no rules configured
 }
 
 TEST_F(BannerConfigTest, PbxMonitorFollowsTheTelephonyFolder) {

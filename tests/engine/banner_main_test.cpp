@@ -227,7 +227,6 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     EXPECT_EQ(banner_start_hooks().banner_inits, 1);
     EXPECT_EQ(node_steps().syncs, 1);
     EXPECT_EQ(banner_start_hooks().board_inits, 0);
-    EXPECT_EQ(pending_h7().route_reloads, 1);  // the configuration was loaded
     EXPECT_EQ(program_type, 1024);
     EXPECT_STREQ(banner_server_version, "05.00.32");
     EXPECT_TRUE(logged("tgbanner version 05.00.32 (started on ROOM101)"));

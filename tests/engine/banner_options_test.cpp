@@ -140,8 +140,9 @@ TEST_F(BannerOptionsTest, DetectLcdPrintsTheAnsweringMakerAndEnds) {
 
 TEST_F(BannerOptionsTest, TestRouteAsksTheRulesForTenRoutes) {
     const std::string out = printed({"-test_route", "5551234"});
-    EXPECT_EQ(out.substr(0, 14), "Route no   0\nR");
-    EXPECT_NE(out.find("Route no   9\n"), std::string::npos);
+    // Without any ROUTE_LINE rule every route may dial.
+    EXPECT_EQ(out.substr(0, 14), "Route yes  0\nR");
+    EXPECT_NE(out.find("Route yes  9\n"), std::string::npos);
 }
 
 TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {

@@ -249,7 +249,10 @@ TEST_F(DeviceFifo, DeletingAMessageFromEveryFifo) {
     EXPECT_EQ(fifo_records(b), (std::vector<long>{1059, 1057}));
     expect_block(a);
     expect_block(b);
-    EXPECT_EQ(pending_services().ended, std::vector<int>{2});  // once, for the first device
+    // The record was ended with update type 2: inactive, restart text set.
+    ASSERT_GT(db_bann_setcur(int(r)), 0);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "RETIRED    ");  // a sent instance
+    EXPECT_STREQ(db_bann_record()->dbn_code_1160, "1");
 
     // A displayed response with its stamp is deleted with the response flag.
     const long response = file_message("ANSWER", [](_bann& m) {
@@ -259,7 +262,6 @@ TEST_F(DeviceFifo, DeletingAMessageFromEveryFifo) {
     EXPECT_EQ(fifo_delete(response, 1, 0), 1);
     EXPECT_LE(db_bann_setcur(int(response)), 0);
     EXPECT_EQ(fifo_delete(0, 1, 1), 0);
-    EXPECT_EQ(pending_services().ended.size(), 1u);
 
     // In the fifo mode the message's disk records go too.
     banner_config.use_fifo = 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/event.h"
 #include "database/tables/bann.h"
 #include "database/tables/list.h"
 #include "database/tables/syspa.h"
@@ -35,8 +36,9 @@ class TextMacros : public devicetest::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        configure("LISTISAM /home/tollgar/database/listisam\n");
+        configure("LISTISAM /home/tollgar/database/listisam\nEVNTISAM /home/tollgar/database/evntisam\n");
         ASSERT_EQ(db_list_init(), 0);
+        ASSERT_EQ(db_event_init(), 0);
         // The macros are references of defined variables, known by their kind.
         for (const char* name :
              {"#curtime", "#curdate", "#cur_yy_mm_dd", "#cur_mm_dd", "#cur_yyyy_mm_dd",
@@ -171,16 +173,21 @@ TEST_F(TextMacros, PlayTimeEndEvent) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.play);
-        pending_h36_reset();
         d->display_slots[2].play_time = r.play;
         EXPECT_EQ(BannerEventForPlaytime(d, r.restart, r.started, 2), 1);
+        // The device's play-time events: the earlier ones deleted, one new.
+        std::vector<std::string> events;
+        _event* e = db_event_record();
+        for (int n = db_event_start_raw(); n > 0; n = db_event_next_raw())
+            events.push_back(std::to_string(e->dev_kind) + " " + std::to_string(std::atol(e->dev_due)) +
+                             " " + std::string(e->dev_owner_pin, 10) + " " +
+                             std::to_string(std::atol(e->dev_parent)));
         if (r.end)
-            EXPECT_EQ(
-                pending_h36().events,
-                std::vector<std::string>{"12 P " + std::to_string(banner_current_time() + r.end) +
-                                         " SYSADMIN   7"});
+            EXPECT_EQ(events, std::vector<std::string>{"12 " +
+                                                       std::to_string(banner_current_time() + r.end) +
+                                                       " SYSADMIN   7"});
         else
-            EXPECT_TRUE(pending_h36().events.empty());
+            EXPECT_TRUE(events.empty());
     }
 }
 

@@ -1,0 +1,17 @@
+// Command-list launch and message-record routines: the chained launch of a
+// message by a command list (with the test that it is not already active up
+// the chain of link parents), the refusal of a scheduled kind, and three
+// small routines over message texts and records.
+#pragma once
+
+// The link parent (a message record's stream) of the message being chained.
+extern long banner_link_parent;
+
+int command_list_message_active();
+void spawn_command_list_message();
+void report_cannot_launch_sc();
+int notify_message_added(long record, int mode);
+// Overwrites the first ETX with NUL; the text after it (or the text's end).
+char* skip_to_etx(char* text);
+int BannerCopyMessageLines(long source_record);
+long text_leading_number(const char* text);

@@ -1,0 +1,297 @@
+// Message display and destination resolution (see message_display.h).
+//
+// The routing rules are read from the configuration once (or again on
+// request) and matched by prefix: a rule's pattern is digits followed by
+// "X" places; its prefix is what comes before the first "X", and only a
+// number exactly as long as the whole pattern is a full match. A number that
+// no rule matches fully may use every route.
+//
+// display_message walks the devices in list order; each device takes the
+// message at most once per launch (its done flag). Delivery goes through the
+// driver table, so the drivers of every family are reached the way the node
+// reaches them.
+#include "engine/message_display.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "database/tables/date.h"
+#include "database/tables/field_util.h"
+#include "database/tables/list.h"
+#include "database/tables/staff.h"
+#include "database/tables/staff_lookups.h"
+#include "database/tables/stream.h"
+#include "devices/type_predicates.h"
+#include "engine/device_drivers.h"
+#include "engine/device_fifo.h"
+#include "engine/device_groups.h"
+#include "engine/device_list_build.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "engine/message_slots.h"
+#include "engine/pending_h38.h"
+#include "engine/server_message_fields.h"
+#include "engine/sign_buffers.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "messages/lists.h"
+#include "messages/option_letters.h"
+#include "messages/record_accessors.h"
+#include "messages/streams.h"
+#include "messages/variable_arrays.h"
+
+namespace {
+
+constexpr int kRuleCount = 50;
+constexpr int kRuleSize = 100;
+char route_rules[kRuleCount][kRuleSize];
+int route_rules_loaded = -1;
+
+void load_route_rules() {
+    std::memset(route_rules, 0, sizeof route_rules);
+    route_rules_loaded = 0;
+    for (int occurrence = 0; occurrence < kRuleCount; ++occurrence) {
+        char rule[kRuleSize] = {};
+        if (config_read_key(nullptr, "ROUTE_LINE", rule, kRuleSize - 1, occurrence, 1) != 0) continue;
+        string_trim_blanks(rule);
+        log_printf(3, 0, "", "ROUTE_LINE rule %s", rule);
+        string_copy_max(route_rules[occurrence], rule, kRuleSize);
+        string_append_max(route_rules[occurrence], ",", kRuleSize);
+        route_rules_loaded = 1;
+    }
+}
+
+// The texts a destination placeholder is compared with (30 characters).
+enum class Destination { staff, sender, choose, variable, other };
+struct destination_row {
+    const char* text;
+    Destination kind;
+};
+constexpr destination_row kDestinations[] = {
+    {"STAFF LOCATION", Destination::staff},
+    {"LOCATION OF PERSON SENDING TO", Destination::staff},
+    {"SENDER LOCATION", Destination::sender},
+    {"CHOOSE", Destination::choose},
+};
+
+Destination destination_of(const char* field) {
+    if (field[0] == '#') return Destination::variable;
+    char padded[31];
+    for (const destination_row& row : kDestinations) {
+        string_copy_pad(padded, row.text, sizeof padded);
+        if (std::strncmp(field, padded, 30) == 0) return row.kind;
+    }
+    return Destination::other;
+}
+
+// Writes the resolved group into the output and the message's field.
+void store_destination(char* output, const char* group) {
+    _bann* b = db_bann_record();
+    string_copy_pad(output, group, 31);
+    std::memcpy(b->dbn_sign_group, output, 31);
+    db_bann_write();
+}
+
+}  // namespace
+
+int banner_route_line_allows(int route, const char* number, int reload) {
+    if (reload || route_rules_loaded < 0) load_route_rules();
+    if (route_rules_loaded <= 0) return 1;
+    std::string n = number ? number : "";
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    char spaced[16], commaed[16];
+    std::snprintf(spaced, sizeof spaced, " %d,", route);
+    std::snprintf(commaed, sizeof commaed, ",%d,", route);
+    bool full_match = false, allowed = false;
+    for (const char* rule : route_rules) {
+        if (!rule[0]) continue;
+        const char* blank = std::strchr(rule, ' ');
+        const std::string pattern = blank ? std::string(rule, blank) : std::string(rule);
+        const std::string routes = blank ? std::string(blank) : std::string();
+        const std::string prefix = pattern.substr(0, pattern.find('X'));
+        if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size()) continue;
+        if (n.size() == pattern.size()) full_match = true;
+        if (routes.find(spaced) != std::string::npos || routes.find(commaed) != std::string::npos)
+            allowed = true;
+    }
+    return !full_match || allowed ? 1 : 0;
+}
+
+void display_resolve_destination(char* output) {
+    _bann* b = db_bann_record();
+    if (!b || !output) return;
+    const Destination kind = destination_of(b->dbn_sign_group);
+    if (kind == Destination::variable) {
+        char name[21];
+        std::memcpy(name, b->dbn_sign_group, 20);
+        name[20] = 0;
+        string_trim_blanks(name);
+        const char* value = VariableArrayValue(launch_variables(), name);
+        char group[31] = {};
+        string_copy_max(group, string_skip_blanks(value ? value : ""), sizeof group);
+        store_destination(output, group);
+        return;
+    }
+    if (kind == Destination::other) return;
+    const std::string pin =
+        kind == Destination::sender ? bann_text(kBannLaunchPin, 11) : bann_text(kBannPin, 11);
+    if (db_staff_find_pin(pin.c_str()) > 0) {
+        char group[31] = {};
+        std::memcpy(group, db_staff_record()->dsf_sign_group, 30);
+        store_destination(output, group);
+    } else {
+        log_printf(3, 0, "", "display_resolve_destination() unknown PIN=%s.", pin.c_str());
+        store_destination(output, "NO SIGNS");
+    }
+    if (kind == Destination::choose) return;
+    char value[52] = {};
+    if (StreamReadLaunchVariables(b->dbn_stream, "#destin", value, sizeof value, nullptr) == 1) {
+        if (_forw* f = db_forw_record()) {
+            string_copy_pad(f->dfw_value, output, sizeof f->dfw_value);
+            db_forw_write();
+        }
+    }
+}
+
+namespace {
+
+// The device's display slots hold the record.
+bool device_shows(const _hardware* d, long record) {
+    for (int n = 0; d->display_slots && n < d->slot_count && n < HARDWARE_SLOT_COUNT; ++n)
+        if (d->display_slots[n].record == record) return true;
+    return false;
+}
+
+// The sign group last handed to the file-transfer devices.
+char last_transfer_group[31];
+
+// Hands the slot's text to the device by its kind.
+void deliver(_hardware* d, int slot, int flag, int sound_code) {
+    const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& texts = sign_text_buffers();
+    const int kind = int(d->kind);
+    if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
+        TypeIsRapidResponse(kind)) {
+        // These hear of a message through their own routes.
+    } else if (TypeIsSignagePlatform(kind)) {
+        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
+    } else if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) {
+        d->pending_sound = sound_code;
+        drivers.send_to_banb(d, texts.adaptive, slot, flag);
+    } else if (TypeIsLumicaster(kind)) {
+        drivers.send_to_virtual(d, texts.lumicaster, slot, flag | 0x104);
+    } else if (TypeIsPhoenix(kind)) {
+        drivers.send_to_phoenix(d, texts.phoenix, slot, flag);
+    } else if (TypeIsPhoenix5010(kind)) {
+        drivers.send_to_phoenix(d, texts.phoenix5010, slot, flag);
+    } else if (kind == 339) {
+        drivers.send_to_banc(d);
+    } else {
+        d->pending_sound = sound_code;
+        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
+    }
+}
+
+}  // namespace
+
+void display_message(int new_launch, _hardware* device, int sequence, int sound_code,
+                     int, const char* sign_group, int show_id_on, int show_id_off,
+                     int stop_after_id, int, int, int* displayed, const char*, int, int fifo,
+                     int force, int) {
+    if (!db_bann_record()) return;
+    const int group = ListFindSignGroup(sign_group ? sign_group : "");
+    const std::string pin = bann_text(kBannPin, 11);
+    const long record = db_bann_getcur();
+    const int priority = bann_i32(1196);
+    const bool redisplay = banner_restart_redisplay_active() != 0;
+    const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& texts = sign_text_buffers();
+    for (_hardware* d = device ? device : banner_get_hardware_list(); d;
+         d = device ? nullptr : d->next) {
+        if (new_launch > 0) d->display_done[0] = d->display_done[1] = 0;
+        if (d->display_done[1]) continue;
+        const int kind = int(d->kind);
+        // A pushed inbox of the message's person is only refreshed.
+        if (kind == 153 && !pin.empty() &&
+            std::string(d->owner, strnlen(d->owner, 11)).rfind(pin, 0) == 0) {
+            if (sequence < 0) d->inbox_refresh = 1;
+            continue;
+        }
+        if (TypeIsSchoolMessenger(kind)) {
+            char padded[31];
+            string_copy_pad(padded, sign_group ? sign_group : "", sizeof padded);
+            bool member = false;
+            for (int i = 0; i < GROUP_LIST_SIZE && d->groups[0][i]; ++i) member |= d->groups[0][i] == group;
+            if (std::strncmp(padded, last_transfer_group, 30) != 0 && member) {
+                std::memcpy(last_transfer_group, padded, sizeof padded);
+                drivers.send_to_banner_node(d, texts.plain, sequence, 0x81);
+                d->display_done[1] = 1;
+            }
+            continue;
+        }
+        if (redisplay && device_shows(d, record)) continue;
+        if (!find_address(d, group, -1, 0, 0, 0, 0) && !force) continue;
+        if (d->screen_control) {
+            if (diagnostic_label_enabled("screen_control"))
+                log_printf(3, 0, "",
+                           "display_message() clearing screen control for device='%s' due to "
+                           "dir='%s' msg='%s'",
+                           d->device_id, bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+            d->screen_control = 0;
+        }
+        (void)show_id_on, (void)show_id_off;
+        if (stop_after_id) break;
+        if (TypeIsLinePrinter(kind)) {
+            if (!redisplay && sequence < 0) drivers.send_to_banner_node(d, texts.plain, 0, 4);
+            d->display_done[1] = 1;
+            continue;
+        }
+        if (!RecordHasMessageSlots(d)) continue;
+        // Into the fifo: asked for, hidden on a screen during the redisplay,
+        // or a message with an expiry interval during the redisplay.
+        const bool hidden = redisplay && TypeIsTickerDisplay(kind) &&
+                            db_date_message_hidden(record, d->record_number) > 0;
+        if (fifo || hidden || (redisplay && BannerExpireIntervalIndex() > 0)) {
+            assign_fifo_seq_num_and_load_data(d, hidden ? 2 : 1, 0);
+            d->display_done[1] = 1;
+            continue;
+        }
+        if (!device && priority > 0 && priority >= d->priority_level && priority >= d->min_priority) {
+            d->priority_level = priority;
+            PriorityPushLowerPriorityMessages(d, 0, bann_byte(2412));
+        }
+        int slot = sequence;
+        if (slot < 0) {
+            slot = assign_seq_number(d, priority);
+            if (slot < 0) {
+                // No free slot: the message waits in the fifo.
+                assign_fifo_seq_num_and_load_data(d, 1, 0);
+                d->display_done[1] = 1;
+                continue;
+            }
+            load_banner_data(d, slot, 0, -1, 0);
+            d->display_slots[slot].sequence_exclude = 0;
+        }
+        BannerSetDeviceUpdate(d);
+        if (displayed) *displayed = 1;
+        int flag = 4;
+        if (bann_byte(1459) == 'Y' && !TypeIsLumicaster(kind)) {
+            flag |= 0x4000;
+            d->extra_file_end = std::int32_t(banner_current_time() + 20);
+        }
+        _board& s = d->display_slots[slot];
+        s.start_time = std::int32_t(banner_current_time());
+        s.sort_key = std::int32_t(1999999999 - banner_current_time());
+        for (std::int32_t& g : s.groups)
+            if (g == 0 || g == group) {
+                g = group;
+                break;
+            }
+        deliver(d, slot, flag, sound_code);
+        d->display_done[1] = 1;
+    }
+}

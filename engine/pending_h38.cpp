@@ -1,0 +1,73 @@
+// Stand-ins for routines of the server's engine not landed yet (see
+// pending_h38.h): each records its call and gives the answer the test control
+// holds.
+#include "engine/pending_h38.h"
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/bann.h"
+#include "foundation/strings.h"
+
+namespace {
+PendingH38 control;
+int zones[200];
+void note(const char* name, const std::string& argument = {}) {
+    control.calls.push_back(argument.empty() ? name : std::string(name) + " " + argument);
+}
+}  // namespace
+
+PendingH38& pending_h38() {
+    return control;
+}
+void pending_h38_reset() {
+    control = PendingH38{};
+    for (int& z : zones) z = 0;
+}
+
+void BannerNotePinLastUsed(const char* pin, const char*) {
+    note("BannerNotePinLastUsed", pin ? pin : "");
+}
+int banner_restart_redisplay_active() {
+    return control.restart_redisplay;
+}
+int* message_zone_numbers() {
+    return zones;
+}
+void BannerRemoteApplianceSend(const char* path) {
+    note("BannerRemoteApplianceSend", path ? path : "");
+}
+void BannerStopRecording(long record) {
+    note("BannerStopRecording", std::to_string(record));
+}
+void BannerStopMulticastAudio(long record) {
+    note("BannerStopMulticastAudio", std::to_string(record));
+}
+void BannerHotKeyAlarm(int mode, const char*, long value) {
+    note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
+}
+void banner_add_message_event(int mode, long) {
+    note("banner_add_message_event", std::to_string(mode));
+}
+void IntercomStopMessage(long record) {
+    note("IntercomStopMessage", std::to_string(record));
+}
+void IntercomMarkAvailable(long record) {
+    note("IntercomMarkAvailable", std::to_string(record));
+}
+void BannerSetMessageWaitingIndicator(const char* pin, int on) {
+    note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
+}
+void banner_stop_media_players(int mode) {
+    note("banner_stop_media_players", std::to_string(mode));
+}
+void banner_stop_sonitor_test() {
+    note("banner_stop_sonitor_test");
+}
+void BannerCheckVoiceMessageToPhone(int delivery_flag) {
+    note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
+}
+int BannerInputDeviceStateReset(long input_number) {
+    note("BannerInputDeviceStateReset", std::to_string(input_number));
+    return 0;
+}

@@ -1,0 +1,177 @@
+// Engine timers, events and schedules: the timer reset, the clock routines,
+// the event writer with its restart check, the due-time look-up and the
+// conversion of weekday schedules under the fake clock.
+#include "engine/engine_timers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ip_functions.h"
+#include "engine/server_message_fields.h"
+#include "engine/start_services.h"
+#include "foundation/datetime.h"
+#include "tests/engine/server_engine_fixture.h"
+
+namespace {
+
+class EngineTimersTest : public servertest::ServerEngineTest {
+  protected:
+    void SetUp() override {
+        ServerEngineTest::SetUp();
+        engine_timers_reset();
+    }
+    // Sets the fake clock to today's local time of day (seconds after midnight).
+    static long at_time_of_day(long seconds) {
+        platform::clock_set_fake(1797243342);
+        char today[kDtsecSize], now[kDtsecSize];
+        datetime_today_dtsec(today);
+        datetime_now_dtsec(now);
+        const long midnight = std::atol(today);
+        platform::clock_set_fake(1797243342 + (midnight + seconds - std::atol(now)));
+        banner_update_current_time();
+        return midnight;
+    }
+    // Every event of the table: "kind/phase due" texts.
+    static std::vector<std::string> events() {
+        std::vector<std::string> out;
+        _event* e = db_event_record();
+        for (int r = db_event_start_raw(); r > 0; r = db_event_next_raw())
+            out.push_back(std::to_string(e->dev_kind) + "/" + std::to_string(e->dev_selector) + " " +
+                          std::to_string(std::atol(e->dev_due)));
+        return out;
+    }
+    // A date record of the message (class "B", key its record number).
+    static void date(long message, const char* type, long start, long stop, char window,
+                     const char* weekdays = "") {
+        _date* d = db_date_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, "ABC", 4);
+        std::memcpy(d->ddt_kind, "B", 2);
+        std::snprintf(d->ddt_record, 12, "%11ld", message);
+        std::memcpy(d->ddt_code, type, 2);
+        std::snprintf(d->ddt_start_dtsec, 12, "%11ld", start);
+        std::snprintf(d->ddt_end_dtsec, 12, "%11ld", stop);
+        auto* bytes = reinterpret_cast<unsigned char*>(d);
+        std::memcpy(bytes + 44, weekdays, std::strlen(weekdays));
+        bytes[51] = std::uint8_t(window);
+        ASSERT_GT(db_date_add(), 0);
+    }
+};
+
+TEST_F(EngineTimersTest, ResetTimersByKind) {
+    for (timer_kind* t = timer_kind_table; t->kind; ++t) t->due = 500;
+    timer_kind_table[1].due = -4;  // "DAILY START": not positive, stays
+    EventResetTimers(5);
+    int zero = 0;
+    for (timer_kind* t = timer_kind_table; t->kind; ++t)
+        if (t->due == 0) {
+            ++zero;
+            EXPECT_EQ(t->kind, 5) << t->name;
+        }
+    EXPECT_EQ(zero, 2);
+    EXPECT_EQ(banner_timer_reload, 0);
+    EventResetTimers(7);
+    EXPECT_EQ(banner_timer_reload, 1);
+    EventResetTimers(-1);
+    for (timer_kind* t = timer_kind_table; t->kind; ++t) EXPECT_LE(t->due, 0) << t->name;
+    EXPECT_EQ(timer_kind_table[1].due, -4);
+    EXPECT_EQ(timer_kind_table[TIMER_KIND_COUNT].kind, 0);
+    EXPECT_STREQ(timer_kind_table[TIMER_KIND_COUNT - 1].name, "RESEND USER DEVICES");
+}
+
+TEST_F(EngineTimersTest, ClockRoutines) {
+    long midnight = at_time_of_day(23 * 3600 + 59 * 60 + 30);
+    EXPECT_EQ(GetDtsecForTime("1159pm"), midnight + 86400 + 23 * 3600 + 59 * 60);
+    midnight = at_time_of_day(10 * 3600 + 15 * 60 + 42);
+    EXPECT_EQ(GetCurrentDtsec(300), midnight + 10 * 3600 + 20 * 60);
+    EXPECT_EQ(banner_process_hook(1, 2), 0);
+}
+
+TEST_F(EngineTimersTest, NextDueFindsTheFirstEventOfKindAndPhase) {
+    at_time_of_day(9 * 3600);
+    EXPECT_EQ(banner_process_next_due(3, 1), banner_current_time() + 300);
+    file_message("SCHED");
+    const long t = banner_current_time();
+    const std::string start = std::to_string(t + 100), stop = std::to_string(t + 200);
+    banner_event_add(3, "S", "B", (" " + start).c_str(), (" " + stop).c_str(), 0, 0, "", nullptr, 0);
+    EXPECT_EQ(banner_process_next_due(3, 1), t + 100);
+    EXPECT_EQ(banner_process_next_due(3, 2), t + 200);
+    EXPECT_EQ(banner_process_next_due(1, 1), t + 300);
+    // The record carries the message's values at their places.
+    _event* e = db_event_record();
+    EXPECT_EQ(e->dev_type[0], 'B');
+    EXPECT_EQ(reinterpret_cast<unsigned char*>(e)[132], 'S');
+}
+
+TEST_F(EngineTimersTest, RestartWritesOnlyTheStopOnceStarted) {
+    at_time_of_day(9 * 3600);
+    const long t = banner_current_time();
+    char start[12], stop[12];
+    std::snprintf(start, sizeof start, "%11d", int(t + 10));
+    std::snprintf(stop, sizeof stop, "%11d", int(t + 100));
+    file_message("EARLY", [&](_bann& b) { b.dbn_num_1452 = std::int32_t(t); });
+    banner_event_add(3, "S", "B", start, stop, 1, 0, "", nullptr, 0);
+    EXPECT_EQ(events().size(), 2u);
+    EventDeleteAllOfKind(3);
+    file_message("LATE", [&](_bann& b) { b.dbn_num_1452 = std::int32_t(t + 10); });
+    banner_event_add(3, "S", "B", start, stop, 1, 0, "", nullptr, 0);
+    EXPECT_EQ(events(), std::vector<std::string>{"3/2 " + std::to_string(t + 100)});
+    EXPECT_TRUE(enginetest::logged("RESTART detected message had already started"));
+}
+
+TEST_F(EngineTimersTest, WeekdaySchedules) {
+    const long midnight = at_time_of_day(9 * 3600);
+    const long now = banner_current_time();
+    // A message whose bounding period has already ended: nothing.
+    const long ended = file_message("ENDED", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
+    date(ended, "P", now - 7200, now - 3600, 'D');
+    date(ended, "D", midnight + 8 * 3600, midnight + 17 * 3600, 0, "1111111");
+    // A message without a bounding period: every flagged weekday gets its
+    // window, as if bounded until 1999999999.
+    const long open = file_message("OPEN", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
+    date(open, "D", midnight + 8 * 3600, midnight + 17 * 3600, 0, "YNY nn ");
+    // A plain period of a third message gives a STANDARD pair.
+    const long plain = file_message("PLAIN", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
+    date(plain, "P", now + 60, now + 600, 0);
+    banner_initialize_schedules(0);
+    int daily = 0, standard = 0;
+    _event* e = db_event_record();
+    for (int r = db_event_start_raw(); r > 0; r = db_event_next_raw()) {
+        const long parent = std::atol(e->dev_parent);
+        EXPECT_NE(parent, ended);
+        if (e->dev_kind == 1) {
+            ++daily;
+            EXPECT_EQ(parent, open);
+        }
+        if (e->dev_kind == 3) {
+            ++standard;
+            EXPECT_EQ(parent, plain);
+        }
+    }
+    EXPECT_EQ(daily, 4);  // two weekdays, start and stop each
+    EXPECT_EQ(standard, 2);
+}
+
+TEST_F(EngineTimersTest, ShutoffSchedulesAndTheirEnd) {
+    at_time_of_day(9 * 3600);
+    const long now = banner_current_time();
+    const auto shutoff = [](long start, long stop) {
+        _date* d = db_date_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, "ABC", 4);
+        std::memcpy(d->ddt_kind, "D", 2);
+        std::memcpy(d->ddt_code, "P", 2);
+        std::snprintf(d->ddt_start_dtsec, 12, "%11d", int(start));
+        std::snprintf(d->ddt_end_dtsec, 12, "%11d", int(stop));
+        ASSERT_GT(db_date_add(), 0);
+    };
+    shutoff(now + 60, now + 120);
+    shutoff(now - 120, now - 60);  // over: nothing
+    banner_shutoff_state().active = 1;
+    banner_initialize_schedules(0);
+    EXPECT_EQ(banner_shutoff_state().active, 0);
+    EXPECT_EQ(events(), (std::vector<std::string>{"5/1 " + std::to_string(now + 60),
+                                                  "5/2 " + std::to_string(now + 120)}));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Stopping messages, the ACU text line and the directory state files: slots
+// cleared by record and linked record, displayed responses deleted, ended
+// records, the remote-appliance file numbers, updateable messages, the ACU
+// hash and the refusal of a line too long, and the directory files.
+#include "engine/message_stop.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/acu_text.h"
+#include "engine/banner_config.h"
+#include "engine/directory_state.h"
+#include "engine/ip_functions.h"
+#include "engine/server_message_fields.h"
+#include "foundation/strings.h"
+#include "messages/web_state.h"
+#include "tests/engine/server_engine_fixture.h"
+#include "tests/support/recording_spawner.h"
+
+namespace {
+
+using devicetest::put;
+
+class MessageStopTest : public servertest::ServerEngineTest {
+  protected:
+    void SetUp() override {
+        ServerEngineTest::SetUp();
+        banner_message_stop_reset();
+        platform::clock_set_fake(1797243342);
+        banner_update_current_time();
+    }
+    // The slot of the device holds the message.
+    static void show(_hardware* d, int slot, long record, long linked = 0) {
+        _board& b = d->display_slots[slot];
+        std::memset(&b, 0, sizeof b);
+        b.record = std::int32_t(record);
+        b.linked = std::int32_t(linked);
+        put(b.directory, 31, "ALERTS");
+        put(b.name, 31, "OTHER");
+    }
+    std::string dir_file(const char* prefix) {
+        return root.read(std::string("home/tollgar/public_html/directory_state/") + prefix +
+                         "ALERTS                        .txt");
+    }
+};
+
+TEST_F(MessageStopTest, SlotRecordAndLinkedRecordAreCleared) {
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    const long r = file_message("FIRE");
+    show(d, 2, 57);
+    show(d, 3, 99, 57);
+    show(d, 4, 61);
+    d->update = 0;
+    EXPECT_EQ(stop_message(0, d, 2, -1, 0, 0, 0), 0);
+    EXPECT_EQ(d->display_slots[2].record, 0);
+    EXPECT_EQ(d->display_slots[3].record, 0);
+    EXPECT_EQ(d->display_slots[4].record, 61);
+    EXPECT_NE(d->update, 0);
+    EXPECT_GT(db_bann_setcur(int(r)), 0);  // remove 0, update 0: the record stays
+    EXPECT_EQ(stop_message(0, d, -1, -1, 0, 0, 0), 0);
+    EXPECT_TRUE(enginetest::logged("stop_message invalid seq or stop_seq -1 -1"));
+}
+
+TEST_F(MessageStopTest, DisplayedResponseIsDeletedEvenWithoutRemove) {
+    const long r = file_message("ANSWER", [](_bann& b) {
+        put(b.dbn_directory, 31, "SYSTEM.DISPLAYED.RESPONSE");
+        std::memcpy(b.dbn_reply_dtsec, " 1434567890", 12);
+    });
+    EXPECT_EQ(stop_message(r, nullptr, -1, -1, 0, 1, 0), 1);
+    EXPECT_LE(db_bann_setcur(int(r)), 0);
+}
+
+TEST_F(MessageStopTest, EndingRecordsByKind) {
+    const long sl = file_message("LATER", [](_bann& b) { std::memcpy(b.dbn_kind, "SL", 3); });
+    banner_end_message_record(2);
+    db_bann_setcur(int(sl));
+    EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "NOTACTIVE  ");
+    EXPECT_STREQ(db_bann_record()->dbn_code_1160, "");  // no restart text for "SL"
+    EXPECT_EQ(bann_i32(kBannStopTime), banner_current_time());
+    const long sc = file_message("SCHED", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
+    banner_end_message_record(2);
+    db_bann_setcur(int(sc));
+    EXPECT_STREQ(db_bann_record()->dbn_code_1160, "1");
+    EXPECT_EQ(bann_i32(kBannStopTime), 0);
+    file_message("SENT");
+    EXPECT_EQ(banner_mark_message_inactive(0), 2);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "RETIRED    ");
+}
+
+TEST_F(MessageStopTest, RemoteApplianceFilesTurnAtForty) {
+    testsupport::RecordingSpawner spawner;
+    banner_config.allow_remote_appliance = 1;
+    file_message("FIRE");
+    for (int i = 0; i < 41; ++i) stop_message(db_bann_getcur(), nullptr, -1, -1, 0, 0, 0);
+    banner_config.allow_remote_appliance = 0;
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 41u);
+    // Started from an argument vector: the path is one argument.
+    EXPECT_EQ(starts[0].argv[0], "/home/tollgar/bin/dbsift");
+    EXPECT_NE(std::find(starts[39].argv.begin(), starts[39].argv.end(),
+                        "/home/tollgar/api_output/remote_appliance.39.api"),
+              starts[39].argv.end());
+    EXPECT_NE(std::find(starts[40].argv.begin(), starts[40].argv.end(),
+                        "/home/tollgar/api_output/remote_appliance.0.api"),
+              starts[40].argv.end());
+    EXPECT_EQ(banner_remote_appliance_counter(), 1);
+}
+
+TEST_F(MessageStopTest, UpdateableMessageTakesTheEarlierNumber) {
+    const long now = banner_current_time();
+    const long earlier = file_message("DRILL", [&](_bann& b) {
+        std::memcpy(b.dbn_status, "ACTIVE     ", 12);
+        std::snprintf(b.dbn_launch_dtsec, 12, "%11d", int(now - 30));
+        std::memcpy(b.dbn_number, "000042", 7);
+        std::memcpy(b.dbn_code_1172, "A", 2);
+        b.dbn_duration = 60;
+    });
+    const long later = file_message("DRILL", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "SC", 3);
+        reinterpret_cast<unsigned char*>(&b)[kBannUpdateable] = 'Y';
+    });
+    EXPECT_EQ(check_stop_updateable_message(), 30);
+    EXPECT_EQ(db_bann_getcur(), later);
+    EXPECT_STREQ(db_bann_record()->dbn_number, "000042");
+    db_bann_setcur(int(earlier));
+    EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "RETIRED    ");
+}
+
+TEST_F(MessageStopTest, AcuHashAndLine) {
+    EXPECT_EQ(acu_text_hash("\\"), 92);
+    EXPECT_EQ(acu_text_hash("\\\\"), 276);
+    char text[ACU_TEXT_SIZE] = "\\";
+    EXPECT_EQ(acu_append_field(text, ACU_TEXT_SIZE, "SUBJECT  ", "          "), 0);
+    EXPECT_STREQ(text, "\\");  // an all-blank value is left out
+    EXPECT_EQ(acu_append_field(text, ACU_TEXT_SIZE, "LABEL ", "  x  "), 0);
+    EXPECT_STREQ(text, "\\LABEL=  x\\");
+
+    std::memcpy(db_syspa_record()->ccu_name, "CCU1", 5);
+    _hardware* acu = device("ACU", "ACU1", [](_hard& h) { put(h.node_name, 16, "OTHERNODE"); });
+    acu->client_pid = 1;
+    acu->client_connected = 1;
+    file_message("LAUNCH", [](_bann& b) { put(b.dbn_label, 31, "-KEEP"); });
+    send_to_acu_device(acu, "", 0, 4);
+    const auto lines = devicetest::calls_of("node");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string line = lines[0];
+    EXPECT_EQ(line.rfind("\\USEROPERATION=LAUNCH\\DIRECTORY=ALERTS\\MESSAGENAME=LAUNCH\\", 0), 0u);
+    EXPECT_EQ(line.back(), '~');
+    const std::size_t hash = line.find("HASH=");
+    ASSERT_NE(hash, std::string::npos);
+    EXPECT_EQ(std::atol(line.c_str() + hash + 5), acu_text_hash(line.substr(0, hash).c_str()));
+    EXPECT_EQ(std::string(db_bann_record()->dbn_label, 5), "-KEEP");
+}
+
+TEST_F(MessageStopTest, AcuLineTooLongIsNotSent) {
+    std::memcpy(db_syspa_record()->ccu_name, "CCU1", 5);
+    _hardware* acu = device("ACU", "ACU1", [](_hard& h) { put(h.node_name, 16, "OTHERNODE"); });
+    acu->client_pid = 1;
+    acu->client_connected = 1;
+    file_message("BIG");
+    for (auto& g : message_group_lists().sign) put(g, 31, "A VERY LONG SIGN GROUP NAME");
+    send_to_acu_device(acu, "", 0, 4);
+    std::memset(&message_group_lists(), 0, sizeof(MessageGroupLists));
+    EXPECT_TRUE(devicetest::calls_of("node").empty());
+    EXPECT_TRUE(enginetest::logged("send_to_acu_device() ACU1 line too long, not sent"));
+}
+
+TEST_F(MessageStopTest, DirectoryStateFiles) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/directory_state"));
+    BannerMarkDirectoryState("ALERTS", "", 0, 1);
+    EXPECT_EQ(dir_file("directory."), "0");
+    EXPECT_EQ(dir_file("directory.messages."), std::string(1, '\0'));
+    // Starting without the flash state: the state only.
+    BannerMarkDirectoryState("ALERTS", "FIRE", 1, 0);
+    EXPECT_EQ(dir_file("directory."), "1");
+    EXPECT_EQ(dir_file("directory.messages."), std::string(1, '\0'));
+    // With the flash state the name goes in front.
+    root.write("home/tollgar/public_html/directory_state/directory.messages.ALERTS                        .txt", "M\n");
+    root.write("home/tollgar/public_html/directory_state/directory.ALERTS                        .OrbitonMessageFlashOnActive.txt", "1");
+    BannerMarkDirectoryState("ALERTS", "N", 1, 0);
+    EXPECT_EQ(dir_file("directory.messages."), "N\nM\n");
+    struct stat st {};
+    ASSERT_EQ(stat(root.file("home/tollgar/public_html/directory_state/directory.ALERTS                        .txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Another message of the directory still shown: both files stay.
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    show(d, 0, 77);
+    file_message("FIRE");
+    BannerMarkDirectoryState("ALERTS", "FIRE", 0, 0);
+    EXPECT_EQ(dir_file("directory."), "1");
+    // The last one stopped: "0" and an empty list.
+    d->display_slots[0].record = 0;
+    BannerMarkDirectoryState("ALERTS", "FIRE", 0, 0);
+    EXPECT_EQ(dir_file("directory."), "0");
+    EXPECT_EQ(dir_file("directory.messages."), std::string(1, '\0'));
+}
+
+TEST_F(MessageStopTest, InactiveRoadKeepsTheLongList) {
+    const std::string old(140, 'x');
+    root.write("home/tollgar/public_html/directory_state/directory.messages.ALERTS                        .txt", old);
+    _hardware* d = device("VIRTL SIGN", "DESK1");
+    show(d, 0, 77);
+    put(d->display_slots[0].name, 31, "FIRE");
+    file_message("FIRE");
+    BannerMarkDirectoryState("ALERTS", "FIRE", 0, 0);
+    EXPECT_EQ(dir_file("directory.messages."), ("FIRE\n" + old).substr(0, 154));
+}
+
+}  // namespace
+
+namespace {
+
+class StopSideSystems : public servertest::ServerEngineTest {};
+
+TEST_F(StopSideSystems, ButtonInputAndOperatorConsoles) {
+    const long r = file_message("BUTTON", [](_bann& b) {
+        reinterpret_cast<unsigned char*>(&b)[kBannButtonNumber] = 1;
+        b.dbn_stream = 321;
+    });
+    _forw* f = db_forw_record();
+    std::memset(f, 0, sizeof *f);
+    std::memcpy(f->res_id, "ABC", 4);
+    std::snprintf(f->dfw_stream, 12, "%11d", 321);
+    devicetest::put(f->dfw_name, 20, "#buttonnumber");
+    devicetest::put(f->dfw_value, 52, "17-2");
+    ASSERT_GT(db_forw_add(), 0);
+    stop_message(r, nullptr, -1, -1, 0, 0, 0);
+    const auto& calls = pending_h38().calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "BannerInputDeviceStateReset 17"), calls.end());
+    // Operator consoles refresh only on the database node.
+    _hardware* console = device("OPERATOR C", "OP1");
+    _hardware* sign = device("VIRTL SIGN", "S1");
+    BannerUpdateOperatorConsoles(nullptr);
+    EXPECT_TRUE(devicetest::calls_of("node").empty());
+    string_copy_pad(db_syspa_record()->node_name, "ROOM101", 16);
+    system_forget_database_node();
+    ASSERT_EQ(system_is_database_node(), 1);
+    BannerUpdateOperatorConsoles(nullptr);
+    BannerUpdateOperatorConsoles(sign);
+    EXPECT_EQ(devicetest::calls_of("node").size(), 1u);
+    (void)console;
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Recipient distribution and paging texts: the recipient table and its
+// expansion from a distribution list, the launch-list and badge-id files with
+// their name checks, and the encoder's status reply.
+#include "engine/recipients.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "database/tables/staff_lookups.h"
+#include "database/tables/wtc.h"
+#include "engine/server_message_fields.h"
+#include "tests/engine/server_engine_fixture.h"
+
+namespace {
+
+using devicetest::put;
+
+class RecipientsTest : public servertest::ServerEngineTest {
+  protected:
+    void SetUp() override {
+        ServerEngineTest::SetUp();
+        banner_send_to_all_recipients(0, "", "", 0, 0, 0, -1);
+        std::filesystem::create_directories(root.file("home/tollgar/record/user_lists"));
+    }
+    // A person: PIN, user type, organisation, distribution name.
+    static int person(const char* pin, const char* type = "USR", const char* org = "ACME",
+                      const char* distribution = "") {
+        _staff* s = db_staff_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, "ABC", 4);
+        auto* b = reinterpret_cast<char*>(s);
+        put(b + 42, 11, pin);
+        put(b + 132, 4, type);
+        put(b + 956, 31, org);
+        put(b + 765, 31, distribution);
+        put(b + 53, 19, pin);
+        put(b + 72, 18, "X");
+        const int r = db_staff_add();
+        EXPECT_GT(r, 0);
+        return r;
+    }
+    // The list definition: sort kind 3 (organisation) with the organisation.
+    static void definition(const char* list, int sort, const char* org) {
+        _dist* d = db_dist_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, "ABC", 4);
+        put(d->dds_kind, 3, "DI");
+        put(d->dds_list, 31, list);
+        d->dds_sort_kind = std::uint8_t(sort);
+        put(reinterpret_cast<char*>(d) + 376, 31, org);
+        ASSERT_GT(db_distr_add(), 0);
+    }
+    static void entry(const char* list, const char* pin) {
+        _dist* d = db_dist_record();
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, "ABC", 4);
+        put(d->dds_kind, 3, "PE");
+        put(d->dds_list, 31, list);
+        put(d->dds_person_pin, 11, pin);
+        d->dds_state = 1;
+        ASSERT_GT(db_distr_add(), 0);
+    }
+};
+
+TEST_F(RecipientsTest, CsvNextField) {
+    char out[8];
+    const char* text = "ab,cd";
+    const char* next = csv_next_field(text, out, 1);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(next, text + 3);
+    next = csv_next_field(next, out, sizeof out);
+    EXPECT_STREQ(out, "cd");
+    EXPECT_EQ(*next, 0);
+    EXPECT_EQ(pocsag_status_queue(nullptr, "OK1.2,7,1,3"), 7);
+    EXPECT_EQ(pocsag_status_mode(nullptr, "OK1.2,7,1,3"), 3);
+}
+
+TEST_F(RecipientsTest, TableTakesFiftyAndLogsTheRestOnce) {
+    definition("BIG", 3, "ACME");
+    person("L1", "LST", "ACME", "BIG");
+    for (int i = 0; i < 52; ++i) person(("P" + std::to_string(100 + i)).c_str());
+    file_message("ALL", [](_bann& b) { put(b.dbn_pin, 11, "L1"); });
+    banner_send_to_all_recipients(1, "", "L1", 0, 0, 0, -1);
+    EXPECT_EQ(recipient_state().count, 52);  // the list user itself is skipped
+    EXPECT_NE(recipient_state().table[RECIPIENT_TABLE_SIZE - 1], 0);
+    EXPECT_EQ(enginetest::count_logged("recipients were not recorded"), 1);
+    EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L1"));
+    // The message now names its launch as the list's record (an "LST" user).
+    EXPECT_EQ(db_bann_record()->dbn_list_record, db_bann_getcur());
+}
+
+TEST_F(RecipientsTest, ListUserInItsOwnListAndExplicitPeople) {
+    definition("TEAM", 8, "");
+    person("L2", "LST", "ACME", "TEAM");
+    const int a = person("A1");
+    person("D9");
+    db_staff_record()->dsf_opt_1063 = 1;  // deactivated
+    ASSERT_GE(db_staff_write(), 0);
+    entry("TEAM", "L2");
+    entry("TEAM", "A1");
+    entry("TEAM", "D9");
+    file_message("TEAM MSG");
+    banner_send_to_all_recipients(1, "", "L2", 0, 0, 0, -1);
+    EXPECT_EQ(recipient_state().count, 1);
+    EXPECT_EQ(recipient_record_seen(a, 8), 1);
+    EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L2"));
+    EXPECT_TRUE(enginetest::logged("SKIP LST deactivated user in a LST PIN=D9"));
+}
+
+TEST_F(RecipientsTest, SenderInModeThreeIsCheckedAsTheLauncher) {
+    person("900");
+    file_message("CALL", [](_bann& b) { put(b.dbn_launched_by, 11, "900"); });
+    const int record = db_bann_getcur();
+    banner_send_to_all_recipients(3, "", "SENDER", 0, 0, 5, -1);
+    EXPECT_EQ(pending_h38().calls, std::vector<std::string>{"BannerCheckVoiceMessageToPhone 5"});
+    EXPECT_EQ(db_bann_getcur(), record);
+    pending_h38().calls.clear();
+    banner_send_to_all_recipients(3, "", "NOBODY", 0, 0, 5, -1);
+    EXPECT_TRUE(pending_h38().calls.empty());
+}
+
+TEST_F(RecipientsTest, LaunchListFilesAndRefusedNames) {
+    root.write("home/tollgar/record/user_lists/launch_list_7.100.txt", "A1\nB2\n");
+    user_list_files(1, 7, "  100", "", "");
+    EXPECT_STREQ(recipient_selection(), "A1\nB2\n");
+    person("B2");
+    EXPECT_EQ(user_list_files(8, 0, "", "", ""), 0);
+    person("C3");
+    EXPECT_EQ(user_list_files(8, 0, "", "", ""), 1);
+    // A launch time text with a separator names no file: refused and logged.
+    user_list_files(1, 7, "../../etc/x", "", "");
+    EXPECT_STREQ(recipient_selection(), "");
+    EXPECT_TRUE(enginetest::logged("user_list_files() refused the file name part '../../etc/x'"));
+    // Operation 3 moves the list to the sender's name and indexes it.
+    file_message("M", [](_bann& b) { put(b.dbn_launched_by, 11, "900"); });
+    user_list_files(3, 7, "100", "TEAM", "");
+    EXPECT_EQ(root.read("home/tollgar/record/user_lists/900.TEAM.100.txt"), "A1\nB2\n");
+    EXPECT_EQ(root.read("home/tollgar/record/user_lists/select_list.900.TEAM.txt"),
+              "/home/tollgar/record/user_lists/900.TEAM.100.txt\n");
+}
+
+TEST_F(RecipientsTest, BadgeMessageIds) {
+    char id[16] = {}, recno[16] = {};
+    vocera_message_ids(6, id, sizeof id, "77", 0, nullptr, 0);
+    EXPECT_STREQ(id, "50000");
+    vocera_message_ids(6, id, sizeof id, "78", 0, nullptr, 0);
+    EXPECT_STREQ(id, "50001");
+    EXPECT_EQ(vocera_message_ids(11, nullptr, 0, "77", 0, recno, sizeof recno), 1);
+    EXPECT_STREQ(recno, "50000");
+    EXPECT_EQ(vocera_message_ids(8, nullptr, 0, "", 50001, nullptr, 0), 78);
+}
+
+}  // namespace
+
+namespace {
+
+class PageTextTest : public servertest::ServerEngineTest {};
+
+TEST_F(PageTextTest, PageTextsByPagerType) {
+    configure("WTCISAM /home/tollgar/database/wtcisam\n");
+    const auto message = [] {
+        file_message("PAGE", [](_bann& b) {
+            put(b.dbn_pin, 11, "4321");
+            std::memcpy(b.dbn_text, "FIRST", 6);
+            std::memcpy(b.dbn_text + 70, "SECOND", 7);
+        });
+    };
+    char out[200];
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "PAGER", out, sizeof out), 0);  // lines emptied
+    EXPECT_STREQ(db_wtc_record()->dwc_guon_table, "4321       ");
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "DPAGER", out, sizeof out), 1);
+    EXPECT_STREQ(out, "#msgcode");
+    message();
+    EXPECT_EQ(format_page_message(0, "", "N", "DPAGER", out, sizeof out), 0);  // no command list row
+    message();
+    EXPECT_EQ(format_page_message(0, "", "Y", "ACU", out, sizeof out), 0);
+    EXPECT_TRUE(enginetest::logged("format_page_message pager type ACU not supported"));
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Fixture of the server engine tests: the device fixture with the list, sign,
+// event, date, staff, distribution and stream tables open too, this node made
+// the database node, and the stand-ins of unlanded routines reset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "database/tables/bann.h"
+#include "database/tables/date.h"
+#include "database/tables/event.h"
+#include "database/tables/hard.h"
+#include "database/tables/list.h"
+#include "database/tables/signs.h"
+#include "database/tables/small_tables.h"
+#include "database/tables/staff.h"
+#include "database/tables/stream.h"
+#include "database/tables/syspa.h"
+#include "engine/pending_h38.h"
+#include "messages/lists.h"
+#include "platform/clock.h"
+#include "tests/engine/device_fixture.h"
+
+namespace servertest {
+
+class ServerEngineTest : public devicetest::DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        configure(
+            "LISTISAM /home/tollgar/database/listisam\n"
+            "SIGNISAM /home/tollgar/database/signisam\n"
+            "EVNTISAM /home/tollgar/database/evntisam\n"
+            "DATEISAM /home/tollgar/database/dateisam\n"
+            "STAFISAM /home/tollgar/database/stafisam\n"
+            "FORWISAM /home/tollgar/database/forwisam\n"
+            "DISTISAM /home/tollgar/database/distisam\n");
+        ASSERT_EQ(db_list_init(), 0);
+        ASSERT_EQ(db_signs_init(), 0);
+        ASSERT_EQ(db_event_init(), 0);
+        ASSERT_EQ(db_date_init(), 0);
+        ASSERT_EQ(db_staff_init(), 0);
+        ASSERT_EQ(db_forw_init(), 0);
+        ASSERT_EQ(db_dist_init(), 0);
+        pending_h38_reset();
+    }
+    void TearDown() override {
+        db_dist_close();
+        db_forw_close();
+        db_staff_close();
+        db_date_close();
+        db_event_close();
+        db_signs_close();
+        db_list_close();
+        DeviceTest::TearDown();
+    }
+    // Files a hardware record and builds its device at the end of the list.
+    _hardware* device(const char* kind, const char* id,
+                      const std::function<void(_hard&)>& fill = {}) {
+        _hard h = devicetest::record(kind, "ROOM101", id);
+        if (fill) fill(h);
+        *db_hard_record() = h;
+        const int r = db_hard_add();
+        EXPECT_GT(r, 0);
+        return add(h, r);
+    }
+    // Files a hardware record without a device (range and match records).
+    static int hardware(const char* kind, const char* id, const std::function<void(_hard&)>& fill) {
+        _hard h = devicetest::record(kind, "ROOM101", id);
+        fill(h);
+        *db_hard_record() = h;
+        const int r = db_hard_add();
+        EXPECT_GT(r, 0);
+        return r;
+    }
+    // A membership of the device id in the visual group.
+    static void member(const char* id, const char* group) {
+        _signs* s = db_signs_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, "ABC", 4);
+        devicetest::put(s->dsg_deviceid, 31, id);
+        devicetest::put(s->dsg_group, 31, group);
+        devicetest::put(s->dsg_intercom, 31, "");
+        ASSERT_GT(db_signs_add(), 0);
+    }
+    // Files a message (kind "ZX", directory ALERTS) and leaves it current.
+    static long file_message(const char* name, const std::function<void(_bann&)>& fill = {}) {
+        _bann* b = db_bann_record();
+        std::memset(b, 0, sizeof *b);
+        std::memcpy(b->res_id, "ABC", 4);
+        devicetest::put(b->dbn_name, int(sizeof b->dbn_name), name);
+        devicetest::put(b->dbn_directory, int(sizeof b->dbn_directory), "ALERTS");
+        std::memcpy(b->dbn_kind, "ZX", 3);
+        b->dbn_visible = 1;
+        if (fill) fill(*b);
+        const int r = db_bann_add();
+        EXPECT_GT(r, 0);
+        EXPECT_GT(db_bann_setcur(r), 0);
+        return r;
+    }
+};
+
+}  // namespace servertest
