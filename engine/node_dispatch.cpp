@@ -10,6 +10,7 @@
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"
 #include "engine/hardware_sync.h"
+#include "engine/monitor_command.h"
 #include "engine/node_identity.h"
 #include "engine/paging_command.h"
 #include "engine/sound_command.h"
@@ -59,8 +60,8 @@ struct Passive {
 constexpr Passive kPassive[] = {
     {"Rs", 0, true},  {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"md", 1, false},
     {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},  {"pS", 1, true},
-    {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},  {"mC", 1, true},
-    {"RC", 1, true},  {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false}, {"rs", 1, false},
+    {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},
+    {"RC", 1, true}, {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false}, {"rs", 1, false},
 };
 
 }  // namespace
@@ -114,6 +115,10 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
         }
         if (code_is(w.dwc_rec_type, "HS")) {
             if (banner_hardware_sync_command() == kHardwareSyncUpdate) return end_with(-1);
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "mC")) {
+            if (banner_monitor_connection_command() < 0) return end_with_result();
             return status(1);
         }
         for (const Passive& p : kPassive) {

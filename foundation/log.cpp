@@ -63,7 +63,9 @@ char g_name[kNameSize];
 char g_saved_name[kNameSize];
 char g_kept[kKeptSize];
 char g_labels[kLabelCount][kLabelSize];
-signed char g_label_state = -1;
+// -1 while no label is set, read without the lock by diagnostic_label_enabled
+// (the link asks for labels several times per request).
+std::atomic<signed char> g_label_state{-1};
 char g_console[kConsoleSize];
 
 std::recursive_mutex g_files;  // standard error, tgsign.txt, local.log
@@ -457,7 +459,7 @@ int diagnostic_level_load(const char* program, const char* instance) {
 }
 
 int diagnostic_label_enabled(const char* label) {
-    if (!label) return 0;
+    if (!label || g_label_state.load(std::memory_order_relaxed) < 0) return 0;
     std::lock_guard<std::mutex> g(g_state);
     if (g_label_state < 0) return 0;
     for (const auto& entry : g_labels)

@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "database/link/client_sock.h"
 #include "database/link/link_state.h"
 #include "database/link/request.h"
@@ -63,13 +67,24 @@ int write_packet(const char* data, int length) {
     return 0;
 }
 
-// The sum of n bytes, eight at a time: pairs of bytes added into four 16-bit
-// lanes of a word, folded before a lane can overflow. The checksum of a packet
-// is a plain byte sum; this is the same number, without a loop per byte.
+// The sum of n bytes. The checksum of a packet is a plain byte sum; this is
+// the same number without a loop per byte: sixteen bytes at a time where the
+// processor sums absolute differences against zero (every x86-64 one does),
+// else eight at a time in four 16-bit lanes of a word, folded before a lane
+// can overflow.
 unsigned byte_sum(const unsigned char* p, size_t n) {
-    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
     uint64_t total = 0;
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;  // two 64-bit sums, far from overflow for any packet
+    for (; n - i >= 16; i += 16)
+        lanes = _mm_add_epi64(
+            lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
+    total = uint64_t(_mm_cvtsi128_si64(lanes)) +
+            uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#else
+    constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
     while (n - i >= 8) {
         // 128 words add at most 128 * 2 * 255 to a lane: below 65,536.
         const size_t end = i + std::min<size_t>((n - i) / 8, 128) * 8;
@@ -82,6 +97,7 @@ unsigned byte_sum(const unsigned char* p, size_t n) {
         total +=
             (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
     }
+#endif
     for (; i < n; ++i) total += p[i];
     return unsigned(total);
 }
@@ -119,8 +135,16 @@ constexpr long kNumberBad = -2;     // a byte of the field is not a digit
 long read_number(int n, char* chars) {
     long value = 0;
     bool digits = true;
+    // Bytes the reader already holds are taken from it at once (as
+    // tio_next_byte would while the link is good and no read alarm is set).
+    TioReader& r = tio_reader();
+    const unsigned char* held = nullptr;
+    if (!tio_link_failed_flag && !read_alarm && r.position >= 0 && r.count - r.position >= n) {
+        held = r.buffer + r.position;
+        r.position += n;
+    }
     for (int i = 0; i < n; ++i) {
-        const int c = tio_next_byte();
+        const int c = held ? held[i] : tio_next_byte();
         if (c < 0) {
             chars[i] = '\0';
             return kNumberUnread;

@@ -92,13 +92,12 @@ int recv_message(char* buffer, int size) {
     }
 }
 
-// The reply's text parsed into copies of the record buffers; they replace
-// the buffers only when the reply is accepted.
-struct Scratch {
-    unsigned char syspa[2392];
-    unsigned char hard[864];
-    unsigned char wtc[6332];
-};
+// Whether a reply carries the replay index the client expects next (a
+// server's side stamps its own and expects none).
+bool replay_expected(long replay) {
+    return talvik_link_mode == 0 || !talvik_current_head ||
+           replay == talvik_current_head->replay_counter;
+}
 
 }  // namespace
 
@@ -244,20 +243,15 @@ int tio_recv_data(int* currency, void* buffer, int size) {
         if (total < 0) return trace_return("tio_recv_data", -1);
         message[size_t(total)] = '\0';
         const int length = int(strnlen(message.data(), size_t(total)));
-        TioTextRecords live = tio_global_text_records();
-        thread_local Scratch scratch;
-        TioTextRecords copy;
-        if (live.syspa)
-            copy.syspa = static_cast<unsigned char*>(
-                std::memcpy(scratch.syspa, live.syspa, sizeof scratch.syspa));
-        if (live.hard)
-            copy.hard = static_cast<unsigned char*>(
-                std::memcpy(scratch.hard, live.hard, sizeof scratch.hard));
-        if (live.wtc)
-            copy.wtc =
-                static_cast<unsigned char*>(std::memcpy(scratch.wtc, live.wtc, sizeof scratch.wtc));
+        // The records are written only when the reply is accepted: it ends
+        // with its return and currency, and (client side) carries the replay
+        // index expected. Both are known once the head is read.
+        const auto accept = [](const TioParsedText& p, void*) {
+            return p.trailer_seen && replay_expected(p.replay);
+        };
         TioParsedText parsed;
-        tio_parse_text_into(message.data(), length, copy, parsed);
+        tio_parse_text_into(message.data(), length, tio_global_text_records(), parsed, accept,
+                            nullptr);
         if (!parsed.trailer_seen) {
             // Cut short (or not of our writer): nothing in it can be trusted.
             log_printf(3, 2, "", "tio_recv_data() reply without its return and db_currency");
@@ -271,7 +265,7 @@ int tio_recv_data(int* currency, void* buffer, int size) {
             if (diagnostic_label_enabled("replay_index"))
                 log_printf(3, 1, "", "tio_recv_data() replay_index=%ld",
                            long(head->replay_counter));
-            if (parsed.replay != head->replay_counter) {
+            if (!replay_expected(parsed.replay)) {
                 log_printf(3, 2, "",
                            "tio_recv_data() has incorrect replay value received=%ld current=%ld.",
                            parsed.replay, long(head->replay_counter));
@@ -282,9 +276,6 @@ int tio_recv_data(int* currency, void* buffer, int size) {
             ++head->replay_counter;
         }
         if (accepted) {
-            if (live.syspa) std::memcpy(live.syspa, scratch.syspa, sizeof scratch.syspa);
-            if (live.hard) std::memcpy(live.hard, scratch.hard, sizeof scratch.hard);
-            if (live.wtc) std::memcpy(live.wtc, scratch.wtc, sizeof scratch.wtc);
             tio_commit_parsed(parsed);
             if (currency) *currency = int(parsed.currency);
         }

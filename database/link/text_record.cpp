@@ -189,55 +189,111 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
     return wtc && std::memcmp(wtc + 32, code, 3) == 0;
 }
 
-// Appends a key and a decimal number ("%s%ld" without printf's cost: a
-// message holds some sixty of these).
-void append_number(std::string& out, std::string_view name, long v) {
-    char digits[24];
-    const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(name);
-    out.append(digits, size_t(r.ptr - digits));
+// Key names are 6 to 33 bytes. They are copied and compared eight bytes at a
+// time (the last eight overlapping the one before), without a library call
+// for each of the hundred-odd per message.
+uint64_t word_at(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
 
-// Appends one key=value within the message bound: whatever would pass the
-// bound is cut off. A text longer than a key may carry (kKeyBufferSize with
-// its key and quotes) is cut so that its closing quote stays.
-void append_key(std::string& out, size_t limit, const Key& k, const unsigned char* record) {
+char* put_name(char* p, std::string_view name) {
+    const size_t n = name.size();
+    if (n < 8) {
+        std::memcpy(p, name.data(), n);
+        return p + n;
+    }
+    for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(p + i, name.data() + i, 8);
+    std::memcpy(p + n - 8, name.data() + n - 8, 8);
+    return p + n;
+}
+
+bool same_name(const char* at, std::string_view name) {
+    const size_t n = name.size();
+    if (n < 8) return std::memcmp(at, name.data(), n) == 0;
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (word_at(at + i) != word_at(name.data() + i)) return false;
+    return word_at(at + n - 8) == word_at(name.data() + n - 8);
+}
+
+// Writes a key and a decimal number at p ("%s%ld" without printf's cost: a
+// message holds some sixty of these); the end of what was written.
+char* put_number(char* p, std::string_view name, long v) {
+    p = put_name(p, name);
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
+// Appends a key and a decimal number.
+void append_number(std::string& out, std::string_view name, long v) {
+    char text[64];
+    out.append(text, size_t(put_number(text, name, v) - text));
+}
+
+// The text of a key's value as the writer sends it: at most width - 1
+// characters (leading blanks dropped where the key says so), and a text
+// longer than a key may carry (kKeyBufferSize with its key and quotes) cut
+// so that its closing quote stays.
+std::string_view text_value(const Key& k, const unsigned char* record) {
+    const char* text = reinterpret_cast<const char*>(record + k.offset);
+    size_t len = strnlen(text, size_t(k.width) - 1);
+    if (k.drop_leading)
+        while (len > 0 && *text == ' ') ++text, --len;
+    const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
+    return {text, std::min(len, room)};
+}
+
+// Writes one key=value at p; the end of what was written.
+char* put_key(char* p, const Key& k, const unsigned char* record) {
     const unsigned char* field = record + k.offset;
-    if (out.size() >= limit) return;
     switch (k.kind) {
         case Kind::i32: {
             int32_t v;
             std::memcpy(&v, field, 4);
-            append_number(out, k.name, v);
-            break;
+            return put_number(p, k.name, v);
         }
         case Kind::u8:
-            append_number(out, k.name, field[0]);
-            break;
+            return put_number(p, k.name, field[0]);
         case Kind::s8:
-            append_number(out, k.name, static_cast<signed char>(field[0]));
+            return put_number(p, k.name, static_cast<signed char>(field[0]));
+        case Kind::text:
             break;
-        case Kind::text: {
-            const char* text = reinterpret_cast<const char*>(field);
-            size_t len = strnlen(text, size_t(k.width) - 1);
-            if (k.drop_leading)
-                while (len > 0 && *text == ' ') ++text, --len;
-            const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
-            if (len > room) len = room;
-            out.append(k.name);
-            out.push_back('"');
-            out.append(text, len);
-            out.push_back('"');
-            break;
-        }
     }
-    if (out.size() > limit) out.resize(limit);
+    const std::string_view text = text_value(k, record);
+    p = put_name(p, k.name);
+    *p++ = '"';
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = '"';
+    return p;
 }
 
+// The most a record's keys can take: every number at its longest, every
+// text at the most the writer sends.
+template <size_t N>
+constexpr size_t keys_size_max(const Key (&keys)[N]) {
+    size_t n = 0;
+    for (const Key& k : keys) {
+        const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
+        n += k.name.size() + (k.kind == Kind::text ? std::min(size_t(k.width) - 1, room) + 2 : 11);
+    }
+    return n;
+}
+constexpr size_t kKeysTextMax =
+    std::max({keys_size_max(kWtcKeys), keys_size_max(kSyspaKeys), keys_size_max(kHardKeys)});
+
+// Appends a record's keys within the message bound: whatever would pass the
+// bound is cut off (the same as cutting key by key: a key that passes it is
+// cut and no key follows). Written into a buffer of the record's largest
+// size first (some 6 KB, on the stack), then appended at once.
 template <size_t N>
 void append_keys(std::string& out, size_t limit, const Key (&keys)[N],
                  const unsigned char* record) {
-    for (const Key& k : keys) append_key(out, limit, k, record);
+    char keys_text[kKeysTextMax];
+    char* p = keys_text;
+    for (const Key& k : keys) p = put_key(p, k, record);
+    const size_t room = limit > out.size() ? limit - out.size() : 0;
+    out.append(keys_text, std::min(size_t(p - keys_text), room));
 }
 
 // ---- reading ----
@@ -280,8 +336,18 @@ class Reader {
     // one asked for means the key is absent. On success the position is just
     // behind the key's '='.
     bool at_key(std::string_view key) {
+        // Where the writer put it: the common case, inline.
+        if (key_at(pos_, key)) {
+            pos_ += key.size();
+            return true;
+        }
+        return seek_key(key);
+    }
+
+    // at_key past unknown pairs in front of the key.
+    bool seek_key(std::string_view key) {
         for (;;) {
-            if (t_.substr(pos_, key.size()) == key) {
+            if (key_at(pos_, key)) {
                 pos_ += key.size();
                 return true;
             }
@@ -304,21 +370,21 @@ class Reader {
     }
 
     long number() {
-        size_t end = pos_;
-        while (end < t_.size() && t_[end] != ' ') ++end;
+        // What the writer puts there, "-?digits" up to a blank or the end,
+        // read in one pass; anything else as atol reads it.
+        const size_t size = t_.size();
+        const bool negative = pos_ < size && t_[pos_] == '-';
+        const size_t digits = negative ? pos_ + 1 : pos_;
+        size_t end = digits;
+        unsigned long v = 0;  // wraps harmlessly past 18 digits (atol reads those)
+        while (end < size && unsigned(t_[end] - '0') < 10) v = v * 10 + unsigned(t_[end++] - '0');
+        if (end > digits && end - digits <= 18 && (end == size || t_[end] == ' ')) {
+            pos_ = end;
+            return negative ? -long(v) : long(v);
+        }
+        while (end < size && t_[end] != ' ') ++end;
         const std::string_view value = t_.substr(pos_, end - pos_);
         pos_ = end;
-        // What the writer puts there, "-?digits", read at once; anything
-        // else as atol reads it.
-        const bool negative = !value.empty() && value[0] == '-';
-        const std::string_view digits = value.substr(negative ? 1 : 0);
-        if (!digits.empty() && digits.size() <= 18 &&
-            std::all_of(digits.begin(), digits.end(),
-                        [](char c) { return c >= '0' && c <= '9'; })) {
-            long v = 0;
-            for (const char c : digits) v = v * 10 + (c - '0');
-            return negative ? -v : v;
-        }
         return std::atol(std::string(value).c_str());
     }
 
@@ -362,7 +428,9 @@ class Reader {
         return q ? size_t(static_cast<const char*>(q) - t_.data()) : end;
     }
 
-    bool key_at(size_t p, std::string_view name) const { return t_.substr(p, name.size()) == name; }
+    bool key_at(size_t p, std::string_view name) const {
+        return p <= t_.size() && t_.size() - p >= name.size() && same_name(t_.data() + p, name);
+    }
 
     size_t closing_quote(size_t start, Seg seg, size_t i, Follow after, size_t width) {
         const std::span<const Key> keys = keys_of(seg);
@@ -480,7 +548,9 @@ void read_keys(Reader& r, Seg seg, unsigned char* record) {
         }
         char* out = reinterpret_cast<char*>(field);
         if (found) {
-            const Follow after = seg == Seg::wtc ? after_wtc(record) : Follow::none;
+            // Only the last key's closing quote depends on what follows the record.
+            const Follow after =
+                seg == Seg::wtc && i + 1 == keys.size() ? after_wtc(record) : Follow::none;
             r.text(seg, i, after, k.width, out, k.width);
         } else {
             out[0] = '\0';
@@ -499,8 +569,10 @@ size_t number_ending_at(std::string_view t, size_t end, long* value) {
     size_t p = end;
     while (p > 0 && t[p - 1] >= '0' && t[p - 1] <= '9') --p;
     if (p == end || end - p > 18) return std::string_view::npos;
-    if (p > 0 && t[p - 1] == '-') --p;
-    *value = std::atol(std::string(t.substr(p, end - p)).c_str());
+    long v = 0;
+    for (size_t i = p; i < end; ++i) v = v * 10 + (t[i] - '0');
+    if (p > 0 && t[p - 1] == '-') --p, v = -v;
+    *value = v;
     return p;
 }
 
@@ -561,6 +633,11 @@ void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& 
 
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed) {
+    tio_parse_text_into(text, length, records, parsed, nullptr, nullptr);
+}
+
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed, TioAcceptText accept, void* context) {
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
     parsed.trailer_seen = body >= 0;
     Reader r(text, body >= 0 ? body : length);
@@ -569,6 +646,7 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
     parsed.replay = r.at_key(" kreplay_index=") ? r.number() : 0;
     parsed.key = r.at_key(" kkey=") ? int(r.number()) : 0;
     parsed.record = r.at_key(" krecord=") ? r.number() : 0;
+    if (accept && !accept(parsed, context)) return;
     bool syspa = parsed.database == 5, hard = parsed.database == 9;
     if (!syspa && !hard) {
         if (!records.wtc) return;

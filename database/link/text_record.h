@@ -57,6 +57,12 @@ void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& 
 // Reads a text (head, record keys, result and currency) into the buffers given.
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed);
+// The same, asking accept once the head and the trailer are read (parsed then
+// holds them): the buffers are written only when it says yes, so a refused
+// reply leaves them as they were without a copy to read it into.
+using TioAcceptText = bool (*)(const TioParsedText& parsed, void* context);
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed, TioAcceptText accept, void* context);
 // The table modules' record buffers.
 TioTextRecords tio_global_text_records();
 // Stores the request numbers, replay index and other values of a parsed text.

@@ -85,7 +85,10 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
             const NodeDispatch d = run(row.code, node);
             EXPECT_EQ(d.kind, row.outcome);
             EXPECT_EQ(d.value, row.value);
-            EXPECT_EQ(queued_count(row.code), before + (server && row.deleted_on_server ? 0 : 1));
+            // An "mC" with record number 0 ends a monitoring cycle: it is answered.
+            const int answered = std::string(row.code) == "mC" ? 1 : 0;
+            EXPECT_EQ(queued_count(row.code),
+                      before + answered + (server && row.deleted_on_server ? 0 : 1));
         }
     }
     EXPECT_FALSE(logged("UNKNOWN command"));

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -221,6 +222,30 @@ TEST_F(Packets, AMessageIsCutIntoPacketsTheFieldsCanDescribe) {
     // A packet too large for the fields is refused, not sent garbled.
     EXPECT_EQ(tio_send_packet(data.data(), 9999, 1), -1);
     EXPECT_EQ(tio_link_failed(), 1);
+}
+
+// The checksum is summed many bytes at a time: every length around those
+// steps, with bytes above 127, gives the plain byte sum.
+TEST_F(Packets, ChecksumIsThePlainByteSumForEveryLength) {
+    std::string data;
+    for (int i = 0; i < kTioPacketDataMax; ++i) data.push_back(char((i * 151 + 7) & 0xFF));
+    for (const int n : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1000, 1031, kTioPacketDataMax}) {
+        SCOPED_TRACE(n);
+        for (const int offset : {0, 1, 5}) {
+            const int length = std::min(n, kTioPacketDataMax - offset);
+            long sum = 0;
+            for (int i = 0; i < length; ++i)
+                sum += static_cast<unsigned char>(data[size_t(offset + i)]);
+            ASSERT_EQ(tio_send_packet(data.data() + offset, length, 1), 11 + length);
+            const std::string packet = take(size_t(11 + length));
+            EXPECT_EQ(std::stol(packet.substr(size_t(5 + length))), sum);
+            give(packet);
+            std::string back(size_t(length), '\0');
+            int last = 0;
+            EXPECT_EQ(tio_recv_packet(back.data(), length, &last), length);
+            EXPECT_EQ(back, data.substr(size_t(offset), size_t(length)));
+        }
+    }
 }
 
 TEST(BinaryCodec, RequestHeaderGolden) {

@@ -3,6 +3,7 @@
 // take text inside a value for a key.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +249,41 @@ TEST(TextRecord, AFullMessageTextIsCutSoItsClosingQuoteStays) {
     EXPECT_EQ(field(&back.wtc, 332, 6000), alert.substr(0, 5981));
     EXPECT_EQ(p.result, 1);
     EXPECT_EQ(p.currency, 2);
+}
+
+// A message bound that falls inside any key cuts the text there and
+// writes nothing behind it: the message is the same text, shortened.
+TEST(TextRecord, TheMessageBoundCutsTheTextWhereverItFalls) {
+    Records r;
+    put(&r.wtc, 32, "pS");
+    put(&r.wtc, 332, "an alert of some length", 6000);
+    put(&r.syspa, 864, "pool.ntp.example");
+    std::string full;
+    tio_format_text_into(full, kTioTextMessageSize - 1, r.view(), {8, 2, 1, 0, 0});
+    ASSERT_GT(full.size(), 6000u);
+    for (size_t limit = 0; limit <= full.size() + 1; limit += limit < 400 ? 1 : 97) {
+        std::string out = "<";
+        tio_format_text_into(out, limit, r.view(), {8, 2, 1, 0, 0});
+        EXPECT_EQ(out, "<" + full.substr(0, limit > 0 ? limit - 1 : 0)) << limit;
+    }
+}
+
+// Numbers as the writer makes them are read at once; any other form of
+// the value reads as atol reads it.
+TEST(TextRecord, NumbersOfEveryFormReadAsAtolReadsThem) {
+    for (const char* value :
+         {"7", "-7", "0", "123456789012345678", "-123456789012345678", "1234567890123456789", "+7",
+          "7x", "x7", "-", "", "--7", "0x1f", "99999999999999999999"}) {
+        SCOPED_TRACE(value);
+        const std::string text = std::string(" kdatabase=8 kcommand=2 kreplay_index=") + value +
+                                 " kkey=3 krecord=4 return=1  db_currency=2 ";
+        TioTextRecords none;
+        TioParsedText p;
+        tio_parse_text_into(text.c_str(), int(text.size()), none, p);
+        EXPECT_EQ(p.replay, std::atol(value));
+        EXPECT_EQ(p.key, 3);
+        EXPECT_EQ(p.record, 4);
+    }
 }
 
 TEST(TextRecord, MissingBuffersWriteAndReadNoRecordKeys) {
