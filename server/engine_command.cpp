@@ -164,6 +164,12 @@ void no_system_code() {
     db_system_code[0] = '\0';
 }
 
+// A failure of the work itself (exit code 1; usage errors give 2).
+int failure(const std::string& message) {
+    fail(message);
+    return 1;
+}
+
 bool required(const Args& a, const char* name, std::string* out, const char* command) {
     auto it = a.options.find(name);
     if (it == a.options.end() || it->second.empty()) {
@@ -197,8 +203,8 @@ int run_engine(const std::string& db, long parent) {
     if (lock < 0) return fail("engine: cannot open the lock file " + lock_path);
     if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
         close(lock);
-        return fail("engine: an engine already runs on " + db + " (lock file " + lock_path + ")"),
-               1;
+        return failure("engine: an engine already runs on " + db + " (lock file " + lock_path +
+                       ")");
     }
     sigset_t set;
     sigemptyset(&set);
@@ -212,12 +218,12 @@ int run_engine(const std::string& db, long parent) {
     std::string error;
     if (!prepare(db, config, &error)) {
         close(lock);
-        return fail("engine: " + error), 1;
+        return failure("engine: " + error);
     }
     Archives archives;
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
-        return fail("engine: the tables of " + db + " cannot be opened"), 1;
+        return failure("engine: the tables of " + db + " cannot be opened");
     }
     no_system_code();
     server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
@@ -375,8 +381,8 @@ int tgserver_launch_command(int argc, char** argv) {
         if (r == 1)
             std::printf("%ld\n", instance);
         else
-            rc = fail("launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
-                      "engine' running on " + db + "?)"), rc = 1;
+            rc = failure("launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
+                         "engine' running on " + db + "?)");
     }
     banner_close_databases();
     return rc;
