@@ -261,7 +261,6 @@ void execute_bann_new() {
     Requester req = requester_of(*w);
     int operation = w->dwc_operation;
     const long record = w->dwc_record_num;
-    const int message_type = w->dwc_message_type;
     const long command_stream = w->dwc_stream_number;
     const int flag = w->dwc_flag;
     const int quiet = w->dwc_zone;
@@ -361,10 +360,10 @@ void execute_bann_new() {
 
     // Decide by kind and operation.
     bool launched = false;
+    // The display step of this build takes no arguments (the message is
+    // the current record); the command's message type and operation letter
+    // are kept for the step that will take them.
     auto display = [&] {
-        int letter = operation;
-        (void)letter;
-        (void)message_type;
         display_new_message();
         g_state.new_message_shown = 1;
     };
