@@ -154,14 +154,19 @@ void start_presentation_download(long source_record, long record) {
                    dir.c_str(), msg.c_str());
         return;
     }
-    log_printf(3, 1, "", "execute_bann_new() multimedia PPT URL Download for dir=%s msg=%s. recno=%ld",
+    log_printf(3, 1, "",
+               "execute_bann_new() multimedia PPT URL Download for dir=%s msg=%s. recno=%ld",
                dir.c_str(), msg.c_str(), record);
     const std::string script = platform::rooted("/home/tollgar/bin/tgvirtual_media.sh");
     const std::string parent = std::to_string(source_record), self = std::to_string(record);
     const char* company = TimeShareGetCompanyOption();
-    const char* argv[] = {script.c_str(), company ? company : "", "-command", "PPTURL", "-create",
-                          "-serverfile", trimmed.c_str(), "-interval", "5000", "-parent_recno",
-                          parent.c_str(), "-recno", self.c_str(), nullptr};
+    const char* argv[] = {script.c_str(),  company ? company : "",
+                          "-command",      "PPTURL",
+                          "-create",       "-serverfile",
+                          trimmed.c_str(), "-interval",
+                          "5000",          "-parent_recno",
+                          parent.c_str(),  "-recno",
+                          self.c_str(),    nullptr};
     // An empty company option is no argument at all.
     if (!company || !*company) {
         for (int i = 1; argv[i]; ++i) argv[i] = argv[i + 1];
@@ -246,8 +251,8 @@ int BannerNotifyProcess(int process, int send, const char* node, long pid, long 
     wtc_set_priority(kAnswerPriority);
     w->dwc_pid_or_pin = int32_t(value);
     string_copy_max(w->dwc_return_node, node ? node : "", sizeof w->dwc_return_node);
-    const int failed = command_wtc(WtcAction::add, WtcCommand::BP, WtcProcess::BB, WtcProcess(process), pid,
-                         windows_pid);
+    const int failed = command_wtc(WtcAction::add, WtcCommand::BP, WtcProcess::BB,
+                                   WtcProcess(process), pid, windows_pid);
     if (failed) wtc_write_error_log("support", __LINE__);
     wtc_request_done_hook();
     return failed;
@@ -287,14 +292,16 @@ void execute_bann_new() {
     if ((name_is(*b, "ORBITON RECORD VOICE") || b->dbn_opt_265[3] == '2') &&
         b->dbn_voice_record == 0) {
         if (req.expect & 0x80)
-            log_printf(3, 1, "", "execute_bann_new() waiting for record and play audio for dir=%s msg=%s.",
+            log_printf(3, 1, "",
+                       "execute_bann_new() waiting for record and play audio for dir=%s msg=%s.",
                        dir.c_str(), msg.c_str());
         else
             BannerDispatchCallToLauncher();
         return finish();
     }
     if (b->dbn_opt_2623 == 1 && !kind_is(*b, "LT")) {
-        log_printf(3, 3, "", "execute_bann_new() waiting for multimedia content for dir=%s msg=%s. recno=%ld",
+        log_printf(3, 3, "",
+                   "execute_bann_new() waiting for multimedia content for dir=%s msg=%s. recno=%ld",
                    dir.c_str(), msg.c_str(), record);
         return finish();
     }
@@ -305,8 +312,10 @@ void execute_bann_new() {
     if (b->dbn_display_code == kMediaFromUrl) {
         const long source = b->dbn_source_record;
         if (BannerFindMediaRecord(source, "") <= 0) {
-            log_printf(3, 1, "", "execute_bann_new() ERROR - did not find the media PPT URL link for dir=%s msg=%s.",
-                       dir.c_str(), msg.c_str());
+            log_printf(
+                3, 1, "",
+                "execute_bann_new() ERROR - did not find the media PPT URL link for dir=%s msg=%s.",
+                dir.c_str(), msg.c_str());
             // The requester is still answered: it would otherwise wait out
             // its time-out.
             return finish();
@@ -602,8 +611,9 @@ void execute_bann_delete() {
             std::memcpy(return_node, db_wtc_record()->dwc_return_node, sizeof return_node);
             db_wtc_delete();
         } else {
-            log_printf(3, 1, "", "---> ERROR errno=%d glerror=%d execute_bann_delete  db_wtc_setcur()",
-                       errno, db_engine_error);
+            log_printf(3, 1, "",
+                       "---> ERROR errno=%d glerror=%d execute_bann_delete  db_wtc_setcur()", errno,
+                       db_engine_error);
         }
     }
     if (expect) {
@@ -611,7 +621,8 @@ void execute_bann_delete() {
         wtc_set_priority(kAnswerPriority);
         w->dwc_parent_recno = int32_t(result);
         std::memcpy(w->dwc_return_node, return_node, sizeof return_node);
-        if (command_wtc(WtcAction::add, WtcCommand::BE, WtcProcess::BB, WtcProcess::NS, return_pid, 0))
+        if (command_wtc(WtcAction::add, WtcCommand::BE, WtcProcess::BB, WtcProcess::NS, return_pid,
+                        0))
             wtc_write_error_log("support", __LINE__);
         wtc_request_done_hook();
     }

@@ -25,12 +25,12 @@ int BannerNotifyProcess(int process, int send, const char* node, long pid, long 
 
 // State the executors share with the loop and the display code.
 struct MessageExecutorState {
-    int message_deleted = 0;     // set by "BD"; a "BU" of a read record then sends no answer
-    int new_message_shown = 0;   // set after a "BN" display; the loop reads and clears it
-    int api_launch = 0;          // 1 only while an 'A' launch is handed to the display
-    int display_request = 0;     // 1 while a "BN" whose dwc_baudrate is 1 runs
-    char close_answer = 0;       // the command-list executor's close-answer letter
-    int terminate_marker = 0;    // the node engine's terminate-answer marker
+    int message_deleted = 0;    // set by "BD"; a "BU" of a read record then sends no answer
+    int new_message_shown = 0;  // set after a "BN" display; the loop reads and clears it
+    int api_launch = 0;         // 1 only while an 'A' launch is handed to the display
+    int display_request = 0;    // 1 while a "BN" whose dwc_baudrate is 1 runs
+    char close_answer = 0;      // the command-list executor's close-answer letter
+    int terminate_marker = 0;   // the node engine's terminate-answer marker
 };
 MessageExecutorState& message_executor_state();
 void message_executors_reset();

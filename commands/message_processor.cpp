@@ -102,7 +102,7 @@ std::vector<int> events_of(const Search& s, long now, bool every, int token) {
     std::vector<int> out;
     if (!find_first(s.kind, s.phase)) return out;
     const _event* e = db_event_record();
-    for (; same_kind(*e, s.kind, s.phase); ) {
+    for (; same_kind(*e, s.kind, s.phase);) {
         if (type_is(*e, s.type) && (token <= 0 || token_is(*e, token)) &&
             (every || tables::number(e->dev_due) <= now))
             out.push_back(db_event_getcur());
@@ -267,7 +267,6 @@ int banner_process() {
         }
     }
     banner_timer_reload = 0;
-    if (diagnostic_label_enabled("function_return"))
-        log_printf(4, 0, "banner_process", "%d", 0);
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "banner_process", "%d", 0);
     return 0;
 }

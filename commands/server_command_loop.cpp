@@ -31,8 +31,8 @@
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_config.h"
-#include "engine/device_status.h"
 #include "engine/device_ports.h"
+#include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "foundation/config.h"
@@ -108,9 +108,9 @@ void show_command() {
     log_printf(3, 10, "",
                "%s COMMAND=%.2s SOURCE=%.2s DESTIN=%.2s MAINPID=%d PID=%.10s WPID=%.10s "
                "RNODE=%.15s RECN#=%ld WTC=%ld",
-               trimmed_time(banner_current_dtsec_text()).c_str(), w.dwc_rec_type,
-               w.dwc_msg_source, w.dwc_msg_destin, int(getpid()), w.dwc_pid, w.dwc_windows_pid,
-               w.dwc_return_node, long(w.dwc_record_num), long(db_wtc_getcur()));
+               trimmed_time(banner_current_dtsec_text()).c_str(), w.dwc_rec_type, w.dwc_msg_source,
+               w.dwc_msg_destin, int(getpid()), w.dwc_pid, w.dwc_windows_pid, w.dwc_return_node,
+               long(w.dwc_record_num), long(db_wtc_getcur()));
 }
 
 // A record left queued is logged the first time a pass meets it.
@@ -135,11 +135,18 @@ void read_and_dispatch() {
             continue;
         }
         switch (server_dispatch_run(*row)) {
-        case DispatchOutcome::next: update_seq_numbers(nullptr); break;
-        case DispatchOutcome::stop_read: return;
-        case DispatchOutcome::stay_leave: report_left(recno, code, "taken without action"); break;
-        case DispatchOutcome::stay_queued:
-        case DispatchOutcome::paging: report_left(recno, code, "no handler here"); break;
+            case DispatchOutcome::next:
+                update_seq_numbers(nullptr);
+                break;
+            case DispatchOutcome::stop_read:
+                return;
+            case DispatchOutcome::stay_leave:
+                report_left(recno, code, "taken without action");
+                break;
+            case DispatchOutcome::stay_queued:
+            case DispatchOutcome::paging:
+                report_left(recno, code, "no handler here");
+                break;
         }
         // Stale entries of records gone are dropped now and then.
         if (g_loop.reported.size() > 4096) g_loop.reported.clear();
@@ -172,13 +179,16 @@ void server_check_disks() {
         threshold = static_cast<unsigned long>(std::atol(threshold_text));
     // The list's entries, so that a replaced entry keeps "/" for the pass.
     std::vector<std::string> paths;
-    for (int i = 0; i < disks && i < VOICE_RECORD_DISKS; ++i) paths.emplace_back(voice_record_disk(i));
+    for (int i = 0; i < disks && i < VOICE_RECORD_DISKS; ++i)
+        paths.emplace_back(voice_record_disk(i));
     for (std::string& path : paths) {
         free_text[0] = 0;
-        unsigned long free = static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+        unsigned long free =
+            static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
         if (free == 0 && path.find("home") != std::string::npos) {
             path = "/";
-            free = static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+            free =
+                static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
         }
         log_printf(3, 2, "", "Checking disk space on %s available=%s", path.c_str(), free_text);
         if (threshold == 0 || free >= threshold || !free_text[0]) continue;

@@ -13,11 +13,11 @@ int check_banner_commands();
 
 // State kept from pass to pass.
 struct ServerLoopState {
-    long next_disk_check = 0;     // dtsec; 0: the first pass checks at once
-    long pending_purge_days = -1;  // age of the purge started, -1 when none is pending
-    int message_added = 0;         // cleared at every pass, set by a "BN" display
+    long next_disk_check = 0;           // dtsec; 0: the first pass checks at once
+    long pending_purge_days = -1;       // age of the purge started, -1 when none is pending
+    int message_added = 0;              // cleared at every pass, set by a "BN" display
     long next_old_message_removal = 0;  // the housekeeping's removal time; 0: at this pass
-    std::set<long> reported;       // records left queued, logged once each
+    std::set<long> reported;            // records left queued, logged once each
 };
 ServerLoopState& server_loop_state();
 void server_loop_reset();

@@ -236,10 +236,14 @@ const DispatchRow* server_dispatch_row(const char* code) {
 
 int server_dispatch_argument(const DispatchRow& row, const _wtc& record) {
     switch (row.argument) {
-    case A::source_is_so: return std::strncmp(record.dwc_msg_source, "SO", 3) == 0 ? 1 : 0;
-    case A::command_number: return int(row.number);
-    case A::value: return row.value;
-    case A::none: break;
+        case A::source_is_so:
+            return std::strncmp(record.dwc_msg_source, "SO", 3) == 0 ? 1 : 0;
+        case A::command_number:
+            return int(row.number);
+        case A::value:
+            return row.value;
+        case A::none:
+            break;
     }
     return 0;
 }

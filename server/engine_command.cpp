@@ -276,18 +276,19 @@ int tgserver_engine_command(int argc, char** argv) {
     std::string error;
     if (!parse(argc, argv, 2, {"db", "parent"}, &a, &error)) return fail(error);
     if (a.help) {
-        std::fputs("usage: tgserver engine --db FILE\n"
-                   "Runs the server command engine on the database FILE (serve starts it on its\n"
-                   "own). One engine runs per database.\n",
-                   stdout);
+        std::fputs(
+            "usage: tgserver engine --db FILE\n"
+            "Runs the server command engine on the database FILE (serve starts it on its\n"
+            "own). One engine runs per database.\n",
+            stdout);
         return 0;
     }
     if (!a.positional.empty()) return fail("engine: unexpected argument " + a.positional[0]);
     std::string db;
     if (!required(a, "db", &db, "engine")) return 2;
     long parent = 0;
-    if (auto it = a.options.find("parent"); it != a.options.end() &&
-                                            !to_int(it->second, 1, 1L << 30, &parent))
+    if (auto it = a.options.find("parent");
+        it != a.options.end() && !to_int(it->second, 1, 1L << 30, &parent))
         return fail("engine: bad parent " + it->second);
     return run_engine(db, parent);
 }
@@ -298,11 +299,12 @@ int tgserver_message_command(int argc, char** argv) {
     if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs"}, &a, &error))
         return fail(error);
     if (a.help || a.positional.empty()) {
-        std::fputs("usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
-                   "[--signs GROUP]\n"
-                   "Defines the message NAME in the directory DIR: its text (1 to 209 "
-                   "characters) and the sign group it goes to (ALL SIGNS by default).\n",
-                   a.help ? stdout : stderr);
+        std::fputs(
+            "usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
+            "[--signs GROUP]\n"
+            "Defines the message NAME in the directory DIR: its text (1 to 209 "
+            "characters) and the sign group it goes to (ALL SIGNS by default).\n",
+            a.help ? stdout : stderr);
         return a.help ? 0 : 2;
     }
     if (a.positional.size() != 1 || a.positional[0] != "add")
@@ -323,7 +325,8 @@ int tgserver_message_command(int argc, char** argv) {
     PrivateConfig config;
     if (!prepare(db, config, &error)) return fail("message: " + error);
     Archives archives;
-    if (banner_open_databases() != 0) return fail("message: the tables of " + db + " cannot be opened");
+    if (banner_open_databases() != 0)
+        return fail("message: the tables of " + db + " cannot be opened");
     no_system_code();
     int rc = 0;
     if (BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
@@ -353,10 +356,11 @@ int tgserver_launch_command(int argc, char** argv) {
     std::string error;
     if (!parse(argc, argv, 2, {"db", "dir", "name"}, &a, &error)) return fail(error);
     if (a.help) {
-        std::fputs("usage: tgserver launch --db FILE --dir DIR --name NAME\n"
-                   "Launches the message: a new instance is written and the engine asked to\n"
-                   "deliver it; prints the instance's record number once the engine answered.\n",
-                   stdout);
+        std::fputs(
+            "usage: tgserver launch --db FILE --dir DIR --name NAME\n"
+            "Launches the message: a new instance is written and the engine asked to\n"
+            "deliver it; prints the instance's record number once the engine answered.\n",
+            stdout);
         return 0;
     }
     if (!a.positional.empty()) return fail("launch: unexpected argument " + a.positional[0]);
@@ -368,7 +372,8 @@ int tgserver_launch_command(int argc, char** argv) {
     PrivateConfig config;
     if (!prepare(db, config, &error)) return fail("launch: " + error);
     Archives archives;
-    if (banner_open_databases() != 0) return fail("launch: the tables of " + db + " cannot be opened");
+    if (banner_open_databases() != 0)
+        return fail("launch: the tables of " + db + " cannot be opened");
     no_system_code();
     int rc = 0;
     if (!BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
@@ -381,8 +386,10 @@ int tgserver_launch_command(int argc, char** argv) {
         if (r == 1)
             std::printf("%ld\n", instance);
         else
-            rc = failure("launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
-                         "engine' running on " + db + "?)");
+            rc = failure(
+                "launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
+                "engine' running on " +
+                db + "?)");
     }
     banner_close_databases();
     return rc;

@@ -27,9 +27,7 @@ namespace commandstest {
 class CommandsTest : public servertest::ServerEngineTest {
   public:
     // Whether the work-queue record still exists.
-    static bool exists(long recno) {
-        return db_wtc_setcur(int(recno)) == recno;
-    }
+    static bool exists(long recno) { return db_wtc_setcur(int(recno)) == recno; }
 
   protected:
     void SetUp() override {

@@ -40,8 +40,8 @@ class MessageProcessor : public CommandsTest {
     }
     // Files an event; its record number.
     static int event(int kind, int phase, char type, long due, long message = 0,
-                     const char* token = "001", int running = 0, int after = 0,
-                     int duration = 0, long request = 0) {
+                     const char* token = "001", int running = 0, int after = 0, int duration = 0,
+                     long request = 0) {
         _event* e = db_event_record();
         std::memset(e, 0, sizeof *e);
         std::memcpy(e->res_id, db_system_code, 4);
@@ -103,12 +103,10 @@ TEST_F(MessageProcessor, AStepThatReportsWorkLeavesTheKindDue) {
 
 TEST_F(MessageProcessor, IntercomCallsByPriority) {
     // A message launched now that runs 100 s, and one long over.
-    const long running = file_message("RUNNING", [&](_bann& b) {
-        tables::put_recno(b.dbn_launch_dtsec, now);
-    });
-    const long over = file_message("OVER", [&](_bann& b) {
-        tables::put_recno(b.dbn_launch_dtsec, now - 1000);
-    });
+    const long running =
+        file_message("RUNNING", [&](_bann& b) { tables::put_recno(b.dbn_launch_dtsec, now); });
+    const long over =
+        file_message("OVER", [&](_bann& b) { tables::put_recno(b.dbn_launch_dtsec, now - 1000); });
     // Running priority 5 within the duration; after it 7 for the other.
     event(8, 1, 'I', now - 30, running, "001", 5, 1, 100);
     const int second = event(8, 1, 'I', now - 20, over, "001", 9, 7, 100);
@@ -118,7 +116,8 @@ TEST_F(MessageProcessor, IntercomCallsByPriority) {
 }
 
 TEST_F(MessageProcessor, IntercomTiesKeepTheFirstInKeyOrder) {
-    const long m = file_message("CALL", [&](_bann& b) { tables::put_recno(b.dbn_launch_dtsec, now); });
+    const long m =
+        file_message("CALL", [&](_bann& b) { tables::put_recno(b.dbn_launch_dtsec, now); });
     const int first = event(8, 1, 'I', now - 30, m, "001", 4, 0, 100);
     event(8, 1, 'I', now - 20, m, "001", 4, 0, 100);
     banner_process();

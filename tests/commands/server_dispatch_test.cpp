@@ -88,14 +88,14 @@ TEST_F(ServerDispatch, OneOfEachOutcome) {
     // The recording handlers leave the record: only the delete-first rows
     // ("sR", "rs") see it removed.
     const Case cases[] = {
-        {"ND", "SO", true, 1}, {"ND", "BM", true, 0}, {"la", "BM", true, 0},
-        {"lu", "BM", true, 2}, {"sR", "BM", false, 192}, {"rs", "BM", false, 178},
-        {"mo", "BM", true, -1},  // stay-leave: passed over, not the end of the read
-        {"us", "BM", true, -1},  // stay-queued
-        {"mC", "BM", true, -1},  // a handler built elsewhere
-        {"PG", "BM", true, -1},  // the paging step answers 1
-        {"zz", "BM", true, -1},  // no row at all
-        {"IN", "BM", false, -1}, // only removed
+        {"ND", "SO", true, 1},   {"ND", "BM", true, 0},    {"la", "BM", true, 0},
+        {"lu", "BM", true, 2},   {"sR", "BM", false, 192}, {"rs", "BM", false, 178},
+        {"mo", "BM", true, -1},   // stay-leave: passed over, not the end of the read
+        {"us", "BM", true, -1},   // stay-queued
+        {"mC", "BM", true, -1},   // a handler built elsewhere
+        {"PG", "BM", true, -1},   // the paging step answers 1
+        {"zz", "BM", true, -1},   // no row at all
+        {"IN", "BM", false, -1},  // only removed
         {"CU", "BM", false, -1},
     };
     std::vector<long> recnos;
@@ -143,7 +143,8 @@ TEST_F(ServerDispatch, VoiceTranslationsEndTheRead) {
     check_banner_commands();
     EXPECT_FALSE(exists(vt));
     EXPECT_TRUE(exists(er));
-    EXPECT_TRUE(enginetest::logged("Loading new voice translations based on Pronunciation Manager."));
+    EXPECT_TRUE(
+        enginetest::logged("Loading new voice translations based on Pronunciation Manager."));
     check_banner_commands();
     EXPECT_FALSE(exists(er));
     // Every kind is due again.
