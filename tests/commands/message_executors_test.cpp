@@ -111,7 +111,9 @@ TEST_F(MessageExecutors, TemplateKindsAndTheContentWait) {
             EXPECT_EQ(b.dbn_flag_letter[0], 'N');
             EXPECT_EQ(std::string(b.dbn_status, 11), "NOTACTIVE  ");
         }
-        if (std::string(c.kind) == "sL") EXPECT_EQ(b.dbn_opt_1706, 'C');
+        if (std::string(c.kind) == "sL") {
+            EXPECT_EQ(b.dbn_opt_1706, 'C');
+        }
     }
     EXPECT_EQ(answers("BP", "BM").size(), 4u);
     EXPECT_EQ(enginetest::count_logged("waiting for multimedia content"), 1);

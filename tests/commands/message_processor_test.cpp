@@ -97,8 +97,11 @@ TEST_F(MessageProcessor, AStepThatReportsWorkLeavesTheKindDue) {
     event(15, 2, 'B', now - 1);
     g_step_result = 1;
     banner_process();
-    for (timer_kind* t = timer_kind_table; t->kind; ++t)
-        if (t->kind == 15) EXPECT_EQ(t->due, 0) << t->name;
+    for (timer_kind* t = timer_kind_table; t->kind; ++t) {
+        if (t->kind == 15) {
+            EXPECT_EQ(t->due, 0) << t->name;
+        }
+    }
 }
 
 TEST_F(MessageProcessor, IntercomCallsByPriority) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "database/tables/field_util.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
 
@@ -61,8 +62,7 @@ TEST_F(DiskCheck, HourlyWithTheHomePathAskedAgainAsRoot) {
 TEST_F(DiskCheck, LowDiskAlertsAndStartsOnePurge) {
     // The oldest sent instance is ten days old.
     file_message("OLD", [](_bann& b) {
-        std::snprintf(b.dbn_launch_dtsec, sizeof b.dbn_launch_dtsec, "%11ld",
-                      long(banner_update_current_time() - 10 * 86400 - 5));
+        tables::put_recno(b.dbn_launch_dtsec, banner_update_current_time() - 10 * 86400 - 5);
     });
     disks().free = {{"/", 5000}, {"/data/record", 10}};
     check_banner_commands();
