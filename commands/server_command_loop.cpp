@@ -38,6 +38,7 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ int check_banner_commands() {
         log_printf(1, 1, "check_banner_commands", "%s", "");
     banner_update_current_time();
     if (diagnostic_label_enabled("tgbanner_loop")) {
-        const std::time_t t = std::time(nullptr);
+        const std::time_t t = platform::clock_time();
         std::tm tm{};
         localtime_r(&t, &tm);
         char hms[8], ampm[16];
