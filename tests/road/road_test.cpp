@@ -31,6 +31,7 @@
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
@@ -38,43 +39,12 @@
 
 namespace {
 
-struct Shown {
-    std::string letters;
-    int flags = 0;
-    std::vector<std::string> lines;  // the line of each line letter, as the device held it
-    int sound_option = 0;
-};
+using roadtest::g_desktop;
+using roadtest::Road;
+using roadtest::shown;
+using roadtest::shown_count;
+using roadtest::Shown;
 
-struct Desktop {
-    std::mutex lock;
-    std::vector<Shown> shown;
-    int chosen_sign = 0;
-    long text_colour = -1, background = -1;
-};
-Desktop g_desktop;
-
-void record_display(_hardware* device, const char* letters, int flags) {
-    Shown s;
-    s.letters = letters;
-    s.flags = flags;
-    s.sound_option = hardware_sound_option(device);
-    for (const char* p = letters; *p; ++p) {
-        const char* line = hardware_slot_line(device, *p - '0');
-        if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
-    }
-    std::lock_guard g(g_desktop.lock);
-    g_desktop.shown.push_back(s);
-}
-
-size_t shown_count() {
-    std::lock_guard g(g_desktop.lock);
-    return g_desktop.shown.size();
-}
-
-Shown shown(size_t i) {
-    std::lock_guard g(g_desktop.lock);
-    return g_desktop.shown.at(i);
-}
 
 // A loopback proxy between the node and tgserver that cuts in right after the
 // server has delivered a display record ("VB"): the reply goes through to the
@@ -174,60 +144,6 @@ class CuttingProxy {
     std::thread thread_;
 };
 
-class Road : public enginetest::EngineTest {
-  protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;  // the real tables, over the link
-        banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
-        {
-            std::lock_guard g(g_desktop.lock);
-            g_desktop.shown.clear();
-            g_desktop.chosen_sign = 0;
-        }
-        GuiBridge b{};
-        b.show_chosen_sign = [] {
-            std::lock_guard g(g_desktop.lock);
-            ++g_desktop.chosen_sign;
-        };
-        b.virtual_sign_display = record_display;
-        b.sign_settings_store = [](const char*, int, long background, long text, int, int, int,
-                                   int) {
-            std::lock_guard g(g_desktop.lock);
-            g_desktop.background = background;
-            g_desktop.text_colour = text;
-            return 1;
-        };
-        gui_bridge_register(b);
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "ROOM101"});
-        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN"});
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-    }
-    void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void start_engine(int port_number = 0) {
-        const std::string port = std::to_string(port_number ? port_number : server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-    }
-    static bool wait_shown(size_t n) {
-        return testsupport::eventually([n] { return shown_count() >= n; });
-    }
-
-    std::string db_;
-    servertest::ServerProcess server_;
-};
 
 TEST_F(Road, AnAlertReachesTheVirtualSignOnceAndLaterAlertsAddOrReplaceLines) {
     start_engine();
