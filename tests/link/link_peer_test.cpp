@@ -371,6 +371,27 @@ TEST_F(LinkFault, BadChecksum) {
     expect_recovers();
 }
 
+// The server's greeting again where its SYNC packet belongs (a replayed
+// packet): the client does not read it as the sync, with the time-outs it
+// lacks, but fails the link; the next connection works.
+TEST_F(LinkFault, AnotherPacketInPlaceOfTheSyncIsRefused) {
+    ScriptedPeer peer;
+    peer.first_packet({.pid = 4242}).read_message().first_packet({.pid = 4242});
+    peer.start();
+    connect(peer);
+    char version[9] = "", clock_text[12] = "";
+    long pid = -1, wpid = -1;
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid, &wpid, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(2), 0);
+    talvik_send_timeout = 7;
+    EXPECT_EQ(talvik_client_recv_sync(), -1);
+    EXPECT_EQ(talvik_send_timeout, 7);
+    EXPECT_EQ(talvik_client_check_sync("SYNC USENODENAME= ", 19), 0);
+    expect_recovers();
+}
+
 // A length or checksum field that holds anything but digits: the reply is
 // refused, nothing of it is kept and the next connection works.
 std::string damaged(const std::string& whole, size_t at, const char* field) {

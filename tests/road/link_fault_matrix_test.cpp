@@ -179,7 +179,7 @@ class SecondNode {
 const std::vector<std::string> kClientTimeouts = {"-send_data_timeout", "1", "-recv_data_timeout",
                                                   "1"};
 
-class LinkFault : public roadtest::Road, public ::testing::WithParamInterface<Case> {
+class LinkFaultMatrix : public roadtest::Road, public ::testing::WithParamInterface<Case> {
   protected:
     std::vector<std::string> server_arguments() const override {
         return {"--hold-ms", "200", "--link-timeouts", "1,1", "--identify-timeout", "2"};
@@ -208,7 +208,7 @@ class LinkFault : public roadtest::Road, public ::testing::WithParamInterface<Ca
     bool synced() { return server_.wait_log("node ROOM101: sync requested", 1, 30000); }
 };
 
-TEST_P(LinkFault, TheLinkIsRebuiltAndEveryAlertIsShownOnceInOrder) {
+TEST_P(LinkFaultMatrix, TheLinkIsRebuiltAndEveryAlertIsShownOnceInOrder) {
     const Case c = GetParam();
     const bool kill = c.fault == Fault::none;
     FaultProxy proxy(server_.port());
@@ -307,7 +307,7 @@ std::vector<Case> matrix() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, LinkFault, ::testing::ValuesIn(matrix()),
+INSTANTIATE_TEST_SUITE_P(Matrix, LinkFaultMatrix, ::testing::ValuesIn(matrix()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(name_of(info.param.fault)) +
                                     (info.param.direction == Direction::to_server ? "ToServer"
