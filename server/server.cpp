@@ -253,6 +253,7 @@ class Session {
     std::string node_;
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
+    bool replay_kept_ = false;  // the node names the replay index it read
     bool drop_logged_ = false;
     // The held poll: its code, its number (a timer entry of an older hold is
     // stale) and its deadline.
@@ -776,13 +777,16 @@ Session::Outcome Session::serve_text(const std::string& message) {
                    node_.c_str(), parsed.database, parsed.command);
         return Outcome::drop;
     }
-    // After the session's first reply every request names the replay index
-    // of the last reply it read. Another one is a request sent again (a
+    // After the session's first reply a node's request names the replay
+    // index of the last reply it read. Another one is a request sent again (a
     // replayed or stale packet): answering it would take it for the node's
     // current request and its real one would be lost, so the link is dropped
-    // and a record in flight stays queued. (The first request may carry the
-    // number of the node's previous connection.)
-    if (head_.replay_counter != int32_t(pid_) && parsed.replay != long(head_.replay_counter) - 1) {
+    // and a record in flight stays queued. The first request may carry the
+    // number of the node's previous connection, and a writer that keeps no
+    // index sends 0 every time: neither can be checked.
+    if (parsed.replay != 0) replay_kept_ = true;
+    if (head_.replay_counter != int32_t(pid_) && replay_kept_ &&
+        parsed.replay != long(head_.replay_counter) - 1) {
         server_log("session %ld node %s: dropped, request with replay index %ld, expected %ld", id_,
                    node_.c_str(), parsed.replay, long(head_.replay_counter) - 1);
         return Outcome::drop;

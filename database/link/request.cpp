@@ -92,6 +92,9 @@ int recv_message(char* buffer, int size) {
     }
 }
 
+// The numbers of the last text message this thread sent: its reply repeats them.
+thread_local TioRequestNumbers last_sent_text;
+
 // The reply's text parsed into copies of the record buffers; they replace
 // the buffers only when the reply is accepted.
 struct Scratch {
@@ -116,6 +119,9 @@ int tio_send_text_message(const TioTextRecords& records, long result, long curre
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
                               tio_request_record, tio_received_replay};
     tio_format_text_into(text, limit, records, numbers);
+    // Taken after the formatting: a record refreshed while it was written
+    // may have sent a request of its own, whose numbers are not this one's.
+    last_sent_text = numbers;
     // " return=%ld " and " db_currency=%ld ", each cut at the bound.
     const auto append_tail = [&](std::string_view name, long value) {
         char tail[64];
@@ -275,6 +281,19 @@ int tio_recv_data(int* currency, void* buffer, int size) {
                 log_printf(3, 2, "",
                            "tio_recv_data() has incorrect replay value received=%ld current=%ld.",
                            parsed.replay, long(head->replay_counter));
+                tio_set_link_failed();
+                result = -1;
+                accepted = false;
+            } else if (parsed.database != last_sent_text.database ||
+                       parsed.command != last_sent_text.command) {
+                // The server repeats the numbers of the request it answers:
+                // other numbers answer another request (one of ours sent
+                // again on the way), and this one was never served.
+                log_printf(3, 2, "",
+                           "tio_recv_data() reply to database %d command %d, the request was "
+                           "database %d command %d.",
+                           parsed.database, parsed.command, last_sent_text.database,
+                           last_sent_text.command);
                 tio_set_link_failed();
                 result = -1;
                 accepted = false;

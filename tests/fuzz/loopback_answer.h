@@ -5,8 +5,6 @@
 // chose; answers on its own thread.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,20 +14,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_listen.h"
+
 namespace fuzz {
 
 class LoopbackAnswer {
   public:
     LoopbackAnswer() {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            listen(listen_fd_, 16) == 0 &&
-            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
+        listen_fd_ = testsupport::loopback_listen(&port_);
         thread_ = std::thread([this] { run(); });
         thread_.detach();  // lives as long as the fuzzing process
     }
@@ -44,7 +36,10 @@ class LoopbackAnswer {
     void run() {
         for (;;) {
             const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0) {
+                if (listen_fd_ < 0) return;
+                continue;
+            }
             std::string answer;
             {
                 std::lock_guard g(lock_);

@@ -2,9 +2,6 @@
 // server's replies do, through a socket, and are read as table replies in the
 // transfer mode the first byte picks (binary, compressed, text), with the
 // replay index the second byte sets, until the link fails.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "database/link/link_state.h"
@@ -14,19 +11,15 @@
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/fuzz/socket_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::private_root();
     log_set_suppressed(1);
     if (size < 2 || size > 60000) return 0;
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
-    const int buffer_size = 1 << 17;
-    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
-    const ssize_t written = write(sv[1], data + 2, size - 2);
-    close(sv[1]);
-    if (written == ssize_t(size - 2)) {
-        tio_stdin_fd = sv[0];
+    fuzz::SocketInput link(data + 2, size - 2);
+    if (link.fd() >= 0) {
+        tio_stdin_fd = link.fd();
         tio_stdout_fd = -1;
         tio_reader_reset();
         tio_clear_link_failed();
@@ -54,6 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tio_reader_reset();
     tio_stdin_fd = 0;
     tio_stdout_fd = 1;
-    close(sv[0]);
     return 0;
 }

@@ -2,9 +2,6 @@
 // node's do, through a socket: the node's first packet, then requests read
 // as packets up to the one flagged last, each taken as tgserver takes it (a
 // 34-byte binary header, a compressed record, or a text request).
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/fuzz/socket_input.h"
 
 namespace {
 
@@ -45,14 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::private_root();
     log_set_suppressed(1);
     if (size > 60000) return 0;
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
-    const int buffer_size = 1 << 17;
-    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &buffer_size, sizeof buffer_size);
-    const ssize_t written = write(sv[1], data, size);
-    close(sv[1]);
-    if (written == ssize_t(size)) {
-        tio_stdin_fd = sv[0];
+    fuzz::SocketInput link(data, size);
+    if (link.fd() >= 0) {
+        tio_stdin_fd = link.fd();
         tio_stdout_fd = -1;
         tio_reader_reset();
         tio_clear_link_failed();
@@ -93,6 +86,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tio_reader_reset();
     tio_stdin_fd = 0;
     tio_stdout_fd = 1;
-    close(sv[0]);
     return 0;
 }

@@ -471,6 +471,23 @@ TEST_F(LinkFault, BinaryReplyWithADamagedLengthIsAFailureNotAnEmptyResult) {
     expect_recovers();
 }
 
+// A reply with the right replay index that answers another request (one of
+// the node's requests sent again on the way, answered in place of the one it
+// sent): refused, nothing of it kept, and the next connection works.
+TEST_F(LinkFault, AReplyToAnotherRequestIsRefused) {
+    ScriptedPeer peer;
+    peer.handshake({.pid = 4242})
+        .read_message()
+        .send_packet(
+            " kdatabase=5 kcommand=8 kreplay_index=4242 dwc_rec_type=\"VB\""
+            " dwc_msg_buffer=\"forged\" return=1  db_currency=2 ");
+    request(peer);
+    int currency = 5;
+    expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));
+    EXPECT_EQ(currency, 5);
+    expect_recovers();
+}
+
 TEST_F(LinkFault, WrongReplayIndexIsRefusedAndNothingOfTheReplyKept) {
     ScriptedPeer peer;
     peer.handshake({.pid = 10});

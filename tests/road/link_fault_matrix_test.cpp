@@ -9,9 +9,7 @@
 // The link's time-outs are the server's settings, shortened here (a silent
 // link is given up after two seconds); waits are for recorded events with
 // generous deadlines.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,6 +24,7 @@
 #include "tests/road/road_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fault_proxy.h"
+#include "tests/support/loopback_listen.h"
 
 namespace {
 
@@ -123,7 +122,6 @@ class SecondNode {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
-    void set_port(int port) { port_ = port; }
     int served() const { return served_; }
     int failed() const { return failed_; }
     // While the server is down on purpose a failed visit is expected.
@@ -150,13 +148,9 @@ class SecondNode {
     }
     bool visit() {
         if (paused_) return true;
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port_.load()));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  holds(read_packet(fd), " SOFTWARE=");
+        const int fd = testsupport::loopback_connect(port_);
+        if (fd < 0) return paused_;
+        bool ok = holds(read_packet(fd), " SOFTWARE=");
         if (ok) {
             const std::string id = text_packet(
                 " COMPRESSION=2  NODENAME=ROOM102 NODENAMEIP=127.0.0.1 ~SOFTWARE=05.00.32 "
@@ -285,8 +279,10 @@ TEST_P(LinkFaultMatrix, TheLinkIsRebuiltAndEveryAlertIsShownOnceInOrder) {
          at = log.find("node ROOM101: dropped", at + 1))
         ++drops;
     EXPECT_LE(drops, 1) << log;
-    if (c.direction == Direction::to_server && c.fault != Fault::silence && !kill &&
-        c.phase != Phase::handshake)
+    // A damaged request is the server's to see (a request sent again may show
+    // first at the node, in a reply that answers another request).
+    if (c.direction == Direction::to_server && c.fault != Fault::silence &&
+        c.fault != Fault::replay_packet && !kill && c.phase != Phase::handshake)
         EXPECT_EQ(drops, 1) << log;
 
     // The second node was served throughout.

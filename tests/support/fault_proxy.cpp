@@ -1,14 +1,14 @@
 // The fault proxy of the link tests (see fault_proxy.h).
 #include "tests/support/fault_proxy.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+
+#include "tests/support/loopback_listen.h"
 
 namespace testsupport {
 
@@ -52,15 +52,7 @@ std::string overlong_frame(char flag) {
 }  // namespace
 
 FaultProxy::FaultProxy(int server_port) : server_port_(server_port) {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        listen(listen_fd_, 16) == 0 &&
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port_ = ntohs(a.sin_port);
+    listen_fd_ = loopback_listen(&port_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -68,7 +60,7 @@ FaultProxy::~FaultProxy() {
     stop_ = true;
     thread_.join();
     close_pair();
-    close(listen_fd_);
+    if (listen_fd_ >= 0) close(listen_fd_);
 }
 
 void FaultProxy::arm(Fault fault, Direction direction, Matcher matcher,
@@ -193,12 +185,8 @@ void FaultProxy::run() {
             close_pair();
             ++connections_;
             client_ = accepted;
-            server_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(uint16_t(server_port_));
-            if (connect(server_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close_pair();
+            server_ = loopback_connect(server_port_);
+            if (server_ < 0) close_pair();
             continue;
         }
         bool open = true;
