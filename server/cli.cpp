@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "usage: tgserver COMMAND [OPTIONS]\n"
     "commands:\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
-    "        [--max-clients N] [--identify-timeout S]\n"
+    "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
@@ -51,7 +51,7 @@ const Help kHelp[] = {
     {"serve",
      "usage: tgserver serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] "
      "[--hold-ms MS]\n"
-     "                      [--max-clients N] [--identify-timeout S]\n"
+     "                      [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
      "Runs the server on the database FILE (created when missing).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
@@ -61,6 +61,9 @@ const Help kHelp[] = {
      "  --identify-timeout S\n"
      "                    close a connection that has not identified itself within S\n"
      "                    seconds (10)\n"
+     "  --link-timeouts SEND,RECV\n"
+     "                    the send and receive time-outs the nodes are told at their\n"
+     "                    sync, in the link's 2-second steps (60,120)\n"
      "Only nodes added with 'tgserver node add' are served.\n"},
     {"node", "usage: tgserver node add --db FILE NAME\n"
              "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
@@ -129,6 +132,15 @@ int cmd_serve(const Args& a) {
         if (!to_int(it->second, 1, 3600, &v))
             return fail("serve: bad identify time-out " + it->second);
         s.identify_timeout_s = int(v);
+    }
+    if (auto it = a.options.find("link-timeouts"); it != a.options.end()) {
+        const size_t comma = it->second.find(',');
+        long send = 0, recv = 0;
+        if (comma == std::string::npos || !to_int(it->second.substr(0, comma), 1, 3600, &send) ||
+            !to_int(it->second.substr(comma + 1), 1, 3600, &recv))
+            return fail("serve: bad link time-outs " + it->second);
+        s.send_timeout = int(send);
+        s.recv_timeout = int(recv);
     }
     // SIGTERM and SIGINT stop the server cleanly.
     sigset_t set;
@@ -332,7 +344,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"serve",
-     {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout"},
+     {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
+      "link-timeouts"},
      cmd_serve, nullptr},
     {"node", {"db"}, cmd_node, nullptr},
     {"device", {}, nullptr, tgserver_device_command},
