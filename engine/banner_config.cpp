@@ -27,7 +27,7 @@ int get_int(const char* key, int default_value) {
 // A text key: true when present, the value copied (bounded) into the field.
 template <int N>
 bool get_text(const char* key, char (&field)[N]) {
-    char value[N] = "";
+    char value[N] = {};
     if (config_get_key(nullptr, key, value, N) != 0) return false;
     string_copy_max(field, value, N);
     return true;

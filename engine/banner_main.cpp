@@ -240,7 +240,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         char answer[1000] = "";
         int last = 0;
         const int n = tio_recv_packet(answer, int(sizeof answer), &last);
-        if (n <= 0) {
+        if (n <= 0 || talvik_client_check_sync(answer, n) != 0) {
             c.error = -1;
         } else {
             talvik_client_read_timeouts(answer, n);

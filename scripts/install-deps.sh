@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev sqlite3 libcurl4-openssl-dev zlib1g-dev
   iproute2 procps
   sox  # joins the spoken pieces of a message (one test runs it)
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

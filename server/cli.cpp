@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "usage: tgserver COMMAND [OPTIONS]\n"
     "commands:\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
-    "        [--max-clients N] [--identify-timeout S] [--no-engine]\n"
+    "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
+    "        [--no-engine]\n"
     "  engine --db FILE\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
     "  launch --db FILE --dir DIR --name NAME\n"
@@ -56,7 +57,8 @@ const Help kHelp[] = {
     {"serve",
      "usage: tgserver serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] "
      "[--hold-ms MS]\n"
-     "                      [--max-clients N] [--identify-timeout S] [--no-engine]\n"
+     "                      [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
+     "                      [--no-engine]\n"
      "Runs the server on the database FILE (created when missing).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
@@ -66,6 +68,9 @@ const Help kHelp[] = {
      "  --identify-timeout S\n"
      "                    close a connection that has not identified itself within S\n"
      "                    seconds (10)\n"
+     "  --link-timeouts SEND,RECV\n"
+     "                    the send and receive time-outs the nodes are told at their\n"
+     "                    sync, in the link's 2-second steps (60,120)\n"
      "  --no-engine       do not start the server command engine ('tgserver engine') as\n"
      "                    a child process on the same database\n"
      "Only nodes added with 'tgserver node add' are served.\n"},
@@ -136,6 +141,15 @@ int cmd_serve(const Args& a) {
         if (!to_int(it->second, 1, 3600, &v))
             return fail("serve: bad identify time-out " + it->second);
         s.identify_timeout_s = int(v);
+    }
+    if (auto it = a.options.find("link-timeouts"); it != a.options.end()) {
+        const size_t comma = it->second.find(',');
+        long send = 0, recv = 0;
+        if (comma == std::string::npos || !to_int(it->second.substr(0, comma), 1, 3600, &send) ||
+            !to_int(it->second.substr(comma + 1), 1, 3600, &recv))
+            return fail("serve: bad link time-outs " + it->second);
+        s.send_timeout = int(send);
+        s.recv_timeout = int(recv);
     }
     // SIGTERM and SIGINT stop the server cleanly.
     sigset_t set;
@@ -343,7 +357,7 @@ struct Command {
 const Command kCommands[] = {
     {"serve",
      {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
-      "no-engine!"},
+      "link-timeouts", "no-engine!"},
      cmd_serve, nullptr},
     {"node", {"db"}, cmd_node, nullptr},
     {"engine", {}, nullptr, tgserver_engine_command},

@@ -255,6 +255,7 @@ class Session {
     std::string node_;
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
+    bool replay_kept_ = false;  // the node names the replay index it read
     bool drop_logged_ = false;
     // The held poll: its code, its number (a timer entry of an older hold is
     // stale) and its deadline.
@@ -621,17 +622,20 @@ bool Session::serve_request(size_t bytes) {
                     "packet",
                     id_, node_.c_str());
         } else {
-            // A new request means the client has read the last reply.
-            ack();
+            // A new request means the client has read the last reply (a
+            // text request is first checked for it: serve_text acks).
             Outcome outcome;
             if (mode_ == 2) {
                 outcome = serve_text(message);
-            } else if (message.size() != 34) {
-                server_log("session %ld node %s: dropped, bad request header (%zu bytes)", id_,
-                           node_.c_str(), message.size());
-                outcome = Outcome::drop;
             } else {
-                outcome = serve_binary(message);
+                ack();
+                if (message.size() != 34) {
+                    server_log("session %ld node %s: dropped, bad request header (%zu bytes)",
+                               id_, node_.c_str(), message.size());
+                    outcome = Outcome::drop;
+                } else {
+                    outcome = serve_binary(message);
+                }
             }
             ok = outcome != Outcome::drop && !tio_link_failed();
         }
@@ -775,6 +779,21 @@ Session::Outcome Session::serve_text(const std::string& message) {
                    node_.c_str(), parsed.database, parsed.command);
         return Outcome::drop;
     }
+    // After the session's first reply a node's request names the replay
+    // index of the last reply it read. Another one is a request sent again (a
+    // replayed or stale packet): answering it would take it for the node's
+    // current request and its real one would be lost, so the link is dropped
+    // and a record in flight stays queued. The first request may carry the
+    // number of the node's previous connection, and a writer that keeps no
+    // index sends 0 every time: neither can be checked.
+    if (parsed.replay != 0) replay_kept_ = true;
+    if (head_.replay_counter != int32_t(pid_) && replay_kept_ &&
+        parsed.replay != long(head_.replay_counter) - 1) {
+        server_log("session %ld node %s: dropped, request with replay index %ld, expected %ld", id_,
+                   node_.c_str(), parsed.replay, long(head_.replay_counter) - 1);
+        return Outcome::drop;
+    }
+    ack();
     request_ = {parsed.database, parsed.command, parsed.key, parsed.record};
     tio_request_database = parsed.database;
     tio_request_command = parsed.command;

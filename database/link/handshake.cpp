@@ -217,9 +217,20 @@ void talvik_client_read_timeouts(char* text, int size) {
     log_printf(3, 2, "", "TIMEOUT %d %d", talvik_send_timeout, talvik_recv_timeout);
 }
 
+int talvik_client_check_sync(const char* text, int length) {
+    // Any other packet here (an earlier one again, another server's) would be
+    // read as the sync and leave the link running on made-up time-outs.
+    if (text && length >= 4 && std::strncmp(text, "SYNC", 4) == 0) return 0;
+    log_printf(3, 2, "", "talvik_client_check_sync() the server's SYNC packet expected, not '%.40s'",
+               text ? text : "");
+    tio_set_link_failed();
+    return -1;
+}
+
 int talvik_client_recv_sync() {
     char text[kFirstPacketSize];
-    if (recv_text_packet(text, sizeof text) < 0) return -1;
+    const int n = recv_text_packet(text, sizeof text);
+    if (n < 0 || talvik_client_check_sync(text, n) != 0) return -1;
     // The sync text names itself first; its keys each begin with a blank.
     char padded[kFirstPacketSize + 1] = " ";
     string_append_max(padded, text, sizeof padded);

@@ -14,8 +14,11 @@ int talvik_client_send_first_packet(int transfer_mode);
 int talvik_client_send_update_request();
 void talvik_client_read_timeouts(char* text, int size);
 // Reads the server's sync packet (at most 1,000 bytes) and takes its values:
-// 0, or -1 when no packet came.
+// 0, or -1 when no packet came or it was not the sync packet.
 int talvik_client_recv_sync();
+// Whether a received packet is the server's sync packet ("SYNC" first): 0,
+// else -1 with the link failed and the packet logged.
+int talvik_client_check_sync(const char* text, int length);
 int talvik_server_send_first_packet(const char* version, long pid, long wpid, const char* clock);
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);

@@ -99,6 +99,16 @@ bool replay_expected(long replay) {
            replay == talvik_current_head->replay_counter;
 }
 
+// The numbers of the last text message this thread sent: its reply repeats them.
+thread_local TioRequestNumbers last_sent_text;
+
+// Whether a reply answers the request this thread sent last (the client's
+// side; a server answers whatever it reads).
+bool answers_last_request(const TioParsedText& p) {
+    return talvik_link_mode == 0 || !talvik_current_head ||
+           (p.database == last_sent_text.database && p.command == last_sent_text.command);
+}
+
 }  // namespace
 
 
@@ -115,6 +125,9 @@ int tio_send_text_message(const TioTextRecords& records, long result, long curre
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
                               tio_request_record, tio_received_replay};
     tio_format_text_into(text, limit, records, numbers);
+    // Taken after the formatting: a record refreshed while it was written
+    // may have sent a request of its own, whose numbers are not this one's.
+    last_sent_text = numbers;
     // " return=%ld " and " db_currency=%ld ", each cut at the bound.
     const auto append_tail = [&](std::string_view name, long value) {
         char tail[64];
@@ -245,9 +258,10 @@ int tio_recv_data(int* currency, void* buffer, int size) {
         const int length = int(strnlen(message.data(), size_t(total)));
         // The records are written only when the reply is accepted: it ends
         // with its return and currency, and (client side) carries the replay
-        // index expected. Both are known once the head is read.
+        // index expected and the numbers of the request sent. All are known
+        // once the head is read.
         const auto accept = [](const TioParsedText& p, void*) {
-            return p.trailer_seen && replay_expected(p.replay);
+            return p.trailer_seen && replay_expected(p.replay) && answers_last_request(p);
         };
         TioParsedText parsed;
         tio_parse_text_into(message.data(), length, tio_global_text_records(), parsed, accept,
@@ -269,6 +283,18 @@ int tio_recv_data(int* currency, void* buffer, int size) {
                 log_printf(3, 2, "",
                            "tio_recv_data() has incorrect replay value received=%ld current=%ld.",
                            parsed.replay, long(head->replay_counter));
+                tio_set_link_failed();
+                result = -1;
+                accepted = false;
+            } else if (!answers_last_request(parsed)) {
+                // The server repeats the numbers of the request it answers:
+                // other numbers answer another request (one of ours sent
+                // again on the way), and this one was never served.
+                log_printf(3, 2, "",
+                           "tio_recv_data() reply to database %d command %d, the request was "
+                           "database %d command %d.",
+                           parsed.database, parsed.command, last_sent_text.database,
+                           last_sent_text.command);
                 tio_set_link_failed();
                 result = -1;
                 accepted = false;

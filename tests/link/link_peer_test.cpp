@@ -371,6 +371,27 @@ TEST_F(LinkFault, BadChecksum) {
     expect_recovers();
 }
 
+// The server's greeting again where its SYNC packet belongs (a replayed
+// packet): the client does not read it as the sync, with the time-outs it
+// lacks, but fails the link; the next connection works.
+TEST_F(LinkFault, AnotherPacketInPlaceOfTheSyncIsRefused) {
+    ScriptedPeer peer;
+    peer.first_packet({.pid = 4242}).read_message().first_packet({.pid = 4242});
+    peer.start();
+    connect(peer);
+    char version[9] = "", clock_text[12] = "";
+    long pid = -1, wpid = -1;
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid, &wpid, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(2), 0);
+    talvik_send_timeout = 7;
+    EXPECT_EQ(talvik_client_recv_sync(), -1);
+    EXPECT_EQ(talvik_send_timeout, 7);
+    EXPECT_EQ(talvik_client_check_sync("SYNC USENODENAME= ", 19), 0);
+    expect_recovers();
+}
+
 // A length or checksum field that holds anything but digits: the reply is
 // refused, nothing of it is kept and the next connection works.
 std::string damaged(const std::string& whole, size_t at, const char* field) {
@@ -447,6 +468,23 @@ TEST_F(LinkFault, BinaryReplyWithADamagedLengthIsAFailureNotAnEmptyResult) {
     EXPECT_EQ(tio_recv_result(nullptr, reply, 8), -1);
     EXPECT_EQ(std::string(reply, 8), "unchangd");
     talvik_compression = 2;
+    expect_recovers();
+}
+
+// A reply with the right replay index that answers another request (one of
+// the node's requests sent again on the way, answered in place of the one it
+// sent): refused, nothing of it kept, and the next connection works.
+TEST_F(LinkFault, AReplyToAnotherRequestIsRefused) {
+    ScriptedPeer peer;
+    peer.handshake({.pid = 4242})
+        .read_message()
+        .send_packet(
+            " kdatabase=5 kcommand=8 kreplay_index=4242 dwc_rec_type=\"VB\""
+            " dwc_msg_buffer=\"forged\" return=1  db_currency=2 ");
+    request(peer);
+    int currency = 5;
+    expect_failed_and_untouched(tio_recv_result(&currency, nullptr, 0));
+    EXPECT_EQ(currency, 5);
     expect_recovers();
 }
 

@@ -4,22 +4,15 @@
 // alerts queued with the server's command line reach the desktop with their
 // lines, letters, colours and sound. Time here is the machine's (a real
 // server): waits are for recorded events against generous deadlines.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/banner_init.h"
@@ -31,274 +24,46 @@
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
+#include "tests/support/fault_proxy.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
 
-struct Shown {
-    std::string letters;
-    int flags = 0;
-    std::vector<std::string> lines;  // the line of each line letter, as the device held it
-    int sound_option = 0;
-};
+using roadtest::g_desktop;
+using roadtest::Road;
+using roadtest::shown;
+using roadtest::shown_count;
+using roadtest::Shown;
 
-struct Desktop {
-    std::mutex lock;
-    std::vector<Shown> shown;
-    int chosen_sign = 0;
-    long text_colour = -1, background = -1;
-};
-Desktop g_desktop;
-
-void record_display(_hardware* device, const char* letters, int flags) {
-    Shown s;
-    s.letters = letters;
-    s.flags = flags;
-    s.sound_option = hardware_sound_option(device);
-    for (const char* p = letters; *p; ++p) {
-        const char* line = hardware_slot_line(device, *p - '0');
-        if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);
-    }
-    std::lock_guard g(g_desktop.lock);
-    g_desktop.shown.push_back(s);
-}
-
-size_t shown_count() {
-    std::lock_guard g(g_desktop.lock);
-    return g_desktop.shown.size();
-}
-
-Shown shown(size_t i) {
-    std::lock_guard g(g_desktop.lock);
-    return g_desktop.shown.at(i);
-}
-
-// A loopback proxy between the node and tgserver that cuts in right after the
-// server has delivered a display record ("VB"): the reply goes through to the
-// node, then the server is killed, or the node's next request is corrupted
-// on its way (its last checksum digit changed). Either way the server never
-// learns that the record arrived.
-class CuttingProxy {
-  public:
-    enum class Cut { kill_server, corrupt_next };
-
-    CuttingProxy(int server_port, Cut cut, std::function<void()> kill)
-        : server_port_(server_port), cut_(cut), kill_(std::move(kill)) {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            listen(listen_fd_, 16) == 0 &&
-            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~CuttingProxy() {
-        stop_ = true;
-        thread_.join();
-        close_pair();
-        close(listen_fd_);
-    }
-    int port() const { return port_; }
-    bool fired() const { return fired_; }
-
-  private:
-    void close_pair() {
-        for (int* fd : {&client_, &server_})
-            if (*fd >= 0) {
-                close(*fd);
-                *fd = -1;
-            }
-    }
-    static bool delivers_vb(const std::string& bytes) {
-        const size_t at = bytes.find(" dwc_rec_type=");
-        return at != std::string::npos && bytes.substr(at + 14, 4).find("VB") != std::string::npos;
-    }
-    // Forwards what one side has; false when that side closed.
-    bool forward(int from, int to, bool from_server) {
-        char buf[65536];
-        const ssize_t n = recv(from, buf, sizeof buf, 0);
-        if (n <= 0) return false;
-        std::string bytes(buf, size_t(n));
-        if (!from_server && corrupt_pending_) {
-            bytes.back() = bytes.back() == '9' ? '0' : char(bytes.back() + 1);
-            corrupt_pending_ = false;
-        }
-        send(to, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (from_server && !fired_ && delivers_vb(bytes)) {
-            // Fired only once the cut is made: the test restarts the server
-            // after it, on the same port.
-            if (cut_ == Cut::kill_server) {
-                kill_();
-                fired_ = true;
-                return false;
-            }
-            corrupt_pending_ = true;
-            fired_ = true;
-        }
-        return true;
-    }
-    void run() {
-        while (!stop_) {
-            pollfd p[3] = {{listen_fd_, POLLIN, 0}, {client_, POLLIN, 0}, {server_, POLLIN, 0}};
-            if (poll(p, 3, 50) <= 0) continue;
-            if (p[0].revents & POLLIN) {
-                close_pair();
-                client_ = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                server_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                a.sin_port = htons(uint16_t(server_port_));
-                if (connect(server_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close_pair();
-                continue;
-            }
-            bool open = true;
-            if (p[1].revents & (POLLIN | POLLHUP)) open = forward(client_, server_, false);
-            if (open && (p[2].revents & (POLLIN | POLLHUP))) open = forward(server_, client_, true);
-            if (!open) close_pair();
-        }
-    }
-
-    int server_port_;
-    Cut cut_;
-    std::function<void()> kill_;
-    int listen_fd_ = -1, port_ = 0, client_ = -1, server_ = -1;
-    bool corrupt_pending_ = false;
-    std::atomic<bool> fired_{false}, stop_{false};
-    std::thread thread_;
-};
-
-class Road : public enginetest::EngineTest {
-  protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;  // the real tables, over the link
-        banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
-        {
-            std::lock_guard g(g_desktop.lock);
-            g_desktop.shown.clear();
-            g_desktop.chosen_sign = 0;
-        }
-        GuiBridge b{};
-        b.show_chosen_sign = [] {
-            std::lock_guard g(g_desktop.lock);
-            ++g_desktop.chosen_sign;
-        };
-        b.virtual_sign_display = record_display;
-        b.sign_settings_store = [](const char*, int, long background, long text, int, int, int,
-                                   int) {
-            std::lock_guard g(g_desktop.lock);
-            g_desktop.background = background;
-            g_desktop.text_colour = text;
-            return 1;
-        };
-        gui_bridge_register(b);
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "ROOM101"});
-        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN"});
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-    }
-    void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void start_engine(int port_number = 0) {
-        const std::string port = std::to_string(port_number ? port_number : server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-    }
-    static bool wait_shown(size_t n) {
-        return testsupport::eventually([n] { return shown_count() >= n; });
-    }
-
-    std::string db_;
-    servertest::ServerProcess server_;
-};
-
-TEST_F(Road, AnAlertReachesTheVirtualSignOnceAndLaterAlertsAddOrReplaceLines) {
-    start_engine();
-    // The hardware sync built the virtual sign and opened it: the desktop
-    // shows the sign window chosen last.
-    ASSERT_TRUE(testsupport::eventually([] {
-        std::lock_guard g(g_desktop.lock);
-        return g_desktop.chosen_sign >= 1;
-    }));
-    EXPECT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
-
-    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "LOCKDOWN: stay in your room",
-          "--sound", "O", "--fg", "65280", "--bg", "16777215"});
-    ASSERT_TRUE(wait_shown(1));
-    const Shown first = shown(0);
-    EXPECT_EQ(first.letters, "1O");  // line 1, then the sound letter
-    EXPECT_EQ(first.flags, 1 | 4);
-    EXPECT_EQ(first.lines, std::vector<std::string>{"1LOCKDOWN: stay in your room"});
-    EXPECT_GT(first.sound_option, 0);
-    {
-        std::lock_guard g(g_desktop.lock);
-        EXPECT_EQ(g_desktop.text_colour, 65280);
-        EXPECT_EQ(g_desktop.background, 16777215);
-    }
-
-    // A second slot adds a line; the first line is kept in the table.
-    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Hall B is clear", "--slot", "2"});
-    ASSERT_TRUE(wait_shown(2));
-    // The first alert came once: the next display is the second alert's.
-    const Shown second = shown(1);
-    EXPECT_EQ(second.letters, "2");
-    EXPECT_EQ(second.lines, std::vector<std::string>{"2Hall B is clear"});
-
-    // The same slot again replaces its line; a colour outside the palette
-    // falls back to red on black.
-    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "All clear", "--slot", "1", "--fg",
-          "123"});
-    ASSERT_TRUE(wait_shown(3));
-    const Shown third = shown(2);
-    EXPECT_EQ(third.letters, "1");
-    EXPECT_EQ(third.lines, std::vector<std::string>{"1All clear"});
-    {
-        std::lock_guard g(g_desktop.lock);
-        EXPECT_EQ(g_desktop.text_colour, 255);
-        EXPECT_EQ(g_desktop.background, 0);
-    }
-    EXPECT_EQ(shown_count(), 3u);
-    EXPECT_TRUE(enginetest::logged("ENCRYPTED"));
-    EXPECT_FALSE(enginetest::logged("UNKNOWN command"));
-
-    // Stopping the thread ends it while it waits on the server.
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr), 1);
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_LT(took, std::chrono::seconds(5));  // generous: the stop cuts the held poll short
-    EXPECT_EQ(BannerThreadExists(), 0);
-    std::printf("stop took %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-}
 
 // The server learns that a record arrived only from the node's next request.
 // When that request never reaches it (the server killed in between, or the
 // request corrupted on its way), the record is handed out again after the
 // reconnect: the node recognises it and shows it once; nothing is lost.
-class RoadCut : public Road, public ::testing::WithParamInterface<CuttingProxy::Cut> {};
+// The cut is made by the fault proxy right after the server delivered a
+// display record ("VB"): the server is killed there, or the node's next
+// request (its update of the record) reaches the server with a bad checksum.
+enum class Cut { kill_server, corrupt_next };
+
+class RoadCut : public Road, public ::testing::WithParamInterface<Cut> {};
 
 TEST_P(RoadCut, ARecordDeliveredAgainAfterALostConfirmationIsShownOnce) {
-    const bool kill = GetParam() == CuttingProxy::Cut::kill_server;
-    CuttingProxy proxy(server_.port(), GetParam(), [this] { server_.kill_with(SIGKILL); });
+    const bool kill = GetParam() == Cut::kill_server;
+    using testsupport::FaultProxy;
+    FaultProxy proxy(server_.port());
     ASSERT_GT(proxy.port(), 0);
+    const auto vb = [](FaultProxy::Direction, const std::string& data, int) {
+        return data.find(" dwc_rec_type=\"VB") != std::string::npos;
+    };
+    if (kill)
+        proxy.arm(FaultProxy::Fault::none, FaultProxy::Direction::to_client, vb,
+                  [this] { server_.kill_with(SIGKILL); });
+    else
+        proxy.arm(FaultProxy::Fault::corrupt_checksum, FaultProxy::Direction::to_server, vb);
     start_engine(proxy.port());
     ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
 
@@ -329,8 +94,7 @@ TEST_P(RoadCut, ARecordDeliveredAgainAfterALostConfirmationIsShownOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, RoadCut,
-                         ::testing::Values(CuttingProxy::Cut::kill_server,
-                                           CuttingProxy::Cut::corrupt_next));
+                         ::testing::Values(Cut::kill_server, Cut::corrupt_next));
 
 // A node's Alpha sign on a serial line (a pty standing in for COM1): a run
 // sequence queued with the operator's send command reaches the sign through

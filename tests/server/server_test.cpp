@@ -355,6 +355,28 @@ TEST_F(Server, AClientThatDropsLeavesItsRecordQueued) {
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"kept"});
 }
 
+// A request that names another reply than the last one the server sent (a
+// request sent again, or one from before) is not answered as the node's
+// current request: the link is dropped and the record in flight stays queued.
+TEST_F(Server, ARequestWithAStaleReplayIndexDropsTheLinkAndTheRecordStaysQueued) {
+    add_desk();
+    alert("kept");
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(vb_text(idle_find()), "kept");
+    --tio_received_replay;  // the next request names the reply before the last
+    idle_find();
+    EXPECT_EQ(tio_link_failed(), 1);
+    ASSERT_TRUE(server.wait_log("dropped, request with replay index", 1, 10000)) << server.log();
+    ASSERT_TRUE(server.wait_log("stays queued", 1, 10000)) << server.log();
+    disconnect();
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(drain_alerts(), std::vector<std::string>{"kept"});
+}
+
 TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     add_desk();
     add_desk("DESK2");

@@ -1,0 +1,50 @@
+// The road fixture: the engine on its own banner thread against a real
+// tgserver on loopback, with a recording desktop in place of the windows.
+// The server knows node ROOM101 with a virtual sign; every display of the
+// virtual sign is recorded with the lines the device held.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+
+namespace roadtest {
+
+struct Shown {
+    std::string letters;
+    int flags = 0;
+    std::vector<std::string> lines;  // the line of each line letter, as the device held it
+    int sound_option = 0;
+};
+
+struct Desktop {
+    std::mutex lock;
+    std::vector<Shown> shown;
+    int chosen_sign = 0;
+    long text_colour = -1, background = -1;
+};
+extern Desktop g_desktop;
+
+size_t shown_count();
+Shown shown(size_t i);
+
+class Road : public enginetest::EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Arguments given to "tgserver serve" besides the database and port.
+    virtual std::vector<std::string> server_arguments() const { return {}; }
+    void tool(const std::vector<std::string>& args);
+    // Starts the engine against the server, or against another port (a
+    // proxy), with more command-line entries when given.
+    void start_engine(int port_number = 0, const std::vector<std::string>& extra = {});
+    static bool wait_shown(size_t n);
+
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+}  // namespace roadtest
