@@ -137,7 +137,10 @@ void read_and_dispatch() {
         }
         switch (server_dispatch_run(*row)) {
             case DispatchOutcome::next:
+                // The sequence-number update also ends the deleted state a
+                // "BD" leaves behind.
                 update_seq_numbers(nullptr);
+                message_executor_state().message_deleted = 0;
                 break;
             case DispatchOutcome::stop_read:
                 return;
