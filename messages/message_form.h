@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+#include "database/tables/bann_record.h"
+#include "messages/message_options.h"
+
 // Resets the whole form.
 void BannerMessageFormDefaults();
 // Fills the form from the current message record; the launch note's result.
@@ -32,56 +35,31 @@ int BannerDisplayModeIndex(const char* code);
 // buffer when one is given.
 const char* BannerPositionName(char* buffer, int position);
 
-struct sign_mode {
-    const char* code;
-    char letter;
-    const char* driver_codes;
-    const char* name;
-    const char* label;
-    const char* help;
-};
-constexpr int SIGN_MODE_COUNT = 40;
-extern const sign_mode sign_mode_table[SIGN_MODE_COUNT];
+// The sign display modes are the first 40 rows of the sign markup's
+// sign_mode_table (the last two are positions, not modes).
+constexpr int SIGN_DISPLAY_MODE_COUNT = 40;
 
-// The form, as the editor and the command engine reach it.
+// The form, as the editor and the command engine reach it. Text, byte and
+// number fields the editor shows sit in `image` at their record offsets and
+// widths; option bytes are kept in the editor's shape (a letter or a byte)
+// in `option`, indexed by record offset; times as hours, minutes, seconds.
 struct message_form_time {
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-};
-struct message_form_pin {
-    char pin[11];
-    char variable[20];
+    int hours;
+    int minutes;
+    int seconds;
 };
 struct message_form {
-    char directory[31];
-    char name[31];
-    char kind[3];
-    char mode_code[3];
-    char sign_group[31];
-    message_form_pin owner;
-    message_form_pin pins[4];  // 1719, 1283, 1298, 2584 in the record
-    char intercom_group[31];
-    char archive_directory[31];
-    char label[31];
-    char subject[31];
-    char text[5][70];
-    char colours[5][70];
-    char fonts[5][70];
-    char third[5][70];
+    _bann image;
+    uint8_t option[sizeof(_bann)];
+    char pin_variables[5][20];  // owner (118), then 1719, 1283, 1298, 1707
     char font_names[3][9];
-    int priority = 0;
-    int later_priority = 0;
+    char position[7];
+    int speed;
+    int colour;
+    int priority;
+    int later_priority;
     message_form_time duration, second_display, response_display, further, later_priority_time;
-    // Option fields by record offset: one letter or byte per option byte,
-    // a text where the record keeps a text (see message_form.cpp).
-    uint8_t option[2688];
-    char option_text[2688][2];
-    char text_2415[21], text_2435[21], code_1160[3], var_1132[21], value_1460[52];
-    char text_1336[9], text_1356[81];
-    char fields[2688];  // the plain text fields copied by load and store
-    int32_t intervals[3];
-    int32_t value_1164 = 0;
+    message_option_block options;
     char note[65536];
 };
 message_form& banner_message_form();
