@@ -199,7 +199,7 @@ int BannerDeleteUserMessages(const char* pin) {
     for (;;) {
         begin_record(b);
         tables::put_raw(b->dbn_pin, pin);
-        tables::put(b->dbn_add_key, "");
+        tables::empty(b->dbn_add_key);  // sorts before every stamp
         if (db_bann_find() <= 0 || !own(*b) || !tables::same(b->dbn_pin, want)) break;
         int r;
         if (is(b->dbn_kind, "VL")) {
