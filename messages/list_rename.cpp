@@ -10,6 +10,7 @@
 // table is empty.
 #include "messages/list_rename.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -148,23 +149,19 @@ void walk_rows(const table_walk& t, const field_row (&rows)[N], int kind, const 
     walk(t, [&](void* record) { return rename_fields(record, rows, kind, old_name, new_name); });
 }
 
-// The sign records of a visual group (key 1, group at 35) or an audio group
-// (key 2, intercom group at 66).
+// The sign records of a visual group (group at 35) or an audio group
+// (intercom group at 66). The sign table's keys lead with the device id, so
+// the whole table is walked.
 void rename_sign_records(int kind, const std::string& old_name, const std::string& new_name) {
     _signs* s = db_signs_record();
     if (!s) return;
-    const bool audio = kind == kAudio;
-    char* field = audio ? s->dsg_intercom : s->dsg_group;
-    db_signs_setkey(audio ? 2 : 1);
-    for (;;) {
-        std::memset(s, 0, sizeof *s);
-        tables::put_raw(s->res_id, db_system_code);
-        put(field, old_name, 31);
-        if (db_signs_find() <= 0 || !own(s) || !equal(field, old_name, 31)) break;
+    const size_t offset = kind == kAudio ? offsetof(_signs, dsg_intercom) : offsetof(_signs, dsg_group);
+    for (int r = db_signs_start_raw(); r > 0; r = db_signs_next_raw()) {
+        char* field = field_at(s, int(offset));
+        if (!own(s) || !equal(field, old_name, 31)) continue;
         put(field, new_name, 31);
-        if (db_signs_write() < 0) break;
+        db_signs_write();
     }
-    db_signs_setkey(0);
 }
 
 // The group names of the options block equal to the old name take the new

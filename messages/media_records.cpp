@@ -85,29 +85,23 @@ bool in_record_folder(const std::string& path) {
     return false;
 }
 
-// Counts the members of the audio group (sign key 2) that are Cisco IP phones.
+// Counts the members of the audio group (intercom field of the sign
+// records) that are Cisco IP phones. The sign table's keys lead with the
+// device id, so the whole table is walked.
 int cisco_phones_in_group(const char* group) {
     _signs* s = db_signs_record();
     if (!s) return 0;
     char want[31];
     tables::put(want, group);
-    db_signs_setkey(2);
-    std::memset(s, 0, sizeof *s);
-    tables::put_raw(s->res_id, db_system_code);
-    std::memcpy(s->dsg_intercom, want, sizeof want);
-    tables::put(s->dsg_group, "");
+    std::vector<std::string> devices;
+    for (int r = db_signs_start_raw(); r > 0; r = db_signs_next_raw())
+        if (std::strncmp(s->res_id, db_system_code, 4) == 0 && tables::same(s->dsg_intercom, want))
+            devices.emplace_back(s->dsg_deviceid, strnlen(s->dsg_deviceid, sizeof s->dsg_deviceid));
     int phones = 0;
-    for (int r = db_signs_find(); r > 0; r = db_signs_next()) {
-        if (std::strncmp(s->res_id, db_system_code, 4) != 0 || !tables::same(s->dsg_intercom, want))
-            break;
-        char device[31];
-        std::memcpy(device, s->dsg_deviceid, sizeof device);
-        const int record = db_signs_getcur();
-        if (db_hard_find_deviceid(device, 0) > 0 &&
+    for (const std::string& device : devices)
+        if (db_hard_find_deviceid(device.c_str(), 0) > 0 &&
             tables::same_as(db_hard_record()->device_type, "CISCO IP"))
             ++phones;
-        db_signs_setcur(record);
-    }
     return phones;
 }
 
@@ -119,6 +113,7 @@ long BannerFindMediaRecord(long message_record, const char* id) {
     std::snprintf(number, sizeof number, "%11ld", message_record);
     if (db_voice_find_for_record(51, 5, number, id ? id : "") <= 0) return 0;
     string_copy_max(g_media_path, db_voice_record()->dvc_directory, sizeof g_media_path);
+    string_trim_blanks(g_media_path);  // the field is stored blank-padded
     return db_voice_getcur();
 }
 
