@@ -57,15 +57,15 @@ constexpr default_row kDefaults[] = {
     {2543, '1'}, {268, '0'},
 };
 
-// Text fields copied whole between record and form, unchanged both ways.
 struct text_field {
     int offset;
     int width;
 };
+// Text fields the load copies whole (the options half takes the others).
 constexpr text_field kPlainTexts[] = {
-    {6, 3},      {118, 11},   {1719, 11},  {1283, 11},  {1298, 11},  {1707, 11}, {276, 3},
-    {1799, 20},  {2552, 31},  {2584, 11},  {203, 31},   {2415, 20},  {2435, 20}, {1160, 2},
-    {1356, 80},  {1336, 8},   {2516, 3},   {2540, 2},
+    {6, 3},     {118, 11},  {1719, 11}, {1283, 11}, {1298, 11},
+    {1707, 11}, {276, 3},   {1799, 20}, {2552, 31}, {2584, 11},
+    {2516, 3},  {2540, 2},
 };
 // Text fields the store writes by a rule of its own; the load copies them.
 constexpr text_field kRuleTexts[] = {
