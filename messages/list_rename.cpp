@@ -195,8 +195,9 @@ void rename_messages(int kind, const std::string& old_name, const std::string& n
             if (kind == kSign) {
                 options_changed = rename_option_groups(o.sign_names, o.sign_numbers,
                                                        ListFindSignGroup, old_name, new_name);
+                // Values read from the file may come without their padding.
                 for (auto& destination : o.screen_template_destin)
-                    if (destination[0] && equal(destination, old_name, 31)) {
+                    if (destination[0] && string_compare_trimmed(destination, old_name.c_str()) == 0) {
                         put(destination, new_name, 31);
                         options_changed = true;
                     }
