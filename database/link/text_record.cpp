@@ -203,7 +203,7 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
     return w;
 }
 
-char* put_name(char* p, std::string_view name) {
+[[gnu::always_inline]] inline char* put_name(char* p, std::string_view name) {
     const size_t n = name.size();
     if (n < 8) {
         std::memcpy(p, name.data(), n);
@@ -225,15 +225,13 @@ char* put_name(char* p, std::string_view name) {
 
 // Writes a key and a decimal number at p ("%s%ld" without printf's cost: a
 // message holds some sixty of these); the end of what was written.
-char* put_number(char* p, std::string_view name, long v) {
+[[gnu::always_inline]] inline char* put_number(char* p, std::string_view name, long v) {
     p = put_name(p, name);
+    if (static_cast<unsigned long>(v) < 10) {
+        *p = char('0' + v);
+        return p + 1;
+    }
     return std::to_chars(p, p + 24, v).ptr;
-}
-
-// Appends a key and a decimal number.
-void append_number(std::string& out, std::string_view name, long v) {
-    char text[64];
-    out.append(text, size_t(put_number(text, name, v) - text));
 }
 
 // The text of a key's value as the writer sends it: at most width - 1
@@ -339,13 +337,7 @@ template <const auto& Keys, size_t I, size_t Size>
         } else {
             v = static_cast<signed char>(field[0]);
         }
-        std::memcpy(p, k.name.data(), k.name.size());
-        p += k.name.size();
-        if (static_cast<unsigned long>(v) < 10) {
-            *p = char('0' + v);
-            return p + 1;
-        }
-        return std::to_chars(p, p + 24, v).ptr;
+        return put_number(p, k.name, v);
     } else {
         constexpr bool short_field = k.width <= kWide && k.offset + kWide <= Size;
         if constexpr (!short_field) return put_key(p, k, record);
@@ -424,49 +416,29 @@ std::span<const Key> keys_of(Seg seg) {
     return kWtcKeys;
 }
 
+// A key name with zeros behind it to 48 bytes, compared sixteen bytes at a
+// time (names are 6 to 33 bytes).
+struct PaddedName {
+    char bytes[48];
+    size_t size;
+};
+
+template <const auto& Keys, size_t I>
+inline constexpr PaddedName kPadded = [] {
+    PaddedName n{};
+    n.size = Keys[I].name.size();
+    for (size_t i = 0; i < n.size; ++i) n.bytes[i] = Keys[I].name[i];
+    return n;
+}();
+
 class Reader {
   public:
-    Reader(const char* text, int length)
-        : t_(text, size_t(length)), nul_free_(!std::memchr(text, 0, size_t(length))) {}
+    Reader(const char* text, int length) : t_(text, size_t(length)) {}
 
-    // Whether the value at the reading position opens with a quote, and no
-    // byte of the message is zero: what the plans' quick text step needs.
-    bool at_plain_quote() const { return nul_free_ && pos_ < t_.size() && t_[pos_] == '"'; }
     size_t position() const { return pos_; }
-    size_t size() const { return t_.size(); }
-    const char* data() const { return t_.data(); }
     void move_to(size_t p) { pos_ = p; }
-
-    // The closing quote of a value opening at start (behind its quote) when
-    // the window of width bytes holds exactly one quote followed by next_key
-    // (the writer's key after this one): what closing_quote would find. npos
-    // when it must decide: no such quote or more than one. window holds the
-    // message's bytes from start on, 64 of them readable (zeros past the end).
-    [[gnu::always_inline]] size_t only_closing_quote(const char* window, size_t start,
-                                                     size_t width,
-                                                     std::string_view next_key) const {
-#if defined(__SSE2__)
-        if (width > 64) return std::string_view::npos;
-        const __m128i quote = _mm_set1_epi8('"');
-        uint64_t quotes = 0;
-        for (size_t c = 0; c < width; c += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + c));
-            quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << c;
-        }
-        if (width < 64) quotes &= (uint64_t(1) << width) - 1;
-        size_t found = std::string_view::npos;
-        for (; quotes; quotes &= quotes - 1) {
-            const size_t q = start + size_t(__builtin_ctzll(quotes));
-            if (!key_at(q + 1, next_key)) continue;
-            if (found != std::string_view::npos) return std::string_view::npos;
-            found = q;
-        }
-        return found;
-#else
-        (void)window, (void)start, (void)width, (void)next_key;
-        return std::string_view::npos;
-#endif
-    }
+    const char* data() const { return t_.data(); }
+    size_t size() const { return t_.size(); }
 
     // Finds the key at the reading position. Unknown pairs there are skipped
     // (" dhc_video_allow=" is noted on the way); a known key other than the
@@ -504,24 +476,6 @@ class Reader {
             }
             pos_ = end;
         }
-    }
-
-    // A number as the writer makes it, "-?digits" (at most 18) followed by
-    // a blank, read inline; anything else (or near the end) by number().
-    [[gnu::always_inline]] long quick_number() {
-        const char* p = t_.data() + pos_;
-        if (t_.size() - pos_ >= 24) {
-            const bool negative = *p == '-';
-            const char* d = p + negative;
-            unsigned long v = 0;
-            const char* e = d;
-            while (e - d < 19 && unsigned(*e - '0') < 10) v = v * 10 + unsigned(*e++ - '0');
-            if (e > d && e - d <= 18 && *e == ' ') {
-                pos_ = size_t(e - t_.data());
-                return negative ? -long(v) : long(v);
-            }
-        }
-        return number();
     }
 
     long number() {
@@ -665,8 +619,121 @@ class Reader {
 
     std::string_view t_;
     size_t pos_ = 0;
-    bool nul_free_ = false;
     std::unordered_map<uint64_t, bool> fits_;  // rest_fits, by record, key and position
+};
+
+// The reading position of a plan, kept in locals (the message, its size,
+// the position) while the plan runs: record fields are written through char
+// pointers, which could otherwise alias the reader's own members and make
+// every step load them again. Each step goes to the reader for what the plan
+// does not know, at the same position, and takes up the position it leaves.
+struct Cursor {
+    const char* t;
+    size_t size;
+    size_t pos;
+    Reader& reader;
+
+    template <typename Step>
+    [[gnu::always_inline]] auto general(Step step) {
+        reader.move_to(pos);
+        const auto result = step(reader);
+        pos = reader.position();
+        return result;
+    }
+
+    // Reader::key_at for a padded name: where 48 bytes are readable at p,
+    // sixteen bytes at a time.
+    [[gnu::always_inline]] bool key_at(size_t p, const PaddedName& name) const {
+#if defined(__SSE2__)
+        if (p <= size && size - p >= sizeof name.bytes) {
+            auto same = [&](size_t at) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + at));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.bytes + at));
+                return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << at;
+            };
+            uint64_t equal = same(0);
+            if (name.size > 16) equal |= same(16);
+            if (name.size > 32) equal |= same(32);
+            const uint64_t want = (uint64_t(1) << name.size) - 1;
+            return (equal & want) == want;
+        }
+#endif
+        return p <= size && size - p >= name.size && same_name(t + p, {name.bytes, name.size});
+    }
+
+    // Reader::at_key for a padded name.
+    [[gnu::always_inline]] bool at_key(const PaddedName& key) {
+        if (key_at(pos, key)) {
+            pos += key.size;
+            return true;
+        }
+        return general([&](Reader& r) { return r.seek_key({key.bytes, key.size}); });
+    }
+
+    // Reader::number for a number as the writer makes it, "-?digits" (at
+    // most 18) followed by a blank; anything else (or near the end) by it.
+    [[gnu::always_inline]] long number() {
+        const char* p = t + pos;
+        if (size - pos >= 24) {
+            if (unsigned(p[0] - '0') < 10 && p[1] == ' ') {
+                ++pos;
+                return p[0] - '0';
+            }
+            const bool negative = *p == '-';
+            const char* d = p + negative;
+            unsigned long v = 0;
+            const char* e = d;
+            while (e - d < 19 && unsigned(*e - '0') < 10) v = v * 10 + unsigned(*e++ - '0');
+            if (e > d && e - d <= 18 && *e == ' ') {
+                pos = size_t(e - t);
+                return negative ? -long(v) : long(v);
+            }
+        }
+        return general([](Reader& r) { return r.number(); });
+    }
+
+    // The closing quote of a value opening at start (behind its quote) when
+    // the window of width bytes holds exactly one quote followed by next_key
+    // (the writer's key after this one): what Reader::closing_quote would
+    // find. npos when that must decide (no such quote or more than one), or
+    // when the value holds a zero byte (the finishing steps read the field as
+    // a C string). window holds the message's bytes from start on, 64 of
+    // them readable (zeros past the end).
+    [[gnu::always_inline]] size_t only_closing_quote(const char* window, size_t start,
+                                                     size_t width,
+                                                     const PaddedName& next_key) const {
+#if defined(__SSE2__)
+        if (width > 64) return std::string_view::npos;
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i blank = _mm_set1_epi8(' ');
+        uint64_t quotes = 0, zeros = 0, blanks = 0;
+        for (size_t c = 0; c < 64; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + c));
+            quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << c;
+            zeros |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << c;
+            blanks |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << c;
+            if (c + 16 > width) break;
+        }
+        if (width < 64) quotes &= (uint64_t(1) << width) - 1;
+        // A key opens with a blank: only quotes with a blank behind them (the
+        // last quote of a full 64-byte window is looked at whatever follows).
+        quotes &= (blanks >> 1) | (uint64_t(1) << 63);
+        size_t found = std::string_view::npos;
+        for (; quotes; quotes &= quotes - 1) {
+            const size_t q = start + size_t(__builtin_ctzll(quotes));
+            if (!key_at(q + 1, next_key)) continue;
+            if (found != std::string_view::npos) return std::string_view::npos;
+            found = q;
+        }
+        if (found != std::string_view::npos && (zeros & ((uint64_t(1) << (found - start)) - 1)))
+            return std::string_view::npos;
+        return found;
+#else
+        (void)window, (void)start, (void)width, (void)next_key;
+        return std::string_view::npos;
+#endif
+    }
 };
 
 // What follows the last key of a record: the work-queue record's command
@@ -759,12 +826,12 @@ template <Finish F>
 // quote in its width, no zero byte) finished at once; anything else by the
 // general steps, from where the plan stands.
 template <Seg S, const auto& Keys, size_t I, size_t Size>
-[[gnu::always_inline]] inline void plan_read_key(Reader& r, unsigned char* record) {
+[[gnu::always_inline]] inline void plan_read_key(Cursor& c, unsigned char* record) {
     constexpr Key k = Keys[I];
     unsigned char* field = record + k.offset;
-    const bool found = r.at_key(k.name);
+    const bool found = c.at_key(kPadded<Keys, I>);
     if constexpr (k.kind != Kind::text) {
-        const long v = found ? r.quick_number() : 0;
+        const long v = found ? c.number() : 0;
         if constexpr (k.kind == Kind::i32) {
             const int32_t x = int32_t(v);
             std::memcpy(field, &x, 4);
@@ -779,24 +846,24 @@ template <Seg S, const auto& Keys, size_t I, size_t Size>
             return;
         }
         if constexpr (I + 1 < std::size(Keys)) {
-            if (r.at_plain_quote()) {
-                const size_t start = r.position() + 1;
+            if (c.pos < c.size && c.t[c.pos] == '"') {
+                const size_t start = c.pos + 1;
                 // 64 bytes from the value's start: from the message, or near
                 // its end from a copy with zeros behind.
-                const char* value = r.data() + start;
+                const char* value = c.t + start;
                 size_t before = start;
                 char tail[64];
-                if (r.size() - start < sizeof tail) {
+                if (c.size - start < sizeof tail) {
                     std::memset(tail, 0, sizeof tail);
-                    std::memcpy(tail, value, r.size() - start);
+                    std::memcpy(tail, value, c.size - start);
                     value = tail;
                     before = 0;
                 }
-                const size_t q = r.only_closing_quote(value, start, k.width, Keys[I + 1].name);
+                const size_t q = c.only_closing_quote(value, start, k.width, kPadded<Keys, I + 1>);
                 if (q != std::string_view::npos) {
                     // Inside the window: at most width - 1 bytes.
                     const size_t len = q - start;
-                    r.move_to(q + 1);
+                    c.pos = q + 1;
                     constexpr size_t last = size_t(k.width) - 1;
                     if constexpr (k.width <= kWide && k.offset + kWide <= Size) {
                         finish_wide<k.finish>(out, value, len, before, last);
@@ -809,14 +876,19 @@ template <Seg S, const auto& Keys, size_t I, size_t Size>
         }
         const Follow after = S == Seg::wtc && I + 1 == std::size(Keys) ? after_wtc(record)
                                                                        : Follow::none;
-        r.text(S, I, after, k.width, out, k.width);
+        c.general([&](Reader& r) {
+            r.text(S, I, after, k.width, out, k.width);
+            return 0;
+        });
         finish_text(k, out);
     }
 }
 
 template <Seg S, const auto& Keys, size_t Size, size_t... I>
 void plan_read_keys(Reader& r, unsigned char* record, std::index_sequence<I...>) {
-    (plan_read_key<S, Keys, I, Size>(r, record), ...);
+    Cursor c{r.data(), r.size(), r.position(), r};
+    (plan_read_key<S, Keys, I, Size>(c, record), ...);
+    r.move_to(c.pos);
 }
 
 template <Seg S, const auto& Keys, size_t Size>
@@ -919,11 +991,15 @@ namespace {
 void format_text(std::string& out, size_t limit, const TioTextRecords& records,
                  const TioRequestNumbers& numbers, bool plan) {
     const size_t before = out.size();
-    append_number(out, " kdatabase=", numbers.database);
-    append_number(out, " kcommand=", numbers.command);
-    append_number(out, " kreplay_index=", numbers.replay);
-    append_number(out, " kkey=", numbers.key);
-    append_number(out, " krecord=", numbers.record);
+    // The head's five keys written at once (names of known length).
+    char head[160];
+    char* p = head;
+    p = put_number(p, " kdatabase=", numbers.database);
+    p = put_number(p, " kcommand=", numbers.command);
+    p = put_number(p, " kreplay_index=", numbers.replay);
+    p = put_number(p, " kkey=", numbers.key);
+    p = put_number(p, " krecord=", numbers.record);
+    out.append(head, size_t(p - head));
     if (out.size() > limit) out.resize(std::max(before, limit));
     if (numbers.database == 5) {
         if (records.syspa) append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan);
@@ -951,11 +1027,18 @@ void parse_text(const char* text, int length, const TioTextRecords& records,
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
     parsed.trailer_seen = body >= 0;
     Reader r(text, body >= 0 ? body : length);
-    parsed.database = r.at_key(" kdatabase=") ? int(r.quick_number()) : 0;
-    parsed.command = r.at_key(" kcommand=") ? int(r.quick_number()) : 0;
-    parsed.replay = r.at_key(" kreplay_index=") ? r.quick_number() : 0;
-    parsed.key = r.at_key(" kkey=") ? int(r.quick_number()) : 0;
-    parsed.record = r.at_key(" krecord=") ? r.quick_number() : 0;
+    {
+        Cursor c{r.data(), r.size(), r.position(), r};
+        auto number = [&](std::string_view key) {
+            return c.general([&](Reader& reader) { return reader.at_key(key); }) ? c.number() : 0L;
+        };
+        parsed.database = int(number(" kdatabase="));
+        parsed.command = int(number(" kcommand="));
+        parsed.replay = number(" kreplay_index=");
+        parsed.key = int(number(" kkey="));
+        parsed.record = number(" krecord=");
+        r.move_to(c.pos);
+    }
     if (accept && !accept(parsed, context)) return;
     bool syspa = parsed.database == 5, hard = parsed.database == 9;
     if (!syspa && !hard) {
