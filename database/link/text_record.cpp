@@ -183,6 +183,13 @@ constexpr Key kHardKeys[] = {
     I(" dhc_xml_type=", 860),
 };
 
+// The request head in front of every message's record keys (the numbers
+// of the request, not fields of a record).
+constexpr Key kHeadKeys[] = {
+    I(" kdatabase=", 0), I(" kcommand=", 0), I(" kreplay_index=", 0), I(" kkey=", 0),
+    I(" krecord=", 0),
+};
+
 static_assert(offsetof(_wtc, dwc_msg_buffer) == 332 && sizeof(_wtc) == 6332);
 static_assert(sizeof(_syspa) == 2392);
 static_assert(sizeof(_hard) == 864);
@@ -302,17 +309,27 @@ constexpr size_t kKeysTextMax =
 constexpr size_t kWide = 32;
 
 // The first zero byte among the first n (n < kWide) of p, or n: strnlen for
-// a short field, reading kWide bytes (the caller knows they are there).
-inline size_t short_length(const char* p, size_t n) {
+// a short field, reading kWide bytes (the caller knows they are there); and
+// in leading, how many blanks open those len bytes.
+inline size_t short_length(const char* p, size_t n, size_t* leading) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    const __m128i blank = _mm_set1_epi8(' ');
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const uint32_t zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
                            (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16);
-    return size_t(__builtin_ctz(zeros | (1u << n)));
+    const uint64_t blanks = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, blank)))) |
+                            (uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)))) << 16);
+    const size_t len = size_t(__builtin_ctz(zeros | (1u << n)));
+    *leading = std::min(len, size_t(__builtin_ctzll(~blanks)));
+    return len;
 #else
-    return strnlen(p, n);
+    const size_t len = strnlen(p, n);
+    size_t lead = 0;
+    while (lead < len && p[lead] == ' ') ++lead;
+    *leading = lead;
+    return len;
 #endif
 }
 
@@ -342,9 +359,9 @@ template <const auto& Keys, size_t I, size_t Size>
         constexpr bool short_field = k.width <= kWide && k.offset + kWide <= Size;
         if constexpr (!short_field) return put_key(p, k, record);
         const char* text = reinterpret_cast<const char*>(field);
-        size_t len = short_length(text, size_t(k.width) - 1);
-        if constexpr (k.drop_leading)
-            while (len > 0 && *text == ' ') ++text, --len;
+        size_t leading;
+        size_t len = short_length(text, size_t(k.width) - 1, &leading);
+        if constexpr (k.drop_leading) text += leading, len -= leading;
         std::memcpy(p, k.name.data(), k.name.size());
         p += k.name.size();
         *p++ = '"';
@@ -394,8 +411,8 @@ bool is_known_key(std::string_view name) {
         if (name == k.name) return true;
     for (const Key& k : kHardKeys)
         if (name == k.name) return true;
-    for (const char* h : {" kdatabase=", " kcommand=", " kreplay_index=", " kkey=", " krecord="})
-        if (name == h) return true;
+    for (const Key& k : kHeadKeys)
+        if (name == k.name) return true;
     return false;
 }
 
@@ -994,11 +1011,11 @@ void format_text(std::string& out, size_t limit, const TioTextRecords& records,
     // The head's five keys written at once (names of known length).
     char head[160];
     char* p = head;
-    p = put_number(p, " kdatabase=", numbers.database);
-    p = put_number(p, " kcommand=", numbers.command);
-    p = put_number(p, " kreplay_index=", numbers.replay);
-    p = put_number(p, " kkey=", numbers.key);
-    p = put_number(p, " krecord=", numbers.record);
+    p = put_number(p, kHeadKeys[0].name, numbers.database);
+    p = put_number(p, kHeadKeys[1].name, numbers.command);
+    p = put_number(p, kHeadKeys[2].name, numbers.replay);
+    p = put_number(p, kHeadKeys[3].name, numbers.key);
+    p = put_number(p, kHeadKeys[4].name, numbers.record);
     out.append(head, size_t(p - head));
     if (out.size() > limit) out.resize(std::max(before, limit));
     if (numbers.database == 5) {
@@ -1029,14 +1046,12 @@ void parse_text(const char* text, int length, const TioTextRecords& records,
     Reader r(text, body >= 0 ? body : length);
     {
         Cursor c{r.data(), r.size(), r.position(), r};
-        auto number = [&](std::string_view key) {
-            return c.general([&](Reader& reader) { return reader.at_key(key); }) ? c.number() : 0L;
-        };
-        parsed.database = int(number(" kdatabase="));
-        parsed.command = int(number(" kcommand="));
-        parsed.replay = number(" kreplay_index=");
-        parsed.key = int(number(" kkey="));
-        parsed.record = number(" krecord=");
+        auto number = [&](const PaddedName& key) { return c.at_key(key) ? c.number() : 0L; };
+        parsed.database = int(number(kPadded<kHeadKeys, 0>));
+        parsed.command = int(number(kPadded<kHeadKeys, 1>));
+        parsed.replay = number(kPadded<kHeadKeys, 2>);
+        parsed.key = int(number(kPadded<kHeadKeys, 3>));
+        parsed.record = number(kPadded<kHeadKeys, 4>);
         r.move_to(c.pos);
     }
     if (accept && !accept(parsed, context)) return;
