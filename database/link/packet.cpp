@@ -130,10 +130,10 @@ unsigned copy_and_sum(char* to, const unsigned char* from, size_t n) {
     if (i < n && n >= 16) {
         // The last sixteen bytes again, counting only the r not yet counted
         // (the bytes stored twice are the same).
-        static const unsigned char kLast[32] = {
-            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-            0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        static const unsigned char kLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                0,    0,    0,    0,    0,    0,    0,    0,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         const __m128i a = load(n - 16);
         store(n - 16, a);
         const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (n - i)));

@@ -186,8 +186,8 @@ constexpr Key kHardKeys[] = {
 // The request head in front of every message's record keys (the numbers
 // of the request, not fields of a record).
 constexpr Key kHeadKeys[] = {
-    I(" kdatabase=", 0), I(" kcommand=", 0), I(" kreplay_index=", 0), I(" kkey=", 0),
-    I(" krecord=", 0),
+    I(" kdatabase=", 0), I(" kcommand=", 0), I(" kreplay_index=", 0),
+    I(" kkey=", 0),      I(" krecord=", 0),
 };
 
 static_assert(offsetof(_wtc, dwc_msg_buffer) == 332 && sizeof(_wtc) == 6332);
@@ -665,7 +665,8 @@ struct Cursor {
         if (p <= size && size - p >= sizeof name.bytes) {
             auto same = [&](size_t at) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + at));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.bytes + at));
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.bytes + at));
                 return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << at;
             };
             uint64_t equal = same(0);
@@ -716,8 +717,7 @@ struct Cursor {
     // when the value holds a zero byte (the finishing steps read the field as
     // a C string). window holds the message's bytes from start on, 64 of
     // them readable (zeros past the end).
-    [[gnu::always_inline]] size_t only_closing_quote(const char* window, size_t start,
-                                                     size_t width,
+    [[gnu::always_inline]] size_t only_closing_quote(const char* window, size_t start, size_t width,
                                                      const PaddedName& next_key) const {
 #if defined(__SSE2__)
         if (width > 64) return std::string_view::npos;
@@ -891,8 +891,8 @@ template <Seg S, const auto& Keys, size_t I, size_t Size>
                 }
             }
         }
-        const Follow after = S == Seg::wtc && I + 1 == std::size(Keys) ? after_wtc(record)
-                                                                       : Follow::none;
+        const Follow after =
+            S == Seg::wtc && I + 1 == std::size(Keys) ? after_wtc(record) : Follow::none;
         c.general([&](Reader& r) {
             r.text(S, I, after, k.width, out, k.width);
             return 0;
@@ -1039,8 +1039,8 @@ void format_text(std::string& out, size_t limit, const TioTextRecords& records,
     }
 }
 
-void parse_text(const char* text, int length, const TioTextRecords& records,
-                TioParsedText& parsed, TioAcceptText accept, void* context, bool plan) {
+void parse_text(const char* text, int length, const TioTextRecords& records, TioParsedText& parsed,
+                TioAcceptText accept, void* context, bool plan) {
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
     parsed.trailer_seen = body >= 0;
     Reader r(text, body >= 0 ? body : length);

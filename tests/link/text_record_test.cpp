@@ -498,10 +498,24 @@ TEST(TextRecord, TheResultAndCurrencyAreTheMessagesLastWordsOrTheMessageIsRefuse
 TEST(TextRecord, ThePlansWriteAndReadWhatTheGeneralStepsDo) {
     std::mt19937 random(2112);
     auto below = [&](size_t n) { return size_t(random() % n); };
-    const std::vector<std::string> pieces = {
-        "\"", "\" ", " ", "\0", "0", "-", "7", "x", "=", "\" dwc_dial_prefix=\"",
-        " dwc_data=\"", "\" dsy_ntp=", " return=1 ", " db_currency=2 ", " dhc_video_allow=1",
-        " dwc_from_pin=\"", "\" dhc_site=\"", "  "};
+    const std::vector<std::string> pieces = {"\"",
+                                             "\" ",
+                                             " ",
+                                             "\0",
+                                             "0",
+                                             "-",
+                                             "7",
+                                             "x",
+                                             "=",
+                                             "\" dwc_dial_prefix=\"",
+                                             " dwc_data=\"",
+                                             "\" dsy_ntp=",
+                                             " return=1 ",
+                                             " db_currency=2 ",
+                                             " dhc_video_allow=1",
+                                             " dwc_from_pin=\"",
+                                             "\" dhc_site=\"",
+                                             "  "};
     auto fill = [&](unsigned char* bytes, size_t size) {
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(random());
         // Text-like stretches: pieces and letters over most of the record.
@@ -585,4 +599,3 @@ TEST(TextRecord, ThePlansWriteAndReadWhatTheGeneralStepsDo) {
         EXPECT_EQ(pa.hard_currency, pb.hard_currency);
     }
 }
-
