@@ -25,9 +25,6 @@ void pending_h38_reset() {
     for (int& z : zones) z = 0;
 }
 
-void BannerNotePinLastUsed(const char* pin, const char*) {
-    note("BannerNotePinLastUsed", pin ? pin : "");
-}
 int banner_restart_redisplay_active() {
     return control.restart_redisplay;
 }

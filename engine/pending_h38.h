@@ -11,8 +11,6 @@
 struct _hardware;
 
 // ---- device look-ups and message-display checks ----
-// Notes the PIN as last used on the device (device state files).
-void BannerNotePinLastUsed(const char* pin, const char* device_id);
 // 1 while the database node re-launches its active messages after a restart.
 int banner_restart_redisplay_active();
 
