@@ -65,9 +65,8 @@ long now_dtsec() {
     return std::atol(text);
 }
 
-// Another node's device: the delivery would go through that node's work
-// queue, which this client does not build (see the report of the delivery
-// routines); only the notices are logged.
+// The notices of a delivery to another node's device (the delivery itself
+// goes through that node's work queue).
 void notice_other_node(_hardware* device, const char* text, int flags) {
     const bool active = banner_check_client_active(device) != 0;
     const char* rest = text[0] ? text + 1 : text;
@@ -137,10 +136,19 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
     }
     if (length == 0) return;
     if (!own_device(device)) {
-        if (length >= kTextMax)
+        if (length >= kTextMax) {
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_banb_device %d", length);
-        else
-            notice_other_node(device, text, flags);
+            return;
+        }
+        // The node that owns the sign writes the frame: it goes there with
+        // the sign's address and type code already in place.
+        if (banner_check_client_active(device)) {
+            std::string frame(text);
+            check_frame_address(device, frame.data());
+            sign_frame_set_type_code(frame.data(), device);
+            device_drivers().send_to_banner_node(device, frame.c_str(), slot, flags);
+        }
+        notice_other_node(device, text, flags);
         return;
     }
     device_wait(device, 0);
