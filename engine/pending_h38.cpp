@@ -81,7 +81,3 @@ void banner_stop_sonitor_test() {
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
 }
-int BannerInputDeviceStateReset(long input_number) {
-    note("BannerInputDeviceStateReset", std::to_string(input_number));
-    return 0;
-}
