@@ -90,6 +90,14 @@ void notice_other_node(_hardware* device, const char* text, int flags) {
                    kProductName, device->node_name, long(device->record_number), text);
 }
 
+// Another node's sign: the node that owns it writes the text, reached
+// through its work queue while its client is active; the notices follow.
+void forward_to_owner(_hardware* device, const char* text, int slot, int flags) {
+    if (banner_check_client_active(device))
+        device_drivers().send_to_banner_node(device, text, slot, flags);
+    notice_other_node(device, text, flags);
+}
+
 // One write to the device's port; false (logged with `what`, the port
 // closed with a report) on failure.
 bool port_write(_hardware* device, const char* data, int length, const char* what) {
@@ -140,15 +148,11 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_banb_device %d", length);
             return;
         }
-        // The node that owns the sign writes the frame: it goes there with
-        // the sign's address and type code already in place.
-        if (banner_check_client_active(device)) {
-            std::string frame(text);
-            check_frame_address(device, frame.data());
-            sign_frame_set_type_code(frame.data(), device);
-            device_drivers().send_to_banner_node(device, frame.c_str(), slot, flags);
-        }
-        notice_other_node(device, text, flags);
+        // The frame goes with the sign's address and type code in place.
+        std::string frame(text);
+        check_frame_address(device, frame.data());
+        sign_frame_set_type_code(frame.data(), device);
+        forward_to_owner(device, frame.c_str(), slot, flags);
         return;
     }
     device_wait(device, 0);
@@ -212,7 +216,7 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_phoenix_device %d",
                        length);
         else
-            notice_other_node(device, text, flags);
+            forward_to_owner(device, text, slot, flags);
         return;
     }
     device_wait(device, 0);
