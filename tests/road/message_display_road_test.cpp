@@ -45,7 +45,8 @@ struct DisplayTool {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         return rc == 0;
@@ -129,9 +130,10 @@ TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopCl
                                "EAST WING", "--member", "LOBBY", "--message", "FIRE DRILL",
                                "--text", "FIRE DRILL AT NOON", "--stop-file", stop_file},
                               out));
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return !alpha.frames_with("FIRE DRILL AT NOON").empty(); }))
-        << read_file(out) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return !alpha.frames_with("FIRE DRILL AT NOON").empty();
+    })) << read_file(out)
+        << server_.log();
     EXPECT_NE(read_file(out).find("shown 1"), std::string::npos) << read_file(out);
     EXPECT_TRUE(queue_empty()) << queue();
     const auto shown = alpha.frames_with("FIRE DRILL AT NOON");
@@ -151,13 +153,17 @@ TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopCl
     EXPECT_NE(read_file(out).find("stopped"), std::string::npos) << read_file(out);
     // With no message left the server clears the sign: its file gets the
     // default text and the running order shows that file alone.
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return alpha.frames_with("No messages.").size() > defaults; }))
-        << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return alpha.frames_with("No messages.").size() > defaults;
+    })) << server_.log();
     EXPECT_TRUE(queue_empty()) << queue();
     const auto cleared = alpha.frames_with("No messages.");
     ASSERT_EQ(cleared.size(), defaults + 1);
-    EXPECT_EQ(cleared.back().text.rfind(std::string("Z1C\x02" "A") + label + "No messages.", 0), 0u)
+    EXPECT_EQ(cleared.back().text.rfind(std::string("Z1C\x02"
+                                                    "A") +
+                                            label + "No messages.",
+                                        0),
+              0u)
         << testing::PrintToString(cleared.back().text);
     EXPECT_EQ(alpha.frames_with("FIRE DRILL AT NOON").size(), 1u);
 }

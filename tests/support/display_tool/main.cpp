@@ -71,10 +71,12 @@ struct Table {
     int (*close)();
 };
 constexpr Table kTables[] = {
-    {db_syspa_init, db_syspa_close}, {db_wtc_init, db_wtc_close},     {db_hard_init, db_hard_close},
-    {db_bann_init, db_bann_close},   {db_list_init, db_list_close},   {db_signs_init, db_signs_close},
-    {db_date_init, db_date_close},   {db_event_init, db_event_close}, {db_staff_init, db_staff_close},
-    {db_forw_init, db_forw_close},   {db_dist_init, db_dist_close},
+    {db_syspa_init, db_syspa_close}, {db_wtc_init, db_wtc_close},
+    {db_hard_init, db_hard_close},   {db_bann_init, db_bann_close},
+    {db_list_init, db_list_close},   {db_signs_init, db_signs_close},
+    {db_date_init, db_date_close},   {db_event_init, db_event_close},
+    {db_staff_init, db_staff_close}, {db_forw_init, db_forw_close},
+    {db_dist_init, db_dist_close},
 };
 
 // The device joins the visual group (its sign-table membership).
