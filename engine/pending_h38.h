@@ -1,8 +1,9 @@
 // Temporary stand-ins for routines of the server's engine that other modules
-// provide and that have not landed yet (device look-ups and message-display
-// checks, message-processing state, streams and launch variables, the server
-// command engine's side systems), with a small control so that tests can steer
-// their answers and see them called. Each is replaced when its module lands.
+// provide and that have not landed yet (the restart redisplay's flag, the
+// display support's interval check, media text, video stop text and restart
+// count, message-processing state, the server command engine's side
+// systems), with a small control so that tests can steer their answers and
+// see them called. Each is replaced when its module lands.
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 struct _hardware;
 
-// ---- device look-ups and message-display checks ----
+// ---- the restart redisplay ----
 // 1 while the database node re-launches its active messages after a restart.
 int banner_restart_redisplay_active();
 
@@ -30,8 +31,6 @@ void BannerCountSlotRestart(_hardware* device, int slot);
 // The up to 200 zone numbers of the current message (0 ends them).
 int* message_zone_numbers();
 
-// ---- message variables, text storage and macros ----
-
 // ---- server command engine ----
 void BannerRemoteApplianceSend(const char* path);
 void BannerStopRecording(long message_record);
@@ -44,7 +43,6 @@ void BannerSetMessageWaitingIndicator(const char* pin, int on);
 void banner_stop_media_players(int mode);
 void banner_stop_sonitor_test();
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
-// Launch of a chained message.
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {
