@@ -14,6 +14,7 @@
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_table.h"
+#include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/staff_delivery.h"
 #include "database/tables/staff_lookups.h"
@@ -242,6 +243,16 @@ int db_hard_find_deviceid(const char* deviceid, int restore) {
     return answer;
 }
 
+int db_hard_find_input_device(long input_number) {
+    char id[9];
+    input_format_transmitter_id(input_number, 0, id, int(sizeof id), nullptr, nullptr);
+    if (db_input_find_id(id) <= 0 || !db_input_record()) return 0;
+    char device[32] = {};
+    std::memcpy(device, db_input_record()->din_deviceid, 31);
+    if (db_hard_find_deviceid(device, 0) <= 0) return 0;
+    return db_hard_getcur();
+}
+
 int db_hard_find_ip(const char* address) {
     if (!has_text(address, 16)) return 0;
     _hard* r = begin(10);
@@ -327,6 +338,10 @@ int db_hard_find_sonitor_tag(const char* tag) {
     for (char* p = variant; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     return find_by_epage_and_kind(variant, "SONITORTAG");
+}
+
+int db_hard_find_sonitor_location(const char* text) {
+    return find_by_epage_and_kind(text ? text : "", "SONITORLT ");
 }
 
 int db_hard_pager_port_has_transmitter(const char* pager_name) {
