@@ -1,0 +1,16 @@
+// The commands of tgserver that run the library's server command engine on
+// the database: the engine process itself ("engine"), the definition of a
+// message ("message add") and its launch ("launch").
+#pragma once
+
+#include <string>
+
+int tgserver_engine_command(int argc, char** argv);
+int tgserver_message_command(int argc, char** argv);
+int tgserver_launch_command(int argc, char** argv);
+
+// Creates every table of the library in the database file (those missing),
+// so that the engine's start changes no schema while the server serves: a
+// schema change makes the other connections prepare their statements again
+// and can fail their requests. False with a reason.
+bool tgserver_prepare_engine_tables(const std::string& db, std::string* error);
