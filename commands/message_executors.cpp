@@ -42,6 +42,7 @@
 #include "messages/instance_archive.h"
 #include "messages/message_launch.h"
 #include "messages/message_times.h"
+#include "messages/media_records.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
 #include "messages/streams.h"

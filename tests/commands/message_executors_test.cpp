@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/tables/field_util.h"
+#include "database/tables/voice.h"
 #include "engine/pending_services.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
@@ -167,8 +168,16 @@ TEST_F(MessageExecutors, PresentationLink) {
     EXPECT_TRUE(spawner.starts().empty());
 
     const std::string file = root.file("link.txt");
-    pending_services().media_record = 5;
-    pending_services().media_path = file;
+    // The media record of source message 77 names the link file.
+    _voice* v = db_voice_record();
+    std::memset(v, 0, sizeof *v);
+    std::memcpy(v->res_id, db_system_code, 4);
+    v->dvc_owner_kind = 51;
+    v->dvc_record_kind = 5;
+    v->dvc_state = 1;
+    std::snprintf(v->dvc_related, 12, "%11d", 77);
+    devicetest::put(v->dvc_directory, sizeof v->dvc_directory, file.c_str());
+    ASSERT_GT(db_voice_add(), 0);
     std::ofstream(file) << "  https://example.test/a b;rm -rf /  \n";
     const long m = media();
     command("BN", m);
