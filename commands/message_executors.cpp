@@ -6,6 +6,7 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
+#include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
 
 #include <cerrno>
