@@ -41,6 +41,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/command_list_operations.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
@@ -221,6 +222,7 @@ int run_engine(const std::string& db, long parent) {
         return failure("engine: " + error);
     }
     Archives archives;
+    command_list_register_services();
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
