@@ -227,7 +227,7 @@ int command_list_queue_terminate() {
     if (!b || !w) return 1;
     wtc_pending_stream = b->dbn_stream;
     w->dwc_record_num = db_bann_getcur();
-    wtc_set_priority(400);
+    // The work queue gives "TT" its priority itself.
     if (command_wtc(WtcAction::add, WtcCommand::TT, WtcProcess::BB, WtcProcess::BB,
                     SystemGetBannerPid(), 0) != 0) {
         wtc_write_error_log("support", __LINE__);
