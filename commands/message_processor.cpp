@@ -28,6 +28,7 @@
 #include "engine/banner_config.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"
+#include "engine/message_slots.h"
 #include "engine/sign_clear.h"
 #include "foundation/log.h"
 
@@ -161,11 +162,16 @@ int intercom_entry(int entry, const Search& s, long now) {
         if (db_event_setcur(r) <= 0) continue;
         const _event e = *db_event_record();
         const long p = intercom_priority(e, now);
-        if (diagnostic_label_enabled("intercom"))
+        if (diagnostic_label_enabled("intercom")) {
+            // The message of the call is current when it still exists.
+            const bool message = p >= 0;
+            const _bann* b = db_bann_record();
             log_printf(3, 6, "",
-                       "banner_process() checking intercom priority for event_recno=%d "
-                       "wtc_recno=%ld priority=%ld",
-                       r, tables::number(e.dev_parent), p);
+                       "banner_process() checking intercom priority for %sevent_recno=%d "
+                       "wtc_recno=%ld dir=%.30s msg=%.30s priority=%ld",
+                       message ? report_msgnum() : "", r, tables::number(e.dev_parent),
+                       message ? b->dbn_directory : "", message ? b->dbn_name : "", p);
+        }
         if (p > best) {
             best = p;
             chosen = r;

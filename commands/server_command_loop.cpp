@@ -38,6 +38,7 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ void read_and_dispatch() {
         }
         switch (server_dispatch_run(*row)) {
             case DispatchOutcome::next:
+                // The sequence-number update also ends the deleted state a
+                // "BD" leaves behind.
                 update_seq_numbers(nullptr);
+                message_executor_state().message_deleted = 0;
                 break;
             case DispatchOutcome::stop_read:
                 return;
@@ -206,7 +210,7 @@ int check_banner_commands() {
         log_printf(1, 1, "check_banner_commands", "%s", "");
     banner_update_current_time();
     if (diagnostic_label_enabled("tgbanner_loop")) {
-        const std::time_t t = std::time(nullptr);
+        const std::time_t t = platform::clock_time();
         std::tm tm{};
         localtime_r(&t, &tm);
         char hms[8], ampm[16];

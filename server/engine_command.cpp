@@ -54,6 +54,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "engine/banner_config.h"
 #include "engine/banner_init.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -142,10 +143,8 @@ bool prepare(const std::string& db, PrivateConfig& config, std::string* error) {
 class Archives {
   public:
     Archives() {
-        bann_ = isam_open_table(platform::rooted("/home/tollgar/database/bannarch").c_str(), "BARC",
-                                ISAM_MODE_OPEN);
-        forw_ = isam_open_table(platform::rooted("/home/tollgar/database/forwarch").c_str(), "FARC",
-                                ISAM_MODE_OPEN);
+        bann_ = open_archive("/home/tollgar/database/bannarch", "BARC");
+        forw_ = open_archive("/home/tollgar/database/forwarch", "FARC");
         db_bann_archive_use_table(bann_);
         db_forw_archive_use_table(forw_);
     }
@@ -159,6 +158,18 @@ class Archives {
     Archives& operator=(const Archives&) = delete;
 
   private:
+    // The server or an operator's command may hold the file's write lock
+    // (it creates its tables at its start): the open is tried again for a
+    // few seconds, as the table layer does for the other tables.
+    static isam_table* open_archive(const char* path, const char* name) {
+        isam_table* t = nullptr;
+        for (int tries = 0; !t && tries < 250; ++tries) {
+            t = isam_open_table(platform::rooted(path).c_str(), name, ISAM_MODE_OPEN);
+            if (!t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return t;
+    }
+
     isam_table* bann_ = nullptr;
     isam_table* forw_ = nullptr;
 };
@@ -224,6 +235,9 @@ int run_engine(const std::string& db, long parent) {
         close(lock);
         return failure("engine: " + error);
     }
+    // The engine's switches (DIAL_TOKEN, TGBANNER_SHOW_COMMAND, ...), as the
+    // banner program reads them at its start.
+    banner_load_config();
     Archives archives;
     command_list_register_services();
     if (banner_init(0, 0, 0, 0) != 0) {

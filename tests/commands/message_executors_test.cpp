@@ -223,13 +223,20 @@ TEST_F(MessageExecutors, DeleteAnswersNSAndALaterUpdateIsStillAnswered) {
     const auto be = answers("BE", "NS");
     ASSERT_EQ(be.size(), 1u);
     EXPECT_TRUE(answers("BP", "BM").empty());
-    EXPECT_EQ(message_executor_state().message_deleted, 1);
+    // Set by the delete, ended by the loop's sequence-number update.
+    EXPECT_EQ(message_executor_state().message_deleted, 0);
     command("BU", kept, 1, 'X');
     check_banner_commands();
     EXPECT_EQ(answers("BP", "BM").size(), 1u);
     command("BU", gone, 1, 'X');
     check_banner_commands();
     EXPECT_EQ(answers("BP", "BM").size(), 2u);
+    // Called while the deleted state still holds (outside the loop), an
+    // update of a record that can be read is answered all the same.
+    message_executor_state().message_deleted = 1;
+    db_wtc_setcur(int(command("BU", kept, 1, 'X')));
+    execute_bann_update();
+    EXPECT_EQ(answers("BP", "BM").size(), 3u);
 }
 
 TEST_F(MessageExecutors, CancelAndTerminateCloseTheMessage) {
