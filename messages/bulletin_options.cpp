@@ -79,7 +79,8 @@ void read_file(long list_record) {
     g_record = bulletin_options_record{};
     if (n <= 0) return;
     text[std::min(n, kFileLimit - 1)] = 0;
-    for (const key_row& k : kKeys) BannerOptionLineValue(1, text, k.key, k.field(g_record), k.width);
+    for (const key_row& k : kKeys)
+        BannerOptionLineValue(1, text, k.key, k.field(g_record), k.width);
 }
 
 }  // namespace
@@ -91,21 +92,21 @@ bulletin_options_record& bulletin_options() {
 int BulletinOptionsFile(int list_kind, long list_record, int operation) {
     if (list_kind != kUserList) return -1;
     switch (operation) {
-    case 0:
-    case 2:
-        write_file(list_record);
-        break;
-    case 1:
-    case 8:
-    case 9:
-    case 10:
-        read_file(list_record);
-        break;
-    case 3:
-        ::unlink(platform::rooted(file_path(list_record)).c_str());
-        break;
-    default:
-        break;
+        case 0:
+        case 2:
+            write_file(list_record);
+            break;
+        case 1:
+        case 8:
+        case 9:
+        case 10:
+            read_file(list_record);
+            break;
+        case 3:
+            ::unlink(platform::rooted(file_path(list_record)).c_str());
+            break;
+        default:
+            break;
     }
     return 0;
 }

@@ -41,10 +41,11 @@ std::string trimmed(const char* field, size_t width) {
 void note(const char* what, const std::string& name) {
     if (!diagnostic_label_enabled("restrict_message")) return;
     if (name.empty())
-        log_printf(3, 0, "", "BannerDirectoryRestrictMessages() PIN=%s allow blank", acting_user.pin);
+        log_printf(3, 0, "", "BannerDirectoryRestrictMessages() PIN=%s allow blank",
+                   acting_user.pin);
     else
-        log_printf(3, 0, "", "BannerDirectoryRestrictMessages() PIN=%s %s %s", acting_user.pin, what,
-                   name.c_str());
+        log_printf(3, 0, "", "BannerDirectoryRestrictMessages() PIN=%s %s %s", acting_user.pin,
+                   what, name.c_str());
 }
 
 // The line's name may be offered: its launch format exists in the directory
@@ -111,7 +112,8 @@ const char* field_of_record(long record, char (_bann::*field)[N], const char* fu
     static char value[31];
     const int current = db_bann_getcur();
     if (db_bann_setcur(static_cast<int>(record)) <= 0) {
-        log_printf(3, 0, "", "%s(): ERROR: Could not set currency for recno '%ld'.", function, record);
+        log_printf(3, 0, "", "%s(): ERROR: Could not set currency for recno '%ld'.", function,
+                   record);
         return nullptr;
     }
     string_copy_max(value, db_bann_record()->*field, sizeof value);

@@ -51,7 +51,8 @@ bool is(const char (&field)[N], const char* value) {
 // Buffer, current record and key as the caller had them, put back on exit.
 class bann_place {
   public:
-    explicit bann_place(_bann* b) : b_(b), saved_(*b), record_(db_bann_getcur()), key_(db_bann_getkey()) {}
+    explicit bann_place(_bann* b)
+        : b_(b), saved_(*b), record_(db_bann_getcur()), key_(db_bann_getkey()) {}
     ~bann_place() {
         db_bann_setkey(key_);
         if (record_ > 0) db_bann_setcur(record_);
@@ -232,10 +233,14 @@ int BannerReassignOwnerPin(const char* old_pin, const char* new_pin) {
 }
 
 int BannerIsSpecialSignGroup(const char* sign_group) {
-    static const char* const kNames[] = {"ALL SIGNS",      "NO SIGNS",
-                                         "STAFF PC",       "ALL VANTRELS",
-                                         "ALL LUMICASTERS", "CHOOSE",
-                                         "SENDER LOCATION", "STAFF LOCATION",
+    static const char* const kNames[] = {"ALL SIGNS",
+                                         "NO SIGNS",
+                                         "STAFF PC",
+                                         "ALL VANTRELS",
+                                         "ALL LUMICASTERS",
+                                         "CHOOSE",
+                                         "SENDER LOCATION",
+                                         "STAFF LOCATION",
                                          "LOCATION OF PERSON IN MESSAGE",
                                          "LOCATION OF PERSON SENDING TO"};
     if (!sign_group) return 0;

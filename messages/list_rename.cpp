@@ -33,8 +33,8 @@
 
 namespace {
 
-constexpr int kSign = 1, kDirectory = 2, kDepartment = 4, kOrganisation = 5, kRoom = 11,
-              kSite = 12, kGroup = 14, kAudio = 18, kDirectory20 = 20, kBuilding = 33;
+constexpr int kSign = 1, kDirectory = 2, kDepartment = 4, kOrganisation = 5, kRoom = 11, kSite = 12,
+              kGroup = 14, kAudio = 18, kDirectory20 = 20, kBuilding = 33;
 constexpr int kValueEntry = 22, kMultiAudio = 23, kFloorPlan = 24;
 
 struct field_row {
@@ -60,8 +60,8 @@ const table_walk kInputs{record_of<_input, db_input_record>, db_input_start_raw,
                          db_input_write};
 const table_walk kLists{record_of<_list, db_list_record>, db_list_start_raw, db_list_next_raw,
                         db_list_write};
-const table_walk kClasses{record_of<_class, db_class_record>, db_class_start_raw,
-                          db_class_next_raw, db_class_write};
+const table_walk kClasses{record_of<_class, db_class_record>, db_class_start_raw, db_class_next_raw,
+                          db_class_write};
 const table_walk kDevices{record_of<_hard, db_hard_record>, db_hard_start_raw, db_hard_next_raw,
                           db_hard_write};
 const table_walk kStaff{record_of<_staff, db_staff_record>, db_staff_start_raw, db_staff_next_raw,
@@ -75,24 +75,26 @@ const table_walk kCommandLines{record_of<_start, db_start_record>, db_start_star
 
 // Inputs of directories only; their kind filter is below.
 constexpr field_row kInputRows[] = {{kDirectory, 127, 31}};
-constexpr field_row kClassRows[] = {
-    {kSign, 1672, 31},   {kDirectory, 1672, 31}, {kDepartment, 1672, 31}, {kOrganisation, 1672, 31},
-    {kRoom, 1672, 31},   {kSite, 1672, 31},      {kGroup, 1672, 31},      {kAudio, 1672, 31},
-    {kDirectory20, 1672, 31}, {kBuilding, 1672, 31}};
+constexpr field_row kClassRows[] = {{kSign, 1672, 31},        {kDirectory, 1672, 31},
+                                    {kDepartment, 1672, 31},  {kOrganisation, 1672, 31},
+                                    {kRoom, 1672, 31},        {kSite, 1672, 31},
+                                    {kGroup, 1672, 31},       {kAudio, 1672, 31},
+                                    {kDirectory20, 1672, 31}, {kBuilding, 1672, 31}};
 constexpr field_row kDeviceRows[] = {
     {kDirectory, 618, 31}, {kDirectory20, 618, 31}, {kOrganisation, 736, 31}};
 constexpr field_row kMessageRows[] = {
-    {kDirectory, 141, 31}, {kDirectory20, 141, 31}, {kDirectory, 172, 31}, {kDirectory20, 172, 31},
-    {kSign, 40, 31},       {kAudio, 1675, 31},      {kDepartment, 1578, 16}, {kOrganisation, 2379, 31},
-    {kRoom, 1652, 11},     {kSite, 1636, 16},       {kGroup, 1605, 31}};
+    {kDirectory, 141, 31},   {kDirectory20, 141, 31},   {kDirectory, 172, 31},
+    {kDirectory20, 172, 31}, {kSign, 40, 31},           {kAudio, 1675, 31},
+    {kDepartment, 1578, 16}, {kOrganisation, 2379, 31}, {kRoom, 1652, 11},
+    {kSite, 1636, 16},       {kGroup, 1605, 31}};
 constexpr field_row kStaffRows[] = {
-    {kDirectory, 504, 31}, {kDirectory20, 504, 31}, {kDirectory, 535, 31}, {kDirectory20, 535, 31},
-    {kSign, 317, 31},      {kDepartment, 194, 16},  {kOrganisation, 956, 31}, {kRoom, 592, 11},
-    {kSite, 603, 16},      {kGroup, 732, 31},       {kAudio, 399, 31}};
-constexpr field_row kSortRows[] = {{kSign, 45, 31},         {kDepartment, 290, 16},
-                                   {kOrganisation, 306, 31}, {kRoom, 384, 11},
-                                   {kSite, 368, 16},        {kGroup, 337, 31},
-                                   {kAudio, 788, 31}};
+    {kDirectory, 504, 31},    {kDirectory20, 504, 31}, {kDirectory, 535, 31},
+    {kDirectory20, 535, 31},  {kSign, 317, 31},        {kDepartment, 194, 16},
+    {kOrganisation, 956, 31}, {kRoom, 592, 11},        {kSite, 603, 16},
+    {kGroup, 732, 31},        {kAudio, 399, 31}};
+constexpr field_row kSortRows[] = {
+    {kSign, 45, 31},  {kDepartment, 290, 16}, {kOrganisation, 306, 31}, {kRoom, 384, 11},
+    {kSite, 368, 16}, {kGroup, 337, 31},      {kAudio, 788, 31}};
 constexpr field_row kDistRows[] = {
     {kOrganisation, 376, 31}, {kDepartment, 274, 16}, {kGroup, 232, 31}};
 
@@ -144,8 +146,8 @@ int walk(const table_walk& t, Change change) {
 }
 
 template <size_t N>
-void walk_rows(const table_walk& t, const field_row (&rows)[N], int kind, const std::string& old_name,
-               const std::string& new_name) {
+void walk_rows(const table_walk& t, const field_row (&rows)[N], int kind,
+               const std::string& old_name, const std::string& new_name) {
     walk(t, [&](void* record) { return rename_fields(record, rows, kind, old_name, new_name); });
 }
 
@@ -155,7 +157,8 @@ void walk_rows(const table_walk& t, const field_row (&rows)[N], int kind, const 
 void rename_sign_records(int kind, const std::string& old_name, const std::string& new_name) {
     _signs* s = db_signs_record();
     if (!s) return;
-    const size_t offset = kind == kAudio ? offsetof(_signs, dsg_intercom) : offsetof(_signs, dsg_group);
+    const size_t offset =
+        kind == kAudio ? offsetof(_signs, dsg_intercom) : offsetof(_signs, dsg_group);
     for (int r = db_signs_start_raw(); r > 0; r = db_signs_next_raw()) {
         char* field = field_at(s, int(offset));
         if (!own(s) || !equal(field, old_name, 31)) continue;
@@ -195,8 +198,10 @@ void rename_messages(int kind, const std::string& old_name, const std::string& n
             if (kind == kSign) {
                 options_changed = rename_option_groups(o.sign_names, o.sign_numbers,
                                                        ListFindSignGroup, old_name, new_name);
+                // Values read from the file may come without their padding.
                 for (auto& destination : o.screen_template_destin)
-                    if (destination[0] && equal(destination, old_name, 31)) {
+                    if (destination[0] &&
+                        string_compare_trimmed(destination, old_name.c_str()) == 0) {
                         put(destination, new_name, 31);
                         options_changed = true;
                     }
@@ -283,11 +288,19 @@ int ListRenameReferences(int kind, const char* old_name, const char* new_name,
     if (!old_name || !new_name || std::strcmp(old_name, new_name) == 0) return 0;
     if (kind == LIST_RENAME_DEVICE_ID) return rename_device_id(old_name, new_name, description);
     switch (kind) {
-    case kSign: case kDirectory: case kDepartment: case kOrganisation: case kRoom: case kSite:
-    case kGroup: case kAudio: case kDirectory20: case kBuilding:
-        break;
-    default:
-        return 0;
+        case kSign:
+        case kDirectory:
+        case kDepartment:
+        case kOrganisation:
+        case kRoom:
+        case kSite:
+        case kGroup:
+        case kAudio:
+        case kDirectory20:
+        case kBuilding:
+            break;
+        default:
+            return 0;
     }
     const std::string old_padded = padded(old_name), new_padded = padded(new_name);
     if (old_padded == new_padded) return 0;

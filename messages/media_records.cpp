@@ -39,7 +39,8 @@ constexpr const char* kScript = "/home/tollgar/bin/tgcisco_multicast.sh";
 
 // A dotted IPv4 address or a host name: labels of letters, digits and '-'.
 bool valid_host(const std::string& host) {
-    if (host.empty() || host.size() > 49 || host.front() == '-' || host.front() == '.') return false;
+    if (host.empty() || host.size() > 49 || host.front() == '-' || host.front() == '.')
+        return false;
     for (char c : host)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
     return host.find("..") == std::string::npos;
@@ -140,7 +141,8 @@ void BannerUpdateMediaText(const char* old_text, const char* new_text) {
         if (BannerFindMediaRecord(record, "") > 0) {
             const std::string path = g_media_path;
             char content[200] = "";
-            if (in_record_folder(path) && SystemReadFile(content, sizeof content, path.c_str()) > 0 &&
+            if (in_record_folder(path) &&
+                SystemReadFile(content, sizeof content, path.c_str()) > 0 &&
                 std::strcmp(content, old) == 0) {
                 SystemWriteFile(new_text, -1, path.c_str(), 0);
                 SystemSetFileMode(path.c_str(), 0644);
@@ -157,15 +159,13 @@ int BannerStartMulticastAudio() {
     const std::string address = ListStreamAddress();
     const size_t colon = address.find(':');
     const std::string host = address.substr(0, std::min<size_t>(colon, 49));
-    const std::string port =
-        colon == std::string::npos ? "" : address.substr(colon + 1, 49);
+    const std::string port = colon == std::string::npos ? "" : address.substr(colon + 1, 49);
     char group[31];
     std::memcpy(group, l->dls_name, sizeof group);
     const long message = db_bann_getcur();
     if (cisco_phones_in_group(group) == 0) return 0;
     if (!valid_host(host) || !valid_port(port)) {
-        log_printf(3, 0, "BannerStartMulticastAudio", "BannerStartMulticastAudio() invalid address %s",
-                   address.c_str());
+        log_printf(3, 0, "", "BannerStartMulticastAudio() invalid address %s", address.c_str());
         return 0;
     }
     char file[300];

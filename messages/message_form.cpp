@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "database/system_switches.h"
@@ -38,23 +38,22 @@ constexpr int kLetterI = 2631;
 constexpr int kLetterWithOther = 1448;
 // Option bytes taken and stored as they are (the second list is shown as a
 // one-character text, the byte and a NUL).
-constexpr int kPlainBytes[] = {266,  281,  283,  287,  1154, 1155, 1156, 1157, 1169, 1170,
-                               1171, 1174, 1350, 1351, 1353, 1354, 1439, 1449, 1450, 1451,
-                               1457, 1458, 1511, 1594, 1597, 1600, 1603, 1604, 1730, 2410,
-                               2411, 2412, 2413, 2467, 2483, 2515, 2542, 2596, 2597, 2599,
-                               2611, 2628, 2629, 2630, 2640, 2646, 2656, 2657, 2658, 2659,
-                               2660, 2661, 2662, 2663, 2665};
-constexpr int kCharTexts[] = {267,  268,  2468, 2470, 2543, 2644, 2645,
-                              2647, 2460, 2461, 2462, 2463, 2464, 2465, 2466};
+constexpr int kPlainBytes[] = {266,  281,  283,  287,  1154, 1155, 1156, 1157, 1169, 1170, 1171,
+                               1174, 1350, 1351, 1353, 1354, 1439, 1449, 1450, 1451, 1457, 1458,
+                               1511, 1594, 1597, 1600, 1603, 1604, 1730, 2410, 2411, 2412, 2413,
+                               2467, 2483, 2515, 2542, 2596, 2597, 2599, 2611, 2628, 2629, 2630,
+                               2640, 2646, 2656, 2657, 2658, 2659, 2660, 2661, 2662, 2663, 2665};
+constexpr int kCharTexts[] = {267,  268,  2468, 2470, 2543, 2644, 2645, 2647,
+                              2460, 2461, 2462, 2463, 2464, 2465, 2466};
 // The defaults that differ from 'N' (letters) or 0 (bytes).
 struct default_row {
     int offset;
     uint8_t value;
 };
 constexpr default_row kDefaults[] = {
-    {282, 'Y'}, {1348, 'Y'}, {1436, 'Y'}, {2414, 'Y'}, {1171, 1}, {2413, 1}, {2542, 1},
-    {2640, 1},  {2659, 1},   {2662, 1},   {2663, 1},   {267, '2'}, {1154, '2'}, {2468, '2'},
-    {2543, '1'}, {268, '0'},
+    {282, 'Y'},  {1348, 'Y'}, {1436, 'Y'}, {2414, 'Y'}, {1171, 1}, {2413, 1},
+    {2542, 1},   {2640, 1},   {2659, 1},   {2662, 1},   {2663, 1}, {267, '2'},
+    {1154, '2'}, {2468, '2'}, {2543, '1'}, {268, '0'},
 };
 
 struct text_field {
@@ -63,13 +62,12 @@ struct text_field {
 };
 // Text fields the load copies whole (the options half takes the others).
 constexpr text_field kPlainTexts[] = {
-    {6, 3},     {118, 11},  {1719, 11}, {1283, 11}, {1298, 11},
-    {1707, 11}, {276, 3},   {1799, 20}, {2552, 31}, {2584, 11},
-    {2516, 3},  {2540, 2},
+    {6, 3},   {118, 11},  {1719, 11}, {1283, 11}, {1298, 11}, {1707, 11},
+    {276, 3}, {1799, 20}, {2552, 31}, {2584, 11}, {2516, 3},  {2540, 2},
 };
 // Text fields the store writes by a rule of its own; the load copies them.
 constexpr text_field kRuleTexts[] = {
-    {141, 31}, {9, 31},    {40, 31},   {1675, 31}, {1731, 31}, {2484, 31}, {2379, 31},
+    {141, 31},  {9, 31},    {40, 31},   {1675, 31}, {1731, 31}, {2484, 31}, {2379, 31},
     {1578, 16}, {1605, 31}, {2600, 11}, {2612, 11}, {1516, 31}, {1547, 31}, {172, 31},
 };
 // The text block and its three attribute blocks: three lines, then two.
@@ -264,10 +262,11 @@ void BannerMessageFormLoadOptions() {
     f.further = split(b->dbn_num_1188, seconds);
     f.response_display = split(b->dbn_num_1192, seconds);
     f.later_priority_time = split(b->dbn_num_1204, seconds);
-    for (const text_field& t : {text_field{172, 31}, {203, 31}, {1356, 80}, {1336, 8}, {2415, 20},
-                                {2435, 20}, {1160, 2}})
+    for (const text_field& t :
+         {text_field{172, 31}, {203, 31}, {1356, 80}, {1336, 8}, {2415, 20}, {2435, 20}, {1160, 2}})
         copy_text(f.image, *b, t);
-    if (!string_has_text(text_at(f.image, 1336), 8)) string_copy_max(text_at(f.image, 1336), "NONE", 8);
+    if (!string_has_text(text_at(f.image, 1336), 8))
+        string_copy_max(text_at(f.image, 1336), "NONE", 8);
     // A variable name and its text count only for a '#' or '?' variable.
     if (marked(b->dbn_activation_control, "#?")) {
         copy_text(f.image, *b, {1132, 20});
@@ -331,8 +330,13 @@ void BannerMessageFormStoreOptions() {
     if (!system_archives_enabled() && !string_has_text(archive, 31))
         string_copy_max(archive, "SYSTEM.DEFAULT.ARCHIVE", 31);
     store_text(*b, {172, 31}, !VariableNameHasMark(archive));
-    for (const text_field& t : {text_field{203, 31}, {2415, 20}, {2435, 20}, {1160, 2}, {1132, 20},
-                                {1336, 8}, {1356, 80}})
+    for (const text_field& t : {text_field{203, 31},
+                                {2415, 20},
+                                {2435, 20},
+                                {1160, 2},
+                                {1132, 20},
+                                {1336, 8},
+                                {1356, 80}})
         copy_text(*b, f.image, t);
     char value[52];
     string_copy_max(value, text_at(f.image, 1460), sizeof value);
@@ -365,8 +369,8 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     phone_letters_to_digits(name, digits);
     string_copy_pad(b->dbn_dial, digits, sizeof b->dbn_dial);
     store_text(*b, {1731, 31}, !marked(text_at(f.image, 1731), "#?"));
-    for (const text_field& t : {text_field{2484, 31}, {2379, 31}, {1578, 16}, {1605, 31},
-                                {1516, 31}, {1547, 31}})
+    for (const text_field& t :
+         {text_field{2484, 31}, {2379, 31}, {1578, 16}, {1605, 31}, {1516, 31}, {1547, 31}})
         store_text(*b, t, true);
     const bool upper = system_use_upper_case() != 0;
     store_text(*b, {2600, 11}, upper);

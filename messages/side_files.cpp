@@ -135,41 +135,41 @@ int BannerSonitorLocationFile(int mode, const char* value, const char* location,
     const std::string path = sonitor_path(name);
     const std::string search = ":" + without_line_ends(key).substr(0, 98) + "\n";
     switch (mode) {
-    case 0: {
-        std::string content = read_text(path, 4999);
-        if (content.find(search) != std::string::npos) return 0;
-        std::string v = without_line_ends(value);
-        v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size()
-                                                                  : v.find_first_not_of(' '));
-        std::string line = (v + search).substr(0, 99);
-        if (line.back() != '\n') line += '\n';
-        content = (content + line).substr(0, 4999);
-        write_shared(path, content);
-        return 0;
-    }
-    case 1: {
-        if (!buffer || size < 1) return 0;
-        const std::string content = read_text(path, size - 1);
-        copy_out(buffer, size, content);
-        return static_cast<int>(content.size());
-    }
-    case 3: {
-        std::string content = read_text(path, 4999);
-        bool changed = false;
-        for (size_t at; (at = content.find(search)) != std::string::npos; changed = true) {
-            const size_t start = content.rfind('\n', at);
-            const size_t from = start == std::string::npos ? 0 : start + 1;
-            content.erase(from, at + search.size() - from);
+        case 0: {
+            std::string content = read_text(path, 4999);
+            if (content.find(search) != std::string::npos) return 0;
+            std::string v = without_line_ends(value);
+            v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size()
+                                                                     : v.find_first_not_of(' '));
+            std::string line = (v + search).substr(0, 99);
+            if (line.back() != '\n') line += '\n';
+            content = (content + line).substr(0, 4999);
+            write_shared(path, content);
+            return 0;
         }
-        if (changed) write_shared(path, content);
-        return 0;
-    }
-    case 6: {
-        const std::string content = read_text(path, 4999);
-        return static_cast<int>(std::count(content.begin(), content.end(), '\n'));
-    }
-    default:
-        return 0;
+        case 1: {
+            if (!buffer || size < 1) return 0;
+            const std::string content = read_text(path, size - 1);
+            copy_out(buffer, size, content);
+            return static_cast<int>(content.size());
+        }
+        case 3: {
+            std::string content = read_text(path, 4999);
+            bool changed = false;
+            for (size_t at; (at = content.find(search)) != std::string::npos; changed = true) {
+                const size_t start = content.rfind('\n', at);
+                const size_t from = start == std::string::npos ? 0 : start + 1;
+                content.erase(from, at + search.size() - from);
+            }
+            if (changed) write_shared(path, content);
+            return 0;
+        }
+        case 6: {
+            const std::string content = read_text(path, 4999);
+            return static_cast<int>(std::count(content.begin(), content.end(), '\n'));
+        }
+        default:
+            return 0;
     }
 }
 
@@ -177,8 +177,7 @@ int BannerSonitorHoldAlarm(int mode, const char* text, const char* name) {
     std::string n;
     if (mode != 0 && mode != 1) return 0;
     if (!file_name(name, 99, n)) return -1;
-    const std::string path =
-        std::string(kRecord) + "Users/sonitor.hold.lt.alarm." + n + ".txt";
+    const std::string path = std::string(kRecord) + "Users/sonitor.hold.lt.alarm." + n + ".txt";
     if (mode == 0) {
         std::string t = without_line_ends(text).substr(0, 60);
         write_shared(path, t);
@@ -238,8 +237,8 @@ int BannerQueueMapImport(int mode) {
     config_get_key(nullptr, "MAP_SEARCH_ADDRESS", address, sizeof address);
     string_trim_blanks(address);
     write_shared(import, std::string(address) + "/maps?q=");
-    const int failed = command_wtc(WtcAction::add, WtcCommand::CI, WtcProcess::BB,
-                                   WtcProcess::BB, SystemGetBannerPid(), 0);
+    const int failed = command_wtc(WtcAction::add, WtcCommand::CI, WtcProcess::BB, WtcProcess::BB,
+                                   SystemGetBannerPid(), 0);
     if (failed) wtc_write_error_log(__FILE__, __LINE__);
     if (opened) db_wtc_close();
     return failed ? 0 : 1;

@@ -54,7 +54,8 @@ TEST_F(DirectoryRestrictTest, AFileOf150NamesKeepsTheFirst100) {
     EXPECT_EQ(BannerDirectoryRestrictMessages(8, nullptr, 0), int(file.size()));
     EXPECT_EQ(db_bann_getcur(), current);
     int count = 0;
-    for (std::string n = next(); n != "<end>"; n = next()) EXPECT_EQ(n, "MSG " + std::to_string(count++));
+    for (std::string n = next(); n != "<end>"; n = next())
+        EXPECT_EQ(n, "MSG " + std::to_string(count++));
     EXPECT_EQ(count, 100);
 }
 
@@ -97,7 +98,8 @@ TEST_F(DirectoryRestrictTest, NamesAndDirectoriesOfOtherRecords) {
     EXPECT_EQ(db_bann_getcur(), second);
     EXPECT_EQ(trimmed(getBannerDirectoryNameForRecord(first)), "FIRE");
     EXPECT_EQ(getBannerMessageNameForRecord(9999), nullptr);
-    EXPECT_TRUE(listtest::logged("getBannerMessageNameForRecord(): ERROR: Could not set currency for recno '9999'."));
+    EXPECT_TRUE(listtest::logged(
+        "getBannerMessageNameForRecord(): ERROR: Could not set currency for recno '9999'."));
 }
 
 TEST_F(DirectoryRestrictTest, ActiveCopyCameraViewAndScheduleTexts) {

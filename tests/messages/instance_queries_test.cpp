@@ -15,9 +15,9 @@
 
 namespace {
 
+using dbtest::fill;
 using flowtest::MessageFlowTest;
 using flowtest::text;
-using dbtest::fill;
 
 class InstanceQueriesTest : public MessageFlowTest {
   protected:

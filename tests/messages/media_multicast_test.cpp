@@ -29,7 +29,8 @@ constexpr const char* kArgs = "/home/tollgar/multicast.args";
 // "/home/tollgar/record/Cisco.multicast.<number>.txt" when it holds something.
 int multicast_file(int mode, const char*, long number, char* buffer, int size) {
     if (mode != 8) return 0;
-    const std::string path = "/home/tollgar/record/Cisco.multicast." + std::to_string(number) + ".txt";
+    const std::string path =
+        "/home/tollgar/record/Cisco.multicast." + std::to_string(number) + ".txt";
     if (!exists(path) || read_file(path).empty()) return -1;
     string_copy_max(buffer, path.c_str(), size);
     return 0;
@@ -123,7 +124,8 @@ TEST_F(MediaMulticastTest, AGroupOfCiscoPhonesStartsTheScriptWithSeparateArgumen
     ASSERT_GT(BannerStartMulticastAudio(), 0);
     ASSERT_TRUE(testsupport::eventually([] { return exists(kArgs); }));
     EXPECT_EQ(read_file(kArgs), "-start\n-address\n239.1.1.7\n-port\n20480\n-id\n" +
-                                    std::to_string(r) + "\n-filename\n/home/tollgar/record/Cisco.multicast." +
+                                    std::to_string(r) +
+                                    "\n-filename\n/home/tollgar/record/Cisco.multicast." +
                                     std::to_string(r) + ".txt\n");
     std::filesystem::remove(rooted(kArgs));
     // The stop names the record it is given, not the current message.
