@@ -41,7 +41,7 @@ struct operand {
     char name[21] = "";
     char kind[21] = "";
     char pin[12] = "";
-    int code = 0;          // conversion code of its kind, 0 for a literal
+    int code = 0;  // conversion code of its kind, 0 for a literal
     bool defined = false;
     bool personal = false;
     long stream_record = 0;  // the stream record that holds it, 0 when none
@@ -117,14 +117,25 @@ long command_list_integer_operation(long a, long b, int operation) {
     const int64_t x = int32_t(a), y = int32_t(b);
     int64_t r = 0;
     switch (operation) {
-        case 1: r = x + y; break;
-        case 2: r = x - y; break;
-        case 3: r = x * y; break;
+        case 1:
+            r = x + y;
+            break;
+        case 2:
+            r = x - y;
+            break;
+        case 3:
+            r = x * y;
+            break;
         // Division and remainder in 64 bits: -2147483648 / -1 fits there, and
         // its quotient has no 32-bit answer, so it gives 0 like a division by 0.
-        case 4: r = y == 0 ? 0 : x / y; break;
-        case 5: r = y == 0 ? 0 : x % y; break;
-        default: return 0;
+        case 4:
+            r = y == 0 ? 0 : x / y;
+            break;
+        case 5:
+            r = y == 0 ? 0 : x % y;
+            break;
+        default:
+            return 0;
     }
     if (operation == 4 && (r > INT32_MAX || r < INT32_MIN)) return 0;
     return int32_t(uint32_t(uint64_t(r)));  // sums and products wrap in 32 bits
@@ -132,8 +143,7 @@ long command_list_integer_operation(long a, long b, int operation) {
 
 int addbtoa(long stream, const char* a_text, const char* b_text, const char* d_text,
             int operation) {
-    const std::string a_name = trimmed(a_text), b_name = trimmed(b_text),
-                      d_name = trimmed(d_text);
+    const std::string a_name = trimmed(a_text), b_name = trimmed(b_text), d_name = trimmed(d_text);
     operand a, b;
     if (define(a, a_name.c_str()))
         read_defined(a, stream, true);
@@ -173,11 +183,13 @@ int addbtoa(long stream, const char* a_text, const char* b_text, const char* d_t
             r = dtsec_at(a.value, nullptr) + sign * number(b.value);
             as_date = cd == kDate;
         } else if (ca == kDate && cb == kTime) {
-            r = cd == kDateTime ? dtsec_at(a.value, b.value)
-                                : command_list_integer_operation(number(a.value), number(b.value), operation);
+            r = cd == kDateTime
+                    ? dtsec_at(a.value, b.value)
+                    : command_list_integer_operation(number(a.value), number(b.value), operation);
         } else if (ca == kTime && cb == kDate) {
-            r = cd == kDateTime ? dtsec_at(b.value, a.value)
-                                : command_list_integer_operation(number(a.value), number(b.value), operation);
+            r = cd == kDateTime
+                    ? dtsec_at(b.value, a.value)
+                    : command_list_integer_operation(number(a.value), number(b.value), operation);
         } else if (cb == kDate && a_plain) {
             r = operation == 1 ? dtsec_at(b.value, nullptr) + number(a.value)
                                : dtsec_at(b.value, nullptr) - number(a.value);

@@ -127,8 +127,8 @@ int terminate_line() {
     if (banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
                                     c.stream_tag, c.instance) == 1)
         return 1;
-    if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
-                                 c.stream_tag, nullptr) == 0)
+    if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b, c.stream_tag,
+                                 nullptr) == 0)
         return 0;
     return command_list_queue_terminate() == 0 ? 1 : 0;
 }
@@ -137,11 +137,11 @@ int terminate_line() {
 struct launch_step {
     const char* name;
     const char* code;
-    int setvar_row;   // -1: none
-    int arithmetic;   // 0: none
-    char answer;      // NUL: any
-    int answer_row;   // row passed to the answer formatting; 0 none
-    bool closing;     // SL and VL targets take the chain variables of the instance
+    int setvar_row;  // -1: none
+    int arithmetic;  // 0: none
+    char answer;     // NUL: any
+    int answer_row;  // row passed to the answer formatting; 0 none
+    bool closing;    // SL and VL targets take the chain variables of the instance
 };
 
 int launch_lines(const launch_step& st) {
@@ -206,9 +206,8 @@ int launch_lines(const launch_step& st) {
 void terminate_answer(const char* name, int row) {
     if (command_list_current().answer != row_letter(row)) return;
     trace_step(name);
-    walk(command_list_operations()[row].code, [] {
-        return CheckLogical(command_list_current().instance) ? terminate_line() : 0;
-    });
+    walk(command_list_operations()[row].code,
+         [] { return CheckLogical(command_list_current().instance) ? terminate_line() : 0; });
 }
 
 }  // namespace
@@ -370,10 +369,12 @@ int check_chaining_launch_launch() {
 }
 
 int check_chaining_launch_expire() {
-    return launch_lines({"check_chaining_launch_expire", "LAUNCHE", CL_BLOCK_EXPIRE, 3, 0, 0, false});
+    return launch_lines(
+        {"check_chaining_launch_expire", "LAUNCHE", CL_BLOCK_EXPIRE, 3, 0, 0, false});
 }
 int check_chaining_launch_terminate() {
-    return launch_lines({"check_chaining_launch_terminate", "LAUNCHT", CL_BLOCK_CLOSE, 4, 0, 0, true});
+    return launch_lines(
+        {"check_chaining_launch_terminate", "LAUNCHT", CL_BLOCK_CLOSE, 4, 0, 0, true});
 }
 int check_chaining_launch_terminate_yes() {
     return launch_lines({"check_chaining_launch_terminate_yes", "LAUNCHY", -1, 0, 'Y',
@@ -430,7 +431,8 @@ int check_chaining_terminate_pbx(int row) {
         char dir[31], msg[31];
         string_copy_pad(dir, c.phone_directory, sizeof dir);
         string_copy_pad(msg, c.phone_message, sizeof msg);
-        if (std::strncmp(s.dst_column_a, dir, 31) == 0 && std::strncmp(s.dst_column_b, msg, 31) == 0) {
+        if (std::strncmp(s.dst_column_a, dir, 31) == 0 &&
+            std::strncmp(s.dst_column_b, msg, 31) == 0) {
             if (db_bann_setcur(int(c.phone_instance)) <= 0) {
                 log_printf(3, 0, "", "check_chaining_terminate_pbx() record not found.");
                 return 0;

@@ -72,12 +72,9 @@ struct comparison {
     bool for_persons;  // the result for two persons when the PINs are equal
 };
 constexpr comparison kComparisons[] = {
-    {"A_EQ_B", [](int o) { return o == 0; }, true},
-    {"A_NE_B", [](int o) { return o != 0; }, false},
-    {"A_LT_B", [](int o) { return o < 0; }, false},
-    {"A_GT_B", [](int o) { return o > 0; }, false},
-    {"A_LE_B", [](int o) { return o <= 0; }, true},
-    {"A_GE_B", [](int o) { return o >= 0; }, true},
+    {"A_EQ_B", [](int o) { return o == 0; }, true}, {"A_NE_B", [](int o) { return o != 0; }, false},
+    {"A_LT_B", [](int o) { return o < 0; }, false}, {"A_GT_B", [](int o) { return o > 0; }, false},
+    {"A_LE_B", [](int o) { return o <= 0; }, true}, {"A_GE_B", [](int o) { return o >= 0; }, true},
 };
 
 }  // namespace
@@ -86,7 +83,8 @@ int check_logical_list_member(const char* list_pin, const char* person_pin) {
     if (!list_pin || !person_pin || db_staff_pin_is_list_class(list_pin) != 1) return 0;
     if (db_staff_find_pin(list_pin) <= 0 || !db_staff_record()) return 0;
     char list[32] = "";
-    string_copy_max(list, db_staff_record()->dsf_class_list, sizeof db_staff_record()->dsf_class_list);
+    string_copy_max(list, db_staff_record()->dsf_class_list,
+                    sizeof db_staff_record()->dsf_class_list);
     return DistributionIsMember(person_pin, list) == 1 ? 1 : 0;
 }
 

@@ -46,11 +46,18 @@ std::vector<int> walk_rows(int moment) {
         }
     };
     switch (moment) {
-        case 1: block_rows(CL_BLOCK_LAUNCH, true, true), rows.push_back(CL_ROW_STOPLL); break;
-        case 3: block_rows(CL_BLOCK_EXPIRE, false, true), rows.push_back(CL_ROW_STOPLE); break;
-        case 4: block_rows(CL_BLOCK_CLOSE, false, true), rows.push_back(CL_ROW_STOPLT); break;
+        case 1:
+            block_rows(CL_BLOCK_LAUNCH, true, true), rows.push_back(CL_ROW_STOPLL);
+            break;
+        case 3:
+            block_rows(CL_BLOCK_EXPIRE, false, true), rows.push_back(CL_ROW_STOPLE);
+            break;
+        case 4:
+            block_rows(CL_BLOCK_CLOSE, false, true), rows.push_back(CL_ROW_STOPLT);
+            break;
         case 2:
-            for (int block : {CL_BLOCK_YES, CL_BLOCK_NO, CL_BLOCK_DONTKNOW}) block_rows(block, false, false);
+            for (int block : {CL_BLOCK_YES, CL_BLOCK_NO, CL_BLOCK_DONTKNOW})
+                block_rows(block, false, false);
             break;
     }
     return rows;
@@ -124,14 +131,30 @@ void run_line(const _stst& s, int row) {
         return;
     }
     switch ((row < CL_BLOCK_UPDATE ? row : row - CL_BLOCK_UPDATE) % 36) {
-        case CL_REFRES: command_list_refresh_inbox(); break;
-        case CL_CANCL: cancel_line(s); break;
-        case CL_LCHNA: launch_not_active_line(s, row); break;
-        case CL_TERMIN: terminate_line(s); break;
-        case CL_ADDLIS: execute_include_in_list(s.dst_column_a, s.dst_column_b, s.dst_pin_b); break;
-        case CL_REMLIS: execute_exclude_from_list(s.dst_column_a, s.dst_column_b, s.dst_pin_b); break;
-        case CL_SAVEBH: execute_save_button_history(s.dst_column_a, s.dst_column_b, s.dst_column_c); break;
-        case CL_EXECUT: execute_program(s.dst_column_a, s.dst_column_b); break;
+        case CL_REFRES:
+            command_list_refresh_inbox();
+            break;
+        case CL_CANCL:
+            cancel_line(s);
+            break;
+        case CL_LCHNA:
+            launch_not_active_line(s, row);
+            break;
+        case CL_TERMIN:
+            terminate_line(s);
+            break;
+        case CL_ADDLIS:
+            execute_include_in_list(s.dst_column_a, s.dst_column_b, s.dst_pin_b);
+            break;
+        case CL_REMLIS:
+            execute_exclude_from_list(s.dst_column_a, s.dst_column_b, s.dst_pin_b);
+            break;
+        case CL_SAVEBH:
+            execute_save_button_history(s.dst_column_a, s.dst_column_b, s.dst_column_c);
+            break;
+        case CL_EXECUT:
+            execute_program(s.dst_column_a, s.dst_column_b);
+            break;
         case CL_SETVMG:
             execute_set_voicemail_greeting(c.instance, s.dst_column_a, s.dst_pin_a, s.dst_column_b);
             break;
@@ -142,18 +165,32 @@ void run_line(const _stst& s, int row) {
         case CL_FORWRD:
             execute_forward(c.instance, s.dst_column_a, s.dst_pin_a, s.dst_column_b, s.dst_pin_b);
             break;
-        case CL_CHGLOC: execute_change_location(s.dst_pin_a, s.dst_column_b); break;
-        case CL_CHGAUD: execute_change_audio_group(s.dst_pin_a, s.dst_column_b); break;
-        case CL_CHGPGL: execute_change_pager_location(s.dst_column_a, s.dst_column_b); break;
-        case CL_CHGDEL: execute_change_delivery(c.acting_pin, s.dst_pin_a, s.dst_column_b); break;
+        case CL_CHGLOC:
+            execute_change_location(s.dst_pin_a, s.dst_column_b);
+            break;
+        case CL_CHGAUD:
+            execute_change_audio_group(s.dst_pin_a, s.dst_column_b);
+            break;
+        case CL_CHGPGL:
+            execute_change_pager_location(s.dst_column_a, s.dst_column_b);
+            break;
+        case CL_CHGDEL:
+            execute_change_delivery(c.acting_pin, s.dst_pin_a, s.dst_column_b);
+            break;
         case CL_CHGBUT:
             execute_change_button_message(s.dst_column_a, s.dst_column_b, s.dst_button, s.dst_key);
             break;
-        case CL_CHGWHT: execute_change_whiteboard_status(s.dst_column_a, s.dst_pin_a, s.dst_column_b); break;
-        case CL_CHGCAT: execute_change_call_at(s.dst_column_a, s.dst_pin_a, s.dst_column_b); break;
+        case CL_CHGWHT:
+            execute_change_whiteboard_status(s.dst_column_a, s.dst_pin_a, s.dst_column_b);
+            break;
+        case CL_CHGCAT:
+            execute_change_call_at(s.dst_column_a, s.dst_pin_a, s.dst_column_b);
+            break;
         case CL_CHGCPG:
         case CL_CHGIPG:
-        case CL_CHGMAP: execute_change_text_device(s.dst_pin_a, s.dst_column_b, row); break;
+        case CL_CHGMAP:
+            execute_change_text_device(s.dst_pin_a, s.dst_column_b, row);
+            break;
         case CL_MULBTA:
             log_printf(3, 1, "", "CheckCommandList %s has no case. ",
                        std::string(s.dst_operation, strnlen(s.dst_operation, 8)).c_str());
@@ -164,7 +201,8 @@ void run_line(const _stst& s, int row) {
 // The chaining steps of the moment; -1 for an unknown moment.
 int chaining(int moment) {
     switch (moment) {
-        case 1: return check_chaining_launch_launch();
+        case 1:
+            return check_chaining_launch_launch();
         case 2: {
             int n = check_chaining_setvar(CL_BLOCK_YES) + check_chaining_setvar(CL_BLOCK_NO) +
                     check_chaining_setvar(CL_BLOCK_DONTKNOW) + check_chaining_arithmatic(2) +
@@ -175,9 +213,12 @@ int chaining(int moment) {
             check_chaining_terminate_dontknow();
             return n;
         }
-        case 3: return check_chaining_launch_expire();
-        case 4: return check_chaining_launch_terminate();
-        case 7: return check_chaining_terminate_before_launch();
+        case 3:
+            return check_chaining_launch_expire();
+        case 4:
+            return check_chaining_launch_terminate();
+        case 7:
+            return check_chaining_terminate_before_launch();
     }
     return -1;
 }
@@ -228,7 +269,8 @@ int CheckCommandList(int moment) {
         ++count;
         if (answer_block(row) && c.answer != command_list_operations()[row].code[6]) continue;
         const int here = db_start_getcur();
-        if (row != CL_ROW_STOPLT && row != CL_BLOCK_LAUNCH + CL_MULBTA && !CheckLogical(c.instance)) continue;
+        if (row != CL_ROW_STOPLT && row != CL_BLOCK_LAUNCH + CL_MULBTA && !CheckLogical(c.instance))
+            continue;
         run_line(s, row);
         // The actions move the command-list table: back to the line walked.
         db_start_setkey(1);

@@ -27,19 +27,27 @@
 namespace {
 
 enum class col {
-    given,        // stored as given, blank padded
-    blank,        // blank padded from an empty text
-    upper,        // upper-cased
+    given,          // stored as given, blank padded
+    blank,          // blank padded from an empty text
+    upper,          // upper-cased
     upper_no_hash,  // upper-cased unless it begins with "#"
-    unchanged,    // the buffer keeps what it held
-    pin_no_var,   // as given, unchanged when column A begins with "#" or "?"
-    other_a,      // upper unless A begins with "#"
-    other_b,      // upper unless A or B begins with "#"
-    setvar_b,     // the set-variable rule of column B and PIN B
+    unchanged,      // the buffer keeps what it held
+    pin_no_var,     // as given, unchanged when column A begins with "#" or "?"
+    other_a,        // upper unless A begins with "#"
+    other_b,        // upper unless A or B begins with "#"
+    setvar_b,       // the set-variable rule of column B and PIN B
 };
 
-enum class check { none, device_switch, list_header, variable_list, sign_group, audio_group,
-                   directory, other_directory };
+enum class check {
+    none,
+    device_switch,
+    list_header,
+    variable_list,
+    sign_group,
+    audio_group,
+    directory,
+    other_directory
+};
 
 struct form_class {
     bool (*is)(const char* code);
@@ -63,22 +71,38 @@ bool is_any(const char*) {
 
 // In the order the classes are tried; the last row takes every other code.
 const form_class kClasses[] = {
-    {command_list_is_refresh, col::given, col::pin_no_var, col::blank, col::blank, col::blank, col::blank, check::none},
-    {command_list_is_set_variable, col::given, col::unchanged, col::setvar_b, col::setvar_b, col::given, col::given, check::none},
-    {command_list_is_change_delivery, col::blank, col::given, col::upper, col::blank, col::given, col::given, check::device_switch},
-    {is_list_class, col::upper, col::blank, col::given, col::given, col::given, col::given, check::list_header},
-    {is_step_class, col::given, col::blank, col::given, col::blank, col::given, col::given, check::variable_list},
-    {command_list_is_change_call_at, col::upper_no_hash, col::given, col::upper, col::blank, col::blank, col::blank, check::none},
-    {command_list_is_change_whiteboard, col::upper_no_hash, col::given, col::upper_no_hash, col::blank, col::blank, col::blank, check::none},
-    {command_list_is_change_button, col::upper, col::blank, col::upper, col::blank, col::given, col::given, check::none},
-    {command_list_is_change_location, col::blank, col::given, col::upper, col::given, col::given, col::given, check::sign_group},
-    {command_list_is_change_audio_group, col::blank, col::given, col::upper, col::given, col::given, col::given, check::audio_group},
-    {command_list_is_change_text_device, col::blank, col::given, col::upper, col::given, col::given, col::given, check::none},
-    {command_list_is_execute, col::given, col::unchanged, col::given, col::unchanged, col::given, col::given, check::directory},
-    {command_list_is_arithmetic, col::given, col::unchanged, col::given, col::unchanged, col::given, col::given, check::none},
-    {is_call_class, col::given, col::given, col::given, col::given, col::given, col::given, check::none},
-    {command_list_is_transfer, col::given, col::given, col::given, col::blank, col::given, col::blank, check::none},
-    {is_any, col::other_a, col::unchanged, col::other_b, col::unchanged, col::given, col::given, check::other_directory},
+    {command_list_is_refresh, col::given, col::pin_no_var, col::blank, col::blank, col::blank,
+     col::blank, check::none},
+    {command_list_is_set_variable, col::given, col::unchanged, col::setvar_b, col::setvar_b,
+     col::given, col::given, check::none},
+    {command_list_is_change_delivery, col::blank, col::given, col::upper, col::blank, col::given,
+     col::given, check::device_switch},
+    {is_list_class, col::upper, col::blank, col::given, col::given, col::given, col::given,
+     check::list_header},
+    {is_step_class, col::given, col::blank, col::given, col::blank, col::given, col::given,
+     check::variable_list},
+    {command_list_is_change_call_at, col::upper_no_hash, col::given, col::upper, col::blank,
+     col::blank, col::blank, check::none},
+    {command_list_is_change_whiteboard, col::upper_no_hash, col::given, col::upper_no_hash,
+     col::blank, col::blank, col::blank, check::none},
+    {command_list_is_change_button, col::upper, col::blank, col::upper, col::blank, col::given,
+     col::given, check::none},
+    {command_list_is_change_location, col::blank, col::given, col::upper, col::given, col::given,
+     col::given, check::sign_group},
+    {command_list_is_change_audio_group, col::blank, col::given, col::upper, col::given, col::given,
+     col::given, check::audio_group},
+    {command_list_is_change_text_device, col::blank, col::given, col::upper, col::given, col::given,
+     col::given, check::none},
+    {command_list_is_execute, col::given, col::unchanged, col::given, col::unchanged, col::given,
+     col::given, check::directory},
+    {command_list_is_arithmetic, col::given, col::unchanged, col::given, col::unchanged, col::given,
+     col::given, check::none},
+    {is_call_class, col::given, col::given, col::given, col::given, col::given, col::given,
+     check::none},
+    {command_list_is_transfer, col::given, col::given, col::given, col::blank, col::given,
+     col::blank, check::none},
+    {is_any, col::other_a, col::unchanged, col::other_b, col::unchanged, col::given, col::given,
+     check::other_directory},
 };
 
 std::string upper(std::string s) {
@@ -95,23 +119,35 @@ void apply(col rule, char* field, int size, const std::string& value, const std:
            const std::string& b) {
     const bool a_var = !a.empty() && a[0] == '#';
     switch (rule) {
-        case col::given: string_copy_pad(field, value.c_str(), size); break;
-        case col::blank: string_copy_pad(field, "", size); break;
-        case col::upper: string_copy_pad(field, upper(value).c_str(), size); break;
+        case col::given:
+            string_copy_pad(field, value.c_str(), size);
+            break;
+        case col::blank:
+            string_copy_pad(field, "", size);
+            break;
+        case col::upper:
+            string_copy_pad(field, upper(value).c_str(), size);
+            break;
         case col::upper_no_hash:
-            string_copy_pad(field, (!value.empty() && value[0] == '#' ? value : upper(value)).c_str(), size);
+            string_copy_pad(
+                field, (!value.empty() && value[0] == '#' ? value : upper(value)).c_str(), size);
             break;
-        case col::unchanged: break;
+        case col::unchanged:
+            break;
         case col::pin_no_var:
-            if (a.empty() || (a[0] != '#' && a[0] != '?')) string_copy_pad(field, value.c_str(), size);
+            if (a.empty() || (a[0] != '#' && a[0] != '?'))
+                string_copy_pad(field, value.c_str(), size);
             break;
-        case col::other_a: string_copy_pad(field, (a_var ? value : upper(value)).c_str(), size); break;
+        case col::other_a:
+            string_copy_pad(field, (a_var ? value : upper(value)).c_str(), size);
+            break;
         case col::other_b: {
             const bool b_var = !b.empty() && b[0] == '#';
             string_copy_pad(field, (a_var || b_var ? value : upper(value)).c_str(), size);
             break;
         }
-        case col::setvar_b: break;  // set by the caller
+        case col::setvar_b:
+            break;  // set by the caller
     }
 }
 
@@ -133,8 +169,10 @@ bool not_member(const char* list, int size) {
 bool refused(check c, const _stst& s) {
     const std::string a = std::string(s.dst_column_a, strnlen(s.dst_column_a, 31));
     switch (c) {
-        case check::none: return false;
-        case check::device_switch: return staff_apply_device_switch(s.dst_column_b, 0) < 0;
+        case check::none:
+            return false;
+        case check::device_switch:
+            return staff_apply_device_switch(s.dst_column_b, 0) < 0;
         case check::list_header:
             return DistributionListExists(s.dst_column_a) == 1 && db_dist_record() &&
                    not_member(db_dist_record()->dds_text_196, 31);
@@ -197,8 +235,10 @@ int command_list_form_to_line(const char* directory, const char* message, const 
             const int crow = command_list_find_row(cbase, safe(trigger).c_str());
             string_copy_pad(s->dst_condition, crow >= 0 ? command_list_operations()[crow].code : "",
                             sizeof s->dst_condition);
-            string_copy_pad(s->dst_condition_a, condition->dst_condition_a, sizeof s->dst_condition_a);
-            string_copy_pad(s->dst_condition_b, condition->dst_condition_b, sizeof s->dst_condition_b);
+            string_copy_pad(s->dst_condition_a, condition->dst_condition_a,
+                            sizeof s->dst_condition_a);
+            string_copy_pad(s->dst_condition_b, condition->dst_condition_b,
+                            sizeof s->dst_condition_b);
             conditioned = true;
         } else {
             string_copy_pad(s->dst_condition, "", sizeof s->dst_condition);
@@ -228,10 +268,11 @@ int command_list_form_to_line(const char* directory, const char* message, const 
             char formatted[101] = "";
             if (!b.empty() && (b[0] == '#' || b[0] == '?')) {
             } else if (char padded_pin[11]; string_copy_pad(padded_pin, pb.c_str(), 11),
-                       std::strcmp(padded_pin, "SENDER    ") == 0) {
+                                            std::strcmp(padded_pin, "SENDER    ") == 0) {
                 value = person = "SENDER    ";
             } else if (VariableFormatStaffName(a.c_str(), formatted, 100) &&
-                       string_has_text(pb.c_str(), int(pb.size())) && db_staff_find_pin(pb.c_str()) > 0) {
+                       string_has_text(pb.c_str(), int(pb.size())) &&
+                       db_staff_find_pin(pb.c_str()) > 0) {
                 VariableFormatStaffName(a.c_str(), formatted, 100);
                 value = formatted;
                 person = pb;
@@ -258,14 +299,16 @@ void command_list_line_to_form(char* base, char* trigger, char* column_a, char* 
     const _stst* line = db_start_record();
     if (!line) return;
     const _stst s = *line;
-    const command_list_operation& o = command_list_operations()[command_list_code_row(s.dst_operation)];
+    const command_list_operation& o =
+        command_list_operations()[command_list_code_row(s.dst_operation)];
     string_copy_max(base, o.base, 7);
     string_copy_max(trigger, o.trigger, 4);
     if (condition) {
         const bool has = command_list_is_condition(s.dst_condition);
         const command_list_operation& c =
             command_list_operations()[command_list_code_row(s.dst_condition)];
-        string_copy_max(condition->dst_condition, has ? c.base : "", sizeof condition->dst_condition);
+        string_copy_max(condition->dst_condition, has ? c.base : "",
+                        sizeof condition->dst_condition);
         if (has) {
             copy_field(condition->dst_condition_a, 31, s.dst_condition_a);
             copy_field(condition->dst_condition_b, 31, s.dst_condition_b);
@@ -292,7 +335,8 @@ void command_list_line_to_form(char* base, char* trigger, char* column_a, char* 
         char formatted[101] = "";
         if (VariableFormatStaffName(s.dst_column_a, formatted, 100)) {
             stored(pin_b, 11, s.dst_column_b, 10);
-            if (db_staff_find_pin(pin_b) > 0 && VariableFormatStaffName(s.dst_column_a, formatted, 100))
+            if (db_staff_find_pin(pin_b) > 0 &&
+                VariableFormatStaffName(s.dst_column_a, formatted, 100))
                 string_copy_max(column_b, formatted, 31);
         } else {
             empty(pin_b);
@@ -310,7 +354,8 @@ void command_list_line_to_form(char* base, char* trigger, char* column_a, char* 
                 string_copy_max(column_b, "???", 31);
         }
     } else if (command_list_is_change_delivery(code) || command_list_is_change_location(code) ||
-               command_list_is_change_audio_group(code) || command_list_is_change_text_device(code)) {
+               command_list_is_change_audio_group(code) ||
+               command_list_is_change_text_device(code)) {
         stored(pin_a, 11, s.dst_pin_a, 10);
         if (sender_a)
             string_copy_max(column_a, "SENDER    ", 31);

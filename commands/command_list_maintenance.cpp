@@ -97,7 +97,8 @@ int command_list_line_exists(const char* directory, const char* message, const c
     if (db_start_find() <= 0) return 0;
     return own(*s) && same(s->dst_message, msg) && same(s->dst_directory, dir) &&
                    std::strncmp(s->dst_operation, op, 8) == 0 &&
-                   (!column_a || same(s->dst_column_a, a)) && (!column_b || same(s->dst_column_b, b))
+                   (!column_a || same(s->dst_column_a, a)) &&
+                   (!column_b || same(s->dst_column_b, b))
                ? 1
                : 0;
 }
@@ -198,8 +199,8 @@ void command_list_print_tree(const char* directory) {
         std::printf("%s\n", name);
         const padded pd(dir), pm(name);
         _stst* s = key_of(pd, pm);
-        for (int f = db_start_find(); f > 0 && own(*s) && same(s->dst_directory, pd) &&
-                                      same(s->dst_message, pm);
+        for (int f = db_start_find();
+             f > 0 && own(*s) && same(s->dst_directory, pd) && same(s->dst_message, pm);
              f = db_start_next()) {
             const command_list_operation& o =
                 command_list_operations()[command_list_code_row(s->dst_operation)];

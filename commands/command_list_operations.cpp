@@ -67,7 +67,7 @@ constexpr trigger_block kBlocks[10] = {
 
 // The blocks whose rows belong to the classes: Launch, Expire, Close, Close
 // Yes, Close No, Dont Know and Update.
-constexpr int kClassBlocks[7] = {CL_BLOCK_LAUNCH, CL_BLOCK_EXPIRE, CL_BLOCK_CLOSE, CL_BLOCK_YES,
+constexpr int kClassBlocks[7] = {CL_BLOCK_LAUNCH, CL_BLOCK_EXPIRE,   CL_BLOCK_CLOSE, CL_BLOCK_YES,
                                  CL_BLOCK_NO,     CL_BLOCK_DONTKNOW, CL_BLOCK_UPDATE};
 
 void set(command_list_operation& r, const char* code, const char* base, const char* trigger,
@@ -129,7 +129,8 @@ std::array<command_list_operation, COMMAND_LIST_OPERATION_ROWS> build() {
         }
     set(rows[CL_ROW_TERMINB], "TERMINB", "TERMIN", "BEF", "on Before Launch", "Reply Msg         ",
         "0001");
-    set(rows[COMMAND_LIST_NONE_ROW], "", "999999", "999", "on Launch", "none              ", "9999");
+    set(rows[COMMAND_LIST_NONE_ROW], "", "999999", "999", "on Launch", "none              ",
+        "9999");
     set(rows[382], "       ", "      ", "   ", "         ", "                  ", "0000");
     // The two stored codes that break the rule.
     string_copy_max(rows[CL_BLOCK_YES + CL_A_GT_B].code, "A_LG_BY", 8);

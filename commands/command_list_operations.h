@@ -21,12 +21,12 @@ constexpr int COMMAND_LIST_NONE_ROW = 381;
 
 // One row: six texts, each NUL-terminated.
 struct command_list_operation {
-    char code[8];          // base code and trigger letter, "_" for blanks ("NEXT__L")
-    char base[7];          // "SETVAR", "NEXT  ", "BREAK "
-    char trigger[4];       // "LNH", "NO ", "BEF"
+    char code[8];     // base code and trigger letter, "_" for blanks ("NEXT__L")
+    char base[7];     // "SETVAR", "NEXT  ", "BREAK "
+    char trigger[4];  // "LNH", "NO ", "BEF"
     char trigger_text[17];
-    char label[19];        // 18 characters, blank padded
-    char number[5];        // "1000"
+    char label[19];  // 18 characters, blank padded
+    char number[5];  // "1000"
 };
 
 // The 383 rows, built once.
@@ -34,19 +34,48 @@ const command_list_operation* command_list_operations();
 
 // Positions of the 36 standard operations within a block.
 enum command_list_position : int {
-    CL_SETVAR = 0, CL_SETVMG, CL_CONFER, CL_FORWRD, CL_CHGLOC, CL_CHGAUD, CL_CHGPGL, CL_CHGDEL,
-    CL_CHGBUT, CL_CHGWHT, CL_CHGCAT, CL_CHGCPG, CL_CHGIPG, CL_CHGMAP, CL_LAUNCH, CL_TERMIN,
-    CL_EXECUT, CL_ADDBTA, CL_SUBBFA, CL_MULBTA, CL_DIVBFA, CL_MODBTA, CL_A_EQ_B, CL_A_NE_B,
-    CL_A_LT_B, CL_A_LE_B, CL_A_GT_B, CL_A_GE_B, CL_ADDLIS, CL_REMLIS, CL_SAVEBH, CL_NEXT,
-    CL_PREV, CL_LCHNA, CL_CANCL, CL_REFRES,
+    CL_SETVAR = 0,
+    CL_SETVMG,
+    CL_CONFER,
+    CL_FORWRD,
+    CL_CHGLOC,
+    CL_CHGAUD,
+    CL_CHGPGL,
+    CL_CHGDEL,
+    CL_CHGBUT,
+    CL_CHGWHT,
+    CL_CHGCAT,
+    CL_CHGCPG,
+    CL_CHGIPG,
+    CL_CHGMAP,
+    CL_LAUNCH,
+    CL_TERMIN,
+    CL_EXECUT,
+    CL_ADDBTA,
+    CL_SUBBFA,
+    CL_MULBTA,
+    CL_DIVBFA,
+    CL_MODBTA,
+    CL_A_EQ_B,
+    CL_A_NE_B,
+    CL_A_LT_B,
+    CL_A_LE_B,
+    CL_A_GT_B,
+    CL_A_GE_B,
+    CL_ADDLIS,
+    CL_REMLIS,
+    CL_SAVEBH,
+    CL_NEXT,
+    CL_PREV,
+    CL_LCHNA,
+    CL_CANCL,
+    CL_REFRES,
 };
 // First rows of the blocks.
-constexpr int CL_BLOCK_LAUNCH = 0, CL_BLOCK_EXPIRE = 36, CL_BLOCK_CLOSE = 72,
-              CL_BLOCK_YES = 108, CL_BLOCK_NO = 144, CL_BLOCK_DONTKNOW = 180,
-              CL_BLOCK_UPDATE = 219, CL_BLOCK_ANSWER = 272, CL_BLOCK_NOANSWER = 308,
-              CL_BLOCK_HANGUP = 344;
-constexpr int CL_ROW_STOPLL = 216, CL_ROW_STOPLE = 217, CL_ROW_STOPLT = 218,
-              CL_ROW_TERMINB = 380;
+constexpr int CL_BLOCK_LAUNCH = 0, CL_BLOCK_EXPIRE = 36, CL_BLOCK_CLOSE = 72, CL_BLOCK_YES = 108,
+              CL_BLOCK_NO = 144, CL_BLOCK_DONTKNOW = 180, CL_BLOCK_UPDATE = 219,
+              CL_BLOCK_ANSWER = 272, CL_BLOCK_NOANSWER = 308, CL_BLOCK_HANGUP = 344;
+constexpr int CL_ROW_STOPLL = 216, CL_ROW_STOPLE = 217, CL_ROW_STOPLT = 218, CL_ROW_TERMINB = 380;
 
 // The first row whose base code and trigger code equal the texts exactly;
 // -1 when none before the "none" row.

@@ -28,9 +28,9 @@ void pending_h43_reset() {
 
 long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
                           int caller_kind, int api, int flag, long value) {
-    note("BannerLaunchOnLaunch", {trimmed(directory), trimmed(kind), trimmed(name),
-                                  std::to_string(caller_kind), std::to_string(api),
-                                  std::to_string(flag), std::to_string(value)});
+    note("BannerLaunchOnLaunch",
+         {trimmed(directory), trimmed(kind), trimmed(name), std::to_string(caller_kind),
+          std::to_string(api), std::to_string(flag), std::to_string(value)});
     return control.launch_result;
 }
 void spawn_vl() {

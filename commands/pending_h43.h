@@ -28,8 +28,7 @@ void BannerReportActivationControl(const char* global_value);
 void execute_include_in_list(const char* list, const char* person, const char* pin);
 void execute_exclude_from_list(const char* list, const char* person, const char* pin);
 void execute_save_button_history(const char* a, const char* b, const char* c);
-void execute_set_voicemail_greeting(long instance, const char* a, const char* pin_a,
-                                    const char* b);
+void execute_set_voicemail_greeting(long instance, const char* a, const char* pin_a, const char* b);
 void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
                         const char* pin_b, const char* c, const char* pin_c);
 void execute_forward(long instance, const char* a, const char* pin_a, const char* b,

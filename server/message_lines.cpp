@@ -34,7 +34,8 @@ bool message_lines_from_text(const std::string& directory, const std::string& me
         size_t at = 0;
         for (;;) {
             const size_t comma = text.find(',', at);
-            parts.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            parts.push_back(
+                text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
             if (comma == std::string::npos) break;
             at = comma + 1;
         }
@@ -45,7 +46,8 @@ bool message_lines_from_text(const std::string& directory, const std::string& me
         parts.resize(4);
         for (size_t i = 1; i < 4; ++i) {
             if (parts[i].size() > 30 || !printable(parts[i])) {
-                *error = "line '" + text + "': an operand is longer than 30 characters or holds a "
+                *error = "line '" + text +
+                         "': an operand is longer than 30 characters or holds a "
                          "control character";
                 return false;
             }

@@ -19,8 +19,8 @@
 #include "database/tables/list.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
-#include "database/tables/table_services.h"
 #include "database/tables/staff_lookups.h"
+#include "database/tables/table_services.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"
@@ -75,11 +75,11 @@ TEST(CommandListOperations, RowSearches) {
         const char* trigger;
         int row;
     };
-    for (const Case& c : {Case{"SETVMG", "TER", 73}, Case{"BREAK ", "LNH", 216},
-                          Case{"PROMPT", "TER", 256}, Case{"SETVAR", "NO ", 144},
-                          Case{"SETVAR", "LNH ", -1}, Case{"SETVAR", "NO", -1},
-                          Case{"TERMIN", "BEF", 380}, Case{"999999", "999", -1},
-                          Case{"      ", "   ", -1}, Case{"LAUNCH", "HNG", 358}}) {
+    for (const Case& c :
+         {Case{"SETVMG", "TER", 73}, Case{"BREAK ", "LNH", 216}, Case{"PROMPT", "TER", 256},
+          Case{"SETVAR", "NO ", 144}, Case{"SETVAR", "LNH ", -1}, Case{"SETVAR", "NO", -1},
+          Case{"TERMIN", "BEF", 380}, Case{"999999", "999", -1}, Case{"      ", "   ", -1},
+          Case{"LAUNCH", "HNG", 358}}) {
         SCOPED_TRACE(std::string(c.base) + "/" + c.trigger);
         EXPECT_EQ(command_list_find_row(c.base, c.trigger), c.row);
     }
@@ -167,7 +167,8 @@ TEST(CommandListOperations, IntegerOperationsNeverTrap) {
                           Case{7, 0, 5, 0}, Case{-2147483648L, -1, 4, 0},
                           Case{-2147483648L, -1, 5, 0}, Case{2147483647L, 1, 1, -2147483648L},
                           Case{6, 7, 3, 42}, Case{5, 9, 2, -4}, Case{1, 1, 6, 0}}) {
-        SCOPED_TRACE(std::to_string(c.a) + " op" + std::to_string(c.op) + " " + std::to_string(c.b));
+        SCOPED_TRACE(std::to_string(c.a) + " op" + std::to_string(c.op) + " " +
+                     std::to_string(c.b));
         EXPECT_EQ(command_list_integer_operation(c.a, c.b, c.op), c.result);
     }
 }
@@ -252,8 +253,8 @@ class CommandLists : public CommandsTest {
         string_copy_max(l->dls_class, "DIR", sizeof l->dls_class);
         ASSERT_GT(db_list_add(), 0);
     }
-    static void user(const char* pin, const char* last, const char* first, const char* klass = "MGR",
-                     const char* class_list = "") {
+    static void user(const char* pin, const char* last, const char* first,
+                     const char* klass = "MGR", const char* class_list = "") {
         _staff* r = db_staff_record();
         std::memset(r, 0, sizeof *r);
         std::memcpy(r->res_id, db_system_code, 4);
@@ -323,8 +324,8 @@ TEST_F(CommandLists, ConditionsOverNumbersTextsDatesAndPersons) {
         int expected;
     };
     const Case cases[] = {
-        {"A_LT_BL", "#count", "10", 1},  // numbers: 9 < 10
-        {"A_LT_BL", "#word", "10", 0},   // texts: "9" sorts after "10"
+        {"A_LT_BL", "#count", "10", 1},       // numbers: 9 < 10
+        {"A_LT_BL", "#word", "10", 0},        // texts: "9" sorts after "10"
         {"A_GT_BL", "#day", "15-DEC-24", 1},  // dates compare as dtsec
         {"A_LT_BL", "#day", "15-DEC-24", 0},
         {"A_EQ_BL", "#count", "09", 1},
@@ -357,7 +358,8 @@ TEST_F(CommandLists, ConditionsOverPersonsAndListMembership) {
     user("1001", "Doe", "Jane");
     user("1002", "Roe", "Rick");
     auto eval = [&](const char* cond, const char* pa, const char* pb) {
-        return condition(s, {.condition = cond, .cond_a = "#x", .cond_b = "#y", .pin_a = pa, .pin_b = pb});
+        return condition(
+            s, {.condition = cond, .cond_a = "#x", .cond_b = "#y", .pin_a = pa, .pin_b = pb});
     };
     EXPECT_EQ(eval("A_GE_BL", "1001", "1001"), 1);
     EXPECT_EQ(eval("A_GE_BL", "1001", "1002"), 0);
@@ -386,10 +388,16 @@ TEST_F(CommandLists, ArithmeticTable) {
         const char* expected;
     };
     const Case cases[] = {
-        {"#n", "5", 1, "12"},  {"#n", "5", 2, "2"},  {"#n", "5", 3, "35"},
-        {"#n", "2", 4, "3"},   {"#n", "2", 5, "1"},  {"#n", "0", 4, "0"},
-        {"#n", "0", 5, "0"},   {"-2147483648", "-1", 4, "0"},
-        {"-2147483648", "-1", 5, "0"}, {"#n", "1", 6, "0"},
+        {"#n", "5", 1, "12"},
+        {"#n", "5", 2, "2"},
+        {"#n", "5", 3, "35"},
+        {"#n", "2", 4, "3"},
+        {"#n", "2", 5, "1"},
+        {"#n", "0", 4, "0"},
+        {"#n", "0", 5, "0"},
+        {"-2147483648", "-1", 4, "0"},
+        {"-2147483648", "-1", 5, "0"},
+        {"#n", "1", 6, "0"},
         {"#day", "86400", 1, "11-MAR-25"},  // a date plus seconds, as a date
         {"#day", "86400", 2, "09-MAR-25"},
     };
@@ -412,7 +420,12 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     define("#level", "#value");
     set_var(s, "#level", "#value", "3");
     line({.code = "LAUNCHL", .a = "ALERTS", .b = "EVACUATE"});
-    line({.code = "LAUNCHL", .a = "ALERTS", .b = "NEVER", .condition = "A_GT_BL", .cond_a = "#level", .cond_b = "50"});
+    line({.code = "LAUNCHL",
+          .a = "ALERTS",
+          .b = "NEVER",
+          .condition = "A_GT_BL",
+          .cond_a = "#level",
+          .cond_b = "50"});
     line({.code = "LAUNCHT", .a = "ALERTS", .b = "CLOSED"});  // another moment
     line({.code = "CHGLOCL", .b = "LOBBY", .pin_a = "1001"});
     line({.code = "CHGLOCN", .b = "HALL", .pin_a = "1001"});
@@ -475,7 +488,8 @@ TEST_F(CommandLists, BeforeLaunchTerminatesThenWaitsThroughTheSeam) {
     EXPECT_EQ(CheckCommandList(7), 1);
     EXPECT_LT(platform::clock_monotonic_ms() - before, 2000);  // no real sleep
     EXPECT_EQ(slept(), std::vector<int>{2100});
-    EXPECT_TRUE(enginetest::logged("check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE DRILL'"));
+    EXPECT_TRUE(enginetest::logged(
+        "check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE DRILL'"));
     EXPECT_TRUE(enginetest::logged("banner_wait_for_all_terminate_events() terminate event"));
     // The wait carried out the "TT" itself; the message record is current again.
     EXPECT_TRUE(answers("TT", "BB").empty());
@@ -578,11 +592,11 @@ TEST_F(CommandLists, PrintTreeMatchesItsFixture) {
     const std::string got = testing::internal::GetCapturedStdout();
     const std::string pad30 = "                              ";
     auto col = [&](std::string s) { return s + pad30.substr(s.size()); };
-    const std::string expected =
-        "Command List tree for directory " + col("ALERTS") + "\n" + col("FIRE") + "\n" +
-        "        LAUNCH LNH " + col("ALERTS") + " " + col("FLOOD") + " \n" +
-        "        SETVAR LNH " + col("#x") + " " + col("1") + " \n" + col("FLOOD") + "\n" +
-        "        BREAK  TER " + col("") + " " + col("") + " \n";
+    const std::string expected = "Command List tree for directory " + col("ALERTS") + "\n" +
+                                 col("FIRE") + "\n" + "        LAUNCH LNH " + col("ALERTS") + " " +
+                                 col("FLOOD") + " \n" + "        SETVAR LNH " + col("#x") + " " +
+                                 col("1") + " \n" + col("FLOOD") + "\n" + "        BREAK  TER " +
+                                 col("") + " " + col("") + " \n";
     EXPECT_EQ(got, expected);
 }
 
@@ -641,12 +655,14 @@ TEST_F(CommandLists, FormRoundTripAndRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " " + c.a + " " + c.b);
         std::memset(db_start_record(), 0, sizeof(_stst));
-        const int r = command_list_form_to_line("ALERTS", "FIRE", c.base,
-                                                std::string(c.base) == "SETVAR" && std::string(c.a) == "BAD" ? "XXX" : c.trigger,
-                                                c.a, c.b, c.c, c.pin_a, c.pin_b, "", nullptr, "note");
+        const int r = command_list_form_to_line(
+            "ALERTS", "FIRE", c.base,
+            std::string(c.base) == "SETVAR" && std::string(c.a) == "BAD" ? "XXX" : c.trigger, c.a,
+            c.b, c.c, c.pin_a, c.pin_b, "", nullptr, "note");
         EXPECT_EQ(r, c.result);
         if (r != 0) continue;
-        char base[7], trigger[4], a[31], b[31], col_c[31], pa[11] = "", pb[11] = "", pc[11] = "", note[71];
+        char base[7], trigger[4], a[31], b[31], col_c[31], pa[11] = "", pb[11] = "", pc[11] = "",
+                                                           note[71];
         command_list_line_to_form(base, trigger, a, b, col_c, pa, pb, pc, nullptr, note);
         EXPECT_STREQ(base, c.base);
         EXPECT_STREQ(trigger, c.trigger);
@@ -669,11 +685,11 @@ TEST_F(CommandLists, FormConditionsFieldsAndNote) {
     std::memset(db_start_record(), 0, sizeof(_stst));
     const std::string long_note(100, 'n');
     const std::string long_a(40, 'a');
-    EXPECT_EQ(command_list_form_to_line("ALERTS", "FIRE", "CHGDEL", "YES", long_a.c_str(), "mobile on", "",
-                                        "1001", "", "", &cond, long_note.c_str()),
+    EXPECT_EQ(command_list_form_to_line("ALERTS", "FIRE", "CHGDEL", "YES", long_a.c_str(),
+                                        "mobile on", "", "1001", "", "", &cond, long_note.c_str()),
               0);
     const _stst& s = *db_start_record();
-    EXPECT_EQ(std::string(s.dst_condition), "A_LG_BY");  // the stored code of that row
+    EXPECT_EQ(std::string(s.dst_condition), "A_LG_BY");      // the stored code of that row
     EXPECT_EQ(std::string(s.dst_column_b, 9), "mobile on");  // no class rule under a condition
     EXPECT_EQ(std::string(s.dst_column_a), std::string(30, 'a'));  // cut to its field
     EXPECT_EQ(s.dst_column_a[30], 0);
