@@ -209,6 +209,7 @@ class CommandLists : public CommandsTest {
         const char* pin_a = "";
         const char* pin_b = "";
         const char* note = "";
+        const char* kind = "";  // message kind of a target
     };
     static int line(const line_seed& l) {
         _stst* s = db_start_record();
@@ -218,7 +219,7 @@ class CommandLists : public CommandsTest {
         string_copy_pad(s->dst_message, l.message, 31);
         string_copy_pad(s->dst_operation, l.code, 8);
         string_copy_pad(s->dst_column_a, l.a, 31);
-        string_copy_pad(s->dst_message_kind, "", 3);
+        string_copy_pad(s->dst_message_kind, l.kind, 3);
         string_copy_pad(s->dst_column_b, l.b, 31);
         string_copy_pad(s->dst_column_c, l.c, 31);
         string_copy_pad(s->dst_condition, l.condition, 8);
@@ -367,6 +368,32 @@ TEST_F(CommandLists, ConditionsOverPersonsAndListMembership) {
     EXPECT_EQ(eval("A_LT_BL", "1001", "1001"), 0);
     EXPECT_EQ(eval("A_EQ_BL", "1001", "1001"), 1);
     EXPECT_EQ(eval("A_NE_BL", "1001", "1002"), 1);
+    // A list user against a person: membership of the user's distribution list.
+    user("LIST1", "Team", "List", "LST", "RESPONDERS");
+    _dist* d = db_dist_record();
+    std::memset(d, 0, sizeof *d);
+    std::memcpy(d->res_id, db_system_code, 4);
+    std::memcpy(d->dds_kind, "DI", 3);
+    string_copy_pad(d->dds_list, "RESPONDERS", sizeof d->dds_list);
+    d->dds_sort_kind = 8;  // only explicit entries count
+    ASSERT_GT(db_distr_add(), 0);
+    std::memset(d, 0, sizeof *d);
+    std::memcpy(d->res_id, db_system_code, 4);
+    string_copy_max(d->dds_kind, "PE", sizeof d->dds_kind);
+    string_copy_pad(d->dds_list, "RESPONDERS", sizeof d->dds_list);
+    string_copy_pad(d->dds_person_pin, "1001", sizeof d->dds_person_pin);
+    d->dds_state = 1;  // included
+    std::memcpy(d->dds_code_412, "00", 3);
+    ASSERT_GT(db_distr_add(), 0);
+    EXPECT_EQ(check_logical_list_member("LIST1", "1001"), 1);
+    EXPECT_EQ(check_logical_list_member("LIST1", "1002"), 0);
+    EXPECT_EQ(check_logical_list_member("1001", "1002"), 0);  // not a list user
+    EXPECT_EQ(eval("A_EQ_BL", "LIST1", "1001"), 1);
+    EXPECT_EQ(eval("A_EQ_BL", "1001", "LIST1"), 1);
+    EXPECT_EQ(eval("A_NE_BL", "LIST1", "1001"), 0);
+    EXPECT_EQ(eval("A_GT_BL", "LIST1", "1001"), 0);
+    EXPECT_EQ(eval("A_EQ_BL", "LIST1", "1002"), 0);
+    EXPECT_EQ(eval("A_NE_BL", "LIST1", "1002"), 1);
     // One PIN set: the other operand is read from the stream; an unknown
     // variable makes the condition false.
     EXPECT_EQ(eval("A_EQ_BL", "", "1001"), 0);
@@ -476,6 +503,47 @@ TEST_F(CommandLists, TerminateQueuesTTAndTheLoopClosesTheTarget) {
     EXPECT_TRUE(answers("TT", "BB").empty());
     ASSERT_GT(db_bann_setcur(int(target)), 0);
     EXPECT_EQ(db_bann_record()->dbn_state[0], '1');  // closed
+}
+
+TEST_F(CommandLists, CloseLaunchLinesByTargetKindAndActivationControl) {
+    auto target = [&](const char* name, const char* kind, const char* control = "") {
+        return file_message(name, [&](_bann& b) {
+            std::memcpy(b.dbn_kind, kind, 3);
+            b.dbn_role = 'T';
+            string_copy_pad(b.dbn_activation_control, control, sizeof b.dbn_activation_control);
+            b.dbn_stream = 0;
+        });
+    };
+    const long evac = target("EVAC", "LF");
+    target("SCHED", "SC");
+    instance("FIRE");
+    line({.code = "LAUNCHT", .a = "ALERTS", .b = "MISSING"});
+    line({.code = "LAUNCHT", .a = "ALERTS", .b = "SCHED", .kind = "SC"});
+    line({.code = "LAUNCHT", .a = "ALERTS", .b = "EVAC"});
+    EXPECT_EQ(check_chaining_launch_terminate(), 1);
+    EXPECT_TRUE(enginetest::logged("Cannot launch MSG TYPE of SC"));
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_record_num, evac);
+    EXPECT_EQ(std::string(ll[0].dwc_msg_source, 2), "BB");
+
+    // A refused activation control ends the step: the next line is never looked at.
+    define("#gate", "#text");
+    target("GATED", "LF", "#gate");
+    line({.code = "LAUNCHE", .a = "ALERTS", .b = "GATED"});
+    line({.code = "LAUNCHE", .a = "ALERTS", .b = "EVAC"});
+    EXPECT_EQ(check_chaining_launch_expire(), 0);
+    EXPECT_EQ(pending_h43().calls, std::vector<std::string>{"BannerReportActivationControl|"});
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    // An answer step handles nothing under another answer letter.
+    command_list_current().answer = 'N';
+    line({.code = "LAUNCHY", .a = "ALERTS", .b = "EVAC"});
+    EXPECT_EQ(check_chaining_launch_terminate_yes(), 0);
+    // Under its own letter the target is formatted again with the answer and queued.
+    command_list_current().answer = 'Y';
+    EXPECT_EQ(check_chaining_launch_terminate_yes(), 1);
+    EXPECT_EQ(answers("LL", "BB").size(), 2u);
+    EXPECT_FALSE(enginetest::logged("IN UPDATE answer_decode_format_message_and_save"));
 }
 
 TEST_F(CommandLists, BeforeLaunchTerminatesThenWaitsThroughTheSeam) {
