@@ -601,6 +601,23 @@ TEST_F(CommandLists, SetVariableLines) {
     EXPECT_TRUE(enginetest::logged("SETVAR MESSAGE VARIABLE #where NOT FOUND"));
 }
 
+TEST_F(CommandLists, RefreshMarksThePersonsPushedInboxPages) {
+    _hardware* mine = device("PUSH INBOX", "P1", [](_hard& h) {
+        string_copy_pad(h.device_owner, "1001", sizeof h.device_owner);
+    });
+    _hardware* other = device("PUSH INBOX", "P2", [](_hard& h) {
+        string_copy_pad(h.device_owner, "1002", sizeof h.device_owner);
+    });
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(other, nullptr);
+    mine->update = other->update = 0;
+    instance("FIRE");
+    line({.code = "REFRESL", .pin_a = "1001"});
+    EXPECT_EQ(CheckCommandList(1), 1);
+    EXPECT_EQ(mine->update, 1);
+    EXPECT_EQ(other->update, 0);
+}
+
 TEST_F(CommandLists, CheckIfDisplayedLooksAtSlotsAndFifo) {
     _hardware* d = device("VIRTL SIGN", "S1");
     ASSERT_NE(d, nullptr);
