@@ -6,6 +6,7 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
+#include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
 
 #include <cerrno>
@@ -42,6 +43,7 @@
 #include "messages/media_records.h"
 #include "messages/message_launch.h"
 #include "messages/message_times.h"
+#include "messages/media_records.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
 #include "messages/streams.h"

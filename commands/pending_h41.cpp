@@ -17,10 +17,6 @@ void pending_h41_reset() {
     control = PendingH41{};
 }
 
-int CheckCommandList(int event) {
-    note("CheckCommandList", std::to_string(event));
-    return 0;
-}
 void BannerAutoStopMessages() {
     note("BannerAutoStopMessages");
 }

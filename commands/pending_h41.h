@@ -1,5 +1,5 @@
 // Temporary stand-ins for routines of the server command engine that later
-// work provides (command lists, small steps of the loop, voice and calls,
+// work provides (small steps of the loop, voice and calls,
 // the loop's housekeeping, the message re-send check), with a small control
 // so that tests can steer their answers and see them called. Each is removed
 // by the module that builds it.
@@ -15,11 +15,6 @@ struct PendingH41 {
 };
 PendingH41& pending_h41();
 void pending_h41_reset();
-
-// ---- command lists ----
-// Runs the command lists of the current message for the event (1 launch,
-// 2 close-answer, 4 close, 7 before launch). 0.
-int CheckCommandList(int event);
 
 // ---- small steps of the loop and the executors ----
 void BannerAutoStopMessages();

@@ -35,6 +35,7 @@
 #include "engine/server_message_fields.h"
 #include "engine/sign_clear.h"
 #include "engine/virtual_delivery.h"
+#include "messages/media_records.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

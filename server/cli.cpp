@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "        [--no-engine]\n"
     "  engine --db FILE\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
+    "        [--line OPCODE,A,B,C]...\n"
     "  launch --db FILE --dir DIR --name NAME\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"

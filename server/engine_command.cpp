@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/command_list_operations.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
@@ -49,6 +50,7 @@
 #include "database/link/scrambler.h"
 #include "database/link/tio.h"
 #include "database/tables/bann.h"
+#include "database/tables/command_list.h"
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
@@ -61,6 +63,7 @@
 #include "messages/message_lookups.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/message_lines.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -236,6 +239,7 @@ int run_engine(const std::string& db, long parent) {
     // banner program reads them at its start.
     banner_load_config();
     Archives archives;
+    command_list_register_services();
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
@@ -336,14 +340,17 @@ int tgserver_engine_command(int argc, char** argv) {
 int tgserver_message_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs"}, &a, &error))
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs", "line"}, &a, &error))
         return fail(error);
     if (a.help || a.positional.empty()) {
         std::fputs(
             "usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
             "[--signs GROUP]\n"
+            "                            [--line OPCODE,A,B,C]...\n"
             "Defines the message NAME in the directory DIR: its text (1 to 209 "
-            "characters) and the sign group it goes to (ALL SIGNS by default).\n",
+            "characters) and the sign group it goes to (ALL SIGNS by default).\n"
+            "Each --line gives the message a command-list line: an operation code such\n"
+            "as LAUNCHL or TERMINB and up to three operands; a refused line adds nothing.\n",
             a.help ? stdout : stderr);
         return a.help ? 0 : 2;
     }
@@ -369,8 +376,14 @@ int tgserver_message_command(int argc, char** argv) {
         return fail("message: the tables of " + db + " cannot be opened");
     no_system_code();
     int rc = 0;
+    std::vector<std::string> line_texts;
+    for (const auto& [option, value] : a.all)
+        if (option == "line") line_texts.push_back(value);
+    std::vector<_stst> lines;
     if (BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
         rc = fail("message: " + dir + "/" + name + " is already defined");
+    } else if (!message_lines_from_text(dir, name, line_texts, &lines, &error)) {
+        rc = failure("message: " + error);
     } else {
         _bann* b = db_bann_record();
         std::memset(b, 0, sizeof *b);
@@ -386,6 +399,12 @@ int tgserver_message_command(int argc, char** argv) {
             rc = fail("message: the message could not be written");
         else
             std::printf("message %s/%s defined (record %d)\n", dir.c_str(), name.c_str(), r);
+        for (const _stst& line : lines) {
+            if (rc != 0) break;
+            *db_start_record() = line;
+            if (db_start_add() <= 0) rc = failure("message: a command-list line could not be written");
+        }
+        if (rc == 0 && !lines.empty()) std::printf("%zu command-list lines\n", lines.size());
     }
     banner_close_databases();
     return rc;

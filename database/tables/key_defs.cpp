@@ -349,10 +349,13 @@ constexpr key_def kSignKeys[] = {
 
 // Command-list table (_stst): key 1 gives one message's lines of one
 // operation by column A (directory 4/31, message 40/31, operation 71/8,
-// column A 79/31): the SETVARL line that sets a variable.
+// column A 79/31): the SETVARL line that sets a variable. Key 2 gives the
+// lines whose columns A and B (79/31, 113/31) name one message: the rename
+// of a directory or message rewrites them.
 constexpr key_def kStstKeys[] = {
     {0, 1, {{0, 4}}},
     {1, 5, {{0, 4}, {4, 31}, {40, 31}, {71, 8}, {79, 31}}},
+    {2, 3, {{0, 4}, {79, 31}, {113, 31}}},
 };
 
 // Personal-variable table (_pvar): key 2 is the PIN 9/11 (a PIN's values

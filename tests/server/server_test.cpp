@@ -778,6 +778,36 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     EXPECT_NE(second.err.find("an engine already runs"), std::string::npos) << second.err;
 }
 
+// A message given command-list lines from the command line runs them in the
+// engine when it is launched: the before-launch reply line reaches the
+// message it names. A refused or unknown line adds nothing and exits non-zero.
+TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
+    // The line's directory must be one the lists know.
+    const auto refused = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                   "ALL CLEAR", "--text", "All clear", "--line", "TERMINB,ALERTS,FIRE"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("refused (1)"), std::string::npos) << refused.err;
+    const auto unknown = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                   "ALL CLEAR", "--text", "All clear", "--line", "NOSUCH,A,B"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("unknown operation 'NOSUCH'"), std::string::npos) << unknown.err;
+    tool_ok({"list", "add", "--db", db_, "--kind", "2", "--name", "ALERTS"});
+    const auto added = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                 "ALL CLEAR", "--text", "All clear", "--line", "TERMINB,ALERTS,FIRE",
+                                 "--line", "SETVARL,#where,LOBBY"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_NE(added.out.find("2 command-list lines"), std::string::npos) << added.out;
+    const auto clear = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALL CLEAR"});
+    ASSERT_EQ(clear.status, 0) << clear.err;
+    EXPECT_TRUE(server.wait_log(
+        "check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE'", 1, 10000))
+        << server.log();
+}
+
 // A record a node adds for the node of the tables ("TGSERVER", "BB") reaches
 // the engine, which carries it out; a killed engine is logged and the node
 // is still served.

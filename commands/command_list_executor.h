@@ -1,0 +1,15 @@
+// The command-list executor: runs the command list of one message at one
+// moment of its life (1 launch, 2 close with an answer, 3 expiry, 4 close,
+// 7 before launch). The chaining steps of the moment run first; then the
+// walk carries out every other line whose operation belongs to the moment
+// and whose condition holds. The caller fills the command-list context.
+#pragma once
+
+// The number of lines handled: the chaining steps' counts and every line of
+// the moment's walk list that was reached, run or not.
+int CheckCommandList(int moment);
+// The REFRES action on the current line: marks the pushed inbox pages of the
+// person for re-display.
+void command_list_refresh_inbox();
+// The EXECUT action: does nothing.
+void execute_program(const char* a, const char* b);

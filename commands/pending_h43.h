@@ -1,0 +1,44 @@
+// Temporary stand-ins for routines the command lists call whose bodies come
+// with later work: the launch road of messages started by devices and
+// commands (launch on launch, the "VL" spawn, the activation-control report)
+// and the actions of command-list lines (conference, voicemail greeting,
+// forwarding, the person and device changes, list membership, button
+// history, door sender variables). Each records its call so that tests see
+// it made; the launch answers what the test control holds. Each is removed
+// by the module that builds it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PendingH43 {
+    std::vector<std::string> calls;  // "<routine> <arguments>" per call, in order
+    long launch_result = 1;          // BannerLaunchOnLaunch's answer
+};
+PendingH43& pending_h43();
+void pending_h43_reset();
+
+// ---- the launch road ----
+long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int api, int flag, long value);
+void spawn_vl();
+void BannerReportActivationControl(const char* global_value);
+
+// ---- actions of command-list lines ----
+void execute_include_in_list(const char* list, const char* person, const char* pin);
+void execute_exclude_from_list(const char* list, const char* person, const char* pin);
+void execute_save_button_history(const char* a, const char* b, const char* c);
+void execute_set_voicemail_greeting(long instance, const char* a, const char* pin_a, const char* b);
+void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
+                        const char* pin_b, const char* c, const char* pin_c);
+void execute_forward(long instance, const char* a, const char* pin_a, const char* b,
+                     const char* pin_b);
+void execute_change_location(const char* pin_a, const char* b);
+void execute_change_audio_group(const char* pin_a, const char* b);
+void execute_change_pager_location(const char* a, const char* b);
+void execute_change_delivery(const char* acting_pin, const char* pin_a, const char* b);
+void execute_change_button_message(const char* a, const char* b, int button, int key);
+void execute_change_whiteboard_status(const char* a, const char* pin_a, const char* b);
+void execute_change_call_at(const char* a, const char* pin_a, const char* b);
+void execute_change_text_device(const char* pin_a, const char* b, int row);
+void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value);
