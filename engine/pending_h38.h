@@ -32,7 +32,6 @@ void IntercomStopMessage(long record);
 void IntercomMarkAvailable(long record);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
 void banner_stop_media_players(int mode);
-void banner_stop_sonitor_test();
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
 // The input device of an input record number back to state 0 (its device
 // state file), when the record names an existing device; 1 when written.
