@@ -28,6 +28,7 @@
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/input_test_sources.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
@@ -186,6 +187,15 @@ int read_byte(_hardware* d, unsigned char* byte, int wait_ms) {
     }
 }
 
+// One byte of the device: from a test source while one feeds its kind, else
+// from its port (each EchoStream byte kept in the raw file when asked).
+int next_byte(_hardware* d, int kind, unsigned char* byte, int wait_ms) {
+    const int got = input_test_source_active(kind) ? input_test_source_byte(kind, byte)
+                                                   : read_byte(d, byte, wait_ms);
+    if (got == 1) input_raw_log(d, kind, *byte);
+    return got;
+}
+
 void reopen(_hardware* d) {
     HardwareReportSystemAlerts(d);
     HardwareDisablePort(d, 1, 1);
@@ -285,7 +295,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         // Silence is waited for only while an input is under way: bytes that
         // were all dropped, or a line end alone, leave nothing to wait for.
         const bool partial = count > 0 || d->contact_fill > 0 || d->reading_fill > 0;
-        const int got = read_byte(d, &byte, partial ? kReadSilenceMs : 0);
+        const int got = next_byte(d, kind, &byte, partial ? kReadSilenceMs : 0);
+        if (got == kTestSourceEnded) return 0;
         if (got < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s'", d->device_id);
             HardwareReportSystemAlerts(d);
@@ -493,7 +504,7 @@ int BannerCheckNewData(int kind, char* buffer, int size, long* record_out, int e
         }
         if (banner_config.skip_opening_any_ports) return 0;
         if (d->decommissioned || d->follower || d->skip || !same_code(dk, kind)) continue;
-        const int ready = bytes_waiting(d);
+        const int ready = input_test_source_active(dk) ? 1 : bytes_waiting(d);
         if (ready < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s' %s", d->device_id,
                        HardwareErrnoText(d));
