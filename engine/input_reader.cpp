@@ -172,18 +172,27 @@ int bytes_waiting(_hardware* d) {
     return n;
 }
 
-// One byte, waiting at most wait_ms: 1, 0 on time-out, -1 on error.
+// One byte, waiting at most wait_ms: 1, 0 on time-out, -1 on error. A port
+// reported readable that then gives nothing has been closed by its peer (a
+// network receiver gone away in the middle of an input): an error, not a
+// reason to wait again, or the banner thread would spin on it for ever.
 int read_byte(_hardware* d, unsigned char* byte, int wait_ms) {
+    bool woken = false;
     for (;;) {
         const int n = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
         if (n != 0) return n < 0 ? -1 : 1;
+        if (woken) return -1;
         if (wait_ms <= 0) return 0;
         pollfd p{d->port_handle, POLLIN, 0};
         const int r = poll(&p, 1, wait_ms);
         if (r == 0) return 0;
-        if (r < 0 && errno != EINTR) return -1;
-        if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return -1;
-        if (r > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) return -1;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (p.revents & (POLLERR | POLLNVAL)) return -1;
+        if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) return -1;
+        woken = true;
     }
 }
 
