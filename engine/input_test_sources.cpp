@@ -30,10 +30,14 @@ struct Replay {
 Replay g_en4200, g_en6040;
 
 bool hex_value(char c, int* value) {
-    if (c >= '0' && c <= '9') *value = c - '0';
-    else if (c >= 'a' && c <= 'f') *value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') *value = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+        *value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        *value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        *value = c - 'A' + 10;
+    else
+        return false;
     return true;
 }
 
@@ -46,8 +50,7 @@ int next_hex_byte(const std::string& text, size_t* at, unsigned char* byte) {
     while (*at < text.size() && passed_over(text[*at])) ++*at;
     if (*at >= text.size()) return 0;
     int high = 0, low = 0;
-    if (*at + 1 >= text.size() || !hex_value(text[*at], &high) ||
-        !hex_value(text[*at + 1], &low))
+    if (*at + 1 >= text.size() || !hex_value(text[*at], &high) || !hex_value(text[*at + 1], &low))
         return -1;
     *at += 2;
     *byte = static_cast<unsigned char>(high * 16 + low);
@@ -165,9 +168,8 @@ void input_raw_log(const _hardware* device, int kind, unsigned char byte) {
     string_trim_blanks(id);
     if (!platform::safe_file_name(id)) return;
     const char* company = TimeShareGetSlashName();
-    const std::string path = platform::rooted(std::string("/home/tollgar/log") +
-                                              (company ? company : "") + "/tgbanner." + id +
-                                              ".raw");
+    const std::string path = platform::rooted(
+        std::string("/home/tollgar/log") + (company ? company : "") + "/tgbanner." + id + ".raw");
     if (FILE* f = std::fopen(path.c_str(), "ab")) {
         std::fputc(byte, f);
         std::fclose(f);

@@ -48,12 +48,15 @@ void frame_bytes(size_t family, const uint8_t* data, size_t size) {
         if (count >= f.buffer_size - 1) count = 0;
         b[count++] = data[i];
         switch (f.frame(b, count)) {
-            case InputFrame::more: break;
+            case InputFrame::more:
+                break;
             case InputFrame::drop_first:
                 std::memmove(b, b + 1, size_t(count - 1));
                 --count;
                 break;
-            case InputFrame::reset: count = 0; break;
+            case InputFrame::reset:
+                count = 0;
+                break;
             case InputFrame::complete:
                 check_complete(family, b, count);
                 count = 0;
@@ -76,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame_bytes(mode % 3, data, size);
 
     // The text rules see the bytes up to the first NUL, as the reader's text.
-    const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data),
+                           strnlen(reinterpret_cast<const char*>(data), size));
     const int end_character = mode & 0x80 ? '~' : 0;
     text_input_complete(text.c_str(), int(text.size()), end_character, (mode >> 3) & 7,
                         (mode & 0x40) != 0);

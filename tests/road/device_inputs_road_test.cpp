@@ -63,18 +63,18 @@ class DeviceInputsRoad : public roadtest::Road {
   protected:
     // A contact input on COM1 at the address; the device's record number.
     long add_contact(const std::string& id, const std::string& address) {
-        const auto r = servertest::run_tool(
-            {"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "WIRED CC", "--set",
-             "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=" + address, "--set",
-             "dhc_deviceid=" + id});
+        const auto r =
+            servertest::run_tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind",
+                                  "WIRED CC", "--set", "dhc_comm_port=00", "--set",
+                                  "dhc_atch_dev_adr=" + address, "--set", "dhc_deviceid=" + id});
         EXPECT_EQ(r.status, 0) << r.err;
         return std::atol(r.out.c_str() + r.out.find(' ') + 1);
     }
     void start_node() {
         enginetest::write_config("COM1_DEVICE " + board.port_path() + "\n");
         start_engine();
-        ASSERT_TRUE(testsupport::eventually(
-            [] { return enginetest::logged("Hardware SYNC complete"); }));
+        ASSERT_TRUE(
+            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
     }
     // The board reports its inputs until the node has read the block `times`
     // times as a starting state (a block the port had not opened for yet is
