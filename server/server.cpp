@@ -607,7 +607,8 @@ long Session::request_bytes() {
     // A malformed header is the serving code's to report.
     if (header.size() != 34 ||
         !tio_parse_binary_header(header.data(), &database, &command, &record, &key) ||
-        !request_carries_record(command))
+        !request_carries_record(command) ||
+        (binary_on_text && command != KCMD_ADD && command != KCMD_ADDR))
         return end;
     // The record follows: a result packet and the record (binary), or one
     // message (compressed).
