@@ -30,6 +30,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_services.h"
+#include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"

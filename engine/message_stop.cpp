@@ -40,6 +40,7 @@
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/media_records.h"
 #include "messages/message_lookups.h"
 #include "messages/option_letters.h"
 #include "messages/streams.h"

@@ -40,9 +40,6 @@ void BannerRemoteApplianceSend(const char* path) {
 void BannerStopRecording(long record) {
     note("BannerStopRecording", std::to_string(record));
 }
-void BannerStopMulticastAudio(long record) {
-    note("BannerStopMulticastAudio", std::to_string(record));
-}
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }

@@ -25,7 +25,6 @@ int* message_zone_numbers();
 // ---- server command engine ----
 void BannerRemoteApplianceSend(const char* path);
 void BannerStopRecording(long message_record);
-void BannerStopMulticastAudio(long record);
 void BannerHotKeyAlarm(int mode, const char* text, long value);
 void banner_add_message_event(int mode, long value);
 void IntercomStopMessage(long record);

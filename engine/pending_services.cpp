@@ -14,14 +14,6 @@ void pending_services_reset() {
     pending_services() = PendingServices{};
 }
 
-long BannerFindMediaRecord(long, const char*) {
-    return pending_services().media_record;
-}
-
-const char* banner_media_path() {
-    return pending_services().media_path.c_str();
-}
-
 BannerEventSchedule banner_current_event_schedule() {
     return pending_services().schedule;
 }

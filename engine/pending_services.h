@@ -1,18 +1,11 @@
 // Temporary stand-ins for routines other modules provide, with a small control
 // so that tests can steer their answers. Removed as the real modules land
-// (media records: message support; the
-// schedule fields of the event record: the engine's timers and schedules).
+// (the schedule fields of the event record: the engine's timers and schedules).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// ---- message support ----
-// The media record of a message: its record number (0 when none); its file
-// path is then in banner_media_path().
-long BannerFindMediaRecord(long message_record, const char* name);
-const char* banner_media_path();
 
 // ---- timers and schedules ----
 // The schedule fields of the current event record and the engine's schedule flag.
@@ -26,8 +19,6 @@ BannerEventSchedule banner_current_event_schedule();
 
 // ---- test control of the stand-ins ----
 struct PendingServices {
-    long media_record = 0;   // answer of BannerFindMediaRecord
-    std::string media_path;  // its file
     BannerEventSchedule schedule;
 };
 PendingServices& pending_services();

@@ -1,6 +1,7 @@
 // One start-up call for the message support's services that lower layers
 // reach through registries: the message options block, the note titles and
-// group-number sinks, the person-name join and the speech voice. Kept apart
+// group-number sinks, the person-name join, the speech voice, the removal of
+// a user's messages, the media look-up and the whiteboard status list. Kept apart
 // from message_options.h so that a caller need not see the options
 // routines (whose file reader shares its name with the engine's option set).
 #pragma once

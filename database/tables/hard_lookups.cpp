@@ -329,8 +329,8 @@ int db_hard_find_sonitor_tag(const char* tag) {
     return find_by_epage_and_kind(variant, "SONITORTAG");
 }
 
-int db_hard_find_sonitor_location(const char* location) {
-    return find_by_epage_and_kind(location ? location : "", "SONITORLT ");
+int db_hard_find_sonitor_location(const char* text) {
+    return find_by_epage_and_kind(text ? text : "", "SONITORLT ");
 }
 
 int db_hard_pager_port_has_transmitter(const char* pager_name) {

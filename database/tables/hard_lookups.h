@@ -43,8 +43,8 @@ int db_hard_find_email_owner(const char* address);
 // Location tag ("SONITORTAG") whose address is the tag as given, in lower
 // case or in upper case (tried in that order).
 int db_hard_find_sonitor_tag(const char* tag);
-// Sonitor location ("SONITORLT ") whose address is the location id as given.
-int db_hard_find_sonitor_location(const char* location);
+// Location transmitter ("SONITORLT ") whose address (60) is the text.
+int db_hard_find_sonitor_location(const char* text);
 // 1 when a paging transmitter shares the port of the pager device named.
 int db_hard_pager_port_has_transmitter(const char* pager_name);
 // Device with the device id (31), key 4 left selected. The second argument

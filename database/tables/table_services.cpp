@@ -126,3 +126,9 @@ int table_check_dialing_rule(char* number, int size, const char* node, int any_n
                ? g_services.check_dialing_rule(number, size, node, any_node)
                : 0;
 }
+
+int table_cisco_multicast_file(int mode, const char* text, long number, char* buffer, int size) {
+    if (g_services.cisco_multicast_file)
+        return g_services.cisco_multicast_file(mode, text, number, buffer, size);
+    return mode == 8 ? -1 : 0;
+}

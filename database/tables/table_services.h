@@ -64,6 +64,10 @@ struct table_services {
     // ListCheckDialingRule: -1 the number may not be dialled, 1 dial it
     // unchanged, 0 dial it (perhaps shortened in the buffer) (default 0).
     int (*check_dialing_rule)(char* number, int size, const char* node, int any_node);
+    // HardwareCiscoMulticastFile of the device runtime: mode 8 copies the
+    // path of the message's multicast list file into the buffer when it
+    // holds something (default: no file, -1 for mode 8 and 0 otherwise).
+    int (*cisco_multicast_file)(int mode, const char* text, long number, char* buffer, int size);
 };
 
 // Registers the services; null, or a null entry, restores the default.
@@ -97,3 +101,4 @@ int table_banner_respond_to_message(int mode, int code, long stream, long field,
 int table_distribution_user_status_list(const char* pin, char* output, int flag);
 const _msgvar* table_launch_variable_array();
 int table_check_dialing_rule(char* number, int size, const char* node, int any_node);
+int table_cisco_multicast_file(int mode, const char* text, long number, char* buffer, int size);

@@ -136,5 +136,7 @@ void devices_register_drivers() {
     // The kiosk browser is chosen whenever the message table opens.
     table_services services = db_table_services();
     services.choose_kiosk_browser = BannerChooseKioskBrowser;
+    // The message support finds a message's multicast list file here.
+    services.cisco_multicast_file = HardwareCiscoMulticastFile;
     db_register_table_services(&services);
 }

@@ -1,5 +1,6 @@
 // Device state and record files under the temporary root, the alarm-status
 // setters by e-page, and the test and fax probes.
+#include "database/tables/table_services.h"
 #include "devices/drivers/device_files.h"
 
 #include <cstdio>
@@ -253,6 +254,10 @@ TEST_F(DeviceFiles, SmallRecordFiles) {
     HardwareCiscoMulticastFile(0, "239.1.1.2", 3, nullptr, 0);
     EXPECT_EQ(file("home/tollgar/record/Cisco.multicast.3.txt"), "239.1.1.1\n239.1.1.2\n");
     EXPECT_EQ(HardwareCiscoMulticastFile(8, nullptr, 3, text, int(sizeof text)), 0);
+    EXPECT_EQ(std::string(text), root.file("home/tollgar/record/Cisco.multicast.3.txt"));
+    // The message support reaches the file through the registered entry.
+    text[0] = 0;
+    EXPECT_EQ(table_cisco_multicast_file(8, nullptr, 3, text, int(sizeof text)), 0);
     EXPECT_EQ(std::string(text), root.file("home/tollgar/record/Cisco.multicast.3.txt"));
     // Temperature and humidity of the current record.
     current("TGSASENSOR", "S1");

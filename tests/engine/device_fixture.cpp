@@ -1,6 +1,7 @@
 // The device tests' fixture (see device_fixture.h).
 #include "tests/engine/device_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "database/isam/sqlite_engine.h"
@@ -9,6 +10,7 @@
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
@@ -18,6 +20,7 @@
 #include "engine/node_identity.h"
 #include "engine/sign_checks.h"
 #include "foundation/company.h"
+#include "foundation/strings.h"
 
 namespace devicetest {
 
@@ -98,6 +101,18 @@ _hard record(const char* kind, const char* node, const char* id) {
     return h;
 }
 
+long DeviceTest::add_media_record(long message_record, const char* id, const std::string& path) {
+    _voice* v = db_voice_record();
+    std::memset(v, 0, sizeof *v);
+    std::memcpy(v->res_id, db_system_code, 4);
+    v->dvc_owner_kind = 51;
+    v->dvc_record_kind = 5;
+    std::snprintf(v->dvc_related, sizeof v->dvc_related, "%11ld", message_record);
+    put(v->dvc_id, int(sizeof v->dvc_id), id);
+    string_copy_max(v->dvc_directory, path.c_str(), sizeof v->dvc_directory);
+    return db_voice_add() > 0 ? db_voice_getcur() : 0;
+}
+
 void DeviceTest::configure(const std::string& extra) {
     // The first occurrence of a key counts: the test's own keys go first.
     enginetest::write_config(extra +
@@ -105,6 +120,7 @@ void DeviceTest::configure(const std::string& extra) {
                              "WTCISAM /home/tollgar/database/wtcisam\n"
                              "HARDISAM /home/tollgar/database/hardisam\n"
                              "BANNISAM /home/tollgar/database/bannisam\n"
+                             "VOICISAM /home/tollgar/database/voicisam\n"
                              "COM1_DEVICE " +
                              pty.port_path() + "\n");
 }
@@ -121,6 +137,7 @@ void DeviceTest::SetUp() {
     ASSERT_EQ(db_wtc_init(), 0);
     ASSERT_EQ(db_hard_init(), 0);
     ASSERT_EQ(db_bann_init(), 0);
+    ASSERT_EQ(db_voice_init(), 0);
     banner_set_this_node_name("ROOM101");
     system_clear_database_node();
     banner_update_current_time();
@@ -134,6 +151,7 @@ void DeviceTest::SetUp() {
 
 void DeviceTest::TearDown() {
     banner_free_hardware();
+    db_voice_close();
     db_bann_close();
     db_hard_close();
     db_wtc_close();

@@ -36,6 +36,9 @@ class DeviceTest : public enginetest::EngineTest {
     void TearDown() override;
     // Rewrites the configuration: the table and port keys plus `extra`.
     void configure(const std::string& extra);
+    // A media record of the message record (owner kind 51, record kind 5)
+    // naming the file; its record number.
+    static long add_media_record(long message_record, const char* id, const std::string& path);
     // Builds the device of the record at the end of the list.
     _hardware* add(const _hard& rec, int record_number);
     // The work-queue records of a command code, in table order.

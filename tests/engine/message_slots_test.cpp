@@ -174,8 +174,6 @@ TEST_F(MessageSlots, PresentationPlayTimeGrowsPerWholeMegabyte) {
     _hardware* d = sign("BETA-BRITE", 1);
     root.write("home/tollgar/multimedia/show.ppt", "");
     ASSERT_EQ(truncate(root.file("home/tollgar/multimedia/show.ppt").c_str(), 5242879), 0);
-    pending_services().media_record = 5;
-    pending_services().media_path = "/home/tollgar/multimedia/show.ppt";
     struct Case {
         const char* config;
         int media_kind, play, expected;
@@ -192,10 +190,11 @@ TEST_F(MessageSlots, PresentationPlayTimeGrowsPerWholeMegabyte) {
                   "FIFOISAM /home/tollgar/database/fifoisam\n"
                   "FORWISAM /home/tollgar/database/forwisam\n");
         message_slots_reset_config();
-        file_message("SHOW", [&](_bann& b) {
+        const long r = file_message("SHOW", [&](_bann& b) {
             b.dbn_display_code = std::uint8_t(c.media_kind);
             b.dbn_num_2624 = c.play;
         });
+        ASSERT_GT(add_media_record(r, "SHOW", "/home/tollgar/multimedia/show.ppt"), 0);
         d->display_slots[0] = _board{};
         load_banner_data(d, 0, 0, -1, 0);
         EXPECT_EQ(d->display_slots[0].play_time, c.expected);

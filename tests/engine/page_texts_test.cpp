@@ -12,6 +12,8 @@
 #include "database/tables/bann.h"
 #include "engine/device_lookups.h"
 #include "engine/pending_services.h"
+#include "database/tables/voice.h"
+#include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
@@ -43,8 +45,15 @@ class PageTexts : public devicetest::DeviceTest {
     void media(const std::string& content) {
         const std::string path = root.file("media.txt");
         std::ofstream(path) << content;
-        pending_services().media_record = 9;
-        pending_services().media_path = path;
+        media_path(path);
+    }
+    // The media record of the buffer's message (no source record) names the path.
+    void media_path(const std::string& path) {
+        drop_media();
+        ASSERT_GT(add_media_record(0, "", path), 0);
+    }
+    static void drop_media() {
+        while (BannerFindMediaRecord(0, "") > 0) db_voice_delete();
     }
     static std::string texts(int kind) {
         db_bann_record()->dbn_display_code = uint8_t(kind);
@@ -72,18 +81,17 @@ TEST_F(PageTexts, FileContentsAndCommandWords) {
         SCOPED_TRACE(r.kind);
         media(r.content);
         const std::string got = texts(r.kind);
-        EXPECT_EQ(got, r.kind == 5 ? pending_services().media_path : std::string(r.media));
+        EXPECT_EQ(got, r.kind == 5 ? root.file("media.txt") : std::string(r.media));
     }
     // Without a media record the media kinds give nothing.
-    pending_services().media_record = 0;
+    drop_media();
     EXPECT_EQ(texts(26), "");
 }
 
 TEST_F(PageTexts, WebMediaPagesAreNumberedAndTheirProgramGetsArguments) {
     testsupport::ClockPump pump(200);  // the waits run on the fake clock
     testsupport::RecordingSpawner spawner;
-    media("");
-    pending_services().media_path = "/srv/media/clip one.mp4";
+    media_path("/srv/media/clip one.mp4");
     EXPECT_NE(texts(29).find("/~tollgar/browser_signs/webmedia.0.html"), std::string::npos);
     EXPECT_NE(texts(29).find("/~tollgar/browser_signs/webmedia.1.html"), std::string::npos);
     for (int i = 2; i <= 50; ++i) texts(29);
