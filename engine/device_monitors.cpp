@@ -57,7 +57,7 @@ std::string trimmed(const char* field, int size) {
 int banner_queue_monitor_state(const _hardware* device, int state) {
     _wtc* w = db_wtc_record();
     if (!w || !device) return 1;
-    string_copy_max(wtc_pending_node, wtc_node_name, int(sizeof wtc_pending_node));
+    banner_address_to_database_node();
     w->dwc_flag = state;
     w->dwc_hard_recno = device->record_number;
     w->dwc_record_num = device->record_number;

@@ -28,13 +28,6 @@
 
 namespace {
 
-// Device reports go to the banner program of the node that keeps the tables
-// (the system record's node name), which records them for the whole suite.
-void address_to_database_node() {
-    char name[17];
-    system_node_name(name, int(sizeof name));
-    string_copy_pad(wtc_pending_node, name, int(sizeof wtc_pending_node));
-}
 
 struct KindSpan {
     int first, last;
@@ -197,7 +190,7 @@ int HardwareUpdateDeviceStatus(_hardware* device, int code) {
     const int kiosk = drivers.find_electron_kiosk();
     _wtc* w = db_wtc_record();
     const _wtc before = *w;
-    address_to_database_node();
+    banner_address_to_database_node();
     const uint8_t operation = wtc_pending_operation;
     wtc_pending_operation = uint8_t(mplayer);
     w->dwc_flag = state;
@@ -255,7 +248,7 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
             log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id,
                        name);
             const _wtc before = *w;
-            address_to_database_node();
+            banner_address_to_database_node();
             string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
             std::memset(w->dwc_data, 0, sizeof w->dwc_data);
             w->dwc_record_num = device->record_number;
@@ -271,7 +264,7 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
         char list_name[32] = "";
         if (list) string_copy_max(list_name, std::string(list->dls_name, 31).c_str(), 32);
         log_printf(3, 1, "", "HardwareSystemAlert for extension='%s' msg='%s'", list_name, name);
-        address_to_database_node();
+        banner_address_to_database_node();
         string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
         w->dwc_record_num = 0;
         w->dwc_parent_recno = int32_t(extension);
@@ -306,4 +299,12 @@ const char* HardwareErrnoText(_hardware* device) {
     else
         std::snprintf(text, sizeof text, "errno=%d", error);
     return text;
+}
+
+// Device reports go to the banner program of the node that keeps the tables
+// (the system record's node name), which records them for the whole suite.
+void banner_address_to_database_node() {
+    char name[17];
+    system_node_name(name, int(sizeof name));
+    string_copy_pad(wtc_pending_node, name, int(sizeof wtc_pending_node));
 }

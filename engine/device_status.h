@@ -34,3 +34,6 @@ const char* HardwareErrnoText(_hardware* device);
 
 // Tests: read the alert interval again on the next alert.
 void hardware_status_reset_options();
+// Addresses the next queued commands (wtc_pending_node) to the banner program
+// of the node that keeps the tables: the system record's node name.
+void banner_address_to_database_node();

@@ -347,7 +347,7 @@ void input_block(unsigned char block[60], int source, int status, int state) {
 int banner_queue_input(int command, long record_number, const void* payload, int length) {
     _wtc* w = db_wtc_record();
     if (!w) return 1;
-    string_copy_max(wtc_pending_node, wtc_node_name, int(sizeof wtc_pending_node));
+    banner_address_to_database_node();
     std::memset(wtc_pending_text, 0, sizeof wtc_pending_text);
     const int n =
         length < int(sizeof wtc_pending_text) - 1 ? length : int(sizeof wtc_pending_text) - 1;

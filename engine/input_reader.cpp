@@ -28,6 +28,7 @@
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/input_test_sources.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
@@ -171,19 +172,37 @@ int bytes_waiting(_hardware* d) {
     return n;
 }
 
-// One byte, waiting at most wait_ms: 1, 0 on time-out, -1 on error.
+// One byte, waiting at most wait_ms: 1, 0 on time-out, -1 on error. A port
+// reported readable that then gives nothing has been closed by its peer (a
+// network receiver gone away in the middle of an input): an error, not a
+// reason to wait again, or the banner thread would spin on it for ever.
 int read_byte(_hardware* d, unsigned char* byte, int wait_ms) {
+    bool woken = false;
     for (;;) {
         const int n = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
         if (n != 0) return n < 0 ? -1 : 1;
+        if (woken) return -1;
         if (wait_ms <= 0) return 0;
         pollfd p{d->port_handle, POLLIN, 0};
         const int r = poll(&p, 1, wait_ms);
         if (r == 0) return 0;
-        if (r < 0 && errno != EINTR) return -1;
-        if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return -1;
-        if (r > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) return -1;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (p.revents & (POLLERR | POLLNVAL)) return -1;
+        if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) return -1;
+        woken = true;
     }
+}
+
+// One byte of the device: from a test source while one feeds its kind, else
+// from its port (each EchoStream byte kept in the raw file when asked).
+int next_byte(_hardware* d, int kind, unsigned char* byte, int wait_ms) {
+    const int got = input_test_source_active(kind) ? input_test_source_byte(kind, byte)
+                                                   : read_byte(d, byte, wait_ms);
+    if (got == 1) input_raw_log(d, kind, *byte);
+    return got;
 }
 
 void reopen(_hardware* d) {
@@ -285,7 +304,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         // Silence is waited for only while an input is under way: bytes that
         // were all dropped, or a line end alone, leave nothing to wait for.
         const bool partial = count > 0 || d->contact_fill > 0 || d->reading_fill > 0;
-        const int got = read_byte(d, &byte, partial ? kReadSilenceMs : 0);
+        const int got = next_byte(d, kind, &byte, partial ? kReadSilenceMs : 0);
+        if (got == kTestSourceEnded) return 0;
         if (got < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s'", d->device_id);
             HardwareReportSystemAlerts(d);
@@ -493,7 +513,7 @@ int BannerCheckNewData(int kind, char* buffer, int size, long* record_out, int e
         }
         if (banner_config.skip_opening_any_ports) return 0;
         if (d->decommissioned || d->follower || d->skip || !same_code(dk, kind)) continue;
-        const int ready = bytes_waiting(d);
+        const int ready = input_test_source_active(dk) ? 1 : bytes_waiting(d);
         if (ready < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s' %s", d->device_id,
                        HardwareErrnoText(d));

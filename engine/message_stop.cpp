@@ -33,6 +33,7 @@
 #include "engine/pending_h38.h"
 #include "engine/pending_services.h"
 #include "engine/server_message_fields.h"
+#include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
 #include "engine/virtual_delivery.h"
 #include "messages/media_records.h"

@@ -368,7 +368,7 @@ int banner_monitor_connection_command() {
     const long record = long(w->dwc_hard_recno);
     if (record == 0) {
         const long requester = long(w->dwc_return_pid);
-        string_copy_max(wtc_pending_node, wtc_node_name, int(sizeof wtc_pending_node));
+        banner_address_to_database_node();
         if (command_wtc(WtcAction::add, WtcCommand::mC, WtcProcess::BB, WtcProcess::BB, requester,
                         0) != 0)
             wtc_write_error_log("support", 96320);

@@ -72,9 +72,6 @@ void BannerSetMessageWaitingIndicator(const char* pin, int on) {
 void banner_stop_media_players(int mode) {
     note("banner_stop_media_players", std::to_string(mode));
 }
-void banner_stop_sonitor_test() {
-    note("banner_stop_sonitor_test");
-}
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
 }

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
+#include "database/tables/hard_lookups.h"
 #include "database/tables/input.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
@@ -30,6 +32,7 @@
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/streams.h"
 #include "messages/web_state.h"
 #include "platform/paths.h"
 
@@ -312,4 +315,56 @@ void server_monitors_reset() {
     g_next_fantom_run = 0;
     g_sonitor_pending = false;
     g_sonitor_latched = false;
+}
+
+namespace {
+
+// The hardware record current at the call, made current again when the
+// object ends (the message stop goes on with it).
+class CurrentHardware {
+  public:
+    CurrentHardware() : record_(db_hard_getcur()) {}
+    ~CurrentHardware() {
+        if (record_ > 0) db_hard_setcur(record_);
+    }
+    CurrentHardware(const CurrentHardware&) = delete;
+    CurrentHardware& operator=(const CurrentHardware&) = delete;
+
+  private:
+    int record_;
+};
+
+// The hardware record the look-up made current leaves its alarm: status 0,
+// its state file written, the record rewritten.
+void clear_alarm_of_current(int found) {
+    _hard* rec = db_hard_record();
+    if (found <= 0 || !rec) return;
+    rec->device_alarm_status = 0;
+    device_drivers().write_device_state(0);
+    db_hard_write();
+}
+
+}  // namespace
+
+void banner_stop_sonitor_test() {
+    const _bann* b = db_bann_record();
+    if (!b || std::strncmp(b->dbn_name, "SONITOR BUTTON TEST           ", 30) != 0) return;
+    char device_id[32] = "", location[101] = "";
+    StreamGetVariableText(b->dbn_stream, "#SonitorDeviceID", device_id, 31);
+    StreamGetVariableText(b->dbn_stream, "#SonitorLocationID", location, 100);
+    string_trim_blanks(device_id);
+    string_trim_blanks(location);
+    CurrentHardware keep;
+    if (device_id[0]) clear_alarm_of_current(db_hard_find_deviceid(device_id, 0));
+    if (location[0]) clear_alarm_of_current(db_hard_find_sonitor_location(location));
+    if (device_id[0] && db_input_record()) {
+        while (db_input_find_kind_device("60", device_id) > 0) {
+            log_printf(3, 1, "", "banner_stop_sonitor_test() clearing old alarm for deviceid='%s'",
+                       device_id);
+            if (db_input_delete() < 0) break;
+        }
+    }
+    log_printf(3, 1, "", "banner_stop_sonitor_test() Deviceid=%s", device_id);
+    BannerWriteDeviceStateReload();
+    BannerWriteDeviceStateChange();
 }

@@ -14,6 +14,11 @@ int inovonics_checkin_seconds(int code);
 // Runs the Sonitor script when asked (request) and not running; clear ends
 // the running latch.
 void BannerRunSonitor(int request, int clear);
+// At the stop of the message "SONITOR BUTTON TEST": the tested button's
+// device and its location leave their alarm (state files written, records
+// rewritten), the button's old alarm inputs (kind "60") are deleted, and the
+// device-state notices are written. The current hardware record is kept.
+void banner_stop_sonitor_test();
 // A suite script's argument vector: its path under the system's bin folder
 // and the company option's words.
 std::vector<std::string> script_words(const char* script);

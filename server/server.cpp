@@ -59,6 +59,7 @@
 #include <vector>
 
 #include "commands/server_dispatch.h"
+#include "database/link/binary_request.h"
 #include "database/link/handshake.h"
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
@@ -109,6 +110,13 @@ bool request_carries_record(int command) {
         case KCMD_LOG: return true;
         default: return false;
     }
+}
+
+// The input commands a node forwards to the server's banner process.
+bool server_keeps_input(const char* code) {
+    for (const char* input : {"WB", "RS", "en", "sh", "SM", "cu"})
+        if (code_is(code, input)) return true;
+    return false;
 }
 
 // Commands whose reply carries the record back.
@@ -224,6 +232,7 @@ class Session {
     bool read_message(std::string& out);
     Outcome serve_text(const std::string& message);
     Outcome serve_binary(const std::string& header);
+    Outcome serve_binary_add(const std::string& header);
     Reply handle(int database, int command, int key, long record_number, unsigned char* record,
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
@@ -587,7 +596,10 @@ bool Session::on_readable() {
 // incomplete, -1 when its framing is broken.
 long Session::request_bytes() {
     if (stage_ == Stage::identify) return frame_end(in_, 0, true, nullptr);
-    if (mode_ == 2) return frame_end(in_, 0, false, nullptr);
+    // A text-mode client sends an add whose record holds bytes in the binary
+    // mode: its first data byte is a digit, never the blank a text begins with.
+    const bool binary_on_text = mode_ == 2 && in_.size() > 5 && in_[5] >= '0' && in_[5] <= '9';
+    if (mode_ == 2 && !binary_on_text) return frame_end(in_, 0, false, nullptr);
     std::string header;
     long end = frame_end(in_, 0, false, &header);
     if (end <= 0) return end;
@@ -596,11 +608,12 @@ long Session::request_bytes() {
     // A malformed header is the serving code's to report.
     if (header.size() != 34 ||
         !tio_parse_binary_header(header.data(), &database, &command, &record, &key) ||
-        !request_carries_record(command))
+        !request_carries_record(command) ||
+        (binary_on_text && command != KCMD_ADD && command != KCMD_ADDR))
         return end;
     // The record follows: a result packet and the record (binary), or one
     // message (compressed).
-    for (int i = 0; i < (mode_ == 0 ? 2 : 1); ++i) {
+    for (int i = 0; i < (mode_ == 1 ? 1 : 2); ++i) {
         end = frame_end(in_, size_t(end), false, nullptr);
         if (end <= 0) return end;
     }
@@ -625,8 +638,10 @@ bool Session::serve_request(size_t bytes) {
             // A new request means the client has read the last reply (a
             // text request is first checked for it: serve_text acks).
             Outcome outcome;
-            if (mode_ == 2) {
+            if (mode_ == 2 && !tio_is_binary_request(message.data(), message.size())) {
                 outcome = serve_text(message);
+            } else if (mode_ == 2) {
+                outcome = serve_binary_add(message);
             } else {
                 ack();
                 if (message.size() != 34) {
@@ -852,6 +867,25 @@ Session::Outcome Session::serve_binary(const std::string& header) {
     return send_reply(command, record, size, reply) ? Outcome::answered : Outcome::drop;
 }
 
+// An add in the binary mode on a text-mode connection (a record whose bytes
+// the text would cut): read and answered as a binary connection does, so the
+// reply carries no replay index and the text requests' indexes go on
+// unchanged. Nothing but an add may come that way.
+Session::Outcome Session::serve_binary_add(const std::string& header) {
+    int command = -1;
+    tio_parse_binary_header(header.data(), nullptr, &command, nullptr, nullptr);
+    if (command != KCMD_ADD && command != KCMD_ADDR) {
+        server_log("session %ld node %s: dropped, binary request (command %d) on a text connection",
+                   id_, node_.c_str(), command);
+        return Outcome::drop;
+    }
+    ack();
+    mode_ = 0;
+    const Outcome outcome = serve_binary(header);
+    mode_ = 2;
+    return outcome;
+}
+
 // The reply in the session's transfer mode; what is written goes to the
 // session's output.
 bool Session::send_reply(int command, const unsigned char* record, int size, const Reply& reply) {
@@ -966,13 +1000,19 @@ Session::Reply Session::handle_add(const _wtc& w) {
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
     if (target == ServerStore::kServerNodeName) {
-        // Records for the banner process of the node that keeps the tables
-        // go to the server command engine when it acts on their code.
-        if (code_is(w.dwc_msg_destin, "BB") && server_engine_takes(w.dwc_rec_type))
+        // Records for the banner process of the node that keeps the tables go
+        // to the server command engine when it acts on their code; the inputs
+        // a node forwards (contact blocks, serial and receiver texts) wait on
+        // the same queue for the suite's input handling.
+        if (code_is(w.dwc_msg_destin, "BB") &&
+            (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
             return queue_for_engine(w);
         // Other reports are logged; nothing is queued, so records no one
         // would ever take cannot pile up.
-        if (code_is(w.dwc_rec_type, "us"))
+        if (code_is(w.dwc_rec_type, "mC"))
+            server_log("session %ld node %s: monitor answer for device %ld, flag %d", id_,
+                       node_.c_str(), long(w.dwc_hard_recno), int(w.dwc_flag));
+        else if (code_is(w.dwc_rec_type, "us"))
             server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
                        long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
         else if (code_is(w.dwc_rec_type, "sA"))
@@ -1014,9 +1054,9 @@ Session::Reply Session::handle_add(const _wtc& w) {
     return reply;
 }
 
-// A record for the engine keeps what the requester put in it (its process
-// ids say where an answer goes) but not the node's system code: the store's
-// records carry none.
+// A record for the server's node (its engine or its input handling) keeps
+// what the requester put in it (its process ids say where an answer goes)
+// but not the node's system code: the store's records carry none.
 Session::Reply Session::queue_for_engine(const _wtc& w) {
     Reply reply;
     _wtc q = w;
@@ -1025,7 +1065,7 @@ Session::Reply Session::queue_for_engine(const _wtc& w) {
     server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
     const long recno = core_.store.queue(q);
     if (!recno) {
-        server_log("session %ld node %s: a %.2s for the engine could not be queued", id_,
+        server_log("session %ld node %s: a %.2s for the server could not be queued", id_,
                    node_.c_str(), w.dwc_rec_type);
         reply.result = -1;
         return reply;

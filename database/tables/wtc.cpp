@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "database/link/binary_request.h"
 #include "database/pending_h5.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
@@ -477,14 +478,43 @@ static void local_add_node_name() {
     system_node_padded(W().dwc_node_name, sizeof W().dwc_node_name);
 }
 
+// Records whose message buffer carries bytes, not text: "WB" holds the
+// 60-byte input block, which begins with zero bytes.
+struct BytesRecord {
+    const char* code;
+    size_t bytes;
+};
+constexpr BytesRecord kBytesRecords[] = {{"WB", 60}};
+
+int wtc_record_holds_bytes(const _wtc& w) {
+    for (const BytesRecord& r : kBytesRecords) {
+        if (!code_is(w.dwc_rec_type, r.code)) continue;
+        const char* end = w.dwc_msg_buffer + r.bytes;
+        const char* nul = static_cast<const char*>(std::memchr(w.dwc_msg_buffer, 0, r.bytes));
+        for (const char* p = nul; p && p < end; ++p)
+            if (*p) return 1;
+        return 0;
+    }
+    return 0;
+}
+
+// An add over a text-mode link would cut such a record at its first NUL:
+// it travels whole in the binary mode instead. Every other add is unchanged.
+static int add_over_link(int command, int (*add)()) {
+    if (wtc::remote() && db_wtc_record() && wtc_record_holds_bytes(W()))
+        return tio_request_binary(wtc_table::state.key, wtc_table::database, command,
+                                  db_wtc_record(), 0, wtc_table::record_size, nullptr);
+    return add();
+}
+
 int db_wtc_add() {
     local_add_node_name();
-    return wtc::add();
+    return add_over_link(KCMD_ADD, wtc::add);
 }
 
 int db_wtc_add_raw() {
     local_add_node_name();
-    return wtc::add_raw();
+    return add_over_link(KCMD_ADDR, wtc::add_raw);
 }
 
 int db_wtc_find_vectored() {

@@ -56,6 +56,10 @@ int db_wtc_pos();
 int db_wtc_setcur(int record_number);
 int db_wtc_add();
 int db_wtc_add_raw();
+// 1 when the record's message buffer carries bytes a text-mode link would cut
+// (a "WB" input block with bytes past its first NUL): its add travels in the
+// link's binary mode.
+int wtc_record_holds_bytes(const _wtc& w);
 int db_wtc_read();
 int db_wtc_find();
 int db_wtc_find_raw();

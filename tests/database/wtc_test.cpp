@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "database/tables/syspa.h"
@@ -42,6 +43,29 @@ TEST(WtcCodes, NamedNumbersGiveTheirCodes) {
     const std::pair<P, const char*> processes[] = {
         {P::OR, "OR"}, {P::BB, "BB"}, {P::Blank, "  "}, {P::SM, "SM"}, {P::NH, "NH"}};
     for (auto [p, code] : processes) EXPECT_STREQ(wtc_process_codes[int(p)], code) << code;
+}
+
+// Only an add whose record holds bytes a text link would cut travels in the
+// binary mode: a "WB" block with bytes past its first NUL.
+TEST(WtcRecord, RecordsHoldingBytesAreTheInputBlocksOnly) {
+    struct Case {
+        const char* code;
+        std::string buffer;
+        int holds;
+    };
+    const Case cases[] = {
+        {"WB", std::string("\0\0\0\0\0\x04\0\0\0\0\0\0\0\0\x01", 15), 1},  // a contact block
+        {"WB", std::string(59, '\0') + "\x01", 1},  // the last of its 60 bytes
+        {"WB", "plain text", 0},                      // nothing past the NUL: text carries it
+        {"WB", std::string(60, '\0') + "\x01", 0},  // past the 60 bytes: not carried
+        {"RS", std::string("a\0b", 3), 0},           // a text record stays text
+    };
+    for (const Case& c : cases) {
+        auto w = std::make_unique<_wtc>();
+        std::memcpy(w->dwc_rec_type, c.code, 3);
+        std::memcpy(w->dwc_msg_buffer, c.buffer.data(), c.buffer.size());
+        EXPECT_EQ(wtc_record_holds_bytes(*w), c.holds) << c.code << " " << c.buffer.size();
+    }
 }
 
 TEST(WtcRecord, SizeAndOffsets) {

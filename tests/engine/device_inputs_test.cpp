@@ -178,4 +178,27 @@ TEST_F(DeviceInputs, OneReadOfAnIpio8ModuleServesBothOfItsInputs) {
     close(sv[0]);
 }
 
+TEST_F(DeviceInputs, ANetworkReceiverThatClosesInTheMiddleOfAPacketIsAnErrorNotASpin) {
+    link_register_port_services();  // a network device's waiting bytes, as at a connect
+    _hard h = record("ECHOS RECV", "ROOM101", "RX");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+    _hardware* d = add(h, 21);
+    ASSERT_NE(d, nullptr);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    d->port_handle = sv[0];
+    ASSERT_EQ(write(sv[1], "\x13\x0a\x01", 3), 3);  // header 19, length 10: 8 bytes short
+    close(sv[1]);
+    char buffer[300];
+    long record = 0;
+    int count = 0, flag = 0, bytes = 0;
+    EXPECT_EQ(BannerCheckNewData(321, buffer, int(sizeof buffer), &record, -1, &count, &flag,
+                                 &bytes, 0),
+              0);
+    EXPECT_EQ(bytes, 3);
+    EXPECT_TRUE(enginetest::logged("BannerCheckNewData error deviceid='RX"));
+    d->port_handle = -1;
+    close(sv[0]);
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/table_support.h"
 #include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
@@ -722,6 +723,54 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
     }
+}
+
+// A record holding bytes (a "WB" input block, zero bytes first) is added in
+// the binary mode on the text connection and stored whole for the server's
+// node; the text requests around it go on; any other binary request on a
+// text connection is refused.
+TEST_F(Server, AnInputBlockIsAddedWholeInTheBinaryModeOnATextConnection) {
+    add_desk();
+    tool_ok({"node", "add", "--db", db_, "BAD1"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");
+    unsigned char block[60] = {};
+    block[5] = 4;     // a contact input
+    block[14] = 1;    // closed
+    std::snprintf(wtc_pending_node, sizeof wtc_pending_node, "%s", ServerStore::kServerNodeName);
+    std::memset(wtc_pending_text, 0, sizeof wtc_pending_text);
+    std::memcpy(wtc_pending_text, block, sizeof block);
+    db_wtc_record()->dwc_record_num = 7;
+    ASSERT_EQ(command_wtc(0, 93, 5, 5, pid_, wpid_), 0);  // "WB"
+    EXPECT_EQ(field(idle_find().dwc_rec_type, 3), "BK");  // the text link goes on
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        int found = 0;
+        for (const ServerQueued& q : store.queue_list()) {
+            if (field(q.rec.dwc_rec_type, 3) != "WB") continue;
+            ++found;
+            EXPECT_EQ(field(q.rec.dwc_node_name, 16), ServerStore::kServerNodeName);
+            EXPECT_EQ(q.rec.dwc_record_num, 7);
+            EXPECT_EQ(std::memcmp(q.rec.dwc_msg_buffer, block, sizeof block), 0);
+        }
+        EXPECT_EQ(found, 1);
+    }
+    // A binary read on a text connection is not served.
+    const int fd = raw_handshaken(server.port(), "BAD1");
+    char header[34];
+    tio_binary_header(header, 12, KCMD_READ, 0, 0);
+    raw_send(fd, packet(std::string(header, sizeof header)));
+    EXPECT_TRUE(server.wait_log("binary request (command " + std::to_string(KCMD_READ) +
+                                    ") on a text connection",
+                                1, 10000))
+        << server.log();
+    close(fd);
+    EXPECT_EQ(server.log().find("node DESK1: dropped"), std::string::npos) << server.log();
 }
 
 }  // namespace
