@@ -19,6 +19,8 @@
 #include "server/server.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"
+#include "server/engine_child.h"
+#include "server/engine_command.h"
 #include "server/list_commands.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -30,6 +32,10 @@ constexpr const char* kUsage =
     "commands:\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
+    "        [--no-engine]\n"
+    "  engine --db FILE\n"
+    "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
+    "  launch --db FILE --dir DIR --name NAME\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
@@ -52,6 +58,7 @@ const Help kHelp[] = {
      "usage: tgserver serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] "
      "[--hold-ms MS]\n"
      "                      [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
+     "                      [--no-engine]\n"
      "Runs the server on the database FILE (created when missing).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
@@ -64,6 +71,8 @@ const Help kHelp[] = {
      "  --link-timeouts SEND,RECV\n"
      "                    the send and receive time-outs the nodes are told at their\n"
      "                    sync, in the link's 2-second steps (60,120)\n"
+     "  --no-engine       do not start the server command engine ('tgserver engine') as\n"
+     "                    a child process on the same database\n"
      "Only nodes added with 'tgserver node add' are served.\n"},
     {"node", "usage: tgserver node add --db FILE NAME\n"
              "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
@@ -150,7 +159,10 @@ int cmd_serve(const Args& a) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    EngineChild engine;
+    if (!a.options.count("no-engine")) engine.start(s.db_path);
     const int r = server_run(s, stop_fd);
+    engine.stop();
     if (stop_fd >= 0) close(stop_fd);
     return r == 0 ? 0 : 1;
 }
@@ -345,9 +357,12 @@ struct Command {
 const Command kCommands[] = {
     {"serve",
      {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
-      "link-timeouts"},
+      "link-timeouts", "no-engine!"},
      cmd_serve, nullptr},
     {"node", {"db"}, cmd_node, nullptr},
+    {"engine", {}, nullptr, tgserver_engine_command},
+    {"message", {}, nullptr, tgserver_message_command},
+    {"launch", {}, nullptr, tgserver_launch_command},
     {"device", {}, nullptr, tgserver_device_command},
     {"send", {}, nullptr, tgserver_device_command},
     {"list", {}, nullptr, tgserver_list_command},

@@ -20,8 +20,16 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
         }
         if (a.rfind("--", 0) == 0) {
             const std::string name = a.substr(2);
-            bool ok = false;
-            for (const std::string& k : known) ok = ok || k == name;
+            bool ok = false, flag = false;
+            for (const std::string& k : known) {
+                ok = ok || k == name;
+                flag = flag || k == name + "!";
+            }
+            if (flag) {
+                out->options[name] = "1";
+                out->all.emplace_back(name, "1");
+                continue;
+            }
             if (!ok) {
                 *error = "unknown option " + a;
                 return false;

@@ -21,7 +21,8 @@ struct Args {
 };
 
 // Parses "--name value" pairs and positional words from argv[first]; only
-// the known option names are taken. False with a message.
+// the known option names are taken ("name!" in known: a flag without a
+// value, read as "1"). False with a message.
 bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
            std::string* error);
 // A whole decimal number within low and high.

@@ -58,6 +58,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "commands/server_dispatch.h"
 #include "database/link/handshake.h"
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
@@ -227,6 +228,7 @@ class Session {
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
     Reply handle_add(const _wtc& w);
+    Reply queue_for_engine(const _wtc& w);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
     bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
@@ -964,8 +966,12 @@ Session::Reply Session::handle_add(const _wtc& w) {
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
     if (target == ServerStore::kServerNodeName) {
-        // Reports a node sends the node that keeps the tables: their
-        // contents are logged; nothing is queued.
+        // Records for the banner process of the node that keeps the tables
+        // go to the server command engine when it acts on their code.
+        if (code_is(w.dwc_msg_destin, "BB") && server_engine_takes(w.dwc_rec_type))
+            return queue_for_engine(w);
+        // Other reports are logged; nothing is queued, so records no one
+        // would ever take cannot pile up.
         if (code_is(w.dwc_rec_type, "us"))
             server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
                        long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
@@ -1003,6 +1009,27 @@ Session::Reply Session::handle_add(const _wtc& w) {
         return reply;
     }
     core_.queued_for(target);
+    reply.result = recno;
+    reply.currency = recno;
+    return reply;
+}
+
+// A record for the engine keeps what the requester put in it (its process
+// ids say where an answer goes) but not the node's system code: the store's
+// records carry none.
+Session::Reply Session::queue_for_engine(const _wtc& w) {
+    Reply reply;
+    _wtc q = w;
+    std::memset(q.res_id, 0, sizeof q.res_id);
+    std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
+    server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
+    const long recno = core_.store.queue(q);
+    if (!recno) {
+        server_log("session %ld node %s: a %.2s for the engine could not be queued", id_,
+                   node_.c_str(), w.dwc_rec_type);
+        reply.result = -1;
+        return reply;
+    }
     reply.result = recno;
     reply.currency = recno;
     return reply;

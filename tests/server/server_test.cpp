@@ -725,3 +725,97 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
 }
 
 }  // namespace
+
+// ---- the server command engine ----
+
+namespace {
+
+// The engine's process id from the server's log, 0 before it started.
+long engine_pid(const ServerProcess& server) {
+    const std::string log = server.log();
+    const size_t at = log.rfind("engine: started (pid ");
+    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
+}
+
+// Waits (real time, bounded) until the queue lists the count of records.
+bool queue_holds(const std::string& db, int count) {
+    const std::string want = std::to_string(count) + " record(s) queued";
+    for (int i = 0; i < 200; ++i) {
+        if (run_tool({"queue", "--db", db}).out.find(want) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+}  // namespace
+
+// serve starts its engine; a launch is answered with one "BP" (and returns
+// the instance's record number), the engine logs the new message, and
+// nothing is left queued. A second engine on the database is refused.
+TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+             "Fire in hall B"});
+    const auto again = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE",
+                                 "--text", "x"});
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("already defined"), std::string::npos) << again.err;
+
+    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_EQ(launch.status, 0) << launch.err;
+    EXPECT_EQ(std::atol(launch.out.c_str()), 2) << launch.out;  // after the definition
+    ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
+    EXPECT_TRUE(queue_holds(db_, 0));
+
+    const auto unknown = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "NONE"});
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_NE(unknown.err.find("no message ALERTS/NONE"), std::string::npos) << unknown.err;
+
+    const auto second = run_tool({"engine", "--db", db_});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("an engine already runs"), std::string::npos) << second.err;
+}
+
+// A record a node adds for the node of the tables ("TGSERVER", "BB") reaches
+// the engine, which carries it out; a killed engine is logged and the node
+// is still served.
+TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    connect(server.port());
+    open_tables();
+    char own[16];
+    std::memcpy(own, wtc_node_name, sizeof own);
+    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
+    std::memcpy(wtc_node_name, own, sizeof own);
+    EXPECT_TRUE(queue_holds(db_, 0));
+
+    const long pid = engine_pid(server);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(server.wait_log("ended by signal 9; nodes are still served", 1, 10000))
+        << server.log();
+    alert("after the engine");
+    EXPECT_EQ(drain_alerts(), std::vector<std::string>{"after the engine"});
+}
+
+// Without its engine the server keeps what it did before: the record stays.
+TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--no-engine"}));
+    connect(server.port());
+    open_tables();
+    char own[16];
+    std::memcpy(own, wtc_node_name, sizeof own);
+    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
+    std::memcpy(wtc_node_name, own, sizeof own);
+    EXPECT_TRUE(queue_holds(db_, 1));
+    EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
+}

@@ -1,0 +1,41 @@
+// The server's executors of the commands about a message record: a new
+// message or instance ("BN"), a changed or closed one ("BU"), a deleted one
+// ("BD"), a cancel ("LT") and a terminate ("TT"), with the answer to a
+// waiting requester ("BP", "BE") and the scan of a terminate's close answers.
+// Each works on the work-queue record current in the table's buffer and
+// deletes it itself.
+#pragma once
+
+#include <cstdint>
+
+void execute_bann_new();
+void execute_bann_update();
+void execute_bann_delete();
+void execute_cancel_message();
+void execute_terminate();
+// Stores each of the (up to 50) answers of the buffer in the chain variables
+// and takes the close-answer letter from a yes/no answer.
+void execute_terminate_answers(const char* buffer, int size);
+
+// One "BP" from "BB" to the process (its number): nothing when send is 0;
+// else priority 10000, dwc_pid_or_pin = value, dwc_return_node = node. A
+// failed add is logged. 0 sent or nothing to send, 1 when the add failed.
+int BannerNotifyProcess(int process, int send, const char* node, long pid, long windows_pid,
+                        long value);
+
+// State the executors share with the loop and the display code.
+struct MessageExecutorState {
+    int message_deleted = 0;    // set by "BD"; a "BU" of a read record then sends no answer
+    int new_message_shown = 0;  // set after a "BN" display; the loop reads and clears it
+    int api_launch = 0;         // 1 only while an 'A' launch is handed to the display
+    int display_request = 0;    // 1 while a "BN" whose dwc_baudrate is 1 runs
+    char close_answer = 0;      // the command-list executor's close-answer letter
+    int terminate_marker = 0;   // the node engine's terminate-answer marker
+};
+MessageExecutorState& message_executor_state();
+void message_executors_reset();
+
+// The presentation link of a media record's file: at most 200 bytes, without
+// surrounding blanks; false (and nothing started) when it is empty or holds a
+// control character.
+bool media_link_acceptable(const char* link, int size);

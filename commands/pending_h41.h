@@ -1,0 +1,42 @@
+// Temporary stand-ins for routines of the server command engine that later
+// work provides (command lists, small steps of the loop, voice and calls,
+// the loop's housekeeping, the message re-send check), with a small control
+// so that tests can steer their answers and see them called. Each is removed
+// by the module that builds it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PendingH41 {
+    std::vector<std::string> calls;  // "<routine> <arguments>" per call, in order
+    int wait_for_another_close = 0;  // BannerWaitForAnotherClose's answer
+    int housekeeping = 0;            // banner_loop_housekeeping's answer
+};
+PendingH41& pending_h41();
+void pending_h41_reset();
+
+// ---- command lists ----
+// Runs the command lists of the current message for the event (1 launch,
+// 2 close-answer, 4 close, 7 before launch). 0.
+int CheckCommandList(int event);
+
+// ---- small steps of the loop and the executors ----
+void BannerAutoStopMessages();
+void BannerNotifyUserListOwners();
+void BannerUpdateLumicasterShowing(long linked_record);
+// Re-sends the message a node shows at the moment when it changed.
+void check_resend_current_message();
+
+// ---- voice and calls ----
+void BannerDispatchCallToLauncher();
+void BannerRecordAtLaunch();
+void BannerSendVoiceEvacFile(const char* file);
+void BannerCheckRemoveCall(long message_record);
+// 1 when another "BU" of the requester was found and made current.
+int BannerWaitForAnotherClose(long return_pid, long return_windows_pid);
+
+// ---- the loop's housekeeping ----
+// The periodic work at the end of each pass; -1 when the old-message removal
+// deleted records in this pass (more may remain), else 0.
+int banner_loop_housekeeping();

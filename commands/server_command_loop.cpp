@@ -1,0 +1,232 @@
+// One pass of the server command loop (see server_command_loop.h).
+//
+// The read. Records are read in the work queue's order (key 0: node and
+// destination, then priority and time) and handed to the dispatch table.
+// A record the table leaves queued (a code taken without action, a handler
+// built elsewhere, the paging step, a code the table does not name) would be
+// found again by every read of the pass and hold back every record behind
+// it: the read passes over the records it has already seen in this pass, so
+// each record is looked at once per pass and later commands still run. Such
+// records stay queued for whoever removes them and are logged once. "VT"
+// still ends the read, as it always did.
+#include "commands/server_command_loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "commands/message_executors.h"
+#include "commands/message_processor.h"
+#include "commands/pending_h41.h"
+#include "commands/server_dispatch.h"
+#include "database/system_switches.h"
+#include "database/tables/bann.h"
+#include "database/tables/table_services.h"
+#include "database/tables/table_support.h"
+#include "database/tables/voice.h"
+#include "database/tables/wtc.h"
+#include "engine/banner_config.h"
+#include "engine/device_ports.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "platform/clock.h"
+
+namespace {
+
+ServerLoopState g_loop;
+disk_free_fn g_disk_free = system_disk_free;
+constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
+
+std::string trimmed_time(const char* text) {
+    while (*text == ' ') ++text;
+    return text;
+}
+
+// The message table's path (BANNISAM) begins with the disk's path.
+bool disk_holds_messages(const char* disk) {
+    char path[81] = "";
+    if (config_get_key("\\tollgar.cfg", "BANNISAM", path, sizeof path) != 0) return false;
+    const size_t n = std::strlen(disk);
+    return n > 0 && std::strncmp(path, disk, n) == 0;
+}
+
+// The oldest sent instance ("ZX", key 6: kind then launch time) gives the
+// age of the purge.
+void start_purge(const char* disk) {
+    _bann* b = db_bann_record();
+    if (!b) return;
+    g_loop.next_old_message_removal = 0;
+    const int key = db_bann_getkey();
+    db_bann_setkey(6);
+    std::memset(b, 0, sizeof *b);
+    string_copy_max(b->res_id, db_system_code, sizeof b->res_id);
+    string_copy_max(b->dbn_kind, "ZX", sizeof b->dbn_kind);
+    if (db_bann_find() > 0 && std::strncmp(b->dbn_kind, "ZX", 2) == 0) {
+        const long launched = std::atol(std::string(b->dbn_launch_dtsec, 11).c_str());
+        g_loop.pending_purge_days = (banner_current_time() - launched) / 86400;
+        log_printf(3, 2, "", "Initiating BBT_ZX purge on %s, days=%ld", disk,
+                   g_loop.pending_purge_days);
+    }
+    db_bann_setkey(key);
+}
+
+// The next record for "BB" on this node that this pass has not seen; it is
+// left current in the work queue's buffer.
+bool read_next(std::set<long>& seen) {
+    _wtc* w = db_wtc_record();
+    if (!w) return false;
+    db_wtc_setkey(0);
+    std::memset(w, 0, sizeof *w);
+    string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
+    std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    char system[4], node[16];
+    std::memcpy(system, w->res_id, sizeof system);
+    std::memcpy(node, w->dwc_node_name, sizeof node);
+    for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
+        if (std::strncmp(w->res_id, system, 4) != 0 ||
+            std::strncmp(w->dwc_node_name, node, 16) != 0 ||
+            std::strncmp(w->dwc_msg_destin, "BB", 3) != 0)
+            return false;
+        const long recno = db_wtc_getcur();
+        if (seen.insert(recno).second) return true;
+    }
+    return false;
+}
+
+void show_command() {
+    if (!banner_config.show_command && banner_debug_level <= 1) return;
+    const _wtc& w = *db_wtc_record();
+    log_printf(3, 10, "",
+               "%s COMMAND=%.2s SOURCE=%.2s DESTIN=%.2s MAINPID=%d PID=%.10s WPID=%.10s "
+               "RNODE=%.15s RECN#=%ld WTC=%ld",
+               trimmed_time(banner_current_dtsec_text()).c_str(), w.dwc_rec_type, w.dwc_msg_source,
+               w.dwc_msg_destin, int(getpid()), w.dwc_pid, w.dwc_windows_pid, w.dwc_return_node,
+               long(w.dwc_record_num), long(db_wtc_getcur()));
+}
+
+// A record left queued is logged the first time a pass meets it.
+void report_left(long recno, const char* code, const char* why) {
+    if (!g_loop.reported.insert(recno).second) return;
+    log_printf(3, 2, "", "check_banner_commands() record %ld (%.2s) left queued: %s", recno, code,
+               why);
+}
+
+void read_and_dispatch() {
+    std::set<long> seen;
+    for (;;) {
+        banner_update_current_time();
+        if (!read_next(seen)) return;
+        show_command();
+        const long recno = db_wtc_getcur();
+        char code[3] = {};
+        std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
+        const DispatchRow* row = server_dispatch_row(code);
+        if (!row) {
+            report_left(recno, code, "no command of that code");
+            continue;
+        }
+        switch (server_dispatch_run(*row)) {
+            case DispatchOutcome::next:
+                // The sequence-number update also ends the deleted state a
+                // "BD" leaves behind.
+                update_seq_numbers(nullptr);
+                message_executor_state().message_deleted = 0;
+                break;
+            case DispatchOutcome::stop_read:
+                return;
+            case DispatchOutcome::stay_leave:
+                report_left(recno, code, "taken without action");
+                break;
+            case DispatchOutcome::stay_queued:
+            case DispatchOutcome::paging:
+                report_left(recno, code, "no handler here");
+                break;
+        }
+        // Stale entries of records gone are dropped now and then.
+        if (g_loop.reported.size() > 4096) g_loop.reported.clear();
+    }
+}
+
+}  // namespace
+
+ServerLoopState& server_loop_state() {
+    return g_loop;
+}
+
+void server_loop_reset() {
+    g_loop = ServerLoopState{};
+    g_disk_free = system_disk_free;
+}
+
+void server_loop_set_disk_free(disk_free_fn fn) {
+    g_disk_free = fn ? fn : system_disk_free;
+}
+
+void server_check_disks() {
+    char free_text[40] = "", threshold_text[40] = "", home[80] = "";
+    config_get_home(home, sizeof home);
+    const int disks = voice_load_record_disks();
+    const long now = banner_current_time();
+    g_loop.next_disk_check = now + 3600;
+    unsigned long threshold = kDefaultDiskThreshold;
+    if (config_get_key(nullptr, "WARN_DISK_SPACE_SIZE", threshold_text, sizeof threshold_text) == 0)
+        threshold = static_cast<unsigned long>(std::atol(threshold_text));
+    // The list's entries, so that a replaced entry keeps "/" for the pass.
+    std::vector<std::string> paths;
+    for (int i = 0; i < disks && i < VOICE_RECORD_DISKS; ++i)
+        paths.emplace_back(voice_record_disk(i));
+    for (std::string& path : paths) {
+        free_text[0] = 0;
+        unsigned long free =
+            static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+        if (free == 0 && path.find("home") != std::string::npos) {
+            path = "/";
+            free =
+                static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+        }
+        log_printf(3, 2, "", "Checking disk space on %s available=%s", path.c_str(), free_text);
+        if (threshold == 0 || free >= threshold || !free_text[0]) continue;
+        _hardware carrier{};
+        string_copy_max(carrier.device_id, "SYSTEM DISK SPACE", sizeof carrier.device_id);
+        HardwareSystemAlert(&carrier, "SYSTEM ALERT DISK SPACE", 0);
+        log_printf(3, 2, "", "Warning disk space low on %s, at=%s", path.c_str(), free_text);
+        if (g_loop.pending_purge_days < 0 && disk_holds_messages(path.c_str()))
+            start_purge(path.c_str());
+    }
+}
+
+int check_banner_commands() {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "check_banner_commands", "%s", "");
+    banner_update_current_time();
+    if (diagnostic_label_enabled("tgbanner_loop")) {
+        const std::time_t t = platform::clock_time();
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char hms[8], ampm[16];
+        std::strftime(hms, sizeof hms, "%H%M%S", &tm);
+        std::strftime(ampm, sizeof ampm, "%I:%M %p", &tm);
+        log_printf(3, 3, "", "PROCESSING DATA AT %s %s %s",
+                   trimmed_time(banner_current_dtsec_text()).c_str(), hms, ampm);
+    }
+    if (g_loop.next_disk_check <= banner_current_time()) server_check_disks();
+    g_loop.message_added = 0;
+    message_executor_state().new_message_shown = 0;
+    int result = banner_process() != 0 ? 1 : 0;
+    read_and_dispatch();
+    g_loop.message_added = message_executor_state().new_message_shown;
+    if (banner_loop_housekeeping() < 0) result = -1;
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "check_banner_commands", "%d", result);
+    return result;
+}

@@ -1,0 +1,31 @@
+// The server command loop: one pass of the server's banner process. Each
+// pass checks the recording disks hourly (an alert and the purge of old sent
+// messages when one runs low), runs the message processor, reads and carries
+// out every work-queue record addressed to "BB" on this node, then does the
+// loop's housekeeping.
+#pragma once
+
+#include <set>
+
+// 1 when banner_process returned non-zero, else 0; -1 when the housekeeping
+// removed old messages in this pass (more may remain).
+int check_banner_commands();
+
+// State kept from pass to pass.
+struct ServerLoopState {
+    long next_disk_check = 0;           // dtsec; 0: the first pass checks at once
+    long pending_purge_days = -1;       // age of the purge started, -1 when none is pending
+    int message_added = 0;              // cleared at every pass, set by a "BN" display
+    long next_old_message_removal = 0;  // the housekeeping's removal time; 0: at this pass
+    std::set<long> reported;            // records left queued, logged once each
+};
+ServerLoopState& server_loop_state();
+void server_loop_reset();
+
+// The free space of a path as system_disk_free gives it (tests put a fake
+// here; null restores it).
+using disk_free_fn = int (*)(const char* path, char* output, int size);
+void server_loop_set_disk_free(disk_free_fn fn);
+
+// The disk check of a pass (step of check_banner_commands, run when due).
+void server_check_disks();

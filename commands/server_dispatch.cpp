@@ -1,0 +1,289 @@
+// The dispatch table of the server command loop (see server_dispatch.h).
+//
+// One row per code, in the order the loop tests them. The rows whose
+// handlers are built elsewhere carry no handler yet: the loop leaves such a
+// record queued and passes over it, as it does the codes taken without
+// action.
+#include "commands/server_dispatch.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "commands/message_executors.h"
+#include "database/tables/staff_removal.h"
+#include "database/tables/wtc.h"
+#include "engine/engine_timers.h"
+#include "engine/message_stop.h"
+#include "engine/pending_h38.h"
+#include "engine/sign_clock.h"
+#include "foundation/log.h"
+
+namespace {
+
+int execute_bann_new_row(int) {
+    execute_bann_new();
+    return 0;
+}
+int execute_bann_update_row(int) {
+    execute_bann_update();
+    return 0;
+}
+int execute_bann_delete_row(int) {
+    execute_bann_delete();
+    return 0;
+}
+int execute_cancel_message_row(int) {
+    execute_cancel_message();
+    return 0;
+}
+int execute_terminate_row(int) {
+    execute_terminate();
+    return 0;
+}
+// "ER": every timer kind due again, then the record goes.
+int reset_timers_row(int) {
+    EventResetTimers(-1);
+    db_wtc_delete();
+    return 0;
+}
+int board_time_row(int) {
+    set_board_time_reset();
+    return 0;
+}
+int voice_translations_row(int) {
+    log_printf(3, 0, "", "Loading new voice translations based on Pronunciation Manager.");
+    return 0;
+}
+int staff_request_row(int) {
+    const _wtc* w = db_wtc_record();
+    StaffQueueRequestHook(w->dwc_msg_buffer, w->dwc_flag);
+    return 0;
+}
+int operator_consoles_row(int) {
+    BannerUpdateOperatorConsoles(nullptr);
+    log_printf(3, 0, "", "Force console update");
+    return 0;
+}
+int waiting_indicator_row(int) {
+    const _wtc* w = db_wtc_record();
+    char pin[12] = {};
+    std::memcpy(pin, w->dwc_from_pin, sizeof w->dwc_from_pin);
+    BannerSetMessageWaitingIndicator(pin, 0);
+    return 0;
+}
+// The codes whose record is only removed.
+int nothing_row(int) {
+    return 0;
+}
+
+using C = WtcCommand;
+using A = DispatchArgument;
+using O = DispatchOutcome;
+
+// clang-format off
+const DispatchRow kRows[] = {
+    {"ND", C::ND, nullptr, false, A::source_is_so, 0, O::next},
+    {"DD", C::DD, nullptr, false, A::source_is_so, 0, O::next},
+    {"mC", C::mC, nullptr, false, A::none, 0, O::next},
+    {"Ts", C::Ts, nullptr, false, A::none, 0, O::next},
+    {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
+    {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
+    {"Tw", C::Tw, nullptr, false, A::none, 0, O::next},
+    {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
+    {"fs", C::fs, nullptr, false, A::none, 0, O::next},
+    {"vs", C::vs, nullptr, false, A::none, 0, O::next},
+    {"ss", C::ss, nullptr, false, A::none, 0, O::next},
+    {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
+    {"cp", C::cp, nullptr, false, A::none, 0, O::next},
+    {"RR", C::RR, nullptr, false, A::none, 0, O::next},
+    {"UD", C::UD, nullptr, false, A::source_is_so, 0, O::next},
+    {"IN", C::IN, nothing_row, true, A::none, 0, O::next},
+    {"CU", C::CU, board_time_row, true, A::none, 0, O::next},
+    {"id", C::id, nullptr, false, A::none, 0, O::next},
+    {"DC", C::DC, nullptr, false, A::none, 0, O::next},
+    {"UA", C::UA, staff_request_row, true, A::none, 0, O::next},
+    {"sA", C::sA, nullptr, false, A::none, 0, O::next},
+    {"CM", C::CM, nothing_row, true, A::none, 0, O::next},
+    {"tr", C::tr, nullptr, true, A::none, 0, O::next},
+    {"tw", C::tw, nullptr, true, A::none, 0, O::next},
+    {"lc", C::lc, nullptr, true, A::none, 0, O::next},
+    {"LD", C::LD, nullptr, true, A::none, 0, O::next},
+    {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
+    {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
+    {"Sc", C::Sc, nullptr, false, A::none, 0, O::next},
+    {"rC", C::rC, nullptr, false, A::none, 0, O::next},
+    {"fC", C::fC, operator_consoles_row, true, A::none, 0, O::next},
+    {"Pc", C::Pc, nullptr, false, A::none, 0, O::stay_leave},
+    {"dF", C::dF, nullptr, false, A::none, 0, O::stay_leave},
+    {"OC", C::OC, nullptr, false, A::none, 0, O::stay_leave},
+    {"SM", C::SM, nullptr, false, A::none, 0, O::stay_leave},
+    {"sh", C::sh, nullptr, false, A::none, 0, O::stay_leave},
+    {"RS", C::RS, nullptr, false, A::none, 0, O::stay_leave},
+    {"e5", C::e5, nullptr, false, A::none, 0, O::stay_leave},
+    {"WB", C::WB, nullptr, false, A::none, 0, O::stay_leave},
+    {"bd", C::bd, nullptr, false, A::none, 0, O::stay_leave},
+    {"e4", C::e4, nullptr, false, A::none, 0, O::stay_leave},
+    {"eN", C::eN, nullptr, false, A::none, 0, O::stay_leave},
+    {"en", C::en, nullptr, false, A::none, 0, O::stay_leave},
+    {"mD", C::mD, nullptr, false, A::none, 0, O::next},
+    {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
+    {"SI", C::SI, nullptr, false, A::none, 0, O::next},
+    {"HI", C::HI, nullptr, false, A::none, 0, O::next},
+    {"ID", C::ID, nullptr, false, A::none, 0, O::next},
+    {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
+    {"me", C::me, nothing_row, true, A::none, 0, O::next},
+    {"sR", C::sR, nullptr, true, A::command_number, 0, O::next},
+    {"sP", C::sP, nullptr, true, A::command_number, 0, O::next},
+    {"rs", C::rs, nullptr, true, A::command_number, 0, O::next},
+    {"ac", C::ac, nullptr, false, A::none, 0, O::next},
+    {"mc", C::mc, nullptr, false, A::none, 0, O::next},
+    {"hD", C::hD, nullptr, false, A::none, 0, O::next},
+    {"HU", C::HU, nullptr, false, A::none, 0, O::next},
+    {"HN", C::HN, nullptr, false, A::none, 0, O::next},
+    {"HD", C::HD, nullptr, false, A::none, 0, O::next},
+    {"ms", C::ms, nullptr, false, A::none, 0, O::next},
+    {"WC", C::WC, nullptr, false, A::none, 0, O::next},
+    {"Ec", C::Ec, nullptr, false, A::none, 0, O::next},
+    {"SC", C::SC, nullptr, false, A::none, 0, O::next},
+    {"BU", C::BU, execute_bann_update_row, false, A::none, 0, O::next},
+    {"ER", C::ER, reset_timers_row, false, A::none, 0, O::next},
+    {"Su", C::Su, nullptr, false, A::none, 0, O::stay_queued},
+    {"2a", C::n2a, nothing_row, true, A::none, 0, O::next},
+    {"2b", C::n2b, nothing_row, true, A::none, 0, O::next},
+    {"2f", C::n2f, nullptr, false, A::none, 0, O::next},
+    {"2c", C::n2c, nothing_row, true, A::none, 0, O::next},
+    {"2d", C::n2d, nothing_row, true, A::none, 0, O::next},
+    {"2e", C::n2e, nothing_row, true, A::none, 0, O::next},
+    {"sm", C::sm, nullptr, false, A::none, 0, O::next},
+    {"FU", C::FU, nullptr, false, A::none, 0, O::next},
+    {"rc", C::rc, nullptr, false, A::none, 0, O::next},
+    {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
+    {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},
+    {"la", C::la, nullptr, false, A::value, 0, O::next},
+    {"lu", C::lu, nullptr, false, A::value, 2, O::next},
+    {"MW", C::MW, waiting_indicator_row, true, A::none, 0, O::next},
+    {"vh", C::vh, nothing_row, true, A::none, 0, O::next},
+    {"vc", C::vc, nullptr, false, A::none, 0, O::next},
+    {"BN", C::BN, execute_bann_new_row, false, A::none, 0, O::next},
+    {"sc", C::sc, nothing_row, true, A::none, 0, O::next},
+    {"ls", C::ls, nullptr, false, A::none, 0, O::next},
+    {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
+    {"br", C::br, nothing_row, true, A::none, 0, O::next},
+    {"ce", C::ce, nullptr, true, A::none, 0, O::next},
+    {"ef", C::ef, nullptr, true, A::none, 0, O::next},
+    {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
+    {"IR", C::IR, nullptr, true, A::none, 0, O::next},
+    {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
+    {"SY", C::SY, nullptr, false, A::none, 0, O::next},
+    {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
+    {"NT", C::NT, nullptr, false, A::none, 0, O::next},
+    {"VD", C::VD, nullptr, false, A::none, 0, O::next},
+    {"RV", C::RV, nullptr, false, A::none, 0, O::next},
+    {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
+    {"pC", C::pC, nullptr, false, A::none, 0, O::next},
+    {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
+    {"MR", C::MR, nullptr, false, A::none, 0, O::next},
+    {"LL", C::LL, nullptr, false, A::none, 0, O::stay_queued},
+    {"LT", C::LT, execute_cancel_message_row, false, A::none, 0, O::next},
+    {"TT", C::TT, execute_terminate_row, false, A::none, 0, O::next},
+    {"iC", C::iC, nullptr, false, A::none, 0, O::next},
+    {"CA", C::CA, nullptr, false, A::none, 0, O::next},
+    {"TA", C::TA, nullptr, false, A::none, 0, O::stay_leave},
+    {"SS", C::SS, nullptr, false, A::none, 0, O::next},
+    {"SE", C::SE, nullptr, false, A::none, 0, O::next},
+    {"SB", C::SB, nullptr, false, A::none, 0, O::next},
+    {"rV", C::rV, nullptr, false, A::none, 0, O::next},
+    {"RC", C::RC, nullptr, false, A::none, 0, O::next},
+    {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},
+    {"NC", C::NC, nullptr, false, A::none, 0, O::stay_queued},
+    {"RL", C::RL, nullptr, true, A::none, 0, O::next},
+    {"em", C::em, nullptr, true, A::none, 0, O::next},
+    {"pc", C::pc, nullptr, false, A::none, 0, O::next},
+    {"VT", C::VT, voice_translations_row, true, A::none, 0, O::stop_read},
+    {"SP", C::SP, nullptr, false, A::none, 0, O::next},
+    {"PG", C::PG, server_paging_step, false, A::command_number, 0, O::paging},
+    {"ZC", C::ZC, server_paging_step, false, A::command_number, 0, O::paging},
+    {"ZD", C::ZD, server_paging_step, false, A::command_number, 0, O::paging},
+};
+// clang-format on
+
+std::map<std::string, DispatchHandler>& overrides() {
+    static std::map<std::string, DispatchHandler> m;
+    return m;
+}
+
+DispatchHandler handler_of(const DispatchRow& row) {
+    const auto& m = overrides();
+    if (!m.empty())
+        if (auto it = m.find(row.code); it != m.end()) return it->second;
+    return row.handler;
+}
+
+}  // namespace
+
+std::span<const DispatchRow> server_dispatch_table() {
+    return kRows;
+}
+
+const DispatchRow* server_dispatch_row(const char* code) {
+    if (!code) return nullptr;
+    for (const DispatchRow& r : kRows)
+        if (std::strncmp(r.code, code, 3) == 0) return &r;
+    return nullptr;
+}
+
+int server_dispatch_argument(const DispatchRow& row, const _wtc& record) {
+    switch (row.argument) {
+        case A::source_is_so:
+            return std::strncmp(record.dwc_msg_source, "SO", 3) == 0 ? 1 : 0;
+        case A::command_number:
+            return int(row.number);
+        case A::value:
+            return row.value;
+        case A::none:
+            break;
+    }
+    return 0;
+}
+
+DispatchOutcome server_dispatch_effective(const DispatchRow& row) {
+    if (row.outcome == O::stay_leave) return O::stay_leave;
+    if (!handler_of(row)) return O::stay_queued;
+    return row.outcome;
+}
+
+bool server_engine_takes(const char* code) {
+    const DispatchRow* row = server_dispatch_row(code);
+    if (!row) return false;
+    const DispatchOutcome o = server_dispatch_effective(*row);
+    return o == O::next || o == O::stop_read;
+}
+
+DispatchOutcome server_dispatch_run(const DispatchRow& row) {
+    const DispatchOutcome outcome = server_dispatch_effective(row);
+    if (outcome == O::stay_leave || outcome == O::stay_queued) return outcome;
+    const DispatchHandler handler = handler_of(row);
+    _wtc* w = db_wtc_record();
+    const int argument = w ? server_dispatch_argument(row, *w) : 0;
+    if (row.delete_first) db_wtc_delete();
+    const int result = handler(argument);
+    if (outcome == O::paging) return result == 0 ? O::stay_leave : O::stay_queued;
+    return outcome;
+}
+
+void server_dispatch_override(const char* code, DispatchHandler handler) {
+    if (handler)
+        overrides()[code] = handler;
+    else
+        overrides().erase(code);
+}
+
+void server_dispatch_reset() {
+    overrides().clear();
+}
+
+int server_paging_step(int) {
+    return 1;
+}

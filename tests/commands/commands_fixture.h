@@ -1,0 +1,91 @@
+// Fixture of the server command engine tests: the server engine fixture (its
+// tables on SQLite, this node the database node) with the command-list and
+// event tables, the loop's state, the dispatch overrides, the executors'
+// flags and the stand-ins reset; helpers to queue a command for "BB".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/message_executors.h"
+#include "commands/message_processor.h"
+#include "commands/pending_h41.h"
+#include "commands/server_command_loop.h"
+#include "commands/server_dispatch.h"
+#include "database/tables/command_list.h"
+#include "database/tables/table_support.h"
+#include "database/tables/wtc.h"
+#include "engine/engine_timers.h"
+#include "engine/ip_functions.h"
+#include "tests/engine/server_engine_fixture.h"
+
+namespace commandstest {
+
+class CommandsTest : public servertest::ServerEngineTest {
+  public:
+    // Whether the work-queue record still exists.
+    static bool exists(long recno) { return db_wtc_setcur(int(recno)) == recno; }
+
+  protected:
+    void SetUp() override {
+        ServerEngineTest::SetUp();
+        configure(extra_config() +
+                  "LISTISAM /home/tollgar/database/listisam\n"
+                  "SIGNISAM /home/tollgar/database/signisam\n"
+                  "EVNTISAM /home/tollgar/database/evntisam\n"
+                  "DATEISAM /home/tollgar/database/dateisam\n"
+                  "STAFISAM /home/tollgar/database/stafisam\n"
+                  "FORWISAM /home/tollgar/database/forwisam\n"
+                  "DISTISAM /home/tollgar/database/distisam\n"
+                  "STSTISAM /home/tollgar/database/ststisam\n");
+        ASSERT_EQ(db_start_init(), 0);
+        server_loop_reset();
+        server_dispatch_reset();
+        banner_process_reset();
+        message_executors_reset();
+        pending_h41_reset();
+        engine_timers_reset();
+    }
+    void TearDown() override {
+        server_dispatch_reset();
+        banner_process_reset();
+        server_loop_reset();
+        db_start_close();
+        ServerEngineTest::TearDown();
+    }
+    // Keys a test adds to the configuration (first occurrence wins).
+    virtual std::string extra_config() { return ""; }
+
+    // Queues a command for "BB" on this node (or another); its record number.
+    static long queue(const char* code, const char* source = "BM", long record = 0,
+                      const char* node = nullptr, const char* priority = "998") {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, db_system_code, 4);
+        std::memcpy(w->dwc_msg_destin, "BB", 3);
+        std::memcpy(w->dwc_msg_source, source, 3);
+        std::memcpy(w->dwc_rec_type, code, 3);
+        if (node)
+            devicetest::put(w->dwc_node_name, 16, node);
+        else
+            std::memcpy(w->dwc_node_name, wtc_node_name, 16);
+        std::memcpy(w->dwc_priority, priority, 4);
+        std::memcpy(w->dwc_dtsec, " 1800000000", 12);
+        w->dwc_record_num = int32_t(record);
+        const int r = db_wtc_add();
+        EXPECT_GT(r, 0);
+        return r;
+    }
+    // The records of a code addressed to the process, in table order.
+    std::vector<_wtc> answers(const char* code, const char* destination) {
+        std::vector<_wtc> out;
+        for (const _wtc& w : queued(code))
+            if (std::strncmp(w.dwc_msg_destin, destination, 3) == 0) out.push_back(w);
+        return out;
+    }
+};
+
+}  // namespace commandstest

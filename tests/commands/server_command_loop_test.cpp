@@ -1,0 +1,104 @@
+// The disk check of the server command loop under the fake clock: hourly,
+// the threshold, a "home" path asked again as "/", the purge started once.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/tables/field_util.h"
+#include "platform/clock.h"
+#include "tests/commands/commands_fixture.h"
+
+namespace commandstest {
+namespace {
+
+struct Disks {
+    std::map<std::string, int> free;  // by path; missing: 0 and no text
+    std::vector<std::string> asked;
+};
+Disks& disks() {
+    static Disks d;
+    return d;
+}
+int fake_disk_free(const char* path, char* output, int size) {
+    disks().asked.emplace_back(path);
+    auto it = disks().free.find(path);
+    if (it == disks().free.end()) return 0;
+    std::snprintf(output, size_t(size), "%d", it->second);
+    return it->second;
+}
+
+class DiskCheck : public CommandsTest {
+  protected:
+    std::string extra_config() override {
+        return "RECORDDISKS /home/tollgar/record,/data/record\n"
+               "WARN_DISK_SPACE_SIZE 1000\n"
+               "BANNISAM /data/record/bannisam\n";
+    }
+    void SetUp() override {
+        CommandsTest::SetUp();
+        disks() = Disks{};
+        server_loop_set_disk_free(fake_disk_free);
+    }
+    int alerts() { return int(queued("sA").size()); }
+};
+
+TEST_F(DiskCheck, HourlyWithTheHomePathAskedAgainAsRoot) {
+    disks().free = {{"/", 5000}, {"/data/record", 5000}};
+    check_banner_commands();
+    EXPECT_EQ(disks().asked,
+              (std::vector<std::string>{"/home/tollgar/record", "/", "/data/record"}));
+    EXPECT_TRUE(enginetest::logged("Checking disk space on / available=5000"));
+    EXPECT_EQ(alerts(), 0);
+    // Within the hour: not again; an hour on: again.
+    disks().asked.clear();
+    platform::clock_advance_ms(3599 * 1000);
+    check_banner_commands();
+    EXPECT_TRUE(disks().asked.empty());
+    platform::clock_advance_ms(1000);
+    check_banner_commands();
+    EXPECT_EQ(disks().asked.size(), 3u);
+}
+
+TEST_F(DiskCheck, LowDiskAlertsAndStartsOnePurge) {
+    // The oldest sent instance is ten days old.
+    file_message("OLD", [](_bann& b) {
+        tables::put_recno(b.dbn_launch_dtsec, banner_update_current_time() - 10 * 86400 - 5);
+    });
+    disks().free = {{"/", 5000}, {"/data/record", 10}};
+    check_banner_commands();
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_TRUE(enginetest::logged("Warning disk space low on /data/record, at=10"));
+    EXPECT_EQ(server_loop_state().pending_purge_days, 10);
+    EXPECT_EQ(enginetest::count_logged("Initiating BBT_ZX purge on /data/record, days=10"), 1);
+    // An hour later the disk is still low: a second alert, no second purge.
+    server_loop_state().pending_purge_days = 3;
+    platform::clock_advance_ms(3600 * 1000);
+    check_banner_commands();
+    EXPECT_EQ(enginetest::count_logged("Initiating BBT_ZX purge"), 1);
+    EXPECT_EQ(server_loop_state().pending_purge_days, 3);
+}
+
+TEST_F(DiskCheck, ALowDiskWithoutTheMessagesStartsNoPurge) {
+    file_message("OLD");
+    disks().free = {{"/home/tollgar/record", 10}, {"/data/record", 5000}};
+    check_banner_commands();
+    EXPECT_TRUE(enginetest::logged("Warning disk space low on /home/tollgar/record, at=10"));
+    EXPECT_EQ(server_loop_state().pending_purge_days, -1);
+}
+
+class DiskCheckOff : public DiskCheck {
+  protected:
+    std::string extra_config() override {
+        return "RECORDDISKS /data/record\nWARN_DISK_SPACE_SIZE 0\n";
+    }
+};
+
+TEST_F(DiskCheckOff, ThresholdZeroRaisesNothing) {
+    disks().free = {{"/data/record", 1}};
+    check_banner_commands();
+    EXPECT_EQ(disks().asked.size(), 1u);
+    EXPECT_EQ(alerts(), 0);
+}
+
+}  // namespace
+}  // namespace commandstest

@@ -1,0 +1,155 @@
+// The dispatch table and the read of the server command loop: each outcome,
+// the arguments handlers get, records left queued passed over, "VT" ending
+// the read, another node's records untouched.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/commands/commands_fixture.h"
+
+namespace commandstest {
+namespace {
+
+struct Call {
+    std::string code;
+    int argument;
+    bool present;  // the record was still queued when the handler ran
+};
+std::vector<Call>& calls() {
+    static std::vector<Call> c;
+    return c;
+}
+long g_current = 0;
+// A recording handler for a code.
+template <char A, char B>
+int record_handler(int argument) {
+    calls().push_back({std::string{A, B}, argument, CommandsTest::exists(g_current)});
+    return 0;
+}
+
+TEST(ServerDispatchTable, RowsAreDistinctNumberedAndInTheirOrder) {
+    const auto rows = server_dispatch_table();
+    ASSERT_EQ(rows.size(), 122u);
+    EXPECT_STREQ(rows.front().code, "ND");
+    EXPECT_STREQ(rows.back().code, "ZD");
+    std::set<std::string> codes;
+    for (const DispatchRow& r : rows) {
+        EXPECT_TRUE(codes.insert(r.code).second) << r.code;
+        EXPECT_STREQ(wtc_command_codes[int(r.number)], r.code);
+    }
+    // The numbers the handlers are handed.
+    _wtc w{};
+    for (auto [code, number] : {std::pair{"sR", 192}, {"sP", 191}, {"rs", 178}})
+        EXPECT_EQ(server_dispatch_argument(*server_dispatch_row(code), w), number) << code;
+    EXPECT_EQ(server_dispatch_argument(*server_dispatch_row("la"), w), 0);
+    EXPECT_EQ(server_dispatch_argument(*server_dispatch_row("lu"), w), 2);
+    for (auto [source, expected] : {std::pair{"SO", 1}, {"BM", 0}, {"S", 0}, {"so", 0}}) {
+        std::memcpy(w.dwc_msg_source, source, std::strlen(source) + 1);
+        for (const char* code : {"ND", "DD", "UD"})
+            EXPECT_EQ(server_dispatch_argument(*server_dispatch_row(code), w), expected)
+                << code << " from " << source;
+    }
+    // Case counts: "SC" and "Sc" are two rows.
+    EXPECT_NE(server_dispatch_row("SC"), server_dispatch_row("Sc"));
+    EXPECT_EQ(server_dispatch_row("zz"), nullptr);
+}
+
+TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
+    for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br"})
+        EXPECT_TRUE(server_engine_takes(code)) << code;
+    // Taken without action, left for a handler built elsewhere, the paging
+    // step, and codes the table does not name.
+    for (const char* code : {"us", "mo", "TA", "re", "sA", "SY", "ND", "PG", "zz", "BP"})
+        EXPECT_FALSE(server_engine_takes(code)) << code;
+}
+
+class ServerDispatch : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        calls().clear();
+    }
+};
+
+// One record of each kind of row, run by one pass: what ran, with what
+// argument, and what stays queued.
+TEST_F(ServerDispatch, OneOfEachOutcome) {
+    server_dispatch_override("ND", record_handler<'N', 'D'>);
+    server_dispatch_override("la", record_handler<'l', 'a'>);
+    server_dispatch_override("lu", record_handler<'l', 'u'>);
+    server_dispatch_override("sR", record_handler<'s', 'R'>);
+    server_dispatch_override("rs", record_handler<'r', 's'>);
+    struct Case {
+        const char* code;
+        const char* source;
+        bool stays;
+        int argument;  // of the recorded call, -1 when nothing is recorded
+    };
+    // The recording handlers leave the record: only the delete-first rows
+    // ("sR", "rs") see it removed.
+    const Case cases[] = {
+        {"ND", "SO", true, 1},   {"ND", "BM", true, 0},    {"la", "BM", true, 0},
+        {"lu", "BM", true, 2},   {"sR", "BM", false, 192}, {"rs", "BM", false, 178},
+        {"mo", "BM", true, -1},   // stay-leave: passed over, not the end of the read
+        {"us", "BM", true, -1},   // stay-queued
+        {"mC", "BM", true, -1},   // a handler built elsewhere
+        {"PG", "BM", true, -1},   // the paging step answers 1
+        {"zz", "BM", true, -1},   // no row at all
+        {"IN", "BM", false, -1},  // only removed
+        {"CU", "BM", false, -1},
+    };
+    std::vector<long> recnos;
+    for (const Case& c : cases) recnos.push_back(queue(c.code, c.source));
+    const long foreign = queue("BN", "BM", 0, "ROOM202");
+    check_banner_commands();
+
+    size_t call = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(exists(recnos[i]), cases[i].stays) << cases[i].code;
+        if (cases[i].argument < 0) continue;
+        ASSERT_LT(call, calls().size());
+        EXPECT_EQ(calls()[call].code, cases[i].code);
+        EXPECT_EQ(calls()[call].argument, cases[i].argument) << cases[i].code;
+        ++call;
+    }
+    EXPECT_EQ(call, calls().size());
+    EXPECT_TRUE(exists(foreign));
+    // Each record left queued is logged once, however many passes meet it.
+    check_banner_commands();
+    EXPECT_EQ(enginetest::count_logged("(mo) left queued"), 1);
+    EXPECT_EQ(enginetest::count_logged("(zz) left queued"), 1);
+}
+
+// The delete-first rows remove the record before their handler runs; the
+// executors' rows leave it to the handler.
+TEST_F(ServerDispatch, DeleteFirstRowsRemoveBeforeTheHandler) {
+    server_dispatch_override("sR", record_handler<'s', 'R'>);
+    server_dispatch_override("ND", record_handler<'N', 'D'>);
+    g_current = queue("sR");
+    check_banner_commands();
+    g_current = queue("ND");
+    check_banner_commands();
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_FALSE(calls()[0].present);
+    EXPECT_TRUE(calls()[1].present);
+}
+
+// "VT" is removed and ends the read: a record behind it waits for the next
+// pass. "ER" makes every timer kind due again.
+TEST_F(ServerDispatch, VoiceTranslationsEndTheRead) {
+    for (timer_kind* t = timer_kind_table; t->kind; ++t) t->due = 2000000000;
+    const long vt = queue("VT", "BM", 0, nullptr, "100");
+    const long er = queue("ER", "BM", 0, nullptr, "900");
+    check_banner_commands();
+    EXPECT_FALSE(exists(vt));
+    EXPECT_TRUE(exists(er));
+    EXPECT_TRUE(
+        enginetest::logged("Loading new voice translations based on Pronunciation Manager."));
+    check_banner_commands();
+    EXPECT_FALSE(exists(er));
+    // Every kind is due again.
+    for (timer_kind* t = timer_kind_table; t->kind; ++t) EXPECT_EQ(t->due, 0) << t->name;
+}
+
+}  // namespace
+}  // namespace commandstest
