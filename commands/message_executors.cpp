@@ -41,6 +41,7 @@
 #include "foundation/process.h"
 #include "messages/instance_archive.h"
 #include "messages/message_launch.h"
+#include "messages/media_records.h"
 #include "messages/message_times.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"

@@ -51,6 +51,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
 #include "foundation/company.h"
@@ -260,6 +261,9 @@ int run_engine(const std::string& db, long parent) {
     };
     long long seen = data_version();
     while (!stopping()) {
+        // Call records of the nodes' SMDR inputs: the dispatch leaves "SM"
+        // queued, the engine takes them before it.
+        SMDRTakeQueuedRecords();
         const int result = check_banner_commands();
         if (result < 0) continue;
         // Wait for another connection's commit, a stop or a second.

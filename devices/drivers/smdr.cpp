@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "database/tables/hard.h"
 #include "database/tables/list.h"
 #include "database/tables/list_record.h"
 #include "database/tables/session_tables.h"
@@ -619,4 +621,35 @@ void SMDRUpdateRooms(const char* device) {
         db_session_setkey(kKeyItem);
         db_session_setcur(at);
     }
+}
+
+int SMDRTakeQueuedRecords() {
+    _wtc* w = db_wtc_record();
+    _hard* h = db_hard_record();
+    if (!w || !h) return 0;
+    // Collected first: the handling launches messages, which queue records.
+    std::vector<int> records;
+    for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
+        if (std::strncmp(w->dwc_rec_type, "SM", 2) == 0 && std::strncmp(w->dwc_msg_destin, "BB", 2) == 0 &&
+            std::strncmp(w->res_id, db_system_code, 4) == 0)
+            records.push_back(r);
+    int handled = 0;
+    for (int r : records) {
+        if (db_wtc_setcur(r) <= 0 || std::strncmp(w->dwc_rec_type, "SM", 2) != 0) continue;
+        const std::string text(w->dwc_msg_buffer, strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
+        const long device_record = w->dwc_record_num;
+        // Deleted before the handling: a record that upsets the handler is
+        // not taken again on every pass.
+        db_wtc_delete();
+        if (device_record <= 0 || db_hard_setcur(int(device_record)) <= 0) {
+            log_printf(3, 0, "", "SMDRTakeQueuedRecords() no SMDR device %ld for %s", device_record,
+                       text.c_str());
+            continue;
+        }
+        const std::string device = field(h->deviceid);
+        const std::string directory = field(h->directory);
+        SMDRHandleRecord(device.c_str(), directory.c_str(), trim_end(text).c_str());
+        ++handled;
+    }
+    return handled;
 }

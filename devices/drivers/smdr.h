@@ -22,6 +22,11 @@ void SMDRParseRecord(const char* record, smdr_record* out);
 
 // Handles one record of the device (device id) for the message directory; 0.
 int SMDRHandleRecord(const char* device, const char* directory, const char* record);
+// The server command engine's hand-over: every "SM" record a node queued
+// for the banner process ("BB" to "BB", the SMDR device's hardware record
+// number and the record text) goes to SMDRHandleRecord with the device's id
+// and message directory, and is then deleted. The number handled.
+int SMDRTakeQueuedRecords();
 // Reloads the Valcom configuration ("HOME" key, "/update/ccinfo.txt").
 void ValcomSMDRSysUpdate(const char* device);
 // Rooms of the device's stations from the configuration copy.

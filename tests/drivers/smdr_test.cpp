@@ -8,6 +8,8 @@
 #include <string>
 
 #include "database/tables/bann.h"
+#include "database/tables/hard.h"
+#include "engine/input_polling.h"
 #include "database/tables/list.h"
 #include "database/tables/session_tables.h"
 #include "database/tables/small_tables.h"
@@ -213,6 +215,30 @@ TEST_F(Smdr, StationsBecomeRoomsAndNamesComeByPrefix) {
     EXPECT_EQ(std::string(db_list_record()->dls_description, 11), "MAIN OFFICE");
     handle(rec("14:00:00", "0101", "0003", "CALL"));
     EXPECT_EQ(var("#smdr_name"), "MAIN OFFICE");
+}
+
+TEST_F(Smdr, TheEngineTakesQueuedRecordsOfTheNodesSmdrDevice) {
+    _hard h = devicetest::record("SMDR IN   ", "ROOM101", kDevice);
+    string_copy_pad(h.directory, kDirectory, sizeof h.directory);
+    *db_hard_record() = h;
+    const int device = db_hard_add();
+    ASSERT_GT(device, 0);
+    // As the node's input reader queues them.
+    for (const std::string& r :
+         {rec("14:05:09", "0101", "0003", "PAGE"), rec("14:06:10", "0101", "0003", "RELEASE")})
+        banner_queue_input(int(WtcCommand::SM), device, r.c_str(), int(r.size()));
+    ASSERT_EQ(queued("SM").size(), 2u);
+    EXPECT_EQ(SMDRTakeQueuedRecords(), 2);
+    EXPECT_EQ(queued("SM").size(), 0u);
+    EXPECT_EQ(launched(), 2);
+    EXPECT_EQ(sessions(2), 0);
+    EXPECT_EQ(sessions(1), 0);
+    EXPECT_TRUE(enginetest::logged("SMDR Record 03/15/24 14:06:10  0101 0003  RELEASE"));
+    // A record of a device that is gone is dropped with a log line.
+    const std::string stray = rec("14:07:00", "0101", "0003", "PAGE");
+    banner_queue_input(int(WtcCommand::SM), device + 50, stray.c_str(), int(stray.size()));
+    EXPECT_EQ(SMDRTakeQueuedRecords(), 0);
+    EXPECT_EQ(queued("SM").size(), 0u);
 }
 
 }  // namespace
