@@ -412,3 +412,15 @@ int tgserver_launch_command(int argc, char** argv) {
     banner_close_databases();
     return rc;
 }
+
+int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {
+    PrivateConfig config;
+    std::string error;
+    if (!prepare(db, config, &error)) return fail(error);
+    Archives archives;
+    if (banner_open_databases() != 0) return fail("the tables of " + db + " cannot be opened");
+    no_system_code();
+    const int rc = body();
+    banner_close_databases();
+    return rc;
+}

@@ -3,6 +3,12 @@
 // message ("message add") and its launch ("launch").
 #pragma once
 
+#include <functional>
+#include <string>
+
 int tgserver_engine_command(int argc, char** argv);
 int tgserver_message_command(int argc, char** argv);
 int tgserver_launch_command(int argc, char** argv);
+// Runs body with the library's tables open on the database (as the engine
+// opens them); its result, or 1 (with a line on stderr) when they cannot be.
+int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body);
