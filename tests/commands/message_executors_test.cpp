@@ -167,8 +167,7 @@ TEST_F(MessageExecutors, PresentationLink) {
     EXPECT_TRUE(spawner.starts().empty());
 
     const std::string file = root.file("link.txt");
-    pending_services().media_record = 5;
-    pending_services().media_path = file;
+    ASSERT_GT(add_media_record(77, "", file), 0);
     std::ofstream(file) << "  https://example.test/a b;rm -rf /  \n";
     const long m = media();
     command("BN", m);
