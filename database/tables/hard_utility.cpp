@@ -11,14 +11,14 @@
 
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
-#include "platform/paths.h"
 #include "foundation/strings.h"
+#include "platform/paths.h"
 
 namespace {
 
 std::string trim_end(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
     return s;
 }

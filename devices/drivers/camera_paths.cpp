@@ -26,7 +26,8 @@ const camera_path_row camera_path_table[] = {
      "/h264/ch1/main/av_stream", nullptr},
     {"CAM AIPHO ", "CAM AIPHOR", "/GetCamPicture.cgi?Size=VGA", "/udp/unicast/aiphone_H264",
      "/udp/unicast/aiphone_H264", nullptr},
-    {"CAM ALCAO ", "CAM ALCAOR", "/onvif/image/live/rgbcamera", "/rgbcamera", "/rgbcamera", nullptr},
+    {"CAM ALCAO ", "CAM ALCAOR", "/onvif/image/live/rgbcamera", "/rgbcamera", "/rgbcamera",
+     nullptr},
     {"CAM AMCRE ", "CAM AMCRER", "/cgi-bin/snapshot.cgi", "/cam/realmonitor?channel=1&subtype=1",
      "/cam/realmonitor?channel=1&subtype=1", nullptr},
     {"CAM AREC  ", "CAM AREC R", "/mjpeg", "/h264.sdp", "/h264.sdp", nullptr},
@@ -34,28 +35,32 @@ const camera_path_row camera_path_table[] = {
      "/defaultPrimary?streamType=u", nullptr},
     {"CAM AVIGNS", "CAM AVIGNR", "/mt/api/rest/v1/media", "/mt/api/rest/v1/media",
      "/mt/api/rest/v1/media", nullptr},
-    {"CAM AXIS  ", "CAM AXIS R", "/mjpg/video.mjpg", "/axis-media/media.amp", "/axis-media/media.amp",
-     nullptr},
+    {"CAM AXIS  ", "CAM AXIS R", "/mjpg/video.mjpg", "/axis-media/media.amp",
+     "/axis-media/media.amp", nullptr},
     {"CAM BOSC  ", "CAM BOSC R", "/snap.jpg", "/video.h264", "/axis-media/media.amp", nullptr},
     {"CAM MERA H", "CAM MERA R", "/live", "/live", "/live", nullptr},
     {"CAM DAHUA ", "CAM DAHUAR", "/cgi-bin/mjpeg/video.cgi?channel=1&subtype=1", "/live", "/live",
      nullptr},
     {"CAM EEN   ", "CAM EEN  R", "/images/snapshot.jpg", "/snl/live/1/1", "/snl/live/1/1", nullptr},
-    {"CAM GEOV  ", "CAM GEOV R", "/PictureCatch.cgi?channel=1", "/CH001.sdp", "/CH001.sdp", nullptr},
+    {"CAM GEOV  ", "CAM GEOV R", "/PictureCatch.cgi?channel=1", "/CH001.sdp", "/CH001.sdp",
+     nullptr},
     {"CAM GEOL  ", "CAM GEOL R", "/images/snapshot.jpg",
      "/LAPI/V1.0/Channels/1/Media/Video/Streams/0/LiveStreamURL",
      "/LAPI/V1.0/Channels/1/Media/Video/Streams/0/LiveStreamURL", nullptr},
-    {"CAM GRAND ", "CAM GRANDR", "/snapshot/view0.jpg", "/ipcam_h264.sdp", "/ipcam_h264.sdp", nullptr},
+    {"CAM GRAND ", "CAM GRANDR", "/snapshot/view0.jpg", "/ipcam_h264.sdp", "/ipcam_h264.sdp",
+     nullptr},
     {"CAM HANWH ", "CAM HANWHR", "/stw-cgi/video.cgi?msubmenu=snapshot&action=view",
      "/Profile2/media.smp", "/Profile2/media.smp", nullptr},
     {"CAM HIKV  ", "CAM HIKV R", "/Streaming/Channels/1/Picture", "/Streaming/Channels/1",
      "/Streaming/Channels/1", nullptr},
     {"CAM LONE  ", "CAM LONE R", "/channel1", "/channel2", "/channel2", nullptr},
-    {"CAM PANA  ", "CAM PANA R", "/cgi-bin/mjpeg", "/ONVIF/MediaInput", "/ONVIF/MediaInput", nullptr},
+    {"CAM PANA  ", "CAM PANA R", "/cgi-bin/mjpeg", "/ONVIF/MediaInput", "/ONVIF/MediaInput",
+     nullptr},
     {"CAM PELCO ", "CAM PELCOR", "/1/video.cgi", "/stream1", "/stream1", nullptr},
     {"CAM SAMS  ", "CAM SAMS R", "/cgi-bin/video.cgi?msubmenu=mjpg", "/H264/media.smp",
      "/H264/media.smp", nullptr},
-    {"CAM SHAR  ", "CAM SHAR R", "/stream.jpg", "/mpeg4/1//media.amp", "/mpeg4/1//media.amp", nullptr},
+    {"CAM SHAR  ", "CAM SHAR R", "/stream.jpg", "/mpeg4/1//media.amp", "/mpeg4/1//media.amp",
+     nullptr},
     {"CAM SPOT  ", "CAM SPOT R", "/cam/realmonitor?channel=1&subtype=1",
      "/cam/realmonitor?channel=1&subtype=1", "/cam/realmonitor?channel=1&subtype=1", nullptr},
     {"CAM UBIQ  ", "CAM UBIQ R", "/snap.jpeg", "/", "/", nullptr},
@@ -207,8 +212,9 @@ int HardwareCameraRtspPath(char* path, int size, int* usb_marker) {
         return usb_camera_flag();
     }
     if (code == "CAM MCAST ") {
-        string_copy_max(path, comma == std::string::npos ? epage.c_str() : epage.substr(comma + 1).c_str(),
-                        size);
+        string_copy_max(
+            path, comma == std::string::npos ? epage.c_str() : epage.substr(comma + 1).c_str(),
+            size);
         return 1;
     }
     bool rtsp = false;
@@ -219,8 +225,8 @@ int HardwareCameraRtspPath(char* path, int size, int* usb_marker) {
         string_copy_max(path, rtsp ? m->rtsp_path_2 : m->rtsp_path, size);
         return 0;
     }
-    string_copy_max(path, comma != std::string::npos ? epage.substr(comma + 1).c_str() : m->rtsp_path,
-                    size);
+    string_copy_max(
+        path, comma != std::string::npos ? epage.substr(comma + 1).c_str() : m->rtsp_path, size);
     return 0;
 }
 
@@ -276,9 +282,10 @@ int cgi_camera_has_movement_control(const char* pin) {
         if (previous > 0) db_dist_setcur(previous);
     }
     if (diagnostic_label_enabled("camera"))
-        log_printf(3, 0, "",
-                   "cgi_camera_has_movement_control() pin=%s deviceid=%s camera_control=%s return=%d",
-                   pin ? pin : "", h ? field(h->deviceid).c_str() : "", control.c_str(), answer);
+        log_printf(
+            3, 0, "",
+            "cgi_camera_has_movement_control() pin=%s deviceid=%s camera_control=%s return=%d",
+            pin ? pin : "", h ? field(h->deviceid).c_str() : "", control.c_str(), answer);
     return answer;
 }
 

@@ -10,10 +10,10 @@
 struct camera_path_row {
     const char* http_kind;
     const char* rtsp_kind;
-    const char* http_stream;   // stream address of the HTTP kind
-    const char* rtsp_stream;   // stream address of the RTSP kind
-    const char* rtsp_path;     // RTSP path of both kinds
-    const char* rtsp_path_2;   // RTSP path of the second kind when it differs, else null
+    const char* http_stream;  // stream address of the HTTP kind
+    const char* rtsp_stream;  // stream address of the RTSP kind
+    const char* rtsp_path;    // RTSP path of both kinds
+    const char* rtsp_path_2;  // RTSP path of the second kind when it differs, else null
 };
 extern const camera_path_row camera_path_table[];
 extern const int camera_path_count;

@@ -25,12 +25,12 @@
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
+#include "database/tables/kind_predicates.h"
 #include "database/tables/list.h"
 #include "database/tables/signs.h"
 #include "database/tables/staff.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
-#include "database/tables/kind_predicates.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
@@ -102,13 +102,14 @@ bool wait_answer(WtcCommand command, int poll_ms, const char* caller) {
     const std::int64_t deadline =
         platform::clock_monotonic_ms() + std::int64_t(HardwareAnswerTimeout()) * 1000;
     for (;;) {
-        if (command_wtc(WtcAction::find, command, WtcProcess::BB, WtcProcess::NS, long(getpid()), 0) ==
-            1) {
+        if (command_wtc(WtcAction::find, command, WtcProcess::BB, WtcProcess::NS, long(getpid()),
+                        0) == 1) {
             db_wtc_delete();
             return true;
         }
         if (platform::clock_remaining_ms(deadline) <= 0) {
-            log_printf(3, 0, "", "%s() no answer within %d seconds", caller, HardwareAnswerTimeout());
+            log_printf(3, 0, "", "%s() no answer within %d seconds", caller,
+                       HardwareAnswerTimeout());
             return false;
         }
         process_sleep_ms(poll_ms);
@@ -269,9 +270,9 @@ void HardwareSendMultifactorCode(const char* text) {
         return refuse("HardwareSendMultifactorCode", "PIN or text");
     char code[7];
     HardwareMultifactorCode(code);
-    const std::string path = platform::rooted("/home/tollgar/record/Users/mf" +
-                                              std::string(TimeShareGetName()) + "." + pin + "." +
-                                              kind + ".txt");
+    const std::string path =
+        platform::rooted("/home/tollgar/record/Users/mf" + std::string(TimeShareGetName()) + "." +
+                         pin + "." + kind + ".txt");
     // Only the owner reads the code; it is written whole or not at all.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || write(fd, code, 6) != 6) {
@@ -322,11 +323,12 @@ void HardwareMobileDeleteFromDatabase() {
     const std::string q = "\"";
     const std::string line = std::string(kMobileScript) + " " + q + "-delete" + q + " " + q +
                              "No Message" + q + " " + q + epage + q + " " + q + tmp + q + " " + q +
-                             "30" + q + " " + q + q + " " + q + q + " " + q + q + " " + q + q + " " +
-                             q + "0" + q + " " + q + dns + q + " " + q + TimeShareGetName() + q +
-                             " &";
+                             "30" + q + " " + q + q + " " + q + q + " " + q + q + " " + q + q +
+                             " " + q + "0" + q + " " + q + dns + q + " " + q + TimeShareGetName() +
+                             q + " &";
     if (program_type == 16) {
-        if (queue_sc(line, 1) && wait_answer(WtcCommand::SC, 600, "HardwareMobileDeleteFromDatabase")) {
+        if (queue_sc(line, 1) &&
+            wait_answer(WtcCommand::SC, 600, "HardwareMobileDeleteFromDatabase")) {
             const std::int64_t deadline = platform::clock_monotonic_ms() + 5000;
             while (SystemFileSize(tmp.c_str(), nullptr) <= 0 &&
                    platform::clock_remaining_ms(deadline) > 0)
@@ -341,7 +343,8 @@ void HardwareMobileDeleteFromDatabase() {
         std::fclose(f);
     }
     std::remove(tmp.c_str());
-    if (!string_has_text(response, sizeof response)) string_copy_max(response, "Done", sizeof response);
+    if (!string_has_text(response, sizeof response))
+        string_copy_max(response, "Done", sizeof response);
     log_printf(3, 0, "", "Mobile Delete from Database response=%s.", response);
 }
 
@@ -359,7 +362,8 @@ int HardwareRequestWithReply(const char* text, int letter, const char* pin, cons
     char* seq = w->dwc_sequence;
     const size_t span = size_t(w->dwc_from_pin - seq);
     std::memset(seq, 0, span);
-    std::memcpy(seq, sequence ? sequence : "", std::min(span - 1, strnlen(sequence ? sequence : "", 90)));
+    std::memcpy(seq, sequence ? sequence : "",
+                std::min(span - 1, strnlen(sequence ? sequence : "", 90)));
     w->dwc_baudrate = std::int32_t(static_cast<unsigned char>(letter));
     w->dwc_return_pid = std::int32_t(getpid());
     wtc_pending_expect_return = 1;

@@ -47,9 +47,9 @@ struct smdr_session {
     char session_name[31];  // the call's own record number "%11ld"
     char added[12];
     char call_time[12];
-    char originator[21];   // the station, for a station session
+    char originator[21];  // the station, for a station session
     char destination[21];
-    char operation[31];    // the station, for a station session
+    char operation[31];  // the station, for a station session
     char reserved_196[36];
     std::int32_t call_record;
     char section[51];
@@ -97,8 +97,8 @@ std::string field(const char (&f)[N]) {
 }
 
 std::string trim_end(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.pop_back();
     return s;
 }
@@ -121,8 +121,7 @@ smdr_session blank_session(std::uint8_t kind, const char* device) {
     string_copy_max(s.res_id, db_system_code, sizeof s.res_id);
     s.kind = kind;
     s.flag = 1;
-    for (auto* f : {&s.device, &s.opened_by, &s.session_name})
-        pad(*f, "");
+    for (auto* f : {&s.device, &s.opened_by, &s.session_name}) pad(*f, "");
     pad(s.added, "");
     pad(s.call_time, "");
     pad(s.originator, "");
@@ -189,10 +188,10 @@ bool is_one_of(const char* op, std::initializer_list<const char*> list) {
 // Operations that end a call: its sessions go. "RELEASE" is handled apart,
 // since an ADA call survives it.
 bool ends_call(const char* op) {
-    return is_one_of(op, {"ABANDON", "EVENT OFF", "TIMED OUT", "CRISIS OFF", "ADA CLEAR",
-                          "FIRE OFF", "TIME OFF", "RELAY OFF", "MIC OFF", "NT RNG OFF", "DOOR OFF",
-                          "HOLDAY OFF", "ALLCLR OFF", "TRNADO OFF", "FRELAY OFF", "NIGHT OFF",
-                          "PAGE REL"});
+    return is_one_of(
+        op, {"ABANDON", "EVENT OFF", "TIMED OUT", "CRISIS OFF", "ADA CLEAR", "FIRE OFF", "TIME OFF",
+             "RELAY OFF", "MIC OFF", "NT RNG OFF", "DOOR OFF", "HOLDAY OFF", "ALLCLR OFF",
+             "TRNADO OFF", "FRELAY OFF", "NIGHT OFF", "PAGE REL"});
 }
 
 bool is_schedule(const char* op) {
@@ -351,8 +350,7 @@ int SMDRSystemData(const char* device, const char* section, int item, char* outp
     return 1;
 }
 
-int SMDRSystemDataByPrefix(const char* device, const char* section, const char* key,
-                           char* output) {
+int SMDRSystemDataByPrefix(const char* device, const char* section, const char* key, char* output) {
     if (output) output[0] = '\0';
     char prefix[5];
     string_copy_pad(prefix, key ? key : "", sizeof prefix);
@@ -412,7 +410,8 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
         if (SMDRSystemData(device, "EVENTS", event, data)) {
             char search[40];
             const char* t = time ? time : "";
-            std::snprintf(search, sizeof search, "%d%.2s%.2s%.2s00", event, t, t + std::min<size_t>(3, std::strlen(t)),
+            std::snprintf(search, sizeof search, "%d%.2s%.2s%.2s00", event, t,
+                          t + std::min<size_t>(3, std::strlen(t)),
                           t + std::min<size_t>(6, std::strlen(t)));
             string_copy_pad(search, search, 12);
             // Walk the device's "EVENTS" lines in key order.
@@ -420,9 +419,9 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
             section_field(want.section, "EVENTS");
             std::memset(want.item, 0, sizeof want.item);
             bool found = false;
-            for (bool ok = find(kKeyItem, want, got); ok && got.kind == 3 &&
-                                                      std::strncmp(got.device, want.device, 31) == 0 &&
-                                                      std::strncmp(got.section, want.section, 51) == 0;
+            for (bool ok = find(kKeyItem, want, got);
+                 ok && got.kind == 3 && std::strncmp(got.device, want.device, 31) == 0 &&
+                 std::strncmp(got.section, want.section, 51) == 0;
                  ok = next(got)) {
                 if (std::strncmp(got.data, search, 5) != 0) continue;
                 const int message = string_hex_to_int(field(got.data).c_str() + 5);
@@ -518,8 +517,8 @@ int SMDRHandleRecord(const char* device, const char* directory, const char* reco
                 to = field(call.destination);
             }
         }
-        SMDRLaunchOperationMessage(device, directory, from.c_str(), to.c_str(), op, r.date,
-                                   r.time, label);
+        SMDRLaunchOperationMessage(device, directory, from.c_str(), to.c_str(), op, r.date, r.time,
+                                   label);
         if (std::strcmp(op, "RELEASE") == 0) {
             if (ada)
                 log_printf(3, 0, "", "SMDRDeleteSession not activated");
@@ -630,13 +629,15 @@ int SMDRTakeQueuedRecords() {
     // Collected first: the handling launches messages, which queue records.
     std::vector<int> records;
     for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
-        if (std::strncmp(w->dwc_rec_type, "SM", 2) == 0 && std::strncmp(w->dwc_msg_destin, "BB", 2) == 0 &&
+        if (std::strncmp(w->dwc_rec_type, "SM", 2) == 0 &&
+            std::strncmp(w->dwc_msg_destin, "BB", 2) == 0 &&
             std::strncmp(w->res_id, db_system_code, 4) == 0)
             records.push_back(r);
     int handled = 0;
     for (int r : records) {
         if (db_wtc_setcur(r) <= 0 || std::strncmp(w->dwc_rec_type, "SM", 2) != 0) continue;
-        const std::string text(w->dwc_msg_buffer, strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
+        const std::string text(w->dwc_msg_buffer,
+                               strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
         const long device_record = w->dwc_record_num;
         // Deleted before the handling: a record that upsets the handler is
         // not taken again on every pass.

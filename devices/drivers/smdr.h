@@ -48,8 +48,7 @@ void SMDRSessionLabel(char* output, long record_number);
 // ---- the configuration copy ----
 void SMDRStoreSystemData(const char* device, const char* section, int item, const char* text);
 int SMDRSystemData(const char* device, const char* section, int item, char* output);
-int SMDRSystemDataByPrefix(const char* device, const char* section, const char* key,
-                           char* output);
+int SMDRSystemDataByPrefix(const char* device, const char* section, const char* key, char* output);
 
 int SMDRLaunchOperationMessage(const char* device, const char* directory, const char* originator,
                                const char* destination, const char* operation, const char* date,

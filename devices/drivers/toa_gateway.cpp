@@ -77,7 +77,8 @@ std::string toa_skip_file() {
 }
 
 std::string toa_gateway_program() {
-    return key_path("TOA_GATEWAY_PROGRAM", "C:\\Program Files (x86)\\TOA\\N8000SPGW\\N8000SPGW.exe");
+    return key_path("TOA_GATEWAY_PROGRAM",
+                    "C:\\Program Files (x86)\\TOA\\N8000SPGW\\N8000SPGW.exe");
 }
 
 std::string toa_command_tool() {

@@ -13,7 +13,7 @@
 
 // The state of one monitor run; the checks are replaceable for tests.
 struct toa_gateway_state {
-    std::int64_t modified[200] = {};  // last modification time per file number, 0 not seen
+    std::int64_t modified[200] = {};        // last modification time per file number, 0 not seen
     std::function<bool()> gateway_running;  // null: a process of the program's name runs
     std::function<void()> stop_gateway;     // null: end the program's processes of this user
     bool restart_wanted = false;

@@ -4,8 +4,8 @@
 #include "devices/drivers/camera_paths.h"
 
 #include <cstring>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include "database/tables/syspa.h"
 #include "foundation/strings.h"
@@ -52,8 +52,8 @@ TEST_F(CameraPaths, StreamAddressesByKindEpageAndPort) {
     for (const row& r : rows) {
         camera(r.kind, r.epage, r.port, r.comm);
         char path[100], path2[100], port[20], scheme[10];
-        HardwareCameraStreamAddress(path, sizeof path, path2, sizeof path2, port, sizeof port, scheme,
-                                    sizeof scheme);
+        HardwareCameraStreamAddress(path, sizeof path, path2, sizeof path2, port, sizeof port,
+                                    scheme, sizeof scheme);
         EXPECT_STREQ(scheme, r.scheme) << r.kind << " " << r.epage;
         EXPECT_STREQ(path, r.path) << r.kind << " " << r.epage;
         EXPECT_STREQ(path2, r.path) << r.kind;

@@ -96,9 +96,8 @@ TEST_F(HardwareUtility, LookUpsAndUpdatesOnRecords) {
     ASSERT_EQ(HardwareFindByPagerName("PGR1"), pager);
     EXPECT_EQ(std::string(db_hard_record()->terminal_server_ip, 10), "10.9.8.7  ");
 
-    add("DOOR OPEN ", "DOOR1", [](_hard& h) {
-        string_copy_pad(h.epage, "door1@site.example", sizeof h.epage);
-    });
+    add("DOOR OPEN ", "DOOR1",
+        [](_hard& h) { string_copy_pad(h.epage, "door1@site.example", sizeof h.epage); });
     EXPECT_EQ(HardwareIsDoorOpenEpage("door1@other.example"), 1);  // cut after the "@"
     EXPECT_EQ(HardwareIsDoorOpenEpage("door2@site.example"), 0);
 

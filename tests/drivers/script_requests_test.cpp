@@ -16,13 +16,13 @@
 
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
-#include "messages/lists.h"
-#include "messages/message_lookups.h"
 #include "database/tables/input.h"
 #include "database/tables/staff.h"
 #include "database/tables/wtc.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
+#include "messages/lists.h"
+#include "messages/message_lookups.h"
 #include "platform/clock.h"
 #include "tests/engine/server_engine_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -77,7 +77,8 @@ class ScriptRequests : public servertest::ServerEngineTest {
         return std::thread([command, give] {
             while (platform::clock_watch_count() == 0) std::this_thread::yield();
             if (give) {
-                command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::NS, long(getpid()), 0);
+                command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::NS, long(getpid()),
+                            0);
                 platform::clock_advance_ms(600);
             } else {
                 platform::clock_advance_ms(6000);
@@ -143,8 +144,8 @@ TEST_F(ScriptRequests, TheMultifactorCodeIsSixDigitsInAPrivateFileAndNeverLogged
     string_copy_pad(s->dsf_pin, "1234", sizeof s->dsf_pin);
     string_copy_pad(s->dsf_email, "ann@example.org", sizeof s->dsf_email);
     HardwareSendMultifactorCode("login");
-    const std::string file = "home/tollgar/record/Users/mf" + std::string(TimeShareGetName()) +
-                             ".1234.login.txt";
+    const std::string file =
+        "home/tollgar/record/Users/mf" + std::string(TimeShareGetName()) + ".1234.login.txt";
     const std::string code = this->file(file);
     ASSERT_EQ(code.size(), 6u);
     EXPECT_EQ(mode(file), 0600);
@@ -189,9 +190,9 @@ TEST_F(ScriptRequests, DefaultRulesAreAddedOnceAndOnlyForTheirKinds) {
                               std::string(in->din_location, 11));
         return out;
     };
-    EXPECT_EQ(rules(), (std::vector<std::string>{"*Restore * -> RESTORE    ", "*Alarm * -> ALARM      ",
-                                                 "*Supervisory * -> SUPERVISORY",
-                                                 "*Trouble * -> TROUBLE    "}));
+    EXPECT_EQ(rules(), (std::vector<std::string>{
+                           "*Restore * -> RESTORE    ", "*Alarm * -> ALARM      ",
+                           "*Supervisory * -> SUPERVISORY", "*Trouble * -> TROUBLE    "}));
     current("XML       ", "PANEL1");
     EXPECT_NE(HardwareCreateDefaultInputRules(), 0);
     EXPECT_EQ(rules().size(), 4u);

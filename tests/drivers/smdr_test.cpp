@@ -9,12 +9,12 @@
 
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
-#include "engine/input_polling.h"
 #include "database/tables/list.h"
 #include "database/tables/session_tables.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
+#include "engine/input_polling.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"
@@ -61,7 +61,8 @@ class Smdr : public servertest::ServerEngineTest {
     // Group names 1..20: item 19 is "EAST WING".
     static std::string groups() {
         std::string s;
-        for (int i = 1; i <= 20; ++i) s += i == 19 ? ":EAST WING\n" : ":GROUP " + std::to_string(i) + "\n";
+        for (int i = 1; i <= 20; ++i)
+            s += i == 19 ? ":EAST WING\n" : ":GROUP " + std::to_string(i) + "\n";
         return s;
     }
     static void message(const char* directory, const char* name) {

@@ -42,7 +42,8 @@ class ToaGateway : public driverstest::DriversTest {
     }
     int gateway_starts() const {
         int n = 0;
-        for (const auto& s : spawner.starts()) n += s.argv[0] == root.path() + "/opt/toa/N8000SPGW.exe";
+        for (const auto& s : spawner.starts())
+            n += s.argv[0] == root.path() + "/opt/toa/N8000SPGW.exe";
         return n;
     }
     testsupport::RecordingSpawner spawner;

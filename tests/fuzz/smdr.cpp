@@ -31,8 +31,7 @@ constexpr const char* kDevice = "VALCOM1";
 bool tables_open(const std::string& root) {
     static const bool open = [&root] {
         const std::string cfg = root + "/smdr_fuzz.cfg";
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc)
-            << "HOME " << root << "/valcom\n";
+        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << "HOME " << root << "/valcom\n";
         config_set_file(cfg.c_str());
         isam_sqlite_set_path((root + "/smdr_fuzz.db").c_str());
         std::memcpy(db_system_code, "ABC", 4);
