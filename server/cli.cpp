@@ -160,7 +160,13 @@ int cmd_serve(const Args& a) {
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
     EngineChild engine;
-    if (!a.options.count("no-engine")) engine.start(s.db_path);
+    if (!a.options.count("no-engine")) {
+        std::string error;
+        if (tgserver_prepare_engine_tables(s.db_path, &error))
+            engine.start(s.db_path);
+        else
+            server_log("engine: not started: %s", error.c_str());
+    }
     const int r = server_run(s, stop_fd);
     engine.stop();
     if (stop_fd >= 0) close(stop_fd);

@@ -40,6 +40,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
@@ -288,6 +289,31 @@ int run_engine(const std::string& db, long parent) {
 }
 
 }  // namespace
+
+bool tgserver_prepare_engine_tables(const std::string& db, std::string* error) {
+    isam_sqlite_set_path(db.c_str());
+    std::vector<isam_table*> open;
+    bool ok = true;
+    auto take = [&](const char* path, const char* name) {
+        isam_table* t = nullptr;
+        for (int tries = 0; !t && tries < 250; ++tries) {
+            t = isam_open_table(platform::rooted(path).c_str(), name, ISAM_MODE_OPEN);
+            if (!t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (t)
+            open.push_back(t);
+        else if (ok) {
+            ok = false;
+            *error = std::string("cannot create table ") + name + " in " + db;
+        }
+    };
+    for (const char* key : kTableKeys)
+        take((std::string("/home/tollgar/database/") + key).c_str(), key);
+    take("/home/tollgar/database/bannarch", "BARC");
+    take("/home/tollgar/database/forwarch", "FARC");
+    for (isam_table* t : open) isam_close(t);
+    return ok;
+}
 
 int tgserver_engine_command(int argc, char** argv) {
     Args a;
