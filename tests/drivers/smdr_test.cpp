@@ -218,6 +218,25 @@ TEST_F(Smdr, StationsBecomeRoomsAndNamesComeByPrefix) {
     EXPECT_EQ(var("#smdr_name"), "MAIN OFFICE");
 }
 
+TEST_F(Smdr, TonesEventsAndRelaysNameTheirTextMessages) {
+    std::string cfg = "[STATIONS]\n:0101FRONT OFFICE\n[TONES]\n:0A\n[RELAYS]\n:03\n:00\n[EVENTS]\n";
+    for (int i = 1; i <= 11; ++i) cfg += ":00000\n";
+    cfg += ":12140B\n[TEXTMESSAGES]\n";
+    for (int i = 1; i <= 11; ++i) cfg += ":MSG" + std::to_string(i) + "\n";
+    sys_update(cfg);
+    handle(rec("14:05:09", "0101", "0001", "EMER TONE"));
+    EXPECT_EQ(var("#smdr_name"), "MSG10");
+    handle(rec("14:05:09", "1201", "0000", "EVENT ON"));
+    EXPECT_EQ(var("#smdr_name"), "MSG11");
+    handle(rec("15:05:09", "1201", "0000", "EVENT ON"));  // another hour: no event line
+    EXPECT_TRUE(enginetest::logged("SMDR EVENT ON not found 1215050900"));
+    handle(rec("14:05:09", "0101", "0001", "FRELAY ON"));
+    EXPECT_EQ(var("#smdr_name"), "MSG3");
+    handle(rec("14:05:09", "0101", "0002", "FRELAY OFF"));
+    EXPECT_EQ(var("#smdr_name"), "FRONT OFFICE");  // relay 0: the station's name stays
+    EXPECT_TRUE(enginetest::logged("SMDR operation FRELAY OFF no text message"));
+}
+
 TEST_F(Smdr, TheEngineTakesQueuedRecordsOfTheNodesSmdrDevice) {
     _hard h = devicetest::record("SMDR IN   ", "ROOM101", kDevice);
     string_copy_pad(h.directory, kDirectory, sizeof h.directory);
