@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "commands/pending_h41.h"
@@ -32,14 +31,15 @@
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
 #include "engine/pending_h38.h"
-#include "engine/pending_services.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
+#include "foundation/system.h"
 #include "messages/instance_archive.h"
+#include "messages/media_records.h"
 #include "messages/message_launch.h"
 #include "messages/media_records.h"
 #include "messages/message_times.h"
@@ -139,12 +139,9 @@ void start_presentation_download(long source_record, long record) {
     const std::string dir = text_of(b.dbn_directory, sizeof b.dbn_directory);
     const std::string msg = text_of(b.dbn_name, sizeof b.dbn_name);
     char link[kLinkMax + 1] = "";
-    {
-        std::ifstream in(banner_media_path(), std::ios::binary);
-        in.read(link, kLinkMax);
-        link[in ? kLinkMax : in.gcount()] = 0;
-    }
-    std::string trimmed(link);
+    const int count = SystemReadFile(link, sizeof link, banner_media_path());
+    // A NUL inside the link stays in it (and refuses it).
+    std::string trimmed(link, size_t(count > 0 ? count : 0));
     const size_t first = trimmed.find_first_not_of(" \t\r\n");
     const size_t last = trimmed.find_last_not_of(" \t\r\n");
     trimmed = first == std::string::npos ? "" : trimmed.substr(first, last - first + 1);

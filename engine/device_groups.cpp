@@ -24,6 +24,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
 #include "engine/display_checks.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
@@ -355,7 +356,8 @@ int find_address(_hardware* device, int group, long device_record, int site, int
     if (!RecordHasMessageSlots(device) || BannerFlagLetter(bann_byte(kBannTestOverride)) == 'Y')
         return 0;
     if (BannerPersonalDisplayMatch(device)) {
-        BannerNotePinLastUsed(bann_text(kBannPin, 11).c_str(), device->device_id);
+        banner_last_used(bann_text(kBannPin, 11).c_str(), device->device_id,
+                         banner_current_dtsec_text());
         return 1;
     }
     if (bann_byte(kBannDisplayFlag) == 0) return 0;

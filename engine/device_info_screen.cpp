@@ -136,3 +136,7 @@ int BannerDeviceInfoScreen(_hardware* device, int identity) {
     terminate_text_buffers();
     return 0;
 }
+
+int BannerShowDeviceInfo(_hardware* device, int on) {
+    return BannerDeviceInfoScreen(device, on ? 1 : 0);
+}

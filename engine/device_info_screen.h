@@ -11,3 +11,7 @@ int BannerDeviceInfoScreen(_hardware* device, int identity);
 // Appends the current list record's group name (trimmed; a comma first when
 // not the first) to every buffer. 1.
 int BannerDeviceInfoAppendGroup(int not_first, int font);
+// Shows the device's identity (on non-zero) or its visual groups on the sign:
+// the screen is put into the sign buffers, which the display step then
+// delivers like a message. 0.
+int BannerShowDeviceInfo(_hardware* device, int on);

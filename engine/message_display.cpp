@@ -28,16 +28,22 @@
 #include "engine/device_drivers.h"
 #include "engine/device_fifo.h"
 #include "engine/device_groups.h"
+#include "engine/device_info_screen.h"
+#include "engine/display_checks.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
+#include "engine/node_delivery.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
+#include "engine/start_services.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/lists.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
@@ -196,6 +202,48 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
     }
 }
 
+// The display plays a video of this message (option 2483, a ticker or media
+// display whose media text names the message's directory) while neither this
+// server nor the device has a video player of its own: the video is stopped.
+bool plays_video_here(const _hardware* d) {
+    if (banner_gstreamer_present() || banner_vlc_present()) return false;
+    const int kind = int(d->kind);
+    if (bann_byte(2483) != 'Y' || !(TypeIsTickerDisplay(kind) || TypeIsLumicaster(kind))) return false;
+    for (std::uint8_t player : d->players)
+        if (player) return false;
+    const std::string media = BannerDeviceMediaText(d);
+    return !media.empty() && media == bann_text(141, 31);
+}
+
+void log_screen_control(const _hardware* d, const char* what) {
+    if (diagnostic_label_enabled("screen_control"))
+        log_printf(3, 0, "", "display_message() %s screen control for device='%s' due to dir='%s' msg='%s'",
+                   what, d->device_id, bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+}
+
+// After the slot step: the speaker image of a desktop ticker, and the screen
+// control of a media player that shows multimedia while the server switches
+// the screens' power.
+void after_slot(_hardware* d) {
+    const int kind = int(d->kind);
+    const BannerEngineTexts& engine = banner_engine_texts();
+    if (BannerFlagLetter(bann_byte(kBannTickerOption)) == 'Y' && TypeIsTickerDisplay(kind) &&
+        kind != 121 && kind != 146 && engine.speaker_image[0]) {
+        device_drivers().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
+        d->display_done[1] = 1;
+    }
+    if (!TypeIsLumicaster(kind) || engine.test || !db_bann_record() ||
+        db_bann_record()->dbn_display_code != 26)
+        return;
+    std::string media = sign_text_buffers().lumicaster;
+    for (char& c : media) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (SystemFileSize("/etc/tollgar/use_multimedia_power", nullptr) >= 0 &&
+        media.find("poweron") == std::string::npos) {
+        d->screen_control = 1;
+        log_screen_control(d, "setting");
+    }
+}
+
 }  // namespace
 
 void display_message(int new_launch, _hardware* device, int sequence, int sound_code,
@@ -213,6 +261,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
          d = device ? nullptr : d->next) {
         if (new_launch > 0) d->display_done[0] = d->display_done[1] = 0;
+        if (!fifo && plays_video_here(d)) drivers.send_to_virtual(d, banner_video_stop_text(), -1, 0x10);
         if (d->display_done[1]) continue;
         const int kind = int(d->kind);
         // A pushed inbox of the message's person is only refreshed.
@@ -233,17 +282,15 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             }
             continue;
         }
+        if (BannerDisplayIntervalSkip(d)) continue;
         if (redisplay && device_shows(d, record)) continue;
         if (!find_address(d, group, -1, 0, 0, 0, 0) && !force) continue;
         if (d->screen_control) {
-            if (diagnostic_label_enabled("screen_control"))
-                log_printf(3, 0, "",
-                           "display_message() clearing screen control for device='%s' due to "
-                           "dir='%s' msg='%s'",
-                           d->device_id, bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+            log_screen_control(d, "clearing");
             d->screen_control = 0;
         }
-        (void)show_id_on, (void)show_id_off;
+        BannerRememberAcu(d);
+        if (show_id_on || show_id_off) BannerShowDeviceInfo(d, show_id_on);
         if (stop_after_id) break;
         if (TypeIsLinePrinter(kind)) {
             if (!redisplay && sequence < 0) drivers.send_to_banner_node(d, texts.plain, 0, 4);
@@ -275,7 +322,13 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             }
             load_banner_data(d, slot, 0, -1, 0);
             d->display_slots[slot].sequence_exclude = 0;
+        } else {
+            // The message is shown again in the slot it already has.
+            BannerCountSlotRestart(d, slot);
         }
+        // The sign texts name this slot (their file label).
+        char digits[12];
+        init_text_slot_codes(d, digits, slot);
         BannerSetDeviceUpdate(d);
         if (displayed) *displayed = 1;
         int flag = 4;
@@ -293,5 +346,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             }
         deliver(d, slot, flag, sound_code);
         d->display_done[1] = 1;
+        after_slot(d);
     }
+    if (sequence < 0) BannerExternalStrobe(sound_code, sign_group ? sign_group : "", group);
 }

@@ -15,6 +15,7 @@
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
 #include "database/tables/event.h"
+#include "database/tables/hard_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
@@ -309,7 +310,10 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
         char value[52] = {};
         if (StreamGetVariableText(b->dbn_stream, "#buttonnumber", value, 51)) {
             if (char* dash = std::strchr(value, '-')) *dash = 0;
-            if (BannerInputDeviceStateReset(std::atol(value)) > 0) BannerWriteDeviceStateChange();
+            if (db_hard_find_input_device(std::atol(value)) > 0) {
+                device_drivers().write_device_state(0);
+                BannerWriteDeviceStateChange();
+            }
         }
     }
     result += fifo_delete(r, 0, u);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "database/tables/bann.h"
+#include "engine/hardware_list.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -25,11 +26,24 @@ void pending_h38_reset() {
     for (int& z : zones) z = 0;
 }
 
-void BannerNotePinLastUsed(const char* pin, const char*) {
-    note("BannerNotePinLastUsed", pin ? pin : "");
-}
 int banner_restart_redisplay_active() {
     return control.restart_redisplay;
+}
+int BannerDisplayIntervalSkip(const _hardware* device) {
+    for (long r : control.interval_skip)
+        if (device && r == device->record_number) return 1;
+    return 0;
+}
+const char* BannerDeviceMediaText(const _hardware*) {
+    return control.media_text.c_str();
+}
+const char* banner_video_stop_text() {
+    return control.video_stop_text.c_str();
+}
+void BannerCountSlotRestart(_hardware* device, int slot) {
+    std::string id = device ? device->device_id : "";
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    note("BannerCountSlotRestart", id + " " + std::to_string(slot));
 }
 int* message_zone_numbers() {
     return zones;
@@ -63,8 +77,4 @@ void banner_stop_sonitor_test() {
 }
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
-}
-int BannerInputDeviceStateReset(long input_number) {
-    note("BannerInputDeviceStateReset", std::to_string(input_number));
-    return 0;
 }

@@ -25,10 +25,13 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "engine/command_list_launch.h"
+#include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
 #include "engine/pending_h38.h"
 #include "engine/text_macros.h"
 #include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"
+#include "messages/notes_tracking.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -187,6 +190,22 @@ void take_person(Expansion& e, long staff_record) {
     }
 }
 
+// A skipped person of the list still gets a line in the message's tracking
+// file: the message's recipient and acting PINs name the person for that one
+// line, then take their own values back (the record is not written).
+void track_skipped_person(const std::string& pin) {
+    _bann* b = db_bann_record();
+    if (!b) return;
+    char recipient[sizeof b->dbn_pin], acting[sizeof b->dbn_forward_pin];
+    std::memcpy(recipient, b->dbn_pin, sizeof recipient);
+    std::memcpy(acting, b->dbn_forward_pin, sizeof acting);
+    string_copy_pad(b->dbn_pin, pin.c_str(), sizeof b->dbn_pin);
+    string_copy_pad(b->dbn_forward_pin, pin.c_str(), sizeof b->dbn_forward_pin);
+    BannerQRVWriteTrackingLine(4, '6');
+    std::memcpy(b->dbn_pin, recipient, sizeof recipient);
+    std::memcpy(b->dbn_forward_pin, acting, sizeof acting);
+}
+
 // The explicit person entries of the list, in key order; their PINs.
 std::vector<std::string> explicit_entries(Expansion& e, bool take) {
     std::vector<std::string> pins;
@@ -215,7 +234,10 @@ std::vector<std::string> explicit_entries(Expansion& e, bool take) {
             continue;
         }
         const long staff_record = db_staff_getcur();
-        if (accept_person(e)) take_person(e, staff_record);
+        if (accept_person(e))
+            take_person(e, staff_record);
+        else if (e.tracking)
+            track_skipped_person(pin);
     }
     return pins;
 }
@@ -470,7 +492,7 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     e.tracking = tracking;
     e.delivery_flag = delivery_flag;
     const std::string type = staff_text(kStaffType, 4);
-    BannerNotePinLastUsed(e.list_pin.c_str(), "");
+    banner_last_used(e.list_pin.c_str(), "", banner_current_dtsec_text());
     char excluded[651] = {};
     DistributionExcludedPins(e.list.c_str(), excluded, sizeof excluded);
     e.excluded = excluded;

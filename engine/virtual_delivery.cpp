@@ -65,9 +65,8 @@ long now_dtsec() {
     return std::atol(text);
 }
 
-// Another node's device: the delivery would go through that node's work
-// queue, which this client does not build (see the report of the delivery
-// routines); only the notices are logged.
+// The notices of a delivery to another node's device (the delivery itself
+// goes through that node's work queue).
 void notice_other_node(_hardware* device, const char* text, int flags) {
     const bool active = banner_check_client_active(device) != 0;
     const char* rest = text[0] ? text + 1 : text;
@@ -89,6 +88,14 @@ void notice_other_node(_hardware* device, const char* text, int flags) {
         log_printf(4, 1, "",
                    "%s show camera delivery not available notice for %s recno=%ld for '%s'.",
                    kProductName, device->node_name, long(device->record_number), text);
+}
+
+// Another node's sign: the node that owns it writes the text, reached
+// through its work queue while its client is active; the notices follow.
+void forward_to_owner(_hardware* device, const char* text, int slot, int flags) {
+    if (banner_check_client_active(device))
+        device_drivers().send_to_banner_node(device, text, slot, flags);
+    notice_other_node(device, text, flags);
 }
 
 // One write to the device's port; false (logged with `what`, the port
@@ -137,10 +144,15 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
     }
     if (length == 0) return;
     if (!own_device(device)) {
-        if (length >= kTextMax)
+        if (length >= kTextMax) {
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_banb_device %d", length);
-        else
-            notice_other_node(device, text, flags);
+            return;
+        }
+        // The frame goes with the sign's address and type code in place.
+        std::string frame(text);
+        check_frame_address(device, frame.data());
+        sign_frame_set_type_code(frame.data(), device);
+        forward_to_owner(device, frame.c_str(), slot, flags);
         return;
     }
     device_wait(device, 0);
@@ -204,7 +216,7 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
             log_printf(3, 1, "", "---> ERROR to many characters in send_to_phoenix_device %d",
                        length);
         else
-            notice_other_node(device, text, flags);
+            forward_to_owner(device, text, slot, flags);
         return;
     }
     device_wait(device, 0);

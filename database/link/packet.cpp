@@ -102,16 +102,75 @@ unsigned byte_sum(const unsigned char* p, size_t n) {
     return unsigned(total);
 }
 
+// Copies n bytes and gives their sum (byte_sum's), in one pass over them
+// where the processor has the sixteen-byte sums.
+unsigned copy_and_sum(char* to, const unsigned char* from, size_t n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes0 = zero, lanes1 = zero;
+    size_t i = 0;
+    auto load = [&](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    };
+    auto store = [&](size_t at, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+    };
+    for (; n - i >= 32; i += 32) {
+        const __m128i a = load(i), b = load(i + 16);
+        store(i, a);
+        store(i + 16, b);
+        lanes0 = _mm_add_epi64(lanes0, _mm_sad_epu8(a, zero));
+        lanes1 = _mm_add_epi64(lanes1, _mm_sad_epu8(b, zero));
+    }
+    for (; n - i >= 16; i += 16) {
+        const __m128i a = load(i);
+        store(i, a);
+        lanes0 = _mm_add_epi64(lanes0, _mm_sad_epu8(a, zero));
+    }
+    if (i < n && n >= 16) {
+        // The last sixteen bytes again, counting only the r not yet counted
+        // (the bytes stored twice are the same).
+        static const unsigned char kLast[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                0,    0,    0,    0,    0,    0,    0,    0,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        const __m128i a = load(n - 16);
+        store(n - 16, a);
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLast + (n - i)));
+        lanes1 = _mm_add_epi64(lanes1, _mm_sad_epu8(_mm_and_si128(a, keep), zero));
+        i = n;
+    }
+    const __m128i lanes = _mm_add_epi64(lanes0, lanes1);
+    unsigned total = unsigned(_mm_cvtsi128_si64(lanes)) +
+                     unsigned(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+    std::memcpy(to + i, from + i, n - i);
+    return total + byte_sum(from + i, n - i);
+#else
+    std::memcpy(to, from, n);
+    return byte_sum(from, n);
+#endif
+}
+
+// Writes v in n digits (n even, leading zeros; "%04u", "%06u" of a v that
+// fits), two at a time.
+void put_digits(char* out, unsigned v, int n) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int i = n - 2; i >= 0; i -= 2, v /= 100) std::memcpy(out + i, kPairs + 2 * (v % 100), 2);
+}
+
 // Frames one packet into out (room for 11 + length bytes): the flag, the
 // length in four digits, the data and their sum in six digits. Its size.
 int frame_packet(char* out, const char* data, int length, int flag) {
     out[0] = char(flag & 0xFF);
-    unsigned sum =
-        length > 0 ? byte_sum(reinterpret_cast<const unsigned char*>(data), size_t(length)) : 0;
-    for (int i = 4, v = length; i >= 1; --i, v /= 10) out[i] = char('0' + v % 10);
-    if (length > 0) std::memcpy(out + 5, data, size_t(length));
+    unsigned sum = length > 0 ? copy_and_sum(out + 5, reinterpret_cast<const unsigned char*>(data),
+                                             size_t(length))
+                              : 0;
+    put_digits(out + 1, unsigned(length), 4);
     char* tail = out + 5 + length;
-    for (int i = 5; i >= 0; --i, sum /= 10) tail[i] = char('0' + sum % 10);
+    put_digits(tail, sum, 6);
     return 11 + length;
 }
 
@@ -180,9 +239,7 @@ int read_data(char* out, int n, unsigned* sum) {
         TioReader& r = tio_reader();
         const int take = std::min(n - done, r.count - r.position);
         if (take <= 0) continue;
-        const unsigned char* from = r.buffer + r.position;
-        std::memcpy(out + done, from, size_t(take));
-        *sum += byte_sum(from, size_t(take));
+        *sum += copy_and_sum(out + done, r.buffer + r.position, size_t(take));
         r.position += take;
         done += take;
     }

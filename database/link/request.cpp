@@ -117,9 +117,21 @@ int tio_send_text_message(const TioTextRecords& records, long result, long curre
         // The server's side stamps its reply with its own counter.
         tio_received_replay = talvik_current_head->replay_counter++;
     }
-    // Its own buffer, not one kept per thread: formatting can refresh a
-    // record, which may itself be a table request with a message of its own.
-    std::string text;
+    // The thread's kept buffer (no 12 KB allocated per message), unless it is
+    // in use: formatting can refresh a record, which may itself be a table
+    // request with a message of its own; that one gets a buffer of its own.
+    thread_local std::string kept;
+    thread_local bool kept_in_use = false;
+    std::string own;
+    const bool nested = kept_in_use;
+    std::string& text = nested ? own : kept;
+    struct InUse {
+        bool& flag;
+        bool was;
+        ~InUse() { flag = was; }
+    } in_use{kept_in_use, nested};
+    kept_in_use = true;
+    text.clear();
     text.reserve(kTioTextMessageSize);
     const size_t limit = kTioTextMessageSize - 1;
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,

@@ -30,6 +30,11 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "database/link/request.h"
 #include "database/pending_h5.h"
@@ -178,6 +183,13 @@ constexpr Key kHardKeys[] = {
     I(" dhc_xml_type=", 860),
 };
 
+// The request head in front of every message's record keys (the numbers
+// of the request, not fields of a record).
+constexpr Key kHeadKeys[] = {
+    I(" kdatabase=", 0), I(" kcommand=", 0), I(" kreplay_index=", 0),
+    I(" kkey=", 0),      I(" krecord=", 0),
+};
+
 static_assert(offsetof(_wtc, dwc_msg_buffer) == 332 && sizeof(_wtc) == 6332);
 static_assert(sizeof(_syspa) == 2392);
 static_assert(sizeof(_hard) == 864);
@@ -192,13 +204,13 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
 // Key names are 6 to 33 bytes. They are copied and compared eight bytes at a
 // time (the last eight overlapping the one before), without a library call
 // for each of the hundred-odd per message.
-uint64_t word_at(const char* p) {
+[[gnu::always_inline]] inline uint64_t word_at(const char* p) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
-char* put_name(char* p, std::string_view name) {
+[[gnu::always_inline]] inline char* put_name(char* p, std::string_view name) {
     const size_t n = name.size();
     if (n < 8) {
         std::memcpy(p, name.data(), n);
@@ -209,7 +221,8 @@ char* put_name(char* p, std::string_view name) {
     return p + n;
 }
 
-bool same_name(const char* at, std::string_view name) {
+// Inlined, so that a constant name becomes compares with constant words.
+[[gnu::always_inline]] inline bool same_name(const char* at, std::string_view name) {
     const size_t n = name.size();
     if (n < 8) return std::memcmp(at, name.data(), n) == 0;
     for (size_t i = 0; i + 8 < n; i += 8)
@@ -219,15 +232,13 @@ bool same_name(const char* at, std::string_view name) {
 
 // Writes a key and a decimal number at p ("%s%ld" without printf's cost: a
 // message holds some sixty of these); the end of what was written.
-char* put_number(char* p, std::string_view name, long v) {
+[[gnu::always_inline]] inline char* put_number(char* p, std::string_view name, long v) {
     p = put_name(p, name);
+    if (static_cast<unsigned long>(v) < 10) {
+        *p = char('0' + v);
+        return p + 1;
+    }
     return std::to_chars(p, p + 24, v).ptr;
-}
-
-// Appends a key and a decimal number.
-void append_number(std::string& out, std::string_view name, long v) {
-    char text[64];
-    out.append(text, size_t(put_number(text, name, v) - text));
 }
 
 // The text of a key's value as the writer sends it: at most width - 1
@@ -282,16 +293,111 @@ constexpr size_t keys_size_max(const Key (&keys)[N]) {
 constexpr size_t kKeysTextMax =
     std::max({keys_size_max(kWtcKeys), keys_size_max(kSyspaKeys), keys_size_max(kHardKeys)});
 
+// ---- the record plans ----
+//
+// A message carries some hundred keys, and every one of them is a constant:
+// its name, its place and width in the record, its kind and the key the
+// writer puts after it. The plans below unroll each record's key table at
+// compile time, so writing a key is a store of a constant name and its value,
+// and reading one a compare with a constant name and a look for its closing
+// quote only among the quotes of its own width. They give the same bytes and
+// the same records as put_key and the reader's general steps, which they
+// fall back on for anything but what the writer makes (tested side by side).
+
+// Bytes a plan may read or write past a field or a key in one go (two
+// 16-byte loads or stores): only where the record or buffer has that room.
+constexpr size_t kWide = 32;
+
+// The first zero byte among the first n (n < kWide) of p, or n: strnlen for
+// a short field, reading kWide bytes (the caller knows they are there); and
+// in leading, how many blanks open those len bytes.
+inline size_t short_length(const char* p, size_t n, size_t* leading) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const uint32_t zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                           (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16);
+    const uint64_t blanks = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, blank)))) |
+                            (uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(b, blank)))) << 16);
+    const size_t len = size_t(__builtin_ctz(zeros | (1u << n)));
+    *leading = std::min(len, size_t(__builtin_ctzll(~blanks)));
+    return len;
+#else
+    const size_t len = strnlen(p, n);
+    size_t lead = 0;
+    while (lead < len && p[lead] == ' ') ++lead;
+    *leading = lead;
+    return len;
+#endif
+}
+
+// Copies kWide bytes (the caller knows both ends have them).
+inline void copy_wide(char* to, const char* from) {
+    std::memcpy(to, from, kWide);
+}
+
+// Key I of a record's table written at p; Size is the record's size.
+template <const auto& Keys, size_t I, size_t Size>
+[[gnu::always_inline]] inline char* plan_put_key(char* p, const unsigned char* record) {
+    constexpr Key k = Keys[I];
+    const unsigned char* field = record + k.offset;
+    if constexpr (k.kind != Kind::text) {
+        long v;
+        if constexpr (k.kind == Kind::i32) {
+            int32_t x;
+            std::memcpy(&x, field, 4);
+            v = x;
+        } else if constexpr (k.kind == Kind::u8) {
+            v = field[0];
+        } else {
+            v = static_cast<signed char>(field[0]);
+        }
+        return put_number(p, k.name, v);
+    } else {
+        constexpr bool short_field = k.width <= kWide && k.offset + kWide <= Size;
+        if constexpr (!short_field) return put_key(p, k, record);
+        const char* text = reinterpret_cast<const char*>(field);
+        size_t leading;
+        size_t len = short_length(text, size_t(k.width) - 1, &leading);
+        if constexpr (k.drop_leading) text += leading, len -= leading;
+        std::memcpy(p, k.name.data(), k.name.size());
+        p += k.name.size();
+        *p++ = '"';
+        // kWide bytes from the field's start are inside the record; only
+        // len of them count.
+        if (text == reinterpret_cast<const char*>(field))
+            copy_wide(p, text);
+        else
+            std::memcpy(p, text, len);
+        p += len;
+        *p++ = '"';
+        return p;
+    }
+}
+
+template <const auto& Keys, size_t Size, size_t... I>
+inline char* plan_put_keys(char* p, const unsigned char* record, std::index_sequence<I...>) {
+    ((p = plan_put_key<Keys, I, Size>(p, record)), ...);
+    return p;
+}
+
 // Appends a record's keys within the message bound: whatever would pass the
 // bound is cut off (the same as cutting key by key: a key that passes it is
 // cut and no key follows). Written into a buffer of the record's largest
-// size first (some 6 KB, on the stack), then appended at once.
-template <size_t N>
-void append_keys(std::string& out, size_t limit, const Key (&keys)[N],
-                 const unsigned char* record) {
-    char keys_text[kKeysTextMax];
+// size first (some 6 KB, on the stack), then appended at once. plan: the
+// record's plan, else key by key (the reference the plan is tested against).
+template <const auto& Keys, size_t Size>
+void append_keys(std::string& out, size_t limit, const unsigned char* record, bool plan) {
+    char keys_text[kKeysTextMax + kWide];
     char* p = keys_text;
-    for (const Key& k : keys) p = put_key(p, k, record);
+    if (plan) {
+        constexpr size_t n = std::size(Keys);
+        p = plan_put_keys<Keys, Size>(p, record, std::make_index_sequence<n>{});
+    } else {
+        for (const Key& k : Keys) p = put_key(p, k, record);
+    }
     const size_t room = limit > out.size() ? limit - out.size() : 0;
     out.append(keys_text, std::min(size_t(p - keys_text), room));
 }
@@ -305,8 +411,8 @@ bool is_known_key(std::string_view name) {
         if (name == k.name) return true;
     for (const Key& k : kHardKeys)
         if (name == k.name) return true;
-    for (const char* h : {" kdatabase=", " kcommand=", " kreplay_index=", " kkey=", " krecord="})
-        if (name == h) return true;
+    for (const Key& k : kHeadKeys)
+        if (name == k.name) return true;
     return false;
 }
 
@@ -327,15 +433,35 @@ std::span<const Key> keys_of(Seg seg) {
     return kWtcKeys;
 }
 
+// A key name with zeros behind it to 48 bytes, compared sixteen bytes at a
+// time (names are 6 to 33 bytes).
+struct PaddedName {
+    char bytes[48];
+    size_t size;
+};
+
+template <const auto& Keys, size_t I>
+inline constexpr PaddedName kPadded = [] {
+    PaddedName n{};
+    n.size = Keys[I].name.size();
+    for (size_t i = 0; i < n.size; ++i) n.bytes[i] = Keys[I].name[i];
+    return n;
+}();
+
 class Reader {
   public:
     Reader(const char* text, int length) : t_(text, size_t(length)) {}
+
+    size_t position() const { return pos_; }
+    void move_to(size_t p) { pos_ = p; }
+    const char* data() const { return t_.data(); }
+    size_t size() const { return t_.size(); }
 
     // Finds the key at the reading position. Unknown pairs there are skipped
     // (" dhc_video_allow=" is noted on the way); a known key other than the
     // one asked for means the key is absent. On success the position is just
     // behind the key's '='.
-    bool at_key(std::string_view key) {
+    [[gnu::always_inline]] bool at_key(std::string_view key) {
         // Where the writer put it: the common case, inline.
         if (key_at(pos_, key)) {
             pos_ += key.size();
@@ -428,7 +554,7 @@ class Reader {
         return q ? size_t(static_cast<const char*>(q) - t_.data()) : end;
     }
 
-    bool key_at(size_t p, std::string_view name) const {
+    [[gnu::always_inline]] bool key_at(size_t p, std::string_view name) const {
         return p <= t_.size() && t_.size() - p >= name.size() && same_name(t_.data() + p, name);
     }
 
@@ -513,6 +639,120 @@ class Reader {
     std::unordered_map<uint64_t, bool> fits_;  // rest_fits, by record, key and position
 };
 
+// The reading position of a plan, kept in locals (the message, its size,
+// the position) while the plan runs: record fields are written through char
+// pointers, which could otherwise alias the reader's own members and make
+// every step load them again. Each step goes to the reader for what the plan
+// does not know, at the same position, and takes up the position it leaves.
+struct Cursor {
+    const char* t;
+    size_t size;
+    size_t pos;
+    Reader& reader;
+
+    template <typename Step>
+    [[gnu::always_inline]] auto general(Step step) {
+        reader.move_to(pos);
+        const auto result = step(reader);
+        pos = reader.position();
+        return result;
+    }
+
+    // Reader::key_at for a padded name: where 48 bytes are readable at p,
+    // sixteen bytes at a time.
+    [[gnu::always_inline]] bool key_at(size_t p, const PaddedName& name) const {
+#if defined(__SSE2__)
+        if (p <= size && size - p >= sizeof name.bytes) {
+            auto same = [&](size_t at) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p + at));
+                const __m128i b =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.bytes + at));
+                return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << at;
+            };
+            uint64_t equal = same(0);
+            if (name.size > 16) equal |= same(16);
+            if (name.size > 32) equal |= same(32);
+            const uint64_t want = (uint64_t(1) << name.size) - 1;
+            return (equal & want) == want;
+        }
+#endif
+        return p <= size && size - p >= name.size && same_name(t + p, {name.bytes, name.size});
+    }
+
+    // Reader::at_key for a padded name.
+    [[gnu::always_inline]] bool at_key(const PaddedName& key) {
+        if (key_at(pos, key)) {
+            pos += key.size;
+            return true;
+        }
+        return general([&](Reader& r) { return r.seek_key({key.bytes, key.size}); });
+    }
+
+    // Reader::number for a number as the writer makes it, "-?digits" (at
+    // most 18) followed by a blank; anything else (or near the end) by it.
+    [[gnu::always_inline]] long number() {
+        const char* p = t + pos;
+        if (size - pos >= 24) {
+            if (unsigned(p[0] - '0') < 10 && p[1] == ' ') {
+                ++pos;
+                return p[0] - '0';
+            }
+            const bool negative = *p == '-';
+            const char* d = p + negative;
+            unsigned long v = 0;
+            const char* e = d;
+            while (e - d < 19 && unsigned(*e - '0') < 10) v = v * 10 + unsigned(*e++ - '0');
+            if (e > d && e - d <= 18 && *e == ' ') {
+                pos = size_t(e - t);
+                return negative ? -long(v) : long(v);
+            }
+        }
+        return general([](Reader& r) { return r.number(); });
+    }
+
+    // The closing quote of a value opening at start (behind its quote) when
+    // the window of width bytes holds exactly one quote followed by next_key
+    // (the writer's key after this one): what Reader::closing_quote would
+    // find. npos when that must decide (no such quote or more than one), or
+    // when the value holds a zero byte (the finishing steps read the field as
+    // a C string). window holds the message's bytes from start on, 64 of
+    // them readable (zeros past the end).
+    [[gnu::always_inline]] size_t only_closing_quote(const char* window, size_t start, size_t width,
+                                                     const PaddedName& next_key) const {
+#if defined(__SSE2__)
+        if (width > 64) return std::string_view::npos;
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i blank = _mm_set1_epi8(' ');
+        uint64_t quotes = 0, zeros = 0, blanks = 0;
+        for (size_t c = 0; c < 64; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + c));
+            quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << c;
+            zeros |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << c;
+            blanks |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)))) << c;
+            if (c + 16 > width) break;
+        }
+        if (width < 64) quotes &= (uint64_t(1) << width) - 1;
+        // A key opens with a blank: only quotes with a blank behind them (the
+        // last quote of a full 64-byte window is looked at whatever follows).
+        quotes &= (blanks >> 1) | (uint64_t(1) << 63);
+        size_t found = std::string_view::npos;
+        for (; quotes; quotes &= quotes - 1) {
+            const size_t q = start + size_t(__builtin_ctzll(quotes));
+            if (!key_at(q + 1, next_key)) continue;
+            if (found != std::string_view::npos) return std::string_view::npos;
+            found = q;
+        }
+        if (found != std::string_view::npos && (zeros & ((uint64_t(1) << (found - start)) - 1)))
+            return std::string_view::npos;
+        return found;
+#else
+        (void)window, (void)start, (void)width, (void)next_key;
+        return std::string_view::npos;
+#endif
+    }
+};
+
 // What follows the last key of a record: the work-queue record's command
 // code, read before its texts, decides whether a record follows.
 Follow after_wtc(const unsigned char* wtc) {
@@ -530,7 +770,168 @@ void finish_text(const Key& k, char* out) {
         string_pad_blanks(out, k.width);
 }
 
-void read_keys(Reader& r, Seg seg, unsigned char* record) {
+// A text field of last + 1 bytes finished as finish_text finishes a value
+// of len bytes (len <= last) without a zero byte, the value copied from the
+// message: as received, the value and its zero with the bytes behind them
+// kept; padded, blanks up to the last byte; right-justified, trailing blanks
+// dropped and the value moved against the last byte.
+template <Finish F>
+inline void finish_plain(char* out, const char* value, size_t len, size_t last) {
+    if constexpr (F == Finish::right) {
+        while (len > 0 && value[len - 1] == ' ') --len;
+        std::memset(out, ' ', last - len);
+        std::memcpy(out + (last - len), value, len);
+        out[last] = '\0';
+    } else {
+        std::memcpy(out, value, len);
+        out[len] = '\0';
+        if constexpr (F == Finish::pad) {
+            std::memset(out + len, ' ', last - len);
+            out[last] = '\0';
+        }
+    }
+}
+
+// A short text field (width <= kWide, with kWide bytes of record from out)
+// finished as finish_plain finishes it, the field built in vector registers
+// and stored at once. value has 64 readable bytes, and before bytes of
+// message in front of it.
+template <Finish F>
+[[gnu::always_inline]] inline void finish_wide(char* out, const char* value, size_t len,
+                                               size_t before, size_t last) {
+#if defined(__SSE2__)
+    const __m128i index0 = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i index1 = _mm_add_epi8(index0, _mm_set1_epi8(16));
+    const __m128i blanks = _mm_set1_epi8(' ');
+    auto pick = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    char built[kWide];
+    if constexpr (F == Finish::right) {
+        while (len > 0 && value[len - 1] == ' ') --len;
+        const size_t shift = last - len;
+        if (before < shift) return finish_plain<F>(out, value, len, last);
+        // Byte i of the field is value[i - shift] from shift on.
+        const char* from = value - shift;
+        const __m128i n = _mm_set1_epi8(char(shift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(built),
+                         pick(_mm_cmplt_epi8(index0, n), blanks, load(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(built + 16),
+                         pick(_mm_cmplt_epi8(index1, n), blanks, load(from + 16)));
+        built[last] = '\0';
+        std::memcpy(out, built, last + 1);
+    } else {
+        const __m128i n = _mm_set1_epi8(char(len));
+        const __m128i tail0 = F == Finish::pad ? blanks : load(out);
+        const __m128i tail1 = F == Finish::pad ? blanks : load(out + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(built),
+                         pick(_mm_cmplt_epi8(index0, n), load(value), tail0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(built + 16),
+                         pick(_mm_cmplt_epi8(index1, n), load(value + 16), tail1));
+        built[F == Finish::pad ? last : len] = '\0';
+        std::memcpy(out, built, last + 1);
+    }
+#else
+    (void)before;
+    finish_plain<F>(out, value, len, last);
+#endif
+}
+
+// Key I of a record's table read through the plan: the writer's next key
+// known at compile time, a text that the writer made (quoted, one closing
+// quote in its width, no zero byte) finished at once; anything else by the
+// general steps, from where the plan stands.
+template <Seg S, const auto& Keys, size_t I, size_t Size>
+[[gnu::always_inline]] inline void plan_read_key(Cursor& c, unsigned char* record) {
+    constexpr Key k = Keys[I];
+    unsigned char* field = record + k.offset;
+    const bool found = c.at_key(kPadded<Keys, I>);
+    if constexpr (k.kind != Kind::text) {
+        const long v = found ? c.number() : 0;
+        if constexpr (k.kind == Kind::i32) {
+            const int32_t x = int32_t(v);
+            std::memcpy(field, &x, 4);
+        } else {
+            field[0] = static_cast<unsigned char>(v & 0xFF);
+        }
+    } else {
+        char* out = reinterpret_cast<char*>(field);
+        if (!found) {
+            out[0] = '\0';
+            finish_text(k, out);
+            return;
+        }
+        if constexpr (I + 1 < std::size(Keys)) {
+            if (c.pos < c.size && c.t[c.pos] == '"') {
+                const size_t start = c.pos + 1;
+                // 64 bytes from the value's start: from the message, or near
+                // its end from a copy with zeros behind.
+                const char* value = c.t + start;
+                size_t before = start;
+                char tail[64];
+                if (c.size - start < sizeof tail) {
+                    std::memset(tail, 0, sizeof tail);
+                    std::memcpy(tail, value, c.size - start);
+                    value = tail;
+                    before = 0;
+                }
+                const size_t q = c.only_closing_quote(value, start, k.width, kPadded<Keys, I + 1>);
+                if (q != std::string_view::npos) {
+                    // Inside the window: at most width - 1 bytes.
+                    const size_t len = q - start;
+                    c.pos = q + 1;
+                    constexpr size_t last = size_t(k.width) - 1;
+                    if constexpr (k.width <= kWide && k.offset + kWide <= Size) {
+                        finish_wide<k.finish>(out, value, len, before, last);
+                        return;
+                    }
+                    finish_plain<k.finish>(out, value, len, last);
+                    return;
+                }
+            }
+        }
+        const Follow after =
+            S == Seg::wtc && I + 1 == std::size(Keys) ? after_wtc(record) : Follow::none;
+        c.general([&](Reader& r) {
+            r.text(S, I, after, k.width, out, k.width);
+            return 0;
+        });
+        finish_text(k, out);
+    }
+}
+
+template <Seg S, const auto& Keys, size_t Size, size_t... I>
+void plan_read_keys(Reader& r, unsigned char* record, std::index_sequence<I...>) {
+    Cursor c{r.data(), r.size(), r.position(), r};
+    (plan_read_key<S, Keys, I, Size>(c, record), ...);
+    r.move_to(c.pos);
+}
+
+template <Seg S, const auto& Keys, size_t Size>
+void plan_read(Reader& r, unsigned char* record) {
+    plan_read_keys<S, Keys, Size>(r, record, std::make_index_sequence<std::size(Keys)>{});
+}
+
+void general_read_keys(Reader& r, Seg seg, unsigned char* record);
+
+// A record's keys by its plan, or key by key (the reference the plans are
+// tested against).
+void read_keys(Reader& r, Seg seg, unsigned char* record, bool plan) {
+    if (plan) {
+        switch (seg) {
+            case Seg::wtc:
+                return plan_read<Seg::wtc, kWtcKeys, sizeof(_wtc)>(r, record);
+            case Seg::syspa:
+                return plan_read<Seg::syspa, kSyspaKeys, sizeof(_syspa)>(r, record);
+            case Seg::hard:
+                return plan_read<Seg::hard, kHardKeys, sizeof(_hard)>(r, record);
+        }
+    }
+    general_read_keys(r, seg, record);
+}
+
+void general_read_keys(Reader& r, Seg seg, unsigned char* record) {
     const std::span<const Key> keys = keys_of(seg);
     for (size_t i = 0; i < keys.size(); ++i) {
         const Key& k = keys[i];
@@ -577,8 +978,9 @@ size_t number_ending_at(std::string_view t, size_t end, long* value) {
 }
 
 // Whether the text just in front of end is word; then end moves in front of it.
-bool ends_with_at(std::string_view t, size_t& end, std::string_view word) {
-    if (end < word.size() || t.substr(end - word.size(), word.size()) != word) return false;
+[[gnu::always_inline]] inline bool ends_with_at(std::string_view t, size_t& end,
+                                                std::string_view word) {
+    if (end < word.size() || !same_name(t.data() + end - word.size(), word)) return false;
     end -= word.size();
     return true;
 }
@@ -601,64 +1003,70 @@ int tio_text_result(const char* text, int length, long* result, long* currency) 
     return ok ? int(end) : -1;
 }
 
-void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
-                          const TioRequestNumbers& numbers) {
+namespace {
+
+void format_text(std::string& out, size_t limit, const TioTextRecords& records,
+                 const TioRequestNumbers& numbers, bool plan) {
     const size_t before = out.size();
-    append_number(out, " kdatabase=", numbers.database);
-    append_number(out, " kcommand=", numbers.command);
-    append_number(out, " kreplay_index=", numbers.replay);
-    append_number(out, " kkey=", numbers.key);
-    append_number(out, " krecord=", numbers.record);
+    // The head's five keys written at once (names of known length).
+    char head[160];
+    char* p = head;
+    p = put_number(p, kHeadKeys[0].name, numbers.database);
+    p = put_number(p, kHeadKeys[1].name, numbers.command);
+    p = put_number(p, kHeadKeys[2].name, numbers.replay);
+    p = put_number(p, kHeadKeys[3].name, numbers.key);
+    p = put_number(p, kHeadKeys[4].name, numbers.record);
+    out.append(head, size_t(p - head));
     if (out.size() > limit) out.resize(std::max(before, limit));
     if (numbers.database == 5) {
-        if (records.syspa) append_keys(out, limit, kSyspaKeys, records.syspa);
+        if (records.syspa) append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan);
         return;
     }
     if (numbers.database == 9) {
-        if (records.hard) append_keys(out, limit, kHardKeys, records.hard);
+        if (records.hard) append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan);
         return;
     }
     if (!records.wtc) return;
-    append_keys(out, limit, kWtcKeys, records.wtc);
+    append_keys<kWtcKeys, sizeof(_wtc)>(out, limit, records.wtc, plan);
     if (is_rec_type(records.wtc, "pS")) {
         if (records.refresh_syspa) records.refresh_syspa();
-        if (records.syspa) append_keys(out, limit, kSyspaKeys, records.syspa);
+        if (records.syspa) append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan);
     } else if (is_rec_type(records.wtc, "HS")) {
         if (records.hard) {
             std::memcpy(records.hard, records.wtc + 332, sizeof(_hard));
-            append_keys(out, limit, kHardKeys, records.hard);
+            append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan);
         }
     }
 }
 
-void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
-                         TioParsedText& parsed) {
-    tio_parse_text_into(text, length, records, parsed, nullptr, nullptr);
-}
-
-void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
-                         TioParsedText& parsed, TioAcceptText accept, void* context) {
+void parse_text(const char* text, int length, const TioTextRecords& records, TioParsedText& parsed,
+                TioAcceptText accept, void* context, bool plan) {
     const int body = tio_text_result(text, length, &parsed.result, &parsed.currency);
     parsed.trailer_seen = body >= 0;
     Reader r(text, body >= 0 ? body : length);
-    parsed.database = r.at_key(" kdatabase=") ? int(r.number()) : 0;
-    parsed.command = r.at_key(" kcommand=") ? int(r.number()) : 0;
-    parsed.replay = r.at_key(" kreplay_index=") ? r.number() : 0;
-    parsed.key = r.at_key(" kkey=") ? int(r.number()) : 0;
-    parsed.record = r.at_key(" krecord=") ? r.number() : 0;
+    {
+        Cursor c{r.data(), r.size(), r.position(), r};
+        auto number = [&](const PaddedName& key) { return c.at_key(key) ? c.number() : 0L; };
+        parsed.database = int(number(kPadded<kHeadKeys, 0>));
+        parsed.command = int(number(kPadded<kHeadKeys, 1>));
+        parsed.replay = number(kPadded<kHeadKeys, 2>);
+        parsed.key = int(number(kPadded<kHeadKeys, 3>));
+        parsed.record = number(kPadded<kHeadKeys, 4>);
+        r.move_to(c.pos);
+    }
     if (accept && !accept(parsed, context)) return;
     bool syspa = parsed.database == 5, hard = parsed.database == 9;
     if (!syspa && !hard) {
         if (!records.wtc) return;
         // The keys that follow the work-queue record depend on its command
         // code, which comes before the message text.
-        read_keys(r, Seg::wtc, records.wtc);
+        read_keys(r, Seg::wtc, records.wtc, plan);
         syspa = is_rec_type(records.wtc, "pS");
         hard = is_rec_type(records.wtc, "HS");
     }
     if (syspa) {
         if (records.syspa) {
-            read_keys(r, Seg::syspa, records.syspa);
+            read_keys(r, Seg::syspa, records.syspa, plan);
             parsed.server_node_seen = true;
             // " dsy_node_name=" as the writer sent it: the padded field.
             std::memcpy(parsed.server_node, records.syspa + 4, 16);
@@ -667,7 +1075,7 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
         return;
     }
     if (hard && records.hard) {
-        read_keys(r, Seg::hard, records.hard);
+        read_keys(r, Seg::hard, records.hard, plan);
         r.at_key("\x01");  // skips the unknown pairs behind the last key
         parsed.video_allow = r.video_allow_seen ? int(r.video_allow) : 0;
         parsed.video_allow_seen = true;
@@ -678,6 +1086,33 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
             parsed.hard_currency_seen = true;
         }
     }
+}
+
+}  // namespace
+
+void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
+                          const TioRequestNumbers& numbers) {
+    format_text(out, limit, records, numbers, true);
+}
+
+void tio_format_text_reference(std::string& out, size_t limit, const TioTextRecords& records,
+                               const TioRequestNumbers& numbers) {
+    format_text(out, limit, records, numbers, false);
+}
+
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed) {
+    parse_text(text, length, records, parsed, nullptr, nullptr, true);
+}
+
+void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
+                         TioParsedText& parsed, TioAcceptText accept, void* context) {
+    parse_text(text, length, records, parsed, accept, context, true);
+}
+
+void tio_parse_text_reference(const char* text, int length, const TioTextRecords& records,
+                              TioParsedText& parsed) {
+    parse_text(text, length, records, parsed, nullptr, nullptr, false);
 }
 
 TioTextRecords tio_global_text_records() {

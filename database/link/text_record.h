@@ -63,6 +63,13 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
 using TioAcceptText = bool (*)(const TioParsedText& parsed, void* context);
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed, TioAcceptText accept, void* context);
+// The same codec key by key through the general steps, without the
+// compiled per-record plans that the two above use: the reference the plans
+// are tested against (same bytes, same records).
+void tio_format_text_reference(std::string& out, size_t limit, const TioTextRecords& records,
+                               const TioRequestNumbers& numbers);
+void tio_parse_text_reference(const char* text, int length, const TioTextRecords& records,
+                              TioParsedText& parsed);
 // The table modules' record buffers.
 TioTextRecords tio_global_text_records();
 // Stores the request numbers, replay index and other values of a parsed text.

@@ -244,6 +244,16 @@ int db_hard_find_deviceid(const char* deviceid, int restore) {
     return answer;
 }
 
+int db_hard_find_input_device(long input_number) {
+    char id[9];
+    input_format_transmitter_id(input_number, 0, id, int(sizeof id), nullptr, nullptr);
+    if (db_input_find_id(id) <= 0 || !db_input_record()) return 0;
+    char device[32] = {};
+    std::memcpy(device, db_input_record()->din_deviceid, 31);
+    if (db_hard_find_deviceid(device, 0) <= 0) return 0;
+    return db_hard_getcur();
+}
+
 int db_hard_find_ip(const char* address) {
     if (!has_text(address, 16)) return 0;
     _hard* r = begin(10);

@@ -25,6 +25,10 @@ int db_hard_find_node_port(const char* node_name, int kind, const char* port);
 // Device with the device id (31); the key is restored, and with restore above
 // 0 also the record that was current before.
 int db_hard_find_deviceid(const char* deviceid, int restore);
+// The device an input record belongs to: the input of that number (its id
+// formatted as input 0 of the number) names the device id. The device's record
+// number, current in the record buffer, or 0.
+int db_hard_find_input_device(long input_number);
 // Device whose IP address (16) equals the text.
 int db_hard_find_ip(const char* address);
 // Device of the kind whose own client registered from the address: 1 or 0.

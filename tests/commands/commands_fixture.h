@@ -1,6 +1,6 @@
 // Fixture of the server command engine tests: the server engine fixture (its
 // tables on SQLite, this node the database node) with the command-list and
-// event tables, the loop's state, the dispatch overrides, the executors'
+// voice tables, the loop's state, the dispatch overrides, the executors'
 // flags and the stand-ins reset; helpers to queue a command for "BB".
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "commands/server_dispatch.h"
 #include "database/tables/command_list.h"
 #include "database/tables/table_support.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"
@@ -40,8 +41,10 @@ class CommandsTest : public servertest::ServerEngineTest {
                   "STAFISAM /home/tollgar/database/stafisam\n"
                   "FORWISAM /home/tollgar/database/forwisam\n"
                   "DISTISAM /home/tollgar/database/distisam\n"
-                  "STSTISAM /home/tollgar/database/ststisam\n");
+                  "STSTISAM /home/tollgar/database/ststisam\n"
+                  "VOICISAM /home/tollgar/database/voicisam\n");
         ASSERT_EQ(db_start_init(), 0);
+        ASSERT_EQ(db_voice_init(), 0);
         server_loop_reset();
         server_dispatch_reset();
         banner_process_reset();
@@ -53,6 +56,7 @@ class CommandsTest : public servertest::ServerEngineTest {
         server_dispatch_reset();
         banner_process_reset();
         server_loop_reset();
+        db_voice_close();
         db_start_close();
         ServerEngineTest::TearDown();
     }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "database/tables/field_util.h"
-#include "engine/pending_services.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -17,10 +16,7 @@ namespace {
 
 class MessageExecutors : public CommandsTest {
   protected:
-    void SetUp() override {
-        CommandsTest::SetUp();
-        pending_services_reset();
-    }
+    void SetUp() override { CommandsTest::SetUp(); }
     // Queues a command about the record from "BM" that waits for its answer.
     long command(const char* code, long record, int expect = 1, int operation = 'D') {
         const long r = queue(code, "BM", record);
@@ -166,8 +162,17 @@ TEST_F(MessageExecutors, PresentationLink) {
     EXPECT_TRUE(enginetest::logged("did not find the media PPT URL link"));
     EXPECT_TRUE(spawner.starts().empty());
 
-    const std::string file = root.file("link.txt");
-    ASSERT_GT(add_media_record(77, "", file), 0);
+    // The source message's media record names the file of the link.
+    const std::string file = platform::rooted("/link.txt");
+    _voice* v = db_voice_record();
+    std::memset(v, 0, sizeof *v);
+    std::memcpy(v->res_id, db_system_code, 4);
+    v->dvc_owner_kind = 51;
+    v->dvc_record_kind = 5;
+    v->dvc_state = 1;
+    std::snprintf(v->dvc_related, sizeof v->dvc_related, "%11d", 77);
+    devicetest::put(v->dvc_directory, int(sizeof v->dvc_directory), "/link.txt");
+    ASSERT_GT(db_voice_add(), 0);
     std::ofstream(file) << "  https://example.test/a b;rm -rf /  \n";
     const long m = media();
     command("BN", m);

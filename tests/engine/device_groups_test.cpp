@@ -3,7 +3,11 @@
 #include "engine/device_groups.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "engine/ip_functions.h"
+#include "engine/pending_h36.h"
 #include "engine/server_message_fields.h"
 #include "tests/engine/server_engine_fixture.h"
 
@@ -139,7 +143,18 @@ TEST_F(DeviceGroupsTest, FindAddressRules) {
         std::memcpy(b.dbn_pin, "4321      ", 10);
     });
     std::snprintf(vsign->owner, sizeof vsign->owner, "4321");
+    // The owner's PIN is noted as last used on the sign, with the time.
+    static std::vector<std::string> used;
+    used.clear();
+    BannerDriverFileHooks hooks;
+    hooks.last_used = [](const char* pin, const char* id, const char* text) {
+        used.push_back(std::string(pin) + "|" + id + "|" + text);
+    };
+    banner_register_driver_files(hooks);
     EXPECT_EQ(find_address(vsign, all, -1, 0, 0, 0, 0), 1);
+    banner_register_driver_files(BannerDriverFileHooks{});
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0], std::string("4321|") + vsign->device_id + "|" + banner_current_dtsec_text());
     vsign->owner[0] = 0;
     EXPECT_EQ(find_address(vsign, all, -1, 0, 0, 0, 0), 0);
 }

@@ -2,9 +2,15 @@
 // and the per-launch done flags of display_message.
 #include "engine/message_display.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "database/tables/staff_lookups.h"
+#include "engine/display_checks.h"
+#include "engine/node_delivery.h"
+#include "engine/sign_buffers.h"
+#include "foundation/strings.h"
 #include "engine/device_groups.h"
 #include "engine/server_message_fields.h"
 #include "messages/variable_arrays.h"
@@ -115,6 +121,111 @@ TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
     EXPECT_GT(d->extra_file_end, 0);
+}
+
+// The steps of a display around the slot: the display-interval check, the
+// slot's file label in the sign texts, a repeat counted as a restart, the
+// device information screen, the table of control units.
+TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* sign = device("ALPHA215C ", "LOBBY");
+    _hardware* acu = device("ACU       ", "ACU1");
+    file_message("FIRE", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1; });
+    const int all = banner_default_groups().all_signs;
+    ASSERT_GT(all, 0);
+    char name[31];
+    string_copy_pad(name, "ALL SIGNS", sizeof name);
+    // Held back by the display-interval check: nothing is sent.
+    pending_h38().interval_skip = {sign->record_number};
+    int shown = 0;
+    display_message(1, nullptr, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(devicetest::calls_of("banb").empty());
+    pending_h38().interval_skip.clear();
+    // A frame whose label is still blank gets the slot's letter.
+    sign_text_set(sign_text_buffers().adaptive, "\x01Z00\x02" "A FIRE\x04");
+    display_message(1, sign, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(shown, 1);
+    int slot = -1;
+    for (int n = 0; n < sign->slot_count; ++n)
+        if (sign->display_slots[n].record == db_bann_getcur()) slot = n;
+    ASSERT_GE(slot, 0);
+    const std::string frame = std::string("\x01Z00\x02" "A") + char('A' + slot) + "FIRE\x04";
+    EXPECT_EQ(devicetest::calls_of("banb"), std::vector<std::string>{frame});
+    EXPECT_TRUE(pending_h38().calls.empty());
+    // The same slot again: a repeat, counted as a restart.
+    display_message(1, sign, slot, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(pending_h38().calls,
+              std::vector<std::string>{"BannerCountSlotRestart LOBBY " + std::to_string(slot)});
+    // Show identification: the sign gets its information screen instead.
+    display_message(1, sign, slot, 0, 0, name, 1, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_NE(devicetest::calls_of("banb").back().find("Node:"), std::string::npos);
+    // A forced display remembers the control unit it reached.
+    banner_acu_table_reset();
+    display_message(1, acu, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 1, 0);
+    EXPECT_EQ(banner_acu_table()[0], acu->record_number);
+}
+
+// The display's side steps: a video playing on a ticker is stopped first, a
+// desktop ticker gets the speaker image, a media player showing multimedia
+// takes screen control while the server switches the screens' power, and
+// the group's external strobes are told after the walk.
+TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    _hardware* ticker = device("VIRTL SIGN", "DESK1");
+    _hardware* strobe = device("EXTN STROB", "STROBE");
+    file_message("VIDEO", [](_bann& b) {
+        auto* bytes = reinterpret_cast<unsigned char*>(&b);
+        bytes[kBannDisplayFlag] = 1;
+        bytes[2483] = 'Y';
+        bytes[kBannTickerOption] = 'Y';
+    });
+    char name[31];
+    string_copy_pad(name, "ALL SIGNS", sizeof name);
+    pending_h38().media_text = "ALERTS";
+    pending_h38().video_stop_text = "STOP VIDEO";
+    std::snprintf(banner_engine_texts().speaker_image, 100, "IMAGE PAGE");
+    int shown = 0;
+    // Into the fifo: no video stop.
+    display_message(1, ticker, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 1, 0, 0);
+    EXPECT_TRUE(devicetest::calls_of("virtual").empty());
+    display_message(1, ticker, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(devicetest::calls_of("virtual"), std::vector<std::string>{"STOP VIDEO"});
+    EXPECT_EQ(devicetest::calls_of("node").back(), "IMAGE PAGE");
+    // A device with a player of its own plays the video itself.
+    ticker->players[0] = 'V';
+    display_message(1, ticker, -1, 5, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(devicetest::calls_of("virtual").size(), 1u);
+    // Sound code 5 is a strobe event: the strobe is told, and refuses, as it
+    // is in no group.
+    EXPECT_TRUE(enginetest::logged("External strobe NOT sent for visual group ALL SIGNS"));
+    (void)strobe;
+    banner_engine_texts() = BannerEngineTexts{};
+
+    // Multimedia (display code 26) on a Lumicaster, with the power flag file.
+    _hardware* player = device("MMPC      ", "PLAYER");
+    file_message("SHOW", [](_bann& b) {
+        reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1;
+        b.dbn_display_code = 26;
+    });
+    struct Case {
+        bool flag_file;
+        const char* media;
+        int control;
+    };
+    const Case cases[] = {{false, "movie", 0}, {true, "movie", 1}, {true, "screen PowerOn", 0}};
+    for (const Case& c : cases) {
+        if (c.flag_file)
+            root.write("etc/tollgar/use_multimedia_power", "");
+        else
+            std::filesystem::remove(root.file("etc/tollgar/use_multimedia_power"));
+        sign_text_set(sign_text_buffers().lumicaster, c.media);
+        player->screen_control = 0;
+        display_message(1, player, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        EXPECT_EQ(player->screen_control, c.control) << c.flag_file << " " << c.media;
+    }
 }
 
 }  // namespace

@@ -8,9 +8,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "database/tables/input.h"
 #include "engine/acu_text.h"
 #include "engine/banner_config.h"
+#include "engine/device_drivers.h"
 #include "engine/directory_state.h"
 #include "engine/ip_functions.h"
 #include "engine/server_message_fields.h"
@@ -226,9 +230,29 @@ TEST_F(StopSideSystems, ButtonInputAndOperatorConsoles) {
     devicetest::put(f->dfw_name, 20, "#buttonnumber");
     devicetest::put(f->dfw_value, 52, "17-2");
     ASSERT_GT(db_forw_add(), 0);
+    // Input 17 (id "0044") belongs to the panel: the panel's state goes back
+    // to 0.
+    configure("INPTISAM /home/tollgar/database/inptisam\n");
+    ASSERT_EQ(db_input_init(), 0);
+    _input* in = db_input_record();
+    std::memset(in, 0, sizeof *in);
+    std::memcpy(in->res_id, "ABC", 4);
+    devicetest::put(in->din_kind, 3, "00");
+    devicetest::put(in->din_id, int(sizeof in->din_id), "0044");
+    devicetest::put(in->din_deviceid, 31, "PANEL");
+    ASSERT_GT(db_input_add(), 0);
+    const int panel = hardware("CONTACT IN", "PANEL", [](_hard&) {});
+    static std::vector<std::string> states;
+    states.clear();
+    DeviceDrivers d{};
+    d.write_device_state = [](int state) {
+        states.push_back(std::to_string(db_hard_getcur()) + ":" + std::to_string(state));
+    };
+    device_drivers_register(d);
+    db_bann_setcur(int(r));
     stop_message(r, nullptr, -1, -1, 0, 0, 0);
-    const auto& calls = pending_h38().calls;
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "BannerInputDeviceStateReset 17"), calls.end());
+    EXPECT_EQ(states, std::vector<std::string>{std::to_string(panel) + ":0"});
+    db_input_close();
     // Operator consoles refresh only on the database node.
     _hardware* console = device("OPERATOR C", "OP1");
     _hardware* sign = device("VIRTL SIGN", "S1");

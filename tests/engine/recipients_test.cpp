@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "database/tables/staff_lookups.h"
+#include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/server_message_fields.h"
+#include "messages/notes_tracking.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace {
@@ -105,6 +107,43 @@ TEST_F(RecipientsTest, ListUserInItsOwnListAndExplicitPeople) {
     EXPECT_EQ(recipient_record_seen(a, 8), 1);
     EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L2"));
     EXPECT_TRUE(enginetest::logged("SKIP LST deactivated user in a LST PIN=D9"));
+}
+
+// With tracking on, each skipped person of the list's own entries gets a
+// line in the message's tracking file, naming that person; the message keeps
+// its own PINs.
+TEST_F(RecipientsTest, SkippedPeopleAreWrittenToTheTrackingFile) {
+    configure("VOICISAM /home/tollgar/database/voicisam\n");
+    ASSERT_EQ(db_voice_init(), 0);
+    std::filesystem::create_directories(root.file("home/tollgar/record"));
+    definition("TEAM", 8, "");
+    person("L2", "LST", "ACME", "TEAM");
+    person("A1");
+    person("D9");
+    db_staff_record()->dsf_opt_1063 = 1;  // deactivated
+    ASSERT_GE(db_staff_write(), 0);
+    entry("TEAM", "L2");
+    entry("TEAM", "A1");
+    entry("TEAM", "D9");
+    file_message("TRACKED", [](_bann& b) {
+        put(b.dbn_pin, 11, "L2");
+        put(b.dbn_forward_pin, 11, "ACT1");
+        put(b.dbn_launch_dtsec, 12, "  500");
+    });
+    BannerQRVStartTracking(0);
+    ASSERT_GT(db_bann_record()->dbn_tracking_record, 0);
+    banner_send_to_all_recipients(1, "", "L2", 0, 1, 0, -1);
+    BannerQRVStopTracking();
+    EXPECT_EQ(recipient_state().count, 1);
+    EXPECT_EQ(bann_text(kBannPin, 11), "L2");
+    EXPECT_EQ(std::string(db_bann_record()->dbn_forward_pin, 4), "ACT1");
+    char record[12];
+    std::snprintf(record, sizeof record, "%-11ld", long(db_bann_getcur()));
+    const std::string file = root.read("home/tollgar/record/qrv." + std::to_string(db_bann_getcur()) + ".500");
+    const std::string head = std::string("4,6,0,0,           ,  500      ,") + record + ",";
+    // The entries in key order: D9 (deactivated), then L2 (the list user).
+    EXPECT_EQ(file, head + "D9        ,D9        \n" + head + "L2        ,L2        \n");
+    db_voice_close();
 }
 
 TEST_F(RecipientsTest, SenderInModeThreeIsCheckedAsTheLauncher) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/syspa.h"
@@ -501,3 +502,24 @@ TEST_F(SignFrames, TheWriteAfterASpeakerFrameWaitsThreeSeconds) {
 }
 
 }  // namespace
+
+// Another node's sign is written by the node that owns it: the frame goes to
+// that node's work queue with the sign's address in place, and only while
+// that node's client is active.
+TEST_F(SignFrames, AnotherNodesSignGetsItsFrameThroughThatNode) {
+    _hardware* alpha = add(devicetest::record("ALPHA215C ", "ROOM202", "LOBBY"), 8);
+    _hardware* phoenix = add(devicetest::record("PHOENX3035", "ROOM202", "HALL"), 9);
+    for (_hardware* d : {alpha, phoenix}) {
+        d->client_connected = 1;
+        d->client_pid = 42;
+    }
+    alpha->device_address = 0x1C;
+    send_to_banb_device(alpha, (SOH + "Z00" + STX + "AAHI" + EOT).c_str(), 0, 4);
+    send_to_phoenix_device(phoenix, "\xAF" "BHI", 1, 4);
+    EXPECT_EQ(calls_of("node"),
+              (std::vector<std::string>{SOH + "Z1C" + STX + "AAHI" + EOT, "\xAF" "BHI"}));
+    alpha->client_connected = phoenix->client_connected = 0;
+    send_to_banb_device(alpha, (SOH + "Z00" + STX + "AAHI" + EOT).c_str(), 0, 4);
+    send_to_phoenix_device(phoenix, "\xAF" "BHI", 1, 4);
+    EXPECT_EQ(calls_of("node").size(), 2u);
+}

@@ -3,8 +3,10 @@
 // take text inside a value for a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -485,3 +487,115 @@ TEST(TextRecord, TheResultAndCurrencyAreTheMessagesLastWordsOrTheMessageIsRefuse
 }
 
 }  // namespace
+
+// The record plans (each record's keys unrolled at compile time) against the
+// general steps they stand in for: random records (texts holding quotes,
+// blanks, zeros and key names; random numbers and command codes), written
+// both ways under random bounds, and random texts (the writer's, then cut,
+// with bytes changed, inserted or dropped, keys left out, unknown pairs put
+// in) read both ways into records holding the same random bytes. The bytes
+// written, the records read and everything else read must be the same.
+TEST(TextRecord, ThePlansWriteAndReadWhatTheGeneralStepsDo) {
+    std::mt19937 random(2112);
+    auto below = [&](size_t n) { return size_t(random() % n); };
+    const std::vector<std::string> pieces = {"\"",
+                                             "\" ",
+                                             " ",
+                                             "\0",
+                                             "0",
+                                             "-",
+                                             "7",
+                                             "x",
+                                             "=",
+                                             "\" dwc_dial_prefix=\"",
+                                             " dwc_data=\"",
+                                             "\" dsy_ntp=",
+                                             " return=1 ",
+                                             " db_currency=2 ",
+                                             " dhc_video_allow=1",
+                                             " dwc_from_pin=\"",
+                                             "\" dhc_site=\"",
+                                             "  "};
+    auto fill = [&](unsigned char* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(random());
+        // Text-like stretches: pieces and letters over most of the record.
+        for (size_t at = 0; at < size;) {
+            const std::string& p = pieces[below(pieces.size())];
+            const size_t n = std::min(p.size() == 0 ? size_t(1) : p.size(), size - at);
+            if (below(3) == 0)
+                std::memset(bytes + at, below(4) == 0 ? 0 : 'a' + int(below(26)), n);
+            else
+                std::memcpy(bytes + at, p.data(), n);
+            at += n + below(6);
+        }
+    };
+    const char* codes[] = {"VB", "pS", "HS", "BK"};
+    const int databases[] = {8, 12, 5, 9};
+    for (int round = 0; round < 1500; ++round) {
+        Records r;
+        fill(reinterpret_cast<unsigned char*>(&r.syspa), sizeof r.syspa);
+        fill(reinterpret_cast<unsigned char*>(&r.hard), sizeof r.hard);
+        fill(reinterpret_cast<unsigned char*>(&r.wtc), sizeof r.wtc);
+        if (below(4) != 0) std::memcpy(r.wtc.dwc_rec_type, codes[below(4)], 3);
+        if (below(2) == 0) {
+            // Short texts, as most records hold.
+            r.wtc.dwc_msg_buffer[below(200)] = '\0';
+            r.wtc.dwc_data[below(31)] = '\0';
+        }
+        const TioRequestNumbers numbers{databases[below(4)], int(below(21)), int(below(5)) - 1,
+                                        long(random()) - 1000, long(below(100000))};
+        const size_t limit =
+            below(4) == 0 ? below(kTioTextMessageSize) : size_t(kTioTextMessageSize - 1);
+        std::string planned, general;
+        Records r2 = r;
+        tio_format_text_into(planned, limit, r.view(), numbers);
+        tio_format_text_reference(general, limit, r2.view(), numbers);
+        ASSERT_EQ(planned, general) << "round " << round;
+
+        std::string text = planned + " return=" + std::to_string(long(random() % 7) - 3) +
+                           "  db_currency=" + std::to_string(below(1000)) + " ";
+        switch (below(6)) {
+            case 0:
+                text.resize(below(text.size() + 1));
+                break;
+            case 1:
+                for (int n = int(below(4)) + 1; n > 0; --n)
+                    text[below(text.size())] = pieces[below(pieces.size())].c_str()[0];
+                break;
+            case 2:
+                text.insert(below(text.size()), pieces[below(pieces.size())]);
+                break;
+            case 3: {
+                const size_t at = below(text.size());
+                text.erase(at, below(40));
+                break;
+            }
+            case 4:
+                text.insert(below(text.size()), " zz_unknown=\"q\" ");
+                break;
+            default:
+                break;
+        }
+        Records a, b;
+        fill(reinterpret_cast<unsigned char*>(&a), sizeof a);
+        b = a;
+        TioParsedText pa, pb;
+        tio_parse_text_into(text.data(), int(text.size()), a.view(), pa);
+        tio_parse_text_reference(text.data(), int(text.size()), b.view(), pb);
+        ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "round " << round << ": " << text;
+        EXPECT_EQ(pa.database, pb.database);
+        EXPECT_EQ(pa.command, pb.command);
+        EXPECT_EQ(pa.key, pb.key);
+        EXPECT_EQ(pa.record, pb.record);
+        EXPECT_EQ(pa.replay, pb.replay);
+        EXPECT_EQ(pa.result, pb.result);
+        EXPECT_EQ(pa.currency, pb.currency);
+        EXPECT_EQ(pa.trailer_seen, pb.trailer_seen);
+        EXPECT_EQ(pa.server_node_seen, pb.server_node_seen);
+        EXPECT_STREQ(pa.server_node, pb.server_node);
+        EXPECT_EQ(pa.video_allow_seen, pb.video_allow_seen);
+        EXPECT_EQ(pa.video_allow, pb.video_allow);
+        EXPECT_EQ(pa.hard_currency_seen, pb.hard_currency_seen);
+        EXPECT_EQ(pa.hard_currency, pb.hard_currency);
+    }
+}

@@ -1,0 +1,171 @@
+// The road of a launched message from the server's display to a node's sign
+// and back off it: tgserver on loopback serves node DESK1, whose engine runs
+// on its banner thread here with an Alpha sign on a pty; the server's side is
+// tg_display_tool, which opens the store tgserver serves, files a message for
+// a visual group holding the sign and runs display_message. The "VB" it
+// queues reaches the node, which writes the message's frame to the sign; when
+// the tool then stops the message, the server clears the sign, whose file then
+// holds the default text in its place.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devices/drivers/drivers.h"
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/device_drivers.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_alpha_sign.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+// The display tool, started without waiting; its output goes to a file.
+struct DisplayTool {
+    pid_t pid = -1;
+    int status = -1;
+    bool start(std::vector<std::string> args, const std::string& out) {
+        args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    int wait() {
+        if (pid > 0) {
+            int s = 0;
+            waitpid(pid, &s, 0);
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+            pid = -1;
+        }
+        return status;
+    }
+    ~DisplayTool() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            wait();
+        }
+    }
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class MessageDisplayRoad : public enginetest::EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        platform::clock_use_real();
+        banner_start_hooks().open_table = nullptr;
+        banner_main_steps() = BannerMainSteps{};
+        device_drivers_reset();
+        devices_register_drivers();
+        enginetest::write_node_name("DESK1");
+        db_ = root.file("suite.db");
+        tool({"node", "add", "--db", db_, "DESK1"});
+    }
+    void TearDown() override {
+        if (BannerThreadExists())
+            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        server_.kill_with(SIGTERM);
+        device_drivers_reset();
+        EngineTest::TearDown();
+    }
+    void tool(const std::vector<std::string>& args) {
+        const auto r = servertest::run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void start() {
+        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
+        const std::string port = std::to_string(server_.port());
+        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
+        ASSERT_EQ(CreateBannerThread(4, entries), 1);
+        ASSERT_EQ(ResumeBannerThread(), 1);
+        ASSERT_TRUE(
+            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
+    }
+    std::string queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
+    bool queue_empty() {
+        return testsupport::eventually(
+            [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
+    }
+
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopClearsIt) {
+    testsupport::PtyPair line;
+    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
+    testsupport::FakeAlphaSign alpha(line);
+    tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "ALPHA215C ", "--set",
+          "dhc_comm_port=00", "--set", "dhc_atch_dev_adr=x1C", "--set", "dhc_deviceid=LOBBY"});
+    start();
+    const std::string stop_file = root.file("stop_now");
+    const std::string out = root.file("display_tool.out");
+    DisplayTool display;
+    ASSERT_TRUE(display.start({"--db", db_, "--root", root.file("server_side"), "--group",
+                               "EAST WING", "--member", "LOBBY", "--message", "FIRE DRILL",
+                               "--text", "FIRE DRILL AT NOON", "--stop-file", stop_file},
+                              out));
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return !alpha.frames_with("FIRE DRILL AT NOON").empty();
+    })) << read_file(out)
+        << server_.log();
+    EXPECT_NE(read_file(out).find("shown 1"), std::string::npos) << read_file(out);
+    EXPECT_TRUE(queue_empty()) << queue();
+    const auto shown = alpha.frames_with("FIRE DRILL AT NOON");
+    ASSERT_EQ(shown.size(), 1u);
+    // The message's file label: the letter of the slot it took.
+    const std::string& frame = shown[0].text;
+    const size_t stx = frame.find('\x02');
+    ASSERT_NE(stx, std::string::npos);
+    ASSERT_GT(frame.size(), stx + 2);
+    EXPECT_EQ(frame.substr(0, stx), "Z1C");
+    const char label = frame[stx + 2];
+
+    // The node may clear its own sign at start-up: count what came before.
+    const size_t defaults = alpha.frames_with("No messages.").size();
+    std::ofstream(stop_file) << "stop\n";
+    EXPECT_EQ(display.wait(), 0) << read_file(out);
+    EXPECT_NE(read_file(out).find("stopped"), std::string::npos) << read_file(out);
+    // With no message left the server clears the sign: its file gets the
+    // default text and the running order shows that file alone.
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return alpha.frames_with("No messages.").size() > defaults;
+    })) << server_.log();
+    EXPECT_TRUE(queue_empty()) << queue();
+    const auto cleared = alpha.frames_with("No messages.");
+    ASSERT_EQ(cleared.size(), defaults + 1);
+    EXPECT_EQ(cleared.back().text.rfind(std::string("Z1C\x02"
+                                                    "A") +
+                                            label + "No messages.",
+                                        0),
+              0u)
+        << testing::PrintToString(cleared.back().text);
+    EXPECT_EQ(alpha.frames_with("FIRE DRILL AT NOON").size(), 1u);
+}
+
+}  // namespace
