@@ -41,7 +41,6 @@
 #include "messages/instance_archive.h"
 #include "messages/media_records.h"
 #include "messages/message_launch.h"
-#include "messages/media_records.h"
 #include "messages/message_times.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
