@@ -626,13 +626,21 @@ int SMDRTakeQueuedRecords() {
     _wtc* w = db_wtc_record();
     _hard* h = db_hard_record();
     if (!w || !h) return 0;
-    // Collected first: the handling launches messages, which queue records.
+    // Collected first (on the key by command, so only "SM" records are
+    // read): the handling launches messages, which queue records.
     std::vector<int> records;
-    for (int r = db_wtc_start_raw(); r > 0; r = db_wtc_next_raw())
-        if (std::strncmp(w->dwc_rec_type, "SM", 2) == 0 &&
-            std::strncmp(w->dwc_msg_destin, "BB", 2) == 0 &&
-            std::strncmp(w->res_id, db_system_code, 4) == 0)
-            records.push_back(r);
+    {
+        WtcKeyScope key(1);
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, db_system_code, sizeof w->res_id);
+        std::memcpy(w->dwc_rec_type, "SM", 3);
+        for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
+            if (std::strncmp(w->res_id, db_system_code, 4) != 0 ||
+                std::strncmp(w->dwc_rec_type, "SM", 3) != 0)
+                break;
+            if (std::strncmp(w->dwc_msg_destin, "BB", 2) == 0) records.push_back(db_wtc_getcur());
+        }
+    }
     int handled = 0;
     for (int r : records) {
         if (db_wtc_setcur(r) <= 0 || std::strncmp(w->dwc_rec_type, "SM", 2) != 0) continue;
