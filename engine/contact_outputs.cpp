@@ -30,9 +30,9 @@
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
-#include "engine/pending_h_mac.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
+#include "database/tables/hard_utility.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -338,6 +338,9 @@ int BannerConnectIPDevice(_hardware* device) {
         char port[12], address[17], resolved[40];
         port_text(device, port, int(sizeof port));
         trimmed(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+        // An address given as a MAC address connects to the IP address the
+        // MAC table knows it under; any other address stands as it is.
+        string_copy_max(resolved, address, int(sizeof resolved));
         HardwareResolveMacAddress(address, resolved, int(sizeof resolved));
         const int timeout = banner_config.socket_connect_timeout;
         device->hello_done = 0;

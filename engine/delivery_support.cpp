@@ -20,6 +20,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
+#include "database/tables/hard_utility.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
 #include "foundation/company.h"
@@ -273,7 +274,7 @@ int BannerWakeOnLan(_hardware* device) {
     if (!device || device->kind != 136 || !sys || sys->wake_on_lan != 'Y') return 0;
     const std::string stored = hardware_mac_address(device);
     char formatted[40] = "";
-    HardwareFormatMacAddress(stored.c_str(), formatted, int(sizeof formatted));
+    string_copy_max(formatted, HardwareFormatMacAddress(stored.c_str()), int(sizeof formatted));
     // Only six hex pairs reach the program: the address comes from a record.
     bool well_formed = std::strlen(formatted) == 17;
     for (int i = 0; well_formed && i < 17; ++i)

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/pending_h11.h"
+#include "database/tables/hard_utility.h"
 #include "database/tables/bann.h"
 #include "database/tables/field_util.h"
 #include "database/tables/hard.h"

@@ -27,23 +27,6 @@ BannerDriverFileHooks g_files;
 
 
 
-// Twelve hex digits in pairs joined by ":"; anything else stays as stored.
-void HardwareFormatMacAddress(const char* stored, char* out, int size) {
-    if (!out || size <= 0) return;
-    out[0] = '\0';
-    if (!stored) return;
-    char hex[13];
-    int n = 0;
-    for (const char* p = stored; *p && n < 13; ++p)
-        if (std::isxdigit(static_cast<unsigned char>(*p))) hex[n++] = *p;
-    if (n != 12) {
-        string_copy_max(out, stored, size);
-        return;
-    }
-    std::snprintf(out, size_t(size), "%.2s:%.2s:%.2s:%.2s:%.2s:%.2s", hex, hex + 2, hex + 4,
-                  hex + 6, hex + 8, hex + 10);
-}
-
 void banner_register_driver_files(const BannerDriverFileHooks& hooks) {
     g_files = hooks;
 }

@@ -17,9 +17,6 @@
 int banner_stream_variable(long stream, const char* name, char* value, int size);
 
 // ---- hardware routines ----
-// The MAC address as "aa:bb:cc:dd:ee:ff" from its stored form (bounded).
-void HardwareFormatMacAddress(const char* stored, char* out, int size);
-
 // The device's MAC address as stored (12 hex digits as text); empty until
 // the device record carries it.
 std::string hardware_mac_address(const struct _hardware* device);

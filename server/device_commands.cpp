@@ -14,8 +14,11 @@
 
 #include "database/link/text_record.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/hard.h"
+#include "devices/drivers/script_requests.h"
 #include "devices/type_predicates.h"
 #include "server/cli_support.h"
+#include "server/engine_command.h"
 #include "server/store.h"
 
 namespace {
@@ -133,7 +136,16 @@ int cmd_device_add(const Args& a) {
     if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
-    return 0;
+    // An alarm input of a known maker gets its default messages and rules.
+    if (!default_rules_kind(d.rec.device_type)) return 0;
+    store.close();
+    const long recno = d.recno;
+    return tgserver_with_library_tables(a.options.at("db"), [recno] {
+        if (db_hard_setcur(int(recno)) <= 0) return fail("device add: the device cannot be read");
+        HardwareCreateDefaultInputRules();
+        std::printf("default messages and input rules of device %ld created\n", recno);
+        return 0;
+    });
 }
 
 bool valid_code(const std::string& code) {

@@ -54,6 +54,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
 #include "foundation/company.h"
@@ -265,6 +266,9 @@ int run_engine(const std::string& db, long parent) {
     };
     long long seen = data_version();
     while (!stopping()) {
+        // Call records of the nodes' SMDR inputs: the dispatch leaves "SM"
+        // queued, the engine takes them before it.
+        SMDRTakeQueuedRecords();
         const int result = check_banner_commands();
         if (result < 0) continue;
         // Wait for another connection's commit, a stop or a second.
@@ -450,6 +454,18 @@ int tgserver_launch_command(int argc, char** argv) {
                 "engine' running on " +
                 db + "?)");
     }
+    banner_close_databases();
+    return rc;
+}
+
+int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {
+    PrivateConfig config;
+    std::string error;
+    if (!prepare(db, config, &error)) return fail(error);
+    Archives archives;
+    if (banner_open_databases() != 0) return fail("the tables of " + db + " cannot be opened");
+    no_system_code();
+    const int rc = body();
     banner_close_databases();
     return rc;
 }

@@ -3,11 +3,15 @@
 // message ("message add") and its launch ("launch").
 #pragma once
 
+#include <functional>
 #include <string>
 
 int tgserver_engine_command(int argc, char** argv);
 int tgserver_message_command(int argc, char** argv);
 int tgserver_launch_command(int argc, char** argv);
+// Runs body with the library's tables open on the database (as the engine
+// opens them); its result, or 1 (with a line on stderr) when they cannot be.
+int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body);
 
 // Creates every table of the library in the database file (those missing),
 // so that the engine's start changes no schema while the server serves: a

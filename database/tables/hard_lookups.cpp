@@ -10,10 +10,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "database/pending_h11.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_table.h"
+#include "database/tables/hard_utility.h"
+#include "database/tables/field_util.h"
 #include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/staff_delivery.h"
@@ -431,15 +432,14 @@ int db_hard_find_ip_range(const char* address) {
     if (!r) return 0;
     put(r->device_type, "IP RANGE  ");
     clear(r->terminal_server_ip);
-    const std::int64_t wanted = static_cast<std::int32_t>(HardwareIPToNumber(address));
+    // Unsigned: a range across 128.0.0.0 compares in address order.
+    const std::uint32_t wanted = HardwareIPToNumber(address);
     int best = 0;
-    std::int64_t best_width = 0;
+    std::uint32_t best_width = 0;
     // Groups of another installation are never taken: the walk ends there.
     for (r = found(); r && own(*r) && equal(r->device_type, "IP RANGE  "); r = following()) {
-        const std::int64_t low =
-            static_cast<std::int32_t>(HardwareIPToNumber(text<16>(r->terminal_server_ip).s));
-        const std::int64_t high =
-            static_cast<std::int32_t>(HardwareIPToNumber(text<60>(r->epage).s));
+        const std::uint32_t low = HardwareIPToNumber(text<16>(r->terminal_server_ip).s);
+        const std::uint32_t high = HardwareIPToNumber(text<60>(r->epage).s);
         if (wanted < low || wanted > high) continue;
         if (best == 0 || high - low < best_width) {
             best = db_hard_getcur();
@@ -552,4 +552,182 @@ int HardwareHasVoiceLine() {
     for (int kind : {200, 210, 211, 212, 213})
         if (db_hard_find_node_port(nullptr, kind, nullptr) > 0) return 1;
     return 0;
+}
+
+// ---- look-ups and updates of the server's hardware routines ----
+
+int HardwareFindByPagerName(const char* name) {
+    if (!has_text(name, 11)) return 0;
+    _hard* r = begin(2);
+    if (!r) return 0;
+    put(r->pager_name, name);
+    char want[11];
+    put(want, name);
+    r = found();
+    return r && own(*r) && equal(r->pager_name, want) ? db_hard_getcur() : 0;
+}
+
+int HardwareFindAiphoneCamera(const char* phone) {
+    _hard* r = begin(8);
+    if (!r) return 0;
+    put(r->pager_phone, phone);
+    char want[11];
+    put(want, phone);
+    r = found();
+    return r && own(*r) && equal(r->pager_phone, want) && equal(r->device_type, "CAM AIPHO ")
+               ? db_hard_getcur()
+               : 0;
+}
+
+namespace {
+
+// Key 13 from the e-page text padded to width (at most 60); 1 when the found
+// record's e-page holds the text and its kind is the code.
+int epage_holds(const char* text, int width, bool cut_after_at, const char* code) {
+    _hard* r = begin(13);
+    if (!r) return 0;
+    char want[61] = {};
+    string_copy_pad(want, text ? text : "", width + 1);
+    if (cut_after_at)
+        if (char* at = std::strchr(want, '@')) at[1] = '\0';
+    put(r->epage, want);
+    r = found();
+    return r && own(*r) && epage_contains(*r, want, false) && equal(r->device_type, code) ? 1 : 0;
+}
+
+}  // namespace
+
+int HardwareIsDoorOpenEpage(const char* text) {
+    return epage_holds(text, 60, true, "DOOR OPEN ");
+}
+
+int HardwareIsTOAEpage(const char* text) {
+    return epage_holds(text, 60, false, "TOA N8000 ");
+}
+
+int HardwareIsTOAEpageShort(const char* text) {
+    return epage_holds(text, 8, false, "TOA N8000 ");
+}
+
+int HardwareFindByEpageAndControlList(const char* list_name, const char* text) {
+    _hard* r = begin(15);
+    if (!r) return 0;
+    put(r->epage, text);
+    put(r->camera_control, list_name);
+    char epage[60], list[31];
+    put(epage, text);
+    put(list, list_name);
+    r = found();
+    return r && own(*r) && equal(r->epage, epage) && equal(r->camera_control, list)
+               ? db_hard_getcur()
+               : 0;
+}
+
+namespace {
+
+int group_on_this_node(const char* code) {
+    _hard* r = begin_on_this_node(code, "");
+    if (!r) return 0;
+    char node[16], kind[11];
+    put(node, wtc_node_name);
+    put(kind, code);
+    r = found();
+    return r && own(*r) && equal(r->node_name, node) && equal(r->device_type, kind)
+               ? db_hard_getcur()
+               : 0;
+}
+
+}  // namespace
+
+int HardwareFindTextMatchGroup() {
+    return group_on_this_node("TEXT MATCH");
+}
+
+int HardwareFindIPRangeGroup() {
+    return group_on_this_node("IP RANGE  ");
+}
+
+int HardwareAssignOwner(const char* pin, const char* address, int kind_index) {
+    const char* code = kind_code(kind_index);
+    if (!code) return 0;
+    _hard* r = begin(12);
+    if (!r) return 0;
+    put(r->client_ip, address);
+    put(r->device_type, code);
+    char ip[16];
+    put(ip, address);
+    r = found();
+    if (!r || !own(*r) || !equal(r->client_ip, ip) || !equal(r->device_type, code) ||
+        string_has_text(text<11>(r->device_owner).s, 11))
+        return 0;
+    put(r->device_owner, pin);
+    return db_hard_write() > 0 ? 1 : 0;
+}
+
+int HardwareSetPagerAddress(const char* address, const char* name1, const char* name2,
+                            const char* name3) {
+    for (const char* name : {name1, name2, name3}) {
+        if (!has_text(name, 11) || !db_hard_find_pager_name(name)) continue;
+        _hard* r = hard_record();
+        char value[11];
+        put(value, address);
+        std::memcpy(r->terminal_server_ip, value, 10);
+        db_hard_write();
+    }
+    return 0;
+}
+
+int HardwareRenameMessageDefaults(const char* old_directory, const char* old_message,
+                                  const char* new_directory, const char* new_message) {
+    char od[31], om[31], nd[31], nm[31];
+    put(od, old_directory);
+    put(om, old_message);
+    put(nd, new_directory);
+    put(nm, new_message);
+    if (equal(od, nd) && equal(om, nm)) return 0;
+    int result = 0;
+    for (;;) {
+        _hard* r = begin(17);
+        if (!r) return result;
+        put(r->directory, od);
+        put(r->msg_name_default, om);
+        result = db_hard_find();
+        r = result > 0 ? hard_record() : nullptr;
+        if (!r || !own(*r) || !equal(r->directory, od) || !equal(r->msg_name_default, om))
+            return result;
+        put(r->directory, nd);
+        put(r->msg_name_default, nm);
+        if (db_hard_write() <= 0) return result;
+    }
+}
+
+int HardwareTransmitterInWindow(long transmitter, long long time) {
+    const _hard* h = hard_record();
+    _input* in = db_input_record();
+    if (!h || !in) return 0;
+    struct window {
+        int code;
+        long long seconds;
+    };
+    static constexpr window windows[] = {{1, 70},     {2, 90},     {3, 120},    {4, 360},
+                                         {5, 660},    {6, 3660},   {7, 14460},  {8, 28860},
+                                         {9, 64860}};
+    long long span = 36000;
+    for (const window& w : windows)
+        if (w.code == h->checkin_interval) span = w.seconds;
+    char id[10];
+    input_format_transmitter_id(transmitter, 0, id, int(sizeof id), nullptr, nullptr);
+    db_input_setkey(2);
+    std::memset(in, 0, sizeof *in);
+    std::memcpy(in->res_id, db_system_code, sizeof in->res_id);
+    string_copy_max(in->din_kind, "02", sizeof in->din_kind);
+    string_copy_pad(in->din_id, id, sizeof in->din_id);
+    char want[9];
+    string_copy_pad(want, id, sizeof want);
+    if (db_input_find() <= 0) return 0;
+    if (std::strncmp(in->res_id, db_system_code, 4) != 0 || std::strncmp(in->din_kind, "02", 3) != 0 ||
+        std::strncmp(in->din_id, want, sizeof want) != 0)
+        return 0;
+    if (time == 0) time = tables::now_seconds();
+    return time < span + std::atoll(text<12>(in->din_dtsec).s) ? 1 : 0;
 }

@@ -93,3 +93,32 @@ int db_hard_staff_pager_flags(const char* pin);
 
 // 1 when the installation has a voice port, line or trunk device.
 int HardwareHasVoiceLine();
+
+// ---- look-ups and updates of the server's hardware routines ----
+// Each answers the found record's number (or 1) and leaves it current, else 0.
+int HardwareFindByPagerName(const char* name);
+// An Aiphone camera ("CAM AIPHO ") with the telephone number (11).
+int HardwareFindAiphoneCamera(const char* phone);
+// A "DOOR OPEN " device whose e-page holds the text up to and with its "@".
+int HardwareIsDoorOpenEpage(const char* text);
+// A "TOA N8000 " device whose e-page holds the text (60, or 8 for the short form).
+int HardwareIsTOAEpage(const char* text);
+int HardwareIsTOAEpageShort(const char* text);
+// Device with the e-page (60) and camera-control list (31).
+int HardwareFindByEpageAndControlList(const char* list_name, const char* text);
+// This node's "TEXT MATCH" and "IP RANGE  " groups.
+int HardwareFindTextMatchGroup();
+int HardwareFindIPRangeGroup();
+// The ownerless device of the kind registered from the address gets the PIN
+// as owner: 1, else 0.
+int HardwareAssignOwner(const char* pin, const char* address, int kind_index);
+// The address (10) over the start of the IP field of each named pager.
+int HardwareSetPagerAddress(const char* address, const char* name1, const char* name2,
+                            const char* name3);
+// Every device whose default message is the old one gets the new one; 0 at
+// once when old and new are equal, else the last find result.
+int HardwareRenameMessageDefaults(const char* old_directory, const char* old_message,
+                                  const char* new_directory, const char* new_message);
+// 1 while the transmitter's last check-in ("02" input) lies within the
+// supervision window of the current hardware record; time 0 is now.
+int HardwareTransmitterInWindow(long transmitter, long long time);

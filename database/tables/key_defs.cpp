@@ -372,8 +372,16 @@ constexpr key_def kPvarKeys[] = {
 // a search fills and the descending add-time key 462/12, which searches set
 // to blanks so that the newest session of the fields comes first. Device id
 // 380/16, Windows user name 396/50, PIN 474/11.
+// Call records of an SMDR input (kinds 1 to 3): key 1 kind, flag, session
+// name 68/31; key 2 kind, flag, device 6/31, station 165/31; key 3 kind,
+// device, section 236/51, item number 367/12; key 4 kind, device, section,
+// data text 287/80.
 constexpr key_def kSessKeys[] = {
     {0, 1, {{0, 4}}},
+    {1, 4, {{0, 4}, {4, 1}, {5, 1}, {68, 31}}},
+    {2, 5, {{0, 4}, {4, 1}, {5, 1}, {6, 31}, {165, 31}}},
+    {3, 5, {{0, 4}, {4, 1}, {6, 31}, {236, 51}, {367, 12}}},
+    {4, 5, {{0, 4}, {4, 1}, {6, 31}, {236, 51}, {287, 80}}},
     {6, 4, {{0, 4}, {4, 1}, {380, 16}, {462, 12}}},
     {7, 4, {{0, 4}, {4, 1}, {474, 11}, {462, 12}}},
     {8, 5, {{0, 4}, {4, 1}, {380, 16}, {474, 11}, {462, 12}}},

@@ -1,4 +1,6 @@
 // Registration of the device drivers (see drivers.h).
+#include "devices/drivers/toa_gateway.h"
+#include "foundation/config.h"
 #include "devices/drivers/drivers.h"
 
 #include <iterator>
@@ -89,6 +91,7 @@ void last_used(const char* pin, const char* device_id, const char* text) {
 }  // namespace
 
 void devices_register_drivers() {
+    config_set_gateway_monitor(TOAGatewayMonitor);
     DeviceDrivers d{};
     d.find_vlc_player = HardwareFindVLCPlayer;
     d.find_gstreamer = HardwareFindGStreamer;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "database/link/tio.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/table_support.h"
+#include "database/tables/bann.h"
 #include "database/tables/cust.h"
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
@@ -35,6 +37,7 @@
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "platform/event.h"
 #include "server/server.h"
@@ -897,4 +900,34 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
     std::memcpy(wtc_node_name, own, sizeof own);
     EXPECT_TRUE(queue_holds(db_, 1));
     EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
+}
+
+// Call records of a node's SMDR input, queued as the node's input reader
+// queues them ("SM" from "BB" to "BB" with the device's record number), are
+// taken by the engine before its dispatch, so nothing is left queued. (The
+// launches they make are shown on the library's tables by the driver tests:
+// the definitions "message add" writes are not of the form kind they use.)
+TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
+    add_desk();
+    const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",
+                                 "SMDR IN", "--set", "dhc_directory=SMDR.PAGES"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const long device = std::atol(added.out.c_str() + added.out.find("device ") + 7);
+    ASSERT_GT(device, 0) << added.out;
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    connect(server.port());
+    open_tables();
+    for (const char* record : {"03/15/24 14:05:09  0101 0003  PAGE",
+                               "03/15/24 14:06:10  0101 0003  RELEASE"}) {
+        string_copy_max(wtc_pending_node, "DESK1", sizeof wtc_pending_node);
+        std::memset(wtc_pending_text, 0, sizeof wtc_pending_text);
+        string_copy_max(wtc_pending_text, record, sizeof wtc_pending_text);
+        db_wtc_record()->dwc_record_num = int32_t(device);
+        EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::SM, WtcProcess::BB, WtcProcess::BB, pid_, 0),
+                  0);
+    }
+    // Left queued by the dispatch, they are gone only when the engine took them.
+    EXPECT_TRUE(queue_holds(db_, 0));
 }
