@@ -28,6 +28,7 @@
 #include "engine/banner_options.h"
 #include "engine/hardware_list.h"
 #include "engine/media_drivers.h"
+#include "engine/player_files.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -243,26 +244,6 @@ void goto_media_player(const std::string& path, int option_letter, const std::st
     start(browser_line(option, url));
 }
 
-// Writes bytes to a file below the root, replacing it, never through a link.
-bool write_file(const std::string& native, const std::string& bytes, mode_t mode) {
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ::close(fd);
-    return ok;
-}
-
-// A folder of the player scripts: made when missing; it must be a real
-// folder of this user, not a link and not somebody else's.
-bool own_folder(const std::string& native) {
-    std::error_code ec;
-    std::filesystem::create_directories(native, ec);
-    struct stat st {};
-    return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-}
-
 size_t write_body(char* data, size_t size, size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<FILE*>(file)) * size;
 }
@@ -325,10 +306,9 @@ void BannerRecordKioskURL(const char* command_line) {
 
 void BannerRecordKioskProgramURL(const char* program, const char* url) {
     if (!program || std::strcmp(program, "/usr/bin/electron-kiosk") != 0 || !url) return;
-    const std::string log_folder = platform::rooted("/home/tollgar/log");
     std::error_code ec;
-    std::filesystem::create_directories(log_folder, ec);
-    write_file(log_folder + "/electron_kiosk_current_url.txt", url, 0644);
+    std::filesystem::create_directories(platform::rooted("/home/tollgar/log"), ec);
+    banner_write_file_nofollow("/home/tollgar/log/electron_kiosk_current_url.txt", url, 0644);
     BannerWritePlayerFile("current_url.txt", url);
 }
 
@@ -364,14 +344,6 @@ void BannerPlayerVolumeOption(char* command_line, const _hardware* device) {
         return;
     char* at = std::strstr(command_line, "-af volume=+20db");
     if (at) std::memmove(at, at + 16, std::strlen(at + 16) + 1);
-}
-
-int BannerTextNamesVideoInput(const char* text) {
-    const std::string t = lower(text ? text : "");
-    if (t.find("rgb") != std::string::npos) return 1;
-    for (char n = '1'; n <= '8'; ++n)
-        if (t.find(std::string("hdmi") + n) != std::string::npos) return 1;
-    return 0;
 }
 
 bool BannerMediaPlayerRow(int kind, MediaPlayerRow* row) {
@@ -431,17 +403,6 @@ bool BannerDownloadFile(const char* url, const char* path, int limit_ms) {
     }
     ::chmod(target.c_str(), 0644);
     return true;
-}
-
-bool BannerWritePlayerFile(const char* name, const std::string& bytes) {
-    if (!name || !platform::safe_file_name(name)) return false;
-    const std::string folder = platform::rooted("/tmp/Lumicaster");
-    if (!own_folder(folder)) {
-        log_printf(3, 1, "", "BannerWritePlayerFile() %s is not this user's folder",
-                   folder.c_str());
-        return false;
-    }
-    return write_file(folder + "/" + name, bytes, 0644);
 }
 
 void kiosk_browser_reset() {

@@ -1,7 +1,7 @@
 // Showing a web page on this node, and the small services around the kiosk
 // browser and the media player's outside programs: the kiosk process, the
 // address the kiosk shows, the player's restart time, ending the players,
-// the player's volume option, the video-input test, the media player table
+// the player's volume option, the media player table
 // and content downloads.
 //
 // Every program starts from an argument vector (foundation/process.h): an
@@ -41,17 +41,11 @@ void BannerKillPlayerPrograms();
 // A media player of model 1 to 9 loses the first "-af volume=+20db" of the
 // command line (in place).
 void BannerPlayerVolumeOption(char* command_line, const _hardware* device);
-// 1 when the text names "rgb" or "hdmi1" ... "hdmi8" (any case), else 0.
-int BannerTextNamesVideoInput(const char* text);
 // The media player table row of a media kind 0 to 34; false outside it.
 bool BannerMediaPlayerRow(int media_kind, MediaPlayerRow* row);
 // One download through libcurl into path (a temporary file renamed into
 // place), at most limit_ms; true when a whole 2xx body arrived.
 bool BannerDownloadFile(const char* url, const char* path, int limit_ms);
-// Writes a file of the player scripts under "/tmp/Lumicaster" (below the
-// path root) in a folder owned by this user, never through a link; false
-// when it could not be written.
-bool BannerWritePlayerFile(const char* name, const std::string& bytes);
 
 // Tests: forget the remembered process and the restart note.
 void kiosk_browser_reset();

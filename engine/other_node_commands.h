@@ -1,0 +1,30 @@
+// The smaller commands of the node dispatch: removing the node's service,
+// the forced update, download notices, sound-meter marks, client command
+// lines, IR remote keys, video controls, new system parameters, external
+// strobes, media-player keys, contact outputs, camera views and driver
+// package scripts.
+#pragma once
+
+#include "engine/node_dispatch.h"
+
+// Runs the command of the record in the work-queue buffer when its code is
+// one of these; false (out untouched) for any other code.
+bool banner_other_node_command(NodeDispatch* out);
+
+// The output switch of the contact commands ("RT" 118, "RC" 116); the
+// relay module registers it (default: nothing switched).
+using ContactOutputSwitch = void (*)(int command, int initial);
+void banner_set_contact_output_switch(ContactOutputSwitch output_switch);
+
+// "sd": appends "YYYYMMDD HHMM\n" to the sound-meter log of the device with
+// that hardware record number ("/home/tollgar/log/soundmeter.<id>.snd").
+void BannerSoundMeterMark(long record_number);
+
+// The test data of the EN6040 input ("Ec" with "EN6040DATA "): the text, the
+// flag that it is there and the read position.
+struct En6040Data {
+    char text[6000];
+    int ready;
+    int position;
+};
+extern En6040Data en6040_data;
