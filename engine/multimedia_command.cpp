@@ -57,8 +57,9 @@ char g_media_name[200];
 int g_channel = 0;
 MediaPause g_pause = nullptr;
 
+// An appliance program is there when its file has bytes.
 bool exists(const char* path) {
-    return SystemFileSize(path, "") > 0;
+    return SystemFileSize(appliance_program(path).c_str(), "") > 0;
 }
 bool flag_file(const char* path) {
     return SystemFileSize(path, "") >= 0;
@@ -73,13 +74,13 @@ int start(std::vector<std::string> argv) {
 
 // A suite program of the appliance: its path below the root, its arguments.
 int run_suite(const char* program, std::vector<std::string> args) {
-    args.insert(args.begin(), platform::rooted(program));
+    args.insert(args.begin(), appliance_program(program));
     return start(std::move(args));
 }
 
 // A program on the node's display (DISPLAY set in its environment).
 int run_on_display(const char* program, std::vector<std::string> args) {
-    args.insert(args.begin(), platform::rooted(program));
+    args.insert(args.begin(), appliance_program(program));
     args.insert(args.begin(), "DISPLAY=:0.0");
     args.insert(args.begin(), "/usr/bin/env");
     return start(std::move(args));
@@ -139,7 +140,8 @@ void blank_page() {
     const std::string url =
         std::string(BannerHyperlinkScheme()) + "//" + server + "/~tollgar/pages/black.htm";
     run_on_display("/usr/bin/electron-kiosk", {url});
-    media_drivers().record_kiosk_url("/usr/bin/electron-kiosk", url.c_str());
+    media_drivers().record_kiosk_url(appliance_program("/usr/bin/electron-kiosk").c_str(),
+                                     url.c_str());
     multimedia_pause(2100);
 }
 

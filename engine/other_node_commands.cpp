@@ -71,12 +71,12 @@ int start(const std::vector<std::string>& argv) {
 }
 
 int run_suite(const char* program, std::vector<std::string> args) {
-    args.insert(args.begin(), platform::rooted(program));
+    args.insert(args.begin(), appliance_program(program));
     return start(args);
 }
 
 int run_on_display(const char* program, std::vector<std::string> args) {
-    args.insert(args.begin(), platform::rooted(program));
+    args.insert(args.begin(), appliance_program(program));
     args.insert(args.begin(), "DISPLAY=:0.0");
     args.insert(args.begin(), "/usr/bin/env");
     return start(args);
@@ -219,7 +219,7 @@ std::string video_controls_listing() {
     platform::SpawnOptions o;
     o.stdout_fd = fds[1];
     const pid_t pid = platform::spawn_process(
-        {platform::rooted("/usr/local/bin/v4l2-ctl"), "-l"}, o);
+        {appliance_program("/usr/local/bin/v4l2-ctl"), "-l"}, o);
     ::close(fds[1]);
     std::string out;
     const int64_t deadline = platform::clock_monotonic_ms() + 10000;
@@ -292,7 +292,7 @@ NodeDispatch player_keys(_wtc& w) {
             run_on_display("/usr/local/bin/xdotool", {"key", key});
         return handled();
     }
-    if (SystemFileSize("/usr/local/bin/QV_totem", "") > 0) {
+    if (SystemFileSize(appliance_program("/usr/local/bin/QV_totem").c_str(), "") > 0) {
         const char* option = nullptr;
         if (text.find("seek") != std::string::npos)
             option = seek_option(text);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 
+#include "foundation/config.h"
 #include "foundation/log.h"
 #include "platform/paths.h"
 
@@ -44,4 +47,16 @@ bool BannerWritePlayerFile(const char* name, const std::string& bytes) {
         return false;
     }
     return banner_write_file_nofollow(std::string("/tmp/Lumicaster/") + name, bytes, 0644);
+}
+
+std::string appliance_program(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    std::string key = "APPLIANCE_";
+    for (const char* p = slash ? slash + 1 : path; *p; ++p)
+        key += std::isalnum(static_cast<unsigned char>(*p))
+                   ? char(std::toupper(static_cast<unsigned char>(*p)))
+                   : '_';
+    char value[200] = {};
+    if (config_get_key(nullptr, key.c_str(), value, sizeof value) == 0 && value[0]) return value;
+    return platform::rooted(path);
 }

@@ -14,3 +14,10 @@ bool banner_write_file_nofollow(const std::string& path, const std::string& byte
 // A file of the player scripts: name is one path component. False when the
 // folder is not this user's or the file could not be written.
 bool BannerWritePlayerFile(const char* name, const std::string& bytes);
+
+// A program of the media appliance at its fixed path ("/usr/local/bin/
+// xdotool", "/home/tollgar/bin/tgfunctions" ...): the configuration key
+// APPLIANCE_<NAME> (the file name in capitals, other characters "_") names
+// it elsewhere; else the fixed path, below the path root where the path is
+// one of the system's fixed folders.
+std::string appliance_program(const char* path);

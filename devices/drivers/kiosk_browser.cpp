@@ -305,7 +305,8 @@ void BannerRecordKioskURL(const char* command_line) {
 }
 
 void BannerRecordKioskProgramURL(const char* program, const char* url) {
-    if (!program || std::strcmp(program, "/usr/bin/electron-kiosk") != 0 || !url) return;
+    const char* name = program ? std::strrchr(program, '/') : nullptr;
+    if (!name || std::strcmp(name, "/electron-kiosk") != 0 || !url) return;
     std::error_code ec;
     std::filesystem::create_directories(platform::rooted("/home/tollgar/log"), ec);
     banner_write_file_nofollow("/home/tollgar/log/electron_kiosk_current_url.txt", url, 0644);

@@ -85,7 +85,10 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
             const NodeDispatch d = run(row.code, node);
             EXPECT_EQ(d.kind, row.outcome);
             EXPECT_EQ(d.value, row.value);
-            EXPECT_EQ(queued_count(row.code), before + (server && row.deleted_on_server ? 0 : 1));
+            // "tr" answers with a "tr" of its own, which the local table keeps.
+            const int answer = std::string(row.code) == "tr" ? 1 : 0;
+            EXPECT_EQ(queued_count(row.code),
+                      before + answer + (server && row.deleted_on_server ? 0 : 1));
         }
     }
     EXPECT_FALSE(logged("UNKNOWN command"));
