@@ -55,6 +55,25 @@ int no_client_api(const char*, const char*, const char*, const char*) {
     return -1;
 }
 
+int no_state_file(const char*, int) {
+    return 0;
+}
+int no_gpio(_hardware*, int) {
+    return 0;
+}
+int no_alive_check(_hardware*) {
+    return 0;
+}
+int nothing_decoded(const char*, int*, int*, int*, int*, int*, int*, int*, int) {
+    return 0;
+}
+int no_event(_hardware*, int*, const unsigned char*, unsigned char*, int*, int*, int, int*) {
+    return 0;
+}
+int always_new(long, long, long, int) {
+    return 1;
+}
+
 // The engine's own sign clearing, as the table's entry.
 void clear_sign(_hardware* device) {
     banner_clear(device);
@@ -87,6 +106,13 @@ DeviceDrivers defaults() {
     d.avigilon_read = set_up_nothing;
     d.moxa_read = set_up_nothing;
     d.iboot_http = iboot_no_request;
+    d.input_output_state = no_state_file;
+    d.and_gpio = no_gpio;
+    d.monitor_and = no_alive_check;
+    d.inovonics_check_alive = no_alive_check;
+    d.inovonics_decode_information = nothing_decoded;
+    d.inovonics_echostream_decode = no_event;
+    d.inovonics_duplicate_check = always_new;
     d.browser_goto_url = no_browser;
     d.irblast_start = no_device_work;
     d.display_set_debug = no_display_debug;
@@ -143,6 +169,13 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.avigilon_read, d.avigilon_read);
     take(g_drivers.moxa_read, d.moxa_read);
     take(g_drivers.iboot_http, d.iboot_http);
+    take(g_drivers.input_output_state, d.input_output_state);
+    take(g_drivers.and_gpio, d.and_gpio);
+    take(g_drivers.monitor_and, d.monitor_and);
+    take(g_drivers.inovonics_check_alive, d.inovonics_check_alive);
+    take(g_drivers.inovonics_decode_information, d.inovonics_decode_information);
+    take(g_drivers.inovonics_echostream_decode, d.inovonics_echostream_decode);
+    take(g_drivers.inovonics_duplicate_check, d.inovonics_duplicate_check);
     take(g_drivers.browser_goto_url, d.browser_goto_url);
     take(g_drivers.irblast_start, d.irblast_start);
     take(g_drivers.display_set_debug, d.display_set_debug);

@@ -62,6 +62,21 @@ struct DeviceDrivers {
     int (*moxa_read)(_hardware* device);
     // The iBoot power switch over HTTP: -1 reads (default -1: no request made).
     int (*iboot_http)(_hardware* device, int state);
+    // Relay and contact outputs and inputs: the state file of a device id
+    // (HardwareInputOutputState), the AND IP contact outputs' bits, the
+    // AND IP devices' connection check (BannerMonitorAND; default 0).
+    int (*input_output_state)(const char* device_id, int state);
+    int (*and_gpio)(_hardware* device, int bits);
+    int (*monitor_and)(_hardware* device);
+    // The wireless receivers (defaults: not applicable, nothing decoded,
+    // every message new).
+    int (*inovonics_check_alive)(_hardware* device);
+    int (*inovonics_decode_information)(const char* line, int* o1, int* o2, int* o3, int* o4,
+                                        int* o5, int* o6, int* o7, int length);
+    int (*inovonics_echostream_decode)(_hardware* device, int* index, const unsigned char* bytes,
+                                       unsigned char id[4], int* button, int* status, int length,
+                                       int* msg_class);
+    int (*inovonics_duplicate_check)(long key1, long key2, long key3, int mode);
     // The kiosk browser on a page with a profile (default: nothing).
     void (*browser_goto_url)(const char* page, const char* profile, int flag1, int flag2,
                              int full_screen);

@@ -17,6 +17,7 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/banner_options.h"
+#include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_reply.h"
@@ -264,9 +265,9 @@ bool network_setup(_hardware* device) {
         char reply[20];
         return BannerReadDigitalRelay(device, reply, int(sizeof reply), 0) >= 0;
     }
-    if (kind >= 220 && kind <= 229) return drivers.power_switch_setup(device) >= 0;
-    if (kind == 231 || kind == 232) return drivers.avigilon_read(device) >= 0;
-    if (kind >= 233 && kind <= 238) return drivers.moxa_read(device) >= 0;
+    // Power switches, I/O units and door controllers were set up by their
+    // connect.
+    if (kind >= 220 && kind <= 238) return true;
     if (HardwareIsPOCSAGTransmitter(code)) return drivers.pocsag_initialize(device, 1, 1) >= 0;
     if (TypeIsXMLInput(kind)) {
         if (device->xml_type != 1 && device->xml_type != 2) return true;
@@ -278,7 +279,7 @@ bool network_setup(_hardware* device) {
 }
 
 int open_network(_hardware* device) {
-    const int connected = BannerConnectDevice(device, 0);
+    const int connected = BannerConnectIPDevice(device);
     if (connected < 0 && device->connection_state != 1) {
         // The connect failed outright: like any connection failure the
         // operators hear of it (once until it is cleared) and the server
@@ -439,7 +440,7 @@ int open_port(_hardware* device) {
     device->input_count = 0;
     device->async_read_pending = 0;
     char other_id[31] = "";
-    const int shared = BannerFindSharedPort(device, other_id, int(sizeof other_id));
+    const int shared = BannerShareOpenPort(device, other_id, int(sizeof other_id));
     if (shared >= 0 && device->connection_state == 1) return -1;
     if (shared >= 0) {
         log_printf(3, 1, "", "Warning! BannerOpenPort using duplicate open from device %s for %s",
@@ -547,39 +548,6 @@ int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity
     const int result = BannerOpenPort(&device, 1);
     BannerReleaseDeviceExtras(&device);
     return result;
-}
-
-int BannerConnectDevice(_hardware* device, int) {
-    if (!device) return -1;
-    const int timeout = banner_config.socket_connect_timeout;
-    char port[12];
-    std::snprintf(port, sizeof port, "%d", device->port_number + device->ip_port);
-    long now = 0;
-    banner_now_dtsec(&now, nullptr);
-    device->connection_state = 1;
-    device->connect_deadline = int32_t(now + timeout);
-    const int socket = SystemSocketConnect(nullptr, device->ip_address, port, timeout);
-    banner_now_dtsec(&now, nullptr);
-    const bool late = now >= device->connect_deadline;
-    device->connection_state = 0;
-    device->connect_deadline = 0;
-    if (socket < 0) {
-        if (late) log_printf(3, 1, "", "Connect timeout error on %s.", HardwareReportPort(device));
-        HardwareDisablePort(device, 0, 0);
-        return -1;
-    }
-    device->port_handle = socket;
-    device->connection_state = 2;
-    return socket;
-}
-
-int BannerFindSharedPort(_hardware* device, char* device_id, int size) {
-    const _hardware* other = banner_shared_port_device(device);
-    if (!other) return -1;
-    if (device_id) string_copy_max(device_id, other->device_id, size);
-    device->connection_state = other->connection_state;
-    device->connect_deadline = other->connect_deadline;
-    return other->port_handle;
 }
 
 int update_seq_numbers(_hardware* device) {

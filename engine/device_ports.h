@@ -24,14 +24,8 @@ int BannerOpenPort(_hardware* device, int flag);
 // the kind on the comm port at the baud rate and parity index. The handle,
 // which the caller closes, or a negative value.
 int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity);
-// Connects a networked device to its address and the sum of its port number
-// and IP port within TGBANNER_SOCKET_CONNECT_TIMEOUT seconds: the socket, or
-// -1 (a connect past its deadline is logged and the port closed).
-int BannerConnectDevice(_hardware* device, int flag);
-// Another open device on the device's port: its id (copied), connection state
-// and connect deadline go to the device, and its handle is returned; -1 when
-// there is none.
-int BannerFindSharedPort(_hardware* device, char* device_id, int size);
+// The connect and the shared ports of networked units: BannerConnectIPDevice
+// and BannerShareOpenPort (contact_outputs.h).
 // 38400, 19200, 4800, 2400, 1200, 300 for the speed codes 1, 2, 4, 5, 6, 7;
 // 9600 for any other.
 int BannerSpeedCodeBaud(int speed_code);

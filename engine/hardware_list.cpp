@@ -229,6 +229,8 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     d->extra_flag = std::uint8_t(rec.byte_723);
     d->parity = std::uint8_t(rec.parity);
     d->xml_type = std::uint8_t(rec.xml_type);
+    string_copy_max(d->door_reference, rec.epage, int(sizeof rec.epage) + 1);
+    string_trim_blanks(d->door_reference);
     // The record's sound allowance is the device's sound option: without it a
     // virtual sign would never sound.
     d->sound_option = banner_device_sound_allow(rec);

@@ -207,6 +207,23 @@ struct _hardware {
     char personal_pins[2][12];   // two personal PINs; empty after loading
     unsigned char* input_buffer;  // bytes from an input device not yet taken; null at first
     std::int32_t input_count, input_size;
+    // Relay, contact and input devices, and the camera check.
+    std::uint8_t follower;     // 1: another device of the same endpoint owns the connection
+    std::uint8_t hello_done;   // the Dataprobe greeting went out on this endpoint's connection
+    std::uint8_t skip;         // served already in this walk through a shared port
+    std::uint8_t enq_received; // an RS-232 input sent ENQ: it is expected to keep doing so
+    std::uint8_t hold;         // suspends the silence check of an input
+    std::uint8_t contact_state;  // outputs: the state switched; contact boards: the input bits
+    std::uint16_t dataprobe_sequence;
+    std::int32_t async_read_count;  // reads of a relay or contact module still unanswered
+    std::int32_t busy_until;        // a contact input counts again only after this (dtsec)
+    std::int32_t contact_fill;      // bytes in contact_buffer
+    unsigned char contact_buffer[31];
+    std::int32_t reading_fill;  // bytes in the sound meter's reading record
+    unsigned char reading[20];
+    std::int32_t camera_state;  // above 0 reachable, -1 unreachable, 0 unknown
+    char camera_address[16];    // a camera's alternative address
+    char door_reference[61];    // the record's e-page field: an access-control door
     _hardware* next;
 };
 

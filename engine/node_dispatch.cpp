@@ -10,6 +10,7 @@
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"
 #include "engine/hardware_sync.h"
+#include "engine/monitor_command.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_identity.h"
 #include "engine/other_node_commands.h"
@@ -60,7 +61,6 @@ struct Passive {
 };
 constexpr Passive kPassive[] = {
     {"Rs", 0, true}, {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"gd", 1, false},
-    {"mC", 1, true},
 };
 
 }  // namespace
@@ -113,6 +113,10 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
         }
         if (code_is(w.dwc_rec_type, "HS")) {
             if (banner_hardware_sync_command() == kHardwareSyncUpdate) return end_with(-1);
+            return status(1);
+        }
+        if (code_is(w.dwc_rec_type, "mC")) {
+            if (banner_monitor_connection_command() < 0) return end_with_result();
             return status(1);
         }
         if (NodeDispatch other; banner_other_node_command(&other)) return other;

@@ -16,7 +16,9 @@
 #include "engine/banner_init.h"
 #include "engine/delivery_memory.h"
 #include "engine/device_list_build.h"
+#include "engine/device_monitors.h"
 #include "engine/hardware_list.h"
+#include "engine/input_polling.h"
 #include "engine/node_dispatch.h"
 #include "engine/port_checks.h"
 #include "engine/sound_queue.h"
@@ -77,9 +79,10 @@ bool node_busy() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->connection_state != 1) continue;
         busy = true;
-        if (TypeIsCamera(int(d->kind)) &&
-            diagnostic_label_enabled("monitor_connection_log_response"))
+        if (!TypeIsCamera(int(d->kind))) continue;
+        if (diagnostic_label_enabled("monitor_connection_log_response"))
             log_printf(3, 1, "", "BannerMonitorCamera for %s waiting on connect.", d->device_id);
+        BannerMonitorCamera(d);
     }
     return busy || node_loop_state.contact_devices > 0 || node_loop_state.serial_input > 0 ||
            node_loop_state.receiver > 0 || sound_queue_playing();
@@ -148,6 +151,8 @@ int check_banner_node_commands() {
         end_expired_camera_views();
         if (banner_debug_level >= 3) log_printf(3, 1, "", "check_banner_node_commands().");
         sound_queue_play_step(quick);
+        banner_poll_contacts();
+        banner_poll_inputs(quick);
 
         int find_mode = node_loop_state.last_find_mode;
         long deferred_recno = 0;

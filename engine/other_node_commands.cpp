@@ -30,9 +30,11 @@
 #include "devices/hardware_names.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
+#include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
+#include "engine/input_reader.h"
 #include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_loop.h"
@@ -51,7 +53,14 @@ En6040Data en6040_data;
 
 namespace {
 
-ContactOutputSwitch g_contact_switch = nullptr;
+// The relay module takes the command's number as its command letter: 118 is
+// "v" ("RT"), 116 is "t" ("RC").
+void switch_contact_output(int command, int initial) {
+    const char letter[2] = {char(command), 0};
+    BannerContactClosureOutput(letter, initial);
+}
+
+ContactOutputSwitch g_contact_switch = switch_contact_output;
 
 NodeDispatch handled(int value = 1) {
     return {NodeDispatch::status, value};
@@ -456,22 +465,5 @@ bool banner_other_node_command(NodeDispatch* out) {
 }
 
 void banner_set_contact_output_switch(ContactOutputSwitch output_switch) {
-    g_contact_switch = output_switch;
-}
-
-void BannerSoundMeterMark(long record_number) {
-    _hardware* device = GetHardwareRecord(record_number);
-    if (!device) return;
-    char id[32] = {};
-    string_copy_max(id, device->device_id, sizeof id);
-    string_trim_blanks(id);
-    if (!platform::safe_file_name(id)) return;
-    const time_t now = platform::clock_time();
-    struct tm t {};
-    localtime_r(&now, &t);
-    char line[32];
-    std::snprintf(line, sizeof line, "%04d%02d%02d %02d%02d\n", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min);
-    const std::string path = std::string("/home/tollgar/log/soundmeter.") + id + ".snd";
-    SystemWriteFile(line, -1, path.c_str(), 1);
+    g_contact_switch = output_switch ? output_switch : switch_contact_output;
 }

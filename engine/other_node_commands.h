@@ -11,14 +11,11 @@
 // one of these; false (out untouched) for any other code.
 bool banner_other_node_command(NodeDispatch* out);
 
-// The output switch of the contact commands ("RT" 118, "RC" 116); the
-// relay module registers it (default: nothing switched).
+// The output switch of the contact commands ("RT" 118, "RC" 116): by
+// default the relay module's BannerContactClosureOutput; tests put a
+// recorder in its place (null: the default again).
 using ContactOutputSwitch = void (*)(int command, int initial);
 void banner_set_contact_output_switch(ContactOutputSwitch output_switch);
-
-// "sd": appends "YYYYMMDD HHMM\n" to the sound-meter log of the device with
-// that hardware record number ("/home/tollgar/log/soundmeter.<id>.snd").
-void BannerSoundMeterMark(long record_number);
 
 // The test data of the EN6040 input ("Ec" with "EN6040DATA "): the text, the
 // flag that it is there and the read position.

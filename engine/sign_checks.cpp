@@ -335,10 +335,14 @@ int banner_detect_test_message(_hardware* device, const char* text, const char*,
     return result;
 }
 
-int BannerReadDigitalRelay(_hardware*, char*, int, int) {
+int BannerReadDigitalRelay(_hardware* device, char* buffer, int size, int) {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "BannerReadDigitalRelay", "%s", "");
-    return -1;
+    if (!device || device->port_handle < 0) return -1;
+    // What the module has sent so far, without waiting: 0 when nothing is
+    // there, -1 only when the port failed.
+    if (!buffer || size <= 0) return 0;
+    return ReadDataFromPort(device, buffer, size);
 }
 
 int BannerHasAddressAndPort(const char* address, const char* port) {

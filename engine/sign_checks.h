@@ -36,7 +36,8 @@ long set_board_time_text(_hardware* device, const char* text);
 int banner_detect_test_message(_hardware* device, const char* text, const char* mode,
                                const char* font, const char* colour, int blank);
 
-// Reading a digital relay's input: always -1 (no relay input is read).
+// What a relay or contact module has sent, without waiting: the count read,
+// 0 when nothing is waiting, -1 when the port is closed or failed.
 int BannerReadDigitalRelay(_hardware* device, char* buffer, int size, int flag);
 // 1 when the address holds text within 16 characters and the port within 6.
 int BannerHasAddressAndPort(const char* address, const char* port);

@@ -18,6 +18,8 @@
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
+#include "engine/contact_modules.h"
+#include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/media_drivers.h"
 #include "engine/pending_h36.h"
@@ -38,6 +40,23 @@ void write_device_state(int state) {
 // asks for the encoder's answer in the log.
 int pocsag_initialize(_hardware* device, int query, int) {
     return POCSAGInitialize(device, query);
+}
+
+// The relay and contact units' set-up after their connect: the Dataprobe
+// greeting, the door status, the inputs of a Moxa module.
+int dataprobe_setup(_hardware* device) {
+    return dataprobe_hello(device, 1);
+}
+int avigilon_status(_hardware* device) {
+    return BannerAvigilonCommand(1, device, 0, nullptr);
+}
+int moxa_inputs(_hardware* device) {
+    int states[20] = {};
+    return BannerMoxaCommand(1, device, 0, nullptr, states, 20);
+}
+int input_output_state(const char* device_id, int state) {
+    // Without a buffer the state is written.
+    return HardwareInputOutputState(device_id, state, nullptr, 0);
 }
 
 // A media player's port opened: its IR blaster and display programs.
@@ -119,6 +138,17 @@ void devices_register_drivers() {
     d.client_api_daily = ClientAPIDailyPresentation;
     d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
     d.create_redirect_page = BrowserSignCreateRedirectPage;
+    d.power_switch_setup = dataprobe_setup;
+    d.avigilon_read = avigilon_status;
+    d.moxa_read = moxa_inputs;
+    d.iboot_http = tgbanner_iboot_http;
+    d.input_output_state = input_output_state;
+    d.and_gpio = BannerSetupANDGPIO;
+    d.monitor_and = BannerMonitorAND;
+    d.inovonics_check_alive = InovonicsCheckAlive;
+    d.inovonics_decode_information = InovonicsDecodeInformation;
+    d.inovonics_echostream_decode = InovonicsEchostreamDecode;
+    d.inovonics_duplicate_check = InovonicsDuplicateCheck;
     d.irblast_start = irblast_start;
     d.display_set_debug = display_set_debug;
     d.display_apply_settings = LCDApplySettings;

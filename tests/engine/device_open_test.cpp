@@ -172,7 +172,7 @@ TEST_F(DeviceOpen, SerialPortsTakeTheLineSettingsOfTheirKind) {
         {"BETA-BRITE", 2400, B2400, true, true},    // "parity=E data=7 stop=2"
         {" HX       ", 4800, B4800, true, true},    // "parity=N data=8 stop=2"
         {"PROL TCII ", 9600, B9600, false, true},   // "parity=N data=8 stop=1"
-        {"WIRED CC  ", 9600, B9600, false, false},  // its relay read always fails
+        {"WIRED CC  ", 9600, B9600, false, true},   // a board that sent nothing yet stays open
     };
     int number = 10;
     for (const Case& c : cases) {

@@ -85,10 +85,12 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
             const NodeDispatch d = run(row.code, node);
             EXPECT_EQ(d.kind, row.outcome);
             EXPECT_EQ(d.value, row.value);
-            // "tr" answers with a "tr" of its own, which the local table keeps.
-            const int answer = std::string(row.code) == "tr" ? 1 : 0;
+            // An "mC" with record number 0 ends a monitoring cycle and "tr"
+            // answers with its listing: each answer stays in the local table.
+            const int answered =
+                std::string(row.code) == "mC" || std::string(row.code) == "tr" ? 1 : 0;
             EXPECT_EQ(queued_count(row.code),
-                      before + answer + (server && row.deleted_on_server ? 0 : 1));
+                      before + answered + (server && row.deleted_on_server ? 0 : 1));
         }
     }
     EXPECT_FALSE(logged("UNKNOWN command"));

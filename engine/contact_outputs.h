@@ -1,0 +1,64 @@
+// Relay and contact outputs of a node: serial contact and relay boards, the
+// Dataprobe iBoot and IPIO units, the AND IP contact output, Avigilon doors,
+// Moxa I/O modules and the mobile-radio control; and the network connection
+// such a unit is reached over.
+//
+// Several devices (one per relay or contact) often share one unit, that is
+// one IP address, node and port: the first of them, the leader, owns the
+// connection and the others (followers) use it. The frame builders work on
+// plain buffers so that tests can check them byte for byte.
+#pragma once
+
+struct _hardware;
+
+// 1 when a and b are different devices whose IP addresses hold the same
+// text, whose node names are equal and whose port sums are equal; else 0.
+int BannerSameEndpoint(const _hardware* a, const _hardware* b);
+// mark 1: marks the first device of the endpoint leader and the others
+// followers and returns the leader when at least two share it. mark 0:
+// resets the marks and the reported connection state of every device of the
+// endpoint and closes the device's port when a device of it is open; null.
+// A camera gives null without changes.
+_hardware* BannerSharedEndpointLeader(_hardware* device, int mark);
+
+// The iBoot's HTTP request (state -1 query, 1 on, 0 off): 1 success, -1 failure.
+int tgbanner_iboot_http(_hardware* device, int state);
+// The request text only (for the debug line and tests); the password is
+// replaced by "****" when `masked` is set.
+int iboot_request_text(const _hardware* device, int state, int masked, char* out, int size);
+
+// The Dataprobe binary command: the frame length (49 with sub-command 1,
+// else 47), bounded by size. The sequence number rises first.
+int dataprobe_command_format(_hardware* device, unsigned char* buffer, int size, int command,
+                             int sub_command, int outlet, int state);
+// The new sequence number: from the first two reply bytes (low byte first,
+// when length >= 2), else the device's number plus 1; copied into every
+// device of the endpoint.
+int dataprobe_sequence_sync(_hardware* device, const unsigned char* reply, int length);
+// The greeting of a Dataprobe unit: 0 or -1.
+int dataprobe_hello(_hardware* device, int initial);
+
+// Opens (or completes the pending connect of) a networked relay or contact
+// unit and reads its initial state: the handle, or -1.
+int BannerConnectIPDevice(_hardware* device);
+// Lets the device use the open connection of its parent record or of a
+// device of the same port: that device's id goes to `device_id`; a socket is
+// duplicated for the device, a serial port shared. The handle, or -1.
+int BannerShareOpenPort(_hardware* device, char* device_id, int size);
+
+// The output bits of the target's board: bit (address - 1) holds the
+// contact state of every output device of the same port and address.
+int contact_output_bits(const _hardware* target);
+// Carries out the switching request of the work-queue record (its hardware
+// record number and requested state): letters "v" and "t" switch.
+void BannerContactClosureOutput(const char* letter, int initial);
+
+// Non-blocking connects shared with the camera check: the socket (connect
+// under way or done) or -1; and the outcome once it is writable: 1
+// connected, -1 failed, 0 still under way.
+int ip_connect_start(const char* address, const char* port);
+int ip_connect_result(int socket);
+// An answer of a unit: waits at most first_ms for its first bytes, then
+// takes what follows with gaps of at most gap_ms, up to size bytes. The
+// count (0 when nothing came), -1 on a read error.
+int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_ms);

@@ -1,0 +1,28 @@
+// Watches that run only in the server's own loop: the supervision of the
+// wireless transmitters (each must check in within its supervision time)
+// and the Sonitor location script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Marks the transmitters that missed their check-in (alarm status 2) and
+// clears those that checked in again; at most once a minute.
+void InovonicsCheckMissedCheckin();
+// The seconds of a supervision code (1-9); 0: no supervision.
+int inovonics_checkin_seconds(int code);
+// Runs the Sonitor script when asked (request) and not running; clear ends
+// the running latch.
+void BannerRunSonitor(int request, int clear);
+// A suite script's argument vector: its path under the system's bin folder
+// and the company option's words.
+std::vector<std::string> script_words(const char* script);
+// Sends monitor requests ("mC") for the monitored devices of this server's
+// nodes: all due ones (node_filter empty: once the interval passed), the
+// ones of one node, or one device (device_filter above 0). A round ends
+// with an "mC" of record 0 to this server's own banner process; until
+// banner_monitor_round_done() is called no new round starts.
+void banner_monitor_devices(int reload, const char* node_filter, long device_filter);
+void banner_monitor_round_done();
+// Tests: forget the run times and the latch.
+void server_monitors_reset();

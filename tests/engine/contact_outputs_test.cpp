@@ -1,0 +1,177 @@
+// Relay and contact outputs: the frames of the serial boards and of the
+// Dataprobe units byte for byte, the shared endpoint of several devices,
+// the iBoot request, and a Dataprobe IPIO unit switched over loopback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/tables/wtc.h"
+#include "engine/contact_outputs.h"
+#include "engine/device_drivers.h"
+#include "engine/device_list.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_tcp_unit.h"
+
+using namespace devicetest;
+using enginetest::logged;
+using testsupport::FakeTcpUnit;
+
+namespace {
+
+class ContactOutputs : public DeviceTest {
+  protected:
+    _hardware* serial(const char* kind, const char* id, int record_number, const char* address,
+                      int rest = 0) {
+        _hard h = record(kind, "ROOM101", id);
+        put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), address);
+        h.clock_format = static_cast<signed char>(rest);
+        return add(h, record_number);
+    }
+    _hardware* networked(const char* kind, const char* id, int record_number, int port,
+                         const char* address = "1") {
+        _hard h = record(kind, "ROOM101", id);
+        put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), address);
+        put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+        put(h.terminal_server_port, int(sizeof h.terminal_server_port),
+            std::to_string(port).c_str());
+        return add(h, record_number);
+    }
+    // Switches the device of that record number as the node loop would.
+    void request(int record_number, int state, const char* letter = "v", int initial = 0) {
+        _wtc* w = db_wtc_record();
+        w->dwc_hard_recno = record_number;
+        w->dwc_flag = state;
+        BannerContactClosureOutput(letter, initial);
+    }
+};
+
+TEST_F(ContactOutputs, BoardFramesCarryTheBitsOfEveryOutputOfThePort) {
+    _hardware* one = serial("WIRED CC O", "OUT1", 1, "1");
+    _hardware* two = serial("WIRED CC O", "OUT2", 2, "2");
+    _hardware* four = serial("WIRED CC O", "OUT4", 3, "4");
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    ASSERT_GE(BannerOpenPort(two, 1), 0);
+    ASSERT_GE(BannerOpenPort(four, 1), 0);
+    pty.device_read();
+    request(1, 1);
+    request(2, 0);
+    request(3, 1);
+    EXPECT_EQ(pty.device_read(), std::string("!IO\x01\x01") + "!IO\x01\x01" + "!IO\x09\x09");
+    EXPECT_EQ(contact_output_bits(one), 0x09);
+    // A relay board takes "!0S" and one bits byte.
+    banner_free_hardware();
+    _hardware* relay = serial("WIRED DR  ", "RELAY", 4, "3");
+    ASSERT_GE(BannerOpenPort(relay, 1), 0);
+    pty.device_read();
+    request(4, 1);
+    EXPECT_EQ(pty.device_read(), std::string("!0S\x04"));
+}
+
+TEST_F(ContactOutputs, RestStateInvertsAndUnknownLettersSwitchNothing) {
+    _hardware* closed = serial("WIRED CC O", "NC", 1, "1", 1);
+    ASSERT_GE(BannerOpenPort(closed, 1), 0);
+    pty.device_read();
+    request(1, 1);
+    EXPECT_EQ(closed->contact_state, 0);
+    EXPECT_EQ(pty.device_read(), std::string("!IO") + char(0) + char(0));
+    request(1, 0, "x");
+    EXPECT_TRUE(logged("x unknown for NC"));
+    EXPECT_EQ(pty.device_read(), "");
+    request(99, 1);
+    EXPECT_TRUE(logged(" no device found 99."));
+}
+
+TEST_F(ContactOutputs, DataprobeFrameHoldsLogInSequenceLowByteFirstAndOutlet) {
+    _hardware* d = networked("DR IPIO8 O", "IPIO", 1, 1);
+    std::memcpy(d->user_name, "user", 4);
+    std::memcpy(d->password, "pw", 2);
+    d->dataprobe_sequence = 0x1233;
+    unsigned char frame[64];
+    ASSERT_EQ(dataprobe_command_format(d, frame, int(sizeof frame), 3, 1, 5, 1), 49);
+    std::string expected(1, '\x03');
+    expected += std::string("user") + std::string(17, ' ');
+    expected += std::string("pw") + std::string(19, ' ');
+    expected += std::string{'\x01', '\0', '\x34', '\x12', '\x05', '\x01'};
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(frame), 49), expected);
+    EXPECT_EQ(dataprobe_command_format(d, frame, int(sizeof frame), 3, 2, 5, 1), 47);
+    EXPECT_EQ(dataprobe_command_format(d, frame, 10, 3, 1, 5, 1), 10);  // bounded
+    const unsigned char reply[] = {0x78, 0x56};
+    EXPECT_EQ(dataprobe_sequence_sync(d, reply, 2), 0x5678);
+    EXPECT_EQ(dataprobe_sequence_sync(d, nullptr, 0), 0x5679);
+}
+
+TEST_F(ContactOutputs, EndpointLeaderAndFollowers) {
+    _hardware* a = networked("DR IPIO8 I", "A", 1, 9100, "1");
+    _hardware* b = networked("DR IPIO8 I", "B", 2, 9100, "2");
+    _hardware* other = networked("DR IPIO8 I", "C", 3, 9101, "1");
+    EXPECT_EQ(BannerSameEndpoint(a, b), 1);
+    EXPECT_EQ(BannerSameEndpoint(a, a), 0);
+    EXPECT_EQ(BannerSameEndpoint(a, other), 0);
+    EXPECT_EQ(BannerSharedEndpointLeader(b, 1), a);
+    EXPECT_EQ(a->follower, 0);
+    EXPECT_EQ(b->follower, 1);
+    EXPECT_EQ(BannerSharedEndpointLeader(other, 1), nullptr);  // alone on its port
+    EXPECT_EQ(BannerSharedEndpointLeader(a, 0), nullptr);
+    EXPECT_EQ(b->follower, 0);
+}
+
+TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
+    FakeTcpUnit unit(
+        FakeTcpUnit::http("HTTP/1.1 200 OK\r\n\r\n<html><status>1</status></html>\r\n"), true);
+    configure("TGBANNER_IBOOT_PORT " + unit.port_text() + "\nTGBANNER_IBOOT_DEBUG 1\n");
+    _hardware* d = networked("DR IBOOT  ", "IBOOT", 1, 80);
+    EXPECT_EQ(tgbanner_iboot_http(d, 1), 1);
+    ASSERT_EQ(unit.received().size(), 1u);
+    EXPECT_EQ(
+        unit.received()[0],
+        "GET /?c=1&s=1&u=admin&p=pindrove HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n");
+    EXPECT_TRUE(logged("POST GET /?c=1&s=1&u=admin&p=**** HTTP/1.1"));
+    EXPECT_FALSE(logged("pindrove"));
+    // The defaults are settings; a query asks for state 2.
+    configure("TGBANNER_IBOOT_DEFAULT_PASSWORD other\n");
+    char text[300];
+    iboot_request_text(d, -1, 0, text, int(sizeof text));
+    EXPECT_EQ(std::string(text).substr(0, 31), "GET /?c=1&s=2&u=admin&p=other H");
+    // A reply without a status fails.
+    FakeTcpUnit bare(FakeTcpUnit::http("HTTP/1.1 200 OK\r\n\r\n<html></html>\r\n"), true);
+    configure("TGBANNER_IBOOT_PORT " + bare.port_text() + "\n");
+    EXPECT_EQ(tgbanner_iboot_http(d, 0), -1);
+}
+
+TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
+    FakeTcpUnit unit(FakeTcpUnit::dataprobe(0x0100), false);
+    DeviceDrivers hello{};
+    hello.power_switch_setup = [](_hardware* d) { return dataprobe_hello(d, 1); };
+    device_drivers_register(hello);
+    _hardware* out = networked("DR IPIO8 O", "IPIO OUT", 1, unit.port(), "5");
+    std::memcpy(out->user_name, "admin", 5);
+    std::memcpy(out->password, "secret", 6);
+    // The connect is asynchronous: the first open starts it.
+    EXPECT_EQ(BannerOpenPort(out, 1), -1);
+    EXPECT_EQ(out->connection_state, 1);
+    ASSERT_TRUE(testsupport::eventually([&] {
+        BannerOpenPort(out, 1);
+        return out->connection_state != 1;
+    }));
+    ASSERT_GE(out->port_handle, 0);
+    EXPECT_EQ(out->connection_state, 2);
+    ASSERT_TRUE(testsupport::eventually([&] { return unit.received().size() >= 2; }));
+    const auto got = unit.received();
+    EXPECT_EQ(got[0], "hello-000");
+    // The output's initial state (off) went out with the next sequence number.
+    ASSERT_EQ(got[1].size(), 49u);
+    EXPECT_EQ(got[1][0], '\x03');
+    EXPECT_EQ(got[1].substr(1, 5), "admin");
+    EXPECT_EQ(got[1].substr(22, 6), "secret");
+    EXPECT_EQ(got[1].substr(43), std::string({'\x01', '\0', '\x01', '\x01', '\x05', '\0'}));
+    // Switched on: the next frame.
+    request(1, 1);
+    ASSERT_TRUE(testsupport::eventually([&] { return unit.received().size() >= 3; }));
+    EXPECT_EQ(unit.received()[2].substr(47), std::string({'\x05', '\x01'}));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Device inputs: the framing rules over byte buffers, and the polling of a
+// pass end to end over a pty (a 232IOEXT contact board, an RS-232 text
+// input, an ACU), checked by what lands in the work queue.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "database/link/tio.h"
+#include "database/tables/wtc.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
+#include "engine/input_polling.h"
+#include "engine/input_reader.h"
+#include "engine/node_loop.h"
+#include "engine/sign_checks.h"
+#include "tests/engine/device_fixture.h"
+#include "tests/support/fake_tcp_unit.h"
+
+using namespace devicetest;
+
+namespace {
+
+const unsigned char* u(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+TEST(InputFraming, EchoStreamAcuAndContactPackets) {
+    std::string echo = {19, 10};
+    echo += std::string(8, '\x01');
+    EXPECT_EQ(echostream_frame(u(echo), 10), InputFrame::more);
+    echo.push_back('\x02');
+    EXPECT_EQ(echostream_frame(u(echo), 11), InputFrame::complete);
+    EXPECT_EQ(echostream_frame(u("A"), 1), InputFrame::drop_first);  // a stray "A"
+    EXPECT_EQ(echostream_frame(u(std::string{3, 1, 2}), 3), InputFrame::more);
+    EXPECT_EQ(echostream_frame(u(std::string{3, 1, 2, 3}), 4), InputFrame::complete);
+
+    EXPECT_EQ(acu_frame(u("V"), 1), InputFrame::drop_first);
+    const std::string packet = "S" + std::string(51, 'x');
+    EXPECT_EQ(acu_frame(u(packet), 51), InputFrame::more);
+    EXPECT_EQ(acu_frame(u(packet), 52), InputFrame::complete);
+
+    EXPECT_EQ(contact_frame(u("x"), 1), InputFrame::drop_first);
+    EXPECT_EQ(contact_frame(u("!IO"), 3), InputFrame::more);
+    EXPECT_EQ(contact_frame(u(testsupport::contact_input_block(0, 5)), 5), InputFrame::complete);
+    EXPECT_EQ(contact_frame(u("!XYZW"), 5), InputFrame::reset);
+    EXPECT_EQ(contact_changed_input(0x04, 0x05), 1);
+    EXPECT_EQ(contact_changed_input(0x05, 0x05), 0);
+    EXPECT_EQ(contact_changed_input(0x00, 0x80), 8);
+}
+
+TEST(InputFraming, TextXmlAndSoundMeterReadings) {
+    EXPECT_TRUE(text_input_complete("abc\r", 4, 0, 0, false));
+    EXPECT_FALSE(text_input_complete("abc", 3, 0, 0, false));
+    EXPECT_FALSE(text_input_complete("a\rb\r", 4, 0, 3, false));  // multi mode: three lines
+    EXPECT_TRUE(text_input_complete("a\rb\rc\r", 6, 0, 3, false));
+    EXPECT_TRUE(text_input_complete("shot$", 5, 0, 0, true));
+    EXPECT_TRUE(text_input_complete("call~", 5, '~', 0, false));
+    EXPECT_FALSE(text_input_complete("call\r", 5, '~', 0, false));
+    EXPECT_TRUE(xml_input_complete("<event>x</EVENT>"));
+    EXPECT_FALSE(xml_input_complete("<info>a</info>"));
+    EXPECT_TRUE(xml_input_complete("<info>a</info><info>b</INFO>"));
+    char text[] = "\x1b  line\bone\r\n";
+    text_input_clean(text);
+    EXPECT_STREQ(text, "line one");
+    unsigned char digits[4];
+    ASSERT_TRUE(sound_meter_digits("72.5", digits));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(digits), 4), "0725");
+    EXPECT_FALSE(sound_meter_digits("1234.5", digits));
+    EXPECT_FALSE(sound_meter_digits("72", digits));
+}
+
+class DeviceInputs : public DeviceTest {
+  protected:
+    _hardware* serial(const char* kind, const char* id, int record_number, const char* address) {
+        _hard h = record(kind, "ROOM101", id);
+        put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), address);
+        _hardware* d = add(h, record_number);
+        if (d) d->verify = 0;
+        return d;
+    }
+};
+
+TEST_F(DeviceInputs, ContactBoardBlockChangingInputOneQueuesOneWB) {
+    _hardware* one = serial("WIRED CC  ", "DOOR1", 11, "1");
+    _hardware* two = serial("WIRED CC  ", "DOOR2", 12, "2");
+    ASSERT_GE(BannerOpenPort(one, 1), 0);
+    ASSERT_GE(BannerOpenPort(two, 1), 0);
+    one->contact_startup = 5;  // past its start-up readings
+    one->contact_state = 0x04;
+    pty.device_write(testsupport::contact_input_block(0, 0x05));
+    banner_poll_inputs(1);
+    const auto blocks = queued("WB");
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].dwc_record_num, 11);
+    unsigned char expected[60] = {};
+    expected[5] = 1;      // a wired contact closure
+    expected[14] = 0x05;  // the board's input bits
+    EXPECT_EQ(std::memcmp(blocks[0].dwc_msg_buffer, expected, 60), 0);
+    EXPECT_EQ(one->contact_state, 0x05);
+    // The same bits again: nothing new.
+    pty.device_write(testsupport::contact_input_block(0, 0x05));
+    banner_poll_inputs(1);
+    EXPECT_EQ(queued("WB").size(), 1u);
+}
+
+TEST_F(DeviceInputs, FiveLinesOnAnRs232InputGiveFiveRsInOnePass) {
+    _hardware* in = serial("RS232 IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    pty.device_write("ONE\r\nTWO\r\nTHREE\r\nFOUR\r\nFIVE\r\n");
+    banner_poll_inputs(1);
+    const auto lines = queued("RS");
+    ASSERT_EQ(lines.size(), 5u);
+    const char* texts[] = {"ONE", "TWO", "THREE", "FOUR", "FIVE"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(lines[size_t(i)].dwc_msg_buffer, texts[i]);
+        EXPECT_EQ(lines[size_t(i)].dwc_record_num, 21);
+    }
+}
+
+TEST_F(DeviceInputs, AcuVerifyEchoIsNeverForwardedAndAPacketIs) {
+    _hardware* acu = serial("ACU       ", "ACU1", 31, "1");
+    ASSERT_GE(BannerOpenPort(acu, 1), 0);
+    pty.device_write("VERIFYONLY\r\n~");
+    banner_poll_inputs(1);
+    EXPECT_TRUE(queued("cu").empty());
+    const std::string packet = "S" + std::string(50, '1') + "~";
+    pty.device_write(packet);
+    banner_poll_inputs(1);
+    const auto texts = queued("cu");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(std::string(texts[0].dwc_msg_buffer), packet);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceInputs, OneReadOfAnIpio8ModuleServesBothOfItsInputs) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    _hard h = record("DR IPIO8 I", "ROOM101", "IN2");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "2");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+    put(h.terminal_server_port, int(sizeof h.terminal_server_port), "9100");
+    _hardware* two = add(h, 41);
+    put(h.deviceid, int(sizeof h.deviceid), "IN5");
+    put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), "5");
+    _hardware* five = add(h, 42);
+    ASSERT_TRUE(two && five);
+    two->port_handle = sv[0];
+    link_register_port_services();  // the link's byte count of a socket, as at start-up
+    // Nothing sent yet: the read finds nothing and the module is passed over.
+    char reply[8];
+    EXPECT_EQ(BannerReadDigitalRelay(two, reply, 8, 0), 0);
+    node_loop_state.contact_polling = 1;
+    node_loop_state.contact_devices = 1;
+    banner_poll_contacts();
+    EXPECT_TRUE(queued("WB").empty());
+    const char module[8] = {0, 1, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(write(sv[1], module, 8), 8);
+    banner_poll_contacts();
+    const auto blocks = queued("WB");
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].dwc_record_num, 41);
+    EXPECT_EQ(blocks[1].dwc_record_num, 42);
+    EXPECT_EQ(static_cast<unsigned char>(blocks[0].dwc_msg_buffer[5]), 4);   // a contact input
+    EXPECT_EQ(static_cast<unsigned char>(blocks[0].dwc_msg_buffer[14]), 1);  // closed
+    EXPECT_EQ(five->last_input_state, 1);
+    node_loop_state = NodeLoopState{};
+    // A closed port is an error, not silence.
+    close(sv[1]);
+    two->port_handle = -1;
+    EXPECT_EQ(BannerReadDigitalRelay(two, reply, 8, 0), -1);
+    close(sv[0]);
+}
+
+}  // namespace
