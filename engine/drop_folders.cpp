@@ -49,9 +49,10 @@ struct Folder {
 std::mutex g_lock;
 Folder g_folders[kDropFolderCount];
 std::atomic<bool> g_thread_started{false};
-bool g_manual = false;
-DropPause g_pause = nullptr;
-bool g_log_on = false;
+// Read by the monitor thread while a test may set them.
+std::atomic<bool> g_manual{false};
+std::atomic<DropPause> g_pause{nullptr};
+std::atomic<bool> g_log_on{false};
 
 std::string home() {
     char h[200] = {};
@@ -66,8 +67,8 @@ std::string field(const char* text, size_t size) {
 }
 
 void pause_ms(int64_t ms) {
-    if (g_pause) {
-        g_pause(ms);
+    if (const DropPause pause = g_pause.load()) {
+        pause(ms);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
