@@ -104,13 +104,14 @@ void wait_until_stable(const std::string& native) {
 }
 
 // The command tool with the command file as one argument.
-void run_command_file(const std::string& file) {
+void run_command_file(const std::string& file, size_t position, const std::string& name) {
     char tool[200] = {};
     if (config_get_key(nullptr, "QUENAT_PROGRAM", tool, sizeof tool) != 0 || !tool[0])
         std::snprintf(tool, sizeof tool, "%s/quenat", home().c_str());
     const char* argv[] = {tool, "-e", "-f", file.c_str(), nullptr};
     run_program(argv, 0);
-    monitor_log(std::string("Sending file ") + tool + " -e -f \"" + file + "\"\n");
+    monitor_log("Sending file list=" + std::to_string(position) + " ptr=" + name + "\n" + tool +
+                " -e -f \"" + file + "\"\n");
 }
 
 bool skipped_name(const std::filesystem::directory_entry& e, const std::string& name) {
@@ -178,7 +179,7 @@ bool folder_pass(int index) {
             continue;
         }
         monitor_log(name + "\n");
-        run_command_file(path + "/" + name);
+        run_command_file(path + "/" + name, sent.size(), name);
         if (sent.size() < size_t(kDropFolderSentNames)) {
             monitor_log("Adding file to list at " + std::to_string(sent.size()) + " " + name +
                         "\n");

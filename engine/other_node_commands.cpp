@@ -152,8 +152,11 @@ NodeDispatch remove_service(_wtc&) {
     char home[400] = {};
     get_home_directory(home, sizeof home);
     log_printf(3, 1, "", "Running tgmon -delete_service");
-    const std::string monitor = std::string(home) + "/tgmon";
-    const char* argv[] = {monitor.c_str(), "-delete_service", nullptr};
+    // The monitor program the desktop's watchdog starts (MONITOR_PROGRAM).
+    char monitor[400] = {};
+    if (config_get_key(nullptr, "MONITOR_PROGRAM", monitor, sizeof monitor) != 0 || !monitor[0])
+        std::snprintf(monitor, sizeof monitor, "%s/tgmon", home);
+    const char* argv[] = {monitor, "-delete_service", nullptr};
     run_program_wait(argv, nullptr);
     std::remove((std::string(home) + "/tollgar.cfg").c_str());
     banner_version_mismatch_mode = 2;
