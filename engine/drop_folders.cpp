@@ -66,6 +66,13 @@ std::string field(const char* text, size_t size) {
     return s;
 }
 
+// A field without control characters.
+bool plain_field(const char* text, size_t size) {
+    for (size_t i = 0; i < size && text[i]; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f) return false;
+    return true;
+}
+
 void pause_ms(int64_t ms) {
     if (const DropPause pause = g_pause.load()) {
         pause(ms);
@@ -272,7 +279,16 @@ void BannerFolderMonitorStart() {
     _hard* rec = db_hard_record();
     if (!rec) return;
     bool valid = false;
-    if (string_has_text(rec->device_owner, sizeof rec->device_owner)) {
+    // The fields become lines of the command text: a line break inside one
+    // would add commands of its own.
+    const bool clean = plain_field(rec->device_owner, sizeof rec->device_owner) &&
+                       plain_field(rec->directory, sizeof rec->directory) &&
+                       plain_field(rec->msg_name_default, sizeof rec->msg_name_default) &&
+                       plain_field(rec->epage, sizeof rec->epage);
+    if (!clean)
+        log_printf(3, 1, "", "BannerFolderMonitorStart() control character in the record of %s",
+                   field(rec->deviceid, sizeof rec->deviceid).c_str());
+    if (clean && string_has_text(rec->device_owner, sizeof rec->device_owner)) {
         valid = true;
         if (string_has_text(rec->directory, sizeof rec->directory) &&
             string_has_text(rec->msg_name_default, sizeof rec->msg_name_default)) {

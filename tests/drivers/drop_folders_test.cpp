@@ -116,6 +116,14 @@ TEST_F(DropFolders, FoldersAndStatusFiles) {
     monitor("DROP5", "1234", "../../etc");
     BannerFolderMonitorStart();
     EXPECT_EQ(std::string(drop_folder_path(3)), "");
+
+    // A line break in a field would add lines to the command text: refused.
+    monitor("DROP6", "1234\nSEND", "pictures");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(3)), "");
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP6.status.txt").rfind(
+                  "Error missing directory", 0),
+              0u);
 }
 
 TEST_F(DropFolders, TheHundredAndFortyFirstFolderIsRefused) {
