@@ -342,3 +342,8 @@ const char* drop_folder_path(int index) {
     std::lock_guard g(g_lock);
     return index >= 0 && index < kDropFolderCount ? g_folders[index].path.c_str() : "";
 }
+
+const char* drop_folder_command(int index) {
+    std::lock_guard g(g_lock);
+    return index >= 0 && index < kDropFolderCount ? g_folders[index].command.c_str() : "";
+}

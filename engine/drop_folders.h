@@ -34,5 +34,6 @@ bool BannerFolderMonitorPass();
 // real wait).
 using DropPause = void (*)(int64_t ms);
 void drop_folders_reset(bool manual, DropPause pause);
-// The path of a registered entry ("" when free).
+// The path and the command text of a registered entry ("" when free).
 const char* drop_folder_path(int index);
+const char* drop_folder_command(int index);
