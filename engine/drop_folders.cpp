@@ -41,8 +41,8 @@
 namespace {
 
 struct Folder {
-    std::string path;     // empty: a free entry
-    std::string command;  // empty: the "api_files" folder
+    std::string path;               // empty: a free entry
+    std::string command;            // empty: the "api_files" folder
     std::vector<std::string> sent;  // command files handed to the tool
 };
 
@@ -206,7 +206,7 @@ bool folder_pass(int index) {
 }  // namespace
 
 int BannerFolderMonitorIsMedia(const char* name) {
-    static constexpr const char* kMedia[] = {".ppt", ".pps", ".pptx", ".mov",  ".mpg", ".mp4",
+    static constexpr const char* kMedia[] = {".ppt", ".pps", ".pptx", ".mov", ".mpg", ".mp4",
                                              ".m4v", ".jpg", ".jpeg", ".png", ".gif", ".wmv"};
     const std::string n = lower(name ? name : "");
     for (const char* m : kMedia)
@@ -264,8 +264,9 @@ void BannerFolderMonitorStatus(int valid) {
             text += "Valid folder monitoring deviceid=" + id + " folder=" + epage +
                     " path=" + f.path + "\n";
             if (sys && flag_is_yes(sys->restrict_quenat))
-                text += "Warning! System Parameters has Restrict QUENAT enabled, this may stop "
-                        "desired operation.\n";
+                text +=
+                    "Warning! System Parameters has Restrict QUENAT enabled, this may stop "
+                    "desired operation.\n";
         }
     }
     SystemWriteFile(text.data(), int(text.size()), (home() + "/" + id + ".status.txt").c_str(), 0);

@@ -44,9 +44,8 @@ int not_sent(const char*, int, int, const char*) {
 }
 
 constexpr MediaDrivers kDefaults{
-    no_block,  not_supported, no_batch, power_on, no_check, no_key,     no_message,
-    no_source, no_frame,      no_note,  no_kiosk, nothing,  nothing,    no_row,
-    no_download, not_sent,
+    no_block, not_supported, no_batch, power_on, no_check, no_key, no_message,  no_source,
+    no_frame, no_note,       no_kiosk, nothing,  nothing,  no_row, no_download, not_sent,
 };
 
 MediaDrivers g_drivers = kDefaults;

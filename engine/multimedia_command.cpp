@@ -196,9 +196,9 @@ void youtube_form(Media& m) {
     id = id.substr(0, std::min(id.find_first_of("?&"), size_t(999)));
     const size_t watch = m.message.find("watch?");
     if (watch == std::string::npos) return;
-    m.message = (m.message.substr(0, watch) + "embed/" + id + "?autoplay=1&playlist=" + id +
-                 "&loop=1")
-                    .substr(0, kTextMax - 1);
+    m.message =
+        (m.message.substr(0, watch) + "embed/" + id + "?autoplay=1&playlist=" + id + "&loop=1")
+            .substr(0, kTextMax - 1);
 }
 
 void power_on_delay(Media& m) {
@@ -231,9 +231,8 @@ void content_names(Media& m) {
     m.drive = dot == std::string::npos ? "" : m.content.substr(dot + 1);
     char home[200] = {};
     get_home_directory(home, sizeof home);
-    m.local = platform::safe_file_name(m.content)
-                  ? std::string(home) + "/MULTIMEDIA/" + m.content
-                  : std::string();
+    m.local = platform::safe_file_name(m.content) ? std::string(home) + "/MULTIMEDIA/" + m.content
+                                                  : std::string();
     m.play = m.local;
 }
 
@@ -268,8 +267,8 @@ void content_file(Media& m) {
     get_home_directory(home, sizeof home);
     std::error_code ec;
     std::filesystem::create_directories(platform::rooted(std::string(home) + "/MULTIMEDIA"), ec);
-    const std::string url = std::string("http://") + host + "/~tollgar/multimedia/" +
-                            TimeShareGetNameSlash() + escaped;
+    const std::string url =
+        std::string("http://") + host + "/~tollgar/multimedia/" + TimeShareGetNameSlash() + escaped;
     log_printf(3, 1, "", "Multimedia download '%s' to '%s'", url.c_str(), m.local.c_str());
     if (!media_drivers().download(url.c_str(), m.local.c_str(), 30000) ||
         SystemFileSizeEquals(m.local.c_str(), "", size) < 0)
@@ -279,8 +278,7 @@ void content_file(Media& m) {
 void web_page(Media& m) {
     stop_players(m);
     if (!m.device->decommissioned)
-        device_drivers().browser_goto_url(m.message.c_str(), "tollgar", 0, 1,
-                                          m.w.dwc_fullscreen);
+        device_drivers().browser_goto_url(m.message.c_str(), "tollgar", 0, 1, m.w.dwc_fullscreen);
     if (!m.restarting && !m.defaulted) media_drivers().check_power(m.device, 0, 0);
 }
 
@@ -481,11 +479,9 @@ void start_player(Media& m, const KindRow& row) {
         } else {
             blank_page();
         }
-    } else if (exists("/usr/bin/wk_browser") && m.kiosk && m.black &&
-               !no_blank_page_kind(m.kind)) {
-        run_on_display("/usr/bin/wk_browser",
-                       {std::string(BannerHyperlinkScheme()) + "//" + banner_page_server() +
-                        "/~tollgar/pages/black.htm"});
+    } else if (exists("/usr/bin/wk_browser") && m.kiosk && m.black && !no_blank_page_kind(m.kind)) {
+        run_on_display("/usr/bin/wk_browser", {std::string(BannerHyperlinkScheme()) + "//" +
+                                               banner_page_server() + "/~tollgar/pages/black.htm"});
         multimedia_pause(2100);
     }
     std::vector<std::string> argv = {player.program};

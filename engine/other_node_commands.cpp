@@ -230,17 +230,19 @@ std::string video_controls_listing() {
     if (::pipe2(fds, O_CLOEXEC) != 0) return "";
     platform::SpawnOptions o;
     o.stdout_fd = fds[1];
-    const pid_t pid = platform::spawn_process(
-        {appliance_program("/usr/local/bin/v4l2-ctl"), "-l"}, o);
+    const pid_t pid =
+        platform::spawn_process({appliance_program("/usr/local/bin/v4l2-ctl"), "-l"}, o);
     ::close(fds[1]);
     std::string out;
     const int64_t deadline = platform::clock_monotonic_ms() + 10000;
     while (pid > 0 && out.size() < 5999) {
         pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, int(std::min<int64_t>(1000, platform::clock_remaining_ms(deadline)))) <= 0)
+        if (::poll(&p, 1, int(std::min<int64_t>(1000, platform::clock_remaining_ms(deadline)))) <=
+            0)
             if (platform::clock_remaining_ms(deadline) <= 0) break;
         char buffer[1024];
-        const ssize_t n = ::read(fds[0], buffer, std::min<size_t>(sizeof buffer, 5999 - out.size()));
+        const ssize_t n =
+            ::read(fds[0], buffer, std::min<size_t>(sizeof buffer, 5999 - out.size()));
         if (n <= 0 && !(n < 0 && errno == EAGAIN)) break;
         if (n > 0) out.append(buffer, size_t(n));
     }
@@ -446,12 +448,12 @@ struct CommandRow {
 // The codes of this module; each handler gives the dispatch's outcome and
 // deletes the record where the server's own node does.
 constexpr CommandRow kCommands[] = {
-    {"sm", remove_service},     {"FU", forced_update},       {"md", download_notice},
-    {"sd", sound_meter_mark},   {"Ec", client_command},      {"lc", ir_remote},
-    {"tr", video_listing},      {"tw", video_settings},      {"pS", system_parameters},
-    {"ES", external_strobe},    {"cp", player_keys},         {"RT", relay_output},
-    {"RC", contact_closure},    {"pc", camera_view},         {"sR", sync_package_reboot},
-    {"sP", sync_package},       {"rs", server_script},
+    {"sm", remove_service},   {"FU", forced_update},  {"md", download_notice},
+    {"sd", sound_meter_mark}, {"Ec", client_command}, {"lc", ir_remote},
+    {"tr", video_listing},    {"tw", video_settings}, {"pS", system_parameters},
+    {"ES", external_strobe},  {"cp", player_keys},    {"RT", relay_output},
+    {"RC", contact_closure},  {"pc", camera_view},    {"sR", sync_package_reboot},
+    {"sP", sync_package},     {"rs", server_script},
 };
 
 }  // namespace

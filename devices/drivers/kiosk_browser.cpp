@@ -154,8 +154,7 @@ bool is_video_page(const std::string& url) {
 
 bool lumicaster_present() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if ((d->kind == 145 || d->kind == 147 || d->kind == 148) && !d->decommissioned)
-            return true;
+        if ((d->kind == 145 || d->kind == 147 || d->kind == 148) && !d->decommissioned) return true;
     return false;
 }
 
@@ -178,12 +177,13 @@ void goto_own_display(const std::string& path, const std::string& url) {
         start({path, "-kiosk", url});
     } else if (contains_nocase(path, "chrome") || contains_nocase(path, "msedge")) {
         const bool chrome = contains_nocase(path, "chrome");
-        const std::string option = !chrome || config_get_int(nullptr,
-                                                             "USE_KIOSK_MODE_FOR_LUMICASTER", 0)
-                                       ? std::string(kiosk_browser_options)
-                                       : "--disable-restore-session-state";
-        log_printf(3, 1, "", chrome ? "BannerBrowserGotoURL Chrome.exe open '%s'."
-                                    : "BannerBrowserGotoURL MSEdge.exe open '%s'.",
+        const std::string option =
+            !chrome || config_get_int(nullptr, "USE_KIOSK_MODE_FOR_LUMICASTER", 0)
+                ? std::string(kiosk_browser_options)
+                : "--disable-restore-session-state";
+        log_printf(3, 1, "",
+                   chrome ? "BannerBrowserGotoURL Chrome.exe open '%s'."
+                          : "BannerBrowserGotoURL MSEdge.exe open '%s'.",
                    url.c_str());
         start(browser_line(option, url));
     } else {
@@ -206,8 +206,9 @@ void goto_remote_screen(const std::string& kiosk_option, const std::string& url)
         remove_word(options, "--incognito ");
         remove_word(options, "--kiosk ");
         remove_word(options, "-k ");
-        line = kiosk_browser_chrome ? "BannerBrowserGotoURL Force Chrome remote '%s' process=%d."
-                                    : "BannerBrowserGotoURL Force MSEdge.exe remote '%s' process=%d.";
+        line = kiosk_browser_chrome
+                   ? "BannerBrowserGotoURL Force Chrome remote '%s' process=%d."
+                   : "BannerBrowserGotoURL Force MSEdge.exe remote '%s' process=%d.";
     }
     // The process id comes back from the start itself, so no task list is read.
     const int pid = start(browser_line(kiosk_option + " " + options, url));
@@ -341,8 +342,7 @@ void BannerKillPlayerPrograms() {
 }
 
 void BannerPlayerVolumeOption(char* command_line, const _hardware* device) {
-    if (!command_line || !device || device->display_model < 1 || device->display_model > 9)
-        return;
+    if (!command_line || !device || device->display_model < 1 || device->display_model > 9) return;
     char* at = std::strstr(command_line, "-af volume=+20db");
     if (at) std::memmove(at, at + 16, std::strlen(at + 16) + 1);
 }
@@ -359,7 +359,8 @@ bool BannerMediaPlayerRow(int kind, MediaPlayerRow* row) {
     if (browser)
         put(kiosk_browser_program, "");
     else if ((kind >= 10 && kind <= 13) || kind == 21 || kind == 3 || kind == 5 || kind == 6)
-        put(external_player_path, kind == 3 || kind == 5 || kind == 6 ? external_player_options : "");
+        put(external_player_path,
+            kind == 3 || kind == 5 || kind == 6 ? external_player_options : "");
     else if (kind == 2)
         put(presentation_viewer_path, presentation_viewer_options);
     else if (kind == 19)

@@ -93,8 +93,8 @@ TEST_F(DropFolders, FoldersAndStatusFiles) {
     EXPECT_EQ(std::string(drop_folder_path(0)), root.file("drops") + "/pictures");
     EXPECT_TRUE(std::filesystem::is_directory(root.file("drops/pictures")));
     EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP1.status.txt"),
-              "Valid folder monitoring deviceid=DROP1 folder=pictures path=" +
-                  root.file("drops") + "/pictures\n");
+              "Valid folder monitoring deviceid=DROP1 folder=pictures path=" + root.file("drops") +
+                  "/pictures\n");
 
     configure("");
     monitor("DROP2", "1234", "videos");
@@ -121,8 +121,8 @@ TEST_F(DropFolders, FoldersAndStatusFiles) {
     monitor("DROP6", "1234\nSEND", "pictures");
     BannerFolderMonitorStart();
     EXPECT_EQ(std::string(drop_folder_path(3)), "");
-    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP6.status.txt").rfind(
-                  "Error missing directory", 0),
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP6.status.txt")
+                  .rfind("Error missing directory", 0),
               0u);
 }
 

@@ -37,8 +37,9 @@ class KioskBrowser : public driverstest::DriversTest {
     // Chooses the browser: an electron kiosk program under the root, or the default.
     void browser(bool electron, const std::string& extra = "SERVER srv.test\n") {
         root.write("opt/electron-kiosk", "x");
-        configure(extra + (electron ? "KIOSK_ELECTRON_PROGRAM " + root.file("opt/electron-kiosk") + "\n"
-                                    : std::string()));
+        configure(extra + (electron
+                               ? "KIOSK_ELECTRON_PROGRAM " + root.file("opt/electron-kiosk") + "\n"
+                               : std::string()));
         BannerChooseKioskBrowser();
     }
     std::vector<Args> started() {

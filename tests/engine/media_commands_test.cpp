@@ -349,8 +349,8 @@ TEST_F(MediaCommands, HostileTextsStayArguments) {
         const char* code;
         const char* text;
     } refused[] = {
-        {"Ec", "touch /tmp/x; reboot"}, {"Ec", "echo $(id)"},
-        {"cp", "keyboard-ctrl+c;reboot"}, {"tw", "brightness=$(id)"}, {"tw", "x=1;y"},
+        {"Ec", "touch /tmp/x; reboot"}, {"Ec", "echo $(id)"}, {"cp", "keyboard-ctrl+c;reboot"},
+        {"tw", "brightness=$(id)"},     {"tw", "x=1;y"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.text);
@@ -366,8 +366,8 @@ TEST_F(MediaCommands, HostileTextsStayArguments) {
     EXPECT_EQ(t[t.size() - 2], (Args{v4l, "--set-ctrl=brightness=5"}));
     EXPECT_EQ(t.back(), (Args{v4l, "--set-ctrl=contrast=-2"}));
     run("cp", "keyboard-ctrl+alt+F1");
-    EXPECT_EQ(started().back(), (Args{"/usr/bin/env", "DISPLAY=:0.0",
-                                      program("XDOTOOL"), "key", "ctrl+alt+F1"}));
+    EXPECT_EQ(started().back(),
+              (Args{"/usr/bin/env", "DISPLAY=:0.0", program("XDOTOOL"), "key", "ctrl+alt+F1"}));
 }
 
 // The media player's keys: seek cases in order, play and pause, and the
@@ -387,7 +387,7 @@ TEST_F(MediaCommands, PlayerKeys) {
     struct Case {
         const char* text;
         const char* option;
-    } cases[] = {{"seek -600", "--previous"}, {"seek 600", "--next"}, {"seek -60", "--seek-bwd"},
+    } cases[] = {{"seek -600", "--previous"}, {"seek 600", "--next"},    {"seek -60", "--seek-bwd"},
                  {"seek -10", "--seek-bwd"},  {"seek 10", "--seek-fwd"}, {"play", "--play"},
                  {"pause", "--pause"}};
     for (const Case& c : cases) {

@@ -151,16 +151,14 @@ TEST_F(MediaCommandsRoad, CommandsFromTheServerReachTheNodesDevices) {
                 return true;
         return false;
     }));
-
 }
 
 // A picture dropped into the file monitor's folder goes to the API with the
 // device's command and is deleted.
 TEST_F(MediaCommandsRoad, ADroppedFileReachesTheCommandAPI) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "FILE MONTR", "--set",
-          "dhc_deviceid=DROP1", "--set", "dhc_device_owner=1234", "--set",
-          "dhc_directory=LOBBY", "--set", "dhc_msg_name_default=SHOW PICTURE", "--set",
-          "dhc_epage=pictures"});
+          "dhc_deviceid=DROP1", "--set", "dhc_device_owner=1234", "--set", "dhc_directory=LOBBY",
+          "--set", "dhc_msg_name_default=SHOW PICTURE", "--set", "dhc_epage=pictures"});
     configure("127.0.0.1");
     start();
     const std::string dropped = root.file("drops/pictures/notes.txt");
