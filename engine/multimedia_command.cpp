@@ -496,10 +496,10 @@ void start_player(Media& m, const KindRow& row) {
 
 }  // namespace
 
-void banner_multimedia_command() {
-    _wtc* record = db_wtc_record();
-    if (!record) return;
-    Media m{*record};
+void banner_multimedia_command(const _wtc& request) {
+    _wtc copy = request;
+    _wtc* record = &copy;
+    Media m{copy};
     char text[kTextMax + 1] = {};
     std::memcpy(text, record->dwc_msg_buffer, sizeof record->dwc_msg_buffer);
     m.message = text;

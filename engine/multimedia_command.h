@@ -7,9 +7,11 @@
 #include <string>
 
 struct _hardware;
+struct _wtc;
 
-// Carries out the "VM" record in the work-queue buffer. Always handled.
-void banner_multimedia_command();
+// Carries out a "VM" record (a copy: the command's own requests, such as the
+// client sync of a power key, reuse the work-queue buffer). Always handled.
+void banner_multimedia_command(const _wtc& record);
 
 // Stops the node's external players and forgets the kiosk process.
 void banner_stop_players();

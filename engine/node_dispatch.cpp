@@ -94,8 +94,11 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
         }
         if (code_is(w.dwc_rec_type, "VM")) {
             if (!banner_get_hardware_list()) return no_devices();
-            banner_multimedia_command();
+            // Deleted first: the command may queue requests of its own,
+            // which move the work queue's current record.
+            const _wtc request = w;
             delete_on_server_node();
+            banner_multimedia_command(request);
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "VP")) {

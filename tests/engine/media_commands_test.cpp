@@ -324,6 +324,21 @@ TEST_F(MediaCommands, WhatChangesTheInput) {
     EXPECT_EQ(s.back(), (Args{functions, "-AVPA_OFF"}));
 }
 
+// On the server's own node the "VM" is removed even when the command queued
+// a request of its own (the power key's client sync) meanwhile.
+TEST_F(MediaCommands, TheServersNodeRemovesTheCommandItself) {
+    as_server_node();
+    ASSERT_NE(add(record("MMPCMOBILE", "server__bclient", "PLAYER1"), 20), nullptr);
+    g.power_state = 3;
+    _wtc& w = command("VM", "server__bclient");
+    w.dwc_record_num = 20;
+    w.dwc_flag = 44;
+    ASSERT_GT(queue_current(), 0);
+    EXPECT_EQ(banner_dispatch_node_command(0).value, 1);
+    EXPECT_EQ(queued_count("VM"), 0);
+    EXPECT_EQ(calls_starting("key "), std::vector<std::string>{"key 44"});
+}
+
 // Texts that a shell would read as commands stay single arguments, or are
 // refused where they must be a key, a setting or a command line.
 TEST_F(MediaCommands, HostileTextsStayArguments) {
