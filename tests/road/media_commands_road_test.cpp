@@ -21,6 +21,7 @@
 #include "engine/drop_folders.h"
 #include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
+#include "engine/node_loop.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
@@ -66,6 +67,9 @@ class MediaCommandsRoad : public enginetest::EngineTest {
         if (BannerThreadExists())
             RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
         server_.kill_with(SIGTERM);
+        // The contact board made the node loop poll contacts; later tests
+        // of this program start from a fresh loop.
+        node_loop_state = NodeLoopState{};
         drop_folders_reset(false, nullptr);
         device_drivers_reset();
         media_drivers_reset();
