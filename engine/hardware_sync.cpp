@@ -22,6 +22,7 @@
 #include "engine/device_list_build.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "engine/drop_folders.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
@@ -215,9 +216,10 @@ void add_or_update(_wtc& w, std::uint8_t alert_raised) {
         hot_key(3, *rec);
         hot_key(0, *rec);
     }
-    // A "FILE MONTR" device watches a drop folder, and a "VIRTL SIGN" record
-    // with video allowed would install a kiosk browser: neither exists on
-    // this client.
+    // A "FILE MONTR" device watches a drop folder; a "VIRTL SIGN" record
+    // with video allowed would install a kiosk browser, which this client
+    // does not do.
+    if (std::strncmp(rec->device_type, "FILE MONTR", 10) == 0) BannerFolderMonitorStart();
     if (_hardware* old = GetHardwareRecord(w.dwc_parent_recno)) {
         alert_raised = old->alert_raised;
         close_quietly(old);

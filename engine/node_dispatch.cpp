@@ -11,7 +11,9 @@
 #include "engine/hardware_list.h"
 #include "engine/hardware_sync.h"
 #include "engine/monitor_command.h"
+#include "engine/multimedia_command.h"
 #include "engine/node_identity.h"
+#include "engine/other_node_commands.h"
 #include "engine/paging_command.h"
 #include "engine/sound_command.h"
 #include "engine/virtual_delivery.h"
@@ -58,10 +60,7 @@ struct Passive {
     bool deleted;
 };
 constexpr Passive kPassive[] = {
-    {"Rs", 0, true},  {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"md", 1, false},
-    {"sd", 1, true},  {"lc", 1, true},  {"tr", 1, true},  {"tw", 1, true},  {"pS", 1, true},
-    {"ES", 1, false}, {"cp", 1, false}, {"gd", 1, false}, {"RT", 1, true},
-    {"RC", 1, true}, {"pc", 1, false}, {"sR", 1, false}, {"sP", 1, false}, {"rs", 1, false},
+    {"Rs", 0, true}, {"Sc", 0, false}, {"MS", 0, false}, {"Ms", 0, false}, {"gd", 1, false},
 };
 
 }  // namespace
@@ -94,10 +93,12 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "VM")) {
-            // The multimedia command drives media players, which this
-            // client does not have.
             if (!banner_get_hardware_list()) return no_devices();
+            // Deleted first: the command may queue requests of its own,
+            // which move the work queue's current record.
+            const _wtc request = w;
             delete_on_server_node();
+            banner_multimedia_command(request);
             return status(1);
         }
         if (code_is(w.dwc_rec_type, "VP")) {
@@ -121,6 +122,7 @@ NodeDispatch banner_dispatch_node_command(int find_mode) {
             if (banner_monitor_connection_command() < 0) return end_with_result();
             return status(1);
         }
+        if (NodeDispatch other; banner_other_node_command(&other)) return other;
         for (const Passive& p : kPassive) {
             if (!code_is(w.dwc_rec_type, p.code)) continue;
             if (p.deleted) delete_on_server_node();

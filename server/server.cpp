@@ -1018,6 +1018,9 @@ Session::Reply Session::handle_add(const _wtc& w) {
         else if (code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
                        node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        else
+            server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
+                       node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
         return reply;
     }
     if (!code_is(w.dwc_msg_destin, "BB")) return reply;

@@ -16,12 +16,14 @@
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/inovonics.h"
 #include "devices/drivers/ip_speaker.h"
+#include "devices/drivers/kiosk_browser.h"
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
 #include "engine/contact_modules.h"
 #include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
+#include "engine/media_drivers.h"
 #include "engine/pending_h36.h"
 #include "engine/transmitter_paging.h"
 
@@ -88,6 +90,28 @@ void last_used(const char* pin, const char* device_id, const char* text) {
     HardwareLastUsed(pin, device_id, "", "", text, 0, nullptr, 0);
 }
 
+// The media player's display, kiosk, player and download services.
+void register_media_drivers() {
+    MediaDrivers m{};
+    m.set_power_on_block = LCDSetPowerOnBlock;
+    m.is_supported_model = LCDIsSupportedModel;
+    m.start_batch_cec = LCDStartBatchCEC;
+    m.get_power_state = LCDGetPowerState;
+    m.check_power = LCDCheckPower;
+    m.send_key = LCDSendKey;
+    m.show_message = LCDShowMessage;
+    m.tv_input_source = HardwareTVInputSource;
+    m.ticker_frame = BrowserSignCreateTickerFrame;
+    m.record_kiosk_url = BannerRecordKioskProgramURL;
+    m.kiosk_process = BannerKioskProcess;
+    m.write_restart_time = BannerWritePlayerRestartTime;
+    m.kill_players = BannerKillPlayerPrograms;
+    m.player_row = BannerMediaPlayerRow;
+    m.download = BannerDownloadFile;
+    m.client_api_send = HardwareSendInformationToClientAPI;
+    media_drivers_register(m);
+}
+
 }  // namespace
 
 void devices_register_drivers() {
@@ -132,7 +156,9 @@ void devices_register_drivers() {
     d.display_set_debug = display_set_debug;
     d.display_apply_settings = LCDApplySettings;
     d.display_detect = LCDDetectDisplay;
+    d.browser_goto_url = BannerBrowserGotoURL;
     device_drivers_register(d);
+    register_media_drivers();
     banner_register_driver_files(
         BannerDriverFileHooks{.eacap_read = eacap_file_read, .last_used = last_used});
 

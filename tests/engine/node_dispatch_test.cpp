@@ -85,8 +85,10 @@ TEST_F(Dispatch, EveryCommandHasItsOutcomeAndOnlyTheServersNodeDeletes) {
             const NodeDispatch d = run(row.code, node);
             EXPECT_EQ(d.kind, row.outcome);
             EXPECT_EQ(d.value, row.value);
-            // An "mC" with record number 0 ends a monitoring cycle: it is answered.
-            const int answered = std::string(row.code) == "mC" ? 1 : 0;
+            // An "mC" with record number 0 ends a monitoring cycle and "tr"
+            // answers with its listing: each answer stays in the local table.
+            const int answered =
+                std::string(row.code) == "mC" || std::string(row.code) == "tr" ? 1 : 0;
             EXPECT_EQ(queued_count(row.code),
                       before + answered + (server && row.deleted_on_server ? 0 : 1));
         }

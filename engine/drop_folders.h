@@ -1,0 +1,39 @@
+// Drop folders of the desktop: a file dropped into the folder of a
+// file-monitor device ("FILE MONTR") goes to the suite's server with the
+// device's prepared command, which launches the device's default message
+// with it; a command file dropped into the "api_files" folder is run through
+// the suite's command-line tool.
+//
+// The folder table is filled by the banner thread and read by the one
+// monitor thread of the process: a lock guards it. Each folder keeps its own
+// list of the command files already handed to the tool.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kDropFolderCount = 140;
+inline constexpr int kDropFolderSentNames = 100;
+
+// For the current hardware record (a file-monitor device): registers its
+// folder, writes its status file and starts the monitor thread once.
+void BannerFolderMonitorStart();
+// Registers a folder with its command text in the first free entry (none
+// free: nothing) and makes the folder on disk. The entry's index, or -1.
+int BannerFolderMonitorAdd(const char* command, const char* folder, int unused);
+// Writes the status file of the current hardware record's device.
+void BannerFolderMonitorStatus(int valid);
+// Appends the bytes to the monitor's log file "file_data.txt".
+void BannerFolderMonitorLog(const char* data, int length);
+// 1 for the name of a picture, video or presentation file (any case).
+int BannerFolderMonitorIsMedia(const char* name);
+// One pass over every folder; true when something was sent in it.
+bool BannerFolderMonitorPass();
+
+// Tests: forget every folder; manual set keeps the monitor thread from
+// starting (the test runs the passes); the pause the passes take (null: a
+// real wait).
+using DropPause = void (*)(int64_t ms);
+void drop_folders_reset(bool manual, DropPause pause);
+// The path and the command text of a registered entry ("" when free).
+const char* drop_folder_path(int index);
+const char* drop_folder_command(int index);

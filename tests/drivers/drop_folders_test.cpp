@@ -1,0 +1,207 @@
+// Drop folders: registering the folder of a file-monitor device (the drop
+// base, the desktop, the "api_files" folder), its status file, the full
+// table; then passes over the folders against a fake command-API endpoint:
+// a dropped file goes with the device's command and is deleted once sent, a
+// video still growing goes once its size holds, an unsent file stays, and a
+// command file runs through the command tool once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "database/tables/hard.h"
+#include "engine/drop_folders.h"
+#include "foundation/config.h"
+#include "platform/paths.h"
+#include "tests/drivers/drivers_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_api_server.h"
+#include "tests/support/http_server.h"
+#include "tests/support/recording_spawner.h"
+
+namespace {
+
+using testsupport::ApiAnswer;
+using testsupport::FakeApiServer;
+using Args = std::vector<std::string>;
+
+const std::string NUL(1, '\0');
+
+// The passes' pauses, and a file that grows during the first of them.
+std::vector<int64_t> g_pauses;
+std::string g_growing;
+int g_growth = 0;
+
+void record_pause(int64_t ms) {
+    g_pauses.push_back(ms);
+    if (!g_growing.empty() && ms == 1100 && g_growth-- > 0)
+        std::ofstream(g_growing, std::ios::app) << "MORE";
+}
+
+class DropFolders : public driverstest::DriversTest {
+  protected:
+    void SetUp() override {
+        DriversTest::SetUp();
+        drop_folders_reset(true, record_pause);
+        g_pauses.clear();
+        g_growing.clear();
+        g_growth = 0;
+        old_home_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", root.file("user").c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("HOME", old_home_.c_str(), 1);
+        drop_folders_reset(false, nullptr);
+        DriversTest::TearDown();
+    }
+    // A file-monitor record as the current hardware record.
+    _hard& monitor(const char* id, const char* owner, const char* epage, bool message = true) {
+        _hard& h = current("FILE MONTR", id);
+        devicetest::put(h.device_owner, int(sizeof h.device_owner), owner);
+        devicetest::put(h.epage, int(sizeof h.epage), epage);
+        devicetest::put(h.directory, int(sizeof h.directory), message ? "LOBBY" : "");
+        devicetest::put(h.msg_name_default, int(sizeof h.msg_name_default),
+                        message ? "SHOW PICTURE" : "");
+        return h;
+    }
+    std::string home() const {
+        char h[200] = {};
+        get_home_directory(h, sizeof h);
+        return h;
+    }
+    void use(const FakeApiServer& api, const std::string& extra = "") {
+        configure(extra + "API_PORT " + std::to_string(api.port()) +
+                  "\nWINRSH_SERVER server 127.0.0.1\nCLIENT_API_UPLOAD_PORT " +
+                  std::to_string(web_.port()) + "\n");
+    }
+    testsupport::HttpServer web_{
+        [](const std::string&) { return testsupport::HttpReply::make(200, "stored"); }};
+    std::string old_home_;
+};
+
+const char* kCommand =
+    "QUENAT_PIN=1234\nSENDTO=1234\nDIRECTORY=LOBBY\nMESSAGENAME=SHOW PICTURE\nSEND\nQUIT\n";
+
+// Where a device's folder goes, and what its status file says.
+TEST_F(DropFolders, FoldersAndStatusFiles) {
+    configure("DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    monitor("DROP1", "1234", "pictures");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(0)), root.file("drops") + "/pictures");
+    EXPECT_TRUE(std::filesystem::is_directory(root.file("drops/pictures")));
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP1.status.txt"),
+              "Valid folder monitoring deviceid=DROP1 folder=pictures path=" + root.file("drops") +
+                  "/pictures\n");
+
+    configure("");
+    monitor("DROP2", "1234", "videos");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(1)), root.file("user") + "/Desktop/videos");
+
+    monitor("DROP3", "1234", "", false);
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(2)), home() + "/api_files");
+
+    monitor("DROP4", "", "pictures");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(3)), "");
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP4.status.txt"),
+              "Error missing directory, message name, or device owner for deviceid=DROP4 "
+              "folder=pictures.");
+
+    // A folder name is one path component.
+    monitor("DROP5", "1234", "../../etc");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(3)), "");
+
+    // A line break in a field would add lines to the command text: refused.
+    monitor("DROP6", "1234\nSEND", "pictures");
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(3)), "");
+    EXPECT_EQ(root.read(home().substr(root.path().size() + 1) + "/DROP6.status.txt")
+                  .rfind("Error missing directory", 0),
+              0u);
+}
+
+TEST_F(DropFolders, TheHundredAndFortyFirstFolderIsRefused) {
+    configure("DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    for (int i = 0; i < kDropFolderCount; ++i)
+        ASSERT_EQ(BannerFolderMonitorAdd("X", ("f" + std::to_string(i)).c_str(), 0), i);
+    EXPECT_EQ(BannerFolderMonitorAdd("X", "one-more", 0), -1);
+    EXPECT_FALSE(std::filesystem::exists(root.file("drops/one-more")));
+}
+
+// A text file goes with the command alone; a video that is still growing
+// goes with its file once its size held; each is deleted once sent.
+TEST_F(DropFolders, DroppedFilesAreSentAndDeleted) {
+    FakeApiServer api("200 TALVIK API", [](const std::string& text) {
+        if (text.rfind("RECEIVEFILE ", 0) == 0) return ApiAnswer{{"220 TALVIK FILE RECEIVED"}};
+        return ApiAnswer{{"OK"}};
+    });
+    use(api, "DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    ASSERT_EQ(BannerFolderMonitorAdd(kCommand, "pictures", 0), 0);
+    root.write("drops/pictures/notes.txt", "hello");
+    root.write("drops/pictures/.hidden", "x");
+    root.write("drops/pictures/Thumbs.db", "x");
+    EXPECT_TRUE(BannerFolderMonitorPass());
+    EXPECT_EQ(api.received(), std::string(kCommand) + NUL);
+    EXPECT_FALSE(std::filesystem::exists(root.file("drops/pictures/notes.txt")));
+    EXPECT_TRUE(std::filesystem::exists(root.file("drops/pictures/.hidden")));
+    EXPECT_TRUE(std::filesystem::exists(root.file("drops/pictures/Thumbs.db")));
+
+    g_growing = root.file("drops/pictures/clip.MP4");
+    root.write("drops/pictures/clip.MP4", "DATA");
+    g_growth = 2;
+    g_pauses.clear();
+    EXPECT_TRUE(BannerFolderMonitorPass());
+    // 0.6 s search, 2.1 s before sending, then 1.1 s per size read until two agree.
+    EXPECT_EQ(g_pauses, (std::vector<int64_t>{600, 2100, 1100, 1100, 1100}));
+    const std::string got = api.received();
+    EXPECT_NE(got.find("RECEIVEFILE 12 "), std::string::npos) << got;
+    EXPECT_FALSE(std::filesystem::exists(g_growing));
+    ASSERT_TRUE(testsupport::eventually([&] { return !web_.uploads().empty(); }));
+    EXPECT_EQ(web_.uploads()[0], "DATAMOREMORE");
+    EXPECT_FALSE(BannerFolderMonitorPass());
+}
+
+// An endpoint that is not there: the file stays for the next pass.
+TEST_F(DropFolders, AnUnsentFileStays) {
+    configure("DRAG_DROP_FOLDER " + root.file("drops") + "\nAPI_PORT " +
+              std::to_string(testsupport::HttpServer::unused_port()) +
+              "\nWINRSH_SERVER server 127.0.0.1\n");
+    ASSERT_EQ(BannerFolderMonitorAdd(kCommand, "pictures", 0), 0);
+    root.write("drops/pictures/notes.txt", "hello");
+    BannerFolderMonitorPass();
+    EXPECT_TRUE(std::filesystem::exists(root.file("drops/pictures/notes.txt")));
+    EXPECT_NE(root.read(home().substr(root.path().size() + 1) + "/file_data.txt")
+                  .find("Error sending " + root.file("drops") + "/pictures notes.txt\n"),
+              std::string::npos);
+}
+
+// A command file runs through the configured tool once, with its path as
+// one argument, and again only after it went away and came back; the
+// remembered names belong to their folder.
+TEST_F(DropFolders, CommandFilesRunOnce) {
+    testsupport::RecordingSpawner spawner;
+    configure("QUENAT_PROGRAM /opt/suite/quenat\nDRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    ASSERT_EQ(BannerFolderMonitorAdd("", "api_files", 0), 0);
+    ASSERT_EQ(BannerFolderMonitorAdd(kCommand, "pictures", 0), 1);
+    const std::string folder = home() + "/api_files";
+    const std::string name = "alert \"1\"; rm -rf $(id).txt";
+    root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
+    EXPECT_FALSE(BannerFolderMonitorPass());
+    EXPECT_FALSE(BannerFolderMonitorPass());
+    ASSERT_EQ(spawner.starts().size(), 1u);
+    EXPECT_EQ(spawner.starts()[0].argv,
+              (Args{"/opt/suite/quenat", "-e", "-f", folder + "/" + name}));
+    std::filesystem::remove(folder + "/" + name);
+    BannerFolderMonitorPass();
+    root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
+    BannerFolderMonitorPass();
+    EXPECT_EQ(spawner.starts().size(), 2u);
+}
+
+}  // namespace
