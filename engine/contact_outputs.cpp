@@ -48,26 +48,6 @@ constexpr const char* kIbootPasswordKey = "TGBANNER_IBOOT_DEFAULT_PASSWORD";
 // The unit's web port (a setting, for a unit behind a port forward and for tests).
 constexpr const char* kIbootPortKey = "TGBANNER_IBOOT_PORT";
 
-bool is_output_kind(int kind) {
-    switch (kind) {
-        case 51:
-        case 217:
-        case 219:
-        case 220:
-        case 223:
-        case 226:
-        case 229:
-        case 231:
-        case 232:
-        case 235:
-        case 238:
-        case 239:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool is_dataprobe_output(int kind) {
     return kind == 220 || kind == 223 || kind == 226 || kind == 229;
 }
@@ -118,6 +98,27 @@ void every_endpoint_device(_hardware* device, void (*fn)(_hardware*, const _hard
 }
 
 }  // namespace
+
+bool BannerIsContactOutputKind(int kind) {
+    switch (kind) {
+        case 51:
+        case 217:
+        case 219:
+        case 220:
+        case 223:
+        case 226:
+        case 229:
+        case 231:
+        case 232:
+        case 235:
+        case 238:
+        case 239:
+            return true;
+        default:
+            return false;
+    }
+}
+
 
 int BannerSameEndpoint(const _hardware* a, const _hardware* b) {
     if (!a || !b || a == b) return 0;
@@ -440,7 +441,7 @@ int contact_output_bits(const _hardware* target) {
     int bits = 0;
     for (const _hardware* d = banner_get_hardware_list(); d && BannerIsInputDevice(d);
          d = d->next) {
-        if (!is_output_kind(int(d->kind)) || d->decommissioned || !same_port(d, target)) continue;
+        if (!BannerIsContactOutputKind(int(d->kind)) || d->decommissioned || !same_port(d, target)) continue;
         const int address = d->device_address;
         if (address >= 1 && address <= 8 && (d->contact_state & 1)) bits |= 1 << (address - 1);
     }

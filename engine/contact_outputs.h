@@ -14,6 +14,8 @@ struct _hardware;
 // 1 when a and b are different devices whose IP addresses hold the same
 // text, whose node names are equal and whose port sums are equal; else 0.
 int BannerSameEndpoint(const _hardware* a, const _hardware* b);
+// The device kinds whose outputs (relays, contacts) the engine switches.
+bool BannerIsContactOutputKind(int kind);
 // mark 1: marks the first device of the endpoint leader and the others
 // followers and returns the leader when at least two share it. mark 0:
 // resets the marks and the reported connection state of every device of the

@@ -18,6 +18,7 @@
 #include "devices/type_predicates.h"
 #include "engine/banner_init.h"
 #include "engine/banner_main.h"
+#include "engine/contact_outputs.h"
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/device_ports.h"
@@ -117,26 +118,6 @@ bool update_requested(const _hard& rec) {
     return false;
 }
 
-bool is_output_contact(int kind) {
-    switch (kind) {
-        case 51:
-        case 217:
-        case 219:
-        case 220:
-        case 223:
-        case 226:
-        case 229:
-        case 231:
-        case 232:
-        case 235:
-        case 238:
-        case 239:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool is_contact_kind(int kind) {
     switch (kind) {
         case 216:
@@ -231,7 +212,7 @@ void add_or_update(_wtc& w, std::uint8_t alert_raised) {
     if (device) {
         device->alert_raised = alert_raised;
         open_loaded(device);
-        if (is_output_contact(int(device->kind))) check_channels(device);
+        if (BannerIsContactOutputKind(int(device->kind))) check_channels(device);
         if (banner_sync_mode) diagnostic_level_load("tgbanner", device->device_id);
     }
     bool contacts = false;
