@@ -267,6 +267,22 @@ const KeyStatements* key_statements(TableState& t) {
     return nullptr;
 }
 
+// The system code that leads a record (every key's first part) is a text:
+// what follows its end byte means nothing, yet the keys compare all four
+// bytes. A record buffer that held a longer code before keeps those bytes, so
+// the same code could sort apart from itself. They are cleared before a
+// record is stored or searched for.
+void clear_after_system_code(const TableState& t, void* record) {
+    if (!t.def || t.def->key_count <= 0 || t.def->keys[0].part_count <= 0) return;
+    const key_part& first = t.def->keys[0].parts[0];
+    if (first.offset != 0 || first.width != 4) return;
+    auto* code = static_cast<unsigned char*>(record);
+    const void* end = std::memchr(code, 0, 4);
+    if (!end) return;
+    const auto at = static_cast<const unsigned char*>(end) - code;
+    std::memset(code + at, 0, size_t(4 - at));
+}
+
 std::string key_value(const key_def& k, const unsigned char* rec) {
     std::string v;
     for (int i = 0; i < k.part_count; ++i)
@@ -460,6 +476,7 @@ int isam_lockmode(isam_table* table, int mode) {
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
+    clear_after_system_code(*t, record);
     sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
@@ -475,6 +492,7 @@ int isam_add(isam_table* table, void* record) {
 int isam_read(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
+    clear_after_system_code(*t, record);
     const KeyStatements* s = key_statements(*t);
     if (!s) return -1;
     std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
@@ -485,6 +503,7 @@ int isam_read(isam_table* table, void* record) {
 int isam_find(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
+    clear_after_system_code(*t, record);
     const KeyStatements* s = key_statements(*t);
     if (!s) return -1;
     // The search values must outlive the step: keep them in a local vector.
@@ -496,6 +515,7 @@ int isam_find(isam_table* table, void* record) {
 int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
+    clear_after_system_code(*t, record);
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
     sqlite3_bind_int64(t->update, 2, t->recno);

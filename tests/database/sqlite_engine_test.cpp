@@ -61,6 +61,32 @@ TEST_F(EngineTest, FindsAtOrAfterInUnsignedByteOrderWithTiesByRecordNumber) {
     EXPECT_EQ(std::memcmp(r_.dwc_rec_type, "\xe9Z", 2), 0);
 }
 
+// An empty system code is one code, whatever a reused buffer left behind
+// its end byte: stored and searched for, the records of that code are found.
+TEST_F(EngineTest, BytesAfterTheSystemCodesEndDoNotSplitTheCode) {
+    _wtc stored = make("", "VB", "998", "        100");
+    std::memcpy(stored.res_id, "\0 A", 4);  // a buffer that held "  A" before
+    const int a = add(stored);
+    ASSERT_GT(a, 0);
+    _wtc other = make("", "ZZ", "998", "        100");
+    const int z = add(other);
+    ASSERT_GT(z, a);
+    _wtc key = make("", "VB", "", "");
+    std::memcpy(key.res_id, "\0AB", 4);
+    EXPECT_EQ(isam_find(t_, &key), a);
+    _wtc whole = make("", "VB", "998", "        100");
+    std::memcpy(whole.res_id, "\0\0\0X", 4);
+    EXPECT_EQ(isam_read(t_, &whole), a);
+    EXPECT_EQ(std::memcmp(whole.res_id, "\0\0\0\0", 4), 0);  // stored cleared
+    // A code that fills its field is left alone.
+    _wtc full = make("ABC", "VB", "998", "        100");
+    std::memcpy(full.res_id, "ABCD", 4);
+    const int f = add(full);
+    _wtc back{};
+    ASSERT_EQ(isam_setcur(t_, f, &back), f);
+    EXPECT_EQ(std::memcmp(back.res_id, "ABCD", 4), 0);
+}
+
 TEST_F(EngineTest, ReadNeedsTheWholeKeyAndSetcurReadsByNumber) {
     int a = add(make("ABC", "VB", "998", "        100"));
     _wtc partial = make("ABC", "VB", "", "");
