@@ -174,8 +174,7 @@ int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long win
     int count = 0;
     for (int r = db_hard_find_node_port(node.c_str(), kind, nullptr); r > 0;) {
         const _hard rec = *db_hard_record();
-        if (field(rec.node_name, 16) != node || std::strncmp(rec.device_type, code, 10) != 0)
-            break;
+        if (field(rec.node_name, 16) != node || std::strncmp(rec.device_type, code, 10) != 0) break;
         ++count;
         _hardware* d = device_of_record(r);
         if (field(rec.pager_id, sizeof rec.pager_id).empty()) {
@@ -269,12 +268,11 @@ void execute_bann_sync_sign(_hardware* device) {
         if (b.display_state != 0 || b.record <= 0 || db_bann_setcur(int(b.record)) <= 0)
             return false;
         char operation = 0;
-        display_new_message(device, slot, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation,
-                            1);
+        display_new_message(device, slot, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 1);
         return true;
     };
-    const int slots = device->slot_count < HARDWARE_SLOT_COUNT ? device->slot_count
-                                                              : HARDWARE_SLOT_COUNT;
+    const int slots =
+        device->slot_count < HARDWARE_SLOT_COUNT ? device->slot_count : HARDWARE_SLOT_COUNT;
     if (TypeIsLumicaster(int(device->kind)) && device->current_slot >= 0 &&
         device->current_slot < slots) {
         resend(device->current_slot);
@@ -311,8 +309,8 @@ void execute_bann_sync() {
         BannerCheckRemoveStaleCommands(node);
         db_hard_setkey(5);
         for (int kind : sync_kind_order()) {
-            const int sent = BannerSendDeviceToClient(kind, node, pid, windows_pid,
-                                                      kHardwareNodeCommand);
+            const int sent =
+                BannerSendDeviceToClient(kind, node, pid, windows_pid, kHardwareNodeCommand);
             if (kind != 253 && kind != 254) count += sent;
         }
     }
@@ -359,8 +357,7 @@ void execute_mark_client_not_active() {
         HardwareUpdateDeviceStatus(d, 2);
         d->client_connected = 0;
         d->client_pid = d->banner_pid = d->banner_wpid = 0;
-        if (!reported || (reported_record > 0 && d->record_number == reported_record))
-            reported = d;
+        if (!reported || (reported_record > 0 && d->record_number == reported_record)) reported = d;
     }
     log_printf(3, 3, "vantrel", "execute_mark_client_not_active %s '%s' %ld %ld.",
                reported ? "found" : "NOT found", node.c_str(), pid, windows_pid);
