@@ -11,7 +11,9 @@
 #include <map>
 #include <string>
 
+#include "commands/client_sync.h"
 #include "commands/message_executors.h"
+#include "commands/message_launch_road.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -109,7 +111,7 @@ const DispatchRow kRows[] = {
     {"tr", C::tr, nullptr, true, A::none, 0, O::next},
     {"tw", C::tw, nullptr, true, A::none, 0, O::next},
     {"lc", C::lc, nullptr, true, A::none, 0, O::next},
-    {"LD", C::LD, nullptr, true, A::none, 0, O::next},
+    {"LD", C::LD, launch_queued_message_row, true, A::none, 0, O::next},
     {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
     {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
     {"Sc", C::Sc, nullptr, false, A::none, 0, O::next},
@@ -131,7 +133,7 @@ const DispatchRow kRows[] = {
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, nullptr, false, A::none, 0, O::next},
     {"HI", C::HI, nullptr, false, A::none, 0, O::next},
-    {"ID", C::ID, nullptr, false, A::none, 0, O::next},
+    {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
     {"sR", C::sR, nullptr, true, A::command_number, 0, O::next},
@@ -176,7 +178,7 @@ const DispatchRow kRows[] = {
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
-    {"SY", C::SY, nullptr, false, A::none, 0, O::next},
+    {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
     {"NT", C::NT, nullptr, false, A::none, 0, O::next},
     {"VD", C::VD, nullptr, false, A::none, 0, O::next},
