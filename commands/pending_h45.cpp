@@ -57,9 +57,6 @@ void banner_cleanup_mobile_apps(long& next_run) {
 void BannerSyncSoundMeters(int mode) {
     note(mode ? "BannerSyncSoundMeters 1" : "BannerSyncSoundMeters 0");
 }
-void BannerCountdownVariables() {
-    note("BannerCountdownVariables");
-}
 void BannerExportAdcStaff() {
     note("BannerExportAdcStaff");
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "commands/pending_h45.h"
+#include "commands/server_countdown.h"
 #include "commands/server_housekeeping.h"
+#include "database/tables/stream.h"
+#include "database/tables/stream_record.h"
 #include "database/tables/syspa.h"
 #include "engine/start_services.h"
 #include "platform/clock.h"
@@ -86,7 +89,6 @@ TEST_F(Housekeeping, ASimulatedDay) {
     // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
     EXPECT_EQ(called("check_general_schedule"), 1);
     EXPECT_EQ(called("banner_cleanup_pretranslated_messages"), 1);
-    EXPECT_EQ(called("BannerCountdownVariables"), 1);
     EXPECT_EQ(called("BannerExportAdcStaff"), 1);
     EXPECT_EQ(called("banner_cleanup_voice_mail"), 0);
     EXPECT_EQ(called("banner_cleanup_desktop_clients"), 0);
@@ -191,6 +193,42 @@ TEST_F(Housekeeping, HallbeckSkipFlagResetsTheRequest) {
     EXPECT_EQ(housekeeping_state().reader_list_sync, 0);
     // Only the alarm fetch started.
     EXPECT_EQ(lines_of(spawner, "tghallbeck.sh").size(), 1u);
+}
+
+// Countdown values go down by one, whole (1000 and 1500 keep every digit),
+// never below 0; a value not flagged for countdown stays.
+TEST_F(Housekeeping, CountdownValuesWrittenBackWhole) {
+    struct Row {
+        const char* name;
+        const char* value;
+        char flag;
+        const char* after;
+    } rows[] = {{"A", "999", 'Y', "998"}, {"B", "1000", 'Y', "999"}, {"C", "1500", 'Y', "1499"},
+                {"D", "1", 'Y', "0"},     {"E", "0", 'Y', "0"},      {"F", "7", 'N', "7"}};
+    std::vector<int> records;
+    for (const Row& row : rows) {
+        _forw* f = db_forw_record();
+        std::memset(f, 0, sizeof *f);
+        std::memcpy(f->res_id, db_system_code, 4);
+        std::snprintf(f->dfw_stream, sizeof f->dfw_stream, "%11ld", 42L);
+        devicetest::put(f->dfw_name, 20, row.name);
+        std::snprintf(f->dfw_value, sizeof f->dfw_value, "%s", row.value);
+        // The add flags a value for countdown by its kind.
+        devicetest::put(f->dfw_kind, 20, row.flag == 'Y' ? "#countdown" : "text");
+        const int r = db_forw_add();
+        ASSERT_GT(r, 0);
+        records.push_back(r);
+    }
+    BannerCountdownVariables();
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_GT(db_forw_setcur(records[i]), 0);
+        EXPECT_STREQ(db_forw_record()->dfw_value, rows[i].after) << rows[i].name;
+    }
+    BannerCountdownVariables();
+    ASSERT_GT(db_forw_setcur(records[3]), 0);
+    EXPECT_STREQ(db_forw_record()->dfw_value, "0");
+    ASSERT_GT(db_forw_setcur(records[1]), 0);
+    EXPECT_STREQ(db_forw_record()->dfw_value, "998");
 }
 
 }  // namespace
