@@ -18,7 +18,10 @@
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_command_loop.h"
+#include "database/tables/date.h"
+#include "database/tables/small_records.h"
 #include "database/tables/staff_removal.h"
+#include "database/tables/table_support.h"
 #include "database/tables/syspa.h"
 #include "database/tables/syspa_record.h"
 #include "engine/banner_init.h"
@@ -328,6 +331,53 @@ void service_check(long& next_run, long now, int switch_value, const std::string
     run_command(line.c_str(), 0);
 }
 
+// A field of blanks or NULs only.
+bool blank_field(const char* field, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (field[i] != ' ' && field[i] != 0) return false;
+    return true;
+}
+
+// The #ActiveSchedule date record of this system: kind "S", no message
+// record and code "P".
+bool active_schedule_record(const _date& d) {
+    return std::memcmp(d.res_id, db_system_code, sizeof d.res_id) == 0 && d.ddt_kind[0] == 'S' &&
+           blank_field(d.ddt_record, sizeof d.ddt_record) && d.ddt_code[0] == 'P';
+}
+
+// Looks the record up once (state 1: none, else its due time); once the due
+// time comes the record is read again and the state cleared, so that it is
+// looked up again at the next pass.
+void active_schedule(long now) {
+    HousekeepingState& s = g_state;
+    _date* d = db_date_record();
+    if (!d) return;
+    if (s.active_schedule == 0) {
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, db_system_code, sizeof d->res_id);
+        d->ddt_kind[0] = 'S';
+        std::memset(d->ddt_record, ' ', sizeof d->ddt_record);
+        d->ddt_code[0] = 'P';
+        db_date_setkey(0);
+        const int r = db_date_find();
+        if (r > 0 && active_schedule_record(*d)) {
+            s.active_schedule =
+                std::atol(std::string(d->ddt_start_dtsec, strnlen(d->ddt_start_dtsec, 12)).c_str());
+            if (s.active_schedule == 0 || s.active_schedule == 1) s.active_schedule = 1;
+            s.active_schedule_record = r;
+        } else {
+            s.active_schedule = 1;
+        }
+        return;
+    }
+    if (s.active_schedule == 1 || s.active_schedule > now) return;
+    if (db_date_setcur(int(s.active_schedule_record)) != s.active_schedule_record ||
+        !active_schedule_record(*d))
+        log_printf(3, 0, "", "tgbanner invalid #ActiveSchedule information. Resetting timer.");
+    s.active_schedule = 0;
+    s.active_schedule_record = 0;
+}
+
 void mobile_location() {
     if (BannerNewMobileLocationFlag(1) <= 0) return;
     if (diagnostic_label_enabled("mobile_orbiton")) log_printf(3, 0, "", "Mobile Orbiton update.");
@@ -366,6 +416,7 @@ int banner_loop_housekeeping() {
     sound_meters(now);
     voice_dispatcher(now);
     device_states(now);
+    active_schedule(now);
     shutoff_watchdog(now);
     countdown(now);
     push_refresh(now);

@@ -25,6 +25,9 @@ struct HousekeepingState {
     // Hallbeck sync states: 0 idle, 1 requested, 2 running.
     int reader_list_sync = 0, assets_sync = 0, receiver_sync = 0;
     int alarm_fetch = 1;  // the alarm fetch still to run once after start
+    // #ActiveSchedule: 0 not looked up, 1 none, else its due dtsec; its record.
+    long active_schedule = 0;
+    long active_schedule_record = 0;
 };
 HousekeepingState& housekeeping_state();
 void housekeeping_reset();

@@ -19,7 +19,9 @@
 #include "database/tables/syspa.h"
 #include "engine/start_services.h"
 #include "database/tables/bann.h"
+#include "database/tables/date.h"
 #include "database/tables/field_util.h"
+#include "database/tables/small_records.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -309,6 +311,41 @@ TEST_F(Housekeeping, DoorControllerCheckWhenTheLastIsOld) {
     platform::clock_advance_ms(60 * 1000);
     pass();
     EXPECT_EQ(lines_of(spawner, "curl").size(), 1u);
+}
+
+// #ActiveSchedule: looked up once, read again when due; a vanished record
+// is logged, and the next pass looks again (and finds none).
+TEST_F(Housekeeping, ActiveScheduleLookedUpAndResetWhenDue) {
+    _date* d = db_date_record();
+    ASSERT_NE(d, nullptr);
+    std::memset(d, 0, sizeof *d);
+    std::memcpy(d->res_id, db_system_code, 4);
+    d->ddt_kind[0] = 'S';
+    std::memset(d->ddt_record, ' ', sizeof d->ddt_record);
+    d->ddt_code[0] = 'P';
+    const long due_at = now() + 120;
+    std::snprintf(d->ddt_start_dtsec, sizeof d->ddt_start_dtsec, "%11ld", due_at);
+    const int r = db_date_add();
+    ASSERT_GT(r, 0);
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, due_at);
+    EXPECT_EQ(housekeeping_state().active_schedule_record, r);
+    // Due and still valid: cleared without a complaint, found again next pass.
+    advance_to(due_at);
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, 0);
+    EXPECT_FALSE(enginetest::logged("invalid #ActiveSchedule"));
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, due_at);
+    // Due again with the record gone: logged; then none is found.
+    ASSERT_EQ(db_date_setcur(r), r);
+    db_date_delete();
+    ASSERT_NE(db_date_setcur(r), r);
+    platform::clock_advance_ms(1000);
+    pass();
+    EXPECT_TRUE(enginetest::logged("tgbanner invalid #ActiveSchedule information. Resetting timer."));
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, 1);
 }
 
 }  // namespace
