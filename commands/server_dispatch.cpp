@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/cap_events.h"
 #include "commands/message_executors.h"
 #include "commands/voice_executors.h"
 #include "database/tables/staff_removal.h"
@@ -88,6 +89,10 @@ int page_status_row(int) {
 }
 int twitter_status_row(int) {
     execute_twitter_page_status();
+    return 0;
+}
+int cap_event_row(int) {
+    BannerCommonAlertProtocolEvent(db_wtc_record()->dwc_hard_recno, 203);
     return 0;
 }
 // The codes whose record is only removed.
@@ -188,7 +193,7 @@ const DispatchRow kRows[] = {
     {"ls", C::ls, nullptr, false, A::none, 0, O::next},
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
-    {"ce", C::ce, nullptr, true, A::none, 0, O::next},
+    {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, nullptr, true, A::none, 0, O::next},
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
