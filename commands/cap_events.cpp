@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/pending_h46.h"
+#include "commands/message_launch_road.h"
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
@@ -95,6 +95,12 @@ void write_event_text(long launched, const std::string& text) {
         log_printf(3, 0, "", "BannerCommonAlertProtocolEvent() write failed for %s", path.c_str());
 }
 
+long launch_change_state(const std::string& device_id, long record) {
+    return BannerLaunchMessage("SYSTEM.DEFAULT", "SYSTEM CAP CHANGE STATE", 1, nullptr, nullptr,
+                               device_id.c_str(), nullptr, nullptr, record, nullptr, nullptr,
+                               nullptr, nullptr);
+}
+
 }  // namespace
 
 void BannerCommonAlertProtocolEvent(long record, int source) {
@@ -109,15 +115,13 @@ void BannerCommonAlertProtocolEvent(long record, int source) {
     }
     const std::string device_id = trimmed(db_hard_record()->deviceid, 31);
     if (source != 203) {
-        BannerLaunchDeviceMessage("SYSTEM CAP CHANGE STATE", "SYSTEM.DEFAULT", 1,
-                                  device_id.c_str(), record);
+        launch_change_state(device_id, record);
         return;
     }
     log_printf(3, 1, "", "BannerCommonAlertProtocolEvent() activating camera event %s.",
                device_id.c_str());
     const std::string text = trimmed(db_wtc_record()->dwc_msg_buffer, 499);
-    const long launched = BannerLaunchDeviceMessage("SYSTEM CAP CHANGE STATE", "SYSTEM.DEFAULT",
-                                                    1, device_id.c_str(), record);
+    const long launched = launch_change_state(device_id, record);
     if (text.find_first_not_of(' ') != std::string::npos) write_event_text(launched, text);
 }
 

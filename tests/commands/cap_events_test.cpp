@@ -12,7 +12,6 @@
 #include <string>
 
 #include "commands/cap_events.h"
-#include "commands/pending_h46.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "engine/message_stop.h"
@@ -28,8 +27,15 @@ class CapEventsOff : public CommandsTest {
     void SetUp() override {
         CommandsTest::SetUp();
         cap_events_reset();
-        pending_h46_reset();
     }
+    // The system message the events launch.
+    static long change_state_message() {
+        return file_message("SYSTEM CAP CHANGE STATE", [](_bann& b) {
+            std::memcpy(b.dbn_kind, "LF", 3);
+            devicetest::put(b.dbn_directory, 31, "SYSTEM.DEFAULT");
+        });
+    }
+    size_t launches() { return queued("LL").size(); }
     void TearDown() override {
         cap_events_reset();
         CommandsTest::TearDown();
@@ -49,33 +55,25 @@ class CapEvents : public CapEventsOff {
 
 TEST_F(CapEventsOff, NothingWithTheDefaultSwitches) {
     const long hw = hardware("IPSPEAKER ", "LOBBY", [](_hard&) {});
+    change_state_message();
     for (int source : {93, 94, 151, 203, 7}) BannerCommonAlertProtocolEvent(hw, source);
-    EXPECT_TRUE(pending_h46().calls.empty());
+    EXPECT_EQ(launches(), 0u);
 }
 
 TEST_F(CapEvents, SwitchesPerSource) {
     const long hw = hardware("IPSPEAKER ", "LOBBY", [](_hard&) {});
-    BannerCommonAlertProtocolEvent(hw, 93);   // web buttons: on by default
-    BannerCommonAlertProtocolEvent(hw, 151);  // status: off by default
-    BannerCommonAlertProtocolEvent(9999, 93); // no such device
-    ASSERT_EQ(pending_h46().calls.size(), 1u);
-    EXPECT_EQ(pending_h46().calls[0],
-              "BannerLaunchDeviceMessage SYSTEM CAP CHANGE STATE SYSTEM.DEFAULT 1 LOBBY " +
-                  std::to_string(hw));
+    change_state_message();
+    BannerCommonAlertProtocolEvent(hw, 93);    // web buttons: on by default
+    EXPECT_EQ(launches(), 1u);
+    BannerCommonAlertProtocolEvent(hw, 151);   // status: off by default
+    BannerCommonAlertProtocolEvent(9999, 93);  // no such device
+    EXPECT_EQ(launches(), 1u);
 }
 
 TEST_F(CapEvents, IntercomTextWrittenUnderTheRootAndNoLinkFollowed) {
     const long hw = hardware("IPSPEAKER ", "LOBBY", [](_hard&) {});
-    const long m = file_message("SYSTEM CAP CHANGE STATE", [](_bann& b) {
-        std::memcpy(b.dbn_launch_dtsec, " 1800000000", 12);
-    });
-    pending_h46().launched_record = m;
-    const std::string path = platform::rooted("/tmp/cap." + std::to_string(m) + ". 1800000000.txt");
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    db_bann_setcur(int(m));
-    ASSERT_EQ(cap_event_file_path(m, std::string(db_bann_record()->dbn_launch_dtsec,
-                                                 strnlen(db_bann_record()->dbn_launch_dtsec, 12))),
-              path);
+    const long m = change_state_message();
+    std::filesystem::create_directories(platform::rooted("/tmp"));
 
     // "ce" through the loop: the record goes first, its text is kept.
     const long c = queue("ce", "BB");
@@ -85,6 +83,12 @@ TEST_F(CapEvents, IntercomTextWrittenUnderTheRootAndNoLinkFollowed) {
     db_wtc_write();
     check_banner_commands();
     EXPECT_FALSE(exists(c));
+    EXPECT_EQ(launches(), 1u);
+    db_bann_setcur(int(m));
+    const std::string launched(db_bann_record()->dbn_launch_dtsec,
+                               strnlen(db_bann_record()->dbn_launch_dtsec, 12));
+    const std::string path = cap_event_file_path(m, launched);
+    EXPECT_EQ(path, platform::rooted("/tmp/cap." + std::to_string(m) + "." + launched + ".txt"));
     EXPECT_EQ(read_file(path), "DOOR 3 OPENED");
 
     // A link planted at the name is not written through.
