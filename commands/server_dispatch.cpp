@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/cap_events.h"
+#include "commands/client_sync.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/voice_executors.h"
@@ -154,7 +155,7 @@ const DispatchRow kRows[] = {
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, nullptr, false, A::none, 0, O::next},
     {"HI", C::HI, nullptr, false, A::none, 0, O::next},
-    {"ID", C::ID, nullptr, false, A::none, 0, O::next},
+    {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
     {"sR", C::sR, nullptr, true, A::command_number, 0, O::next},
@@ -199,7 +200,7 @@ const DispatchRow kRows[] = {
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
-    {"SY", C::SY, nullptr, false, A::none, 0, O::next},
+    {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
     {"NT", C::NT, nullptr, false, A::none, 0, O::next},
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
