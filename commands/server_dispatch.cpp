@@ -89,6 +89,10 @@ int page_status_row(int) {
     execute_snpp_wctp_page_status();
     return 0;
 }
+int temperature_warning_row(int) {
+    execute_temperature_warning();
+    return 0;
+}
 int twitter_status_row(int) {
     execute_twitter_page_status();
     return 0;
@@ -114,7 +118,7 @@ const DispatchRow kRows[] = {
     {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
-    {"Tw", C::Tw, nullptr, false, A::none, 0, O::next},
+    {"Tw", C::Tw, temperature_warning_row, false, A::none, 0, O::next},
     {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
     {"fs", C::fs, nullptr, false, A::none, 0, O::next},
     {"vs", C::vs, page_status_row, false, A::none, 0, O::next},

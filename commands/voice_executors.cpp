@@ -13,6 +13,7 @@
 #include <string>
 
 #include "commands/message_executors.h"
+#include "commands/message_launch_road.h"
 #include "database/tables/bann.h"
 #include "database/tables/field_util.h"
 #include "database/tables/hard.h"
@@ -22,6 +23,7 @@
 #include "engine/hardware_list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "messages/variable_arrays.h"
 
 namespace {
 
@@ -151,6 +153,15 @@ void execute_twitter_page_status() {
         return;
     }
     raise_gateway_alert(twitter, w.dwc_hard_recno, "execute_twitter_page_status()");
+}
+
+void execute_temperature_warning() {
+    const std::string node = field(db_wtc_record()->dwc_return_node, 16);
+    db_wtc_delete();
+    log_printf(3, 1, "", "execute_temperature_warning for nodename %s.", node.c_str());
+    VariableArraysClear();
+    BannerLaunchMessage("SYSTEM.DEFAULT", "SYSTEM ALERT TEMPERATURE", 1, nullptr, nullptr,
+                        nullptr, nullptr, node.c_str(), 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 void voice_executors_reset() {

@@ -14,5 +14,8 @@ void execute_snpp_wctp_page_status();
 // "Ts": the Twitter gateway's status (negative dwc_flag: failure).
 void execute_twitter_page_status();
 
+// "Tw": a node's temperature warning launches "SYSTEM ALERT TEMPERATURE".
+void execute_temperature_warning();
+
 // Tests: the alert holders are made again on the next report.
 void voice_executors_reset();

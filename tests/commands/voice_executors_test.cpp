@@ -95,5 +95,20 @@ TEST_F(VoiceExecutors, GatewayAlertsPerHolder) {
     EXPECT_TRUE(queued("Ts").empty());
 }
 
+TEST_F(VoiceExecutors, TemperatureWarningLaunchesItsSystemMessage) {
+    file_message("SYSTEM ALERT TEMPERATURE", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        devicetest::put(b.dbn_directory, 31, "SYSTEM.DEFAULT");
+    });
+    const long c = queue("Tw", "BM");
+    db_wtc_setcur(int(c));
+    devicetest::put(db_wtc_record()->dwc_return_node, 16, "NODE7");
+    db_wtc_write();
+    check_banner_commands();
+    EXPECT_FALSE(exists(c));
+    EXPECT_TRUE(enginetest::logged("execute_temperature_warning for nodename NODE7."));
+    EXPECT_EQ(queued("LL").size(), 1u);
+}
+
 }  // namespace
 }  // namespace commandstest
