@@ -166,29 +166,47 @@ void BannerSendHardwareRecordToClient(long record, long pid, long windows_pid,
     queue_hs(record, 0, 0, node_name, pid, windows_pid);
 }
 
+namespace {
+
+// The hardware records of the node, in the table's node order.
+std::vector<int> node_records(const std::string& node) {
+    std::vector<int> out;
+    for (int r = db_hard_find_node(node.c_str()); r > 0; r = db_hard_next()) {
+        const _hard* h = db_hard_record();
+        if (!h || field(h->node_name, 16) != node) break;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Sends one record (current) unless it is a wireless device.
+void send_record(int r, const char* node_name, long pid, long windows_pid, int flag_value) {
+    if (db_hard_setcur(r) <= 0) return;
+    const _hard rec = *db_hard_record();
+    if (field(rec.pager_id, sizeof rec.pager_id).empty()) {
+        BannerSendSyncDataToClient(0, flag_value, node_name, pid, windows_pid);
+        return;
+    }
+    log_printf(3, 1, "", "BannerSendDeviceToClient() skipping wireless device %s",
+               field(rec.deviceid, 31).c_str());
+    if (_hardware* d = device_of_record(r)) {
+        d->update = 1;
+        BannerSetDeviceUpdate(d);
+    }
+}
+
+}  // namespace
+
 int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long windows_pid,
                              int flag_value) {
-    const std::string node = node_to_search(node_name);
     char code[12] = "";
     if (!HardwareKindCode(code, kind)) return 0;
     int count = 0;
-    for (int r = db_hard_find_node_port(node.c_str(), kind, nullptr); r > 0;) {
-        const _hard rec = *db_hard_record();
-        if (field(rec.node_name, 16) != node || std::strncmp(rec.device_type, code, 10) != 0) break;
+    for (int r : node_records(node_to_search(node_name))) {
+        if (db_hard_setcur(r) <= 0 || std::strncmp(db_hard_record()->device_type, code, 10) != 0)
+            continue;
         ++count;
-        _hardware* d = device_of_record(r);
-        if (field(rec.pager_id, sizeof rec.pager_id).empty()) {
-            BannerSendSyncDataToClient(0, flag_value, node_name, pid, windows_pid);
-        } else {
-            log_printf(3, 1, "", "BannerSendDeviceToClient() skipping wireless device %s",
-                       field(rec.deviceid, 31).c_str());
-            if (d) {
-                d->update = 1;
-                BannerSetDeviceUpdate(d);
-            }
-        }
-        db_hard_setcur(r);
-        r = db_hard_next();
+        send_record(r, node_name, pid, windows_pid, flag_value);
     }
     return count;
 }
@@ -312,6 +330,17 @@ void execute_bann_sync() {
             const int sent =
                 BannerSendDeviceToClient(kind, node, pid, windows_pid, kHardwareNodeCommand);
             if (kind != 253 && kind != 254) count += sent;
+        }
+        // A kind outside the order still reaches the node, last: a device
+        // the node never hears of would show nothing.
+        for (int r : node_records(node_to_search(node))) {
+            if (db_hard_setcur(r) <= 0) continue;
+            const unsigned kind = HardwareKindIndex(db_hard_record()->device_type);
+            bool ordered = false;
+            for (int k : sync_kind_order()) ordered = ordered || unsigned(k) == kind;
+            if (ordered) continue;
+            ++count;
+            send_record(r, node, pid, windows_pid, kHardwareNodeCommand);
         }
     }
     if (record > 0) {
