@@ -238,6 +238,7 @@ class Session {
     Reply handle_wtc(int command, Outcome* outcome);
     Reply handle_add(const _wtc& w);
     Reply queue_for_engine(const _wtc& w);
+    Reply queue_engine_sync(const _wtc& w);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
     bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
@@ -992,6 +993,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
     // An add answers with a record number (above 0); the client takes
     // anything less as a failed add.
     reply.result = 1;
+    if (code_is(w.dwc_rec_type, "SY") && core_.settings.engine_syncs) return queue_engine_sync(w);
     if (code_is(w.dwc_rec_type, "SY")) {
         queue_sync();
         server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
@@ -1076,6 +1078,26 @@ Session::Reply Session::queue_for_engine(const _wtc& w) {
     reply.result = recno;
     reply.currency = recno;
     return reply;
+}
+
+// A node's sync for the command engine. The engine routes a user's
+// deliveries by the " IP=" and names the node by the second node name: both
+// are what this connection is, never what the node wrote.
+Session::Reply Session::queue_engine_sync(const _wtc& w) {
+    _wtc q = w;
+    server_pad_name(q.dwc_return_node, node_);
+    const std::string address = peer_.substr(0, peer_.rfind(':'));
+    std::string text(q.dwc_msg_buffer, strnlen(q.dwc_msg_buffer, sizeof q.dwc_msg_buffer));
+    for (size_t at = text.find(" IP="); at != std::string::npos; at = text.find(" IP=")) {
+        const size_t end = text.find(' ', at + 4);
+        text.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    text = " IP=" + address + text;
+    text.resize(std::min(text.size(), sizeof q.dwc_msg_buffer - 1));
+    std::memset(q.dwc_msg_buffer, 0, sizeof q.dwc_msg_buffer);
+    std::memcpy(q.dwc_msg_buffer, text.data(), text.size());
+    server_log("session %ld node %s: sync queued for the engine", id_, node_.c_str());
+    return queue_for_engine(q);
 }
 
 void Session::stamp(_wtc& w) {

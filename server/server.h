@@ -25,6 +25,9 @@ struct ServerSettings {
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
     ServerStats* stats = nullptr;                // counts kept when given (tests)
+    // The command engine runs: a node's "SY" is queued for it (with the
+    // connection's own address in " IP=") instead of answered here.
+    bool engine_syncs = false;
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes

@@ -138,6 +138,7 @@ class Server : public ::testing::Test {
     void sync() {
         std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
                       " IP=127.0.0.1 USERNAME=test NODENAME=DESK1  SCRAMBLE=TRUE ");
+        db_wtc_record()->dwc_record_num = -1;  // a whole node syncs, as the node loop asks
         ASSERT_EQ(command_wtc(0, 65, 5, 5, pid_, wpid_), 0);
     }
     // Reads the sync records up to the closing "HS"; the devices' kinds.
@@ -250,7 +251,8 @@ TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
         // The server reads the configuration file of this test's root.
         setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
         ServerProcess server;
-        const bool started = server.start(db_, log_, {"--hold-ms", "150"});
+        // The server's own answer to a sync: without the command engine.
+        const bool started = server.start(db_, log_, {"--hold-ms", "150", "--no-engine"});
         unsetenv("TOLLGAR_ROOT");
         ASSERT_TRUE(started);
         connect(server.port());
