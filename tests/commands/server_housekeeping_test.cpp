@@ -348,5 +348,27 @@ TEST_F(Housekeeping, ActiveScheduleLookedUpAndResetWhenDue) {
     EXPECT_EQ(housekeeping_state().active_schedule, 1);
 }
 
+// With the Sonitor switch on, the daily Sonitor clean-up starts the table
+// tool with the age and the two reports, one value per argument.
+TEST_F(Housekeeping, SonitorCleanupArgumentVectors) {
+    syspa_byte(1273, 1);
+    testsupport::RecordingSpawner spawner;
+    pass();
+    EXPECT_TRUE(lines_of(spawner, "tgsonitor.sh").empty());
+    advance_to(GetDtsecForTime("0300am"));
+    pass();
+    std::vector<std::vector<std::string>> seen;
+    for (const testsupport::SpawnRecord& r : spawner.starts())
+        if (r.argv[0].find("sonitor") != std::string::npos ||
+            r.argv[0].find("dbsift") != std::string::npos)
+            seen.push_back(r.argv);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(seen[0][0].find("/home/tollgar/bin/dbsift"), std::string::npos);
+    EXPECT_EQ(std::vector<std::string>(seen[0].begin() + 1, seen[0].end()),
+              (std::vector<std::string>{"-sonitor_cleanup", "30"}));
+    EXPECT_EQ(seen[1].back(), "-BatteryPercentReport");
+    EXPECT_EQ(seen[2].back(), "-MonitorErrors");
+}
+
 }  // namespace
 }  // namespace commandstest
