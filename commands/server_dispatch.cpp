@@ -11,9 +11,11 @@
 #include <map>
 #include <string>
 
+#include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
+#include "commands/voice_executors.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -75,6 +77,30 @@ int waiting_indicator_row(int) {
     BannerSetMessageWaitingIndicator(pin, 0);
     return 0;
 }
+int record_voice_done_row(int) {
+    execute_record_voice_done();
+    return 0;
+}
+int launch_record_voice_done_row(int) {
+    execute_launch_record_voice_done();
+    return 0;
+}
+int page_status_row(int) {
+    execute_snpp_wctp_page_status();
+    return 0;
+}
+int temperature_warning_row(int) {
+    execute_temperature_warning();
+    return 0;
+}
+int twitter_status_row(int) {
+    execute_twitter_page_status();
+    return 0;
+}
+int cap_event_row(int) {
+    BannerCommonAlertProtocolEvent(db_wtc_record()->dwc_hard_recno, 203);
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -89,14 +115,14 @@ const DispatchRow kRows[] = {
     {"ND", C::ND, nullptr, false, A::source_is_so, 0, O::next},
     {"DD", C::DD, nullptr, false, A::source_is_so, 0, O::next},
     {"mC", C::mC, nullptr, false, A::none, 0, O::next},
-    {"Ts", C::Ts, nullptr, false, A::none, 0, O::next},
+    {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
-    {"Tw", C::Tw, nullptr, false, A::none, 0, O::next},
+    {"Tw", C::Tw, temperature_warning_row, false, A::none, 0, O::next},
     {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
     {"fs", C::fs, nullptr, false, A::none, 0, O::next},
-    {"vs", C::vs, nullptr, false, A::none, 0, O::next},
-    {"ss", C::ss, nullptr, false, A::none, 0, O::next},
+    {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
+    {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
     {"cp", C::cp, nullptr, false, A::none, 0, O::next},
     {"RR", C::RR, nullptr, false, A::none, 0, O::next},
@@ -173,7 +199,7 @@ const DispatchRow kRows[] = {
     {"ls", C::ls, nullptr, false, A::none, 0, O::next},
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
-    {"ce", C::ce, nullptr, true, A::none, 0, O::next},
+    {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, nullptr, true, A::none, 0, O::next},
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
@@ -181,8 +207,8 @@ const DispatchRow kRows[] = {
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
     {"NT", C::NT, nullptr, false, A::none, 0, O::next},
-    {"VD", C::VD, nullptr, false, A::none, 0, O::next},
-    {"RV", C::RV, nullptr, false, A::none, 0, O::next},
+    {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
+    {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
     {"pC", C::pC, nullptr, false, A::none, 0, O::next},
     {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
