@@ -14,6 +14,7 @@
 #include "commands/command_list_condition.h"
 #include "commands/command_list_operations.h"
 #include "commands/pending_h43.h"
+#include "commands/person_changes.h"
 #include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"
