@@ -18,6 +18,7 @@
 #include "commands/command_list_condition.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_executors.h"
+#include "commands/message_launch_road.h"
 #include "commands/pending_h43.h"
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"

@@ -13,6 +13,7 @@
 #include "commands/command_list_chaining.h"
 #include "commands/command_list_condition.h"
 #include "commands/command_list_operations.h"
+#include "commands/message_launch_road.h"
 #include "commands/pending_h43.h"
 #include "commands/person_changes.h"
 #include "database/tables/bann.h"

@@ -8,6 +8,7 @@
 // that no requester waits out its time-out for an answer that never comes.
 #include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
+#include "commands/message_launch_road.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -268,6 +269,7 @@ void execute_bann_new() {
     const long command_stream = w->dwc_stream_number;
     const int flag = w->dwc_flag;
     const int quiet = w->dwc_zone;
+    const int message_type = w->dwc_message_type;
     g_state.display_request = w->dwc_baudrate == 1 ? 1 : 0;
     db_wtc_delete();
 
@@ -368,11 +370,13 @@ void execute_bann_new() {
 
     // Decide by kind and operation.
     bool launched = false;
-    // The display step of this build takes no arguments (the message is
-    // the current record); the command's message type and operation letter
-    // are kept for the step that will take them.
+    // The display step hands the current record to every device it
+    // addresses; a slot is picked for it.
     auto display = [&] {
-        display_new_message();
+        const int expiry = BannerExpireIntervalIndex();
+        char letter = char(operation);
+        display_new_message(nullptr, -1, command_stream, 0, 0, expiry >= 6 && expiry <= 10 ? 1 : 0,
+                            message_type, &letter, 0);
         g_state.new_message_shown = 1;
     };
     auto new_message_line = [&](const char* suffix) {

@@ -26,19 +26,6 @@ void pending_h43_reset() {
     control = PendingH43{};
 }
 
-long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int api, int flag, long value) {
-    note("BannerLaunchOnLaunch",
-         {trimmed(directory), trimmed(kind), trimmed(name), std::to_string(caller_kind),
-          std::to_string(api), std::to_string(flag), std::to_string(value)});
-    return control.launch_result;
-}
-void spawn_vl() {
-    note("spawn_vl", {});
-}
-void BannerReportActivationControl(const char* global_value) {
-    note("BannerReportActivationControl", {trimmed(global_value)});
-}
 void execute_include_in_list(const char* list, const char* person, const char* pin) {
     note("execute_include_in_list", {trimmed(list), trimmed(person), trimmed(pin)});
 }

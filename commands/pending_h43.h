@@ -1,10 +1,8 @@
 // Temporary stand-ins for routines the command lists call whose bodies come
-// with later work: the launch road of messages started by devices and
-// commands (launch on launch, the "VL" spawn, the activation-control report)
-// and the actions of command-list lines (conference, voicemail greeting,
+// with later work: the actions of command-list lines (conference, voicemail greeting,
 // forwarding, the person and device changes, list membership, button
 // history, door sender variables). Each records its call so that tests see
-// it made; the launch answers what the test control holds. Each is removed
+// it made. Each is removed
 // by the module that builds it.
 #pragma once
 
@@ -13,16 +11,9 @@
 
 struct PendingH43 {
     std::vector<std::string> calls;  // "<routine> <arguments>" per call, in order
-    long launch_result = 1;          // BannerLaunchOnLaunch's answer
 };
 PendingH43& pending_h43();
 void pending_h43_reset();
-
-// ---- the launch road ----
-long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int api, int flag, long value);
-void spawn_vl();
-void BannerReportActivationControl(const char* global_value);
 
 // ---- actions of command-list lines ----
 void execute_include_in_list(const char* list, const char* person, const char* pin);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/message_executors.h"
+#include "commands/message_launch_road.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -109,7 +110,7 @@ const DispatchRow kRows[] = {
     {"tr", C::tr, nullptr, true, A::none, 0, O::next},
     {"tw", C::tw, nullptr, true, A::none, 0, O::next},
     {"lc", C::lc, nullptr, true, A::none, 0, O::next},
-    {"LD", C::LD, nullptr, true, A::none, 0, O::next},
+    {"LD", C::LD, launch_queued_message_row, true, A::none, 0, O::next},
     {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
     {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
     {"Sc", C::Sc, nullptr, false, A::none, 0, O::next},

@@ -443,6 +443,11 @@ TEST_F(CommandLists, ArithmeticTable) {
 }
 
 TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
+    const long evacuate = file_message("EVACUATE", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        b.dbn_role = 'T';
+        b.dbn_stream = 0;
+    });
     const long s = instance("FIRE");
     define("#level", "#value");
     set_var(s, "#level", "#value", "3");
@@ -464,21 +469,21 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     const int handled = CheckCommandList(1);
     // 1 launched; walk: CHGLOCL, MULBTAL, EXECUTL (counted, the comment not run).
     EXPECT_EQ(handled, 4);
-    const auto& calls = pending_h43().calls;
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], "BannerLaunchOnLaunch|ALERTS||EVACUATE|5|0|0|0");
+    EXPECT_TRUE(pending_h43().calls.empty());
     // The location change ran (no user 1001 here: refused with its log line).
     EXPECT_TRUE(enginetest::logged("IN execute_change_location PIN 1001 not valid"));
+    const auto ll = answers("LL", "BB");  // the launch went through the launch road
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_record_num, evacuate);
     EXPECT_TRUE(enginetest::logged("CheckCommandList MULBTAL has no case."));
     EXPECT_EQ(var(s, "#level"), "6");  // the arithmetic step multiplied
 
     // An answer row runs only with its answer letter.
-    pending_h43_reset();
+    const int refusals = enginetest::count_logged("IN execute_change_location PIN 1001 not valid");
     command_list_current().answer = 'Y';
     EXPECT_EQ(CheckCommandList(2), 1);
-    EXPECT_TRUE(pending_h43().calls.empty());
+    EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"), refusals);
     command_list_current().answer = 'N';
-    const int refusals = enginetest::count_logged("IN execute_change_location PIN 1001 not valid");
     EXPECT_EQ(CheckCommandList(2), 1);
     EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"),
               refusals + 1);
@@ -535,7 +540,8 @@ TEST_F(CommandLists, CloseLaunchLinesByTargetKindAndActivationControl) {
     line({.code = "LAUNCHE", .a = "ALERTS", .b = "GATED"});
     line({.code = "LAUNCHE", .a = "ALERTS", .b = "EVAC"});
     EXPECT_EQ(check_chaining_launch_expire(), 0);
-    EXPECT_EQ(pending_h43().calls, std::vector<std::string>{"BannerReportActivationControl|"});
+    EXPECT_TRUE(enginetest::logged("Activation Control prevented launch of type='LF' dir='ALERTS' "
+                                   "msg='GATED'"));
     EXPECT_EQ(answers("LL", "BB").size(), 1u);
     // An answer step handles nothing under another answer letter.
     command_list_current().answer = 'N';

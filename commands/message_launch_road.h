@@ -1,0 +1,44 @@
+// The server's one road for starting a stored message on behalf of something
+// other than a person at a console (a device whose state changed, a hot key,
+// a work-queue command, a command list): find the definition, check its
+// activation control, fill in recipient and launch variables, rewrite the
+// record and queue an "LL" request for the server's own banner process. The
+// display step that hands a launched message to the devices lives here too.
+#pragma once
+
+struct _hardware;
+
+// The message record number, or 0 when the message was not found or its
+// activation control refused the launch. Every pointer may be null; a null
+// directory means "SYSTEM.DEFAULT". `unused` is not read.
+long BannerLaunchMessage(const char* directory, const char* name, int device_flag,
+                         const char* label, const char* launching_pin, const char* device_id,
+                         const char* recipient_pin, const char* node_name, long hardware_record,
+                         const char* media_path, const char* unused, const char* sign_group,
+                         const char* audio_group);
+
+// Command-list launches of another message. They return the record found, or
+// 0 when the message is missing or a copy of it is already active.
+long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api, long flag_value);
+long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api);
+long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
+                            int caller_kind, int no_queue, int api);
+
+// Starts the voice launch of the current "VL" message.
+void spawn_vl();
+
+// The one log line of a launch the activation control refused.
+void BannerReportActivationControl(const char* global_value);
+
+// Handler of the work-queue command "LD": launches the message named in the
+// request from the default directory.
+void BannerLaunchQueuedMessage();
+// Its row in the server's dispatch table.
+int launch_queued_message_row(int argument);
+
+// The display step of a launched message: resolves the current message's
+// destination and hands it to `device` (every device when null).
+int display_new_message(_hardware* device, int slot, long stream, int load_a, int load_b,
+                        int expiry, int message_type, char* operation, int fifo);
