@@ -13,6 +13,7 @@
 
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
+#include "commands/voice_executors.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -74,6 +75,22 @@ int waiting_indicator_row(int) {
     BannerSetMessageWaitingIndicator(pin, 0);
     return 0;
 }
+int record_voice_done_row(int) {
+    execute_record_voice_done();
+    return 0;
+}
+int launch_record_voice_done_row(int) {
+    execute_launch_record_voice_done();
+    return 0;
+}
+int page_status_row(int) {
+    execute_snpp_wctp_page_status();
+    return 0;
+}
+int twitter_status_row(int) {
+    execute_twitter_page_status();
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -88,14 +105,14 @@ const DispatchRow kRows[] = {
     {"ND", C::ND, nullptr, false, A::source_is_so, 0, O::next},
     {"DD", C::DD, nullptr, false, A::source_is_so, 0, O::next},
     {"mC", C::mC, nullptr, false, A::none, 0, O::next},
-    {"Ts", C::Ts, nullptr, false, A::none, 0, O::next},
+    {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
     {"Tw", C::Tw, nullptr, false, A::none, 0, O::next},
     {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
     {"fs", C::fs, nullptr, false, A::none, 0, O::next},
-    {"vs", C::vs, nullptr, false, A::none, 0, O::next},
-    {"ss", C::ss, nullptr, false, A::none, 0, O::next},
+    {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
+    {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
     {"cp", C::cp, nullptr, false, A::none, 0, O::next},
     {"RR", C::RR, nullptr, false, A::none, 0, O::next},
@@ -180,8 +197,8 @@ const DispatchRow kRows[] = {
     {"SY", C::SY, nullptr, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
     {"NT", C::NT, nullptr, false, A::none, 0, O::next},
-    {"VD", C::VD, nullptr, false, A::none, 0, O::next},
-    {"RV", C::RV, nullptr, false, A::none, 0, O::next},
+    {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
+    {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
     {"pC", C::pC, nullptr, false, A::none, 0, O::next},
     {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
