@@ -26,12 +26,6 @@ void pending_h43_reset() {
     control = PendingH43{};
 }
 
-void execute_include_in_list(const char* list, const char* person, const char* pin) {
-    note("execute_include_in_list", {trimmed(list), trimmed(person), trimmed(pin)});
-}
-void execute_exclude_from_list(const char* list, const char* person, const char* pin) {
-    note("execute_exclude_from_list", {trimmed(list), trimmed(person), trimmed(pin)});
-}
 void execute_save_button_history(const char* a, const char* b, const char* c) {
     note("execute_save_button_history", {trimmed(a), trimmed(b), trimmed(c)});
 }

@@ -16,8 +16,6 @@ PendingH43& pending_h43();
 void pending_h43_reset();
 
 // ---- actions of command-list lines ----
-void execute_include_in_list(const char* list, const char* person, const char* pin);
-void execute_exclude_from_list(const char* list, const char* person, const char* pin);
 void execute_save_button_history(const char* a, const char* b, const char* c);
 void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
                         const char* pin_b, const char* c, const char* pin_c);
