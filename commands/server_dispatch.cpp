@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/device_requests.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/voice_executors.h"
@@ -114,7 +115,7 @@ const DispatchRow kRows[] = {
     {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
     {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
-    {"cp", C::cp, nullptr, false, A::none, 0, O::next},
+    {"cp", C::cp, device_request_rows::lcd_control_pad, false, A::none, 0, O::next},
     {"RR", C::RR, nullptr, false, A::none, 0, O::next},
     {"UD", C::UD, nullptr, false, A::source_is_so, 0, O::next},
     {"IN", C::IN, nothing_row, true, A::none, 0, O::next},
@@ -124,9 +125,9 @@ const DispatchRow kRows[] = {
     {"UA", C::UA, staff_request_row, true, A::none, 0, O::next},
     {"sA", C::sA, nullptr, false, A::none, 0, O::next},
     {"CM", C::CM, nothing_row, true, A::none, 0, O::next},
-    {"tr", C::tr, nullptr, true, A::none, 0, O::next},
-    {"tw", C::tw, nullptr, true, A::none, 0, O::next},
-    {"lc", C::lc, nullptr, true, A::none, 0, O::next},
+    {"tr", C::tr, device_request_rows::camera_read, true, A::none, 0, O::next},
+    {"tw", C::tw, device_request_rows::camera_write, true, A::none, 0, O::next},
+    {"lc", C::lc, device_request_rows::lcd_ir_command, true, A::none, 0, O::next},
     {"LD", C::LD, launch_queued_message_row, true, A::none, 0, O::next},
     {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
     {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
@@ -147,16 +148,16 @@ const DispatchRow kRows[] = {
     {"en", C::en, nullptr, false, A::none, 0, O::stay_leave},
     {"mD", C::mD, nullptr, false, A::none, 0, O::next},
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
-    {"SI", C::SI, nullptr, false, A::none, 0, O::next},
+    {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
     {"HI", C::HI, nullptr, false, A::none, 0, O::next},
     {"ID", C::ID, nullptr, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
-    {"sR", C::sR, nullptr, true, A::command_number, 0, O::next},
-    {"sP", C::sP, nullptr, true, A::command_number, 0, O::next},
-    {"rs", C::rs, nullptr, true, A::command_number, 0, O::next},
+    {"sR", C::sR, device_request_rows::run_script, true, A::command_number, 0, O::next},
+    {"sP", C::sP, device_request_rows::run_script, true, A::command_number, 0, O::next},
+    {"rs", C::rs, device_request_rows::run_script, true, A::command_number, 0, O::next},
     {"ac", C::ac, nullptr, false, A::none, 0, O::next},
-    {"mc", C::mc, nullptr, false, A::none, 0, O::next},
+    {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
     {"hD", C::hD, nullptr, false, A::none, 0, O::next},
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
@@ -196,7 +197,7 @@ const DispatchRow kRows[] = {
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, nullptr, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
-    {"NT", C::NT, nullptr, false, A::none, 0, O::next},
+    {"NT", C::NT, device_request_rows::ntp_new_time, false, A::none, 0, O::next},
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
     {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
