@@ -151,9 +151,10 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     }
     char pin[12];
     const std::string given_pin = arg(launching_pin, 11);
-    string_copy_pad(pin, !given_pin.empty() && db_staff_find_pin(given_pin.c_str()) > 0
-                             ? given_pin.c_str()
-                             : "SYSADMIN",
+    string_copy_pad(pin,
+                    !given_pin.empty() && db_staff_find_pin(given_pin.c_str()) > 0
+                        ? given_pin.c_str()
+                        : "SYSADMIN",
                     12);
     db_bann_setcur(int(record));
     _bann* b = db_bann_record();
@@ -195,8 +196,8 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     BannerPreLaunchStub();
     BannerPrepareLaunchOptions();
     BannerApplyLaunchYesOption();
-    db_bann_setcur(int(record));
-    db_bann_write();
+    // The steps above work on the record buffer: it is written as they left it.
+    if (db_bann_getcur() == record) db_bann_write();
     wtc_pending_stream = 0;
     if (device_flag) {
         set_device_variables(device_id, node_name);
@@ -327,8 +328,8 @@ void BannerLaunchQueuedMessage() {
     const std::string name = field(w->dwc_msg_buffer, 31);
     const std::string from = field(w->dwc_from_pin, 11);
     const std::string to = field(w->dwc_guon_table, 11);
-    BannerLaunchMessage(nullptr, name.c_str(), 0, "", from.c_str(), "", to.c_str(), "", 0, "",
-                        "", nullptr, nullptr);
+    BannerLaunchMessage(nullptr, name.c_str(), 0, "", from.c_str(), "", to.c_str(), "", 0, "", "",
+                        nullptr, nullptr);
 }
 
 int launch_queued_message_row(int) {
@@ -341,7 +342,7 @@ int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a
     char destination[31] = "";
     display_resolve_destination(destination);
     int displayed = 0;
-    display_message(1, device, slot, 0, 0, destination, 0, 0, 0, load_a, load_b, &displayed, "",
-                    0, fifo, 0, 0);
+    display_message(1, device, slot, 0, 0, destination, 0, 0, 0, load_a, load_b, &displayed, "", 0,
+                    fifo, 0, 0);
     return 1;
 }

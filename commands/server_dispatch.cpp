@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/client_sync.h"
 #include "commands/device_requests.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
@@ -150,7 +151,7 @@ const DispatchRow kRows[] = {
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
     {"HI", C::HI, nullptr, false, A::none, 0, O::next},
-    {"ID", C::ID, nullptr, false, A::none, 0, O::next},
+    {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
     {"sR", C::sR, device_request_rows::run_script, true, A::command_number, 0, O::next},
@@ -195,7 +196,7 @@ const DispatchRow kRows[] = {
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
-    {"SY", C::SY, nullptr, false, A::none, 0, O::next},
+    {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
     {"NT", C::NT, device_request_rows::ntp_new_time, false, A::none, 0, O::next},
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},

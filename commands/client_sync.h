@@ -1,0 +1,37 @@
+// The server's side of a node's sync: sending a node the hardware records of
+// its devices ("HS"), marking its devices connected or gone ("SY", "ID"),
+// re-sending the messages its signs show, and the two routed-PIN slots by
+// which a person's messages are copied to another desktop sign.
+#pragma once
+
+struct _hardware;
+
+// Sends every hardware record of the node of one device kind (the current
+// key of the hardware table is 5); the number of records visited.
+int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long windows_pid,
+                             int flag_value);
+// One "HS" for the current hardware record; clears one of its update flags.
+void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name, long pid,
+                                long windows_pid);
+// The closing "HS" of a sync: the count travels as record number.
+void BannerSendHardwareRecordToClient(long record, long pid, long windows_pid,
+                                      const char* node_name);
+// Removes the work-queue records left for the node; the number removed.
+int BannerCheckRemoveStaleCommands(const char* node_name);
+
+// The two routed-PIN slots of a desktop sign.
+int BannerAddAlternateRoutePin(_hardware* device, const char* pin);
+int BannerRemoveAlternateRoutePin(_hardware* device, const char* pin);
+void BannerClearAlternateRoutes(_hardware* device);
+int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin);
+
+// Re-sends the messages one sign shows.
+void execute_bann_sync_sign(_hardware* device);
+// "SY": a node (or a forked device process) announced itself.
+void execute_bann_sync();
+// "ID": the client process of a node went away.
+void execute_mark_client_not_active();
+
+// Their rows in the server's dispatch table.
+int bann_sync_row(int argument);
+int mark_client_not_active_row(int argument);

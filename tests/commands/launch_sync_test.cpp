@@ -1,0 +1,216 @@
+// The launch road (messages started by devices, queued requests and command
+// lists) and a node's sync on the server ("SY", "ID"), on seeded tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "commands/client_sync.h"
+#include "commands/command_list_operations.h"
+#include "commands/message_launch_road.h"
+#include "commands/server_command_loop.h"
+#include "commands/server_dispatch.h"
+#include "database/tables/voice.h"
+#include "engine/hardware_list.h"
+#include "messages/media_records.h"
+#include "messages/variable_arrays.h"
+#include "tests/commands/commands_fixture.h"
+
+namespace commandstest {
+namespace {
+
+std::string text(const char* field, size_t size) {
+    std::string s(field, strnlen(field, size));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Queues a command for "BB" of this node with fields of the test.
+long queue_with(const char* code, long record, const std::function<void(_wtc&)>& fill) {
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->res_id, db_system_code, 4);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_msg_source, "BB", 3);
+    std::memcpy(w->dwc_rec_type, code, 3);
+    std::memcpy(w->dwc_node_name, wtc_node_name, 16);
+    std::memcpy(w->dwc_priority, "998", 4);
+    std::memcpy(w->dwc_dtsec, " 1800000000", 12);
+    w->dwc_record_num = int32_t(record);
+    fill(*w);
+    const int r = db_wtc_add();
+    EXPECT_GT(r, 0);
+    return r;
+}
+
+class LaunchRoad : public CommandsTest {
+  protected:
+    // A stored message definition of kind "LF" in ALERTS.
+    long definition(const char* name, const char* pin = "SENDER", const char* group = "CHOOSE") {
+        return file_message(name, [&](_bann& b) {
+            std::memcpy(b.dbn_kind, "LF", 3);
+            b.dbn_role = 'T';
+            devicetest::put(b.dbn_pin, 11, pin);
+            devicetest::put(b.dbn_sign_group, 31, group);
+            b.dbn_stream = 0;
+        });
+    }
+    static int media_records(long message) {
+        int n = 0;
+        for (int r = db_voice_start(); r > 0; r = db_voice_next()) {
+            const _voice* v = db_voice_record();
+            if (v->dvc_owner_kind == 51 && v->dvc_record_kind == 5 &&
+                std::atol(std::string(v->dvc_related, sizeof v->dvc_related).c_str()) == message)
+                ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(LaunchRoad, MissingMessageLogsAndQueuesNothing) {
+    EXPECT_EQ(BannerLaunchMessage("ALERTS", "NO SUCH", 0, "", "", "", "", "", 0, "", "", nullptr,
+                                  nullptr),
+              0);
+    EXPECT_TRUE(enginetest::logged("BannerLaunchMessage in dir='ALERTS' msg='NO SUCH' not found"));
+    EXPECT_TRUE(answers("LL", "BB").empty());
+}
+
+TEST_F(LaunchRoad, PlaceholdersAreFilledAndOneLaunchRequestIsQueued) {
+    const long evac = definition("EVACUATE");
+    EXPECT_EQ(BannerLaunchMessage("ALERTS", "EVACUATE", 0, "FIRE DOOR 3", nullptr, "", nullptr, "",
+                                  7, "", "", "LOBBY SIGNS", nullptr),
+              evac);
+    ASSERT_GT(db_bann_setcur(int(evac)), 0);
+    const _bann& b = *db_bann_record();
+    EXPECT_EQ(text(b.dbn_pin, 11), "SYSADMIN");  // no manager: the system administrator
+    EXPECT_EQ(text(b.dbn_sign_group, 31), "LOBBY SIGNS");
+    EXPECT_EQ(text(b.dbn_label, 31), "FIRE DOOR 3");
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_record_num, evac);
+    EXPECT_EQ(ll[0].dwc_hard_recno, 7);
+
+    // A sign group other than "CHOOSE" is kept whatever the override says.
+    const long drill = definition("DRILL", "SENDER", "ALL SIGNS");
+    BannerLaunchMessage("ALERTS", "DRILL", 0, "", nullptr, "", nullptr, "", 0, "", "",
+                        "LOBBY SIGNS", nullptr);
+    ASSERT_GT(db_bann_setcur(int(drill)), 0);
+    EXPECT_EQ(text(db_bann_record()->dbn_sign_group, 31), "ALL SIGNS");
+}
+
+TEST_F(LaunchRoad, AMediaPathLeavesExactlyOneMediaRecord) {
+    const long evac = definition("EVACUATE");
+    for (const char* path : {"/home/tollgar/record/a.mp4", "/home/tollgar/record/b.mp4"})
+        ASSERT_EQ(BannerLaunchMessage("ALERTS", "EVACUATE", 0, "", "", "", "", "", 0, path, "",
+                                      nullptr, nullptr),
+                  evac);
+    EXPECT_EQ(media_records(evac), 1);
+}
+
+TEST_F(LaunchRoad, CommandListLaunchesResolveVariablesAndRefuseTheParent) {
+    const long evac = definition("EVACUATE");
+    chain_decode_set("#target", "", "  EVACUATE", "");
+    EXPECT_EQ(BannerLaunchOnLaunch("ALERTS", "LF", "#target", 5, 0, 0, 0), evac);
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+
+    // The record the command list runs for: refused, except for the
+    // schedule (26) and caller kind 8.
+    command_list_current().instance = evac;
+    EXPECT_EQ(BannerLaunchOnLaunch("ALERTS", "LF", "EVACUATE", 5, 0, 0, 0), evac);
+    EXPECT_TRUE(enginetest::logged(
+        "Warning! Launch on Launch ignored cannot launch on launch of parent ALERTS LF EVACUATE"));
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    EXPECT_EQ(BannerLaunchOnAnswer("ALERTS", "LF", "EVACUATE", 26, 0, 0), evac);
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 2u);
+    EXPECT_EQ(ll[1].dwc_stream_number, evac);  // the schedule's stream is the record itself
+
+    EXPECT_EQ(BannerLaunchOnNoAnswer("ALERTS", "LF", "GONE", 5, 0, 1), 0);
+    EXPECT_TRUE(enginetest::logged("Warning! API Launch msg not found dir='ALERTS' LF msg='GONE'"));
+}
+
+TEST_F(LaunchRoad, QueuedLaunchRequestLaunchesFromTheDefaultDirectory) {
+    file_message("CODE BLUE", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        b.dbn_role = 'T';
+        devicetest::put(b.dbn_directory, 31, "SYSTEM.DEFAULT");
+    });
+    const long request =
+        queue_with("LD", 0, [](_wtc& w) { std::strcpy(w.dwc_msg_buffer, "CODE BLUE"); });
+    check_banner_commands();
+    EXPECT_FALSE(exists(request));
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+}
+
+class NodeSync : public CommandsTest {
+  protected:
+    long sync_request(const char* code, long record, long pid, long windows_pid,
+                      const char* identity = "") {
+        return queue_with(code, record, [&](_wtc& w) {
+            devicetest::put(w.dwc_return_node, 16, "ROOM101");
+            w.dwc_return_pid = int32_t(pid);
+            w.dwc_return_windows_pid = int32_t(windows_pid);
+            std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%s", identity);
+        });
+    }
+};
+
+TEST_F(NodeSync, SyncSendsTheNodesRecordsInKindOrderAndMarksItsDevices) {
+    _hardware* sign = device("VIRTL SIGN", "DESK1-SIGN");
+    _hardware* beta = device("BETA-BRITE", "HALL-SIGN");
+    device("BETA-BRITE", "PAGER-1", [](_hard& h) { devicetest::put(h.pager_id, 12, "1234"); });
+    const long r = sync_request("SY", -1, 4100, 0);
+    ASSERT_EQ(db_wtc_setcur(int(r)), r);
+    execute_bann_sync();
+    EXPECT_FALSE(exists(r));
+    const auto hs = answers("HS", "BB");
+    ASSERT_EQ(hs.size(), 3u);  // two records, the wireless one skipped, then the count
+    // BetaBrite kinds come before the desktop's virtual sign.
+    EXPECT_EQ(hs[0].dwc_parent_recno, beta->record_number);
+    EXPECT_EQ(hs[0].dwc_flag, 73);
+    EXPECT_EQ(hs[1].dwc_parent_recno, sign->record_number);
+    EXPECT_EQ(hs[2].dwc_parent_recno, 3);  // the wireless record is counted as visited
+    EXPECT_EQ(hs[2].dwc_flag, 0);
+    EXPECT_TRUE(enginetest::logged("skipping wireless device PAGER-1"));
+    EXPECT_EQ(sign->client_pid, 4100);
+    EXPECT_EQ(sign->client_connected, 1);
+
+    // A test client's pids are left as they were; the devices stay active.
+    const long t = sync_request("SY", 0, 4200, 0, "TESTING_WINDOWS_NAME");
+    ASSERT_EQ(db_wtc_setcur(int(t)), t);
+    execute_bann_sync();
+    EXPECT_EQ(sign->client_pid, 4100);
+    EXPECT_EQ(answers("HS", "BB").back().dwc_parent_recno, 0);  // marked only: count 0
+
+    // "ID" of another process touches nothing; of the node's process it
+    // marks every device gone.
+    const long other = sync_request("ID", 0, 9999, 0);
+    ASSERT_EQ(db_wtc_setcur(int(other)), other);
+    execute_mark_client_not_active();
+    EXPECT_EQ(sign->client_connected, 1);
+    EXPECT_TRUE(enginetest::logged("execute_mark_client_not_active NOT found 'ROOM101' 9999 0."));
+    const long gone = sync_request("ID", 0, 4100, 0);
+    ASSERT_EQ(db_wtc_setcur(int(gone)), gone);
+    execute_mark_client_not_active();
+    EXPECT_EQ(sign->client_connected, 0);
+    EXPECT_EQ(sign->client_pid, 0);
+    EXPECT_EQ(beta->client_pid, 0);
+}
+
+TEST_F(NodeSync, RoutedPinSlotsHoldTwoPins) {
+    _hardware* sign = device("VIRTL SIGN", "DESK1-SIGN");
+    EXPECT_EQ(BannerAddAlternateRoutePin(sign, "1001"), 1);
+    EXPECT_EQ(BannerAddAlternateRoutePin(sign, "1002"), 1);
+    EXPECT_EQ(BannerAddAlternateRoutePin(sign, "1001"), 1);  // already there
+    EXPECT_EQ(BannerAddAlternateRoutePin(sign, "1003"), 0);
+    EXPECT_EQ(text(sign->personal_pins[0], 11), "1001");
+    EXPECT_EQ(text(sign->personal_pins[1], 11), "1002");
+    EXPECT_EQ(BannerRemoveAlternateRoutePin(sign, "1001"), 1);
+    EXPECT_EQ(BannerRemoveAlternateRoutePin(sign, "1001"), 0);
+    BannerClearAlternateRoutes(sign);
+    EXPECT_EQ(text(sign->personal_pins[1], 11), "");
+}
+
+}  // namespace
+}  // namespace commandstest
