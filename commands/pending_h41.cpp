@@ -46,7 +46,3 @@ int BannerWaitForAnotherClose(long return_pid, long return_windows_pid) {
          std::to_string(return_pid) + " " + std::to_string(return_windows_pid));
     return control.wait_for_another_close;
 }
-int banner_loop_housekeeping() {
-    note("banner_loop_housekeeping");
-    return control.housekeeping;
-}

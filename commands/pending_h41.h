@@ -1,6 +1,6 @@
 // Temporary stand-ins for routines of the server command engine that later
 // work provides (small steps of the loop, voice and calls,
-// the loop's housekeeping, the message re-send check), with a small control
+// the message re-send check), with a small control
 // so that tests can steer their answers and see them called. Each is removed
 // by the module that builds it.
 #pragma once
@@ -11,7 +11,6 @@
 struct PendingH41 {
     std::vector<std::string> calls;  // "<routine> <arguments>" per call, in order
     int wait_for_another_close = 0;  // BannerWaitForAnotherClose's answer
-    int housekeeping = 0;            // banner_loop_housekeeping's answer
 };
 PendingH41& pending_h41();
 void pending_h41_reset();
@@ -30,8 +29,3 @@ void BannerSendVoiceEvacFile(const char* file);
 void BannerCheckRemoveCall(long message_record);
 // 1 when another "BU" of the requester was found and made current.
 int BannerWaitForAnotherClose(long return_pid, long return_windows_pid);
-
-// ---- the loop's housekeeping ----
-// The periodic work at the end of each pass; -1 when the old-message removal
-// deleted records in this pass (more may remain), else 0.
-int banner_loop_housekeeping();

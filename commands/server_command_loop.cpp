@@ -24,6 +24,7 @@
 #include "commands/message_processor.h"
 #include "commands/pending_h41.h"
 #include "commands/server_dispatch.h"
+#include "commands/server_housekeeping.h"
 #include "database/system_switches.h"
 #include "database/tables/bann.h"
 #include "database/tables/table_services.h"
@@ -166,6 +167,7 @@ ServerLoopState& server_loop_state() {
 void server_loop_reset() {
     g_loop = ServerLoopState{};
     g_disk_free = system_disk_free;
+    housekeeping_reset();
 }
 
 void server_loop_set_disk_free(disk_free_fn fn) {

@@ -1,0 +1,235 @@
+// The server loop's housekeeping over simulated time: what the first pass
+// runs, the 03:00 and 11:59 pm jobs, the hourly and minute tasks, the
+// dial-token counter's wrap, the Hallbeck alarm fetch and one sync per hour,
+// the old-message removal's result carried to the pass, and the command
+// lines of the started programs.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/pending_h45.h"
+#include "commands/server_countdown.h"
+#include "commands/server_housekeeping.h"
+#include "database/tables/stream.h"
+#include "database/tables/stream_record.h"
+#include "database/tables/syspa.h"
+#include "engine/start_services.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "tests/commands/commands_fixture.h"
+#include "tests/support/recording_spawner.h"
+
+namespace commandstest {
+namespace {
+
+class Housekeeping : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        pending_h45_reset();
+    }
+    static long now() {
+        return banner_update_current_time();
+    }
+    static int pass() {
+        banner_update_current_time();
+        return banner_loop_housekeeping();
+    }
+    static void advance_to(long when) {
+        platform::clock_advance_ms((when - now()) * 1000);
+    }
+    static int called(const char* name) {
+        const auto& c = pending_h45().calls;
+        return int(std::count(c.begin(), c.end(), std::string(name)));
+    }
+    static void syspa_byte(size_t offset, uint8_t value) {
+        reinterpret_cast<unsigned char*>(db_syspa_record())[offset] = value;
+    }
+    // The started command lines of one script.
+    static std::vector<std::string> lines_of(const testsupport::RecordingSpawner& s,
+                                             const std::string& script) {
+        std::vector<std::string> out;
+        for (const std::string& l : s.command_lines())
+            if (l.find(script) != std::string::npos) out.push_back(l);
+        return out;
+    }
+    static bool started(const testsupport::RecordingSpawner& s, const std::string& line) {
+        for (const std::string& l : s.command_lines())
+            if (l.find(line) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(Housekeeping, DialTokenCountsOneToFortyNineThenOne) {
+    std::vector<int> seen;
+    pass();
+    pass();  // within the minute: not again
+    EXPECT_EQ(dial_token_state().counter, 2);
+    platform::clock_advance_ms(60 * 1000);
+    for (int i = 0; i < 50; ++i) {
+        pass();
+        seen.push_back(dial_token_state().counter);
+        platform::clock_advance_ms(60 * 1000);
+    }
+    // The first pass counted at once; forty-nine minutes later it is back at 1.
+    EXPECT_EQ(seen[0], 3);
+    EXPECT_EQ(seen[46], 49);
+    EXPECT_EQ(seen[47], 1);
+    EXPECT_EQ(seen[48], 2);
+}
+
+TEST_F(Housekeeping, ASimulatedDay) {
+    testsupport::RecordingSpawner spawner;
+    dial_token_state().slots[5] = 7;
+    dial_token_state().slots[6] = 0;
+    pass();
+    // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
+    EXPECT_EQ(called("check_general_schedule"), 1);
+    EXPECT_EQ(called("banner_cleanup_pretranslated_messages"), 1);
+    EXPECT_EQ(called("BannerExportAdcStaff"), 1);
+    EXPECT_EQ(called("banner_cleanup_voice_mail"), 0);
+    EXPECT_EQ(called("banner_cleanup_desktop_clients"), 0);
+    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
+    EXPECT_EQ(called("BannerCheckDeviceUpdateTimes"), 1);  // every pass
+    EXPECT_TRUE(spawner.starts().empty());
+    EXPECT_FALSE(enginetest::logged("Resetting unused message numbers"));
+
+    // Every 60 s the general schedules; the sound meters 60 s after start.
+    platform::clock_advance_ms(59 * 1000);
+    pass();
+    EXPECT_EQ(called("check_general_schedule"), 1);
+    platform::clock_advance_ms(1000);
+    pass();
+    EXPECT_EQ(called("check_general_schedule"), 2);
+    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 1);
+
+    // An hour after start: the extension-to-address script.
+    advance_to(housekeeping_state().extension_to_address);
+    pass();
+    EXPECT_TRUE(started(spawner, "/home/tollgar/bin/tg_extension_to_address.sh"));
+
+    // 03:00: the message-number reset and the daily clean-ups, once.
+    const long three = GetDtsecForTime("0300am");
+    const long late = GetDtsecForTime("1159pm");
+    advance_to(three);
+    pass();
+    EXPECT_TRUE(enginetest::logged("Resetting unused message numbers"));
+    EXPECT_EQ(dial_token_state().slots[5], 1);
+    EXPECT_EQ(dial_token_state().slots[6], 0);
+    for (const char* name : {"banner_cleanup_voice_mail", "banner_remove_old_messages",
+                             "banner_cleanup_customers", "banner_cleanup_desktop_clients",
+                             "banner_cleanup_sonitor", "banner_cleanup_mobile_apps"})
+        EXPECT_EQ(called(name), 1) << name;
+    pass();
+    EXPECT_EQ(enginetest::count_logged("Resetting unused message numbers"), 1);
+    EXPECT_EQ(called("banner_cleanup_customers"), 1);
+
+    // 11:59 pm: the daily report, with the company option's place left empty.
+    if (late > now()) advance_to(late);
+    pass();
+    const auto lines = spawner.command_lines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find("/home/tollgar/bin/tgreport.sh") != std::string::npos;
+                           }),
+              lines.end());
+}
+
+TEST_F(Housekeeping, OldMessageRemovalCarriesMinusOneAndRunsAgain) {
+    advance_to(GetDtsecForTime("0300am"));
+    pass();  // arms and runs the 03:00 removal once
+    pending_h45().old_message_result = -1;
+    server_loop_state().next_old_message_removal = 0;  // a purge started
+    EXPECT_EQ(pass(), -1);
+    EXPECT_EQ(pass(), -1);  // one more record per pass while some remain
+    pending_h45().old_message_result = 0;
+    EXPECT_EQ(pass(), 0);
+    const int runs = called("banner_remove_old_messages");
+    EXPECT_EQ(pass(), 0);  // back to its daily time
+    EXPECT_EQ(called("banner_remove_old_messages"), runs);
+    EXPECT_GT(server_loop_state().next_old_message_removal, now());
+}
+
+TEST_F(Housekeeping, HallbeckAlarmFetchOnceAndOneSyncPerHour) {
+    ASSERT_NE(db_syspa_record(), nullptr);
+    syspa_byte(1335, 1);
+    testsupport::RecordingSpawner spawner;
+    pass();
+    // The alarm fetch once after start and the receiver sync, nothing else.
+    auto lines = lines_of(spawner, "tghallbeck.sh");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("/home/tollgar/bin/tghallbeck.sh"), std::string::npos);
+    EXPECT_EQ(lines[0].find("-GetAlarm"), std::string::npos);
+    EXPECT_NE(lines[1].find("-GetAlarm -tgbannerPID"), std::string::npos);
+    // An hour on, the receiver sync still runs (state 2): nothing new.
+    platform::clock_advance_ms(3600 * 1000);
+    pass();
+    EXPECT_EQ(lines_of(spawner, "tghallbeck.sh").size(), 2u);
+    // The sync reports done and the reader list is asked for: one script.
+    housekeeping_state().receiver_sync = 0;
+    housekeeping_state().reader_list_sync = 1;
+    housekeeping_state().assets_sync = 1;
+    platform::clock_advance_ms(3600 * 1000);
+    pass();
+    lines = lines_of(spawner, "tghallbeck.sh");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("-GetReaderList"), std::string::npos);
+    EXPECT_EQ(housekeeping_state().reader_list_sync, 2);
+    EXPECT_EQ(housekeeping_state().assets_sync, 1);
+}
+
+TEST_F(Housekeeping, HallbeckSkipFlagResetsTheRequest) {
+    syspa_byte(1335, 1);
+    const std::string dir = platform::rooted("/etc/tollgar");
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    std::ofstream(dir + "/skip_hallbeck_reader_sync") << "1";
+    housekeeping_state().reader_list_sync = 1;
+    testsupport::RecordingSpawner spawner;
+    pass();
+    EXPECT_TRUE(enginetest::logged("Skipping Hallbeck GetReaderList Sync"));
+    EXPECT_EQ(housekeeping_state().reader_list_sync, 0);
+    // Only the alarm fetch started.
+    EXPECT_EQ(lines_of(spawner, "tghallbeck.sh").size(), 1u);
+}
+
+// Countdown values go down by one, whole (1000 and 1500 keep every digit),
+// never below 0; a value not flagged for countdown stays.
+TEST_F(Housekeeping, CountdownValuesWrittenBackWhole) {
+    struct Row {
+        const char* name;
+        const char* value;
+        char flag;
+        const char* after;
+    } rows[] = {{"A", "999", 'Y', "998"}, {"B", "1000", 'Y', "999"}, {"C", "1500", 'Y', "1499"},
+                {"D", "1", 'Y', "0"},     {"E", "0", 'Y', "0"},      {"F", "7", 'N', "7"}};
+    std::vector<int> records;
+    for (const Row& row : rows) {
+        _forw* f = db_forw_record();
+        std::memset(f, 0, sizeof *f);
+        std::memcpy(f->res_id, db_system_code, 4);
+        std::snprintf(f->dfw_stream, sizeof f->dfw_stream, "%11ld", 42L);
+        devicetest::put(f->dfw_name, 20, row.name);
+        std::snprintf(f->dfw_value, sizeof f->dfw_value, "%s", row.value);
+        // The add flags a value for countdown by its kind.
+        devicetest::put(f->dfw_kind, 20, row.flag == 'Y' ? "#countdown" : "text");
+        const int r = db_forw_add();
+        ASSERT_GT(r, 0);
+        records.push_back(r);
+    }
+    BannerCountdownVariables();
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_GT(db_forw_setcur(records[i]), 0);
+        EXPECT_STREQ(db_forw_record()->dfw_value, rows[i].after) << rows[i].name;
+    }
+    BannerCountdownVariables();
+    ASSERT_GT(db_forw_setcur(records[3]), 0);
+    EXPECT_STREQ(db_forw_record()->dfw_value, "0");
+    ASSERT_GT(db_forw_setcur(records[1]), 0);
+    EXPECT_STREQ(db_forw_record()->dfw_value, "998");
+}
+
+}  // namespace
+}  // namespace commandstest
