@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_requests.h"
 #include "commands/message_executors.h"
@@ -91,6 +92,10 @@ int page_status_row(int) {
 }
 int twitter_status_row(int) {
     execute_twitter_page_status();
+    return 0;
+}
+int cap_event_row(int) {
+    BannerCommonAlertProtocolEvent(db_wtc_record()->dwc_hard_recno, 203);
     return 0;
 }
 // The codes whose record is only removed.
@@ -191,7 +196,7 @@ const DispatchRow kRows[] = {
     {"ls", C::ls, nullptr, false, A::none, 0, O::next},
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
-    {"ce", C::ce, nullptr, true, A::none, 0, O::next},
+    {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, nullptr, true, A::none, 0, O::next},
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},

@@ -116,18 +116,12 @@ void queue_ticker_clear(_hardware* d, long record) {
 // The caption file of the launch, removed by a name whose parts are one
 // component each; otherwise left and logged.
 void remove_caption_file(long record) {
-    const std::string company = TimeShareGetDotName();
-    const std::string launched = bann_text(87, 12);
-    const std::string when = std::string(string_skip_blanks(launched.c_str()));
-    if ((!company.empty() && !platform::safe_file_name(company)) ||
-        (!when.empty() && !platform::safe_file_name(when))) {
+    const std::string path = cap_event_file_path(record, bann_text(87, 12));
+    if (path.empty()) {
         log_printf(3, 0, "", "stop_message() caption file name refused for record %ld", record);
         return;
     }
-    char path[256];
-    std::snprintf(path, sizeof path, "/tmp/cap%s.%ld.%s.txt", company.c_str(), record,
-                  launched.c_str());
-    std::remove(platform::rooted(path).c_str());
+    std::remove(path.c_str());
 }
 
 // The flag file that keeps a Samsung or AVer display from being cleared by
@@ -370,4 +364,16 @@ long check_stop_updateable_message() {
         db_bann_write();
     }
     return answer;
+}
+
+std::string cap_event_file_path(long record, const std::string& launched) {
+    const std::string company = TimeShareGetDotName();
+    const std::string when = std::string(string_skip_blanks(launched.c_str()));
+    if ((!company.empty() && !platform::safe_file_name(company)) ||
+        (!when.empty() && !platform::safe_file_name(when)))
+        return "";
+    char path[256];
+    std::snprintf(path, sizeof path, "/tmp/cap%s.%ld.%s.txt", company.c_str(), record,
+                  launched.c_str());
+    return platform::rooted(path);
 }

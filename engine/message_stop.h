@@ -6,6 +6,8 @@
 // the operator consoles.
 #pragma once
 
+#include <string>
+
 struct _hardware;
 
 // The number of displayed-response records this stop deleted (0 or 1 as a
@@ -25,3 +27,7 @@ void BannerUpdateOperatorConsoles(_hardware* device);
 // The next remote-appliance file number (0 to 39 in turn); tests reset it.
 int banner_remote_appliance_counter();
 void banner_message_stop_reset();
+// The CAP event text file of a launched message ("/tmp/cap<company>.<record>.
+// <launch stamp>.txt" under the path root), or empty when the company name or
+// the stamp would not be one path component.
+std::string cap_event_file_path(long record, const std::string& launched);
