@@ -16,6 +16,7 @@
 #include "commands/device_requests.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
+#include "commands/record_followups.h"
 #include "commands/voice_executors.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
@@ -109,8 +110,8 @@ using O = DispatchOutcome;
 
 // clang-format off
 const DispatchRow kRows[] = {
-    {"ND", C::ND, nullptr, false, A::source_is_so, 0, O::next},
-    {"DD", C::DD, nullptr, false, A::source_is_so, 0, O::next},
+    {"ND", C::ND, record_followup_rows::date_new, false, A::source_is_so, 0, O::next},
+    {"DD", C::DD, record_followup_rows::date_delete, false, A::source_is_so, 0, O::next},
     {"mC", C::mC, nullptr, false, A::none, 0, O::next},
     {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
@@ -123,7 +124,7 @@ const DispatchRow kRows[] = {
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
     {"cp", C::cp, device_request_rows::lcd_control_pad, false, A::none, 0, O::next},
     {"RR", C::RR, nullptr, false, A::none, 0, O::next},
-    {"UD", C::UD, nullptr, false, A::source_is_so, 0, O::next},
+    {"UD", C::UD, record_followup_rows::date_update, false, A::source_is_so, 0, O::next},
     {"IN", C::IN, nothing_row, true, A::none, 0, O::next},
     {"CU", C::CU, board_time_row, true, A::none, 0, O::next},
     {"id", C::id, nullptr, false, A::none, 0, O::next},
@@ -164,7 +165,7 @@ const DispatchRow kRows[] = {
     {"rs", C::rs, device_request_rows::run_script, true, A::command_number, 0, O::next},
     {"ac", C::ac, nullptr, false, A::none, 0, O::next},
     {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
-    {"hD", C::hD, nullptr, false, A::none, 0, O::next},
+    {"hD", C::hD, record_followup_rows::device_owner, false, A::none, 0, O::next},
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
