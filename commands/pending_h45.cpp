@@ -33,21 +33,8 @@ void banner_cleanup_voice_mail(long& next_run) {
     note("banner_cleanup_voice_mail");
     next_run = a_day_ahead();
 }
-int banner_remove_old_messages(long& next_run) {
-    note("banner_remove_old_messages");
-    next_run = control.old_message_result < 0 ? 0 : a_day_ahead();
-    return control.old_message_result;
-}
-void banner_cleanup_customers(long& next_run) {
-    note("banner_cleanup_customers");
-    next_run = a_day_ahead();
-}
 void banner_cleanup_desktop_clients(long& next_run) {
     note("banner_cleanup_desktop_clients");
-    next_run = a_day_ahead();
-}
-void banner_cleanup_sonitor(long& next_run) {
-    note("banner_cleanup_sonitor");
     next_run = a_day_ahead();
 }
 void banner_cleanup_mobile_apps(long& next_run) {

@@ -3,8 +3,7 @@
 // data (each sets its own next-run time), the sound-meter sync, the staff
 // export for the door controllers, the device update times and the intercom
 // zone expiry. Each records its call so that tests see
-// it made; the old-message removal answers what the test control holds. Each
-// is removed by the module that builds it.
+// it made. Each is removed by the module that builds it.
 #pragma once
 
 #include <string>
@@ -12,21 +11,16 @@
 
 struct PendingH45 {
     std::vector<std::string> calls;  // "<routine>" per call, in order
-    int old_message_result = 0;      // banner_remove_old_messages' answer (-1: more remain)
 };
 PendingH45& pending_h45();
 void pending_h45_reset();
 
 void check_general_schedule();
 // The clean-ups: each runs when the housekeeping finds it due and sets its
-// next run (the stand-ins: a day ahead; the old-message removal: 0 while
-// more remain).
+// next run (the stand-ins: a day ahead).
 void banner_cleanup_pretranslated_messages(long& next_run);
 void banner_cleanup_voice_mail(long& next_run);
-int banner_remove_old_messages(long& next_run);
-void banner_cleanup_customers(long& next_run);
 void banner_cleanup_desktop_clients(long& next_run);
-void banner_cleanup_sonitor(long& next_run);
 void banner_cleanup_mobile_apps(long& next_run);
 
 void BannerSyncSoundMeters(int mode);

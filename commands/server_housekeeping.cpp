@@ -13,6 +13,7 @@
 
 #include "commands/message_processor.h"
 #include "commands/pending_h45.h"
+#include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_command_loop.h"
 #include "database/tables/staff_removal.h"

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "commands/pending_h45.h"
+#include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_housekeeping.h"
 #include "database/tables/stream.h"
 #include "database/tables/stream_record.h"
 #include "database/tables/syspa.h"
 #include "engine/start_services.h"
+#include "database/tables/bann.h"
+#include "database/tables/field_util.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
@@ -119,13 +122,14 @@ TEST_F(Housekeeping, ASimulatedDay) {
     EXPECT_TRUE(enginetest::logged("Resetting unused message numbers"));
     EXPECT_EQ(dial_token_state().slots[5], 1);
     EXPECT_EQ(dial_token_state().slots[6], 0);
-    for (const char* name : {"banner_cleanup_voice_mail", "banner_remove_old_messages",
-                             "banner_cleanup_customers", "banner_cleanup_desktop_clients",
-                             "banner_cleanup_sonitor", "banner_cleanup_mobile_apps"})
+    for (const char* name : {"banner_cleanup_voice_mail", "banner_cleanup_desktop_clients",
+                             "banner_cleanup_mobile_apps"})
         EXPECT_EQ(called(name), 1) << name;
+    EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
+    EXPECT_EQ(enginetest::count_logged("Checking REMOVE_OLD_MESSAGES_AFTER 0, deleted 0"), 1);
     pass();
     EXPECT_EQ(enginetest::count_logged("Resetting unused message numbers"), 1);
-    EXPECT_EQ(called("banner_cleanup_customers"), 1);
+    EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
 
     // 11:59 pm: the daily report, with the company option's place left empty.
     if (late > now()) advance_to(late);
@@ -138,19 +142,59 @@ TEST_F(Housekeeping, ASimulatedDay) {
               lines.end());
 }
 
-TEST_F(Housekeeping, OldMessageRemovalCarriesMinusOneAndRunsAgain) {
-    advance_to(GetDtsecForTime("0300am"));
-    pass();  // arms and runs the 03:00 removal once
-    pending_h45().old_message_result = -1;
+// The message table's removal, faked: how many old "ZX" records remain, and
+// each call's arguments.
+struct Remover {
+    int remaining = 0;
+    std::vector<std::string> calls;
+};
+Remover& remover() {
+    static Remover r;
+    return r;
+}
+int fake_remove_old(int kind, long age_seconds, int mode) {
+    remover().calls.push_back(std::to_string(kind) + " " + std::to_string(age_seconds) + " " +
+                              std::to_string(mode));
+    if (remover().remaining <= 0) return 0;
+    --remover().remaining;
+    return 1;
+}
+
+class OldMessages : public Housekeeping {
+  protected:
+    std::string extra_config() override { return "REMOVE_OLD_MESSAGES_AFTER 30\n"; }
+    void SetUp() override {
+        Housekeeping::SetUp();
+        remover() = Remover{};
+        server_cleanups_set_remover(fake_remove_old);
+    }
+    void TearDown() override {
+        server_cleanups_set_remover(nullptr);
+        Housekeeping::TearDown();
+    }
+};
+
+// A purge removes one old sent instance per pass with the result -1, then
+// logs its total and returns to REMOVE_OLD_MESSAGES_AFTER at the next 03:00.
+TEST_F(OldMessages, OnePerPassThenBackToDaily) {
+    pass();  // the first pass; the removal waits for 03:00
+    EXPECT_TRUE(remover().calls.empty());
+    remover().remaining = 2;
+    server_loop_state().pending_purge_days = 10;
     server_loop_state().next_old_message_removal = 0;  // a purge started
     EXPECT_EQ(pass(), -1);
-    EXPECT_EQ(pass(), -1);  // one more record per pass while some remain
-    pending_h45().old_message_result = 0;
+    EXPECT_EQ(pass(), -1);
     EXPECT_EQ(pass(), 0);
-    const int runs = called("banner_remove_old_messages");
-    EXPECT_EQ(pass(), 0);  // back to its daily time
-    EXPECT_EQ(called("banner_remove_old_messages"), runs);
-    EXPECT_GT(server_loop_state().next_old_message_removal, now());
+    EXPECT_EQ(remover().calls,
+              (std::vector<std::string>{"27 864000 2", "27 864000 2", "27 864000 2"}));
+    EXPECT_TRUE(enginetest::logged("Checking REMOVE_OLD_MESSAGES_AFTER 10, deleted 2"));
+    EXPECT_EQ(server_loop_state().pending_purge_days, -1);
+    EXPECT_EQ(server_loop_state().next_old_message_removal, GetDtsecForTime("0300am"));
+    // The daily run at 03:00 uses the key's age.
+    advance_to(GetDtsecForTime("0300am"));
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(remover().calls.back(), "27 2592000 2");
+    EXPECT_TRUE(enginetest::logged("Checking REMOVE_OLD_MESSAGES_AFTER 30, deleted 0"));
 }
 
 TEST_F(Housekeeping, HallbeckAlarmFetchOnceAndOneSyncPerHour) {
