@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,7 +18,10 @@
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_command_loop.h"
+#include "database/tables/date.h"
+#include "database/tables/small_records.h"
 #include "database/tables/staff_removal.h"
+#include "database/tables/table_support.h"
 #include "database/tables/syspa.h"
 #include "database/tables/syspa_record.h"
 #include "engine/banner_init.h"
@@ -31,6 +36,8 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
+#include "foundation/datetime.h"
+#include "foundation/strings.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "messages/side_files.h"
@@ -54,7 +61,7 @@ int syspa_int(size_t offset) {
     return v;
 }
 constexpr size_t kPushRefresh = 1168, kAutoDisable = 1327, kHallbeck = 1335,
-                 kAutoDetect = 1364;
+                 kAutoDetect = 1364, kDoorCheck = 1372, kSecondaryCheck = 1336;
 
 // A script line with the company option in place of "%s".
 std::string with_company(const char* format) {
@@ -284,6 +291,93 @@ void adc_staff(long now) {
     BannerExportAdcStaff();
 }
 
+// A watched service's check: unless its skip flag is set, the time of its
+// last check (a "DD-SSS-YY HH:MM:SS am" line) more than 30 s ago starts the
+// status request on the local web server.
+void service_check(long& next_run, long now, int switch_value, const std::string& skip_file,
+                   const std::string& last_file, const std::string& path) {
+    if (switch_value <= 0 || !due(next_run, now)) return;
+    next_run = now + 60;
+    if (flag_file_set(skip_file.c_str())) return;
+    FILE* f = std::fopen(platform::rooted(last_file).c_str(), "rb");
+    if (!f) return;
+    char text[51] = "";
+    const size_t n = std::fread(text, 1, 50, f);
+    std::fclose(f);
+    text[n] = 0;
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    string_trim_blanks(text);
+    const char* start = text + std::strspn(text, " ");
+    if (!start[0]) return;
+    char date[21] = "", time[21] = "";
+    const char* blank = std::strchr(start, ' ');
+    const size_t date_len = blank ? size_t(blank - start) : std::strlen(start);
+    std::snprintf(date, sizeof date, "%.*s", int(std::min<size_t>(date_len, 20)), start);
+    if (blank) std::snprintf(time, sizeof time, "%.20s", blank + 1);
+    // The date gives midnight; the "HH:MM:SS am" time is added to it.
+    char dtsec[16];
+    if (!datetime_to_dtsec("DD-SSS-YY", nullptr, date, nullptr, dtsec)) return;
+    int h = 0, m = 0, sec = 0;
+    char half[3] = "";
+    if (std::sscanf(time, "%d:%d:%d %2s", &h, &m, &sec, half) < 3 || h < 0 || h > 12 ||
+        m < 0 || m > 59 || sec < 0 || sec > 59)
+        return;
+    if (h == 12) h = 0;
+    if (half[0] == 'p' || half[0] == 'P') h += 12;
+    const long last = std::atol(dtsec) + h * 3600L + m * 60L + sec;
+    if (last + 30 >= now) return;
+    const std::string line = "curl 'http://localhost" + path + "' &";
+    run_command(line.c_str(), 0);
+}
+
+// A field of blanks or NULs only.
+bool blank_field(const char* field, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (field[i] != ' ' && field[i] != 0) return false;
+    return true;
+}
+
+// The #ActiveSchedule date record of this system: kind "S", no message
+// record and code "P".
+bool active_schedule_record(const _date& d) {
+    return std::memcmp(d.res_id, db_system_code, sizeof d.res_id) == 0 && d.ddt_kind[0] == 'S' &&
+           blank_field(d.ddt_record, sizeof d.ddt_record) && d.ddt_code[0] == 'P';
+}
+
+// Looks the record up once (state 1: none, else its due time); once the due
+// time comes the record is read again and the state cleared, so that it is
+// looked up again at the next pass.
+void active_schedule(long now) {
+    HousekeepingState& s = g_state;
+    _date* d = db_date_record();
+    if (!d) return;
+    if (s.active_schedule == 0) {
+        std::memset(d, 0, sizeof *d);
+        std::memcpy(d->res_id, db_system_code, sizeof d->res_id);
+        d->ddt_kind[0] = 'S';
+        std::memset(d->ddt_record, ' ', sizeof d->ddt_record);
+        d->ddt_code[0] = 'P';
+        db_date_setkey(0);
+        const int r = db_date_find();
+        if (r > 0 && active_schedule_record(*d)) {
+            s.active_schedule =
+                std::atol(std::string(d->ddt_start_dtsec, strnlen(d->ddt_start_dtsec, 12)).c_str());
+            if (s.active_schedule == 0 || s.active_schedule == 1) s.active_schedule = 1;
+            s.active_schedule_record = r;
+        } else {
+            s.active_schedule = 1;
+        }
+        return;
+    }
+    if (s.active_schedule == 1 || s.active_schedule > now) return;
+    if (db_date_setcur(int(s.active_schedule_record)) != s.active_schedule_record ||
+        !active_schedule_record(*d))
+        log_printf(3, 0, "", "tgbanner invalid #ActiveSchedule information. Resetting timer.");
+    s.active_schedule = 0;
+    s.active_schedule_record = 0;
+}
+
 void mobile_location() {
     if (BannerNewMobileLocationFlag(1) <= 0) return;
     if (diagnostic_label_enabled("mobile_orbiton")) log_printf(3, 0, "", "Mobile Orbiton update.");
@@ -322,10 +416,20 @@ int banner_loop_housekeeping() {
     sound_meters(now);
     voice_dispatcher(now);
     device_states(now);
+    active_schedule(now);
     shutoff_watchdog(now);
     countdown(now);
     push_refresh(now);
     adc_staff(now);
+    service_check(g_state.door_controller_check, now, syspa_int(kDoorCheck),
+                  "/home/tollgar/public_html/adc_skip_last_check.txt",
+                  "/home/tollgar/public_html/adc_last_check.txt",
+                  "/~tollgar/bin/adc.cgi?qrvcommand=CHECKSTATUS");
+    const std::string dot = TimeShareGetDotName();
+    service_check(g_state.secondary_check, now, syspa_int(kSecondaryCheck),
+                  "/home/tollgar/public_html/secondary_skip_last_check" + dot + ".txt",
+                  "/home/tollgar/public_html/secondary_last_check" + dot + ".txt",
+                  "/~tollgar/bin/tgsecondary" + dot + ".cgi?qrvcommand=CHECKSTATUS");
     mobile_location();
     BannerRunSonitor(0, 0);
     BannerCheckDeviceUpdateTimes();

@@ -16,7 +16,8 @@ struct HousekeepingState {
          customers = 0, rss = 0, hallbeck_hourly = 0, hallbeck_daily = 0, daily_report = 0,
          auto_detect = 0, extension_to_address = 0, desktop_clients = 0, sonitor = 0,
          mobile_apps = 0, sound_meters = 0, voice_dispatcher = 0, device_states = 0,
-         countdown = 0, countdown_second = 0, push_refresh = 0, adc_staff = 0;
+         countdown = 0, countdown_second = 0, push_refresh = 0, adc_staff = 0,
+         door_controller_check = 0, secondary_check = 0;
     bool auto_detect_armed = false;
     bool device_states_first = true;
     long fifo_swap_interval = 300;  // seconds
@@ -24,6 +25,9 @@ struct HousekeepingState {
     // Hallbeck sync states: 0 idle, 1 requested, 2 running.
     int reader_list_sync = 0, assets_sync = 0, receiver_sync = 0;
     int alarm_fetch = 1;  // the alarm fetch still to run once after start
+    // #ActiveSchedule: 0 not looked up, 1 none, else its due dtsec; its record.
+    long active_schedule = 0;
+    long active_schedule_record = 0;
 };
 HousekeepingState& housekeeping_state();
 void housekeeping_reset();

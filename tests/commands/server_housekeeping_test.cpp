@@ -19,7 +19,10 @@
 #include "database/tables/syspa.h"
 #include "engine/start_services.h"
 #include "database/tables/bann.h"
+#include "database/tables/date.h"
 #include "database/tables/field_util.h"
+#include "database/tables/small_records.h"
+#include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
@@ -273,6 +276,76 @@ TEST_F(Housekeeping, CountdownValuesWrittenBackWhole) {
     EXPECT_STREQ(db_forw_record()->dfw_value, "0");
     ASSERT_GT(db_forw_setcur(records[1]), 0);
     EXPECT_STREQ(db_forw_record()->dfw_value, "998");
+}
+
+// The door-controller check: a last check more than 30 s ago starts the
+// status request; a recent one, a skip flag or an empty file does not.
+TEST_F(Housekeeping, DoorControllerCheckWhenTheLastIsOld) {
+    const int32_t on = 1;
+    std::memcpy(reinterpret_cast<unsigned char*>(db_syspa_record()) + 1372, &on, sizeof on);
+    const std::string dir = platform::rooted("/home/tollgar/public_html");
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    auto write_last = [&](long when) {
+        char day[16], date[32], hm[32], dtsec[16];
+        std::snprintf(dtsec, sizeof dtsec, "%11ld", when);
+        datetime_from_dtsec("DD-SSS-YY", "HHMMSS", day, date, hm, dtsec);
+        const int h = (hm[0] - '0') * 10 + (hm[1] - '0');
+        char time[32];
+        std::snprintf(time, sizeof time, "%02d:%.2s:%.2s %s", h % 12 == 0 ? 12 : h % 12, hm + 2,
+                      hm + 4, h < 12 ? "am" : "pm");
+        std::ofstream(dir + "/adc_last_check.txt") << " " << date << " " << time << "\n";
+    };
+    testsupport::RecordingSpawner spawner;
+    write_last(now() - 10);
+    pass();
+    EXPECT_TRUE(lines_of(spawner, "curl").empty());
+    platform::clock_advance_ms(60 * 1000);
+    write_last(now() - 300);
+    pass();
+    const auto lines = lines_of(spawner, "curl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("/~tollgar/bin/adc.cgi?qrvcommand=CHECKSTATUS"), std::string::npos);
+    // Within the minute: not again; with the skip flag: never.
+    pass();
+    std::ofstream(dir + "/adc_skip_last_check.txt") << "1";
+    platform::clock_advance_ms(60 * 1000);
+    pass();
+    EXPECT_EQ(lines_of(spawner, "curl").size(), 1u);
+}
+
+// #ActiveSchedule: looked up once, read again when due; a vanished record
+// is logged, and the next pass looks again (and finds none).
+TEST_F(Housekeeping, ActiveScheduleLookedUpAndResetWhenDue) {
+    _date* d = db_date_record();
+    ASSERT_NE(d, nullptr);
+    std::memset(d, 0, sizeof *d);
+    std::memcpy(d->res_id, db_system_code, 4);
+    d->ddt_kind[0] = 'S';
+    std::memset(d->ddt_record, ' ', sizeof d->ddt_record);
+    d->ddt_code[0] = 'P';
+    const long due_at = now() + 120;
+    std::snprintf(d->ddt_start_dtsec, sizeof d->ddt_start_dtsec, "%11ld", due_at);
+    const int r = db_date_add();
+    ASSERT_GT(r, 0);
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, due_at);
+    EXPECT_EQ(housekeeping_state().active_schedule_record, r);
+    // Due and still valid: cleared without a complaint, found again next pass.
+    advance_to(due_at);
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, 0);
+    EXPECT_FALSE(enginetest::logged("invalid #ActiveSchedule"));
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, due_at);
+    // Due again with the record gone: logged; then none is found.
+    ASSERT_EQ(db_date_setcur(r), r);
+    db_date_delete();
+    ASSERT_NE(db_date_setcur(r), r);
+    platform::clock_advance_ms(1000);
+    pass();
+    EXPECT_TRUE(enginetest::logged("tgbanner invalid #ActiveSchedule information. Resetting timer."));
+    pass();
+    EXPECT_EQ(housekeeping_state().active_schedule, 1);
 }
 
 }  // namespace
