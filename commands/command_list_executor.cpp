@@ -15,6 +15,8 @@
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
 #include "commands/pending_h43.h"
+#include "commands/list_membership.h"
+#include "commands/person_changes.h"
 #include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"

@@ -26,54 +26,13 @@ void pending_h43_reset() {
     control = PendingH43{};
 }
 
-void execute_include_in_list(const char* list, const char* person, const char* pin) {
-    note("execute_include_in_list", {trimmed(list), trimmed(person), trimmed(pin)});
-}
-void execute_exclude_from_list(const char* list, const char* person, const char* pin) {
-    note("execute_exclude_from_list", {trimmed(list), trimmed(person), trimmed(pin)});
-}
 void execute_save_button_history(const char* a, const char* b, const char* c) {
     note("execute_save_button_history", {trimmed(a), trimmed(b), trimmed(c)});
-}
-void execute_set_voicemail_greeting(long instance, const char* a, const char* pin_a,
-                                    const char* b) {
-    note("execute_set_voicemail_greeting",
-         {std::to_string(instance), trimmed(a), trimmed(pin_a), trimmed(b)});
 }
 void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
                         const char* pin_b, const char* c, const char* pin_c) {
     note("execute_conference", {std::to_string(instance), trimmed(a), trimmed(pin_a), trimmed(b),
                                 trimmed(pin_b), trimmed(c), trimmed(pin_c)});
-}
-void execute_forward(long instance, const char* a, const char* pin_a, const char* b,
-                     const char* pin_b) {
-    note("execute_forward",
-         {std::to_string(instance), trimmed(a), trimmed(pin_a), trimmed(b), trimmed(pin_b)});
-}
-void execute_change_location(const char* pin_a, const char* b) {
-    note("execute_change_location", {trimmed(pin_a), trimmed(b)});
-}
-void execute_change_audio_group(const char* pin_a, const char* b) {
-    note("execute_change_audio_group", {trimmed(pin_a), trimmed(b)});
-}
-void execute_change_pager_location(const char* a, const char* b) {
-    note("execute_change_pager_location", {trimmed(a), trimmed(b)});
-}
-void execute_change_delivery(const char* acting_pin, const char* pin_a, const char* b) {
-    note("execute_change_delivery", {trimmed(acting_pin), trimmed(pin_a), trimmed(b)});
-}
-void execute_change_button_message(const char* a, const char* b, int button, int key) {
-    note("execute_change_button_message",
-         {trimmed(a), trimmed(b), std::to_string(button), std::to_string(key)});
-}
-void execute_change_whiteboard_status(const char* a, const char* pin_a, const char* b) {
-    note("execute_change_whiteboard_status", {trimmed(a), trimmed(pin_a), trimmed(b)});
-}
-void execute_change_call_at(const char* a, const char* pin_a, const char* b) {
-    note("execute_change_call_at", {trimmed(a), trimmed(pin_a), trimmed(b)});
-}
-void execute_change_text_device(const char* pin_a, const char* b, int row) {
-    note("execute_change_text_device", {trimmed(pin_a), trimmed(b), std::to_string(row)});
 }
 void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value) {
     note("HardwareDoorSenderVariables", {trimmed(device_id), std::to_string(flag), trimmed(value)});

@@ -16,20 +16,7 @@ PendingH43& pending_h43();
 void pending_h43_reset();
 
 // ---- actions of command-list lines ----
-void execute_include_in_list(const char* list, const char* person, const char* pin);
-void execute_exclude_from_list(const char* list, const char* person, const char* pin);
 void execute_save_button_history(const char* a, const char* b, const char* c);
-void execute_set_voicemail_greeting(long instance, const char* a, const char* pin_a, const char* b);
 void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
                         const char* pin_b, const char* c, const char* pin_c);
-void execute_forward(long instance, const char* a, const char* pin_a, const char* b,
-                     const char* pin_b);
-void execute_change_location(const char* pin_a, const char* b);
-void execute_change_audio_group(const char* pin_a, const char* b);
-void execute_change_pager_location(const char* a, const char* b);
-void execute_change_delivery(const char* acting_pin, const char* pin_a, const char* b);
-void execute_change_button_message(const char* a, const char* b, int button, int key);
-void execute_change_whiteboard_status(const char* a, const char* pin_a, const char* b);
-void execute_change_call_at(const char* a, const char* pin_a, const char* b);
-void execute_change_text_device(const char* pin_a, const char* b, int row);
 void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value);

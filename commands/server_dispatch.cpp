@@ -13,8 +13,10 @@
 
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
+#include "commands/device_requests.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
+#include "commands/record_followups.h"
 #include "commands/voice_executors.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
@@ -112,8 +114,8 @@ using O = DispatchOutcome;
 
 // clang-format off
 const DispatchRow kRows[] = {
-    {"ND", C::ND, nullptr, false, A::source_is_so, 0, O::next},
-    {"DD", C::DD, nullptr, false, A::source_is_so, 0, O::next},
+    {"ND", C::ND, record_followup_rows::date_new, false, A::source_is_so, 0, O::next},
+    {"DD", C::DD, record_followup_rows::date_delete, false, A::source_is_so, 0, O::next},
     {"mC", C::mC, nullptr, false, A::none, 0, O::next},
     {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
@@ -124,9 +126,9 @@ const DispatchRow kRows[] = {
     {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
     {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
-    {"cp", C::cp, nullptr, false, A::none, 0, O::next},
+    {"cp", C::cp, device_request_rows::lcd_control_pad, false, A::none, 0, O::next},
     {"RR", C::RR, nullptr, false, A::none, 0, O::next},
-    {"UD", C::UD, nullptr, false, A::source_is_so, 0, O::next},
+    {"UD", C::UD, record_followup_rows::date_update, false, A::source_is_so, 0, O::next},
     {"IN", C::IN, nothing_row, true, A::none, 0, O::next},
     {"CU", C::CU, board_time_row, true, A::none, 0, O::next},
     {"id", C::id, nullptr, false, A::none, 0, O::next},
@@ -134,9 +136,9 @@ const DispatchRow kRows[] = {
     {"UA", C::UA, staff_request_row, true, A::none, 0, O::next},
     {"sA", C::sA, nullptr, false, A::none, 0, O::next},
     {"CM", C::CM, nothing_row, true, A::none, 0, O::next},
-    {"tr", C::tr, nullptr, true, A::none, 0, O::next},
-    {"tw", C::tw, nullptr, true, A::none, 0, O::next},
-    {"lc", C::lc, nullptr, true, A::none, 0, O::next},
+    {"tr", C::tr, device_request_rows::camera_read, true, A::none, 0, O::next},
+    {"tw", C::tw, device_request_rows::camera_write, true, A::none, 0, O::next},
+    {"lc", C::lc, device_request_rows::lcd_ir_command, true, A::none, 0, O::next},
     {"LD", C::LD, launch_queued_message_row, true, A::none, 0, O::next},
     {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
     {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
@@ -157,17 +159,17 @@ const DispatchRow kRows[] = {
     {"en", C::en, nullptr, false, A::none, 0, O::stay_leave},
     {"mD", C::mD, nullptr, false, A::none, 0, O::next},
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
-    {"SI", C::SI, nullptr, false, A::none, 0, O::next},
+    {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
     {"HI", C::HI, nullptr, false, A::none, 0, O::next},
     {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
-    {"sR", C::sR, nullptr, true, A::command_number, 0, O::next},
-    {"sP", C::sP, nullptr, true, A::command_number, 0, O::next},
-    {"rs", C::rs, nullptr, true, A::command_number, 0, O::next},
+    {"sR", C::sR, device_request_rows::run_script, true, A::command_number, 0, O::next},
+    {"sP", C::sP, device_request_rows::run_script, true, A::command_number, 0, O::next},
+    {"rs", C::rs, device_request_rows::run_script, true, A::command_number, 0, O::next},
     {"ac", C::ac, nullptr, false, A::none, 0, O::next},
-    {"mc", C::mc, nullptr, false, A::none, 0, O::next},
-    {"hD", C::hD, nullptr, false, A::none, 0, O::next},
+    {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
+    {"hD", C::hD, record_followup_rows::device_owner, false, A::none, 0, O::next},
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
@@ -206,7 +208,7 @@ const DispatchRow kRows[] = {
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
-    {"NT", C::NT, nullptr, false, A::none, 0, O::next},
+    {"NT", C::NT, device_request_rows::ntp_new_time, false, A::none, 0, O::next},
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
     {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},

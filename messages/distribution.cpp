@@ -136,6 +136,27 @@ int logical_member(const _dist& header, const _staff& user) {
 
 }  // namespace
 
+int DistributionLogicalMember(const _dist& header, const _staff& user) {
+    return logical_member(header, user);
+}
+
+void DistributionFillPersonEntry(_dist& d, const char (&list)[31], const char (&pin)[11],
+                                 const _staff& user, int state) {
+    std::memset(&d, 0, sizeof d);
+    tables::put_raw(d.res_id, db_system_code);
+    tables::put_raw(d.dds_kind, DIST_PERSON);
+    tables::put_raw(d.dds_code_408, " ");
+    std::memcpy(d.dds_list, list, sizeof list);
+    std::memcpy(d.dds_person_pin, pin, sizeof pin);
+    char last[19], first[18];
+    string_copy_max(last, user.dsf_last_name, sizeof last);
+    string_copy_max(first, user.dsf_first_name, sizeof first);
+    tables::put(d.dds_last_name, last);
+    tables::put(d.dds_first_name, first);
+    d.dds_state = uint8_t(state);
+    tables::put_raw(d.dds_code_412, "00");
+}
+
 int DistributionListExists(const char* list) {
     if (!string_has_text(list, 30)) return 0;
     _dist* d = buffer();
@@ -238,19 +259,7 @@ int DistributionPersonAdditionalPeopleUpdate(const char* list, const char* pin, 
     if (opt_in && !found && db_staff_find_pin(padded_pin)) {
         const _staff& s = *db_staff_record();
         log_printf(3, 2, "", "User %s Opt IN of %s", padded_pin, name);
-        std::memset(d, 0, sizeof *d);
-        tables::put_raw(d->res_id, db_system_code);
-        tables::put_raw(d->dds_kind, DIST_PERSON);
-        tables::put_raw(d->dds_code_408, " ");
-        std::memcpy(d->dds_list, name, sizeof name);
-        std::memcpy(d->dds_person_pin, padded_pin, sizeof padded_pin);
-        char last[19], first[18];
-        string_copy_max(last, s.dsf_last_name, sizeof last);
-        string_copy_max(first, s.dsf_first_name, sizeof first);
-        tables::put(d->dds_last_name, last);
-        tables::put(d->dds_first_name, first);
-        d->dds_state = DIST_STATE_INCLUDED;
-        tables::put_raw(d->dds_code_412, "00");
+        DistributionFillPersonEntry(*d, name, padded_pin, s, DIST_STATE_INCLUDED);
         if (db_distr_add() <= 0)
             log_printf(3, 1, "", "DistributionPersonAdditionalPeopleUpdate() error LIST=%s PIN=%s",
                        name, padded_pin);

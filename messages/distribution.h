@@ -35,6 +35,16 @@ struct distribution_sort_kind {
 constexpr int DIST_SORT_KIND_COUNT = 9;
 extern const distribution_sort_kind distribution_sort_kinds[DIST_SORT_KIND_COUNT + 1];
 
+struct _dist;
+struct _staff;
+// The logical answer (1 member, 2 not) of a header with sort kind 2 to 7
+// for the user, by the criteria its sort kind uses.
+int DistributionLogicalMember(const _dist& header, const _staff& user);
+// A person entry of the list for the user, in the given state (1 included,
+// 2 excluded), filled whole into the record.
+void DistributionFillPersonEntry(_dist& d, const char (&list)[31], const char (&pin)[11],
+                                 const _staff& user, int state);
+
 // 1 when a header of the name exists (it stays in the buffer); 0 for a blank name.
 int DistributionListExists(const char* list);
 // 1 member, 2 not a member. "SYSADMIN" is a member of every list and every

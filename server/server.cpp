@@ -1006,6 +1006,14 @@ Session::Reply Session::handle_add(const _wtc& w) {
         // to the server command engine when it acts on their code; the inputs
         // a node forwards (contact blocks, serial and receiver texts) wait on
         // the same queue for the suite's input handling.
+        // A script request carries a script for another node's client to
+        // run: only the server's own tools may queue one, never a node.
+        if (code_is(w.dwc_rec_type, "sR") || code_is(w.dwc_rec_type, "sP") ||
+            code_is(w.dwc_rec_type, "rs")) {
+            server_log("session %ld node %s: script request \"%.2s\" from a node refused", id_,
+                       node_.c_str(), w.dwc_rec_type);
+            return reply;
+        }
         if (code_is(w.dwc_msg_destin, "BB") &&
             (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
             return queue_for_engine(w);

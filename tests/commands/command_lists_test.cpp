@@ -469,9 +469,9 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     const int handled = CheckCommandList(1);
     // 1 launched; walk: CHGLOCL, MULBTAL, EXECUTL (counted, the comment not run).
     EXPECT_EQ(handled, 4);
-    const auto& calls = pending_h43().calls;
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], "execute_change_location|1001|LOBBY");
+    EXPECT_TRUE(pending_h43().calls.empty());
+    // The location change ran (no user 1001 here: refused with its log line).
+    EXPECT_TRUE(enginetest::logged("IN execute_change_location PIN 1001 not valid"));
     const auto ll = answers("LL", "BB");  // the launch went through the launch road
     ASSERT_EQ(ll.size(), 1u);
     EXPECT_EQ(ll[0].dwc_record_num, evacuate);
@@ -479,14 +479,14 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     EXPECT_EQ(var(s, "#level"), "6");  // the arithmetic step multiplied
 
     // An answer row runs only with its answer letter.
-    pending_h43_reset();
+    const int refusals = enginetest::count_logged("IN execute_change_location PIN 1001 not valid");
     command_list_current().answer = 'Y';
     EXPECT_EQ(CheckCommandList(2), 1);
-    EXPECT_TRUE(pending_h43().calls.empty());
+    EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"), refusals);
     command_list_current().answer = 'N';
     EXPECT_EQ(CheckCommandList(2), 1);
-    ASSERT_EQ(pending_h43().calls.size(), 1u);
-    EXPECT_EQ(pending_h43().calls[0], "execute_change_location|1001|HALL");
+    EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"),
+              refusals + 1);
 
     // Unknown moments touch nothing.
     EXPECT_EQ(CheckCommandList(5), 0);

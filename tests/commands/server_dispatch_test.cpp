@@ -59,7 +59,7 @@ TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
         EXPECT_TRUE(server_engine_takes(code)) << code;
     // Taken without action, left for a handler built elsewhere, the paging
     // step, and codes the table does not name.
-    for (const char* code : {"us", "mo", "TA", "re", "sA", "ND", "PG", "zz", "BP"})
+    for (const char* code : {"us", "mo", "TA", "re", "sA", "HN", "PG", "zz", "BP"})
         EXPECT_FALSE(server_engine_takes(code)) << code;
 }
 

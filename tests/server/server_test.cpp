@@ -401,6 +401,34 @@ TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
 }
 
+TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    connect(server.port());
+    open_tables();
+    // A script request for the server's banner process would have the
+    // engine pass script text on to a client: refused, logged, not queued.
+    for (const char* code : {"sR", "sP", "rs"}) {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->dwc_msg_destin, "BB", 3);
+        std::memcpy(w->dwc_msg_source, "BB", 3);
+        std::memcpy(w->dwc_rec_type, code, 3);
+        server_pad_name(w->dwc_node_name, ServerStore::kServerNodeName);
+        server_pad_name(w->dwc_return_node, "DESK1");
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo hi");
+        db_wtc_add();
+        ASSERT_TRUE(server.wait_log(std::string("script request \"") + code +
+                                        "\" from a node refused",
+                                    1, 10000))
+            << server.log();
+    }
+    const auto q = run_tool({"queue", "--db", db_});
+    EXPECT_EQ(q.out.find("echo hi"), std::string::npos) << q.out;
+    disconnect();
+}
+
 TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused) {
     add_desk();
     add_desk("DESK2");
