@@ -150,6 +150,7 @@ void read_and_dispatch() {
                 break;
             case DispatchOutcome::stay_queued:
             case DispatchOutcome::paging:
+            case DispatchOutcome::by_handler:
                 report_left(recno, code, "no handler here");
                 break;
         }

@@ -1014,6 +1014,13 @@ Session::Reply Session::handle_add(const _wtc& w) {
                        node_.c_str(), w.dwc_rec_type);
             return reply;
         }
+        // A client command ("Ec") carries a command line for a client to
+        // run: likewise the server's own tools only.
+        if (code_is(w.dwc_rec_type, "Ec")) {
+            server_log("session %ld node %s: client command \"Ec\" from a node refused", id_,
+                       node_.c_str());
+            return reply;
+        }
         if (code_is(w.dwc_msg_destin, "BB") &&
             (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
             return queue_for_engine(w);
