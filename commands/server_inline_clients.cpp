@@ -131,7 +131,8 @@ struct VideoCall {
     long instance = 0;
     int priority = 0;
     std::string address;  // the call's video address: the instance's text
-    bool single = false;  // one device id and no sign list
+    bool single = false;      // one device id and no sign list
+    bool one_device = false;  // no comma in the device list
 };
 
 _hardware* device_by_id(const std::string& id) {
@@ -161,7 +162,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
                    id.c_str(), call.address.c_str());
         return;
     }
-    if (kind_33_test && call.single && d->kind == 145 && shows_kind_33(d)) return;
+    if (kind_33_test && call.one_device && d->kind == 145 && shows_kind_33(d)) return;
     log_printf(3, 2, "", "check_banner_commands() Orbiton Video Call using deviceid='%s' url=%s",
                id.c_str(), call.address.c_str());
     if (BannerVideoCallHook(trimmed(d->node_name, sizeof d->node_name).c_str()) != 0) return;
@@ -384,7 +385,6 @@ int console_update(int) {
     put_pending_text("");
     char source[3] = {};
     std::memcpy(source, request.dwc_msg_source, 2);
-    wtc_set_priority(10000);
     add_request(WtcCommand::rC, WtcProcess(wtc_process_index(source)), request.dwc_return_pid,
                 request.dwc_return_windows_pid);
     return next();
@@ -452,7 +452,8 @@ int video_call(int) {
     const std::string signs = caret == std::string::npos ? "" : text.substr(caret + 1);
 
     VideoCall call;
-    call.single = devices.find(',') == std::string::npos && trimmed(signs.c_str(), signs.size()).empty();
+    call.one_device = devices.find(',') == std::string::npos;
+    call.single = call.one_device && trimmed(signs.c_str(), signs.size()).empty();
     std::string source = "0", user;
     if (!call.single) {
         int& counter = inline_handler_state().video_counter;
