@@ -542,6 +542,26 @@ TEST_F(VideoCall, AnUnknownPinStillAnswersTheConferenceName) {
     EXPECT_FALSE(shows_call(banner_get_hardware_list()));
 }
 
+TEST_F(VideoCall, ASignListReachesItsMembersAndABusyLumicasterIsSkippedAlone) {
+    _hardware* a = device("VIRTL SIGN", "VS-A");
+    _hardware* b = device("VIRTL SIGN", "VS-B");
+    member("VS-A", "LOBBY");
+    member("VS-B", "LOBBY");
+    EXPECT_EQ(call("1234", "^LOBBY"), "VideoConfSource01,");
+    EXPECT_TRUE(shows_call(a));
+    EXPECT_TRUE(shows_call(b));
+    // A Lumicaster that shows a kind-33 slot is left alone when it is the
+    // only device named.
+    _hardware* lumi = device(HardwareKindCode(nullptr, 145), "LUMI-1");
+    ASSERT_NE(lumi->display_slots, nullptr);
+    lumi->display_slots[0].record = 1;
+    lumi->display_slots[0].media_kind = 33;
+    call("1234", "LUMI-1");
+    EXPECT_FALSE(inline_device_state(lumi->record_number).video_on);
+    call("1234", "LUMI-1,VS-A");
+    EXPECT_TRUE(inline_device_state(lumi->record_number).video_on);
+}
+
 // ---- "mD", "2f", "ac", "ls", "pc" ----
 
 TEST_F(InlineHandlers, EveryMobileAppOfTheUserIsRemovedAndNoOtherDevice) {
@@ -578,6 +598,35 @@ TEST_F(InlineHandlers, SmallRequestsAreRemovedAndDoTheirStep) {
         EXPECT_FALSE(exists(r)) << code;
     }
     EXPECT_EQ(calls("execute_route_vantrel 1"), 1);
+}
+
+class PhoneTrees : public InlineHandlers {
+  protected:
+    std::string extra_config() override { return "CUSTISAM /home/tollgar/database/custisam\n"; }
+    void SetUp() override {
+        InlineHandlers::SetUp();
+        ASSERT_EQ(db_cust_init(), 0);
+    }
+    void TearDown() override {
+        db_cust_close();
+        InlineHandlers::TearDown();
+    }
+};
+
+TEST_F(PhoneTrees, ARegenerationRequestGoesToTheListManagerWhenAPhoneTreeExists) {
+    _cust* c = db_cust_record();
+    std::memset(c, 0, sizeof *c);
+    std::memcpy(c->res_id, db_system_code, 4);
+    string_copy_pad(c->dcu_call_type, cust_call_types[18], sizeof c->dcu_call_type);
+    ASSERT_GT(db_cust_add(), 0);
+    const long r = request("2f", [](_wtc&) {});
+    run("2f", r);
+    EXPECT_FALSE(exists(r));
+    const auto out = answers("dF", "BB");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].dwc_flag, 19);
+    EXPECT_TRUE(enginetest::logged(
+        "User List Manager - Request to regenerate DNIS From Phone Tree, Phone Group or Phone Conf"));
 }
 
 // ---- "Ca" ----
