@@ -289,6 +289,19 @@ TEST_F(CallDispatch, ABusyIntercomCallFromAnotherSourceWaitsUnchanged) {
     EXPECT_TRUE(answers("DC", "NS").empty());
 }
 
+// In a pass the waiting call is passed over, logged once, and holds back
+// nothing behind it.
+TEST_F(CallDispatch, AWaitingCallDoesNotHoldTheLoop) {
+    pending_iss45a().intercom_busy = -1;
+    const long call = intercom_call("BM");
+    const long after = queue("IN");
+    check_banner_commands();
+    check_banner_commands();
+    EXPECT_TRUE(exists(call));
+    EXPECT_FALSE(exists(after));
+    EXPECT_EQ(enginetest::count_logged("(DC) left queued: kept by its handler"), 1);
+}
+
 TEST_F(CallDispatch, AFreeIntercomIsTakenAndTheCallHandedToTheDispatcher) {
     pending_iss45a().intercom_busy = 1;
     pending_iss45a().dispatch_pid = 3131;
