@@ -60,12 +60,6 @@ void BannerHotKeyAlarm(int mode, const char*, long value) {
 void banner_add_message_event(int mode, long) {
     note("banner_add_message_event", std::to_string(mode));
 }
-void IntercomStopMessage(long record) {
-    note("IntercomStopMessage", std::to_string(record));
-}
-void IntercomMarkAvailable(long record) {
-    note("IntercomMarkAvailable", std::to_string(record));
-}
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
 }
