@@ -30,6 +30,7 @@
 #include "engine/device_lookups.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
+#include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
 #include "engine/pending_h38.h"

@@ -48,12 +48,6 @@ void BannerCountSlotRestart(_hardware* device, int slot) {
 int* message_zone_numbers() {
     return zones;
 }
-void BannerRemoteApplianceSend(const char* path) {
-    note("BannerRemoteApplianceSend", path ? path : "");
-}
-void BannerStopRecording(long record) {
-    note("BannerStopRecording", std::to_string(record));
-}
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }
@@ -62,9 +56,6 @@ void banner_add_message_event(int mode, long) {
 }
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
-}
-void banner_stop_media_players(int mode) {
-    note("banner_stop_media_players", std::to_string(mode));
 }
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
