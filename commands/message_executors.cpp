@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/device_files.h"
 #include "commands/pending_h41.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"

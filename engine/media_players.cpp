@@ -107,7 +107,7 @@ void BannerStopRecording(long record) {
         if (!TypeIsACU(int(d->kind)) || !d->display_slots) continue;
         for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i) {
             if (d->display_slots[i].record != record) continue;
-            send_stop(marked, d->record_number, d->node_name, d->client_pid);
+            send_stop(marked, d->record_number, d->node_name, d->banner_pid);
             sent = true;
         }
     }
