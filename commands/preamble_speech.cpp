@@ -193,8 +193,8 @@ bool from_text(const std::string& file, const std::string& dir, const std::strin
                               b->dbn_text_more + 70};
     for (int i = 0; i < 5; ++i) std::memcpy(lines[i], sources[i], 70);
     char joined[kPreambleTextSize] = {};
-    BannerJoinTextLines(joined, kPreambleTextSize, lines[0], lines[1], lines[2], lines[3],
-                        lines[4], 0);
+    BannerJoinTextLines(joined, kPreambleTextSize, lines[0], lines[1], lines[2], lines[3], lines[4],
+                        0);
     if (!joined[0]) return false;
     add_signature(joined, kPreambleTextSize, launcher);
     static char buffer[kTextSize];
@@ -211,13 +211,14 @@ bool from_text(const std::string& file, const std::string& dir, const std::strin
         char temporary[200];
         std::snprintf(temporary, sizeof temporary, "/home/tollgar/tgbanner%s_%s.wav",
                       TimeShareGetDotName(), BannerUniqueFileTag());
-        const int error = SpeechTextToSpeech(
-            0, buffer, temporary, "dxxx_tgbanner", static_cast<unsigned char>(VoiceGetGender()[0]),
-            "english", VoiceGetRate(), 0, audio_option);
+        const int error = SpeechTextToSpeech(0, buffer, temporary, "dxxx_tgbanner",
+                                             static_cast<unsigned char>(VoiceGetGender()[0]),
+                                             "english", VoiceGetRate(), 0, audio_option);
         if (error) {
             log_printf(3, 1, "", "BannerCheckAudioTranslatePreamble() TTS error %d", error);
         } else {
-            log_printf(3, 2, "", "BannerCheckAudioTranslatePreamble() dir=%s msg=%s, using TTS for audio.",
+            log_printf(3, 2, "",
+                       "BannerCheckAudioTranslatePreamble() dir=%s msg=%s, using TTS for audio.",
                        dir.c_str(), name.c_str());
             SpeechConvertAudio(temporary, file.c_str(), audio_option);
             SystemSetFileMode(file.c_str(), 0644);

@@ -81,9 +81,8 @@ TEST_F(IntercomZones, BusyZoneMarksSharedSpeakerInBothZonesAndReleaseClearsAll) 
     ASSERT_EQ(banner_load_intercom_zones(), 2);
     ASSERT_EQ(banner_intercom_zones()->list_record, b);  // the last made is the head
 
-    const long msg = file_message("PAGE ALL", [](_bann& m) {
-        devicetest::put(m.dbn_launch_dtsec, 12, " 1400000000");
-    });
+    const long msg = file_message(
+        "PAGE ALL", [](_bann& m) { devicetest::put(m.dbn_launch_dtsec, 12, " 1400000000"); });
     IntercomMarkBusy(a, msg, 300, 0, nullptr);
     EXPECT_EQ(banner_intercom_zone_find(a)->message, msg);
     EXPECT_EQ(banner_intercom_zone_find(a)->priority, 300);
@@ -134,9 +133,8 @@ TEST_F(IntercomZones, SpeakerClaimedByRecordOrIdAndContactsNameChecked) {
     _hardware* spk = device("AND IP SPK", "SPK1");  // record 3: no list record shares it
     const long a = zone("ZONE A", {"SPK1", "SPK3"});
     banner_load_intercom_zones();
-    const long msg = file_message("ONE", [](_bann& m) {
-        devicetest::put(m.dbn_launch_dtsec, 12, "../../x");
-    });
+    const long msg =
+        file_message("ONE", [](_bann& m) { devicetest::put(m.dbn_launch_dtsec, 12, "../../x"); });
     IntercomMarkBusy(spk->record_number, msg, 10, 0, nullptr);
     EXPECT_EQ(member_of(a, "SPK1")->message, msg);
     EXPECT_EQ(member_of(a, "SPK3")->message, 0);
@@ -163,7 +161,8 @@ TEST_F(IntercomZones, MeetMeNumberGoesToHeldZones) {
     const long work = queue("rc", "VA");
     db_wtc_setcur(int(work));
     db_bann_setcur(int(msg));
-    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level")) << "LABEL=intercom\n";
+    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level"))
+        << "LABEL=intercom\n";
     diagnostic_level_load("tgbanner", "");
     EXPECT_EQ(IntercomSetMeetMe(7, 1), 7);
     EXPECT_TRUE(enginetest::logged("DID NOT FIND"));
@@ -194,9 +193,8 @@ TEST_F(IntercomZones, StopMessageEndsTheGroupsUnicastStream) {
     ASSERT_GT(db_list_setcur(int(g)), 0);
     std::memcpy(db_list_record()->dls_address, "239.1.1.2", 9);
     ASSERT_GT(db_list_write(), 0);
-    const long msg = file_message("STREAM", [](_bann& m) {
-        devicetest::put(m.dbn_audio_group, 31, "STREAMED");
-    });
+    const long msg = file_message(
+        "STREAM", [](_bann& m) { devicetest::put(m.dbn_audio_group, 31, "STREAMED"); });
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

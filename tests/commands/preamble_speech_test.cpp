@@ -153,9 +153,8 @@ TEST_F(PreambleSpeech, VoiceGenderOfTheLauncherOrTheSystem) {
 TEST_F(PreambleSpeech, PreambleMadeOnceThenReusedAndSentToEachSpeaker) {
     seed_user("1001", "JANE", "DOE");
     const long p = preamble("Attention please #signature");
-    const long m = file_message("PAGE", [](_bann& b) {
-        devicetest::put(b.dbn_launched_by, 11, "1001");
-    });
+    const long m =
+        file_message("PAGE", [](_bann& b) { devicetest::put(b.dbn_launched_by, 11, "1001"); });
     char path[200] = "stale";
     BannerCheckAudioTranslatePreamble(path, sizeof path, nullptr);
     const std::string want =
@@ -173,7 +172,8 @@ TEST_F(PreambleSpeech, PreambleMadeOnceThenReusedAndSentToEachSpeaker) {
     EXPECT_EQ(g_spoken.size(), 1u);  // reused, not spoken again
 
     _hardware* s1 = device("AND IP SPK", "SPK1");
-    _hardware* s2 = device("AND IP SPK", "SPK2", [](_hard& h) { devicetest::put(h.node_name, 16, "NODE2"); });
+    _hardware* s2 =
+        device("AND IP SPK", "SPK2", [](_hard& h) { devicetest::put(h.node_name, 16, "NODE2"); });
     db_bann_setcur(int(m));
     BannerCheckAudioTranslatePreamble(again, sizeof again, s1);
     BannerCheckAudioTranslatePreamble(again, sizeof again, s2);
