@@ -16,12 +16,6 @@ PendingH45& pending_h45();
 void pending_h45_reset();
 
 void check_general_schedule();
-// The clean-ups: each runs when the housekeeping finds it due and sets its
-// next run (the stand-ins: a day ahead).
-void banner_cleanup_pretranslated_messages(long& next_run);
-void banner_cleanup_voice_mail(long& next_run);
-void banner_cleanup_desktop_clients(long& next_run);
-void banner_cleanup_mobile_apps(long& next_run);
 
 void BannerSyncSoundMeters(int mode);
 void BannerExportAdcStaff();

@@ -94,10 +94,10 @@ TEST_F(Housekeeping, ASimulatedDay) {
     pass();
     // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
     EXPECT_EQ(called("check_general_schedule"), 1);
-    EXPECT_EQ(called("banner_cleanup_pretranslated_messages"), 1);
+    EXPECT_EQ(housekeeping_state().pretranslated, now() + 86400);  // ran, next in a day
     EXPECT_EQ(called("BannerExportAdcStaff"), 1);
-    EXPECT_EQ(called("banner_cleanup_voice_mail"), 0);
-    EXPECT_EQ(called("banner_cleanup_desktop_clients"), 0);
+    EXPECT_FALSE(enginetest::logged("Checking UNREAD_VOICE_MAIL_DELETE_AFTER"));
+    EXPECT_FALSE(enginetest::logged("Checking VANTREL_CLEANUP_AFTER"));
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
     EXPECT_EQ(called("BannerCheckDeviceUpdateTimes"), 1);  // every pass
     EXPECT_TRUE(spawner.starts().empty());
@@ -125,13 +125,15 @@ TEST_F(Housekeeping, ASimulatedDay) {
     EXPECT_TRUE(enginetest::logged("Resetting unused message numbers"));
     EXPECT_EQ(dial_token_state().slots[5], 1);
     EXPECT_EQ(dial_token_state().slots[6], 0);
-    for (const char* name : {"banner_cleanup_voice_mail", "banner_cleanup_desktop_clients",
-                             "banner_cleanup_mobile_apps"})
-        EXPECT_EQ(called(name), 1) << name;
+    for (const char* line : {"Checking UNREAD_VOICE_MAIL_DELETE_AFTER  deleted 0",
+                             "Checking VANTREL_CLEANUP_AFTER not enabled.",
+                             "Checking MOBILEAPP_CLEANUP_AFTER not enabled."})
+        EXPECT_EQ(enginetest::count_logged(line), 1) << line;
     EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
     EXPECT_EQ(enginetest::count_logged("Checking REMOVE_OLD_MESSAGES_AFTER 0, deleted 0"), 1);
     pass();
     EXPECT_EQ(enginetest::count_logged("Resetting unused message numbers"), 1);
+    EXPECT_EQ(enginetest::count_logged("Checking VANTREL_CLEANUP_AFTER not enabled."), 1);
     EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
 
     // 11:59 pm: the daily report, with the company option's place left empty.
