@@ -19,17 +19,11 @@ void pending_h45_reset() {
     control = PendingH45{};
 }
 
-void check_general_schedule() {
-    note("check_general_schedule");
-}
 void BannerSyncSoundMeters(int mode) {
     note(mode ? "BannerSyncSoundMeters 1" : "BannerSyncSoundMeters 0");
 }
 void BannerExportAdcStaff() {
     note("BannerExportAdcStaff");
-}
-void BannerCheckDeviceUpdateTimes() {
-    note("BannerCheckDeviceUpdateTimes");
 }
 void IntercomUpdateExpiredZones() {
     note("IntercomUpdateExpiredZones");

@@ -15,9 +15,7 @@ struct PendingH45 {
 PendingH45& pending_h45();
 void pending_h45_reset();
 
-void check_general_schedule();
 
 void BannerSyncSoundMeters(int mode);
 void BannerExportAdcStaff();
-void BannerCheckDeviceUpdateTimes();
 void IntercomUpdateExpiredZones();

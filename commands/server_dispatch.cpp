@@ -14,6 +14,7 @@
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_requests.h"
+#include "commands/message_events.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
@@ -103,6 +104,14 @@ int cap_event_row(int) {
     BannerCommonAlertProtocolEvent(db_wtc_record()->dwc_hard_recno, 203);
     return 0;
 }
+int force_stop_tgmon_row(int) {
+    execute_force_stop_tgmon();
+    return 0;
+}
+int force_update_row(int) {
+    execute_force_update();
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -186,8 +195,8 @@ const DispatchRow kRows[] = {
     {"2c", C::n2c, nothing_row, true, A::none, 0, O::next},
     {"2d", C::n2d, nothing_row, true, A::none, 0, O::next},
     {"2e", C::n2e, nothing_row, true, A::none, 0, O::next},
-    {"sm", C::sm, nullptr, false, A::none, 0, O::next},
-    {"FU", C::FU, nullptr, false, A::none, 0, O::next},
+    {"sm", C::sm, force_stop_tgmon_row, false, A::none, 0, O::next},
+    {"FU", C::FU, force_update_row, false, A::none, 0, O::next},
     {"rc", C::rc, nullptr, false, A::none, 0, O::next},
     {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
     {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},

@@ -28,6 +28,7 @@
 #include "engine/directory_state.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/message_timer_events.h"
 #include "engine/display_checks.h"
 #include "engine/pending_h36.h"
 #include "engine/pending_h38.h"

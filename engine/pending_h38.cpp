@@ -57,9 +57,6 @@ void BannerStopRecording(long record) {
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }
-void banner_add_message_event(int mode, long) {
-    note("banner_add_message_event", std::to_string(mode));
-}
 void IntercomStopMessage(long record) {
     note("IntercomStopMessage", std::to_string(record));
 }

@@ -35,7 +35,6 @@ int* message_zone_numbers();
 void BannerRemoteApplianceSend(const char* path);
 void BannerStopRecording(long message_record);
 void BannerHotKeyAlarm(int mode, const char* text, long value);
-void banner_add_message_event(int mode, long value);
 void IntercomStopMessage(long record);
 void IntercomMarkAvailable(long record);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);

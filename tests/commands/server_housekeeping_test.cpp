@@ -93,23 +93,22 @@ TEST_F(Housekeeping, ASimulatedDay) {
     dial_token_state().slots[6] = 0;
     pass();
     // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
-    EXPECT_EQ(called("check_general_schedule"), 1);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
     EXPECT_EQ(housekeeping_state().pretranslated, now() + 86400);  // ran, next in a day
     EXPECT_EQ(called("BannerExportAdcStaff"), 1);
     EXPECT_FALSE(enginetest::logged("Checking UNREAD_VOICE_MAIL_DELETE_AFTER"));
     EXPECT_FALSE(enginetest::logged("Checking VANTREL_CLEANUP_AFTER"));
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
-    EXPECT_EQ(called("BannerCheckDeviceUpdateTimes"), 1);  // every pass
     EXPECT_TRUE(spawner.starts().empty());
     EXPECT_FALSE(enginetest::logged("Resetting unused message numbers"));
 
     // Every 60 s the general schedules; the sound meters 60 s after start.
     platform::clock_advance_ms(59 * 1000);
     pass();
-    EXPECT_EQ(called("check_general_schedule"), 1);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 1);
     platform::clock_advance_ms(1000);
     pass();
-    EXPECT_EQ(called("check_general_schedule"), 2);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 1);
 
     // An hour after start: the extension-to-address script.
