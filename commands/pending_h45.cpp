@@ -22,9 +22,6 @@ void pending_h45_reset() {
 void BannerSyncSoundMeters(int mode) {
     note(mode ? "BannerSyncSoundMeters 1" : "BannerSyncSoundMeters 0");
 }
-void BannerExportAdcStaff() {
-    note("BannerExportAdcStaff");
-}
 void IntercomUpdateExpiredZones() {
     note("IntercomUpdateExpiredZones");
 }

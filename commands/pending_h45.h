@@ -17,5 +17,4 @@ void pending_h45_reset();
 
 
 void BannerSyncSoundMeters(int mode);
-void BannerExportAdcStaff();
 void IntercomUpdateExpiredZones();

@@ -14,6 +14,7 @@
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_requests.h"
+#include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
@@ -110,6 +111,17 @@ int force_stop_tgmon_row(int) {
 }
 int force_update_row(int) {
     execute_force_update();
+    return 0;
+}
+// "ef": the escalation's comment note, send note and sender's phone.
+int escalation_notes_row(int) {
+    BannerLoadCommentNote();
+    BannerLoadSendNote();
+    BannerLoadSenderPhone();
+    return 0;
+}
+int print_priorities_row(int) {
+    BannerPrintPriorities();
     return 0;
 }
 // The codes whose record is only removed.
@@ -211,7 +223,7 @@ const DispatchRow kRows[] = {
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
     {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
-    {"ef", C::ef, nullptr, true, A::none, 0, O::next},
+    {"ef", C::ef, escalation_notes_row, true, A::none, 0, O::next},
     {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
@@ -232,7 +244,7 @@ const DispatchRow kRows[] = {
     {"TA", C::TA, nullptr, false, A::none, 0, O::stay_leave},
     {"SS", C::SS, nullptr, false, A::none, 0, O::next},
     {"SE", C::SE, nullptr, false, A::none, 0, O::next},
-    {"SB", C::SB, nullptr, false, A::none, 0, O::next},
+    {"SB", C::SB, print_priorities_row, false, A::none, 0, O::next},
     {"rV", C::rV, nullptr, false, A::none, 0, O::next},
     {"RC", C::RC, nullptr, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_processor.h"
 #include "commands/pending_h45.h"

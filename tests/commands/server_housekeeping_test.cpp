@@ -95,7 +95,7 @@ TEST_F(Housekeeping, ASimulatedDay) {
     // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
     EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
     EXPECT_EQ(housekeeping_state().pretranslated, now() + 86400);  // ran, next in a day
-    EXPECT_EQ(called("BannerExportAdcStaff"), 1);
+    EXPECT_EQ(housekeeping_state().adc_staff, now() + 3600);
     EXPECT_FALSE(enginetest::logged("Checking UNREAD_VOICE_MAIL_DELETE_AFTER"));
     EXPECT_FALSE(enginetest::logged("Checking VANTREL_CLEANUP_AFTER"));
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
