@@ -161,22 +161,29 @@ void schedule_launch(const std::string& pin, const std::string& directory,
     c.instance = r;
     VariableArraysClear();
     string_copy_pad(c.acting_pin, pin.c_str(), int(sizeof c.acting_pin));
-    if (tables::same_as(b->dbn_pin, "SENDER")) string_copy_pad(b->dbn_pin, pin.c_str(), 11);
+    const bool to_sender = tables::same_as(b->dbn_pin, "SENDER");
+    const std::string recipient = to_sender ? pin : field(b->dbn_pin, sizeof b->dbn_pin);
+    const bool definition = b->dbn_role == 'T';
+    char launch_time[13];
+    std::memcpy(launch_time, b->dbn_launch_dtsec, 12);
+    launch_time[12] = 0;
     _staff* s = db_staff_record();
-    const std::string recipient = field(b->dbn_pin, sizeof b->dbn_pin);
-    _bann kept = *b;
     if (s && db_staff_find_pin(recipient.c_str()) > 0)
         banner_decode_person_variables(field(s->dsf_first_name, sizeof s->dsf_first_name).c_str(),
                                        field(s->dsf_last_name, sizeof s->dsf_last_name).c_str(),
                                        field(s->dsf_short_name, sizeof s->dsf_short_name).c_str(),
                                        recipient.c_str(), 0);
-    if (db_bann_setcur(int(r)) != r) return;
-    *b = kept;
-    string_copy_pad(b->dbn_launched_by, pin.c_str(), 11);
     char tag[32];
-    std::snprintf(tag, sizeof tag, "%11ld %s", r, field(b->dbn_launch_dtsec, 12).c_str());
+    std::snprintf(tag, sizeof tag, "%11ld %s", r, field(launch_time, 12).c_str());
     string_copy_max(c.stream_tag, tag, int(sizeof c.stream_tag));
     StreamWriteLaunchVariables(c.stream_tag, r, 0);
+    // The launch here queues the definition's launch and answers the
+    // definition itself: its recipient and sender stay as stored, so that the
+    // next launch of it is not bound to this schedule's PIN. A launched
+    // instance takes them.
+    if (definition || db_bann_setcur(int(r)) != r) return;
+    if (to_sender) string_copy_pad(b->dbn_pin, pin.c_str(), 11);
+    string_copy_pad(b->dbn_launched_by, pin.c_str(), 11);
     b->dbn_source_record = int32_t(r);
     db_bann_write();
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "commands/command_list_operations.h"
 #include "commands/message_events.h"
 #include "database/tables/event.h"
 #include "database/tables/field_util.h"
@@ -89,13 +90,16 @@ TEST_F(MessageEvents, NormalStopDueTimes) {
         EXPECT_EQ(banner_event_add_normal_stop(c.eight_hours), 1);
         _event e{};
         ASSERT_TRUE(stop_event(r, e));
-        if (c.added < 0)
+        if (c.added < 0) {
             EXPECT_EQ(std::string(e.dev_due, 11), " 1999999999");
-        else
+        } else {
             EXPECT_EQ(tables::number(e.dev_due), now + c.added);
+        }
         EXPECT_EQ(e.dev_kind, 4);
         EXPECT_EQ(e.dev_selector, 2);
-        if (c.eight_hours) EXPECT_EQ(e.dev_duration, 28800);
+        if (c.eight_hours) {
+            EXPECT_EQ(e.dev_duration, 28800);
+        }
     }
     // Kinds that never end by time and linked copies get no event.
     const long sc = file_message("SCREEN", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
@@ -188,6 +192,29 @@ TEST_F(MessageEvents, AScheduleOnAVoiceLaunchIsRefused) {
     EXPECT_TRUE(enginetest::logged("GENERAL SCHEDULE cannot operate on: EVAC VL ALERTS"));
     EXPECT_TRUE(queued("BN").empty());
     (void)before;
+}
+
+TEST_F(MessageEvents, AScheduledLaunchQueuesItAndLeavesTheDefinitionAsStored) {
+    _staff* s = db_staff_record();
+    std::memset(s, 0, sizeof *s);
+    std::memcpy(s->res_id, db_system_code, 4);
+    string_copy_pad(s->dsf_pin, "1001", sizeof s->dsf_pin);
+    ASSERT_GT(db_staff_add(), 0);
+    const long evac = file_message("EVAC", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        b.dbn_role = 'T';
+        tables::put(b.dbn_pin, "SENDER");
+        b.dbn_stream = 0;
+    });
+    schedule("1001", "LAUNCHL", "MON", 1800000000, "EVAC", "ALERTS");
+    schedule("9999", "LAUNCHL", "MON", 1800000000, "EVAC", "ALERTS");  // no staff record
+    BannerRunGeneralSchedules(0, "MON", 1800000000);
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_record_num, evac);
+    ASSERT_EQ(db_bann_setcur(int(evac)), evac);
+    EXPECT_TRUE(tables::same_as(db_bann_record()->dbn_pin, "SENDER"));
+    EXPECT_EQ(std::string(command_list_current().acting_pin, 4), "1001");
 }
 
 TEST_F(MessageEvents, DevicesWhoseUpdateTimeHasPassedAreShownAgain) {
