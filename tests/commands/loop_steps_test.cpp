@@ -13,6 +13,7 @@
 
 #include "commands/loop_steps.h"
 #include "database/tables/field_util.h"
+#include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "engine/hardware_list.h"
 #include "platform/paths.h"
@@ -100,6 +101,37 @@ TEST_F(LoopSteps, DialStrings) {
     for (const auto& [text, answer] : {std::pair{"", 1}, {"555-1234", 1}, {" [12] 3 ", 1},
                                        {"555a", 0}, {"12#", 0}, {"+1 555", 0}})
         EXPECT_EQ(BannerTextIsDialString(text), answer) << text;
+}
+
+TEST_F(LoopSteps, HardwareFollowUpsOfAlcatrazBacnetAndSonitorRecords) {
+    fs::create_directories(platform::rooted("/etc/tollgar"));
+    hardware("ALCATRAZ", "CELL1", [](_hard& h) { tables::put(h.epage, "10.0.0.1"); });
+    hardware("ALCATRAZ", "CELL2", [](_hard&) {});  // no address: no line
+    const int cell3 = hardware("ALCATRAZ", "CELL3", [](_hard& h) { tables::put(h.epage, "10.0.0.3"); });
+    ASSERT_EQ(db_hard_setcur(cell3), cell3);
+    BannerWriteAlcatrazDevices();
+    EXPECT_EQ(read("/etc/tollgar/alcatraz_devices.txt"), "CELL1,10.0.0.1\nCELL3,10.0.0.3\n");
+    EXPECT_EQ(db_hard_getcur(), cell3);  // the current record is kept
+
+    testsupport::RecordingSpawner spawner;
+    const int bacnet = hardware("BACNET", "BMS", [](_hard& h) { tables::put(h.node_name, "SERVER1"); });
+    tables::put(db_syspa_record()->node_name, "SERVER1");
+    ASSERT_EQ(db_hard_setcur(bacnet), bacnet);
+    BannerBacnetNewServer();  // the setting is off
+    const int32_t on = 1;
+    std::memcpy(reinterpret_cast<unsigned char*>(db_syspa_record()) + 1392, &on, sizeof on);
+    ASSERT_EQ(db_hard_setcur(bacnet), bacnet);
+    BannerBacnetNewServer();
+    ASSERT_EQ(spawner.starts().size(), 1u);
+    EXPECT_EQ(spawner.starts()[0].argv,
+              (std::vector<std::string>{"/home/tollgar/bin/tgbacnet.sh", "-NewServer"}));
+
+    const int sonitor = hardware("SONITOR", "SON1", [](_hard&) {});
+    ASSERT_EQ(db_hard_setcur(sonitor), sonitor);
+    BannerActivateSonitor();
+    ASSERT_EQ(db_hard_setcur(sonitor), sonitor);
+    EXPECT_EQ(db_hard_record()->device_activity_state, 1);
+    EXPECT_EQ(db_hard_record()->device_alarm_status, 3);
 }
 
 class AutoStop : public LoopSteps {
