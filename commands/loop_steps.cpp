@@ -5,7 +5,9 @@
 // an argument vector, its output goes through a descriptor into a temporary
 // file in the export folder, and only a finished export is renamed over the
 // old one, so a reader never sees half a file. A node name that is not a
-// plain file-name part is refused and logged.
+// plain file-name part is refused and logged. The exports of one call run on
+// a worker thread of their own, so that the loop never waits for the tool;
+// a later call first lets the earlier exports finish, so they land in order.
 #include "commands/loop_steps.h"
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/tables/bann.h"
@@ -56,6 +59,17 @@ constexpr size_t kNoteState = 2516;
 constexpr int kExportLimitMs = 60 * 1000;  // an export still running then is given up
 
 int g_auto_stop = -1;  // TGBANNER_AUTO_STOP_MESSAGE, -1 until read
+
+// The worker of the running ADC exports; joined before the next exports and
+// at the end of the program.
+struct ExportWorker {
+    std::thread thread;
+    void wait() {
+        if (thread.joinable()) thread.join();
+    }
+    ~ExportWorker() { wait(); }
+};
+ExportWorker g_exports;
 EscalationTexts g_escalation;
 
 std::string field(const char* text, size_t size) {
@@ -100,10 +114,6 @@ void walk_hard_kind(const char* code, Visit visit) {
 // One node's export: the table tool into a temporary file of the folder,
 // renamed over the export once the tool has finished well.
 void export_adc_node(const std::string& node) {
-    if (!platform::safe_file_name(node)) {
-        log_printf(3, 0, "", "BannerExportAdcDevices() refused the node name '%s'", node.c_str());
-        return;
-    }
     const std::string folder = platform::rooted("/home/tollgar/public_html");
     const std::string target = folder + "/adc." + node + ".csv";
     std::string temp = folder + "/.adc." + node + ".XXXXXX";
@@ -213,8 +223,23 @@ void BannerPrintPriorities() {
 void BannerExportAdcDevices() {
     if (syspa_int(kAdcExport) <= 0) return;
     std::vector<std::string> nodes;
-    walk_hard_kind("ADC", [&](const _hard& h) { nodes.push_back(field(h.node_name, 16)); });
-    for (const std::string& node : nodes) export_adc_node(node);
+    walk_hard_kind("ADC", [&](const _hard& h) {
+        const std::string node = field(h.node_name, 16);
+        if (platform::safe_file_name(node))
+            nodes.push_back(node);
+        else
+            log_printf(3, 0, "", "BannerExportAdcDevices() refused the node name '%s'",
+                       node.c_str());
+    });
+    if (nodes.empty()) return;
+    g_exports.wait();
+    g_exports.thread = std::thread([nodes] {
+        for (const std::string& node : nodes) export_adc_node(node);
+    });
+}
+
+void loop_steps_wait_exports() {
+    g_exports.wait();
 }
 
 void BannerExportAdcStaff() {
@@ -373,6 +398,7 @@ long BannerNowPlusSeconds(long seconds) {
 }
 
 void loop_steps_reset() {
+    g_exports.wait();
     g_auto_stop = -1;
     g_escalation = EscalationTexts{};
 }

@@ -21,8 +21,11 @@ void BannerNotifyUserListOwners();
 void BannerPrintPriorities();
 // One export per "ADC" record of its node's devices
 // (public_html/adc.<node>.csv) while the ADC export setting is on; a node
-// name that is not a plain file-name part is refused and logged.
+// name that is not a plain file-name part is refused and logged. The exports
+// run in the background, one call's after the other's.
 void BannerExportAdcDevices();
+// Waits until the exports started so far are done (tests, shut-down).
+void loop_steps_wait_exports();
 // The staff export for the door controllers while the setting is on.
 void BannerExportAdcStaff();
 // 1 when the text holds only blanks, '-', digits, '[' and ']' (or nothing).

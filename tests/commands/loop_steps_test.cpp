@@ -62,6 +62,7 @@ TEST_F(LoopSteps, AdcExportRunsTheToolPerNodeIntoATemporaryFileThenRenames) {
 
     adc_export(1);
     BannerExportAdcDevices();
+    loop_steps_wait_exports();
     const auto starts = spawner.starts();
     ASSERT_EQ(starts.size(), 1u);  // the second node name is refused
     EXPECT_EQ(starts[0].argv,
@@ -81,6 +82,7 @@ TEST_F(LoopSteps, AdcExportRunsTheToolPerNodeIntoATemporaryFileThenRenames) {
     { std::ofstream(platform::rooted("/home/tollgar/public_html/adc.LOBBY.csv")) << "old"; }
     spawner.set_exit_code(3);
     BannerExportAdcDevices();
+    loop_steps_wait_exports();
     EXPECT_EQ(read("/home/tollgar/public_html/adc.LOBBY.csv"), "old");
     EXPECT_EQ(temporaries(), 0);
     EXPECT_TRUE(enginetest::logged("export of 'LOBBY' failed (3)"));
