@@ -8,6 +8,7 @@
 // that no requester waits out its time-out for an answer that never comes.
 #include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
+#include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
 
 #include <cerrno>

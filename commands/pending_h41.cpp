@@ -17,15 +17,6 @@ void pending_h41_reset() {
     control = PendingH41{};
 }
 
-void BannerAutoStopMessages() {
-    note("BannerAutoStopMessages");
-}
-void BannerNotifyUserListOwners() {
-    note("BannerNotifyUserListOwners");
-}
-void BannerUpdateLumicasterShowing(long linked_record) {
-    note("BannerUpdateLumicasterShowing", std::to_string(linked_record));
-}
 void check_resend_current_message() {
     note("check_resend_current_message");
 }

@@ -16,9 +16,6 @@ PendingH41& pending_h41();
 void pending_h41_reset();
 
 // ---- small steps of the loop and the executors ----
-void BannerAutoStopMessages();
-void BannerNotifyUserListOwners();
-void BannerUpdateLumicasterShowing(long linked_record);
 // Re-sends the message a node shows at the moment when it changed.
 void check_resend_current_message();
 

@@ -30,6 +30,7 @@
 #include "engine/media_players.h"
 #include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
+#include "engine/message_timer_events.h"
 #include "engine/display_checks.h"
 #include "engine/pending_h36.h"
 #include "engine/pending_h38.h"

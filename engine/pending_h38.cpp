@@ -51,9 +51,6 @@ int* message_zone_numbers() {
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }
-void banner_add_message_event(int mode, long) {
-    note("banner_add_message_event", std::to_string(mode));
-}
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
 }

@@ -33,7 +33,6 @@ int* message_zone_numbers();
 
 // ---- server command engine ----
 void BannerHotKeyAlarm(int mode, const char* text, long value);
-void banner_add_message_event(int mode, long value);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
