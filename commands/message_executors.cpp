@@ -8,6 +8,7 @@
 // that no requester waits out its time-out for an answer that never comes.
 #include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
+#include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/device_files.h"
 #include "commands/pending_h41.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -30,6 +32,7 @@
 #include "engine/device_lookups.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
+#include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
 #include "engine/pending_h38.h"

@@ -17,15 +17,6 @@ void pending_h41_reset() {
     control = PendingH41{};
 }
 
-void BannerAutoStopMessages() {
-    note("BannerAutoStopMessages");
-}
-void BannerNotifyUserListOwners() {
-    note("BannerNotifyUserListOwners");
-}
-void BannerUpdateLumicasterShowing(long linked_record) {
-    note("BannerUpdateLumicasterShowing", std::to_string(linked_record));
-}
 void check_resend_current_message() {
     note("check_resend_current_message");
 }
@@ -34,9 +25,6 @@ void BannerDispatchCallToLauncher() {
 }
 void BannerRecordAtLaunch() {
     note("BannerRecordAtLaunch");
-}
-void BannerSendVoiceEvacFile(const char* file) {
-    note("BannerSendVoiceEvacFile", file ? file : "");
 }
 void BannerCheckRemoveCall(long message_record) {
     note("BannerCheckRemoveCall", std::to_string(message_record));

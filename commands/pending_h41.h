@@ -16,16 +16,12 @@ PendingH41& pending_h41();
 void pending_h41_reset();
 
 // ---- small steps of the loop and the executors ----
-void BannerAutoStopMessages();
-void BannerNotifyUserListOwners();
-void BannerUpdateLumicasterShowing(long linked_record);
 // Re-sends the message a node shows at the moment when it changed.
 void check_resend_current_message();
 
 // ---- voice and calls ----
 void BannerDispatchCallToLauncher();
 void BannerRecordAtLaunch();
-void BannerSendVoiceEvacFile(const char* file);
 void BannerCheckRemoveCall(long message_record);
 // 1 when another "BU" of the requester was found and made current.
 int BannerWaitForAnotherClose(long return_pid, long return_windows_pid);

@@ -10,9 +10,6 @@ PendingH45 control;
 void note(const char* name) {
     control.calls.emplace_back(name);
 }
-long a_day_ahead() {
-    return banner_current_time() + 86400;
-}
 }  // namespace
 
 PendingH45& pending_h45() {
@@ -22,34 +19,6 @@ void pending_h45_reset() {
     control = PendingH45{};
 }
 
-void check_general_schedule() {
-    note("check_general_schedule");
-}
-void banner_cleanup_pretranslated_messages(long& next_run) {
-    note("banner_cleanup_pretranslated_messages");
-    next_run = a_day_ahead();
-}
-void banner_cleanup_voice_mail(long& next_run) {
-    note("banner_cleanup_voice_mail");
-    next_run = a_day_ahead();
-}
-void banner_cleanup_desktop_clients(long& next_run) {
-    note("banner_cleanup_desktop_clients");
-    next_run = a_day_ahead();
-}
-void banner_cleanup_mobile_apps(long& next_run) {
-    note("banner_cleanup_mobile_apps");
-    next_run = a_day_ahead();
-}
 void BannerSyncSoundMeters(int mode) {
     note(mode ? "BannerSyncSoundMeters 1" : "BannerSyncSoundMeters 0");
-}
-void BannerExportAdcStaff() {
-    note("BannerExportAdcStaff");
-}
-void BannerCheckDeviceUpdateTimes() {
-    note("BannerCheckDeviceUpdateTimes");
-}
-void IntercomUpdateExpiredZones() {
-    note("IntercomUpdateExpiredZones");
 }

@@ -27,24 +27,6 @@ void pending_iss45a_reset() {
     g_control = PendingIss45a{};
 }
 
-int IntercomCheckBusy(long group_record, long message_record, long priority, int) {
-    note("IntercomCheckBusy", std::to_string(group_record) + " " + std::to_string(message_record) +
-                                  " " + std::to_string(priority));
-    return g_control.intercom_busy;
-}
-
-void IntercomMarkBusy(long key_record, long message_record, long priority, int option,
-                      const char* device_id) {
-    note("IntercomMarkBusy", std::to_string(key_record) + " " + std::to_string(message_record) +
-                                 " " + std::to_string(priority) + " " + std::to_string(option) +
-                                 " " + text(device_id));
-}
-
-int IntercomSetMeetMe(int number, int speak_live) {
-    note("IntercomSetMeetMe", std::to_string(number) + " " + std::to_string(speak_live));
-    return number;
-}
-
 long BannerGetDispatchPID(const _hardware*, char* port, int port_size, char* trunk, int trunk_size,
                           int, long* hard_record, int, int) {
     note("BannerGetDispatchPID", "");
@@ -61,25 +43,6 @@ int BannerTgvoiceDeliveryError() {
 
 void BannerSetDialToken(int into_record) {
     note("BannerSetDialToken", std::to_string(into_record));
-}
-
-void banner_event_add_normal_stop(int mode) {
-    note("banner_event_add_normal_stop", std::to_string(mode));
-}
-
-void BannerMarkAsActive() {
-    note("BannerMarkAsActive", "");
-}
-
-int BannerUserDirectoryCallHook(const char* port, const char* trunk, int group_taken) {
-    note("BannerUserDirectoryCallHook",
-         text(port) + " " + text(trunk) + " " + std::to_string(group_taken));
-    return -1;
-}
-
-int BannerVideoCallHook(const char* node_name) {
-    note("BannerVideoCallHook", text(node_name));
-    return 0;
 }
 
 void banner_live_video_stop_url(char* buffer, int size) {

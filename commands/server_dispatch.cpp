@@ -13,7 +13,10 @@
 
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
+#include "commands/device_files.h"
 #include "commands/device_requests.h"
+#include "commands/loop_steps.h"
+#include "commands/message_events.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
@@ -104,6 +107,25 @@ int cap_event_row(int) {
     BannerCommonAlertProtocolEvent(db_wtc_record()->dwc_hard_recno, 203);
     return 0;
 }
+int force_stop_tgmon_row(int) {
+    execute_force_stop_tgmon();
+    return 0;
+}
+int force_update_row(int) {
+    execute_force_update();
+    return 0;
+}
+// "ef": the escalation's comment note, send note and sender's phone.
+int escalation_notes_row(int) {
+    BannerLoadCommentNote();
+    BannerLoadSendNote();
+    BannerLoadSenderPhone();
+    return 0;
+}
+int print_priorities_row(int) {
+    BannerPrintPriorities();
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -174,7 +196,7 @@ const DispatchRow kRows[] = {
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
-    {"ms", C::ms, nullptr, false, A::none, 0, O::next},
+    {"ms", C::ms, device_file_rows::lumicaster_menu, false, A::none, 0, O::next},
     {"WC", C::WC, nullptr, false, A::none, 0, O::next},
     {"Ec", C::Ec, server_inline_rows::client_command, false, A::none, 0, O::next},
     {"SC", C::SC, server_inline_rows::camera_restart, false, A::none, 0, O::next},
@@ -187,8 +209,8 @@ const DispatchRow kRows[] = {
     {"2c", C::n2c, nothing_row, true, A::none, 0, O::next},
     {"2d", C::n2d, nothing_row, true, A::none, 0, O::next},
     {"2e", C::n2e, nothing_row, true, A::none, 0, O::next},
-    {"sm", C::sm, nullptr, false, A::none, 0, O::next},
-    {"FU", C::FU, nullptr, false, A::none, 0, O::next},
+    {"sm", C::sm, force_stop_tgmon_row, false, A::none, 0, O::next},
+    {"FU", C::FU, force_update_row, false, A::none, 0, O::next},
     {"rc", C::rc, server_inline_rows::intercom_meet_me, false, A::none, 0, O::next},
     {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
     {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},
@@ -203,8 +225,8 @@ const DispatchRow kRows[] = {
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
     {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
-    {"ef", C::ef, nullptr, true, A::none, 0, O::next},
-    {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
+    {"ef", C::ef, escalation_notes_row, true, A::none, 0, O::next},
+    {"Ms", C::Ms, device_file_rows::stop_recording, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
@@ -224,7 +246,7 @@ const DispatchRow kRows[] = {
     {"TA", C::TA, nullptr, false, A::none, 0, O::stay_leave},
     {"SS", C::SS, server_inline_rows::call_update, false, A::none, 0, O::next},
     {"SE", C::SE, nullptr, false, A::none, 0, O::next},
-    {"SB", C::SB, nullptr, false, A::none, 0, O::next},
+    {"SB", C::SB, print_priorities_row, false, A::none, 0, O::next},
     {"rV", C::rV, nullptr, false, A::none, 0, O::next},
     {"RC", C::RC, nullptr, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},

@@ -13,25 +13,40 @@
 #include <cstring>
 #include <string>
 
+#include "commands/intercom_zones.h"
+#include "commands/loop_steps.h"
+#include "commands/message_launch_road.h"
+#include "commands/message_events.h"
 #include "commands/message_processor.h"
 #include "commands/pending_h45.h"
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_command_loop.h"
+#include "database/tables/bann.h"
 #include "database/tables/date.h"
+#include "database/tables/hard.h"
+#include "database/tables/hard_lookups.h"
+#include "database/tables/wtc.h"
 #include "database/tables/small_records.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/table_support.h"
 #include "database/tables/syspa.h"
 #include "database/tables/syspa_record.h"
 #include "engine/banner_init.h"
+#include "devices/type_predicates.h"
+#include "engine/device_drivers.h"
 #include "engine/device_fifo.h"
+#include "engine/device_list.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
 #include "engine/device_list_build.h"
 #include "engine/device_ports.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"
 #include "engine/banner_config.h"
 #include "engine/server_monitors.h"
+#include "engine/sign_clock.h"
+#include "engine/sign_format.h"
 #include "engine/start_services.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/company.h"
@@ -39,6 +54,7 @@
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "foundation/log.h"
+#include "foundation/system.h"
 #include "foundation/process.h"
 #include "messages/side_files.h"
 #include "messages/web_state.h"
@@ -200,6 +216,36 @@ void hallbeck(long now) {
     }
 }
 
+// An RSS feed device the server polls: active and in service.
+bool polled_feed(_hardware* d) {
+    return d->kind == 52 && !d->decommissioned && banner_check_client_active(d);
+}
+
+void rss_feeds(long now) {
+    HousekeepingState& s = g_state;
+    if (!due(s.rss, now)) return;
+    if (s.rss_interval < 0) {
+        long largest = 0;
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+            if (polled_feed(d) && d->rss_interval > 5 && d->rss_interval > largest)
+                largest = d->rss_interval;
+        s.rss_interval = largest ? largest : config_get_int(nullptr, "TGBANNER_RSS_INTERVAL", 10);
+        log_printf(3, 2, "", "RSS input checking %d seconds or %d minutes.", int(s.rss_interval),
+                   int(s.rss_interval / 60));
+    }
+    s.rss = now + s.rss_interval;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!polled_feed(d)) continue;
+        if (diagnostic_label_enabled("rss"))
+            log_printf(3, 1, "", "RSS input device '%s'.", d->device_id);
+        std::memcpy(wtc_pending_node, d->node_name, sizeof wtc_pending_node);
+        wtc_pending_text[0] = 0;
+        if (command_wtc(WtcAction::add, WtcCommand::Rs, WtcProcess::BB, WtcProcess::BB,
+                        d->client_pid, 0) != 0)
+            wtc_write_error_log("server_housekeeping", __LINE__);
+    }
+}
+
 void daily_report(long now) {
     if (!due(g_state.daily_report, now)) return;
     g_state.daily_report = now + 86400;
@@ -242,6 +288,80 @@ void sound_meters(long now) {
     }
 }
 
+// The kinds the clock-set passes over: sign kinds without a clock of their
+// own, the Rapid Response units and the IP speaker sign.
+bool clock_set_skipped(int kind) {
+    return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 253 ||
+           TypeIsRapidResponse(kind) || kind == 41;
+}
+
+// A wireless sign's clock goes out through its node's time transmitter
+// (kind 25); every wireless sign of the node is then done. False when the
+// sign has no pager id or its node no transmitter.
+bool set_wireless_clock(_hardware* d, long adjust) {
+    const _hard* h = db_hard_record();
+    if (!h || d->record_number <= 0 || db_hard_setcur(d->record_number) != d->record_number ||
+        !string_has_text(h->pager_id, int(sizeof h->pager_id)))
+        return false;
+    char node[17];
+    std::memcpy(node, d->node_name, 16);
+    node[16] = 0;
+    const int transmitter = db_hard_find_node_port(node, 25, nullptr);
+    if (transmitter <= 0) return false;
+    if (_bann* b = db_bann_record()) b->dbn_limit_1196 = 999;
+    const int32_t own = d->record_number;
+    d->record_number = transmitter;
+    device_drivers().set_board_time(d, get_time_of_day(d) + adjust);
+    d->record_number = own;
+    for (_hardware* o = banner_get_hardware_list(); o; o = o->next)
+        if (o->clock_mode == 2 && std::memcmp(o->node_name, d->node_name, 16) == 0)
+            o->clock_set_done = 1;
+    return true;
+}
+
+void clock_set(long now) {
+    long& clock = banner_board_time_due[0];
+    long& wireless = banner_board_time_due[1];
+    if (clock > now && wireless > now) return;
+    const BannerIntervals& iv = banner_intervals();
+    bool wireless_due = false, clock_due = false;
+    if (wireless == now) {
+        wireless_due = true;
+        wireless = now + iv.sign_calibrate_seconds + 60 - iv.wireless_time_adjust;
+    } else if (wireless < now) {
+        wireless = now + 120 - iv.wireless_time_adjust;
+    }
+    if (clock == 0) {
+        clock = now + 120;
+    } else if (clock <= now) {
+        clock_due = true;
+        clock = now + iv.sign_calibrate_seconds;
+    }
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->clock_set_done = 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (clock_set_skipped(int(d->kind))) continue;
+        if (!d->display_slots && d->kind != 24) continue;
+        if (!banner_check_client_active(d)) continue;
+        int mode = d->clock_mode;
+        if (mode == 2) {
+            if (!wireless_due || d->clock_set_done) continue;
+            if (set_wireless_clock(d, iv.wireless_time_adjust)) continue;
+            mode = 0;
+        }
+        switch (mode) {
+        case 0: case 1: case 3: case 4:
+            if (clock_due) device_drivers().set_board_time(d, get_time_of_day(d));
+            break;
+        case 5:
+            log_printf(3, 1, "", "check_banner_commands() wireless time deviceid='%s' unsupported",
+                       d->device_id);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 void voice_dispatcher(long now) {
     if (g_state.voice_dispatcher <= 0 || g_state.voice_dispatcher > now) return;
     g_state.voice_dispatcher = BannerVoiceDispatchQuery() ? now + 30 : 0;
@@ -267,6 +387,41 @@ void shutoff_watchdog(long now) {
     s.end_time = 0;
     s.active = 0;
     banner_initialize_schedules(0);
+}
+
+// The Sonitor connection alert, every 600 s while armed.
+void sonitor_watchdog(long now) {
+    long& t = g_state.sonitor_watchdog;
+    if (t <= 0 || t > now) return;
+    t = now + 600;
+    if (syspa_byte(786)) {
+        log_printf(3, 0, "",
+                   "System Alert ignore messages set - (see Ignore System Alerts on System "
+                   "Parameters) Sonitor Lost connection.");
+        return;
+    }
+    BannerLaunchMessage("SYSTEM.DEFAULT", "SYSTEM ALERT SONITOR          ", 1, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The extension monitor's check while armed: held off while a table backup
+// runs, otherwise an alert and a restart of the monitor.
+void extension_watchdog(long now) {
+    long& t = g_state.extension_watchdog;
+    if (t <= 0 || t > now) return;
+    t = now + 240L * config_get_int(nullptr, "TGWATCH_CHECK_TGBANNER", 30);
+    if (access(platform::rooted("/tmp/dbbackup_active").c_str(), F_OK) == 0) return;
+    log_printf(3, 0, "", "tgwatch not communicating, restarting.");
+    _hardware carrier{};
+    string_copy_max(carrier.device_id, "TGWATCH", sizeof carrier.device_id);
+    HardwareSystemAlert(&carrier, "SYSTEM ALERT TGWATCH          ", 0);
+    const char* company = TimeShareGetName();
+    if (company && company[0]) {
+        const char* argv[] = {"/home/tollgar/bin/strttgwatch.sh", "-company", company, nullptr};
+        run_program(argv, 0);
+    } else {
+        run_command("/home/tollgar/bin/strttgwatch.sh &", 0);
+    }
 }
 
 void countdown(long now) {
@@ -405,6 +560,7 @@ int banner_loop_housekeeping() {
     long& removal = server_loop_state().next_old_message_removal;
     if (due(removal, now) && banner_remove_old_messages(removal) < 0) result = -1;
     if (due(g_state.customers, now)) banner_cleanup_customers(g_state.customers);
+    rss_feeds(now);
     hallbeck(now);
     daily_report(now);
     auto_detect(now);
@@ -414,10 +570,13 @@ int banner_loop_housekeeping() {
     if (due(g_state.mobile_apps, now)) banner_cleanup_mobile_apps(g_state.mobile_apps);
     dial_token(now);
     sound_meters(now);
+    clock_set(now);
     voice_dispatcher(now);
     device_states(now);
     active_schedule(now);
     shutoff_watchdog(now);
+    sonitor_watchdog(now);
+    extension_watchdog(now);
     countdown(now);
     push_refresh(now);
     adc_staff(now);

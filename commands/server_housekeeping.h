@@ -28,6 +28,10 @@ struct HousekeepingState {
     // #ActiveSchedule: 0 not looked up, 1 none, else its due dtsec; its record.
     long active_schedule = 0;
     long active_schedule_record = 0;
+    long rss_interval = -1;  // seconds; -1 until computed
+    // Two watchdogs that nothing in this system arms (0: disarmed): the
+    // Sonitor connection alert and the extension monitor's check.
+    long sonitor_watchdog = 0, extension_watchdog = 0;
 };
 HousekeepingState& housekeeping_state();
 void housekeeping_reset();

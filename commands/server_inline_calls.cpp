@@ -20,8 +20,9 @@
 #include <string>
 #include <string_view>
 
+#include "commands/intercom_zones.h"
+#include "commands/loop_steps.h"
 #include "commands/pending_iss45a.h"
-#include "commands/public_address.h"
 #include "commands/server_dispatch.h"
 #include "commands/server_inline_handlers.h"
 #include "database/tables/bann.h"
@@ -54,6 +55,8 @@ namespace {
 
 using O = DispatchOutcome;
 using stream_fields::trimmed;
+
+int (*g_busy_check)(long, long, int, int) = IntercomCheckBusy;
 
 constexpr const char* kSystemDefault = "SYSTEM.DEFAULT                ";
 // Byte offsets of message options the record struct keeps in option arrays.
@@ -218,13 +221,17 @@ int intercom_mark(const _wtc& request, long message) {
     const int group = ListFindAudioGroup(group_name);
     if (group <= 0) return 0;
     const long priority = b.dbn_limit_1196;
-    const int busy = IntercomCheckBusy(group, message, priority, 0);
+    const int busy = g_busy_check(group, message, int(priority), 0);
     if (busy < 0) return -1;
-    IntercomMarkBusy(group, message, priority, bann_byte(b, kIntercomOption), nullptr);
+    IntercomMarkBusy(group, message, int(priority), bann_byte(b, kIntercomOption), nullptr);
     return busy > 0 ? 1 : 0;
 }
 
 }  // namespace
+
+void inline_handlers_set_busy_check(int (*check)(long group, long message, int priority, int)) {
+    g_busy_check = check ? check : IntercomCheckBusy;
+}
 
 namespace server_inline_rows {
 
@@ -314,7 +321,9 @@ int call_dispatch(int) {
             rewritten = db_wtc_getcur();
         }
         if (BannerVoiceDispatchQuery() < 0) BannerTgvoiceDeliveryError();
-        result = BannerUserDirectoryCallHook(d.port, d.trunk, intercom > 0 ? 1 : 0);
+        // The hook would weigh the line, the trunk and the group taken; in
+        // this system it always answers -1.
+        result = BannerUserDirectoryCallHook();
     }
     if (!from_directory) return done(O::next);
 

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "commands/command_list_chaining.h"
+#include "commands/loop_steps.h"
+#include "commands/message_events.h"
 #include "commands/message_launch_road.h"
 #include "commands/pending_h41.h"
 #include "commands/pending_iss45a.h"
@@ -165,7 +167,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     if (kind_33_test && call.one_device && d->kind == 145 && shows_kind_33(d)) return;
     log_printf(3, 2, "", "check_banner_commands() Orbiton Video Call using deviceid='%s' url=%s",
                id.c_str(), call.address.c_str());
-    if (BannerVideoCallHook(trimmed(d->node_name, sizeof d->node_name).c_str()) != 0) return;
+    if (BannerVideoCallHook() != 0) return;
     if (state.video_allowed < 1) {
         log_printf(3, 1, "", "check_banner_commands() Orbiton Video Call Video Not Allowed for deviceid='%s'",
                    id.c_str());

@@ -58,6 +58,10 @@ InlineHandlerState& inline_handler_state();
 InlineDeviceState& inline_device_state(long device_record);
 void inline_handlers_reset();
 
+// The intercom busy check of "DC" (IntercomCheckBusy unless a test puts its
+// own; null restores it).
+void inline_handlers_set_busy_check(int (*check)(long group, long message, int priority, int));
+
 // The wait of "SC" before the restart message (process_sleep_ms unless a
 // test puts its own; null restores it).
 void inline_handlers_set_sleep(void (*sleep_ms)(long milliseconds));

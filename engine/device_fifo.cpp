@@ -198,7 +198,8 @@ int banner_check_remove_fifo_records(_hardware* device, long record_number) {
         fifo_key(f, device, "           ");
         db_fifo_setkey(0);
         for (int r = db_fifo_find(); r > 0 && of_device(f, device); r = db_fifo_next()) {
-            if (std::memcmp(f->dff_record2, message, sizeof message) != 0) continue;
+            if (record_number != 0 && std::memcmp(f->dff_record2, message, sizeof message) != 0)
+                continue;
             if (db_fifo_delete() < 0) return removed;
             ++removed;
             again = true;

@@ -35,7 +35,7 @@ void fifo_remove_entry(_hardware* device, int position);
 // a displayed response with the response flag. 1 when a record was deleted.
 int fifo_delete(long record_number, int response_flag, int update_type);
 // In the fifo mode: removes the device's queue-table records of the message
-// and returns how many; 0 otherwise.
+// (record 0: every record of the device) and returns how many; 0 otherwise.
 int banner_check_remove_fifo_records(_hardware* device, long record_number);
 // The number of the device's records in the queue table (fifo mode on, on
 // the database node), so that a restarted engine takes them back.

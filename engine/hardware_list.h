@@ -230,6 +230,14 @@ struct _hardware {
     std::int32_t camera_state;  // above 0 reachable, -1 unreachable, 0 unknown
     char camera_address[16];    // a camera's alternative address
     char door_reference[61];    // the record's e-page field: an access-control door
+    // The server's housekeeping: when the device is to be shown again (dtsec,
+    // 0 none), an RSS feed's polling interval (seconds), how its clock is set
+    // (0 to 5; 2 wireless through the node's time transmitter) and whether
+    // the current clock-set run has set it already.
+    std::int32_t next_update_time;
+    std::int32_t rss_interval;
+    std::int32_t clock_mode;
+    std::uint8_t clock_set_done;
     _hardware* next;
 };
 

@@ -217,8 +217,12 @@ constexpr key_def kGrafKeys[] = {
 };
 
 // General schedule table. Key 0: code, name 4/11, time value 15/12, operation 27/8.
+//  key 1: time value (the one-time rows of a minute), then the name
+//  key 2: day 35/4 and time value (the weekly rows of a day), then the name
 constexpr key_def kGschKeys[] = {
     {0, 4, {{0, 4}, {4, 11}, {15, 12}, {27, 8}}},
+    {1, 3, {{0, 4}, {15, 12}, {4, 11}}},
+    {2, 4, {{0, 4}, {35, 4}, {15, 12}, {4, 11}}},
 };
 
 // Staff table (_staff). Every key starts with the system code, then the

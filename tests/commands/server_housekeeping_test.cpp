@@ -14,9 +14,12 @@
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_housekeeping.h"
+#include "database/tables/hard.h"
 #include "database/tables/stream.h"
 #include "database/tables/stream_record.h"
 #include "database/tables/syspa.h"
+#include "engine/device_drivers.h"
+#include "engine/sign_clock.h"
 #include "engine/start_services.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
@@ -93,23 +96,22 @@ TEST_F(Housekeeping, ASimulatedDay) {
     dial_token_state().slots[6] = 0;
     pass();
     // The first pass: the tasks whose time starts at 0; not the 03:00 jobs.
-    EXPECT_EQ(called("check_general_schedule"), 1);
-    EXPECT_EQ(called("banner_cleanup_pretranslated_messages"), 1);
-    EXPECT_EQ(called("BannerExportAdcStaff"), 1);
-    EXPECT_EQ(called("banner_cleanup_voice_mail"), 0);
-    EXPECT_EQ(called("banner_cleanup_desktop_clients"), 0);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
+    EXPECT_EQ(housekeeping_state().pretranslated, now() + 86400);  // ran, next in a day
+    EXPECT_EQ(housekeeping_state().adc_staff, now() + 3600);
+    EXPECT_FALSE(enginetest::logged("Checking UNREAD_VOICE_MAIL_DELETE_AFTER"));
+    EXPECT_FALSE(enginetest::logged("Checking VANTREL_CLEANUP_AFTER"));
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
-    EXPECT_EQ(called("BannerCheckDeviceUpdateTimes"), 1);  // every pass
     EXPECT_TRUE(spawner.starts().empty());
     EXPECT_FALSE(enginetest::logged("Resetting unused message numbers"));
 
     // Every 60 s the general schedules; the sound meters 60 s after start.
     platform::clock_advance_ms(59 * 1000);
     pass();
-    EXPECT_EQ(called("check_general_schedule"), 1);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 1);
     platform::clock_advance_ms(1000);
     pass();
-    EXPECT_EQ(called("check_general_schedule"), 2);
+    EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
     EXPECT_EQ(called("BannerSyncSoundMeters 0"), 1);
 
     // An hour after start: the extension-to-address script.
@@ -125,13 +127,15 @@ TEST_F(Housekeeping, ASimulatedDay) {
     EXPECT_TRUE(enginetest::logged("Resetting unused message numbers"));
     EXPECT_EQ(dial_token_state().slots[5], 1);
     EXPECT_EQ(dial_token_state().slots[6], 0);
-    for (const char* name : {"banner_cleanup_voice_mail", "banner_cleanup_desktop_clients",
-                             "banner_cleanup_mobile_apps"})
-        EXPECT_EQ(called(name), 1) << name;
+    for (const char* line : {"Checking UNREAD_VOICE_MAIL_DELETE_AFTER  deleted 0",
+                             "Checking VANTREL_CLEANUP_AFTER not enabled.",
+                             "Checking MOBILEAPP_CLEANUP_AFTER not enabled."})
+        EXPECT_EQ(enginetest::count_logged(line), 1) << line;
     EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
     EXPECT_EQ(enginetest::count_logged("Checking REMOVE_OLD_MESSAGES_AFTER 0, deleted 0"), 1);
     pass();
     EXPECT_EQ(enginetest::count_logged("Resetting unused message numbers"), 1);
+    EXPECT_EQ(enginetest::count_logged("Checking VANTREL_CLEANUP_AFTER not enabled."), 1);
     EXPECT_EQ(enginetest::count_logged("Checking CUSTOMERS_DELETE_AFTER , deleted 0"), 1);
 
     // 11:59 pm: the daily report, with the company option's place left empty.
@@ -368,6 +372,119 @@ TEST_F(Housekeeping, SonitorCleanupArgumentVectors) {
               (std::vector<std::string>{"-sonitor_cleanup", "30"}));
     EXPECT_EQ(seen[1].back(), "-BatteryPercentReport");
     EXPECT_EQ(seen[2].back(), "-MonitorErrors");
+}
+
+// The clock setter's calls: "<device id> <record number>".
+std::vector<std::string>& clock_sets() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+class ClockSet : public Housekeeping {
+  protected:
+    void SetUp() override {
+        Housekeeping::SetUp();
+        set_board_time_reset();
+        clock_sets().clear();
+        DeviceDrivers d{};
+        d.set_board_time = [](_hardware* device, long) {
+            char id[32];
+            std::snprintf(id, sizeof id, "%.30s", device->device_id);
+            std::string text = id;
+            text.erase(text.find_last_not_of(' ') + 1);
+            clock_sets().push_back(text + " " + std::to_string(device->record_number));
+        };
+        device_drivers_register(d);
+    }
+    _hardware* sign(const char* id, int mode, const char* node = "ROOM101",
+                    const char* pager = "") {
+        _hardware* d = device("VIRTL SIGN", id, [&](_hard& h) {
+            tables::put(h.node_name, node);
+            tables::put(h.pager_id, pager);
+        });
+        EXPECT_NE(d->display_slots, nullptr);
+        d->clock_mode = mode;
+        d->client_connected = 1;
+        d->client_pid = 777;
+        return d;
+    }
+};
+
+TEST_F(ClockSet, ModesZeroToFourAreSetFiveIsLoggedSixIgnored) {
+    for (int mode = 0; mode <= 6; ++mode) sign(("MODE" + std::to_string(mode)).c_str(), mode);
+    sign("IDLE", 0)->client_pid = 0;  // client not active
+    pass();
+    EXPECT_TRUE(clock_sets().empty());  // the first run only arms the times
+    EXPECT_EQ(banner_board_time_due[0], now() + 120);
+    advance_to(banner_board_time_due[0]);
+    pass();
+    // The wireless sign has no pager id: it is set as mode 0.
+    EXPECT_EQ(clock_sets().size(), 5u);
+    for (const char* id : {"MODE0", "MODE1", "MODE2", "MODE3", "MODE4"})
+        EXPECT_NE(std::find_if(clock_sets().begin(), clock_sets().end(),
+                               [&](const std::string& c) { return c.rfind(std::string(id) + " ", 0) == 0; }),
+                  clock_sets().end())
+            << id;
+    // Mode 5 logs at every run of the task: the arming run and this one.
+    EXPECT_EQ(enginetest::count_logged("wireless time deviceid='MODE5"), 2);
+    pass();  // not due again before the calibrate interval
+    EXPECT_EQ(clock_sets().size(), 5u);
+    EXPECT_EQ(enginetest::count_logged("wireless time deviceid='MODE5"), 2);
+    EXPECT_EQ(banner_board_time_due[0], now() + banner_intervals().sign_calibrate_seconds);
+}
+
+TEST_F(ClockSet, WirelessSignsGoThroughTheNodesTimeTransmitterOnce) {
+    sign("WIRELESS1", 2, "NODEW", "12345");
+    sign("WIRELESS2", 2, "NODEW", "12346");
+    const int transmitter = hardware("ALPHA TIME", "TIMESET", [](_hard& h) { tables::put(h.node_name, "NODEW"); });
+    pass();
+    advance_to(banner_board_time_due[1]);
+    pass();
+    ASSERT_EQ(clock_sets().size(), 1u);
+    EXPECT_EQ(clock_sets()[0], "WIRELESS1 " + std::to_string(transmitter));
+}
+
+TEST_F(Housekeeping, RssFeedsArePolledAtTheirInterval) {
+    _hardware* feed = device("RSS FEEDI", "NEWS");
+    feed->client_connected = 1;
+    feed->client_pid = 4444;
+    device("RSS FEEDI", "RETIRED")->decommissioned = 1;
+    pass();
+    EXPECT_TRUE(enginetest::logged("RSS input checking 10 seconds or 0 minutes."));
+    auto rs = [&] { return queued("Rs"); };
+    ASSERT_EQ(rs().size(), 1u);
+    EXPECT_EQ(std::atol(std::string(rs()[0].dwc_pid, 10).c_str()), 4444);
+    platform::clock_advance_ms(9 * 1000);
+    pass();
+    EXPECT_EQ(rs().size(), 1u);
+    platform::clock_advance_ms(1000);
+    pass();
+    EXPECT_EQ(rs().size(), 2u);
+}
+
+TEST_F(Housekeeping, TheTwoWatchdogsRunOnlyWhenArmed) {
+    testsupport::RecordingSpawner spawner;
+    pass();
+    EXPECT_TRUE(lines_of(spawner, "strttgwatch.sh").empty());
+    // Held off while a table backup runs.
+    const std::string backup = platform::rooted("/tmp/dbbackup_active");
+    std::system(("mkdir -p '" + platform::rooted("/tmp") + "'").c_str());
+    std::ofstream(backup) << "1";
+    housekeeping_state().extension_watchdog = now();
+    pass();
+    EXPECT_EQ(housekeeping_state().extension_watchdog, now() + 240 * 30);
+    EXPECT_TRUE(lines_of(spawner, "strttgwatch.sh").empty());
+    std::remove(backup.c_str());
+    advance_to(housekeeping_state().extension_watchdog);
+    pass();
+    EXPECT_TRUE(enginetest::logged("tgwatch not communicating, restarting."));
+    EXPECT_EQ(lines_of(spawner, "strttgwatch.sh").size(), 1u);
+
+    syspa_byte(786, 1);
+    housekeeping_state().sonitor_watchdog = now();
+    pass();
+    EXPECT_TRUE(enginetest::logged("Sonitor Lost connection."));
+    EXPECT_EQ(housekeeping_state().sonitor_watchdog, now() + 600);
 }
 
 }  // namespace

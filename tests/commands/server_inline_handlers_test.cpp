@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/intercom_zones.h"
 #include "commands/pending_iss45a.h"
 #include "commands/server_housekeeping.h"
 #include "commands/server_inline_handlers.h"
@@ -30,8 +31,10 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
+#include "messages/message_options.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
@@ -214,8 +217,21 @@ TEST_F(InlineHandlers, ServerAlertsAreLaunchedOrIgnored) {
 
 // ---- "DC" ----
 
+int g_busy = 0;  // the busy check's answer (negative: busy)
+std::vector<std::string> g_busy_asked;
+
 class CallDispatch : public InlineHandlers {
   protected:
+    void SetUp() override {
+        InlineHandlers::SetUp();
+        g_busy = 0;
+        g_busy_asked.clear();
+        inline_handlers_set_busy_check([](long group, long message, int priority, int) {
+            g_busy_asked.push_back(std::to_string(group) + " " + std::to_string(message) + " " +
+                                   std::to_string(priority));
+            return g_busy;
+        });
+    }
     // A call for the user's intercom group: the message, the staff record
     // naming the audio group, the group; the call request's record number.
     long intercom_call(const char* source) {
@@ -260,13 +276,12 @@ class CallDispatch : public InlineHandlers {
 };
 
 TEST_F(CallDispatch, ABusyIntercomCallFromTheDirectoryIsAnsweredWithZeroAndRemovedWithItsEvents) {
-    pending_iss45a().intercom_busy = -1;
+    g_busy = -1;
     const long call = intercom_call("NS");
     const int a = event('A', call), i = event('I', call), other = event('A', call + 100);
     EXPECT_EQ(run("DC", call), DispatchOutcome::next);
-    EXPECT_EQ(pending_iss45a().calls.front(),
-              "IntercomCheckBusy " + std::to_string(group_) + " " + std::to_string(message_) + " 7");
-    EXPECT_EQ(calls("IntercomMarkBusy"), 0);
+    EXPECT_EQ(g_busy_asked, std::vector<std::string>{std::to_string(group_) + " " +
+                                                     std::to_string(message_) + " 7"});
     EXPECT_EQ(calls("BannerGetDispatchPID"), 0);
     const auto answers_ns = answers("DC", "NS");
     ASSERT_EQ(answers_ns.size(), 1u);
@@ -281,7 +296,7 @@ TEST_F(CallDispatch, ABusyIntercomCallFromTheDirectoryIsAnsweredWithZeroAndRemov
 }
 
 TEST_F(CallDispatch, ABusyIntercomCallFromAnotherSourceWaitsUnchanged) {
-    pending_iss45a().intercom_busy = -1;
+    g_busy = -1;
     const long call = intercom_call("BM");
     EXPECT_EQ(run("DC", call), DispatchOutcome::stay_queued);
     ASSERT_TRUE(exists(call));
@@ -292,7 +307,7 @@ TEST_F(CallDispatch, ABusyIntercomCallFromAnotherSourceWaitsUnchanged) {
 // In a pass the waiting call is passed over, logged once, and holds back
 // nothing behind it.
 TEST_F(CallDispatch, AWaitingCallDoesNotHoldTheLoop) {
-    pending_iss45a().intercom_busy = -1;
+    g_busy = -1;
     const long call = intercom_call("BM");
     const long after = queue("IN");
     check_banner_commands();
@@ -303,12 +318,12 @@ TEST_F(CallDispatch, AWaitingCallDoesNotHoldTheLoop) {
 }
 
 TEST_F(CallDispatch, AFreeIntercomIsTakenAndTheCallHandedToTheDispatcher) {
-    pending_iss45a().intercom_busy = 1;
+    g_busy = 1;
     pending_iss45a().dispatch_pid = 3131;
     const long call = intercom_call("NS");
     EXPECT_EQ(run("DC", call), DispatchOutcome::next);
-    EXPECT_EQ(calls("IntercomMarkBusy " + std::to_string(group_) + " " + std::to_string(message_) + " 7"), 1);
-    EXPECT_EQ(calls("BannerUserDirectoryCallHook   1"), 1);  // the group-taken mark
+    EXPECT_EQ(g_busy_asked.size(), 1u);
+    EXPECT_EQ(calls("BannerGetDispatchPID"), 1);
     ASSERT_TRUE(exists(call));
     const _wtc& w = *db_wtc_record();
     EXPECT_EQ(std::string(w.dwc_msg_destin, 2), "VA");
@@ -327,17 +342,29 @@ TEST_F(InlineHandlers, IntercomDoneStopsThePublicAddressMessageUnlessItsAudioStr
     const long pa = file_message("PA CALL", [](_bann& b) {
         reinterpret_cast<unsigned char*>(&b)[268] = '1';
     });
-    run("id", request("id", [&](_wtc& w) { w.dwc_record_num = int32_t(pa); }));
-    ASSERT_GE(pending_h38().calls.size(), 2u);
-    EXPECT_EQ(pending_h38().calls[0], "IntercomStopMessage " + std::to_string(pa));
-    EXPECT_EQ(pending_h38().calls[1], "IntercomMarkAvailable " + std::to_string(pa));
+    const long done = request("id", [&](_wtc& w) { w.dwc_record_num = int32_t(pa); });
+    run("id", done);
+    EXPECT_FALSE(exists(done));
     EXPECT_TRUE(enginetest::logged("Public Address done, stopping message dir='ALERTS' msg='PA CALL'"));
 
-    pending_h38_reset();
     run("id", request("id", [&](_wtc& w) { w.dwc_record_num = 99999; }));
     EXPECT_TRUE(enginetest::logged("check_banner_commands() no record found for WTC_INTERCOM_DONE."));
     EXPECT_TRUE(enginetest::logged("check_banner_commands() no record found after stop for WTC_INTERCOM_DONE."));
-    EXPECT_EQ(pending_h38().calls.size(), 2u);
+
+    // An audio stream of the group goes on: nothing is stopped.
+    const long streaming = file_message("STREAM CALL", [](_bann& b) {
+        reinterpret_cast<unsigned char*>(&b)[268] = '1';
+        devicetest::put(b.dbn_audio_group, int(sizeof b.dbn_audio_group), "ZONE A");
+    });
+    _bann* b = db_bann_record();
+    b->dbn_source_record = int32_t(streaming);
+    db_bann_write();
+    std::filesystem::create_directories(platform::rooted("/home/tollgar/record"));
+    message_options() = message_option_block{};
+    devicetest::put(message_options().audio_stream_deviceid, 31, "STREAMER");
+    BannerOptions(streaming, 0);
+    run("id", request("id", [&](_wtc& w) { w.dwc_record_num = int32_t(streaming); }));
+    EXPECT_FALSE(enginetest::logged("msg='STREAM CALL'"));
 }
 
 TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicator) {
@@ -358,6 +385,8 @@ TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicato
 }
 
 TEST_F(InlineHandlers, MeetMeAsksForTheNumberWithTheCallRequestOrSpeaksLive) {
+    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level")) << "LABEL=intercom\n";
+    diagnostic_level_load("tgbanner", "");
     const long message = file_message("INTERCOM");
     const long call = request("df", [](_wtc&) {});
     run("rc", request("rc", [&](_wtc& w) {
@@ -367,10 +396,10 @@ TEST_F(InlineHandlers, MeetMeAsksForTheNumberWithTheCallRequestOrSpeaksLive) {
         }));
     run("rc", request("rc", [&](_wtc& w) { w.dwc_record_num = int32_t(message); }));
     run("rc", request("rc", [&](_wtc& w) { w.dwc_record_num = 99999; }));
-    ASSERT_EQ(calls("IntercomSetMeetMe"), 2);
-    const auto& c = pending_iss45a().calls;
-    EXPECT_EQ(c[0].substr(c[0].size() - 2), " 0");
-    EXPECT_EQ(c[1].substr(c[1].size() - 2), " 1");
+    diagnostic_level_load(nullptr, nullptr);
+    EXPECT_EQ(enginetest::count_logged("speak_live=0 for wtc_recno=" + std::to_string(call)), 2);
+    EXPECT_EQ(enginetest::count_logged("speak_live=1"), 2);  // no call request: live
+    EXPECT_EQ(enginetest::count_logged("IntercomSetMeetMe() "), 4);  // the third finds no message
     ASSERT_TRUE(exists(call));
     EXPECT_EQ(db_wtc_record()->dwc_return_pid, 0);  // the call request is not rewritten
 }
@@ -514,8 +543,6 @@ TEST_F(VideoCall, OneDeviceUsesSourceZeroAndSendsTheVideoAddress) {
     EXPECT_TRUE(shows_call(sign));
     EXPECT_TRUE(inline_device_state(sign->record_number).video_on);
     EXPECT_TRUE(enginetest::logged("Orbiton Video Call Video Allowed for deviceid='VS-1'"));
-    EXPECT_EQ(calls("BannerMarkAsActive"), 1);
-    EXPECT_EQ(calls("banner_event_add_normal_stop 0"), 1);
     // The call instance: kind ZX for the caller, no signs.
     bool found = false;
     for (int r = db_bann_start(); r > 0; r = db_bann_next()) {
