@@ -4,7 +4,6 @@
 
 #include <string>
 
-
 namespace {
 
 PendingIss45a g_control;

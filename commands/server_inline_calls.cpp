@@ -22,6 +22,7 @@
 
 #include "commands/intercom_zones.h"
 #include "commands/loop_steps.h"
+#include "commands/message_launch_road.h"
 #include "commands/pending_iss45a.h"
 #include "commands/server_dispatch.h"
 #include "commands/server_inline_handlers.h"
@@ -49,7 +50,6 @@
 #include "messages/message_options.h"
 #include "messages/stream_fields.h"
 #include "messages/web_state.h"
-#include "commands/message_launch_road.h"
 
 namespace {
 
@@ -167,7 +167,8 @@ void device_alert(const std::string& name) {
     h = db_hard_record();
     if (HardwareIsCamera(h->device_type) &&
         inline_handler_state().camera_grace > banner_current_time()) {
-        log_printf(3, 2, "", "System Alert for camera skipping on restart '%s' received for device '%s'",
+        log_printf(3, 2, "",
+                   "System Alert for camera skipping on restart '%s' received for device '%s'",
                    name.c_str(), id.c_str());
         return;
     }
@@ -263,7 +264,8 @@ int intercom_done(int) {
     if (message > 0 && db_bann_setcur(int(message)) == message) {
         const _bann b = *db_bann_record();
         if (diagnostic_label_enabled("intercom") || diagnostic_label_enabled("intercom_done"))
-            log_printf(3, 2, "", "check_banner_commands() found WTC_INTERCOM_DONE for dir='%s' msg='%s'",
+            log_printf(3, 2, "",
+                       "check_banner_commands() found WTC_INTERCOM_DONE for dir='%s' msg='%s'",
                        trimmed(b.dbn_directory, sizeof b.dbn_directory).c_str(),
                        trimmed(b.dbn_name, sizeof b.dbn_name).c_str());
         message_options().audio_stream_deviceid[0] = 0;
@@ -281,7 +283,8 @@ int intercom_done(int) {
     EventResetTimers(7);
     EventResetTimers(8);
     if (message <= 0 || db_bann_setcur(int(message)) != message) {
-        log_printf(3, 0, "", "check_banner_commands() no record found after stop for WTC_INTERCOM_DONE.");
+        log_printf(3, 0, "",
+                   "check_banner_commands() no record found after stop for WTC_INTERCOM_DONE.");
         return done(O::next);
     }
     const _bann* b = db_bann_record();

@@ -117,9 +117,9 @@ long number_after(const std::string& text, std::string_view word) {
 // Starts a script of the suite's bin folder with its own arguments, one
 // value per argument; the company option's words come first when asked.
 void run_script(const char* script, std::vector<std::string> arguments, bool company) {
-    std::vector<std::string> words =
-        company ? script_words(script)
-                : std::vector<std::string>{platform::rooted(std::string("/home/tollgar/bin/") + script)};
+    std::vector<std::string> words = company ? script_words(script)
+                                             : std::vector<std::string>{platform::rooted(
+                                                   std::string("/home/tollgar/bin/") + script)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
@@ -132,7 +132,7 @@ void run_script(const char* script, std::vector<std::string> arguments, bool com
 struct VideoCall {
     long instance = 0;
     int priority = 0;
-    std::string address;  // the call's video address: the instance's text
+    std::string address;      // the call's video address: the instance's text
     bool single = false;      // one device id and no sign list
     bool one_device = false;  // no comma in the device list
 };
@@ -154,13 +154,15 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     _hardware* d = device_by_id(id);
     if (!d || (d->kind != 136 && d->kind != 145) || d->record_number <= 0 ||
         db_hard_setcur(d->record_number) != d->record_number) {
-        log_printf(3, 1, "", "check_banner_commands() Orbiton Video Call unknown device deviceid='%s'",
+        log_printf(3, 1, "",
+                   "check_banner_commands() Orbiton Video Call unknown device deviceid='%s'",
                    id.c_str());
         return;
     }
     InlineDeviceState& state = inline_device_state(d->record_number);
     if (state.video_on) {
-        log_printf(3, 2, "", "check_banner_commands() Orbiton Video Call duplicate deviceid='%s' url=%s",
+        log_printf(3, 2, "",
+                   "check_banner_commands() Orbiton Video Call duplicate deviceid='%s' url=%s",
                    id.c_str(), call.address.c_str());
         return;
     }
@@ -169,11 +171,13 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
                id.c_str(), call.address.c_str());
     if (BannerVideoCallHook() != 0) return;
     if (state.video_allowed < 1) {
-        log_printf(3, 1, "", "check_banner_commands() Orbiton Video Call Video Not Allowed for deviceid='%s'",
+        log_printf(3, 1, "",
+                   "check_banner_commands() Orbiton Video Call Video Not Allowed for deviceid='%s'",
                    id.c_str());
         return;
     }
-    log_printf(3, 1, "", "check_banner_commands() Orbiton Video Call Video Allowed for deviceid='%s'",
+    log_printf(3, 1, "",
+               "check_banner_commands() Orbiton Video Call Video Allowed for deviceid='%s'",
                id.c_str());
     state.video_on = true;
     const int slot = assign_seq_number(d, call.priority);
@@ -244,7 +248,8 @@ void remove_api_input(const std::string& text) {
             log_printf(3, 2, "", "check_banner_commands() removed input file %s", resolved.c_str());
             return;
         }
-        log_printf(3, 1, "", "check_banner_commands() cannot remove input file %s", resolved.c_str());
+        log_printf(3, 1, "", "check_banner_commands() cannot remove input file %s",
+                   resolved.c_str());
         return;
     }
     log_printf(3, 1, "", "check_banner_commands() input file refused (not a file in %s): %s",
@@ -286,7 +291,8 @@ void send_parameters_to_clients(bool address_changed) {
             put_pending_node(d->node_name);
             add_request(WtcCommand::pS, WtcProcess::BB, d->banner_pid, d->banner_wpid);
         }
-        if (address_changed && active && TypeIsLumicaster(int(d->kind)) && !flag_is_yes(d->decommissioned))
+        if (address_changed && active && TypeIsLumicaster(int(d->kind)) &&
+            !flag_is_yes(d->decommissioned))
             send_hardware(d, 0, nullptr);
     }
 }
@@ -343,8 +349,8 @@ namespace server_inline_rows {
 int screen_shot(int) {
     const _wtc request = *db_wtc_record();
     db_wtc_delete();
-    _hardware* d = active_client(request.dwc_hard_recno,
-                                 "Screen shot request found client not active: %s");
+    _hardware* d =
+        active_client(request.dwc_hard_recno, "Screen shot request found client not active: %s");
     if (!d) return next();
     std::string updated = trimmed(request.dwc_updated, sizeof request.dwc_updated);
     updated.erase(0, updated.find_first_not_of(' ') == std::string::npos
@@ -398,7 +404,8 @@ int camera_restart(int) {
     const std::string text = buffer_text(request, sizeof request.dwc_msg_buffer);
     if (text.find("tghlssink.sh") != std::string::npos &&
         text.find(" -record ") != std::string::npos &&
-        text.find(" -camera_type ") != std::string::npos && text.find("-stop ") == std::string::npos) {
+        text.find(" -camera_type ") != std::string::npos &&
+        text.find("-stop ") == std::string::npos) {
         const long camera = number_after(text, "-record ");
         const long duration = number_after(text, "-view_camera_duration ");
         _hardware* d = camera > 0 ? GetHardwareRecord(camera) : nullptr;

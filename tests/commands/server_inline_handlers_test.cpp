@@ -89,9 +89,7 @@ class InlineHandlers : public CommandsTest {
             if (fill) fill(b);
         });
     }
-    static void ignore_alerts(bool on) {
-        db_syspa_record()->ignore_system_alerts = on ? 'Y' : 0;
-    }
+    static void ignore_alerts(bool on) { db_syspa_record()->ignore_system_alerts = on ? 'Y' : 0; }
     static _hard hard_of(long record) {
         EXPECT_EQ(db_hard_setcur(int(record)), record);
         return *db_hard_record();
@@ -138,11 +136,24 @@ TEST_F(InlineHandlers, DeviceAlertsSetTheAlarmStatusAndAClearResetsItEvenWhenIgn
         const char* log;
     };
     const Case cases[] = {
-        {"SYSTEM ALERT DOOR", false, 2, {2}, "System Alert dir='SYSTEM.DEFAULT' msg='SYSTEM ALERT DOOR' received for device 'DOOR-1'"},
+        {"SYSTEM ALERT DOOR",
+         false,
+         2,
+         {2},
+         "System Alert dir='SYSTEM.DEFAULT' msg='SYSTEM ALERT DOOR' received for device 'DOOR-1'"},
         {"SYSTEM ALERT DOOR CLEAR", true, 0, {0}, ""},
-        {"SYSTEM ALERT DOOR", true, 2, {2}, "System Alert ignore messages set - DOOR-1 (see Ignore System Alerts on System Parameters)."},
+        {"SYSTEM ALERT DOOR",
+         true,
+         2,
+         {2},
+         "System Alert ignore messages set - DOOR-1 (see Ignore System Alerts on System "
+         "Parameters)."},
         {"SYSTEM ALERT DOOR CLEAR", false, 0, {0}, ""},
-        {"SYSTEM ALERT WINDOW", false, 0, {}, "No system alert message 'SYSTEM ALERT WINDOW' found for DOOR-1"},
+        {"SYSTEM ALERT WINDOW",
+         false,
+         0,
+         {},
+         "No system alert message 'SYSTEM ALERT WINDOW' found for DOOR-1"},
     };
     for (const Case& c : cases) {
         g_states.clear();
@@ -170,8 +181,9 @@ TEST_F(InlineHandlers, ADecommissionedDeviceAndACameraInItsGraceTimeChangeNothin
     EXPECT_TRUE(enginetest::logged("SYSTEM ALERT from device 'GONE-1' is decommissioned."));
     inline_handler_state().camera_grace = banner_update_current_time() + 30;
     alert(camera->record_number);
-    EXPECT_TRUE(enginetest::logged(
-        "System Alert for camera skipping on restart 'SYSTEM ALERT MOTION' received for device 'CAM-1'"));
+    EXPECT_TRUE(
+        enginetest::logged("System Alert for camera skipping on restart 'SYSTEM ALERT MOTION' "
+                           "received for device 'CAM-1'"));
     EXPECT_TRUE(g_states.empty());
     EXPECT_EQ(hard_of(camera->record_number).device_alarm_status, 0);
     platform::clock_advance_ms(31000);
@@ -195,7 +207,8 @@ TEST_F(InlineHandlers, AButtonReceiverFindsTheMessageNamedByItsDeviceIdInItsDire
             w.dwc_record_num = button->record_number;
             std::strcpy(w.dwc_msg_buffer, "SYSTEM ALERT BUTTON RECEIVER");
         }));
-    EXPECT_TRUE(enginetest::logged("System Alert dir='BUTTONS' msg='BTN-7' received for device 'BTN-7'"));
+    EXPECT_TRUE(
+        enginetest::logged("System Alert dir='BUTTONS' msg='BTN-7' received for device 'BTN-7'"));
     EXPECT_EQ(hard_of(button->record_number).device_alarm_status, 2);
     EXPECT_TRUE(queued("BN").empty());  // nothing launched
 }
@@ -251,15 +264,17 @@ class CallDispatch : public InlineHandlers {
         string_copy_pad(s->dsf_group2, "ZONE A", sizeof s->dsf_group2);
         EXPECT_GT(db_staff_add(), 0);
         const long staff = db_staff_getcur();
-        return request("DC", [&](_wtc& w) {
-                           w.dwc_operation = 8;
-                           w.dwc_bann_recno = int32_t(message_);
-                           w.dwc_record_num = int32_t(staff);
-                           w.dwc_return_pid = 61;
-                           w.dwc_return_windows_pid = 62;
-                           devicetest::put(w.dwc_data, 31, "5551234");
-                       },
-                       source);
+        return request(
+            "DC",
+            [&](_wtc& w) {
+                w.dwc_operation = 8;
+                w.dwc_bann_recno = int32_t(message_);
+                w.dwc_record_num = int32_t(staff);
+                w.dwc_return_pid = 61;
+                w.dwc_return_windows_pid = 62;
+                devicetest::put(w.dwc_data, 31, "5551234");
+            },
+            source);
     }
     static int event(char type, long parent) {
         _event* e = db_event_record();
@@ -289,7 +304,8 @@ TEST_F(CallDispatch, ABusyIntercomCallFromTheDirectoryIsAnsweredWithZeroAndRemov
     EXPECT_EQ(answers_ns[0].dwc_undo_flag, 0);
     EXPECT_EQ(std::atol(std::string(answers_ns[0].dwc_pid, 10).c_str()), 61);
     EXPECT_FALSE(exists(call));
-    EXPECT_TRUE(enginetest::logged("User Directory call - intercom busy. Removing call for phone 5551234"));
+    EXPECT_TRUE(
+        enginetest::logged("User Directory call - intercom busy. Removing call for phone 5551234"));
     EXPECT_NE(db_event_setcur(a), a);
     EXPECT_NE(db_event_setcur(i), i);
     EXPECT_EQ(db_event_setcur(other), other);
@@ -339,17 +355,19 @@ TEST_F(CallDispatch, AFreeIntercomIsTakenAndTheCallHandedToTheDispatcher) {
 // ---- "id", "SS", "rc", "mC", "RR" ----
 
 TEST_F(InlineHandlers, IntercomDoneStopsThePublicAddressMessageUnlessItsAudioStreamGoesOn) {
-    const long pa = file_message("PA CALL", [](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[268] = '1';
-    });
+    const long pa =
+        file_message("PA CALL", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[268] = '1'; });
     const long done = request("id", [&](_wtc& w) { w.dwc_record_num = int32_t(pa); });
     run("id", done);
     EXPECT_FALSE(exists(done));
-    EXPECT_TRUE(enginetest::logged("Public Address done, stopping message dir='ALERTS' msg='PA CALL'"));
+    EXPECT_TRUE(
+        enginetest::logged("Public Address done, stopping message dir='ALERTS' msg='PA CALL'"));
 
     run("id", request("id", [&](_wtc& w) { w.dwc_record_num = 99999; }));
-    EXPECT_TRUE(enginetest::logged("check_banner_commands() no record found for WTC_INTERCOM_DONE."));
-    EXPECT_TRUE(enginetest::logged("check_banner_commands() no record found after stop for WTC_INTERCOM_DONE."));
+    EXPECT_TRUE(
+        enginetest::logged("check_banner_commands() no record found for WTC_INTERCOM_DONE."));
+    EXPECT_TRUE(enginetest::logged(
+        "check_banner_commands() no record found after stop for WTC_INTERCOM_DONE."));
 
     // An audio stream of the group goes on: nothing is stopped.
     const long streaming = file_message("STREAM CALL", [](_bann& b) {
@@ -385,7 +403,8 @@ TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicato
 }
 
 TEST_F(InlineHandlers, MeetMeAsksForTheNumberWithTheCallRequestOrSpeaksLive) {
-    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level")) << "LABEL=intercom\n";
+    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level"))
+        << "LABEL=intercom\n";
     diagnostic_level_load("tgbanner", "");
     const long message = file_message("INTERCOM");
     const long call = request("df", [](_wtc&) {});
@@ -398,7 +417,7 @@ TEST_F(InlineHandlers, MeetMeAsksForTheNumberWithTheCallRequestOrSpeaksLive) {
     run("rc", request("rc", [&](_wtc& w) { w.dwc_record_num = 99999; }));
     diagnostic_level_load(nullptr, nullptr);
     EXPECT_EQ(enginetest::count_logged("speak_live=0 for wtc_recno=" + std::to_string(call)), 2);
-    EXPECT_EQ(enginetest::count_logged("speak_live=1"), 2);  // no call request: live
+    EXPECT_EQ(enginetest::count_logged("speak_live=1"), 2);          // no call request: live
     EXPECT_EQ(enginetest::count_logged("IntercomSetMeetMe() "), 4);  // the third finds no message
     ASSERT_TRUE(exists(call));
     EXPECT_EQ(db_wtc_record()->dwc_return_pid, 0);  // the call request is not rewritten
@@ -418,7 +437,7 @@ TEST_F(InlineHandlers, MonitorAnswersOfDevicesStayAndStaleResponsesOfOthersToo) 
     const long own = request("RR", [](_wtc& w) { wtc_format_pid(w.dwc_pid, 11, long(getpid())); });
     EXPECT_EQ(run("RR", own), DispatchOutcome::next);
     EXPECT_FALSE(exists(own));
-    EXPECT_TRUE(enginetest::logged("Removing stale WTC_CONTACT_RESPONSE for pid=" ));
+    EXPECT_TRUE(enginetest::logged("Removing stale WTC_CONTACT_RESPONSE for pid="));
 }
 
 // ---- requests for desktop clients ----
@@ -456,7 +475,8 @@ TEST_F(InlineHandlers, AClientCommandAndAConsoleUpdateAreForwarded) {
             }));
     };
     command();
-    EXPECT_TRUE(enginetest::logged("Execute Client Command request found client not active: DESK-EC"));
+    EXPECT_TRUE(
+        enginetest::logged("Execute Client Command request found client not active: DESK-EC"));
     active(desk, "DESK2");
     command();
     const auto out = queued("Ec");
@@ -464,10 +484,13 @@ TEST_F(InlineHandlers, AClientCommandAndAConsoleUpdateAreForwarded) {
     EXPECT_EQ(text_of(out[0]), "notepad");
     EXPECT_EQ(node_of(out[0]), "DESK2");
 
-    run("rC", request("rC", [](_wtc& w) {
-            devicetest::put(w.dwc_from_pin, 11, "4321");
-            w.dwc_return_pid = 9;
-        }, "NS"));
+    run("rC", request(
+                  "rC",
+                  [](_wtc& w) {
+                      devicetest::put(w.dwc_from_pin, 11, "4321");
+                      w.dwc_return_pid = 9;
+                  },
+                  "NS"));
     EXPECT_TRUE(enginetest::logged("Request console update PIN=4321"));
     const auto update = answers("rC", "NS");
     ASSERT_EQ(update.size(), 1u);
@@ -481,7 +504,8 @@ TEST_F(InlineHandlers, TheDesktopRestartSetsTheGraceTimeWaitsAndLaunchesTheResta
                              std::to_string(camera->record_number) +
                              " -camera_type 1 -view_camera_duration 600 ";
     auto restart = [&](const char* source) {
-        run("SC", request("SC", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, line.c_str()); }, source));
+        run("SC", request(
+                      "SC", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, line.c_str()); }, source));
     };
     const long now = banner_update_current_time();
     restart("KE");
@@ -547,7 +571,8 @@ TEST_F(VideoCall, OneDeviceUsesSourceZeroAndSendsTheVideoAddress) {
     bool found = false;
     for (int r = db_bann_start(); r > 0; r = db_bann_next()) {
         const _bann* b = db_bann_record();
-        if (std::strncmp(b->dbn_kind, "ZX", 2) == 0 && std::strncmp(b->dbn_name, "ORBITON", 7) == 0) {
+        if (std::strncmp(b->dbn_kind, "ZX", 2) == 0 &&
+            std::strncmp(b->dbn_name, "ORBITON", 7) == 0) {
             found = true;
             EXPECT_EQ(std::string(b->dbn_pin, 4), "1234");
             EXPECT_EQ(std::string(b->dbn_sign_group, 8), "NO SIGNS");
@@ -618,7 +643,8 @@ TEST_F(InlineHandlers, EveryMobileAppOfTheUserIsRemovedAndNoOtherDevice) {
     EXPECT_EQ(db_hard_find_mobile_app_owner("1234      "), 0);
     EXPECT_EQ(db_hard_find_mobile_app_owner("5678      "), other);
     for (const char* id : {"APP-1", "APP-2", "APP-3"})
-        EXPECT_TRUE(enginetest::logged(std::string("execute_mobile_delete() user '1234' device '") + id + "'"));
+        EXPECT_TRUE(enginetest::logged(std::string("execute_mobile_delete() user '1234' device '") +
+                                       id + "'"));
 }
 
 TEST_F(InlineHandlers, SmallRequestsAreRemovedAndDoTheirStep) {
@@ -665,8 +691,9 @@ TEST_F(PhoneTrees, ARegenerationRequestGoesToTheListManagerWhenAPhoneTreeExists)
     const auto out = answers("dF", "BB");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].dwc_flag, 19);
-    EXPECT_TRUE(enginetest::logged(
-        "User List Manager - Request to regenerate DNIS From Phone Tree, Phone Group or Phone Conf"));
+    EXPECT_TRUE(
+        enginetest::logged("User List Manager - Request to regenerate DNIS From Phone Tree, Phone "
+                           "Group or Phone Conf"));
 }
 
 // ---- "Ca" ----
