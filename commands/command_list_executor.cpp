@@ -14,6 +14,7 @@
 #include "commands/command_list_condition.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
+#include "commands/conference_calls.h"
 #include "commands/pending_h43.h"
 #include "commands/list_membership.h"
 #include "commands/person_changes.h"
