@@ -26,9 +26,6 @@ void pending_h43_reset() {
     control = PendingH43{};
 }
 
-void execute_save_button_history(const char* a, const char* b, const char* c) {
-    note("execute_save_button_history", {trimmed(a), trimmed(b), trimmed(c)});
-}
 void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value) {
     note("HardwareDoorSenderVariables", {trimmed(device_id), std::to_string(flag), trimmed(value)});
 }
