@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/device_files.h"
 #include "commands/pending_h41.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -30,6 +31,7 @@
 #include "engine/device_lookups.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
+#include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
 #include "engine/pending_h38.h"

@@ -35,9 +35,6 @@ void BannerDispatchCallToLauncher() {
 void BannerRecordAtLaunch() {
     note("BannerRecordAtLaunch");
 }
-void BannerSendVoiceEvacFile(const char* file) {
-    note("BannerSendVoiceEvacFile", file ? file : "");
-}
 void BannerCheckRemoveCall(long message_record) {
     note("BannerCheckRemoveCall", std::to_string(message_record));
 }

@@ -25,7 +25,6 @@ void check_resend_current_message();
 // ---- voice and calls ----
 void BannerDispatchCallToLauncher();
 void BannerRecordAtLaunch();
-void BannerSendVoiceEvacFile(const char* file);
 void BannerCheckRemoveCall(long message_record);
 // 1 when another "BU" of the requester was found and made current.
 int BannerWaitForAnotherClose(long return_pid, long return_windows_pid);

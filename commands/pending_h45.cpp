@@ -50,6 +50,3 @@ void BannerExportAdcStaff() {
 void BannerCheckDeviceUpdateTimes() {
     note("BannerCheckDeviceUpdateTimes");
 }
-void IntercomUpdateExpiredZones() {
-    note("IntercomUpdateExpiredZones");
-}

@@ -1,9 +1,8 @@
 // Temporary stand-ins for routines the server loop's housekeeping calls whose
 // bodies come with later work: the general schedules, the clean-ups of old
 // data (each sets its own next-run time), the sound-meter sync, the staff
-// export for the door controllers, the device update times and the intercom
-// zone expiry. Each records its call so that tests see
-// it made. Each is removed by the module that builds it.
+// export for the door controllers, the device update times. Each records its
+// call so that tests see it made. Each is removed by the module that builds it.
 #pragma once
 
 #include <string>
@@ -26,4 +25,3 @@ void banner_cleanup_mobile_apps(long& next_run);
 void BannerSyncSoundMeters(int mode);
 void BannerExportAdcStaff();
 void BannerCheckDeviceUpdateTimes();
-void IntercomUpdateExpiredZones();

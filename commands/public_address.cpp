@@ -1,30 +1,19 @@
-// Public-address numbers and unicast stops (see public_address.h).
+// Public-address numbers (see public_address.h).
 //
 // A marker file is taken by writing the company name, waiting a little and
 // reading it back: another company that wrote at the same moment wins or
-// loses as a whole. The unicast pid file is outside text: only a plain
-// process id above 1 is signalled, by kill(2), never through a command line;
-// a stream address that would not be one file-name component is refused.
+// loses as a whole.
 #include "commands/public_address.h"
 
-#include <signal.h>
-#include <sys/types.h>
-
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
 #include "database/tables/wtc.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/system.h"
-#include "messages/lists.h"
 #include "platform/paths.h"
 
 namespace {
@@ -40,27 +29,6 @@ std::string marker_path(int number) {
 
 int next_number(int n) {
     return n >= kLastNumber ? 1 : n + 1;
-}
-
-// Only letters, digits, '.', '-' and '_' in a name part taken from a record.
-bool plain_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            return false;
-    return name.find("..") == std::string::npos;
-}
-
-// A process id above 1 written as plain decimal digits (blanks around allowed).
-pid_t parse_pid(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
-    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-    if (errno || *end || value <= 1 || value > 0x7fffffffL) return 0;
-    return pid_t(value);
 }
 
 }  // namespace
@@ -111,31 +79,6 @@ int BannerGetMeetMeNumber(int no_answer) {
         wtc_write_error_log("public_address", __LINE__);
     if (kept > 0) db_wtc_setcur(kept);
     return number;
-}
-
-void BannerCheckStopUnicast() {
-    const _list* l = db_list_record();
-    if (l->dls_code_656[0] != '9' && l->dls_code_656[0] != 'B') return;
-    std::string address = ListStreamAddress();
-    while (!address.empty() && address.back() == ' ') address.pop_back();
-    if (!plain_name(address)) {
-        log_printf(3, 0, "", "BannerCheckStopUnicast() stream address refused '%s'",
-                   address.c_str());
-        return;
-    }
-    const std::string path = "/home/tollgar/log/unicast." + address + ".pid";
-    char text[64] = {};
-    if (SystemReadFile(text, sizeof text - 1, path.c_str()) <= 0) return;
-    const pid_t pid = parse_pid(text);
-    if (pid == 0) {
-        log_printf(3, 0, "", "BannerCheckStopUnicast() pid file %s refused: not a process id",
-                   path.c_str());
-        return;
-    }
-    if (kill(pid, SIGTERM) != 0)
-        log_printf(3, 1, "", "BannerCheckStopUnicast() kill %d errno=%d", int(pid), errno);
-    log_printf(3, 1, "", "Unicast stop");
-    std::remove(platform::rooted(path).c_str());
 }
 
 void public_address_reset() {

@@ -1,7 +1,7 @@
 // Public-address (meet-me) numbers 1 to 199, written "PA%04d", handed out to
-// the messages that speak over IP speakers, and the stop of an audio group's
-// unicast stream. On a time-share system a number is held by a marker file
-// naming the company that took it, so that two companies never share one.
+// the messages that speak over IP speakers. On a time-share system a number
+// is held by a marker file naming the company that took it, so that two
+// companies never share one.
 #pragma once
 
 // A free number starting at `first` (the next after n is n+1, or 1 after 199),
@@ -11,9 +11,6 @@ int BannerGetNextPublicAddress(int first, int release);
 // The next number of the engine's counter; without `no_answer` it is also
 // answered to the voice process that asked (the current "rc" command).
 int BannerGetMeetMeNumber(int no_answer);
-// Stops the unicast stream of the current list record (stream mode "9" or
-// "B"): the process named by its pid file is ended and the file removed.
-void BannerCheckStopUnicast();
 
 // Tests: the counter starts at 1 again.
 void public_address_reset();

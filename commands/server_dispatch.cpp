@@ -13,6 +13,7 @@
 
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
+#include "commands/device_files.h"
 #include "commands/device_requests.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
@@ -173,7 +174,7 @@ const DispatchRow kRows[] = {
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
-    {"ms", C::ms, nullptr, false, A::none, 0, O::next},
+    {"ms", C::ms, device_file_rows::lumicaster_menu, false, A::none, 0, O::next},
     {"WC", C::WC, nullptr, false, A::none, 0, O::next},
     {"Ec", C::Ec, nullptr, false, A::none, 0, O::next},
     {"SC", C::SC, nullptr, false, A::none, 0, O::next},
@@ -203,7 +204,7 @@ const DispatchRow kRows[] = {
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
     {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, nullptr, true, A::none, 0, O::next},
-    {"Ms", C::Ms, nullptr, true, A::none, 0, O::next},
+    {"Ms", C::Ms, device_file_rows::stop_recording, true, A::none, 0, O::next},
     {"IR", C::IR, nullptr, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/intercom_zones.h"
 #include "commands/message_processor.h"
 #include "commands/pending_h45.h"
 #include "commands/server_cleanups.h"

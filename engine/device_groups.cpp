@@ -23,6 +23,7 @@
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
+#include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
 #include "engine/display_checks.h"
@@ -139,6 +140,9 @@ void banner_prepare_groups() {
     BannerTextMatchGroupOperation(1);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
         if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0) prepare_device_groups(d, "");
+    // The intercom zones, after the devices their members are found among.
+    banner_intercom_zones_reset();
+    banner_load_intercom_zones();
 }
 
 void BannerIPRangeGroupOperation(int flag) {

@@ -15,6 +15,7 @@
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
+#include "engine/media_players.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"

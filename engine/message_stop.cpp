@@ -27,6 +27,8 @@
 #include "engine/device_lookups.h"
 #include "engine/directory_state.h"
 #include "engine/hardware_list.h"
+#include "engine/media_players.h"
+#include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
 #include "engine/display_checks.h"
 #include "engine/pending_h36.h"

@@ -68,9 +68,3 @@ void BannerLaunchMessage(const char* name) {
     pending_h36().launched.emplace_back(name ? name : "");
 }
 
-int IPSpeakerAudioOnly(const _hardware* device, int, long) {
-    if (!device) return 0;
-    for (long r : pending_h36().audio_only)
-        if (r == device->record_number) return 1;
-    return 0;
-}

@@ -42,8 +42,6 @@ void banner_last_used(const char* pin, const char* device_id, const char* text);
 long banner_all_signs_group();
 // Launches the system message of the name (BannerLaunchMessage).
 void BannerLaunchMessage(const char* name);
-// 1 when the device is listed in the audio-only file of the event record.
-int IPSpeakerAudioOnly(const struct _hardware* device, int mode, long record);
 
 // ---- test control ----
 struct PendingH36 {
@@ -55,7 +53,6 @@ struct PendingH36 {
     std::map<std::string, std::string> stream;
     long all_signs_group = 0;
     std::vector<std::string> launched;  // names BannerLaunchMessage saw
-    std::vector<long> audio_only;       // device records listed as audio-only
 };
 PendingH36& pending_h36();
 void pending_h36_reset();

@@ -48,29 +48,14 @@ void BannerCountSlotRestart(_hardware* device, int slot) {
 int* message_zone_numbers() {
     return zones;
 }
-void BannerRemoteApplianceSend(const char* path) {
-    note("BannerRemoteApplianceSend", path ? path : "");
-}
-void BannerStopRecording(long record) {
-    note("BannerStopRecording", std::to_string(record));
-}
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }
 void banner_add_message_event(int mode, long) {
     note("banner_add_message_event", std::to_string(mode));
 }
-void IntercomStopMessage(long record) {
-    note("IntercomStopMessage", std::to_string(record));
-}
-void IntercomMarkAvailable(long record) {
-    note("IntercomMarkAvailable", std::to_string(record));
-}
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
-}
-void banner_stop_media_players(int mode) {
-    note("banner_stop_media_players", std::to_string(mode));
 }
 void BannerCheckVoiceMessageToPhone(int delivery_flag) {
     note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));

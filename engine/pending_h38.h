@@ -32,14 +32,9 @@ void BannerCountSlotRestart(_hardware* device, int slot);
 int* message_zone_numbers();
 
 // ---- server command engine ----
-void BannerRemoteApplianceSend(const char* path);
-void BannerStopRecording(long message_record);
 void BannerHotKeyAlarm(int mode, const char* text, long value);
 void banner_add_message_event(int mode, long value);
-void IntercomStopMessage(long record);
-void IntercomMarkAvailable(long record);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
-void banner_stop_media_players(int mode);
 void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
 // ---- test control of the stand-ins ----

@@ -13,7 +13,7 @@
 #include <thread>
 #include <atomic>
 
-#include "commands/public_address.h"
+#include "commands/intercom_zones.h"
 #include "database/tables/list.h"
 #include "database/tables/list_record.h"
 #include "foundation/company.h"

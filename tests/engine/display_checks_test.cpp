@@ -2,9 +2,11 @@
 // owner, desktop user and personal PIN, the ACU table, external strobes,
 // flasher cancelling and the expiry of a message being launched.
 #include "engine/display_checks.h"
+#include "engine/media_players.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "database/tables/bann.h"
@@ -13,6 +15,7 @@
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"
 #include "engine/pending_h36.h"
+#include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 
 namespace {
@@ -122,7 +125,8 @@ TEST_F(DisplayChecks, FlasherCancelAndExpiry) {
     audio->pending_sound = speaker->pending_sound = 12;
     ASSERT_NE(speaker->display_slots, nullptr);
     speaker->display_slots[1].record = 77;
-    pending_h36().audio_only = {8};
+    std::filesystem::create_directories(platform::rooted("/home/tollgar/record"));
+    IPSpeakerAudioOnly(audio, 0, 77);  // the audio device plays it as audio only
     banner_process_event(77);
     EXPECT_EQ(audio->pending_sound, 0);
     EXPECT_EQ(speaker->pending_sound, 0);
