@@ -62,8 +62,8 @@ void BannerSendLumicasterMenu() {
     const long hardware = w->dwc_hard_recno;
     db_wtc_delete();
     std::string text = kLocalWebAddress;
-    _hardware* d = hardware > 0 && db_hard_setcur(int(hardware)) > 0 ? GetHardwareRecord(hardware)
-                                                                     : nullptr;
+    _hardware* d =
+        hardware > 0 && db_hard_setcur(int(hardware)) > 0 ? GetHardwareRecord(hardware) : nullptr;
     if (d && BannerFindDefinitionRecord("SYSTEM.DEFAULT", "LUMICASTER MENU               ") > 0) {
         d->display_state = 0;
         BannerCreateDisplayText(d);

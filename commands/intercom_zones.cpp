@@ -111,7 +111,9 @@ int IntercomCheckBusy(long, long, int, int) {
 }
 
 void IntercomMarkBusy(long key, long message, int priority, int, const char* device_id) {
-    busy_marks marks{message, priority, std::int32_t(datetime_seconds_now()),
+    busy_marks marks{message,
+                     priority,
+                     std::int32_t(datetime_seconds_now()),
                      std::int32_t(bann_byte(kBannPublicAddress)),
                      std::uint8_t(string_has_text(message_options().audio_stream_deviceid,
                                                   sizeof message_options().audio_stream_deviceid)
@@ -136,9 +138,9 @@ void IntercomMarkBusy(long key, long message, int priority, int, const char* dev
         }
         for (intercom_member& m : z->members) {
             if (!m.record) break;
-            const bool marked = matched || m.record == key ||
-                                (with_id && field(m.device_id, sizeof m.device_id) ==
-                                                field(device_id, 31));
+            const bool marked =
+                matched || m.record == key ||
+                (with_id && field(m.device_id, sizeof m.device_id) == field(device_id, 31));
             if (!marked) continue;
             if (label("intercom"))
                 log_printf(3, 2, "", "IntercomMarkBusy() priority=%d device '%s'", priority,
@@ -216,7 +218,8 @@ int BannerFindContactRelay(const char* device_id, long* record, char* relay_id, 
 std::string intercom_contacts_path() {
     const _bann* b = db_bann_record();
     if (!b) return {};
-    std::string stamp(b->dbn_launch_dtsec, strnlen(b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec));
+    std::string stamp(b->dbn_launch_dtsec,
+                      strnlen(b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec));
     const auto first = stamp.find_first_not_of(' ');
     stamp = first == std::string::npos ? "" : stamp.substr(first);
     while (!stamp.empty() && stamp.back() == ' ') stamp.pop_back();

@@ -9,6 +9,8 @@
 // a handler everything of the intercom.
 #pragma once
 
+#include <string>
+
 #include "commands/public_address.h"
 #include "engine/device_groups.h"
 #include "engine/intercom_zones.h"

@@ -37,13 +37,13 @@ const text_match_entry* banner_text_match_table();
 // entry, and the end of the used ones), its busy marks while a message holds
 // it, and its names.
 struct intercom_member {
-    std::int32_t record;  // hardware record number; 0 a free entry
-    std::int32_t priority;      // priority of the holding message
-    std::int32_t busy_since;    // dtsec value of the mark
-    std::int32_t mode;          // 1 when the zone's mode code is "7"
-    std::int32_t pa_option;     // the holding message's public-address option
-    std::int32_t message;       // holding message record; 0 available
-    std::uint8_t stream;        // the holding message streams its audio
+    std::int32_t record;      // hardware record number; 0 a free entry
+    std::int32_t priority;    // priority of the holding message
+    std::int32_t busy_since;  // dtsec value of the mark
+    std::int32_t mode;        // 1 when the zone's mode code is "7"
+    std::int32_t pa_option;   // the holding message's public-address option
+    std::int32_t message;     // holding message record; 0 available
+    std::uint8_t stream;      // the holding message streams its audio
     std::int32_t kind;
     char node_name[16];
     char device_id[31];
@@ -53,18 +53,18 @@ struct intercom_member {
 // the message that holds it, its public-address number and speak-later
 // request, and its speakers.
 struct intercom_zone {
-    std::int32_t priority;    // priority of the holding message
-    std::int32_t busy_since;  // dtsec value of the mark
-    std::int32_t pa_option;   // the holding message's public-address option
-    std::int32_t message;     // holding message record; 0 available
-    std::uint8_t stream;      // the holding message streams its audio
-    char code[2];             // the zone's mode code ("7": speakers get the mode flag)
-    std::int32_t pa_number;   // public-address number; 0 none
-    std::int32_t speak_later; // work-queue record of a speak-later request
-    std::int32_t list_record; // the audio-group list record: the zone's key
-    std::uint8_t spare;       // cleared with the busy marks
+    std::int32_t priority;     // priority of the holding message
+    std::int32_t busy_since;   // dtsec value of the mark
+    std::int32_t pa_option;    // the holding message's public-address option
+    std::int32_t message;      // holding message record; 0 available
+    std::uint8_t stream;       // the holding message streams its audio
+    char code[2];              // the zone's mode code ("7": speakers get the mode flag)
+    std::int32_t pa_number;    // public-address number; 0 none
+    std::int32_t speak_later;  // work-queue record of a speak-later request
+    std::int32_t list_record;  // the audio-group list record: the zone's key
+    std::uint8_t spare;        // cleared with the busy marks
     char name[31];
-    std::int32_t expiry;      // audio-state expiry (dtsec value); 0 none
+    std::int32_t expiry;  // audio-state expiry (dtsec value); 0 none
     intercom_member members[INTERCOM_ZONE_MEMBERS];
     intercom_zone* next;
 };

@@ -136,8 +136,8 @@ long IntercomMarkAvailable(long record) {
             if (!m.record) break;
             if (m.message != record) continue;
             if (label("intercom"))
-                log_printf(3, 2, "", "IntercomMarkAvailable() AudioGroup='%s' device='%s'",
-                           z->name, m.device_id);
+                log_printf(3, 2, "", "IntercomMarkAvailable() AudioGroup='%s' device='%s'", z->name,
+                           m.device_id);
             m.message = 0;
             m.stream = 0;
             m.pa_option = 0;

@@ -45,8 +45,8 @@ constexpr int kRemoteAppliance = 290;
 
 std::string trimmed(const char* text, std::size_t width) {
     std::string t(text, strnlen(text, width));
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' ||
-                          t.back() == '\r'))
+    while (!t.empty() &&
+           (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
         t.pop_back();
     return t;
 }
@@ -132,8 +132,12 @@ void banner_stop_media_players(int keep_running) {
             if (ids[0] && ids[1] && ids[2] && ids[3]) {
                 const std::string t[4] = {std::to_string(ids[0]), std::to_string(ids[1]),
                                           std::to_string(ids[2]), std::to_string(ids[3])};
-                const char* argv[] = {"/home/tollgar/bin/tgfunctions", "-stop_camera",
-                                      t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(),
+                const char* argv[] = {"/home/tollgar/bin/tgfunctions",
+                                      "-stop_camera",
+                                      t[0].c_str(),
+                                      t[1].c_str(),
+                                      t[2].c_str(),
+                                      t[3].c_str(),
                                       nullptr};
                 run_program(argv, 0);
             } else {
@@ -165,27 +169,27 @@ int IPSpeakerAudioOnly(const _hardware* device, int mode, long record) {
     const std::string path = audio_only_path(record);
     const std::string id = device ? trimmed(device->device_id, sizeof device->device_id) : "";
     switch (mode) {
-    case 0: {
-        if (!device) return 0;
-        const std::string line = id.substr(0, 50) + "\n";
-        SystemWriteFile(line.data(), int(line.size()), path.c_str(), 1);
-        return 0;
-    }
-    case 3:
-        std::remove(platform::rooted(path).c_str());
-        return 0;
-    case 1: {
-        if (!device) return 0;
-        char text[3301] = {};
-        if (SystemReadFile(text, 3300, path.c_str()) <= 0) return 0;
-        const int found = std::strstr(text, (id.substr(0, 50) + "\n").c_str()) ? 1 : 0;
-        if (diagnostic_label_enabled("flash_duration"))
-            log_printf(3, 3, "", "IPSpeakerAudioOnly() ret=%d deviceid=%s read=%s.", found,
-                       id.c_str(), text);
-        return found;
-    }
-    default:
-        return 0;
+        case 0: {
+            if (!device) return 0;
+            const std::string line = id.substr(0, 50) + "\n";
+            SystemWriteFile(line.data(), int(line.size()), path.c_str(), 1);
+            return 0;
+        }
+        case 3:
+            std::remove(platform::rooted(path).c_str());
+            return 0;
+        case 1: {
+            if (!device) return 0;
+            char text[3301] = {};
+            if (SystemReadFile(text, 3300, path.c_str()) <= 0) return 0;
+            const int found = std::strstr(text, (id.substr(0, 50) + "\n").c_str()) ? 1 : 0;
+            if (diagnostic_label_enabled("flash_duration"))
+                log_printf(3, 3, "", "IPSpeakerAudioOnly() ret=%d deviceid=%s read=%s.", found,
+                           id.c_str(), text);
+            return found;
+        }
+        default:
+            return 0;
     }
 }
 
@@ -197,8 +201,12 @@ int BannerRemoteApplianceSend(const char* path) {
         const std::string address = trimmed(h->terminal_server_ip, sizeof h->terminal_server_ip);
         const std::string port = trimmed(h->terminal_server_port, sizeof h->terminal_server_port);
         const std::string epage = trimmed(h->epage, sizeof h->epage);
-        const char* argv[] = {"/home/tollgar/bin/tgfunctions", "-RemoteAppliance",
-                              address.c_str(), path ? path : "", port.c_str(), epage.c_str(),
+        const char* argv[] = {"/home/tollgar/bin/tgfunctions",
+                              "-RemoteAppliance",
+                              address.c_str(),
+                              path ? path : "",
+                              port.c_str(),
+                              epage.c_str(),
                               nullptr};
         run_program(argv, 0);
     }

@@ -133,15 +133,13 @@ bool marker_present(const char* path) {
 }
 
 int tts(const std::string& part, const std::string& file, int audio_option) {
-    auto step = g_steps.text_to_speech ? g_steps.text_to_speech : SystemTextToSpeech;
-    return step(0, part.c_str(), file.c_str(), kChannel,
-                static_cast<unsigned char>(VoiceGetGender()[0]), VoiceGetLanguage(), VoiceGetRate(),
-                0, audio_option);
+    return SpeechTextToSpeech(0, part.c_str(), file.c_str(), kChannel,
+                              static_cast<unsigned char>(VoiceGetGender()[0]), VoiceGetLanguage(),
+                              VoiceGetRate(), 0, audio_option);
 }
 
 int convert(const std::string& source, const std::string& target, int audio_option) {
-    auto step = g_steps.convert_audio ? g_steps.convert_audio : SystemConvertAudioFile;
-    return step(source.c_str(), target.c_str(), audio_option);
+    return SpeechConvertAudio(source.c_str(), target.c_str(), audio_option);
 }
 
 // One call's pieces and result.
@@ -233,6 +231,17 @@ void blank_display_part(char* text) {
 const char* BannerUniqueFileTag() {
     std::snprintf(g_tag, sizeof g_tag, "%d_%ld", int(::getpid()), g_tag_counter++);
     return g_tag;
+}
+
+int SpeechTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
+                       int gender, const char* language, int rate, int flags, int audio_option) {
+    auto step = g_steps.text_to_speech ? g_steps.text_to_speech : SystemTextToSpeech;
+    return step(mode, text, wave_file, channel, gender, language, rate, flags, audio_option);
+}
+
+int SpeechConvertAudio(const char* source, const char* target, int audio_option) {
+    auto step = g_steps.convert_audio ? g_steps.convert_audio : SystemConvertAudioFile;
+    return step(source, target, audio_option);
 }
 
 void SpeechSetSteps(const speech_steps* steps) {

@@ -23,6 +23,11 @@ struct speech_steps {
     int (*convert_audio)(const char* source, const char* target, int audio_option);
 };
 void SpeechSetSteps(const speech_steps* steps);
+// The registered steps (the system's own when none is registered), for other
+// speech code that makes its files the same way.
+int SpeechTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
+                       int gender, const char* language, int rate, int flags, int audio_option);
+int SpeechConvertAudio(const char* source, const char* target, int audio_option);
 void SpeechAssemblyReset();
 
 // How long the join may take before SoX is stopped.

@@ -18,6 +18,7 @@
 #include "engine/hardware_list.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "messages/streams.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 
@@ -80,9 +81,8 @@ TEST_F(IntercomZones, BusyZoneMarksSharedSpeakerInBothZonesAndReleaseClearsAll) 
     ASSERT_EQ(banner_load_intercom_zones(), 2);
     ASSERT_EQ(banner_intercom_zones()->list_record, b);  // the last made is the head
 
-    const long msg = file_message("PAGE ALL", [](_bann& m) {
-        devicetest::put(m.dbn_launch_dtsec, 12, " 1400000000");
-    });
+    const long msg = file_message(
+        "PAGE ALL", [](_bann& m) { devicetest::put(m.dbn_launch_dtsec, 12, " 1400000000"); });
     IntercomMarkBusy(a, msg, 300, 0, nullptr);
     EXPECT_EQ(banner_intercom_zone_find(a)->message, msg);
     EXPECT_EQ(banner_intercom_zone_find(a)->priority, 300);
@@ -104,6 +104,26 @@ TEST_F(IntercomZones, BusyZoneMarksSharedSpeakerInBothZonesAndReleaseClearsAll) 
     EXPECT_EQ(member_of(b, "SPK2")->priority, 0);
 }
 
+// The engine's start builds one zone per audio group, with its speakers; a
+// start again replaces them instead of adding a second set.
+TEST_F(IntercomZones, EngineStartBuildsTheZones) {
+    device("AND IP SPK", "SPK1");
+    ASSERT_GT(ListCreateSignGroup("LOBBY", "visual"), 0);  // not a zone
+    const long a = zone("ZONE A", {"SPK1"});
+    banner_prepare_groups();
+    banner_prepare_groups();
+    ASSERT_NE(banner_intercom_zones(), nullptr);
+    EXPECT_EQ(banner_intercom_zones()->list_record, a);
+    EXPECT_EQ(banner_intercom_zones()->next, nullptr);
+    EXPECT_NE(member_of(a, "SPK1"), nullptr);
+    // An audio group added later goes to the head.
+    const long b = zone("ZONE B", {});
+    ASSERT_GT(db_list_setcur(int(b)), 0);
+    ASSERT_NE(banner_intercom_zone_add(), nullptr);
+    EXPECT_EQ(banner_intercom_zones()->list_record, b);
+    EXPECT_EQ(banner_intercom_zone_find(a)->list_record, a);
+}
+
 // A speaker is claimed by its own hardware record or device id alone; a relay
 // that is switched off is not recorded, and a launch stamp that is not one
 // file-name part writes no contacts file.
@@ -113,9 +133,8 @@ TEST_F(IntercomZones, SpeakerClaimedByRecordOrIdAndContactsNameChecked) {
     _hardware* spk = device("AND IP SPK", "SPK1");  // record 3: no list record shares it
     const long a = zone("ZONE A", {"SPK1", "SPK3"});
     banner_load_intercom_zones();
-    const long msg = file_message("ONE", [](_bann& m) {
-        devicetest::put(m.dbn_launch_dtsec, 12, "../../x");
-    });
+    const long msg =
+        file_message("ONE", [](_bann& m) { devicetest::put(m.dbn_launch_dtsec, 12, "../../x"); });
     IntercomMarkBusy(spk->record_number, msg, 10, 0, nullptr);
     EXPECT_EQ(member_of(a, "SPK1")->message, msg);
     EXPECT_EQ(member_of(a, "SPK3")->message, 0);
@@ -142,7 +161,8 @@ TEST_F(IntercomZones, MeetMeNumberGoesToHeldZones) {
     const long work = queue("rc", "VA");
     db_wtc_setcur(int(work));
     db_bann_setcur(int(msg));
-    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level")) << "LABEL=intercom\n";
+    std::ofstream(platform::rooted("/home/tollgar/tgbanner.diagnostic.level"))
+        << "LABEL=intercom\n";
     diagnostic_level_load("tgbanner", "");
     EXPECT_EQ(IntercomSetMeetMe(7, 1), 7);
     EXPECT_TRUE(enginetest::logged("DID NOT FIND"));
@@ -173,9 +193,8 @@ TEST_F(IntercomZones, StopMessageEndsTheGroupsUnicastStream) {
     ASSERT_GT(db_list_setcur(int(g)), 0);
     std::memcpy(db_list_record()->dls_address, "239.1.1.2", 9);
     ASSERT_GT(db_list_write(), 0);
-    const long msg = file_message("STREAM", [](_bann& m) {
-        devicetest::put(m.dbn_audio_group, 31, "STREAMED");
-    });
+    const long msg = file_message(
+        "STREAM", [](_bann& m) { devicetest::put(m.dbn_audio_group, 31, "STREAMED"); });
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -191,6 +210,58 @@ TEST_F(IntercomZones, StopMessageEndsTheGroupsUnicastStream) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(pidfile));
     EXPECT_EQ(intercom_stop_in_progress(), 0);
+}
+
+// The groups of the message's multi-audio sign records: a group kind with a
+// stream of its own (5) has its second list's stream stopped; kind 35 not.
+TEST_F(IntercomZones, StopMessageEndsTheStreamsOfItsMultiAudioGroups) {
+    auto streamed = [](const char* name, const char* address) {
+        const long g = zone(name, {}, 11);  // "B"
+        EXPECT_GT(db_list_setcur(int(g)), 0);
+        std::memcpy(db_list_record()->dls_address, address, std::strlen(address));
+        EXPECT_GT(db_list_write(), 0);
+    };
+    streamed("FIRST", "239.1.1.3");
+    streamed("SECOND", "239.1.1.4");
+    auto multi = [](const char* name, int kind, const char* second) {
+        const int r = CreateListType(LIST_MULTI_AUDIO_SIGN, name, "", 31, "multi", 0);
+        EXPECT_GT(r, 0);
+        EXPECT_GT(db_list_setcur(r), 0);
+        db_list_record()->dls_opt_571 = std::uint8_t(kind);
+        devicetest::put(db_list_record()->dls_list2, 31, second);
+        EXPECT_GT(db_list_write(), 0);
+        return r;
+    };
+    const int m1 = multi("M1", 5, "FIRST");
+    const int m2 = multi("M2", 35, "SECOND");
+    const long msg = file_message("MULTI", [](_bann& b) {
+        b.dbn_stream = 4711;
+        devicetest::put(b.dbn_stream_tag, 24, "TAG4711");
+        devicetest::put(b.dbn_audio_group, 31, "RECIPIENTS LOCATION");
+    });
+    WriteMultiAudioSignStreamNumberData("TAG4711", 4711, m1);
+    WriteMultiAudioSignStreamNumberData("TAG4711", 4711, m2);
+    pid_t children[2];
+    const char* files[2] = {"/home/tollgar/log/unicast.239.1.1.3.pid",
+                            "/home/tollgar/log/unicast.239.1.1.4.pid"};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            pause();
+            _exit(0);
+        }
+        std::ofstream(platform::rooted(files[i])) << children[i] << "\n";
+    }
+    db_bann_setcur(int(msg));
+    IntercomStopMessage(msg);
+    int status = 0;
+    ASSERT_EQ(waitpid(children[0], &status, 0), children[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(platform::rooted(files[0])));
+    EXPECT_TRUE(std::filesystem::exists(platform::rooted(files[1])));  // kind 35: left
+    kill(children[1], SIGKILL);
+    waitpid(children[1], &status, 0);
 }
 
 // Zones whose audio-state expiry passed are cleared; those ahead are counted

@@ -53,7 +53,8 @@ TEST_F(MediaPlayers, StopRecordingGoesToTheControlUnitsShowingItOnce) {
     EXPECT_EQ(bann_byte(kBannCallMode) & 0x20, 0x20);  // written with the record
 
     BannerStopRecording(msg);
-    EXPECT_TRUE(enginetest::logged("Duplicate request to stop recording for dir=ALERTS msg=RECORD."));
+    EXPECT_TRUE(
+        enginetest::logged("Duplicate request to stop recording for dir=ALERTS msg=RECORD."));
     EXPECT_EQ(queued("Ms").size(), 1u);
 
     // No control unit shows it: the server's own node is asked.
@@ -66,9 +67,8 @@ TEST_F(MediaPlayers, StopRecordingGoesToTheControlUnitsShowingItOnce) {
 }
 
 TEST_F(MediaPlayers, CameraStopNeedsFourPlainProcessIdsAndFilesAlwaysGo) {
-    const long msg = file_message("CAMERA", [](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[2483] = 'Y';
-    });
+    const long msg =
+        file_message("CAMERA", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[2483] = 'Y'; });
     const char* pids[] = {"pid.vlc.int", "pid.vlc.term", "pid.vlc.script", "pid.record.vlc.int"};
     auto all = [&](const char* script_text) {
         write(record_file(pids[0], msg), "101\n");
@@ -116,9 +116,8 @@ TEST_F(MediaPlayers, CameraStopNeedsFourPlainProcessIdsAndFilesAlwaysGo) {
 
 TEST_F(MediaPlayers, CameraCancelEventIsMadeDueNow) {
     platform::clock_set_fake(1797243342);
-    const long msg = file_message("CAMERA", [](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[2599] = 'Y';
-    });
+    const long msg =
+        file_message("CAMERA", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[2599] = 'Y'; });
     _event* e = db_event_record();
     std::memset(e, 0, sizeof *e);
     std::memcpy(e->res_id, "ABC", 4);
@@ -160,9 +159,9 @@ TEST_F(MediaPlayers, RemoteApplianceGetsTheFileAsArguments) {
     EXPECT_EQ(BannerRemoteApplianceSend("/home/tollgar/api_output/remote_appliance.1.api"), 0);
     ASSERT_EQ(spawner.starts().size(), 1u);
     EXPECT_EQ(spawner.starts()[0].argv,
-              (std::vector<std::string>{"/home/tollgar/bin/tgfunctions", "-RemoteAppliance",
-                                        "10.1.2.3", "/home/tollgar/api_output/remote_appliance.1.api",
-                                        "8080", "x\" ; reboot"}));
+              (std::vector<std::string>{
+                  "/home/tollgar/bin/tgfunctions", "-RemoteAppliance", "10.1.2.3",
+                  "/home/tollgar/api_output/remote_appliance.1.api", "8080", "x\" ; reboot"}));
 }
 
 }  // namespace
