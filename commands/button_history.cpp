@@ -148,8 +148,7 @@ void read_history(const std::array<int, kMaxButtons>& definitions, int count, hi
 
 }  // namespace
 
-void execute_save_button_history(const char* column_a, const char* column_b,
-                                 const char* column_c) {
+void execute_save_button_history(const char* column_a, const char* column_b, const char* column_c) {
     const std::string variable = name_of(column_a);
     const long threshold = threshold_of(column_b);
     const std::string c_text = command_line_trimmed(column_c);
@@ -158,7 +157,8 @@ void execute_save_button_history(const char* column_a, const char* column_b,
     if (!c_text.empty()) {
         std::string id = c_text;
         char value[52];
-        if (column_c[0] == '#') id = chain_value(column_c, value) ? command_line_trimmed(value) : "";
+        if (column_c[0] == '#')
+            id = chain_value(column_c, value) ? command_line_trimmed(value) : "";
         // The named device is taken whoever owns it; an id that names no
         // device ends the step rather than falling back to some other one.
         if (db_hard_find_deviceid(id.c_str(), 0) <= 0) {
@@ -206,8 +206,7 @@ void execute_save_button_history(const char* column_a, const char* column_b,
     read_history(definitions, count, table);
 
     const long f = threshold;
-    const long e = table[0][0], i = table[1][0], hh = table[2][0], g = table[3][0],
-               r = table[4][0];
+    const long e = table[0][0], i = table[1][0], hh = table[2][0], g = table[3][0], r = table[4][0];
     std::array<long, kMaxButtons> store{};
     if (e >= f && e <= i && i <= hh && (hh <= g || n > 2) && (g <= r || n > 2)) {
         log_printf(3, 1, "", "execute_save_button_history DATA good %s.", pin.c_str());

@@ -33,7 +33,8 @@ bool is_contact_output(const char* code) {
 }
 
 std::string list_name(const _list& l) {
-    return command_line_trimmed(std::string(l.dls_name, strnlen(l.dls_name, sizeof l.dls_name)).c_str());
+    return command_line_trimmed(
+        std::string(l.dls_name, strnlen(l.dls_name, sizeof l.dls_name)).c_str());
 }
 
 void intercom_added(const std::string& name) {

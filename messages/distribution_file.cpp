@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "database/tables/bann.h"

@@ -117,7 +117,8 @@ TEST_F(ConferenceCalls, PersonAThenColumnC) {
     EXPECT_EQ(field(sent[1].dwc_sequence, 31), "1001");
     EXPECT_EQ(field(sent[1].dwc_msg_source, 3), "BM");
     EXPECT_TRUE(enginetest::logged("execute_conference() calling 1001 into conference CONF1"));
-    EXPECT_TRUE(enginetest::logged("execute_conference() Adding pin=1002 Pat 1002 to conference 1002"));
+    EXPECT_TRUE(
+        enginetest::logged("execute_conference() Adding pin=1002 Pat 1002 to conference 1002"));
     EXPECT_TRUE(enginetest::logged("execute_conference complete "));
     // Person A's mirror keeps the conference it was called into.
     ASSERT_EQ(db_sort_find_pin("1001"), 1);
@@ -136,8 +137,8 @@ TEST_F(ConferenceCalls, ListMembersSkipDoNotDisturbPersonAAndExcluded) {
     header("TEAM", 3, "ACME");
     seed({"LIST1", "W", "", "LST", "ACME", "TEAM"});
     seed({"1002", "W", "4002"});
-    seed({"1003", "X", "4003"});                   // work, do not disturb
-    seed({"1004", "W", "4004"});                   // excluded by an entry
+    seed({"1003", "X", "4003"});                    // work, do not disturb
+    seed({"1004", "W", "4004"});                    // excluded by an entry
     seed({"1005", "W", "4005", "MGR", "OTHERCO"});  // included by an entry
     seed({"1006", "W", "4006", "MGR", "OTHERCO"});  // not in the list at all
     entry("TEAM", "1004", DIST_STATE_EXCLUDED);
@@ -148,8 +149,10 @@ TEST_F(ConferenceCalls, ListMembersSkipDoNotDisturbPersonAAndExcluded) {
     // entry skipped), then the including entries.
     EXPECT_EQ(called(), (pins{"1001", "1002", "1005"}));
     EXPECT_TRUE(enginetest::logged("execute_conference() user 1001 skipping conferencing"));
-    EXPECT_TRUE(enginetest::logged("User skipping conferencing 1001 as they are included from field A."));
-    EXPECT_TRUE(enginetest::logged("execute_dispatch_call() pin=1003 Pat 1003 requests do not disturb."));
+    EXPECT_TRUE(
+        enginetest::logged("User skipping conferencing 1001 as they are included from field A."));
+    EXPECT_TRUE(
+        enginetest::logged("execute_dispatch_call() pin=1003 Pat 1003 requests do not disturb."));
 }
 
 TEST_F(ConferenceCalls, MissingListEndsTheStep) {
@@ -164,7 +167,8 @@ TEST_F(ConferenceCalls, DiallingRulesAndUnknownUsersRefuseSingleCalls) {
     seed({"1002", "W", "2125550000"});
     confer("1002", "");
     EXPECT_TRUE(called().empty());
-    EXPECT_TRUE(enginetest::logged("execute_dispatch_call() permission is denied to call 2125550000"));
+    EXPECT_TRUE(
+        enginetest::logged("execute_dispatch_call() permission is denied to call 2125550000"));
     execute_dispatch_call("CONF1", "8888", "", 0, 1);
     EXPECT_TRUE(enginetest::logged("execute_dispatch_call() from not found 8888"));
     execute_dispatch_call("9999", "1001", "", 0, 0);
