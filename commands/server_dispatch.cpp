@@ -15,6 +15,7 @@
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
 #include "commands/device_requests.h"
+#include "commands/list_actions.h"
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_executors.h"
@@ -213,8 +214,8 @@ const DispatchRow kRows[] = {
     {"rc", C::rc, nullptr, false, A::none, 0, O::next},
     {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
     {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},
-    {"la", C::la, nullptr, false, A::value, 0, O::next},
-    {"lu", C::lu, nullptr, false, A::value, 2, O::next},
+    {"la", C::la, list_action_rows::list_database_action, false, A::value, 0, O::next},
+    {"lu", C::lu, list_action_rows::list_database_action, false, A::value, 2, O::next},
     {"MW", C::MW, waiting_indicator_row, true, A::none, 0, O::next},
     {"vh", C::vh, nothing_row, true, A::none, 0, O::next},
     {"vc", C::vc, nullptr, false, A::none, 0, O::next},
