@@ -5,6 +5,9 @@
 // Each executor copies what it needs out of the work-queue record first: the
 // stop, the archive and the "LL" and "BP" requests all reuse that buffer.
 //
+// "em" moves a message only away from the PIN it is addressed to: a request
+// naming another PIN would take someone else's message from their Inbox.
+//
 // "HI" only ever changes the display state of one fifo entry and one display
 // slot per device; the priority rebalancing then decides what the device
 // shows. A blank PIN concerns nobody: a hide sent without a person must not
@@ -228,7 +231,14 @@ void execute_inbox_escalation() {
     const std::string from = trimmed(w->dwc_from_pin, sizeof w->dwc_from_pin);
     const std::string to = trimmed(w->dwc_guon_table, kPinWidth);
 
-    if (record > 0 && db_bann_setcur(int(record)) > 0) escalate(record, from.c_str(), to.c_str());
+    if (record > 0 && db_bann_setcur(int(record)) > 0) {
+        const _bann& b = *db_bann_record();
+        if (trimmed(b.dbn_pin, sizeof b.dbn_pin) == from)
+            escalate(record, from.c_str(), to.c_str());
+        else
+            log_printf(3, 4, "", "execute_inbox_escalation() message %ld is not for pin=%s", record,
+                       from.c_str());
+    }
     // The requester waits for this answer whatever happened above.
     BannerNotifyProcess(process, 1, wtc_node_name, pid, windows_pid, 0);
 }

@@ -317,5 +317,21 @@ TEST_F(InboxEscalation, AnUnreadableMessageIsOnlyAnswered) {
     EXPECT_FALSE(enginetest::logged("execute_inbox_escalation() from"));
 }
 
+// Only the PIN a message is addressed to can have it moved away.
+TEST_F(InboxEscalation, AMessageOfAnotherPinStaysWhereItIs) {
+    const long m = file_message("INBOX NOTE", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        devicetest::put(b.dbn_pin, int(sizeof b.dbn_pin), "3003");
+        devicetest::put(b.dbn_status, int(sizeof b.dbn_status), "ACTIVE");
+    });
+    escalate(m, "1001", "2002");
+    EXPECT_TRUE(enginetest::logged("execute_inbox_escalation() message 1 is not for pin=1001"));
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_EQ(answers("BP", "BM").size(), 1u);
+    ASSERT_GT(db_bann_setcur(int(m)), 0);
+    EXPECT_EQ(text(db_bann_record()->dbn_pin, sizeof db_bann_record()->dbn_pin), "3003");
+    EXPECT_EQ(text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status), "ACTIVE");
+}
+
 }  // namespace
 }  // namespace commandstest
