@@ -244,7 +244,10 @@ int command_list_queue_terminate() {
 static void keep_setvar_pin(long instance, const char* name, const char* pin) {
     if (!string_has_text(pin, 11)) return;
     _forw* f = db_forw_record();
-    if (!f || std::atol(f->dfw_stream) != instance || text(f->dfw_name) != name) return;
+    if (!f || std::atol(f->dfw_stream) != instance) return;
+    std::string stored_name(name, strnlen(name, sizeof f->dfw_name - 1));
+    while (!stored_name.empty() && stored_name.back() == ' ') stored_name.pop_back();
+    if (text(f->dfw_name) != stored_name) return;
     string_copy_pad(f->dfw_pin, pin, sizeof f->dfw_pin);
     db_forw_write();
 }
