@@ -19,6 +19,7 @@
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_executors.h"
+#include "commands/message_hide_reply.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
 #include "commands/voice_executors.h"
@@ -183,7 +184,7 @@ const DispatchRow kRows[] = {
     {"mD", C::mD, nullptr, false, A::none, 0, O::next},
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
-    {"HI", C::HI, nullptr, false, A::none, 0, O::next},
+    {"HI", C::HI, message_hide_reply_rows::message_hide, false, A::none, 0, O::next},
     {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
@@ -251,8 +252,8 @@ const DispatchRow kRows[] = {
     {"RC", C::RC, nullptr, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},
     {"NC", C::NC, nullptr, false, A::none, 0, O::stay_queued},
-    {"RL", C::RL, nullptr, true, A::none, 0, O::next},
-    {"em", C::em, nullptr, true, A::none, 0, O::next},
+    {"RL", C::RL, message_hide_reply_rows::label_reply, true, A::none, 0, O::next},
+    {"em", C::em, message_hide_reply_rows::inbox_escalation, true, A::none, 0, O::next},
     {"pc", C::pc, nullptr, false, A::none, 0, O::next},
     {"VT", C::VT, voice_translations_row, true, A::none, 0, O::stop_read},
     {"SP", C::SP, nullptr, false, A::none, 0, O::next},
