@@ -9,6 +9,7 @@
 #include "commands/command_list_chaining.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@
 #include "database/tables/list.h"
 #include "database/tables/staff.h"
 #include "database/tables/staff_lookups.h"
+#include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
 #include "engine/command_list_launch.h"
@@ -236,6 +238,20 @@ int command_list_queue_terminate() {
     return 0;
 }
 
+// The stream table stamps a variable it adds with the PIN of the message in
+// the record buffer. A SETVAR line names its own PIN (the sender's, the
+// person's of column B): the record it has just added keeps that one.
+static void keep_setvar_pin(long instance, const char* name, const char* pin) {
+    if (!string_has_text(pin, 11)) return;
+    _forw* f = db_forw_record();
+    if (!f || std::atol(f->dfw_stream) != instance) return;
+    std::string stored_name(name, strnlen(name, sizeof f->dfw_name - 1));
+    while (!stored_name.empty() && stored_name.back() == ' ') stored_name.pop_back();
+    if (text(f->dfw_name) != stored_name) return;
+    string_copy_pad(f->dfw_pin, pin, sizeof f->dfw_pin);
+    db_forw_write();
+}
+
 // The kind text of a name's definition (empty when it has none).
 static std::string definition_kind(const char* name) {
     char kind[21] = "";
@@ -281,7 +297,11 @@ int check_chaining_setvar(int row) {
                 if (launch_pin(value, pin)) {
                     chain_decode_set(name, stored, value, pin);
                 } else {
+                    // No launch PIN in the stream: the acting user is the
+                    // sender, and its PIN is the value the launch PIN gives.
                     string_copy_max(pin, c.acting_pin, 11);
+                    string_trim_blanks(pin);
+                    string_copy_max(value, pin, kValueSize);
                     chain_decode_set(name, kind == "#sender" ? kind.c_str() : stored, value, pin);
                 }
             } else {
@@ -319,6 +339,7 @@ int check_chaining_setvar(int row) {
         }
         StreamAddLocalUpdateGlobal(c.stream_tag, c.instance, name, definition_kind(name).c_str(),
                                    value, pin, "");
+        keep_setvar_pin(c.instance, name, pin);
         return 1;
     });
 }

@@ -14,6 +14,7 @@
 #include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
+#include "devices/type_predicates.h"
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
@@ -61,7 +62,8 @@ void answer_sign(long pid, long record, int operation, int type, int baudrate, i
     w->dwc_message_type = uint8_t(type);
     w->dwc_baudrate = baudrate;
     w->dwc_flag = flag;
-    w->dwc_record_num = int32_t(record);
+    // "SI" takes its record number from the pending record of the request.
+    wtc_pending_record = int32_t(record);
     if (command_wtc(WtcAction::add, WtcCommand::SI, WtcProcess::BB, WtcProcess::NS, pid, 0) != 0)
         wtc_write_error_log("device_requests", __LINE__);
 }
@@ -99,9 +101,10 @@ void execute_sign_messages() {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
             char code[16] = {};
             HardwareKindCode(code, int(d->kind));
-            if (d->record_number != sign || !HardwareIsSign(code)) continue;
+            const bool the_sign = d->record_number == sign && HardwareIsSign(code);
+            if (!the_sign && d->sign_link != sign) continue;
             result = 1;
-            const bool player = HardwareIsMediaPlayer(code) != 0;
+            const bool player = TypeIsLumicaster(int(d->kind)) != 0;
             for (int i = 0; d->display_slots && i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i) {
                 const _board& b = d->display_slots[i];
                 if (b.record <= 0 || b.display_state != 0 || db_bann_setcur(b.record) <= 0) continue;

@@ -65,6 +65,8 @@ bool reads_choose(const char* group) {
     return field(group, 30) == "CHOOSE";
 }
 
+}  // namespace
+
 // Queues the "LL" request for the server's own banner process under the
 // node name of the system parameters; the engine's node name is restored.
 void queue_launch_request(long hardware_record, long flag_value) {
@@ -83,6 +85,8 @@ void queue_launch_request(long hardware_record, long flag_value) {
     }
     std::memcpy(wtc_node_name, saved, sizeof saved);
 }
+
+namespace {
 
 const char* alarm_status_name(int status) {
     static const char* const kNames[] = {"None",        "Alarm",   "Trouble",       "Clear",

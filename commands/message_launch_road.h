@@ -26,6 +26,10 @@ long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* n
 long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
                             int caller_kind, int no_queue, int api);
 
+// Queues the "LL" request that ends a launch: the current message record,
+// the hardware record and flag given, for the server's own banner process.
+void queue_launch_request(long hardware_record, long flag_value);
+
 // Starts the voice launch of the current "VL" message.
 void spawn_vl();
 

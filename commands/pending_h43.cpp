@@ -26,14 +26,6 @@ void pending_h43_reset() {
     control = PendingH43{};
 }
 
-void execute_save_button_history(const char* a, const char* b, const char* c) {
-    note("execute_save_button_history", {trimmed(a), trimmed(b), trimmed(c)});
-}
-void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
-                        const char* pin_b, const char* c, const char* pin_c) {
-    note("execute_conference", {std::to_string(instance), trimmed(a), trimmed(pin_a), trimmed(b),
-                                trimmed(pin_b), trimmed(c), trimmed(pin_c)});
-}
 void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value) {
     note("HardwareDoorSenderVariables", {trimmed(device_id), std::to_string(flag), trimmed(value)});
 }

@@ -16,7 +16,4 @@ PendingH43& pending_h43();
 void pending_h43_reset();
 
 // ---- actions of command-list lines ----
-void execute_save_button_history(const char* a, const char* b, const char* c);
-void execute_conference(long instance, const char* a, const char* pin_a, const char* b,
-                        const char* pin_b, const char* c, const char* pin_c);
 void HardwareDoorSenderVariables(const char* device_id, int flag, const char* value);

@@ -44,6 +44,9 @@ void date_change(DateChange change, int from_scheduler) {
     char kind = 0;
     if (change != DateChange::deleted && db_date_setcur(int(date_record)) == date_record)
         kind = db_date_record()->ddt_kind[0];
+    // A changed dial-schedule date makes the message processor look at the
+    // waiting PBX calls again on its next pass.
+    if (change == DateChange::updated && kind == 'd') banner_timer_reload = 1;
     if (from_scheduler) {
         banner_initialize_schedules(0);
         return;

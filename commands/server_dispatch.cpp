@@ -15,9 +15,11 @@
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
 #include "commands/device_requests.h"
+#include "commands/list_actions.h"
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_executors.h"
+#include "commands/message_hide_reply.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
 #include "commands/server_inline_handlers.h"
@@ -183,7 +185,7 @@ const DispatchRow kRows[] = {
     {"mD", C::mD, server_inline_rows::mobile_delete, false, A::none, 0, O::next},
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
-    {"HI", C::HI, nullptr, false, A::none, 0, O::next},
+    {"HI", C::HI, message_hide_reply_rows::message_hide, false, A::none, 0, O::next},
     {"ID", C::ID, mark_client_not_active_row, false, A::none, 0, O::next},
     {"iF", C::iF, nullptr, false, A::none, 0, O::stay_queued},
     {"me", C::me, nothing_row, true, A::none, 0, O::next},
@@ -214,8 +216,8 @@ const DispatchRow kRows[] = {
     {"rc", C::rc, server_inline_rows::intercom_meet_me, false, A::none, 0, O::next},
     {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
     {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},
-    {"la", C::la, nullptr, false, A::value, 0, O::next},
-    {"lu", C::lu, nullptr, false, A::value, 2, O::next},
+    {"la", C::la, list_action_rows::list_database_action, false, A::value, 0, O::next},
+    {"lu", C::lu, list_action_rows::list_database_action, false, A::value, 2, O::next},
     {"MW", C::MW, waiting_indicator_row, true, A::none, 0, O::next},
     {"vh", C::vh, nothing_row, true, A::none, 0, O::next},
     {"vc", C::vc, server_inline_rows::video_call, false, A::none, 0, O::next},
@@ -251,8 +253,8 @@ const DispatchRow kRows[] = {
     {"RC", C::RC, nullptr, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},
     {"NC", C::NC, nullptr, false, A::none, 0, O::stay_queued},
-    {"RL", C::RL, nullptr, true, A::none, 0, O::next},
-    {"em", C::em, nullptr, true, A::none, 0, O::next},
+    {"RL", C::RL, message_hide_reply_rows::label_reply, true, A::none, 0, O::next},
+    {"em", C::em, message_hide_reply_rows::inbox_escalation, true, A::none, 0, O::next},
     {"pc", C::pc, server_inline_rows::camera_view, false, A::none, 0, O::next},
     {"VT", C::VT, voice_translations_row, true, A::none, 0, O::stop_read},
     {"SP", C::SP, server_inline_rows::parameters_changed, false, A::none, 0, O::next},

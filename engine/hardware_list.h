@@ -178,6 +178,7 @@ struct _hardware {
     std::int32_t disk_fifo_count;  // fifo entries moved to the queue table
     std::int16_t current_slot;     // the slot shown first; -1 or the slot count and above: none
     std::int32_t current_message;  // message record number of the current slot
+    std::int32_t sign_link;        // hardware record of the sign the device belongs to; 0 none
     std::int32_t extra_file_end;   // dtsec until which the run sequence adds the extra file
     char device_id[31];
     std::int32_t next_connect;        // a closed contact module is not connected again before this

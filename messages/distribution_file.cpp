@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "database/tables/bann.h"
@@ -41,15 +42,7 @@ namespace {
 constexpr int kKeyKindListRest = 5;
 constexpr int kPathSize = 200;
 
-// The header's criteria after the sender's values took the place of the
-// reserved names.
-struct criteria {
-    int sort_kind = -1;  // no header: no logical pass
-    char org[31] = "";
-    char dept[16] = "";
-    char klass[4] = "";
-    char group[31] = "";
-};
+using criteria = distribution_criteria;
 
 template <size_t N>
 bool set(const char (&field)[N]) {
@@ -85,13 +78,8 @@ void log_skip(const char* what, const char* pin, const criteria& c) {
                c.dept, c.klass, c.org);
 }
 
-bool keeps_deactivated() {
-    const _syspa* s = db_syspa_record();
-    return s && flag_is_yes(s->deactivated_stay_in_lists);
-}
-
 bool deactivated(const _staff& s) {
-    return s.dsf_opt_1063 != 0 && !keeps_deactivated();
+    return DistributionUserDeactivated(s);
 }
 
 // The lines of one rebuild, kept until they are written at once.
@@ -107,7 +95,7 @@ struct member_lines {
     }
 };
 
-criteria read_header(_dist& d, const char (&list)[31]) {
+criteria read_header(_dist& d, const char (&list)[31], const char* sender_pin) {
     criteria c;
     tables::put_raw(d.res_id, db_system_code);
     tables::put_raw(d.dds_kind, DIST_HEADER);
@@ -128,10 +116,9 @@ criteria read_header(_dist& d, const char (&list)[31]) {
     const bool sender_dept = reserved(c.dept, v::sender_dept, 16);
     const bool sender_org = reserved(c.org, v::sender_org, 31);
     if (!sender_group && !sender_dept && !sender_org) return c;
-    const _bann* m = db_bann_record();
-    if (!m) return c;
+    if (!sender_pin) return c;
     char sender[11];
-    string_copy_max(sender, m->dbn_launched_by, sizeof sender);
+    string_copy_max(sender, sender_pin, sizeof sender);
     bool found;
     {
         current_pin_index_scope pin_index;
@@ -156,30 +143,19 @@ bool in_run(const _staff& s, const criteria& c) {
 }
 
 void logical_pass(const criteria& c, const char (&list)[31], member_lines& lines) {
-    _staff* s = db_staff_record();
-    if (!s || c.sort_kind < 0 || c.sort_kind > 7 || !db_staff_lookup_possible()) return;
-    staff_key_scope key(distribution_sort_kinds[c.sort_kind].staff_key);
-    tables::put_raw(s->res_id, db_system_code);
-    tables::empty(s->dsf_last_name);
-    tables::empty(s->dsf_first_name);
-    std::memcpy(s->dsf_text_732, c.group, sizeof c.group);
-    std::memcpy(s->dsf_class, c.klass, sizeof c.klass);
-    std::memcpy(s->dsf_text_194, c.dept, sizeof c.dept);
-    std::memcpy(s->dsf_membership, c.org, sizeof c.org);
-    for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
-        if (std::strncmp(s->res_id, db_system_code, 4) != 0 || !in_run(*s, c)) break;
+    DistributionWalkLogicalUsers(c, [&](const _staff& s) {
         char pin[11];
-        string_copy_max(pin, s->dsf_pin, sizeof pin);
-        if (deactivated(*s)) {
+        string_copy_max(pin, s.dsf_pin, sizeof pin);
+        if (deactivated(s)) {
             log_skip("deactivated user in a LST", pin, c);
-            continue;
+            return;
         }
         const int state = DistributionPersonState(pin, list);
         if (state == 0)
-            lines.add(s->dsf_pin);
+            lines.add(s.dsf_pin);
         else if (state == DIST_STATE_INCLUDED)
             log_skip("logical as in additional to LST", pin, c);
-    }
+    });
 }
 
 void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_lines& lines) {
@@ -234,6 +210,43 @@ void install(const std::string& path, const member_lines& lines) {
 
 }  // namespace
 
+bool DistributionUserDeactivated(const _staff& s) {
+    const _syspa* p = db_syspa_record();
+    return s.dsf_opt_1063 != 0 && !(p && flag_is_yes(p->deactivated_stay_in_lists));
+}
+
+distribution_criteria DistributionReadCriteria(const char (&list)[31], const char* sender_pin) {
+    _dist* d = db_dist_record();
+    if (!d || !db_dist_lookup_possible()) return {};
+    dist_key_scope key(kKeyKindListRest);
+    return read_header(*d, list, sender_pin);
+}
+
+void DistributionWalkLogicalUsers(const distribution_criteria& c,
+                                  const std::function<void(const _staff&)>& visit) {
+    _staff* s = db_staff_record();
+    if (!s || c.sort_kind < 0 || c.sort_kind > 7 || !db_staff_lookup_possible()) return;
+    staff_batch_scope batch;
+    staff_key_scope key(distribution_sort_kinds[c.sort_kind].staff_key);
+    tables::put_raw(s->res_id, db_system_code);
+    tables::empty(s->dsf_last_name);
+    tables::empty(s->dsf_first_name);
+    std::memcpy(s->dsf_text_732, c.group, sizeof c.group);
+    std::memcpy(s->dsf_class, c.klass, sizeof c.klass);
+    std::memcpy(s->dsf_text_194, c.dept, sizeof c.dept);
+    std::memcpy(s->dsf_membership, c.org, sizeof c.org);
+    for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
+        if (std::strncmp(s->res_id, db_system_code, 4) != 0 || !in_run(*s, c)) break;
+        visit(*s);
+        // A visit that looked up other users moved the table: the walk goes
+        // on from the user it visited, under its own key.
+        if (db_staff_getcur() != r) {
+            db_staff_setkey(distribution_sort_kinds[c.sort_kind].staff_key);
+            if (db_staff_setcur(r) != r) break;
+        }
+    }
+}
+
 long distribution_build_file_list(char* path, int size) {
     _dist* d = db_dist_record();
     if (!d) return -1;
@@ -252,7 +265,8 @@ long distribution_build_file_list(char* path, int size) {
         dist_key_scope key(kKeyKindListRest);
         staff_batch_scope batch;
         const int staff_record = db_staff_getcur();
-        const criteria c = read_header(*d, list);
+        const _bann* m = db_bann_record();
+        const criteria c = read_header(*d, list, m ? m->dbn_launched_by : nullptr);
         logical_pass(c, list, lines);
         explicit_pass(*d, list, c, lines);
         if (staff_record > 0) db_staff_setcur(staff_record);

@@ -59,7 +59,9 @@ struct _sort {
     char dst_text_716[31];
     uint8_t dst_opt_1099;
     char dst_other_phone[11];
-    uint8_t reserved_759[13];
+    uint8_t reserved_759[1];
+    char dst_conference[11];  // user: the conference PIN the user was last called into
+    uint8_t reserved_771[1];
     char dst_work_addition[16];
     char dst_group2[31];  // second group; message audio group
     uint8_t reserved_819[209];
@@ -107,5 +109,6 @@ static_assert(offsetof(_sort, dst_call_at) == 714);
 static_assert(offsetof(_sort, dst_text_716) == 716);
 static_assert(offsetof(_sort, dst_opt_1099) == 747);
 static_assert(offsetof(_sort, dst_other_phone) == 748);
+static_assert(offsetof(_sort, dst_conference) == 760);
 static_assert(offsetof(_sort, dst_work_addition) == 772);
 static_assert(offsetof(_sort, dst_group2) == 788);

@@ -38,7 +38,9 @@ struct _syspa {
     int32_t sign_calibrate_hours;
     int32_t opt_180;
     int32_t wireless_time_adjust;
-    uint8_t reserved_188[36];
+    uint8_t reserved_188[28];
+    int32_t conference_value;  // telephone conferences need it above 0
+    uint8_t reserved_220[4];
     int32_t failed_login_limit;
     int32_t password_lifetime_days;
     int32_t opt_232;
@@ -196,6 +198,7 @@ static_assert(offsetof(_syspa, sign_calibrate_hours) == 176);
 static_assert(offsetof(_syspa, opt_180) == 180);
 static_assert(offsetof(_syspa, wireless_time_adjust) == 184);
 static_assert(offsetof(_syspa, reserved_188) == 188);
+static_assert(offsetof(_syspa, conference_value) == 216);
 static_assert(offsetof(_syspa, failed_login_limit) == 224);
 static_assert(offsetof(_syspa, password_lifetime_days) == 228);
 static_assert(offsetof(_syspa, opt_232) == 232);

@@ -600,13 +600,45 @@ TEST_F(CommandLists, SetVariableLines) {
     string_copy_pad(command_list_current().acting_pin, "4242", 11);
     EXPECT_EQ(check_chaining_setvar(0), 2);
     EXPECT_EQ(var(s, "#where"), "LOBBY");
-    // A "#sender" value without a "#Launch Pin" in the stream is still stored.
+    // A "#sender" value without a "#Launch Pin" in the stream: the acting
+    // user is the sender; its PIN is the value and the variable's PIN.
     char value[64] = "", pin[12] = "";
     EXPECT_EQ(StreamReadLocalVariable(s, "#who", nullptr, value, sizeof value, pin), 1);
+    EXPECT_EQ(std::string(value), "4242");
+    EXPECT_EQ(std::string(pin).substr(0, 4), "4242");
     // Without an instance nothing is stored.
     command_list_current().instance = 0;
     EXPECT_EQ(check_chaining_setvar(0), 0);
     EXPECT_TRUE(enginetest::logged("SETVAR MESSAGE VARIABLE #where NOT FOUND"));
+}
+
+// The sender's PIN, not the recipient's of the message in the buffer, is the
+// PIN of a variable set from "#sender": the launch PIN when the stream has
+// one, else the acting user's.
+TEST_F(CommandLists, SenderVariableKeepsTheSendersPin) {
+    define("#sender", "#sender");
+    define("#who", "#text");
+    line({.code = "SETVARL", .a = "#who", .b = "#sender"});
+    string_copy_pad(command_list_current().acting_pin, "4242", 11);
+    for (const char* launched_by : {"", "5151"}) {
+        SCOPED_TRACE(launched_by);
+        const long s = instance("FIRE");
+        _bann* b = db_bann_record();
+        string_copy_pad(b->dbn_pin, "7777", sizeof b->dbn_pin);
+        db_bann_write();
+        if (*launched_by) {
+            char tag[24];
+            wtc_format_record_and_dtsec(tag, sizeof tag, s, " 1400000000");
+            StreamAddLocalUpdateGlobal(tag, s, "#Launch Pin", "#pin", launched_by, launched_by,
+                                       "");
+        }
+        EXPECT_EQ(check_chaining_setvar(0), 1);
+        const std::string sender = *launched_by ? launched_by : "4242";
+        char value[64] = "", pin[12] = "";
+        ASSERT_EQ(StreamReadLocalVariable(s, "#who", nullptr, value, sizeof value, pin), 1);
+        EXPECT_EQ(std::string(value), sender);
+        EXPECT_EQ(std::string(pin).substr(0, 4), sender);
+    }
 }
 
 TEST_F(CommandLists, RefreshMarksThePersonsPushedInboxPages) {

@@ -25,6 +25,13 @@
 
 namespace commandstest {
 
+// A fixed-width field as text, without its trailing blanks.
+inline std::string field_text(const char* field, size_t size) {
+    std::string s(field, strnlen(field, size));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 class CommandsTest : public servertest::ServerEngineTest {
   public:
     // Whether the work-queue record still exists.

@@ -66,6 +66,46 @@ TEST_F(DeviceRequests, SignWithoutRecordAnswersOnlyTheClosingTwo) {
     EXPECT_EQ(out[0].dwc_flag, 2);
 }
 
+TEST_F(DeviceRequests, SignAnswersEachMessageOfItselfAndItsLinkedDevicesThenCloses) {
+    _hardware* sign = device("VIRTL SIGN", "SIGN-1");
+    _hardware* linked = device("VIRTL SIGN", "SIGN-2");
+    _hardware* other = device("VIRTL SIGN", "SIGN-3");
+    ASSERT_NE(sign->display_slots, nullptr);
+    ASSERT_NE(sign->fifo, nullptr);
+    ASSERT_NE(linked->display_slots, nullptr);
+    const long shown1 = file_message("SHOWN ONE");
+    const long shown2 = file_message("SHOWN TWO");
+    const long hidden = file_message("HIDDEN");
+    const long elsewhere = file_message("ELSEWHERE");
+    sign->slot_count = 2;
+    sign->display_slots[0].record = int32_t(shown1);
+    sign->display_slots[1].record = int32_t(shown2);
+    sign->fifo[HARDWARE_FIFO_COUNT - 1].record = int32_t(hidden);  // the fifo fills from the top
+    sign->fifo[HARDWARE_FIFO_COUNT - 1].display_state = 2;
+    // A device of the sign: its shown message counts too; another does not.
+    linked->sign_link = sign->record_number;
+    linked->slot_count = 1;
+    linked->display_slots[0].record = int32_t(elsewhere);
+    other->slot_count = 1;
+    other->display_slots[0].record = int32_t(elsewhere);
+
+    const long r = queue("SI", "NS", sign->record_number);
+    devicetest::put(db_wtc_record()->dwc_pid, 11, "777");
+    db_wtc_write();
+    run("SI", r);
+    const auto out = answers("SI", "NS");
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0].dwc_record_num, shown1);
+    EXPECT_EQ(out[0].dwc_message_type, 1);
+    EXPECT_EQ(out[1].dwc_record_num, shown2);
+    EXPECT_EQ(out[2].dwc_record_num, hidden);
+    EXPECT_EQ(out[2].dwc_operation, 1);
+    EXPECT_EQ(out[2].dwc_message_type, 3);
+    EXPECT_EQ(out[3].dwc_record_num, elsewhere);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(out[i].dwc_flag, 0);
+    EXPECT_EQ(out[4].dwc_flag, 1);
+}
+
 TEST_F(DeviceRequests, CameraReadWithoutClientAnswersOff) {
     _hardware* d = device("VIRTL SIGN", "CAM-1");
     const long r = queue("tr");

@@ -61,6 +61,23 @@ TEST_F(RecordFollowups, DateChanges) {
     EXPECT_FALSE(enginetest::logged("execute_date_update() ---> ERROR"));
 }
 
+TEST_F(RecordFollowups, ChangedDialScheduleDateRaisesTheReloadFlag) {
+    const long msg = file_message("DIALS");
+    // Another kind of date leaves the flag down.
+    long r = date_command("UD", date("B"), msg);
+    run("UD", r);
+    EXPECT_EQ(banner_timer_reload, 0);
+    // A dial-schedule date raises it, also for a change from the scheduler.
+    r = date_command("UD", date("d"), msg, "SO");
+    run("UD", r);
+    EXPECT_EQ(banner_timer_reload, 1);
+    banner_timer_reload = 0;
+    // An added one does not.
+    r = date_command("ND", date("d"), msg);
+    run("ND", r);
+    EXPECT_EQ(banner_timer_reload, 0);
+}
+
 TEST_F(RecordFollowups, DeviceOwnerCopiedFromTheRecord) {
     _hardware* d = device("VIRTL SIGN", "SIGN-9");
     ASSERT_EQ(db_hard_setcur(d->record_number), d->record_number);

@@ -129,6 +129,10 @@ void DeviceTest::SetUp() {
     EngineTest::SetUp();
     configure("");
     isam_sqlite_set_path(root.file("tables.db").c_str());
+    // The engine stays connected to its file while any table is open: a
+    // table an earlier test left open would make this test share its tables.
+    ASSERT_EQ(std::string(isam_sqlite_path()), root.file("tables.db"))
+        << "a table of an earlier test is still open";
     talvik_link_mode = 0;
     banner_register_port_services();
     program_type = 1024;

@@ -57,6 +57,7 @@ class TextMacros : public devicetest::DeviceTest {
     }
     void TearDown() override {
         banner_register_driver_files(BannerDriverFileHooks{});
+        db_event_close();
         db_list_close();
         DeviceTest::TearDown();
     }
