@@ -16,6 +16,7 @@
 #include <string>
 
 #include "commands/pending_h41.h"
+#include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
 #include "database/tables/date.h"
