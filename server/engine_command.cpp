@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/call_executors.h"
 #include "commands/command_list_operations.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
@@ -54,6 +55,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/device_files.h"
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
@@ -241,6 +243,7 @@ int run_engine(const std::string& db, long parent) {
     banner_load_config();
     Archives archives;
     command_list_register_services();
+    call_executors_register_device_state(HardwareWriteDeviceState);
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
