@@ -342,6 +342,14 @@ void execute_contact_closure_request() {
     } else {
         log_printf(3, 4, "", "Contact Closure forwarding request to [%d,%d] flag=%d for '%s'.",
                    device->client_pid, device->banner_wpid, command.dwc_flag, id.c_str());
+        // Without a client process nobody takes the request but this loop,
+        // which would forward it again for ever.
+        if (device->client_pid <= 0) {
+            log_printf(3, 1, "", "Contact Closure request for '%s' not forwarded: no client.",
+                       id.c_str());
+            BannerWriteDeviceStateChange();
+            return;
+        }
         _wtc* w = db_wtc_record();
         *w = command;
         wtc_set_priority(999);

@@ -5,6 +5,7 @@
 // removal of a cancelled call, the wait for another close under the fake
 // clock and the modem response on the earliest voice message.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -286,12 +287,20 @@ TEST_F(VoiceDispatch, WaitForAnotherCloseSleepsTenTimesThenFindsNone) {
     const int64_t start = platform::clock_monotonic_ms();
     std::atomic<bool> done{false};
     std::atomic<int> sleeps{0};
+    // Waiters other tests left registered are not ours: only the count
+    // above them is the routine's sleep.
+    const int others = platform::clock_watch_count();
     std::thread driver([&] {
         while (!done) {
-            if (platform::clock_watch_count() > 0) {
+            if (platform::clock_watch_count() > others) {
                 ++sleeps;
                 platform::clock_advance_ms(200);
-                while (!done && platform::clock_watch_count() > 0) std::this_thread::yield();
+                // The sleeper leaves its wait; should it be back in the next
+                // one before we look, the time limit lets us see that one.
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (!done && platform::clock_watch_count() > others &&
+                       std::chrono::steady_clock::now() < limit)
+                    std::this_thread::yield();
             }
             std::this_thread::yield();
         }
