@@ -72,6 +72,3 @@ void BannerSetMessageWaitingIndicator(const char* pin, int on) {
 void banner_stop_media_players(int mode) {
     note("banner_stop_media_players", std::to_string(mode));
 }
-void BannerCheckVoiceMessageToPhone(int delivery_flag) {
-    note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
-}

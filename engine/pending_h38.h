@@ -40,7 +40,6 @@ void IntercomStopMessage(long record);
 void IntercomMarkAvailable(long record);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
 void banner_stop_media_players(int mode);
-void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {
