@@ -289,6 +289,19 @@ TEST_F(CallExecutors, ContactClosureForwardedToTheDevicesClient) {
     EXPECT_EQ(g_states_written, 2);
 }
 
+TEST_F(CallExecutors, ContactClosureWithoutAClientIsNotForwarded) {
+    _hardware* contact = device("WIRED CC  ", "DOOR-3");
+    contact->client_pid = 0;
+    const long c = command("RC", 0, [&](_wtc& w) { w.dwc_parent_recno = contact->record_number; });
+    check_banner_commands();
+    check_banner_commands();
+    EXPECT_FALSE(exists(c));
+    EXPECT_TRUE(queued("RC").empty());
+    EXPECT_EQ(enginetest::count_logged(
+                  "Contact Closure request for 'DOOR-3' not forwarded: no client."),
+              1);
+}
+
 TEST_F(CallExecutors, ContactBehindADisplayDeviceIsNotFound) {
     // Input devices are linked in front of the displays; this one is put
     // behind the sign on purpose.
