@@ -146,6 +146,24 @@ TEST_F(VoiceDispatch, RecordAtLaunchQueuesTheDialRequestTheDispatcherChose) {
     EXPECT_EQ(db_bann_record()->dbn_opt_1718, 0);
 }
 
+TEST_F(VoiceDispatch, NewMessageAsksItsLauncherForARecordingFirst) {
+    user("ALICE", "H", "", "NOWHERE");
+    const int32_t records_at_launch = 1;
+    std::memcpy(reinterpret_cast<unsigned char*>(db_syspa_record()) + 216, &records_at_launch,
+                sizeof records_at_launch);
+    const long m = message("EVAC", "ALICE");
+    const long c = queue("BN", "BM", m);
+    check_banner_commands();
+    EXPECT_FALSE(exists(c));
+    const auto calls = answers("DS", "VA");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].dwc_operation, 4);
+    EXPECT_EQ(calls[0].dwc_record_num, m);
+    // Asked once: the message no longer asks for a recording.
+    ASSERT_GT(db_bann_setcur(int(m)), 0);
+    EXPECT_EQ(db_bann_record()->dbn_opt_1718, 0);
+}
+
 TEST_F(VoiceDispatch, DispatchErrorsAndRefusals) {
     user("ALICE", "W", "5551234567", "NOWHERE");
     message("CALL ME", "ALICE");
