@@ -19,6 +19,7 @@
 #include "engine/hardware_list.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
+#include "messages/variable_arrays.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -141,6 +142,13 @@ TEST_F(CallExecutors, CallerAnnouncementsFromCustomerAndCallerId) {
     newest("MEDIC NEEDED");
     EXPECT_EQ(text(db_bann_record()->dbn_directory, 31), "ER.CALLS");
     EXPECT_EQ(text(db_bann_record()->dbn_label, 31), "5551230000");
+    // The stream takes the launch variables the system defines; these are
+    // the ones the announcement set.
+    for (const auto& [name, value] : {std::pair{"#callerid", "5551230000"},
+                                      std::pair{"#destin", "LOBBY"}}) {
+        const char* got = VariableArrayValue(launch_variables(), name);
+        EXPECT_EQ(text(got ? got : "", 52), value) << name;
+    }
     EXPECT_EQ(copies("VISITOR"), 1);
     EXPECT_TRUE(enginetest::logged(
         "execute_caller_announce() dir=ER.CALLS msg=MEDIC NEEDED service=EMERGENCY"));
@@ -150,10 +158,21 @@ TEST_F(CallExecutors, CallerAnnouncementsFromCustomerAndCallerId) {
 
     // A caller-id event launches its system message once.
     definition("SYSTEM.DEFAULT", "VANTREL CALLER ID ANNOUNCE");
-    const long id = command("iC", 0, [](_wtc& w) { string_copy_pad(w.dwc_data, "5550001", 31); });
+    _staff* s = db_staff_record();
+    std::memset(s, 0, sizeof *s);
+    std::memcpy(s->res_id, db_system_code, 4);
+    string_copy_pad(s->dsf_pin, "OPER7", sizeof s->dsf_pin);
+    const int oper = db_staff_add();
+    ASSERT_GT(oper, 0);
+    const long id = command("iC", 0, [&](_wtc& w) {
+        string_copy_pad(w.dwc_data, "5550001", 31);
+        w.dwc_parent_recno = oper;
+    });
     check_banner_commands();
     EXPECT_FALSE(exists(id));
     EXPECT_EQ(copies("VANTREL CALLER ID ANNOUNCE"), 2);
+    newest("VANTREL CALLER ID ANNOUNCE");
+    EXPECT_EQ(text(db_bann_record()->dbn_launched_by, 11), "OPER7");  // the user's PIN
 }
 
 TEST_F(CallExecutors, RedispatchOfACall) {
