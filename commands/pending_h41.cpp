@@ -20,17 +20,3 @@ void pending_h41_reset() {
 void check_resend_current_message() {
     note("check_resend_current_message");
 }
-void BannerDispatchCallToLauncher() {
-    note("BannerDispatchCallToLauncher");
-}
-void BannerRecordAtLaunch() {
-    note("BannerRecordAtLaunch");
-}
-void BannerCheckRemoveCall(long message_record) {
-    note("BannerCheckRemoveCall", std::to_string(message_record));
-}
-int BannerWaitForAnotherClose(long return_pid, long return_windows_pid) {
-    note("BannerWaitForAnotherClose",
-         std::to_string(return_pid) + " " + std::to_string(return_windows_pid));
-    return control.wait_for_another_close;
-}

@@ -10,7 +10,6 @@
 
 struct PendingH41 {
     std::vector<std::string> calls;  // "<routine> <arguments>" per call, in order
-    int wait_for_another_close = 0;  // BannerWaitForAnotherClose's answer
 };
 PendingH41& pending_h41();
 void pending_h41_reset();
@@ -19,9 +18,3 @@ void pending_h41_reset();
 // Re-sends the message a node shows at the moment when it changed.
 void check_resend_current_message();
 
-// ---- voice and calls ----
-void BannerDispatchCallToLauncher();
-void BannerRecordAtLaunch();
-void BannerCheckRemoveCall(long message_record);
-// 1 when another "BU" of the requester was found and made current.
-int BannerWaitForAnotherClose(long return_pid, long return_windows_pid);

@@ -1,5 +1,4 @@
-// Stand-ins of pending_iss45a.h: each records its call; the busy check and
-// the dispatcher's process id answer what the control holds.
+// Stand-ins of pending_iss45a.h: each records its call.
 #include "commands/pending_iss45a.h"
 
 #include <string>
@@ -24,24 +23,6 @@ PendingIss45a& pending_iss45a() {
 
 void pending_iss45a_reset() {
     g_control = PendingIss45a{};
-}
-
-long BannerGetDispatchPID(const _hardware*, char* port, int port_size, char* trunk, int trunk_size,
-                          int, long* hard_record, int, int) {
-    note("BannerGetDispatchPID", "");
-    if (port && port_size > 0) port[0] = 0;
-    if (trunk && trunk_size > 0) trunk[0] = 0;
-    if (hard_record) *hard_record = g_control.dispatch_port;
-    return g_control.dispatch_pid;
-}
-
-int BannerTgvoiceDeliveryError() {
-    note("BannerTgvoiceDeliveryError", "");
-    return 0;
-}
-
-void BannerSetDialToken(int into_record) {
-    note("BannerSetDialToken", std::to_string(into_record));
 }
 
 void banner_live_video_stop_url(char* buffer, int size) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/call_executors.h"
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
@@ -23,7 +24,9 @@
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
 #include "commands/server_inline_handlers.h"
+#include "commands/voice_dispatch.h"
 #include "commands/voice_executors.h"
+#include "database/tables/bann.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -128,6 +131,18 @@ int print_priorities_row(int) {
     BannerPrintPriorities();
     return 0;
 }
+// Telephone, intercom and sign executors that remove their own record.
+template <void (*executor)()>
+int executor_row(int) {
+    executor();
+    return 0;
+}
+// "IR": the loop makes the message current; a message that exists is replayed.
+int intercom_replay_row(int) {
+    const long record = db_wtc_record()->dwc_record_num;
+    if (record > 0 && db_bann_setcur(int(record)) > 0) execute_intercom_replay(0);
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -229,7 +244,7 @@ const DispatchRow kRows[] = {
     {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, escalation_notes_row, true, A::none, 0, O::next},
     {"Ms", C::Ms, device_file_rows::stop_recording, true, A::none, 0, O::next},
-    {"IR", C::IR, nullptr, true, A::none, 0, O::next},
+    {"IR", C::IR, intercom_replay_row, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
@@ -237,20 +252,20 @@ const DispatchRow kRows[] = {
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
     {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
-    {"pC", C::pC, nullptr, false, A::none, 0, O::next},
+    {"pC", C::pC, executor_row<execute_preamble_create>, false, A::none, 0, O::next},
     {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
-    {"MR", C::MR, nullptr, false, A::none, 0, O::next},
+    {"MR", C::MR, executor_row<execute_modem_respond>, false, A::none, 0, O::next},
     {"LL", C::LL, nullptr, false, A::none, 0, O::stay_queued},
     {"LT", C::LT, execute_cancel_message_row, false, A::none, 0, O::next},
     {"TT", C::TT, execute_terminate_row, false, A::none, 0, O::next},
-    {"iC", C::iC, nullptr, false, A::none, 0, O::next},
-    {"CA", C::CA, nullptr, false, A::none, 0, O::next},
+    {"iC", C::iC, executor_row<execute_caller_id_announce>, false, A::none, 0, O::next},
+    {"CA", C::CA, executor_row<execute_caller_announce>, false, A::none, 0, O::next},
     {"TA", C::TA, nullptr, false, A::none, 0, O::stay_leave},
     {"SS", C::SS, server_inline_rows::call_update, false, A::none, 0, O::next},
-    {"SE", C::SE, nullptr, false, A::none, 0, O::next},
+    {"SE", C::SE, executor_row<execute_sign_verify_error>, false, A::none, 0, O::next},
     {"SB", C::SB, print_priorities_row, false, A::none, 0, O::next},
-    {"rV", C::rV, nullptr, false, A::none, 0, O::next},
-    {"RC", C::RC, nullptr, false, A::none, 0, O::next},
+    {"rV", C::rV, executor_row<execute_redispatch_call>, false, A::none, 0, O::next},
+    {"RC", C::RC, executor_row<execute_contact_closure_request>, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},
     {"NC", C::NC, nullptr, false, A::none, 0, O::stay_queued},
     {"RL", C::RL, message_hide_reply_rows::label_reply, true, A::none, 0, O::next},

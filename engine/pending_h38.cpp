@@ -54,6 +54,3 @@ void BannerHotKeyAlarm(int mode, const char*, long value) {
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
 }
-void BannerCheckVoiceMessageToPhone(int delivery_flag) {
-    note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
-}

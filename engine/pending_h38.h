@@ -34,7 +34,6 @@ int* message_zone_numbers();
 // ---- server command engine ----
 void BannerHotKeyAlarm(int mode, const char* text, long value);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
-void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {

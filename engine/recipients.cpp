@@ -28,6 +28,7 @@
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
 #include "engine/pending_h38.h"
+#include "engine/voice_to_phone.h"
 #include "engine/text_macros.h"
 #include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"

@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/call_executors.h"
 #include "commands/command_list_operations.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"

@@ -31,6 +31,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
@@ -47,12 +48,29 @@ std::vector<int> g_states;  // the device states written, in order
 int g_published = 0;
 std::vector<long> g_sleeps;
 
+// The voice dispatcher: the process it chooses and the line record it hands
+// out; every query is counted.
+struct FakeDispatcher {
+    int pid = 0;
+    long line = 0;
+    int queries = 0;
+};
+FakeDispatcher g_dispatcher;
+int fake_dispatch(long, int mode, const _hardware*, char*, int, char*, int, int, long* line) {
+    ++g_dispatcher.queries;
+    if (mode != 9) return 0;
+    if (line) *line = g_dispatcher.line;
+    return g_dispatcher.pid;
+}
+
 class InlineHandlers : public CommandsTest {
   protected:
     void SetUp() override {
         CommandsTest::SetUp();
         inline_handlers_reset();
         pending_iss45a_reset();
+        g_dispatcher = FakeDispatcher{};
+        BannerRegisterVoiceDispatcher(fake_dispatch);
         g_states.clear();
         g_published = 0;
         g_sleeps.clear();
@@ -64,6 +82,7 @@ class InlineHandlers : public CommandsTest {
     }
     void TearDown() override {
         device_drivers_reset();
+        BannerRegisterVoiceDispatcher(nullptr);
         inline_handlers_reset();
         CommandsTest::TearDown();
     }
@@ -297,7 +316,7 @@ TEST_F(CallDispatch, ABusyIntercomCallFromTheDirectoryIsAnsweredWithZeroAndRemov
     EXPECT_EQ(run("DC", call), DispatchOutcome::next);
     EXPECT_EQ(g_busy_asked, std::vector<std::string>{std::to_string(group_) + " " +
                                                      std::to_string(message_) + " 7"});
-    EXPECT_EQ(calls("BannerGetDispatchPID"), 0);
+    EXPECT_EQ(g_dispatcher.queries, 0);
     const auto answers_ns = answers("DC", "NS");
     ASSERT_EQ(answers_ns.size(), 1u);
     EXPECT_EQ(answers_ns[0].dwc_flag, 0);
@@ -335,11 +354,11 @@ TEST_F(CallDispatch, AWaitingCallDoesNotHoldTheLoop) {
 
 TEST_F(CallDispatch, AFreeIntercomIsTakenAndTheCallHandedToTheDispatcher) {
     g_busy = 1;
-    pending_iss45a().dispatch_pid = 3131;
+    g_dispatcher.pid = 3131;
     const long call = intercom_call("NS");
     EXPECT_EQ(run("DC", call), DispatchOutcome::next);
     EXPECT_EQ(g_busy_asked.size(), 1u);
-    EXPECT_EQ(calls("BannerGetDispatchPID"), 1);
+    EXPECT_GT(g_dispatcher.queries, 0);
     ASSERT_TRUE(exists(call));
     const _wtc& w = *db_wtc_record();
     EXPECT_EQ(std::string(w.dwc_msg_destin, 2), "VA");
@@ -386,8 +405,8 @@ TEST_F(InlineHandlers, IntercomDoneStopsThePublicAddressMessageUnlessItsAudioStr
 }
 
 TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicator) {
-    pending_iss45a().dispatch_pid = 77;
-    pending_iss45a().dispatch_port = 12;
+    g_dispatcher.pid = 77;
+    g_dispatcher.line = 12;
     const long call = request("df", [](_wtc&) {});
     run("SS", request("SS", [&](_wtc& w) {
             w.dwc_operation = 21;
@@ -397,7 +416,7 @@ TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicato
     ASSERT_TRUE(exists(call));
     EXPECT_EQ(db_wtc_record()->dwc_flag, 77);
     EXPECT_EQ(db_wtc_record()->dwc_hard_recno, 12);
-    EXPECT_EQ(calls("BannerSetDialToken 1"), 1);
+    EXPECT_EQ(std::string(db_wtc_record()->dwc_dial_token, 3), "001");
     EXPECT_EQ(pending_h38().calls.front().rfind("BannerSetMessageWaitingIndicator 1234", 0), 0u);
     EXPECT_TRUE(queued("SS").empty());
 }

@@ -148,14 +148,23 @@ TEST_F(RecipientsTest, SkippedPeopleAreWrittenToTheTrackingFile) {
 
 TEST_F(RecipientsTest, SenderInModeThreeIsCheckedAsTheLauncher) {
     person("900");
-    file_message("CALL", [](_bann& b) { put(b.dbn_launched_by, 11, "900"); });
+    db_staff_record()->dsf_device_mask = 0x08;  // a telephone delivery
+    db_staff_write();
+    // The voice goes to the phone and follows the delivery selection: the
+    // check of the phone logs that the person's own delivery calls already.
+    file_message("CALL", [](_bann& b) {
+        put(b.dbn_launched_by, 11, "900");
+        put(b.dbn_pin, 11, "900");
+        b.dbn_opt_1152[5] = 'Y';
+        b.dbn_opt_1436[0] = 'Y';
+    });
     const int record = db_bann_getcur();
+    const std::string checked = "BannerCheckVoiceMessageToPhone() skipped as already dispatched";
     banner_send_to_all_recipients(3, "", "SENDER", 0, 0, 5, -1);
-    EXPECT_EQ(pending_h38().calls, std::vector<std::string>{"BannerCheckVoiceMessageToPhone 5"});
+    EXPECT_EQ(enginetest::count_logged(checked), 1);
     EXPECT_EQ(db_bann_getcur(), record);
-    pending_h38().calls.clear();
     banner_send_to_all_recipients(3, "", "NOBODY", 0, 0, 5, -1);
-    EXPECT_TRUE(pending_h38().calls.empty());
+    EXPECT_EQ(enginetest::count_logged(checked), 1);
 }
 
 TEST_F(RecipientsTest, LaunchListFilesAndRefusedNames) {
