@@ -323,7 +323,10 @@ int call_dispatch(int) {
             db_wtc_write();
             rewritten = db_wtc_getcur();
         }
-        if (BannerVoiceDispatchQuery() < 0) BannerTgvoiceDeliveryError();
+        // The dispatcher takes the call just addressed to it.
+        if (BannerVoiceDispatchQuery(d.pid, 8, nullptr, d.port, sizeof d.port, d.trunk,
+                                     sizeof d.trunk, 0, nullptr) < 0)
+            BannerTgvoiceDeliveryError();
         // The hook would weigh the line, the trunk and the group taken; in
         // this system it always answers -1.
         result = BannerUserDirectoryCallHook();

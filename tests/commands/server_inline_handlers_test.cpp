@@ -54,10 +54,12 @@ struct FakeDispatcher {
     int pid = 0;
     long line = 0;
     int queries = 0;
+    std::vector<long> handed;  // the process of each hand-over (mode 8)
 };
 FakeDispatcher g_dispatcher;
-int fake_dispatch(long, int mode, const _hardware*, char*, int, char*, int, int, long* line) {
+int fake_dispatch(long pid, int mode, const _hardware*, char*, int, char*, int, int, long* line) {
     ++g_dispatcher.queries;
+    if (mode == 8) g_dispatcher.handed.push_back(pid);
     if (mode != 9) return 0;
     if (line) *line = g_dispatcher.line;
     return g_dispatcher.pid;
@@ -358,7 +360,7 @@ TEST_F(CallDispatch, AFreeIntercomIsTakenAndTheCallHandedToTheDispatcher) {
     const long call = intercom_call("NS");
     EXPECT_EQ(run("DC", call), DispatchOutcome::next);
     EXPECT_EQ(g_busy_asked.size(), 1u);
-    EXPECT_GT(g_dispatcher.queries, 0);
+    EXPECT_EQ(g_dispatcher.handed, std::vector<long>{3131});
     ASSERT_TRUE(exists(call));
     const _wtc& w = *db_wtc_record();
     EXPECT_EQ(std::string(w.dwc_msg_destin, 2), "VA");
