@@ -16,9 +16,9 @@
 #include <functional>
 #include <string>
 
+#include "commands/client_routing.h"
 #include "commands/command_list_executor.h"
 #include "commands/message_launch_road.h"
-#include "commands/pending_iss46a.h"
 #include "commands/preamble_speech.h"
 #include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"

@@ -13,6 +13,7 @@
 
 #include "commands/call_executors.h"
 #include "commands/cap_events.h"
+#include "commands/client_routing.h"
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
 #include "commands/device_requests.h"
@@ -27,6 +28,7 @@
 #include "commands/voice_dispatch.h"
 #include "commands/voice_executors.h"
 #include "database/tables/bann.h"
+#include "commands/whiteboard_change.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -162,7 +164,7 @@ const DispatchRow kRows[] = {
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
     {"Tw", C::Tw, temperature_warning_row, false, A::none, 0, O::next},
     {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
-    {"fs", C::fs, nullptr, false, A::none, 0, O::next},
+    {"fs", C::fs, forked_process_in_sync_row, false, A::none, 0, O::next},
     {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
     {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
@@ -214,7 +216,7 @@ const DispatchRow kRows[] = {
     {"HN", C::HN, nullptr, false, A::none, 0, O::next},
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
     {"ms", C::ms, device_file_rows::lumicaster_menu, false, A::none, 0, O::next},
-    {"WC", C::WC, nullptr, false, A::none, 0, O::next},
+    {"WC", C::WC, whiteboard_change_row, false, A::none, 0, O::next},
     {"Ec", C::Ec, server_inline_rows::client_command, false, A::none, 0, O::next},
     {"SC", C::SC, server_inline_rows::camera_restart, false, A::none, 0, O::next},
     {"BU", C::BU, execute_bann_update_row, false, A::none, 0, O::next},

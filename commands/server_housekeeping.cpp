@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "commands/client_routing.h"
 #include "commands/intercom_zones.h"
 #include "commands/loop_steps.h"
-#include "commands/message_launch_road.h"
 #include "commands/message_events.h"
+#include "commands/message_launch_road.h"
 #include "commands/message_processor.h"
-#include "commands/pending_h45.h"
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_command_loop.h"
@@ -284,7 +284,7 @@ void sound_meters(long now) {
         g_state.sound_meters = now + 60;
     } else if (due(g_state.sound_meters, now)) {
         g_state.sound_meters = now + 3600;
-        BannerSyncSoundMeters(0);
+        BannerSyncSoundMeters(nullptr);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/client_routing.h"
 #include "commands/command_list_chaining.h"
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"

@@ -48,9 +48,6 @@ void BannerCountSlotRestart(_hardware* device, int slot) {
 int* message_zone_numbers() {
     return zones;
 }
-void BannerHotKeyAlarm(int mode, const char*, long value) {
-    note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
-}
 void BannerSetMessageWaitingIndicator(const char* pin, int on) {
     note("BannerSetMessageWaitingIndicator", std::string(pin ? pin : "") + " " + std::to_string(on));
 }

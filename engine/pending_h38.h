@@ -32,7 +32,6 @@ void BannerCountSlotRestart(_hardware* device, int slot);
 int* message_zone_numbers();
 
 // ---- server command engine ----
-void BannerHotKeyAlarm(int mode, const char* text, long value);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);
 
 // ---- test control of the stand-ins ----

@@ -14,7 +14,6 @@
 
 #include "commands/call_executors.h"
 #include "commands/intercom_zones.h"
-#include "commands/pending_iss46a.h"
 #include "database/tables/cust.h"
 #include "engine/device_drivers.h"
 #include "engine/device_groups.h"
@@ -45,7 +44,6 @@ class CallExecutors : public CommandsTest {
         CommandsTest::SetUp();
         ASSERT_EQ(db_cust_init(), 0);
         call_executors_reset();
-        pending_iss46a_reset();
         banner_timer_reload = 0;
     }
     void TearDown() override {
@@ -84,10 +82,6 @@ class CallExecutors : public CommandsTest {
         db_wtc_write();
         return r;
     }
-    static bool called(const std::string& call) {
-        const auto& c = pending_iss46a().calls;
-        return std::find(c.begin(), c.end(), call) != c.end();
-    }
 };
 
 TEST_F(CallExecutors, SignVerificationErrorLaunchesItsMessageOnce) {
@@ -100,7 +94,6 @@ TEST_F(CallExecutors, SignVerificationErrorLaunchesItsMessageOnce) {
     const long instance = newest("SIGN VERIFICATION");
     EXPECT_GT(db_bann_record()->dbn_stream, 0);  // a stream of its own
     EXPECT_EQ(db_bann_record()->dbn_stream, instance);
-    EXPECT_TRUE(called("BannerSubstituteTextVariable #nodename=NODE7"));
 
     // Without the system message: the not-found line, nothing launched.
     db_bann_setcur(int(newest("SIGN VERIFICATION")));

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/pending_h45.h"
 #include "commands/server_cleanups.h"
 #include "commands/server_countdown.h"
 #include "commands/server_housekeeping.h"
@@ -28,6 +27,8 @@
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "database/tables/device_kinds.h"
+#include "engine/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
 
@@ -38,7 +39,6 @@ class Housekeeping : public CommandsTest {
   protected:
     void SetUp() override {
         CommandsTest::SetUp();
-        pending_h45_reset();
     }
     static long now() {
         return banner_update_current_time();
@@ -49,10 +49,6 @@ class Housekeeping : public CommandsTest {
     }
     static void advance_to(long when) {
         platform::clock_advance_ms((when - now()) * 1000);
-    }
-    static int called(const char* name) {
-        const auto& c = pending_h45().calls;
-        return int(std::count(c.begin(), c.end(), std::string(name)));
     }
     static void syspa_byte(size_t offset, uint8_t value) {
         reinterpret_cast<unsigned char*>(db_syspa_record())[offset] = value;
@@ -92,6 +88,11 @@ TEST_F(Housekeeping, DialTokenCountsOneToFortyNineThenOne) {
 
 TEST_F(Housekeeping, ASimulatedDay) {
     testsupport::RecordingSpawner spawner;
+    // An active sound meter: each sound-meter round sends it one request.
+    _hardware* meter = device(HardwareKindCode(nullptr, 240), "METER1");
+    meter->client_connected = 1;
+    meter->client_pid = 4100;
+    auto meter_requests = [&] { return int(answers("sd", "BB").size()); };
     dial_token_state().slots[5] = 7;
     dial_token_state().slots[6] = 0;
     pass();
@@ -101,7 +102,7 @@ TEST_F(Housekeeping, ASimulatedDay) {
     EXPECT_EQ(housekeeping_state().adc_staff, now() + 3600);
     EXPECT_FALSE(enginetest::logged("Checking UNREAD_VOICE_MAIL_DELETE_AFTER"));
     EXPECT_FALSE(enginetest::logged("Checking VANTREL_CLEANUP_AFTER"));
-    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
+    EXPECT_EQ(meter_requests(), 0);  // only armed: 60 s on
     EXPECT_TRUE(spawner.starts().empty());
     EXPECT_FALSE(enginetest::logged("Resetting unused message numbers"));
 
@@ -112,7 +113,7 @@ TEST_F(Housekeeping, ASimulatedDay) {
     platform::clock_advance_ms(1000);
     pass();
     EXPECT_EQ(housekeeping_state().general_schedules, now() + 60);
-    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 1);
+    EXPECT_EQ(meter_requests(), 1);
 
     // An hour after start: the extension-to-address script.
     advance_to(housekeeping_state().extension_to_address);

@@ -684,7 +684,6 @@ TEST_F(InlineHandlers, SmallRequestsAreRemovedAndDoTheirStep) {
         EXPECT_EQ(run(code, r), DispatchOutcome::next) << code;
         EXPECT_FALSE(exists(r)) << code;
     }
-    EXPECT_EQ(calls("execute_route_vantrel 1"), 1);
 }
 
 class PhoneTrees : public InlineHandlers {
