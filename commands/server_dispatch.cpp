@@ -14,6 +14,7 @@
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_requests.h"
+#include "commands/hardware_executors.h"
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
@@ -170,9 +171,9 @@ const DispatchRow kRows[] = {
     {"ac", C::ac, nullptr, false, A::none, 0, O::next},
     {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
     {"hD", C::hD, record_followup_rows::device_owner, false, A::none, 0, O::next},
-    {"HU", C::HU, nullptr, false, A::none, 0, O::next},
-    {"HN", C::HN, nullptr, false, A::none, 0, O::next},
-    {"HD", C::HD, nullptr, false, A::none, 0, O::next},
+    {"HU", C::HU, hardware_executor_rows::hardware_update, false, A::none, 0, O::next},
+    {"HN", C::HN, hardware_executor_rows::hardware_new, false, A::none, 0, O::next},
+    {"HD", C::HD, hardware_executor_rows::hardware_delete, false, A::none, 0, O::next},
     {"ms", C::ms, nullptr, false, A::none, 0, O::next},
     {"WC", C::WC, nullptr, false, A::none, 0, O::next},
     {"Ec", C::Ec, nullptr, false, A::none, 0, O::next},

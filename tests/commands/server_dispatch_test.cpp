@@ -55,11 +55,12 @@ TEST(ServerDispatchTable, RowsAreDistinctNumberedAndInTheirOrder) {
 }
 
 TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
-    for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br", "SY", "ID", "LD"})
+    for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br", "SY", "ID", "LD",
+                             "HN", "HU", "HD"})
         EXPECT_TRUE(server_engine_takes(code)) << code;
     // Taken without action, left for a handler built elsewhere, the paging
     // step, and codes the table does not name.
-    for (const char* code : {"us", "mo", "TA", "re", "sA", "HN", "PG", "zz", "BP"})
+    for (const char* code : {"us", "mo", "TA", "re", "sA", "ms", "PG", "zz", "BP"})
         EXPECT_FALSE(server_engine_takes(code)) << code;
 }
 
