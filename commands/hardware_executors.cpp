@@ -215,6 +215,14 @@ void hardware_new(long record) {
         BannerExportAdcDevices();
         return;
     }
+    // A record the list holds already (loaded when the engine started, or
+    // a repeated command) must not become a second device of one record.
+    if (_hardware* listed = GetHardwareRecord(record)) {
+        log_printf(3, 1, "", "execute_hardware_new() %s is listed already: nothing added",
+                   field(listed->device_id, sizeof listed->device_id).c_str());
+        BannerExportAdcDevices();
+        return;
+    }
     hardware_toa_reload();
     hardware_inovonics_setup();
     hardware_vocera_setup();
@@ -237,7 +245,11 @@ void hardware_new(long record) {
             sibling = live = true;
         } else if (_hardware* other = sibling_of(*device)) {
             give_client_state(*device, client_state(*other));
-            sibling = live = true;
+            sibling = true;
+            // Only a connected node is told now: a notice queued for a node
+            // that is away would wait for it, and could name a device
+            // removed meanwhile; the node's sync brings it the device.
+            live = banner_check_client_active(device) != 0;
         }
         if (!sibling && TypeIsForkedDevice(int(device->kind)) && !flag_is_yes(rec.winclient)) {
             // A device the server forks a process for: the server's process

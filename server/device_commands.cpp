@@ -1,5 +1,9 @@
 // The operator's device and send commands (see device_commands.h).
 //
+// A device added or removed is announced to the server command engine ("HN",
+// "HD" for the banner process of the node of the tables), which keeps its
+// device list in step and tells the device's node.
+//
 // Fields are named by the keys under which they travel to the client
 // (" dhc_..." of the hardware record, " dwc_..." of the work-queue record):
 // only those reach a node, and the link's own key table checks each value,
@@ -53,6 +57,9 @@ std::string key_list(int database) {
 
 std::string device_help() {
     return "usage: tgserver device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
+           "       tgserver device remove --db FILE --device ID\n"
+           "Removes the device with the id ID (as printed by device add); the engine tells its\n"
+           "node.\n"
            "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\", \"BETA-BRITE\" or\n"
            "\"VIRTL PAGE\") to the node and prints its record number and device id.\n"
            "  --set dhc_KEY=VALUE  a field of the device's hardware record by its key, e.g.\n"
@@ -111,9 +118,49 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
     return true;
 }
 
+// The engine's command for a device: "HN" or "HD" for the banner process of
+// the node of the tables, with the device's record number.
+_wtc engine_notice(const char* code, const ServerDevice& d) {
+    _wtc w{};
+    fill_common(w, code, ServerStore::kServerNodeName, &d, 1);
+    return w;
+}
+
+int cmd_device_remove(const Args& a) {
+    const auto id = a.options.find("device");
+    if (id == a.options.end() || id->second.empty())
+        return fail("device remove: --device ID is required");
+    if (a.options.count("node") || a.options.count("kind") || a.options.count("set"))
+        return fail("device remove: only --db and --device are taken");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice d;
+    if (!store.device_by_id(id->second, &d))
+        return fail("device remove: unknown device '" + id->second + "'");
+    // "HD" names the device by its node, kind and id: its record is gone
+    // when the engine reads the command.
+    _wtc notice = engine_notice("HD", d);
+    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
+    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
+    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
+    if (!store.remove_device(d.recno))
+        return fail("device remove: the device could not be removed");
+    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
+    std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
+                node.c_str());
+    if (!store.queue(notice))
+        return fail("device remove: the engine could not be told (\"HD\" not queued); the node "
+                    "keeps the device until it syncs again");
+    return 0;
+}
+
 int cmd_device_add(const Args& a) {
+    if (a.positional.size() == 1 && a.positional[0] == "remove") return cmd_device_remove(a);
     if (a.positional.size() != 1 || a.positional[0] != "add")
-        return fail("device: expected 'device add --db FILE --node NAME --kind KIND'");
+        return fail("device: expected 'device add --db FILE --node NAME --kind KIND' or 'device "
+                    "remove --db FILE --device ID'");
+    if (a.options.count("device")) return fail("device add: --device is taken by device remove");
     const auto node = a.options.find("node");
     const auto kind = a.options.find("kind");
     if (node == a.options.end() || kind == a.options.end())
@@ -136,6 +183,9 @@ int cmd_device_add(const Args& a) {
     if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+    if (!store.queue(engine_notice("HN", d)))
+        return fail("device add: the engine could not be told (\"HN\" not queued); the node gets "
+                    "the device when it syncs again");
     // An alarm input of a known maker gets its default messages and rules.
     if (!default_rules_kind(d.rec.device_type)) return 0;
     store.close();
@@ -226,7 +276,7 @@ int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];
     const bool device = command == "device";
     const std::vector<std::string> known =
-        device ? std::vector<std::string>{"db", "node", "kind", "set"}
+        device ? std::vector<std::string>{"db", "node", "kind", "set", "device"}
                : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
     Args a;
     std::string error;
