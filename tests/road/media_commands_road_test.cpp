@@ -14,19 +14,14 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/drop_folders.h"
-#include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_loop.h"
-#include "foundation/banner_events.h"
 #include "foundation/config.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_api_server.h"
@@ -39,21 +34,12 @@ namespace {
 using testsupport::ApiAnswer;
 using testsupport::HttpReply;
 
-class MediaCommandsRoad : public enginetest::EngineTest {
+class MediaCommandsRoad : public roadtest::NodeRoad {
   protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;
-        banner_main_steps() = BannerMainSteps{};
-        device_drivers_reset();
-        media_drivers_reset();
+        NodeRoad::SetUp();
         multimedia_reset();
         drop_folders_reset(false, nullptr);
-        devices_register_drivers();
-        enginetest::write_node_name("DESK1");
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "DESK1"});
     }
     // The server's web folder is the loopback HTTP server (its host and
     // port); the command API's endpoint takes the address alone.
@@ -64,31 +50,14 @@ class MediaCommandsRoad : public enginetest::EngineTest {
                                  "\nCLIENT_API_UPLOAD_PORT " + std::to_string(web_.port()) + "\n");
     }
     void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
+        stop_node();
         // The contact board made the node loop poll contacts; later tests
         // of this program start from a fresh loop.
         node_loop_state = NodeLoopState{};
         drop_folders_reset(false, nullptr);
-        device_drivers_reset();
-        media_drivers_reset();
-        EngineTest::TearDown();
+        NodeRoad::TearDown();
     }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void start() {
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-        const std::string port = std::to_string(server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(
-            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
-    }
-    std::string queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
+    void start() { serve_and_sync(); }
     std::string home() {
         char h[200] = {};
         get_home_directory(h, sizeof h);
@@ -103,8 +72,6 @@ class MediaCommandsRoad : public enginetest::EngineTest {
     testsupport::FakeApiServer api_{"200 TALVIK API",
                                     [](const std::string&) { return ApiAnswer{{"OK"}}; }};
     testsupport::RecordingSpawner spawner_;
-    std::string db_;
-    servertest::ServerProcess server_;
 };
 
 TEST_F(MediaCommandsRoad, CommandsFromTheServerReachTheNodesDevices) {

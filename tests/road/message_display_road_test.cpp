@@ -20,13 +20,9 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
-#include "foundation/banner_events.h"
-#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
@@ -73,47 +69,9 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class MessageDisplayRoad : public enginetest::EngineTest {
+class MessageDisplayRoad : public roadtest::NodeRoad {
   protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;
-        banner_main_steps() = BannerMainSteps{};
-        device_drivers_reset();
-        devices_register_drivers();
-        enginetest::write_node_name("DESK1");
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "DESK1"});
-    }
-    void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
-        device_drivers_reset();
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void start() {
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-        const std::string port = std::to_string(server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(
-            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
-    }
-    std::string queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
-    bool queue_empty() {
-        return testsupport::eventually(
-            [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
-    }
-
-    std::string db_;
-    servertest::ServerProcess server_;
+    void start() { serve_and_sync(); }
 };
 
 TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopClearsIt) {

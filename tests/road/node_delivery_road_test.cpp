@@ -16,15 +16,11 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
-#include "foundation/banner_events.h"
-#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
@@ -63,13 +59,10 @@ int deliver(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class NodeDeliveryRoad : public enginetest::EngineTest {
+class NodeDeliveryRoad : public roadtest::NodeRoad {
   protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;
-        banner_main_steps() = BannerMainSteps{};
+        NodeRoad::SetUp();
         {
             std::lock_guard g(g_lock);
             g_shown.clear();
@@ -77,45 +70,12 @@ class NodeDeliveryRoad : public enginetest::EngineTest {
         GuiBridge bridge{};
         bridge.virtual_sign_display = record_display;
         gui_bridge_register(bridge);
-        device_drivers_reset();
-        devices_register_drivers();
-        enginetest::write_node_name("DESK1");
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "DESK1"});
     }
-    void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
-        device_drivers_reset();
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    void start() {
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-        const std::string port = std::to_string(server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(
-            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
-    }
+    void start() { serve_and_sync(); }
     int send(const std::string& device, const std::string& text, int times = 1) {
         return deliver({"--db", db_, "--root", root.file("server_side"), "--device", device,
                         "--text", text, "--times", std::to_string(times)});
     }
-    std::string queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
-    bool queue_empty() {
-        return testsupport::eventually(
-            [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
-    }
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
-
-    std::string db_;
-    servertest::ServerProcess server_;
 };
 
 TEST_F(NodeDeliveryRoad, ATextForANodesAlphaSignArrivesOnceAsItsFrame) {

@@ -22,14 +22,11 @@
 #include "devices/drivers/drivers.h"
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
-#include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -109,32 +106,21 @@ class TerminalServer {
     std::vector<std::unique_ptr<FakeSerialSign>> signs_;
 };
 
-class SignDriversRoad : public enginetest::EngineTest {
+class SignDriversRoad : public roadtest::NodeRoad {
   protected:
+    std::string node() const override { return "ROOM101"; }
     void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
         hx_sign_reset();
         prolite_sign_reset();
-        banner_start_hooks().open_table = nullptr;
-        banner_main_steps() = BannerMainSteps{};
+        NodeRoad::SetUp();
         gui_bridge_register(GuiBridge{});
-        device_drivers_reset();
-        devices_register_drivers();
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "ROOM101"});
     }
     void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+        // The node and the server end before the driver's state is reset.
+        stop_node();
         server_.kill_with(SIGTERM);
-        device_drivers_reset();
         prolite_sign_reset();
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
+        NodeRoad::TearDown();
     }
     // The sign on COM1 at the address; the server started and the engine
     // running with it loaded.
@@ -150,13 +136,7 @@ class SignDriversRoad : public enginetest::EngineTest {
             args.push_back(s);
         }
         tool(args);
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-        const std::string port = std::to_string(server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(testsupport::eventually(
-            [] { return enginetest::logged("Hardware SYNC complete"); }));
+        serve_and_sync();
     }
     void send(const std::string& text, int type, const std::string& sequence) {
         tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text", text, "--set",
@@ -164,8 +144,6 @@ class SignDriversRoad : public enginetest::EngineTest {
     }
 
     testsupport::PtyPair line;
-    std::string db_;
-    servertest::ServerProcess server_;
 };
 
 TEST_F(SignDriversRoad, AnAlertReachesAnHXSign) {

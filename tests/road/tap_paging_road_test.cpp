@@ -12,14 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
-#include "foundation/banner_events.h"
-#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -36,28 +32,13 @@ std::string tap_block(const std::string& pager, const std::string& text,
     return "\x02" + pager + "\r" + text + "\r\x03" + checksum + "\r";
 }
 
-class TapPagingRoad : public enginetest::EngineTest {
+class TapPagingRoad : public roadtest::NodeRoad {
   protected:
+    std::string node() const override { return "ROOM101"; }
+    bool register_drivers() const override { return false; }
     void SetUp() override {
-        EngineTest::SetUp();
-        platform::clock_use_real();
-        banner_start_hooks().open_table = nullptr;
-        banner_main_steps() = BannerMainSteps{};
+        NodeRoad::SetUp();
         gui_bridge_register(GuiBridge{});
-        device_drivers_reset();
-        db_ = root.file("suite.db");
-        tool({"node", "add", "--db", db_, "ROOM101"});
-    }
-    void TearDown() override {
-        if (BannerThreadExists())
-            RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
-        server_.kill_with(SIGTERM);
-        device_drivers_reset();
-        EngineTest::TearDown();
-    }
-    void tool(const std::vector<std::string>& args) {
-        const auto r = servertest::run_tool(args);
-        ASSERT_EQ(r.status, 0) << r.err;
     }
     // A single-page TAP transmitter on COM1 (open without verifying); the
     // server started and the engine running with it loaded.
@@ -65,34 +46,15 @@ class TapPagingRoad : public enginetest::EngineTest {
         enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
         tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
               "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
-        ASSERT_TRUE(server_.start(db_, root.file("server.log")));
-        const std::string port = std::to_string(server_.port());
-        const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-        ASSERT_EQ(CreateBannerThread(4, entries), 1);
-        ASSERT_EQ(ResumeBannerThread(), 1);
-        ASSERT_TRUE(
-            testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
+        serve_and_sync();
     }
     // A page for a numeric pager (kind 301) with the id 1234.
     void page(const std::string& text, const std::string& pin) {
         tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
               "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
     }
-    // What the server still holds in its queue.
-    std::string queue() {
-        const auto r = servertest::run_tool({"queue", "--db", db_});
-        return r.out;
-    }
-    bool queue_empty() {
-        return testsupport::eventually(
-            [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
-    }
-    // Gives the node time to send anything more it wrongly still holds.
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 
     testsupport::PtyPair line;
-    std::string db_;
-    servertest::ServerProcess server_;
 };
 
 TEST_F(TapPagingRoad, APageReachesATapTerminal) {

@@ -1,0 +1,74 @@
+// The node-on-a-real-server fixture (see node_road_fixture.h).
+#include "tests/road/node_road_fixture.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "devices/drivers/drivers.h"
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/banner_thread.h"
+#include "engine/device_drivers.h"
+#include "engine/media_drivers.h"
+#include "foundation/banner_events.h"
+#include "platform/clock.h"
+#include "tests/support/eventually.h"
+
+namespace roadtest {
+
+void NodeRoad::SetUp() {
+    EngineTest::SetUp();
+    platform::clock_use_real();
+    banner_start_hooks().open_table = nullptr;  // the real tables, over the link
+    banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
+    device_drivers_reset();
+    media_drivers_reset();
+    if (register_drivers()) devices_register_drivers();
+    enginetest::write_node_name(node());
+    db_ = root.file("suite.db");
+    tool({"node", "add", "--db", db_, node()});
+}
+
+void NodeRoad::TearDown() {
+    stop_node();
+    server_.kill_with(SIGTERM);
+    device_drivers_reset();
+    media_drivers_reset();
+    EngineTest::TearDown();
+}
+
+void NodeRoad::tool(const std::vector<std::string>& args) {
+    const auto r = servertest::run_tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+}
+
+void NodeRoad::serve_and_sync() {
+    ASSERT_TRUE(server_.start(db_, root.file("server.log"), server_arguments()));
+    start_node();
+}
+
+void NodeRoad::start_node() {
+    const std::string port = std::to_string(server_.port());
+    const char* entries[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
+    ASSERT_EQ(CreateBannerThread(4, entries), 1);
+    ASSERT_EQ(ResumeBannerThread(), 1);
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
+}
+
+void NodeRoad::stop_node() {
+    if (BannerThreadExists()) RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+}
+
+std::string NodeRoad::queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
+
+bool NodeRoad::queue_empty() {
+    return testsupport::eventually(
+        [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
+}
+
+void NodeRoad::settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+
+}  // namespace roadtest

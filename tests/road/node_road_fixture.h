@@ -1,0 +1,46 @@
+// The node-on-a-real-server fixture of the road tests: a node (DESK1 unless a
+// test names another) whose engine runs on its banner thread here, with the
+// real tables over the link, against tgserver on loopback serving a fresh
+// store. Tests add the node's devices with the server's command line, then
+// start the server and the node and wait for the node's first sync.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/engine_fixture.h"
+#include "tests/server/server_harness.h"
+
+namespace roadtest {
+
+class NodeRoad : public enginetest::EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The node the engine runs as and the store knows.
+    virtual std::string node() const { return "DESK1"; }
+    // Whether the drivers' library is registered for the node's devices.
+    virtual bool register_drivers() const { return true; }
+    // Arguments given to "tgserver serve" besides the database and port.
+    virtual std::vector<std::string> server_arguments() const { return {}; }
+
+    // Runs the server's command line; it must succeed.
+    void tool(const std::vector<std::string>& args);
+    // Starts tgserver, then the node's engine against it, and waits for the
+    // node's first sync to complete.
+    void serve_and_sync();
+    // Starts the node's engine alone (the server already runs).
+    void start_node();
+    // Stops the node's engine and waits for its thread to end.
+    void stop_node();
+    // What the server still holds in its queue, and whether it drains.
+    std::string queue();
+    bool queue_empty();
+    // Gives the node time to send anything more it wrongly still holds.
+    static void settle();
+
+    std::string db_;
+    servertest::ServerProcess server_;
+};
+
+}  // namespace roadtest
