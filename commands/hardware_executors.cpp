@@ -405,20 +405,22 @@ _hardware* update_rebuild(_hardware* d, long record) {
     if (!TypeIsSonitor(int(n->kind))) {
         BannerUpdateOperatorConsoles(nullptr);
         if (!HardwareDeviceIsLocalPort(n)) banner_monitor_devices(0, nullptr, n->record_number);
-        std::memcpy(n->personal_pins, routed, sizeof routed);
-        if (display && is_display(n)) {
-            const int count = n->slot_count < slot_count ? n->slot_count : slot_count;
-            std::memcpy(n->display_slots, slots.data(), sizeof(_board) * size_t(count));
-            std::memcpy(n->fifo, fifo.data(), sizeof(_board) * HARDWARE_FIFO_COUNT);
-            execute_hardware_update_groups(n);
-            PriorityPushLowerPriorityMessages(n, -1, -1);
-            PriorityPopHigherPriorityMessages(n);
-            execute_bann_sync_sign(n);
-            n->update = 1;
-        }
-        IntercomCheckUpdate();
-        BannerMonitorExtensionsChanged(n);
     }
+    // What the device held comes back whatever its kind: a rebuild loses no
+    // message and no routed person.
+    std::memcpy(n->personal_pins, routed, sizeof routed);
+    if (display && is_display(n)) {
+        const int count = n->slot_count < slot_count ? n->slot_count : slot_count;
+        std::memcpy(n->display_slots, slots.data(), sizeof(_board) * size_t(count));
+        std::memcpy(n->fifo, fifo.data(), sizeof(_board) * HARDWARE_FIFO_COUNT);
+        execute_hardware_update_groups(n);
+        PriorityPushLowerPriorityMessages(n, -1, -1);
+        PriorityPopHigherPriorityMessages(n);
+        execute_bann_sync_sign(n);
+        n->update = 1;
+    }
+    IntercomCheckUpdate();
+    BannerMonitorExtensionsChanged(n);
     update_lumicaster_camera(n, record);
     return n;
 }
