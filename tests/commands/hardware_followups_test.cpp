@@ -72,6 +72,24 @@ TEST_F(HardwareFollowups, CurrentRecordKindsChooseTheScript) {
                         }));
 }
 
+// A Vocera badge change starts the set-up, except under a time-share company;
+// the company's utility commands carry "-company" and its name as two words.
+TEST_F(HardwareFollowups, VoceraSetUpIsLeftOutForACompany) {
+    _hard* h = db_hard_record();
+    std::memset(h, 0, sizeof *h);
+    std::memcpy(h->device_type, "VOCERA BDG", 11);
+    hardware_vocera_setup();
+    TimeShareSetName("ACME CO");
+    hardware_vocera_setup();
+    std::memcpy(h->device_type, "TOA N8000 ", 11);
+    hardware_toa_reload();
+    TimeShareSetName("");
+    EXPECT_EQ(starts(), (std::vector<Argv>{
+                            {"/home/tollgar/bin/strtpelmod.sh", "-VoceraSetup"},
+                            {kServerUtilityProgram, "-company", "ACME CO", "-TOAReloadConfigs"},
+                        }));
+}
+
 // A second EN6080 change finds the directory and both messages and only runs
 // the script again.
 TEST_F(HardwareFollowups, TheButtonReceiverGetsItsDirectoryAndMessagesOnce) {
