@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/client_routing.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
 #include "database/tables/bann.h"
@@ -21,7 +22,15 @@
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
+#include "database/tables/session_tables.h"
+#include "database/tables/staff.h"
+#include "database/tables/staff_lookups.h"
+#include "engine/banner_options.h"
+#include "engine/device_groups.h"
 #include "engine/device_list_build.h"
+#include "engine/message_stop.h"
+#include "engine/server_monitors.h"
+#include "engine/sign_checks.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_clear.h"
@@ -71,6 +80,22 @@ const std::vector<int>& sync_kind_order() {
         return kinds;
     }();
     return order;
+}
+
+// Whether the kind code is one the ordered walk sends.
+bool ordered_kind_code(const char* device_type) {
+    static const std::vector<std::string> codes = [] {
+        std::vector<std::string> out;
+        for (int kind : sync_kind_order()) {
+            char code[12] = "";
+            if (HardwareKindCode(code, kind)) out.emplace_back(code, strnlen(code, 10));
+        }
+        return out;
+    }();
+    const std::string code(device_type, strnlen(device_type, 10));
+    for (const std::string& c : codes)
+        if (c == code) return true;
+    return false;
 }
 
 // The node a request for "server__bclient" means: the one of the system
@@ -306,6 +331,101 @@ void execute_bann_sync_sign(_hardware* device) {
     }
 }
 
+namespace {
+
+// The sign resets the engine was started with, on a sign of the node.
+void reset_sign(_hardware* d, long pid, long windows_pid, long clock_offset, bool scramble) {
+    d->banner_wpid = int32_t(windows_pid);
+    d->clock_offset = int32_t(clock_offset);
+    d->client_connected = 1;
+    d->client_flag = 1;
+    d->client_pid = d->banner_pid = int32_t(pid);
+    d->lost_connection = 0;
+    d->encrypted = scramble ? 1 : 0;
+    if (banner_hard_reset) banner_hardware_reset_sign(d);
+    if (banner_soft_reset) banner_software_reset_sign(d);
+}
+
+// A device process of the server (a forked device) announced itself.
+int sync_forked_device(_hardware* d, int flag, const char* node, long pid, long windows_pid,
+                       long clock_offset, _hardware** sound_meter) {
+    if (TypeIsSoundMeter(int(d->kind))) *sound_meter = d;
+    if (db_hard_setcur(d->record_number) > 0) {
+        BannerCheckIPRangeGroup(d);
+        if (flag == 12) {
+            log_printf(3, 1, "", "execute_bann_sync() TOGGLE on for %s",
+                       field(d->device_id, 31).c_str());
+            // The slots keep no toggle byte here: the node's toggle state is
+            // its own.
+        } else if (flag != 11) {
+            BannerSendSyncDataToClient(0, kHardwareNodeCommand, d->node_name, pid, windows_pid);
+        }
+    }
+    for (_hardware* child = banner_get_hardware_list(); child; child = child->next) {
+        if (child->reference_number != d->record_number || child == d) continue;
+        child->reconnect_pending = 1;
+        child->lost_connection = 0;
+        if (!child->display_slots) continue;
+        child->banner_wpid = int32_t(windows_pid);
+        child->client_connected = 1;
+        child->client_flag = 1;
+        child->client_pid = child->banner_pid = int32_t(pid);
+        child->clock_offset = int32_t(clock_offset);
+        banner_clear(child);
+        set_board_time(child, get_time_of_day(child));
+        execute_bann_sync_sign(child);
+        set_board_time_reset();
+    }
+    if (d->display_slots) {
+        banner_clear(d);
+        set_board_time(d, get_time_of_day(d));
+    }
+    (void)node;
+    return 1;
+}
+
+// A device without display slots of the node, after a sync.
+void sync_device_without_slots(_hardware* d, bool whole_node, const char* node, long pid,
+                               long windows_pid) {
+    switch (d->kind) {
+        case 161:
+            if (!whole_node && db_hard_setcur(d->record_number) > 0)
+                BannerSendSyncDataToClient(0, kHardwareNodeCommand, node, pid, windows_pid);
+            break;
+        case 153: d->reconnect_pending = 1; break;
+        case 156: BannerUpdateOperatorConsoles(d); break;
+        default: break;
+    }
+}
+
+// A desktop sign of the node takes the node's address and its Windows user;
+// a user known by that name (a PIN, or a session pairing the address with
+// the user) gets its deliveries routed to the address.
+void route_windows_user(_hardware* d, const std::string& ip, const std::string& user,
+                        const std::string& saved_text, const char* node) {
+    if (!TypeIsTickerDisplay(int(d->kind)) || ip.empty() || user.empty()) return;
+    string_copy_pad(d->ip_address, ip.c_str(), sizeof d->ip_address);
+    string_copy_pad(d->windows_user, user.c_str(), sizeof d->windows_user);
+    log_printf(3, 2, "windows_name", "execute_bann_sync() DeviceID=%s loading windows user=%s",
+               field(d->device_id, 31).c_str(), user.c_str());
+    // The user name is the node's own claim: its deliveries follow it only
+    // where the installation asks for it.
+    if (client_route_by_windows_name() != 0 &&
+        (db_staff_find_pin(user.c_str()) > 0 ||
+         db_session_match_device_user(ip.c_str(), user.c_str()) > 0) &&
+        db_staff_find_pin(user.c_str()) > 0) {
+        _wtc* w = db_wtc_record();
+        if (w) string_copy_max(w->dwc_msg_buffer, saved_text.c_str(), sizeof w->dwc_msg_buffer);
+        char pin[12];
+        string_copy_pad(pin, field(db_staff_record()->dsf_pin, 11).c_str(), sizeof pin);
+        execute_route_vantrel(1, ip.c_str(), pin);
+    }
+    db_session_delete_client(ip.c_str());
+    db_session_add_client(ip.c_str(), user.c_str(), node);
+}
+
+}  // namespace
+
 void execute_bann_sync() {
     _wtc* w = db_wtc_record();
     if (!w) return;
@@ -314,15 +434,37 @@ void execute_bann_sync() {
     const std::string text(w->dwc_msg_buffer, strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
     const bool test_client = text.find("TESTING_WINDOWS_NAME") != std::string::npos;
     const bool scramble = scramble_key > 0 && text.find("SCRAMBLE=TRUE") != std::string::npos;
+    // The server wrote the connection's own address into " IP=".
+    auto attribute = [&](const char* name, size_t width) {
+        const size_t at = text.find(name);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + std::strlen(name);
+        const size_t end = text.find(' ', from);
+        return text.substr(from, std::min(width, (end == std::string::npos ? text.size() : end) - from));
+    };
+    const std::string ip = attribute(" IP=", 16), user = attribute(" USERNAME=", 50);
     char node[17];
     string_copy_pad(node, field(w->dwc_return_node, 16).c_str(), 16);
     const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
     const long record = w->dwc_record_num;
+    const int flag = w->dwc_flag;
+    const long clock_offset = w->dwc_stream_number;
+    const long updated = std::atol(std::string(w->dwc_updated, strnlen(w->dwc_updated, sizeof w->dwc_updated)).c_str());
     log_printf(3, 3, "client_sync", "execute_bann_sync() for %s pid=%ld wpid=%ld",
                field(node, 16).c_str(), pid, windows_pid);
     db_wtc_delete();
 
+    // A node that had lost its server connection.
+    char recipient[12] = "";
+    if (updated > 0) {
+        client_sync_launch_lost_connection(node);
+        if (db_bann_record()) string_copy_pad(recipient, field(db_bann_record()->dbn_pin, 11).c_str(), sizeof recipient);
+        log_printf(3, 1, "client_restore", "Client '%s' reporting server connection restored.",
+                   field(node, 16).c_str());
+    }
+
     int count = 0;
+    bool clocks = false;
     if (record < 0) {
         BannerCheckRemoveStaleCommands(node);
         db_hard_setkey(5);
@@ -330,44 +472,88 @@ void execute_bann_sync() {
             const int sent =
                 BannerSendDeviceToClient(kind, node, pid, windows_pid, kHardwareNodeCommand);
             if (kind != 253 && kind != 254) count += sent;
+            if (kind == 24 && sent > 0) clocks = true;
         }
         // A kind outside the order still reaches the node, last: a device
-        // the node never hears of would show nothing.
+        // the node never hears of would show nothing. The test is by kind
+        // code, as the walk above matched: a record sent above must not be
+        // sent twice.
         for (int r : node_records(node_to_search(node))) {
             if (db_hard_setcur(r) <= 0) continue;
-            const unsigned kind = HardwareKindIndex(db_hard_record()->device_type);
-            bool ordered = false;
-            for (int k : sync_kind_order()) ordered = ordered || unsigned(k) == kind;
-            if (ordered) continue;
+            if (ordered_kind_code(db_hard_record()->device_type)) continue;
             ++count;
             send_record(r, node, pid, windows_pid, kHardwareNodeCommand);
         }
     }
+    if (banner_hard_reset || banner_soft_reset)
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+            if (d->display_slots && same_node(d->node_name, node) &&
+                (record <= 0 || d->record_number == record))
+                reset_sign(d, pid, windows_pid, clock_offset, scramble);
+
+    _hardware* last = nullptr;
+    _hardware* sound_meter = nullptr;
     if (record > 0) {
         _hardware* d = device_of_record(record);
-        if (d && d->display_slots && same_node(d->node_name, node)) {
-            mark_connected(d, pid, windows_pid, test_client);
+        if (d) {
+            last = d;
+            if (!test_client) {
+                mark_connected(d, pid, windows_pid, false);
+                d->client_flag = 1;
+                d->lost_connection = 0;
+            }
+            d->clock_offset = int32_t(clock_offset);
             d->encrypted = scramble ? 1 : 0;
-            resync_sign(d);
-            count = 1;
+            if (TypeIsForkedDevice(int(d->kind))) {
+                count += sync_forked_device(d, flag, node, pid, windows_pid, clock_offset,
+                                            &sound_meter);
+            } else if (d->display_slots && same_node(d->node_name, node)) {
+                resync_sign(d);
+                count = 1;
+            } else if (!d->display_slots) {
+                sync_device_without_slots(d, false, node, pid, windows_pid);
+            }
         }
     } else {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
             if (!same_node(d->node_name, node)) continue;
+            last = d;
             if (d->kind == 198) {
                 d->client_connected = 0;
+                d->client_flag = 0;
                 d->client_pid = d->banner_pid = d->banner_wpid = 0;
                 continue;
             }
-            mark_connected(d, pid, windows_pid, test_client);
-            if (!test_client) d->encrypted = scramble ? 1 : 0;
+            d->client_connected = 1;
+            d->client_flag = 1;
+            if (!test_client) {
+                mark_connected(d, pid, windows_pid, false);
+                d->clock_offset = int32_t(clock_offset);
+                d->lost_connection = 0;
+                d->encrypted = scramble ? 1 : 0;
+            }
+            BannerCheckIPRangeGroup(d);
+            // A sign reached by paging (a pager id or phone behind a
+            // transmitter) is not the node's device: clearing and clocking it
+            // at every sync of the node would page it each time.
+            if (d->display_slots && d->device_route >= 1 && d->device_route <= 3) continue;
             if (d->display_slots) {
                 BannerClearAlternateRoutes(d);
                 resync_sign(d);
+                route_windows_user(d, ip, user, text, node);
+            } else {
+                sync_device_without_slots(d, true, node, pid, windows_pid);
             }
         }
     }
+    if (config_get_int(nullptr, "LOST_CONNECTION_NOTIFY", 0) != 0)
+        client_sync_notify_lost_connection(node, recipient);
     BannerSendHardwareRecordToClient(count, pid, windows_pid, node);
+    if (clocks)
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+            if (d->kind == 24) set_board_time(d, get_time_of_day(d));
+    if (sound_meter) BannerSyncSoundMeters(sound_meter);
+    if (last) banner_monitor_devices(0, field(last->node_name, 16).c_str(), last->record_number);
 }
 
 void execute_mark_client_not_active() {
@@ -388,6 +574,9 @@ void execute_mark_client_not_active() {
         d->client_pid = d->banner_pid = d->banner_wpid = 0;
         if (!reported || (reported_record > 0 && d->record_number == reported_record)) reported = d;
     }
+    // The device's client process was just found gone (its pid is cleared
+    // above): the alert is forced, or it would never be raised.
+    if (reported) BannerLostClientConnection(reported, 1);
     log_printf(3, 3, "vantrel", "execute_mark_client_not_active %s '%s' %ld %ld.",
                reported ? "found" : "NOT found", node.c_str(), pid, windows_pid);
 }

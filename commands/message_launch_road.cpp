@@ -121,6 +121,10 @@ void replace_media_record(long record, const char* path, const char* name) {
 
 }  // namespace
 
+void BannerQueueLaunchRequest(long hardware_record, long flag_value) {
+    queue_launch_request(hardware_record, flag_value);
+}
+
 void BannerReportActivationControl(const char* global_value) {
     const _bann* b = db_bann_record();
     if (!b) return;

@@ -29,6 +29,10 @@ long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char*
 // Starts the voice launch of the current "VL" message.
 void spawn_vl();
 
+// Queues the "LL" request of the current message for the server's own
+// banner process (the pending-launch stream set by the caller).
+void BannerQueueLaunchRequest(long hardware_record, long flag_value);
+
 // The one log line of a launch the activation control refused.
 void BannerReportActivationControl(const char* global_value);
 

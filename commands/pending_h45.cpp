@@ -41,9 +41,6 @@ void banner_cleanup_mobile_apps(long& next_run) {
     note("banner_cleanup_mobile_apps");
     next_run = a_day_ahead();
 }
-void BannerSyncSoundMeters(int mode) {
-    note(mode ? "BannerSyncSoundMeters 1" : "BannerSyncSoundMeters 0");
-}
 void BannerExportAdcStaff() {
     note("BannerExportAdcStaff");
 }

@@ -23,7 +23,6 @@ void banner_cleanup_voice_mail(long& next_run);
 void banner_cleanup_desktop_clients(long& next_run);
 void banner_cleanup_mobile_apps(long& next_run);
 
-void BannerSyncSoundMeters(int mode);
 void BannerExportAdcStaff();
 void BannerCheckDeviceUpdateTimes();
 void IntercomUpdateExpiredZones();

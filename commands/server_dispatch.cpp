@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/cap_events.h"
+#include "commands/client_routing.h"
 #include "commands/client_sync.h"
 #include "commands/device_requests.h"
 #include "commands/hardware_executors.h"
@@ -19,6 +20,7 @@
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
 #include "commands/voice_executors.h"
+#include "commands/whiteboard_change.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -123,7 +125,7 @@ const DispatchRow kRows[] = {
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
     {"Tw", C::Tw, temperature_warning_row, false, A::none, 0, O::next},
     {"ve", C::ve, nullptr, false, A::none, 0, O::stay_queued},
-    {"fs", C::fs, nullptr, false, A::none, 0, O::next},
+    {"fs", C::fs, forked_process_in_sync_row, false, A::none, 0, O::next},
     {"vs", C::vs, page_status_row, false, A::none, 0, O::next},
     {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
@@ -175,7 +177,7 @@ const DispatchRow kRows[] = {
     {"HN", C::HN, hardware_executor_rows::hardware_new, false, A::none, 0, O::next},
     {"HD", C::HD, hardware_executor_rows::hardware_delete, false, A::none, 0, O::next},
     {"ms", C::ms, nullptr, false, A::none, 0, O::next},
-    {"WC", C::WC, nullptr, false, A::none, 0, O::next},
+    {"WC", C::WC, whiteboard_change_row, false, A::none, 0, O::next},
     {"Ec", C::Ec, nullptr, false, A::none, 0, O::next},
     {"SC", C::SC, nullptr, false, A::none, 0, O::next},
     {"BU", C::BU, execute_bann_update_row, false, A::none, 0, O::next},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/client_routing.h"
 #include "commands/message_processor.h"
 #include "commands/pending_h45.h"
 #include "commands/server_cleanups.h"
@@ -238,7 +239,7 @@ void sound_meters(long now) {
         g_state.sound_meters = now + 60;
     } else if (due(g_state.sound_meters, now)) {
         g_state.sound_meters = now + 3600;
-        BannerSyncSoundMeters(0);
+        BannerSyncSoundMeters(nullptr);
     }
 }
 

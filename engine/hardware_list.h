@@ -230,6 +230,11 @@ struct _hardware {
     std::int32_t camera_state;  // above 0 reachable, -1 unreachable, 0 unknown
     char camera_address[16];    // a camera's alternative address
     char door_reference[61];    // the record's e-page field: an access-control door
+    // What the server keeps of a client node's device between its syncs.
+    std::uint8_t client_flag;        // 1 after the node's sync, 0 when its client went away
+    std::uint8_t lost_connection;    // the node reported a lost server connection
+    std::uint8_t reconnect_pending;  // a device of a forked process waits for its reconnect
+    std::int32_t clock_offset;       // the client's clock minus the server's (seconds)
     _hardware* next;
 };
 

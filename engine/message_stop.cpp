@@ -30,6 +30,7 @@
 #include "engine/ip_functions.h"
 #include "engine/display_checks.h"
 #include "engine/pending_h36.h"
+#include "engine/hot_key_alarm.h"
 #include "engine/pending_h38.h"
 #include "engine/pending_services.h"
 #include "engine/server_message_fields.h"

@@ -54,9 +54,6 @@ void BannerRemoteApplianceSend(const char* path) {
 void BannerStopRecording(long record) {
     note("BannerStopRecording", std::to_string(record));
 }
-void BannerHotKeyAlarm(int mode, const char*, long value) {
-    note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
-}
 void banner_add_message_event(int mode, long) {
     note("banner_add_message_event", std::to_string(mode));
 }

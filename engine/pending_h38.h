@@ -34,7 +34,6 @@ int* message_zone_numbers();
 // ---- server command engine ----
 void BannerRemoteApplianceSend(const char* path);
 void BannerStopRecording(long message_record);
-void BannerHotKeyAlarm(int mode, const char* text, long value);
 void banner_add_message_event(int mode, long value);
 void IntercomStopMessage(long record);
 void IntercomMarkAvailable(long record);

@@ -993,7 +993,11 @@ Session::Reply Session::handle_add(const _wtc& w) {
     // An add answers with a record number (above 0); the client takes
     // anything less as a failed add.
     reply.result = 1;
-    if (code_is(w.dwc_rec_type, "SY") && core_.settings.engine_syncs) return queue_engine_sync(w);
+    // A node's whole sync goes to the engine, which knows what its signs
+    // show; the sync of one device the node reopened is answered here with
+    // the node's records, from which the node rebuilds that device.
+    if (code_is(w.dwc_rec_type, "SY") && core_.settings.engine_syncs && w.dwc_record_num <= 0)
+        return queue_engine_sync(w);
     if (code_is(w.dwc_rec_type, "SY")) {
         queue_sync();
         server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
@@ -1094,6 +1098,10 @@ Session::Reply Session::queue_for_engine(const _wtc& w) {
 Session::Reply Session::queue_engine_sync(const _wtc& w) {
     _wtc q = w;
     server_pad_name(q.dwc_return_node, node_);
+    // A node over the link syncs as a whole: the desktop client sends record
+    // 0 (it names no single device), and the engine's record 0 would only
+    // mark the devices and send none.
+    q.dwc_record_num = -1;
     const std::string address = peer_.substr(0, peer_.rfind(':'));
     std::string text(q.dwc_msg_buffer, strnlen(q.dwc_msg_buffer, sizeof q.dwc_msg_buffer));
     for (size_t at = text.find(" IP="); at != std::string::npos; at = text.find(" IP=")) {
@@ -1104,7 +1112,7 @@ Session::Reply Session::queue_engine_sync(const _wtc& w) {
     text.resize(std::min(text.size(), sizeof q.dwc_msg_buffer - 1));
     std::memset(q.dwc_msg_buffer, 0, sizeof q.dwc_msg_buffer);
     std::memcpy(q.dwc_msg_buffer, text.data(), text.size());
-    server_log("session %ld node %s: sync queued for the engine", id_, node_.c_str());
+    server_log("session %ld node %s: sync requested, queued for the engine", id_, node_.c_str());
     return queue_for_engine(q);
 }
 

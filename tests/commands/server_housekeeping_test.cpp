@@ -25,6 +25,8 @@
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "database/tables/device_kinds.h"
+#include "engine/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
 
@@ -89,6 +91,11 @@ TEST_F(Housekeeping, DialTokenCountsOneToFortyNineThenOne) {
 
 TEST_F(Housekeeping, ASimulatedDay) {
     testsupport::RecordingSpawner spawner;
+    // An active sound meter: each sound-meter round sends it one request.
+    _hardware* meter = device(HardwareKindCode(nullptr, 240), "METER1");
+    meter->client_connected = 1;
+    meter->client_pid = 4100;
+    auto meter_requests = [&] { return int(answers("sd", "BB").size()); };
     dial_token_state().slots[5] = 7;
     dial_token_state().slots[6] = 0;
     pass();
@@ -98,7 +105,7 @@ TEST_F(Housekeeping, ASimulatedDay) {
     EXPECT_EQ(called("BannerExportAdcStaff"), 1);
     EXPECT_EQ(called("banner_cleanup_voice_mail"), 0);
     EXPECT_EQ(called("banner_cleanup_desktop_clients"), 0);
-    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 0);  // only armed: 60 s on
+    EXPECT_EQ(meter_requests(), 0);  // only armed: 60 s on
     EXPECT_EQ(called("BannerCheckDeviceUpdateTimes"), 1);  // every pass
     EXPECT_TRUE(spawner.starts().empty());
     EXPECT_FALSE(enginetest::logged("Resetting unused message numbers"));
@@ -110,7 +117,7 @@ TEST_F(Housekeeping, ASimulatedDay) {
     platform::clock_advance_ms(1000);
     pass();
     EXPECT_EQ(called("check_general_schedule"), 2);
-    EXPECT_EQ(called("BannerSyncSoundMeters 0"), 1);
+    EXPECT_EQ(meter_requests(), 1);
 
     // An hour after start: the extension-to-address script.
     advance_to(housekeeping_state().extension_to_address);

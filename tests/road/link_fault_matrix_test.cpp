@@ -178,7 +178,10 @@ const std::vector<std::string> kClientTimeouts = {"-send_data_timeout", "3", "-r
 class LinkFaultMatrix : public roadtest::Road, public ::testing::WithParamInterface<Case> {
   protected:
     std::vector<std::string> server_arguments() const override {
-        return {"--hold-ms", "200", "--link-timeouts", "3,3", "--identify-timeout", "2"};
+        // The server answers the syncs itself: the second node here is a bare
+        // client that reads no device records.
+        return {"--hold-ms", "200", "--link-timeouts", "3,3", "--identify-timeout", "2",
+                "--no-engine"};
     }
     void SetUp() override {
         Road::SetUp();

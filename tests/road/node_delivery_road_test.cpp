@@ -109,7 +109,9 @@ TEST_F(NodeDeliveryRoad, APageForAPagerOnRoute2ArrivesOnceAsATapBlock) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE", "--set",
           "dhc_pager_id=1234", "--set", "dhc_pager_phone=5551234", "--set", "dhc_transmitter=TX1",
           "--set", "dhc_char_limit=80", "--set", "dhc_deviceid=PAGER1"});
-    start();
+    // The server answers the sync itself: the set-up the server's engine
+    // sends a paged sign would travel as pages of their own.
+    serve_and_sync({"--no-engine"});
     testsupport::FakeTapTerminal terminal(line);
     terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
     ASSERT_EQ(send("PAGER1", "HELLO"), 0);

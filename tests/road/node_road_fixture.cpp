@@ -44,8 +44,10 @@ void NodeRoad::tool(const std::vector<std::string>& args) {
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-void NodeRoad::serve_and_sync() {
-    ASSERT_TRUE(server_.start(db_, root.file("server.log"), server_arguments()));
+void NodeRoad::serve_and_sync(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = server_arguments();
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(server_.start(db_, root.file("server.log"), args));
     start_node();
 }
 

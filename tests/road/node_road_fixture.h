@@ -26,9 +26,9 @@ class NodeRoad : public enginetest::EngineTest {
 
     // Runs the server's command line; it must succeed.
     void tool(const std::vector<std::string>& args);
-    // Starts tgserver, then the node's engine against it, and waits for the
-    // node's first sync to complete.
-    void serve_and_sync();
+    // Starts tgserver (with the extra arguments), then the node's engine
+    // against it, and waits for the node's first sync to complete.
+    void serve_and_sync(const std::vector<std::string>& extra = {});
     // Starts the node's engine alone (the server already runs).
     void start_node();
     // Stops the node's engine and waits for its thread to end.

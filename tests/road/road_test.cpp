@@ -112,9 +112,11 @@ TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
 
     tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--set", "dwc_message_type=8",
           "--set", "dwc_sequence=ABC"});
-    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("E.SL").empty(); }))
+    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("E.SLABC").empty(); }))
         << server_.log();
-    const auto frames = alpha.frames_with("E.SL");
+    // The node's sync clears the sign first (its own run sequence "A"); the
+    // sequence sent arrives once.
+    const auto frames = alpha.frames_with("E.SLABC");
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].text,
               "Z05\x02"
@@ -127,7 +129,14 @@ TEST_F(Road, ARunSequenceSentToANodesAlphaSignReachesItsLine) {
 // is not connected; a failure within the alert interval raises no second
 // alert; once the port listens, the node's retry a minute later (on the
 // engine's clock) opens it and the server hears it is connected.
-TEST_F(Road, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
+// The node's port handling alone: the server answers the syncs itself, so
+// that no sign set-up of the server's engine travels to the sign meanwhile.
+class RoadWithoutEngine : public Road {
+  protected:
+    std::vector<std::string> server_arguments() const override { return {"--no-engine"}; }
+};
+
+TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinuteLater) {
     enginetest::RefusingPort terminal_server;
     const auto added = servertest::run_tool(
         {"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "ALPHA215C ", "--set",

@@ -125,7 +125,8 @@ class SignDriversRoad : public roadtest::NodeRoad {
     // The sign on COM1 at the address; the server started and the engine
     // running with it loaded.
     void start(const std::string& kind, const std::string& address, const std::string& extra = "",
-               std::vector<std::string> sets = {"dhc_comm_port=00"}) {
+               std::vector<std::string> sets = {"dhc_comm_port=00"},
+               const std::vector<std::string>& serve = {}) {
         enginetest::write_config(extra + "COM1_DEVICE " + line.port_path() + "\n");
         std::vector<std::string> args = {"device", "add",  "--db", db_,
                                          "--node", "ROOM101", "--kind", kind,
@@ -136,7 +137,7 @@ class SignDriversRoad : public roadtest::NodeRoad {
             args.push_back(s);
         }
         tool(args);
-        serve_and_sync();
+        serve_and_sync(serve);
     }
     void send(const std::string& text, int type, const std::string& sequence) {
         tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text", text, "--set",
@@ -212,7 +213,10 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
                        });
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockPump pump(10);
-    start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_comm_port=00", "dhc_verify=1"});
+    // The server answers the sync itself: the sign set-up of the server's
+    // engine would reach the sign after it fell silent.
+    start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_comm_port=00", "dhc_verify=1"},
+          {"--no-engine"});
     ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
     silent = true;
     send("FIRST", 4, "0");

@@ -1,0 +1,287 @@
+// The rest of the server's side of client nodes, on seeded tables: device
+// processes started from argument vectors, sound-meter requests, the alerts
+// and notices of lost connections, the routing of a user's desktop-sign
+// deliveries, the dial-out look-up, the hot-key alarm and the whiteboard
+// change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/client_routing.h"
+#include "commands/client_sync.h"
+#include "commands/whiteboard_change.h"
+#include "database/tables/device_kinds.h"
+#include "database/tables/hard.h"
+#include "engine/hardware_list.h"
+#include "engine/hot_key_alarm.h"
+#include "platform/paths.h"
+#include "tests/commands/commands_fixture.h"
+#include "tests/support/recording_spawner.h"
+
+namespace commandstest {
+namespace {
+
+std::string text(const char* field, size_t size) {
+    std::string s(field, strnlen(field, size));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+class ClientRouting : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        client_routing_reset();
+    }
+    void TearDown() override {
+        client_routing_reset();
+        CommandsTest::TearDown();
+    }
+    // A system message of SYSTEM.DEFAULT, kind "LF", whose first line is the
+    // text.
+    static long system_message(const char* name, const char* line) {
+        return file_message(name, [&](_bann& b) {
+            std::memcpy(b.dbn_kind, "LF", 3);
+            devicetest::put(b.dbn_directory, int(sizeof b.dbn_directory), "SYSTEM.DEFAULT");
+            devicetest::put(b.dbn_pin, 11, "SENDER");
+            char* base = reinterpret_cast<char*>(&b);
+            std::snprintf(base + 288, 69, "%s", line);
+        });
+    }
+    // A "SY" request as tgserver queues it for the engine.
+    long sync_request(long record, const char* identity, const char* updated = "") {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, db_system_code, 4);
+        std::memcpy(w->dwc_msg_destin, "BB", 3);
+        std::memcpy(w->dwc_msg_source, "BB", 3);
+        std::memcpy(w->dwc_rec_type, "SY", 3);
+        std::memcpy(w->dwc_node_name, wtc_node_name, 16);
+        std::memcpy(w->dwc_priority, "998", 4);
+        devicetest::put(w->dwc_return_node, 16, "ROOM101");
+        w->dwc_return_pid = 4100;
+        w->dwc_record_num = int32_t(record);
+        std::snprintf(w->dwc_updated, sizeof w->dwc_updated, "%s", updated);
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "%s", identity);
+        const int r = db_wtc_add();
+        EXPECT_GT(r, 0);
+        EXPECT_EQ(db_wtc_setcur(r), r);
+        return r;
+    }
+    static _hardware* at(_hardware* d, const char* ip, const char* owner = "") {
+        devicetest::put(d->ip_address, 16, ip);
+        devicetest::put(d->owner, 11, owner);
+        return d;
+    }
+    // The request text the route reads (" ROUTEVANTREL=" and the rest).
+    static void request_text(const char* text) {
+        std::snprintf(db_wtc_record()->dwc_msg_buffer, sizeof db_wtc_record()->dwc_msg_buffer,
+                      "%s", text);
+    }
+};
+
+// The device id, kind code and URL are single arguments, whatever they hold.
+TEST_F(ClientRouting, DeviceProcessesStartFromArgumentVectors) {
+    testsupport::RecordingSpawner spawner;
+    const char* hostile = "LOBBY'; rm -rf / #";
+    device("BETA-BRITE", hostile);
+    const int sign = db_hard_getcur();
+    BannerRunDevice("-debug", sign);
+    device("SONITOR", "SON1", [](_hard& h) { devicetest::put(h.epage, 60, "ws://10.0.0.9/$(id)"); });
+    const int sonitor = db_hard_getcur();
+    BannerRunDevice("", sonitor);
+    device("SONITOR", "SON2", [](_hard& h) { devicetest::put(h.epage, 60, "http://x"); });
+    BannerRunDevice("", db_hard_getcur());  // no "ws:": nothing to start
+    BannerRunDevice("", 0);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].argv,
+              (std::vector<std::string>{platform::rooted("/home/tollgar/bin/tgbanner"),
+                                        "-syncdevicetype", "BETA-BRITE", "-syncdeviceid", hostile,
+                                        "-syncrecord", std::to_string(sign), "-debug"}));
+    EXPECT_EQ(starts[1].argv,
+              (std::vector<std::string>{platform::rooted("/home/tollgar/bin/tgfunctions"),
+                                        "-deviceid", "SON1", "-url", "ws://10.0.0.9/$(id)",
+                                        "-sonitor"}));
+    EXPECT_TRUE(enginetest::logged("Skipping deviceid='SON2' as no record number"));
+}
+
+TEST_F(ClientRouting, SoundMeterRequestsGoToActiveMetersOnly) {
+    _hardware* on = device(HardwareKindCode(nullptr, 240), "METER1");
+    on->client_connected = 1;
+    on->client_pid = 4100;
+    device(HardwareKindCode(nullptr, 241), "METER2");  // its client is not active
+    BannerSyncSoundMeters(nullptr);
+    const auto sent = answers("sd", "BB");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].dwc_record_num, on->record_number);
+    EXPECT_EQ(text(sent[0].dwc_node_name, 16), "ROOM101");
+    EXPECT_EQ(std::atol(std::string(sent[0].dwc_pid, 10).c_str()), 4100);
+}
+
+TEST_F(ClientRouting, ALostClientRaisesItsAlertWithTheNodeName) {
+    const long alert = system_message("SERVER LOST CLIENT CONNECTION", "LOST #nodename NOW");
+    _hardware* sign = device("BETA-BRITE", "HALL");
+    sign->client_pid = 0;
+    BannerLostClientConnection(sign, 0);  // no client process: nothing
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    sign->client_pid = 4100;
+    BannerLostClientConnection(sign, 0);
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_stream_number, alert);
+    ASSERT_EQ(db_bann_setcur(int(alert)), alert);
+    const char* line = reinterpret_cast<const char*>(db_bann_record()) + 288;
+    EXPECT_EQ(std::string(line, strnlen(line, 69)).substr(0, 16), "LOST ROOM101 NOW");
+    EXPECT_TRUE(enginetest::logged("Client 'ROOM101' not responding (message found " +
+                                   std::to_string(alert) + ")"));
+
+    // A lost desktop client raises nothing unless its losses are logged.
+    system_message("SERVER LOST VANTREL CONNECTION", "DESK LOST");
+    _hardware* desk = device("VIRTL SIGN", "DESK");
+    desk->client_pid = 4200;
+    BannerLostClientConnection(desk, 0);
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    EXPECT_TRUE(enginetest::logged("not responding (message found 0)"));
+}
+
+TEST_F(ClientRouting, IdOfTheNodesProcessRaisesTheLostClientAlert) {
+    system_message("SERVER LOST CLIENT CONNECTION", "LOST #nodename");
+    _hardware* sign = device("BETA-BRITE", "HALL");
+    sign->client_pid = sign->banner_pid = 4100;
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->res_id, db_system_code, 4);
+    std::memcpy(w->dwc_rec_type, "ID", 3);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    devicetest::put(w->dwc_return_node, 16, "ROOM101");
+    w->dwc_return_pid = 4100;
+    ASSERT_GT(db_wtc_add(), 0);
+    execute_mark_client_not_active();
+    EXPECT_EQ(sign->client_pid, 0);
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+}
+
+// A node that had lost its connection: the notice is chosen by the kind of
+// its first device; kinds 141 and 142 get none, but the restore is logged.
+TEST_F(ClientRouting, ASyncAfterALostConnectionLaunchesTheNoticeOfTheFirstDevice) {
+    const long notice = system_message("CLIENT LOST SERVER CONNECTION", "#nodename LOST");
+    device("BETA-BRITE", "HALL");
+    sync_request(0, "", " 1800000000");
+    execute_bann_sync();
+    auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    ASSERT_EQ(db_bann_setcur(int(notice)), notice);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(db_bann_record()) + 288, 12),
+              "ROOM101 LOST");
+    // While the loop's quiet time lies ahead nothing is launched.
+    client_lost_connection_quiet_until = 4'000'000'000L;
+    sync_request(0, "", " 1800000000");
+    execute_bann_sync();
+    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+}
+
+TEST_F(ClientRouting, ANodeWhoseFirstDeviceIsKind141GetsNoNotice) {
+    system_message("CLIENT LOST SERVER CONNECTION", "LOST");
+    device(HardwareKindCode(nullptr, 141), "FIRST");
+    sync_request(0, "", " 1800000000");
+    execute_bann_sync();
+    EXPECT_TRUE(answers("LL", "BB").empty());
+}
+
+TEST_F(ClientRouting, LostConnectionNotifySendsOneTextPerSignClass) {
+    configure("LOST_CONNECTION_NOTIFY 1\n");
+    system_message("CLIENT LOST SERVER CONNECTION", "SERVER LINK LOST");
+    _hardware* beta = device("BETA-BRITE", "B1");
+    device("BETA-BRITE", "B2");
+    _hardware* alpha = device(HardwareKindCode(nullptr, 11), "A1");
+    sync_request(0, "");
+    execute_bann_sync();
+    const auto cs = answers("CS", "BB");
+    ASSERT_EQ(cs.size(), 2u);
+    EXPECT_EQ(cs[0].dwc_record_num, beta->record_number);
+    EXPECT_EQ(cs[0].dwc_operation, 255);
+    EXPECT_EQ(cs[0].dwc_flag, int(beta->kind));
+    EXPECT_EQ(text(cs[0].dwc_guon_table, sizeof cs[0].dwc_guon_table), "BETA-BRITE");
+    EXPECT_EQ(cs[1].dwc_record_num, alpha->record_number);
+    EXPECT_NE(std::string(cs[1].dwc_msg_buffer).find("SERVER LINK LOST"), std::string::npos);
+}
+
+// Route value 0 with the always-route key 0 changes nothing; with the value
+// set the PIN goes to the desktop signs at the address (not to the PIN's own
+// sign); a route to a second address takes it off the first.
+TEST_F(ClientRouting, AUsersDeliveriesAreRoutedToTheSignsOfOneAddressAtATime) {
+    _hardware* first = at(device("VIRTL SIGN", "DESK-A"), "10.0.0.1");
+    _hardware* second = at(device("VIRTL SIGN", "DESK-B"), "10.0.0.2");
+    _hardware* own = at(device("VIRTL SIGN", "DESK-OWN"), "10.0.0.1", "1001");
+    request_text(" ROUTEVANTREL=0");
+    execute_route_vantrel(1, "10.0.0.1", "1001");
+    EXPECT_EQ(text(first->personal_pins[0], 11), "");
+
+    request_text(" ROUTEVANTREL=1");
+    execute_route_vantrel(1, "10.0.0.1", "1001");
+    EXPECT_EQ(text(first->personal_pins[0], 11), "1001");
+    EXPECT_EQ(text(own->personal_pins[0], 11), "");  // the PIN's own sign
+    EXPECT_EQ(text(second->personal_pins[0], 11), "");
+
+    execute_route_vantrel(1, "10.0.0.2", "1001");
+    EXPECT_EQ(text(first->personal_pins[0], 11), "");
+    EXPECT_EQ(text(second->personal_pins[0], 11), "1001");
+
+    execute_route_vantrel(0, "10.0.0.2", "1001");
+    EXPECT_EQ(text(second->personal_pins[0], 11), "");
+}
+
+TEST_F(ClientRouting, TheAlwaysRouteKeyRoutesWithoutARouteValue) {
+    configure("TGBANNER_ALWAYS_ROUTE_VANTRELS 1\n");
+    _hardware* sign = at(device("VIRTL SIGN", "DESK-A"), "10.0.0.1");
+    request_text(" IP=10.0.0.1 PIN=1001");
+    execute_route_vantrel(1, nullptr, nullptr);
+    EXPECT_EQ(text(sign->personal_pins[0], 11), "1001");
+}
+
+// The user name a node reports routes nothing unless the installation asks
+// for routing by Windows name; the sign still takes the address and name.
+TEST_F(ClientRouting, AWindowsUserNameRoutesOnlyWhenTheKeyIsSet) {
+    _hardware* sign = device("VIRTL SIGN", "DESK-A");
+    sync_request(-1, " IP=10.0.0.7 USERNAME=1001 NODENAME=ROOM101");
+    execute_bann_sync();
+    EXPECT_EQ(text(sign->ip_address, 16), "10.0.0.7");
+    EXPECT_EQ(text(sign->windows_user, 51), "1001");
+    EXPECT_EQ(text(sign->personal_pins[0], 11), "");
+}
+
+TEST_F(ClientRouting, TheDialOutDeviceIsFoundByPortNodeAndAddress) {
+    _hardware* modem = device(HardwareKindCode(nullptr, 315), "MODEM");
+    modem->port_number = 3;
+    modem->ip_port = 4001;
+    devicetest::put(modem->ip_address, 16, "10.0.0.5");
+    EXPECT_EQ(BannerFindDialOutDevice(3, "ROOM101", "10.0.0.5  ", "4001"), 315);
+    EXPECT_EQ(BannerFindDialOutDevice(3, "ROOM101", "10.0.0.5", "4002"), -1);
+    EXPECT_EQ(BannerFindDialOutDevice(4, "ROOM101", "10.0.0.5", "4001"), -1);
+    EXPECT_EQ(BannerFindDialOutDevice(3, "OTHER", "10.0.0.5", "4001"), -1);
+}
+
+TEST_F(ClientRouting, HotKeyAlarmStopsOnlyAKnownRecord) {
+    EXPECT_EQ(BannerHotKeyAlarm(8, "", 0), -1);
+    EXPECT_FALSE(enginetest::logged("HotKey"));
+    device("VIRTL SIGN", "DESK-A");
+    _hardware* key = device("WHOTKEY   ", "KEY1");
+    file_message("PANIC", [](_bann& b) { b.dbn_duration = 60; });
+    EXPECT_EQ(BannerHotKeyAlarm(0, "KEY1", 0), 1);
+    ASSERT_GT(db_hard_setcur(key->record_number), 0);
+    EXPECT_EQ(db_hard_record()->device_alarm_status, 1);
+    EXPECT_EQ(BannerHotKeyAlarm(0, "NO SUCH KEY", 0), -1);
+    EXPECT_EQ(BannerHotKeyAlarm(8, "", key->record_number), -1);
+    ASSERT_GT(db_hard_setcur(key->record_number), 0);
+    EXPECT_EQ(db_hard_record()->device_alarm_status, 0);
+    EXPECT_TRUE(enginetest::logged("HotKey Stop deviceid='KEY1'"));
+    EXPECT_EQ(BannerHotKeyAlarm(8, "", 999), -1);
+    EXPECT_TRUE(enginetest::logged("HotKey stop not found."));
+}
+
+}  // namespace
+}  // namespace commandstest
