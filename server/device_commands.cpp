@@ -2,7 +2,9 @@
 //
 // A device added or removed is announced to the server command engine ("HN",
 // "HD" for the banner process of the node of the tables), which keeps its
-// device list in step and tells the device's node.
+// device list in step and tells the device's node. Only a running engine is
+// told: one that starts later reads the devices from the table, and a notice
+// that no engine takes would wait in the queue for ever.
 //
 // Fields are named by the keys under which they travel to the client
 // (" dhc_..." of the hardware record, " dwc_..." of the work-queue record):
@@ -10,9 +12,14 @@
 // so a bad key or value is refused before anything is written.
 #include "server/device_commands.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +125,28 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
     return true;
 }
 
+// Whether a "tgserver engine" runs on the database: it holds the lock of the
+// file beside it. Read from the kernel's lock table, so that looking takes no
+// lock that an engine starting at this moment would find taken.
+bool engine_running(const std::string& db) {
+    struct stat st;
+    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number and holds nothing.
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "FLOCK" && file == want) return true;
+    }
+    return false;
+}
+
 // The engine's command for a device: "HN" or "HD" for the banner process of
 // the node of the tables, with the device's record number.
 _wtc engine_notice(const char* code, const ServerDevice& d) {
@@ -149,7 +178,7 @@ int cmd_device_remove(const Args& a) {
     const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
     std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
                 node.c_str());
-    if (!store.queue(notice))
+    if (engine_running(a.options.at("db")) && !store.queue(notice))
         return fail("device remove: the engine could not be told (\"HD\" not queued); the node "
                     "keeps the device until it syncs again");
     return 0;
@@ -183,7 +212,7 @@ int cmd_device_add(const Args& a) {
     if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
-    if (!store.queue(engine_notice("HN", d)))
+    if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
         return fail("device add: the engine could not be told (\"HN\" not queued); the node gets "
                     "the device when it syncs again");
     // An alarm input of a known maker gets its default messages and rules.

@@ -1,7 +1,10 @@
 // The operator's device and send commands: fields set by their link keys,
 // records of any command code for a node or a device, and bad keys and
 // values refused with a message and nothing written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +107,7 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
     EXPECT_EQ(ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
                   "dwc_message_type=8", "--set", "dwc_sequence=ABC", "--text", "plain"}),
-              "VB 3 queued for node ROOM1\n");  // after the two devices' "HN"
+              "VB 1 queued for node ROOM1\n");
     ok({"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"});
     ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2", "--text",
         "1secret words"});
@@ -184,7 +187,7 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
     }
     EXPECT_EQ(devices("ROOM1").size(), 1u);
     EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(queue(true).size(), 1u);  // the "HN" of the one device added
+    EXPECT_TRUE(queue(true).empty());  // no engine runs to be told
     for (const char* cmd : {"device", "send"}) {
         const auto h = run_tool({cmd, "--help"});
         EXPECT_EQ(h.status, 0) << cmd;
@@ -196,6 +199,10 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
 // number, "HD" with its record number, node, kind and id, the record being
 // gone. An unknown or missing id removes nothing.
 TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
+    // An engine runs: it holds the lock beside the database.
+    const int lock = open((db_ + ".engine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "ADC"});
     auto engine = queue(true);
@@ -235,6 +242,12 @@ TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
     EXPECT_TRUE(queue().empty());  // nothing for the node itself
     const auto gone = run_tool({"device", "remove", "--db", db_, "--device", "ROOM1_ADC_2"});
     EXPECT_EQ(gone.status, 2);
+
+    // Without an engine nothing waits for one: it reads the table when it starts.
+    close(lock);
+    ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "VIRTL SIGN"});
+    ok({"device", "remove", "--db", db_, "--device", "ROOM1_VIRTL_SIGN_1"});
+    EXPECT_EQ(queue(true).size(), 3u);
 }
 
 // The field setter of the link's key table, on its own.

@@ -96,21 +96,6 @@ class Server : public ::testing::Test {
         tool_ok({"node", "add", "--db", db_, node});
         tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL SIGN"});
         tool_ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL PAGE"});
-        forget_engine_notices();
-    }
-    // The "HN" notices of the devices added: an engine that starts later
-    // loads the devices from the table anyway, and the tests here count the
-    // records queued for the nodes.
-    void forget_engine_notices() {
-        ServerStore store;
-        std::string error;
-        ASSERT_TRUE(store.open(db_, &error)) << error;
-        std::vector<long> notices;
-        for (const ServerQueued& q : store.queue_list())
-            if (server_trim(q.rec.dwc_node_name, 16) == ServerStore::kServerNodeName &&
-                std::strncmp(q.rec.dwc_rec_type, "HN", 2) == 0)
-                notices.push_back(q.recno);
-        store.remove_all(notices);
     }
     void alert(const std::string& text, const std::string& node = "DESK1") {
         tool_ok({"alert", "--db", db_, "--node", node, "--text", text, "--sound", "U"});
