@@ -343,7 +343,11 @@ int launch_queued_message_row(int) {
 
 int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a, int load_b,
                         int /*expiry*/, int /*message_type*/, char* /*operation*/, int fifo) {
+    // The message's own sign group, unless it names a variable, the sender
+    // or the recipient, which the resolution puts in its place.
     char destination[31] = "";
+    if (const _bann* b = db_bann_record())
+        string_copy_max(destination, field(b->dbn_sign_group, 30).c_str(), sizeof destination);
     display_resolve_destination(destination);
     int displayed = 0;
     display_message(1, device, slot, 0, 0, destination, 0, 0, 0, load_a, load_b, &displayed, "", 0,

@@ -57,7 +57,8 @@ void NodeRoad::start_node() {
     ASSERT_EQ(CreateBannerThread(4, entries), 1);
     ASSERT_EQ(ResumeBannerThread(), 1);
     ASSERT_TRUE(
-        testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }));
+        testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }))
+        << server_.log();
 }
 
 void NodeRoad::stop_node() {

@@ -43,11 +43,7 @@ Shown shown(size_t i) {
     return g_desktop.shown.at(i);
 }
 
-void Road::SetUp() {
-    EngineTest::SetUp();
-    platform::clock_use_real();
-    banner_start_hooks().open_table = nullptr;  // the real tables, over the link
-    banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
+void record_desktop() {
     {
         std::lock_guard g(g_desktop.lock);
         g_desktop.shown.clear();
@@ -66,6 +62,14 @@ void Road::SetUp() {
         return 1;
     };
     gui_bridge_register(b);
+}
+
+void Road::SetUp() {
+    EngineTest::SetUp();
+    platform::clock_use_real();
+    banner_start_hooks().open_table = nullptr;  // the real tables, over the link
+    banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
+    record_desktop();
     db_ = root.file("suite.db");
     tool({"node", "add", "--db", db_, "ROOM101"});
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN"});

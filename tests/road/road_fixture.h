@@ -30,6 +30,9 @@ extern Desktop g_desktop;
 
 size_t shown_count();
 Shown shown(size_t i);
+// Empties the record and registers the recording desktop (display of the
+// virtual sign, chosen sign, sign settings) as the GUI bridge.
+void record_desktop();
 
 class Road : public enginetest::EngineTest {
   protected:
