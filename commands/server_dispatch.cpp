@@ -17,6 +17,7 @@
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
 #include "commands/device_requests.h"
+#include "commands/hardware_executors.h"
 #include "commands/list_actions.h"
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"
@@ -212,9 +213,9 @@ const DispatchRow kRows[] = {
     {"ac", C::ac, server_inline_rows::message_changed, false, A::none, 0, O::next},
     {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
     {"hD", C::hD, record_followup_rows::device_owner, false, A::none, 0, O::next},
-    {"HU", C::HU, nullptr, false, A::none, 0, O::next},
-    {"HN", C::HN, nullptr, false, A::none, 0, O::next},
-    {"HD", C::HD, nullptr, false, A::none, 0, O::next},
+    {"HU", C::HU, hardware_executor_rows::hardware_update, false, A::none, 0, O::next},
+    {"HN", C::HN, hardware_executor_rows::hardware_new, false, A::none, 0, O::next},
+    {"HD", C::HD, hardware_executor_rows::hardware_delete, false, A::none, 0, O::next},
     {"ms", C::ms, device_file_rows::lumicaster_menu, false, A::none, 0, O::next},
     {"WC", C::WC, whiteboard_change_row, false, A::none, 0, O::next},
     {"Ec", C::Ec, server_inline_rows::client_command, false, A::none, 0, O::next},

@@ -39,6 +39,7 @@ constexpr const char* kUsage =
     "  launch --db FILE --dir DIR --name NAME\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
+    "  device remove --db FILE --device ID\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"

@@ -1,14 +1,25 @@
 // The operator's device and send commands (see device_commands.h).
 //
+// A device added or removed is announced to the server command engine ("HN",
+// "HD" for the banner process of the node of the tables), which keeps its
+// device list in step and tells the device's node. Only a running engine is
+// told: one that starts later reads the devices from the table, and a notice
+// that no engine takes would wait in the queue for ever.
+//
 // Fields are named by the keys under which they travel to the client
 // (" dhc_..." of the hardware record, " dwc_..." of the work-queue record):
 // only those reach a node, and the link's own key table checks each value,
 // so a bad key or value is refused before anything is written.
 #include "server/device_commands.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +64,9 @@ std::string key_list(int database) {
 
 std::string device_help() {
     return "usage: tgserver device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
+           "       tgserver device remove --db FILE --device ID\n"
+           "Removes the device with the id ID (as printed by device add); the engine tells its\n"
+           "node.\n"
            "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\", \"BETA-BRITE\" or\n"
            "\"VIRTL PAGE\") to the node and prints its record number and device id.\n"
            "  --set dhc_KEY=VALUE  a field of the device's hardware record by its key, e.g.\n"
@@ -111,9 +125,71 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
     return true;
 }
 
+// Whether a "tgserver engine" runs on the database: it holds the lock of the
+// file beside it. Read from the kernel's lock table, so that looking takes no
+// lock that an engine starting at this moment would find taken.
+bool engine_running(const std::string& db) {
+    struct stat st;
+    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number and holds nothing.
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "FLOCK" && file == want) return true;
+    }
+    return false;
+}
+
+// The engine's command for a device: "HN" or "HD" for the banner process of
+// the node of the tables, with the device's record number.
+_wtc engine_notice(const char* code, const ServerDevice& d) {
+    _wtc w{};
+    fill_common(w, code, ServerStore::kServerNodeName, &d, 1);
+    return w;
+}
+
+int cmd_device_remove(const Args& a) {
+    const auto id = a.options.find("device");
+    if (id == a.options.end() || id->second.empty())
+        return fail("device remove: --device ID is required");
+    if (a.options.count("node") || a.options.count("kind") || a.options.count("set"))
+        return fail("device remove: only --db and --device are taken");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    ServerDevice d;
+    if (!store.device_by_id(id->second, &d))
+        return fail("device remove: unknown device '" + id->second + "'");
+    // "HD" names the device by its node, kind and id: its record is gone
+    // when the engine reads the command.
+    _wtc notice = engine_notice("HD", d);
+    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
+    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
+    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
+    if (!store.remove_device(d.recno))
+        return fail("device remove: the device could not be removed");
+    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
+    std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
+                node.c_str());
+    if (engine_running(a.options.at("db")) && !store.queue(notice))
+        return fail("device remove: the engine could not be told (\"HD\" not queued); the node "
+                    "keeps the device until it syncs again");
+    return 0;
+}
+
 int cmd_device_add(const Args& a) {
+    if (a.positional.size() == 1 && a.positional[0] == "remove") return cmd_device_remove(a);
     if (a.positional.size() != 1 || a.positional[0] != "add")
-        return fail("device: expected 'device add --db FILE --node NAME --kind KIND'");
+        return fail("device: expected 'device add --db FILE --node NAME --kind KIND' or 'device "
+                    "remove --db FILE --device ID'");
+    if (a.options.count("device")) return fail("device add: --device is taken by device remove");
     const auto node = a.options.find("node");
     const auto kind = a.options.find("kind");
     if (node == a.options.end() || kind == a.options.end())
@@ -136,6 +212,9 @@ int cmd_device_add(const Args& a) {
     if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+    if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
+        return fail("device add: the engine could not be told (\"HN\" not queued); the node gets "
+                    "the device when it syncs again");
     // An alarm input of a known maker gets its default messages and rules.
     if (!default_rules_kind(d.rec.device_type)) return 0;
     store.close();
@@ -226,7 +305,7 @@ int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];
     const bool device = command == "device";
     const std::vector<std::string> known =
-        device ? std::vector<std::string>{"db", "node", "kind", "set"}
+        device ? std::vector<std::string>{"db", "node", "kind", "set", "device"}
                : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
     Args a;
     std::string error;

@@ -332,6 +332,13 @@ bool ServerStore::device_by_id(const std::string& id, ServerDevice* out) {
     return false;
 }
 
+bool ServerStore::remove_device(long recno) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _hard h{};
+    if (retry([&] { return isam_setcur(d_->hard, recno, &h); }) != recno) return false;
+    return retry([&] { return isam_delete(d_->hard); }) >= 0;
+}
+
 std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerDevice> out;

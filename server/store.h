@@ -81,6 +81,9 @@ class ServerStore {
     // ignored); false when there is none.
     bool device_by_id(const std::string& id, ServerDevice* out);
     std::vector<ServerDevice> devices_of(const std::string& node);
+    // Deletes the device's hardware record; false when it is gone already or
+    // cannot be deleted.
+    bool remove_device(long recno);
 
     // ---- work queue ----
     // Stores a record (stamped with the time); its record number, 0 on failure.

@@ -1,7 +1,10 @@
 // The operator's device and send commands: fields set by their link keys,
 // records of any command code for a node or a device, and bad keys and
 // values refused with a message and nothing written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -38,11 +41,20 @@ class DeviceCommands : public ::testing::Test {
         EXPECT_TRUE(store.open(db_, &error)) << error;
         return store.devices_of(node);
     }
-    std::vector<ServerQueued> queue() {
+    // The records queued for the nodes, or (engine) for the server command
+    // engine on the node of the tables.
+    std::vector<ServerQueued> queue(bool engine = false) {
         ServerStore store;
         std::string error;
         EXPECT_TRUE(store.open(db_, &error)) << error;
-        return store.queue_list();
+        std::vector<ServerQueued> out;
+        for (const ServerQueued& q : store.queue_list())
+            if ((server_trim(q.rec.dwc_node_name, 16) == ServerStore::kServerNodeName) == engine)
+                out.push_back(q);
+        std::sort(out.begin(), out.end(), [](const ServerQueued& a, const ServerQueued& b) {
+            return a.recno < b.recno;
+        });
+        return out;
     }
     testsupport::TempRoot root_;
     std::string db_;
@@ -101,8 +113,6 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
         "1secret words"});
     auto q = queue();
     ASSERT_EQ(q.size(), 3u);
-    std::sort(q.begin(), q.end(),
-              [](const ServerQueued& a, const ServerQueued& b) { return a.recno < b.recno; });
     const _wtc& vb = q[0].rec;
     EXPECT_EQ(std::string(vb.dwc_rec_type), "VB");
     EXPECT_EQ(server_trim(vb.dwc_node_name, 16), "ROOM1");
@@ -177,11 +187,67 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
     }
     EXPECT_EQ(devices("ROOM1").size(), 1u);
     EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(queue(true).empty());  // no engine runs to be told
     for (const char* cmd : {"device", "send"}) {
         const auto h = run_tool({cmd, "--help"});
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
     }
+}
+
+// A device added or removed is announced to the engine: "HN" with its record
+// number, "HD" with its record number, node, kind and id, the record being
+// gone. An unknown or missing id removes nothing.
+TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
+    // An engine runs: it holds the lock beside the database.
+    const int lock = open((db_ + ".engine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "ADC"});
+    auto engine = queue(true);
+    ASSERT_EQ(engine.size(), 2u);
+    const _wtc& hn = engine[1].rec;
+    EXPECT_EQ(std::string(hn.dwc_rec_type), "HN");
+    EXPECT_EQ(std::string(hn.dwc_msg_destin), "BB");
+    EXPECT_EQ(hn.dwc_record_num, 2);
+
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"device", "remove", "--db", db_, "--device", "NOPE"}, "unknown device 'NOPE'"},
+             {{"device", "remove", "--db", db_}, "--device ID is required"},
+             {{"device", "remove", "--db", db_, "--device", "ROOM1_ADC_2", "--node", "ROOM1"},
+              "only --db and --device"},
+             {{"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "ADC", "--device", "X"},
+              "--device is taken by device remove"},
+         }) {
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(devices("ROOM1").size(), 2u);
+    EXPECT_EQ(queue(true).size(), 2u);
+
+    EXPECT_EQ(ok({"device", "remove", "--db", db_, "--device", "ROOM1_ADC_2"}),
+              "device 2 (ROOM1_ADC_2) removed from node ROOM1\n");
+    ASSERT_EQ(devices("ROOM1").size(), 1u);
+    engine = queue(true);
+    ASSERT_EQ(engine.size(), 3u);
+    const _wtc& hd = engine[2].rec;
+    EXPECT_EQ(std::string(hd.dwc_rec_type), "HD");
+    EXPECT_EQ(hd.dwc_record_num, 2);
+    EXPECT_EQ(hd.dwc_flag, 160);  // the door controller's kind
+    EXPECT_EQ(server_trim(hd.dwc_return_node, 16), "ROOM1");
+    EXPECT_STREQ(hd.dwc_msg_buffer, "ROOM1_ADC_2");
+    EXPECT_TRUE(queue().empty());  // nothing for the node itself
+    const auto gone = run_tool({"device", "remove", "--db", db_, "--device", "ROOM1_ADC_2"});
+    EXPECT_EQ(gone.status, 2);
+
+    // Without an engine nothing waits for one: it reads the table when it starts.
+    close(lock);
+    ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "VIRTL SIGN"});
+    ok({"device", "remove", "--db", db_, "--device", "ROOM1_VIRTL_SIGN_1"});
+    EXPECT_EQ(queue(true).size(), 3u);
 }
 
 // The field setter of the link's key table, on its own.
