@@ -60,11 +60,4 @@ int banner_stream_variable(long stream, const char* name, char* value, int size)
     return 1;
 }
 
-long banner_all_signs_group() {
-    return pending_h36().all_signs_group;
-}
-
-void BannerLaunchMessage(const char* name) {
-    pending_h36().launched.emplace_back(name ? name : "");
-}
 

@@ -37,12 +37,6 @@ int banner_eacap_file_read(char* out, int size);
 // Records the page for the PIN and device (nothing without the hook).
 void banner_last_used(const char* pin, const char* device_id, const char* text);
 
-// ---- message display of the server ----
-// The visual group that stands for all signs (0: none known).
-long banner_all_signs_group();
-// Launches the system message of the name (BannerLaunchMessage).
-void BannerLaunchMessage(const char* name);
-
 // ---- test control ----
 struct PendingH36 {
     std::string person_name;    // what VariableFormatPersonName gives
@@ -51,8 +45,6 @@ struct PendingH36 {
     int kind_number = 0;        // what banner_kind_letter_number gives
     bool stream_table = false;  // banner_stream_variable answers from `stream` below
     std::map<std::string, std::string> stream;
-    long all_signs_group = 0;
-    std::vector<std::string> launched;  // names BannerLaunchMessage saw
 };
 PendingH36& pending_h36();
 void pending_h36_reset();

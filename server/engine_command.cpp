@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "commands/command_list_operations.h"
+#include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
@@ -241,6 +242,7 @@ int run_engine(const std::string& db, long parent) {
     banner_load_config();
     Archives archives;
     command_list_register_services();
+    message_launch_register_hook();
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
