@@ -27,6 +27,7 @@
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
 #include "engine/display_checks.h"
+#include "engine/node_delivery.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "foundation/company.h"

@@ -26,9 +26,6 @@ void pending_h38_reset() {
     for (int& z : zones) z = 0;
 }
 
-int banner_restart_redisplay_active() {
-    return control.restart_redisplay;
-}
 int BannerDisplayIntervalSkip(const _hardware* device) {
     for (long r : control.interval_skip)
         if (device && r == device->record_number) return 1;

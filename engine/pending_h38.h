@@ -11,10 +11,6 @@
 
 struct _hardware;
 
-// ---- the restart redisplay ----
-// 1 while the database node re-launches its active messages after a restart.
-int banner_restart_redisplay_active();
-
 // ---- display support of the server's message display ----
 // 1 when the engine's display-interval check keeps the device from taking the
 // current message now.
@@ -38,7 +34,6 @@ void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {
-    int restart_redisplay = 0;
     std::vector<long> interval_skip;  // device records the display-interval check skips
     std::string media_text;           // what BannerDeviceMediaText gives every device
     std::string video_stop_text;

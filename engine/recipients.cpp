@@ -27,6 +27,7 @@
 #include "engine/command_list_launch.h"
 #include "engine/ip_functions.h"
 #include "engine/pending_h36.h"
+#include "engine/node_delivery.h"
 #include "engine/pending_h38.h"
 #include "engine/text_macros.h"
 #include "engine/sign_buffers.h"

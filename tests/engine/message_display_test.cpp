@@ -198,9 +198,10 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
     ticker->players[0] = 'V';
     display_message(1, ticker, -1, 5, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(devicetest::calls_of("virtual").size(), 1u);
-    // Sound code 5 is a strobe event: the strobe is told, and refuses, as it
-    // is in no group.
-    EXPECT_TRUE(enginetest::logged("External strobe NOT sent for visual group ALL SIGNS"));
+    // Sound code 5 is a strobe event: "ALL SIGNS" reaches the strobe though it
+    // lists no group; its client is away, so the system message is asked for.
+    EXPECT_FALSE(enginetest::logged("External strobe NOT sent for visual group ALL SIGNS"));
+    EXPECT_TRUE(enginetest::logged("Error External strobe not sent client"));
     (void)strobe;
     banner_engine_texts() = BannerEngineTexts{};
 
