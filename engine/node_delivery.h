@@ -20,6 +20,7 @@ struct BannerEngineTexts {
     int media_server_control = 0;   // the server controls the media player
     int create_request = 0;         // the media script creates the screen (cleared here)
     int restart_redisplay = 0;      // board_init shows the active messages again after a restart
+    char video_stop[200] = "";      // the stop text that ends a video on a display (none set here)
 };
 BannerEngineTexts& banner_engine_texts();
 // 1 while board_init shows again the messages that were active before a

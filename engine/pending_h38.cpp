@@ -26,22 +26,6 @@ void pending_h38_reset() {
     for (int& z : zones) z = 0;
 }
 
-int BannerDisplayIntervalSkip(const _hardware* device) {
-    for (long r : control.interval_skip)
-        if (device && r == device->record_number) return 1;
-    return 0;
-}
-const char* BannerDeviceMediaText(const _hardware*) {
-    return control.media_text.c_str();
-}
-const char* banner_video_stop_text() {
-    return control.video_stop_text.c_str();
-}
-void BannerCountSlotRestart(_hardware* device, int slot) {
-    std::string id = device ? device->device_id : "";
-    while (!id.empty() && id.back() == ' ') id.pop_back();
-    note("BannerCountSlotRestart", id + " " + std::to_string(slot));
-}
 int* message_zone_numbers() {
     return zones;
 }
