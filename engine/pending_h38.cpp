@@ -12,7 +12,6 @@
 
 namespace {
 PendingH38 control;
-int zones[200];
 void note(const char* name, const std::string& argument = {}) {
     control.calls.push_back(argument.empty() ? name : std::string(name) + " " + argument);
 }
@@ -23,12 +22,8 @@ PendingH38& pending_h38() {
 }
 void pending_h38_reset() {
     control = PendingH38{};
-    for (int& z : zones) z = 0;
 }
 
-int* message_zone_numbers() {
-    return zones;
-}
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }

@@ -11,10 +11,6 @@
 
 struct _hardware;
 
-// ---- message-processing state ----
-// The up to 200 zone numbers of the current message (0 ends them).
-int* message_zone_numbers();
-
 // ---- server command engine ----
 void BannerHotKeyAlarm(int mode, const char* text, long value);
 void BannerSetMessageWaitingIndicator(const char* pin, int on);

@@ -20,6 +20,7 @@
 #include "database/tables/syspa.h"
 #include "engine/pending_h38.h"
 #include "messages/lists.h"
+#include "messages/message_zones.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 
@@ -45,6 +46,7 @@ class ServerEngineTest : public devicetest::DeviceTest {
         ASSERT_EQ(db_forw_init(), 0);
         ASSERT_EQ(db_dist_init(), 0);
         pending_h38_reset();
+        message_zone_numbers_reset();
     }
     void TearDown() override {
         db_dist_close();
