@@ -35,6 +35,7 @@
 #include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
+#include "engine/ip_functions.h"
 #include "engine/pending_h38.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
