@@ -27,6 +27,3 @@ void pending_h38_reset() {
 void BannerHotKeyAlarm(int mode, const char*, long value) {
     note("BannerHotKeyAlarm", std::to_string(mode) + " " + std::to_string(value));
 }
-void BannerCheckVoiceMessageToPhone(int delivery_flag) {
-    note("BannerCheckVoiceMessageToPhone", std::to_string(delivery_flag));
-}

@@ -13,7 +13,6 @@ struct _hardware;
 
 // ---- server command engine ----
 void BannerHotKeyAlarm(int mode, const char* text, long value);
-void BannerCheckVoiceMessageToPhone(int delivery_flag);
 
 // ---- test control of the stand-ins ----
 struct PendingH38 {
