@@ -17,9 +17,6 @@ void pending_h41_reset() {
     control = PendingH41{};
 }
 
-void check_resend_current_message() {
-    note("check_resend_current_message");
-}
 void BannerDispatchCallToLauncher() {
     note("BannerDispatchCallToLauncher");
 }

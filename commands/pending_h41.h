@@ -15,10 +15,6 @@ struct PendingH41 {
 PendingH41& pending_h41();
 void pending_h41_reset();
 
-// ---- small steps of the loop and the executors ----
-// Re-sends the message a node shows at the moment when it changed.
-void check_resend_current_message();
-
 // ---- voice and calls ----
 void BannerDispatchCallToLauncher();
 void BannerRecordAtLaunch();

@@ -219,3 +219,22 @@ void BannerSendDecodedText(_hardware* device, const char* text) {
     banner_decode_message_macros(decoded, int(sizeof decoded));
     send_to_banner_node(device, decoded, 0, 4);
 }
+
+void check_resend_current_message() {
+    const _bann* b = db_bann_record();
+    if (!b) return;
+    const std::string name = trimmed(b->dbn_name, 30);
+    const std::string directory = trimmed(b->dbn_directory, 30);
+    const _syspa* sys = db_syspa_record();
+    // A message without a name is nobody's default (blank fields would match).
+    if (name.empty()) return;
+    const bool system_default =
+        sys && name == trimmed(sys->default_message_name, 30) &&
+        directory == trimmed(sys->default_message_directory, 30);
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!RecordHasMessageSlots(d)) continue;
+        if (system_default || (name == trimmed(d->default_message, 30) &&
+                               directory == trimmed(d->default_directory, 30)))
+            BannerSetDeviceUpdate(d);
+    }
+}

@@ -17,6 +17,7 @@
 #include "engine/node_delivery.h"
 #include "engine/device_groups.h"
 #include "engine/launch_hook.h"
+#include "foundation/strings.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 
@@ -151,6 +152,43 @@ TEST_F(DisplayChecks, ExternalStrobeOfTheAllSignsGroup) {
     EXPECT_EQ(queued("ES").size(), 1u);
     BannerExternalStrobe(5, "OTHER                         ", 78);
     EXPECT_EQ(queued("ES").size(), 1u);
+}
+
+// A changed message is sent again to the devices that show it by default;
+// the system's default message to every device with slots.
+TEST_F(DisplayChecks, ResendOfTheCurrentMessage) {
+    _hardware* lobby = device("BETA-BRITE", "LOBBY", 3);
+    _hardware* hall = device("BETA-BRITE", "HALL", 4);
+    _hardware* strobe = device("EXTN STROB", "STROBE", 5);  // no message slots
+    ASSERT_TRUE(RecordHasMessageSlots(lobby));
+    ASSERT_FALSE(RecordHasMessageSlots(strobe));
+    string_copy_pad(lobby->default_message, "WELCOME", sizeof lobby->default_message);
+    string_copy_pad(lobby->default_directory, "SIGNS", sizeof lobby->default_directory);
+    _bann* b = db_bann_record();
+    auto reset = [&] { lobby->update = hall->update = strobe->update = 0; };
+    struct Case {
+        const char *name, *directory;
+        int lobby, hall;
+    };
+    _syspa* sys = db_syspa_record();
+    string_copy_pad(sys->default_message_name, "GOOD MORNING", sizeof sys->default_message_name);
+    string_copy_pad(sys->default_message_directory, "SYSTEM.DEFAULT",
+                    sizeof sys->default_message_directory);
+    const Case cases[] = {
+        {"WELCOME", "SIGNS", 1, 0},                // the lobby's default
+        {"WELCOME", "OTHER", 0, 0},                // same name, other directory
+        {"GOOD MORNING", "SYSTEM.DEFAULT", 1, 1},  // the system's default: every sign
+        {"", "", 0, 0},                            // no name: nobody's default
+    };
+    for (const Case& c : cases) {
+        reset();
+        string_copy_pad(b->dbn_name, c.name, sizeof b->dbn_name);
+        string_copy_pad(b->dbn_directory, c.directory, sizeof b->dbn_directory);
+        check_resend_current_message();
+        EXPECT_EQ(lobby->update, c.lobby) << c.name << "/" << c.directory;
+        EXPECT_EQ(hall->update, c.hall) << c.name << "/" << c.directory;
+        EXPECT_EQ(strobe->update, 0);
+    }
 }
 
 TEST_F(DisplayChecks, FlasherCancelAndExpiry) {
