@@ -24,7 +24,6 @@
 #include "engine/banner_tools.h"
 #include "engine/gui_bridge.h"
 #include "engine/device_drivers.h"
-#include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
