@@ -40,13 +40,6 @@ void banner_last_used(const char* pin, const char* device_id, const char* text) 
     if (g_files.last_used) g_files.last_used(pin, device_id, text);
 }
 
-std::string hardware_mac_address(const _hardware*) {
-    return pending_h36().mac;
-}
-
-int banner_kind_letter_number(int) {
-    return pending_h36().kind_number;
-}
 
 int banner_stream_variable(long stream, const char* name, char* value, int size) {
     const PendingH36& p = pending_h36();

@@ -16,13 +16,6 @@
 // Tests may answer from the control's table instead of the stream records.
 int banner_stream_variable(long stream, const char* name, char* value, int size);
 
-// ---- hardware routines ----
-// The device's MAC address as stored (12 hex digits as text); empty until
-// the device record carries it.
-std::string hardware_mac_address(const struct _hardware* device);
-// The number of the message kind letter in the engine's kind-letter table.
-int banner_kind_letter_number(int letter);
-
 // File services of the drivers library, above the engine, registered by it
 // at start-up: the EA-CAP file of the current hardware record read back
 // (mode 8 of its EA-CAP file routine) and the last-used record of a page.
@@ -41,8 +34,6 @@ void banner_last_used(const char* pin, const char* device_id, const char* text);
 struct PendingH36 {
     std::string person_name;    // what VariableFormatPersonName gives
     int refuse = 0;             // VariableParseReference refuses every reference
-    std::string mac;            // what hardware_mac_address gives
-    int kind_number = 0;        // what banner_kind_letter_number gives
     bool stream_table = false;  // banner_stream_variable answers from `stream` below
     std::map<std::string, std::string> stream;
 };

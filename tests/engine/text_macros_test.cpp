@@ -150,11 +150,11 @@ TEST_F(TextMacros, QueuePriorityOfTheMessage) {
     EXPECT_EQ(BannerDurationOfMessage(), 300);
     b->dbn_opt_1456[1] = 1;
     EXPECT_EQ(BannerDurationOfMessage(), 900);
+    // No kind letter has a row in the engine's table: the first value, 0.
     b->dbn_flag_letter[0] = 'C';
-    pending_h36().kind_number = 4;
     EXPECT_EQ(BannerMessageKindDigit(), 0);
     b->dbn_flag_letter[0] = 'A';
-    EXPECT_EQ(BannerMessageKindDigit(), 4);
+    EXPECT_EQ(BannerMessageKindDigit(), 0);
 }
 
 TEST_F(TextMacros, PlayTimeEndEvent) {
@@ -196,13 +196,13 @@ TEST_F(TextMacros, WakeOnLanPassesOnlyAWellFormedAddress) {
     testsupport::RecordingSpawner spawner;
     _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 8);
     db_syspa_record()->wake_on_lan = 'Y';
-    pending_h36().mac = "0011AABBCCDD";
+    string_copy_max(sign->mac_address, "0011AABBCCDD", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 1);
-    pending_h36().mac = "00;rm -rf /";
+    string_copy_max(sign->mac_address, "00;rm -rf /", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 0);
     EXPECT_TRUE(logged("is not valid"));
     db_syspa_record()->wake_on_lan = 'N';
-    pending_h36().mac = "0011AABBCCDD";
+    string_copy_max(sign->mac_address, "0011AABBCCDD", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 0);
     const auto starts = spawner.starts();
     ASSERT_EQ(starts.size(), 1u);
