@@ -41,16 +41,5 @@ void banner_last_used(const char* pin, const char* device_id, const char* text) 
 }
 
 
-int banner_stream_variable(long stream, const char* name, char* value, int size) {
-    const PendingH36& p = pending_h36();
-    if (!p.stream_table) {
-        char pin[12] = "";
-        return StreamReadChainVariables(stream, name, value, size, pin) > 0 ? 1 : 0;
-    }
-    const auto found = p.stream.find(name ? name : "");
-    if (found == p.stream.end()) return 0;
-    string_copy_max(value, found->second.c_str(), size);
-    return 1;
-}
 
 

@@ -11,11 +11,6 @@
 #include <string>
 #include <vector>
 
-// ---- message variables ----
-// A variable of the message's stream (the chain variables): 1 with its value.
-// Tests may answer from the control's table instead of the stream records.
-int banner_stream_variable(long stream, const char* name, char* value, int size);
-
 // File services of the drivers library, above the engine, registered by it
 // at start-up: the EA-CAP file of the current hardware record read back
 // (mode 8 of its EA-CAP file routine) and the last-used record of a page.
@@ -34,8 +29,6 @@ void banner_last_used(const char* pin, const char* device_id, const char* text);
 struct PendingH36 {
     std::string person_name;    // what VariableFormatPersonName gives
     int refuse = 0;             // VariableParseReference refuses every reference
-    bool stream_table = false;  // banner_stream_variable answers from `stream` below
-    std::map<std::string, std::string> stream;
 };
 PendingH36& pending_h36();
 void pending_h36_reset();
