@@ -34,7 +34,6 @@
 #include "engine/display_checks.h"
 #include "engine/pending_h36.h"
 #include "engine/pending_h38.h"
-#include "engine/pending_services.h"
 #include "engine/server_message_fields.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
