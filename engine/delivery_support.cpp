@@ -20,7 +20,7 @@
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "messages/text_cleaners.h"
 #include "database/tables/hard_utility.h"
 #include "engine/sign_buffers.h"

@@ -25,7 +25,7 @@
 #include "engine/hardware_list.h"
 #include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/display_checks.h"
 #include "engine/node_delivery.h"
 #include "messages/message_zones.h"

@@ -32,7 +32,7 @@
 #include "engine/ip_functions.h"
 #include "engine/message_timer_events.h"
 #include "engine/display_checks.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "engine/server_monitors.h"

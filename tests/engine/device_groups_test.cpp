@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "messages/message_zones.h"
 #include "engine/server_message_fields.h"
 #include "tests/engine/server_engine_fixture.h"

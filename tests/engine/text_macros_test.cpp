@@ -16,7 +16,7 @@
 #include "database/tables/syspa.h"
 #include "engine/delivery_support.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
@@ -58,7 +58,6 @@ class TextMacros : public devicetest::DeviceTest {
         tzset();
         platform::clock_set_fake(kNow);
         banner_update_current_time();
-        pending_h36_reset();
         banner_message_numbers_reset();
         VariableArraysClear();
         std::memset(db_bann_record(), 0, sizeof(_bann));
