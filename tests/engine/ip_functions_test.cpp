@@ -9,6 +9,7 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "engine/banner_tools.h"
 #include "engine/node_identity.h"
 #include "foundation/strings.h"
 #include "database/tables/list.h"
@@ -229,6 +230,25 @@ TEST_F(MessageWaiting, LampScriptForAKnownExtensionOnly) {
                                         "NURSE;1", "2001", "1", "0"}));
     EXPECT_EQ(db_staff_getcur(), other);
     EXPECT_EQ(std::string(db_staff_record()->dsf_pin, 5), "CLERK");
+}
+
+// The banner program's "-mwi" tool: the tables it reads are open for the
+// call only.
+TEST_F(MessageWaiting, ToolOpensTheTablesForTheCallOnly) {
+    extension("2001");
+    person("NURSE1", "2001");
+    db_list_close();
+    db_staff_close();
+    testsupport::RecordingSpawner spawner;
+    const char* values[] = {"NURSE1", "1"};
+    banner_tool_mwi(values);
+    EXPECT_EQ(db_staff_record(), nullptr);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv[1], "NURSE1");
+    EXPECT_EQ(starts[0].argv[3], "1");
+    ASSERT_EQ(db_staff_init(), 0);
+    ASSERT_EQ(db_list_init(), 0);
 }
 
 }  // namespace
