@@ -17,8 +17,8 @@
 #include <string>
 
 #include "commands/device_files.h"
-#include "commands/pending_h41.h"
 #include "engine/display_checks.h"
+#include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
 #include "database/tables/date.h"

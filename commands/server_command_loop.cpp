@@ -22,7 +22,6 @@
 
 #include "commands/message_executors.h"
 #include "commands/message_processor.h"
-#include "commands/pending_h41.h"
 #include "commands/server_dispatch.h"
 #include "commands/server_housekeeping.h"
 #include "database/system_switches.h"
@@ -146,11 +145,14 @@ void read_and_dispatch() {
             case DispatchOutcome::stop_read:
                 return;
             case DispatchOutcome::stay_leave:
-                report_left(recno, code, "taken without action");
-                break;
             case DispatchOutcome::stay_queued:
             case DispatchOutcome::paging:
-                report_left(recno, code, "no handler here");
+            case DispatchOutcome::by_handler:
+                report_left(recno, code, row->outcome == DispatchOutcome::by_handler
+                                             ? "kept by its handler"
+                                         : row->outcome == DispatchOutcome::stay_leave
+                                             ? "taken without action"
+                                             : "no handler here");
                 break;
         }
         // Stale entries of records gone are dropped now and then.

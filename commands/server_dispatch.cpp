@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "commands/call_executors.h"
 #include "commands/cap_events.h"
 #include "commands/client_sync.h"
 #include "commands/device_files.h"
@@ -22,7 +23,10 @@
 #include "commands/message_hide_reply.h"
 #include "commands/message_launch_road.h"
 #include "commands/record_followups.h"
+#include "commands/server_inline_handlers.h"
+#include "commands/voice_dispatch.h"
 #include "commands/voice_executors.h"
+#include "database/tables/bann.h"
 #include "database/tables/staff_removal.h"
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
@@ -128,6 +132,18 @@ int print_priorities_row(int) {
     BannerPrintPriorities();
     return 0;
 }
+// Telephone, intercom and sign executors that remove their own record.
+template <void (*executor)()>
+int executor_row(int) {
+    executor();
+    return 0;
+}
+// "IR": the loop makes the message current; a message that exists is replayed.
+int intercom_replay_row(int) {
+    const long record = db_wtc_record()->dwc_record_num;
+    if (record > 0 && db_bann_setcur(int(record)) > 0) execute_intercom_replay(0);
+    return 0;
+}
 // The codes whose record is only removed.
 int nothing_row(int) {
     return 0;
@@ -141,7 +157,7 @@ using O = DispatchOutcome;
 const DispatchRow kRows[] = {
     {"ND", C::ND, record_followup_rows::date_new, false, A::source_is_so, 0, O::next},
     {"DD", C::DD, record_followup_rows::date_delete, false, A::source_is_so, 0, O::next},
-    {"mC", C::mC, nullptr, false, A::none, 0, O::next},
+    {"mC", C::mC, server_inline_rows::monitor_group_done, false, A::none, 0, O::by_handler},
     {"Ts", C::Ts, twitter_status_row, false, A::none, 0, O::next},
     {"re", C::re, nullptr, false, A::none, 0, O::stay_queued},
     {"Rs", C::Rs, nullptr, false, A::none, 0, O::stay_queued},
@@ -152,23 +168,23 @@ const DispatchRow kRows[] = {
     {"ss", C::ss, page_status_row, false, A::none, 0, O::next},
     {"mo", C::mo, nullptr, false, A::none, 0, O::stay_leave},
     {"cp", C::cp, device_request_rows::lcd_control_pad, false, A::none, 0, O::next},
-    {"RR", C::RR, nullptr, false, A::none, 0, O::next},
+    {"RR", C::RR, server_inline_rows::stale_contact, false, A::none, 0, O::by_handler},
     {"UD", C::UD, record_followup_rows::date_update, false, A::source_is_so, 0, O::next},
     {"IN", C::IN, nothing_row, true, A::none, 0, O::next},
     {"CU", C::CU, board_time_row, true, A::none, 0, O::next},
-    {"id", C::id, nullptr, false, A::none, 0, O::next},
-    {"DC", C::DC, nullptr, false, A::none, 0, O::next},
+    {"id", C::id, server_inline_rows::intercom_done, false, A::none, 0, O::next},
+    {"DC", C::DC, server_inline_rows::call_dispatch, false, A::none, 0, O::by_handler},
     {"UA", C::UA, staff_request_row, true, A::none, 0, O::next},
-    {"sA", C::sA, nullptr, false, A::none, 0, O::next},
+    {"sA", C::sA, server_inline_rows::system_alert, false, A::none, 0, O::next},
     {"CM", C::CM, nothing_row, true, A::none, 0, O::next},
     {"tr", C::tr, device_request_rows::camera_read, true, A::none, 0, O::next},
     {"tw", C::tw, device_request_rows::camera_write, true, A::none, 0, O::next},
     {"lc", C::lc, device_request_rows::lcd_ir_command, true, A::none, 0, O::next},
     {"LD", C::LD, launch_queued_message_row, true, A::none, 0, O::next},
     {"cu", C::cu, nullptr, false, A::none, 0, O::stay_leave},
-    {"Ca", C::Ca, nullptr, false, A::none, 0, O::next},
-    {"Sc", C::Sc, nullptr, false, A::none, 0, O::next},
-    {"rC", C::rC, nullptr, false, A::none, 0, O::next},
+    {"Ca", C::Ca, server_inline_rows::remove_input, false, A::none, 0, O::next},
+    {"Sc", C::Sc, server_inline_rows::screen_shot, false, A::none, 0, O::next},
+    {"rC", C::rC, server_inline_rows::console_update, false, A::none, 0, O::next},
     {"fC", C::fC, operator_consoles_row, true, A::none, 0, O::next},
     {"Pc", C::Pc, nullptr, false, A::none, 0, O::stay_leave},
     {"dF", C::dF, nullptr, false, A::none, 0, O::stay_leave},
@@ -182,7 +198,7 @@ const DispatchRow kRows[] = {
     {"e4", C::e4, nullptr, false, A::none, 0, O::stay_leave},
     {"eN", C::eN, nullptr, false, A::none, 0, O::stay_leave},
     {"en", C::en, nullptr, false, A::none, 0, O::stay_leave},
-    {"mD", C::mD, nullptr, false, A::none, 0, O::next},
+    {"mD", C::mD, server_inline_rows::mobile_delete, false, A::none, 0, O::next},
     {"mm", C::mm, nullptr, false, A::none, 0, O::stay_queued},
     {"SI", C::SI, device_request_rows::sign_messages, false, A::none, 0, O::next},
     {"HI", C::HI, message_hide_reply_rows::message_hide, false, A::none, 0, O::next},
@@ -192,7 +208,7 @@ const DispatchRow kRows[] = {
     {"sR", C::sR, device_request_rows::run_script, true, A::command_number, 0, O::next},
     {"sP", C::sP, device_request_rows::run_script, true, A::command_number, 0, O::next},
     {"rs", C::rs, device_request_rows::run_script, true, A::command_number, 0, O::next},
-    {"ac", C::ac, nullptr, false, A::none, 0, O::next},
+    {"ac", C::ac, server_inline_rows::message_changed, false, A::none, 0, O::next},
     {"mc", C::mc, device_request_rows::lumicaster_messages, false, A::none, 0, O::next},
     {"hD", C::hD, record_followup_rows::device_owner, false, A::none, 0, O::next},
     {"HU", C::HU, nullptr, false, A::none, 0, O::next},
@@ -200,36 +216,36 @@ const DispatchRow kRows[] = {
     {"HD", C::HD, nullptr, false, A::none, 0, O::next},
     {"ms", C::ms, device_file_rows::lumicaster_menu, false, A::none, 0, O::next},
     {"WC", C::WC, nullptr, false, A::none, 0, O::next},
-    {"Ec", C::Ec, nullptr, false, A::none, 0, O::next},
-    {"SC", C::SC, nullptr, false, A::none, 0, O::next},
+    {"Ec", C::Ec, server_inline_rows::client_command, false, A::none, 0, O::next},
+    {"SC", C::SC, server_inline_rows::camera_restart, false, A::none, 0, O::next},
     {"BU", C::BU, execute_bann_update_row, false, A::none, 0, O::next},
     {"ER", C::ER, reset_timers_row, false, A::none, 0, O::next},
     {"Su", C::Su, nullptr, false, A::none, 0, O::stay_queued},
     {"2a", C::n2a, nothing_row, true, A::none, 0, O::next},
     {"2b", C::n2b, nothing_row, true, A::none, 0, O::next},
-    {"2f", C::n2f, nullptr, false, A::none, 0, O::next},
+    {"2f", C::n2f, server_inline_rows::regenerate_dnis, false, A::none, 0, O::next},
     {"2c", C::n2c, nothing_row, true, A::none, 0, O::next},
     {"2d", C::n2d, nothing_row, true, A::none, 0, O::next},
     {"2e", C::n2e, nothing_row, true, A::none, 0, O::next},
     {"sm", C::sm, force_stop_tgmon_row, false, A::none, 0, O::next},
     {"FU", C::FU, force_update_row, false, A::none, 0, O::next},
-    {"rc", C::rc, nullptr, false, A::none, 0, O::next},
+    {"rc", C::rc, server_inline_rows::intercom_meet_me, false, A::none, 0, O::next},
     {"ti", C::ti, nullptr, false, A::none, 0, O::stay_queued},
     {"mk", C::mk, nullptr, false, A::none, 0, O::stay_queued},
     {"la", C::la, list_action_rows::list_database_action, false, A::value, 0, O::next},
     {"lu", C::lu, list_action_rows::list_database_action, false, A::value, 2, O::next},
     {"MW", C::MW, waiting_indicator_row, true, A::none, 0, O::next},
     {"vh", C::vh, nothing_row, true, A::none, 0, O::next},
-    {"vc", C::vc, nullptr, false, A::none, 0, O::next},
+    {"vc", C::vc, server_inline_rows::video_call, false, A::none, 0, O::next},
     {"BN", C::BN, execute_bann_new_row, false, A::none, 0, O::next},
     {"sc", C::sc, nothing_row, true, A::none, 0, O::next},
-    {"ls", C::ls, nullptr, false, A::none, 0, O::next},
+    {"ls", C::ls, server_inline_rows::single_user_login, false, A::none, 0, O::next},
     {"bn", C::bn, nothing_row, true, A::none, 0, O::next},
     {"br", C::br, nothing_row, true, A::none, 0, O::next},
     {"ce", C::ce, cap_event_row, true, A::none, 0, O::next},
     {"ef", C::ef, escalation_notes_row, true, A::none, 0, O::next},
     {"Ms", C::Ms, device_file_rows::stop_recording, true, A::none, 0, O::next},
-    {"IR", C::IR, nullptr, true, A::none, 0, O::next},
+    {"IR", C::IR, intercom_replay_row, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
     {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
@@ -237,27 +253,27 @@ const DispatchRow kRows[] = {
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
     {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},
     {"MP", C::MP, nullptr, false, A::none, 0, O::stay_queued},
-    {"pC", C::pC, nullptr, false, A::none, 0, O::next},
+    {"pC", C::pC, executor_row<execute_preamble_create>, false, A::none, 0, O::next},
     {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
-    {"MR", C::MR, nullptr, false, A::none, 0, O::next},
+    {"MR", C::MR, executor_row<execute_modem_respond>, false, A::none, 0, O::next},
     {"LL", C::LL, nullptr, false, A::none, 0, O::stay_queued},
     {"LT", C::LT, execute_cancel_message_row, false, A::none, 0, O::next},
     {"TT", C::TT, execute_terminate_row, false, A::none, 0, O::next},
-    {"iC", C::iC, nullptr, false, A::none, 0, O::next},
-    {"CA", C::CA, nullptr, false, A::none, 0, O::next},
+    {"iC", C::iC, executor_row<execute_caller_id_announce>, false, A::none, 0, O::next},
+    {"CA", C::CA, executor_row<execute_caller_announce>, false, A::none, 0, O::next},
     {"TA", C::TA, nullptr, false, A::none, 0, O::stay_leave},
-    {"SS", C::SS, nullptr, false, A::none, 0, O::next},
-    {"SE", C::SE, nullptr, false, A::none, 0, O::next},
+    {"SS", C::SS, server_inline_rows::call_update, false, A::none, 0, O::next},
+    {"SE", C::SE, executor_row<execute_sign_verify_error>, false, A::none, 0, O::next},
     {"SB", C::SB, print_priorities_row, false, A::none, 0, O::next},
-    {"rV", C::rV, nullptr, false, A::none, 0, O::next},
-    {"RC", C::RC, nullptr, false, A::none, 0, O::next},
+    {"rV", C::rV, executor_row<execute_redispatch_call>, false, A::none, 0, O::next},
+    {"RC", C::RC, executor_row<execute_contact_closure_request>, false, A::none, 0, O::next},
     {"gc", C::gc, nullptr, false, A::none, 0, O::stay_queued},
     {"NC", C::NC, nullptr, false, A::none, 0, O::stay_queued},
     {"RL", C::RL, message_hide_reply_rows::label_reply, true, A::none, 0, O::next},
     {"em", C::em, message_hide_reply_rows::inbox_escalation, true, A::none, 0, O::next},
-    {"pc", C::pc, nullptr, false, A::none, 0, O::next},
+    {"pc", C::pc, server_inline_rows::camera_view, false, A::none, 0, O::next},
     {"VT", C::VT, voice_translations_row, true, A::none, 0, O::stop_read},
-    {"SP", C::SP, nullptr, false, A::none, 0, O::next},
+    {"SP", C::SP, server_inline_rows::parameters_changed, false, A::none, 0, O::next},
     {"PG", C::PG, server_paging_step, false, A::command_number, 0, O::paging},
     {"ZC", C::ZC, server_paging_step, false, A::command_number, 0, O::paging},
     {"ZD", C::ZD, server_paging_step, false, A::command_number, 0, O::paging},
@@ -325,6 +341,7 @@ DispatchOutcome server_dispatch_run(const DispatchRow& row) {
     if (row.delete_first) db_wtc_delete();
     const int result = handler(argument);
     if (outcome == O::paging) return result == 0 ? O::stay_leave : O::stay_queued;
+    if (outcome == O::by_handler) return DispatchOutcome(result);
     return outcome;
 }
 

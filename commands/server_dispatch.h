@@ -17,6 +17,7 @@ enum class DispatchOutcome {
     stay_queued,  // nothing done; the record stays and the read goes on past it
     stop_read,    // the record was handled (removed) and the read ends ("VT")
     paging,       // the paging step's result decides: 0 stay_leave, else stay_queued
+    by_handler,   // the handler's result is the outcome (a DispatchOutcome number)
 };
 
 // The argument a handler is given.
@@ -49,7 +50,8 @@ int server_dispatch_argument(const DispatchRow& row, const _wtc& record);
 DispatchOutcome server_dispatch_effective(const DispatchRow& row);
 // True when the engine acts on a record of the code: what a node may queue
 // for the server's banner process. Codes left queued without a handler, and
-// codes the table does not name, are not taken (they would only pile up).
+// codes the table does not name, are not taken (they would only pile up);
+// so are codes whose handler may leave the record queued ("mC", "RR", "DC").
 bool server_engine_takes(const char* code);
 
 // Runs the row for the current work-queue record: the delete, the handler

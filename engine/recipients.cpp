@@ -29,6 +29,7 @@
 #include "engine/ip_functions.h"
 #include "engine/driver_files.h"
 #include "engine/node_delivery.h"
+#include "engine/voice_to_phone.h"
 #include "engine/text_macros.h"
 #include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"
@@ -456,24 +457,6 @@ int recipient_record_seen(long staff_record, int mode) {
         }
     }
     return 0;
-}
-
-int BannerCheckVoiceMessageToPhone(int delivery_kind) {
-    constexpr int kVoiceToPhone = 1157, kDeliverySelection = 1436;
-    constexpr std::int32_t kPhoneDevices = 0x1d8;  // the telephone bits of the delivery mask
-    if (!db_bann_record()) return 0;
-    if (delivery_kind != 15 && BannerFlagLetter(bann_byte(kVoiceToPhone)) != 'Y') return 0;
-    const _staff* person = db_staff_record();
-    if (!person || db_staff_getcur() <= 0 || trim(person->dsf_pin, sizeof person->dsf_pin).empty())
-        return 0;
-    if (delivery_kind != 15 && (person->dsf_device_mask & kPhoneDevices) != 0 &&
-        BannerFlagLetter(bann_byte(kDeliverySelection)) == 'Y')
-        log_printf(3, 3, "",
-                   "BannerCheckVoiceMessageToPhone() skipped as already dispatched based on "
-                   "delivery selection dir=%s msg=%s pin=%s.",
-                   bann_text(141, 31).c_str(), bann_text(9, 31).c_str(),
-                   bann_text(kBannPin, 11).c_str());
-    return 1;
 }
 
 void banner_send_to_all_recipients(int mode, const char* original_pin, const char* recipient_pin,

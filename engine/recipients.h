@@ -34,14 +34,6 @@ int pocsag_status_queue(void* device, const char* reply);
 // (0); mode 8 tells whether it is present; other modes give 0.
 int recipient_record_seen(long staff_record, int mode);
 // Expands a recipient into people (modes 0 to 6; 0 empties the table).
-// The phone check of a recipient (the current staff record): 1 when the
-// current message's voice message goes to the person's phone, else 0. Unless
-// the delivery kind is 15 the message's voice-to-phone option must be yes;
-// the recipient must be a user. When the person's delivery devices include a
-// telephone and the message's delivery selection is yes, the call was already
-// dispatched by that selection, which is logged.
-int BannerCheckVoiceMessageToPhone(int delivery_kind);
-
 void banner_send_to_all_recipients(int mode, const char* original_pin, const char* recipient_pin,
                                    int skip, int tracking, int delivery_flag, int option_source);
 

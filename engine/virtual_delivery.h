@@ -70,3 +70,16 @@ char* banner_color_cell_text();
 int BannerIsInputDevice(const _hardware* device);
 // The voice dispatcher's query of the server; always 0 here.
 int BannerVoiceDispatchQuery();
+// The query with its arguments: mode 10 asks whether every line is busy, 9
+// chooses a dispatcher process (its id; the port, trunk and hardware record
+// of the line go into the outputs), 8 hands over the call just queued for
+// `pid` (negative: delivery error), 18 the periodic check. With no dispatcher
+// registered the answer is 0 and the outputs are left as they are.
+using VoiceDispatcher = int (*)(long pid, int mode, const _hardware* device, char* port,
+                                int port_size, char* trunk, int trunk_size, int quiet,
+                                long* hardware_record);
+int BannerVoiceDispatchQuery(long pid, int mode, const _hardware* device, char* port,
+                             int port_size, char* trunk, int trunk_size, int quiet,
+                             long* hardware_record);
+// Installs the dispatcher (tests: a fake one); null removes it.
+void BannerRegisterVoiceDispatcher(VoiceDispatcher dispatcher);

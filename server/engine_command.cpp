@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/call_executors.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
@@ -55,9 +56,11 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/device_files.h"
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
+#include "engine/device_drivers.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
@@ -243,6 +246,13 @@ int run_engine(const std::string& db, long parent) {
     Archives archives;
     command_list_register_services();
     message_launch_register_hook();
+    // The device state files of the web folder: a system alert or its clear
+    // writes the device's alarm status there. (The other driver entries stay
+    // with the nodes that drive the devices.)
+    DeviceDrivers state_files{};
+    state_files.write_device_state = [](int state) { HardwareWriteDeviceState(state); };
+    state_files.device_status_publish = HardwareDeviceStatusPublish;
+    device_drivers_register(state_files);
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");

@@ -1014,6 +1014,17 @@ Session::Reply Session::handle_add(const _wtc& w) {
                        node_.c_str(), w.dwc_rec_type);
             return reply;
         }
+        // A client command ("Ec") carries a command line for a client to
+        // run: likewise the server's own tools only.
+        if (code_is(w.dwc_rec_type, "Ec")) {
+            server_log("session %ld node %s: client command \"Ec\" from a node refused", id_,
+                       node_.c_str());
+            return reply;
+        }
+        // A node's system alert is logged here too: the engine carries it out.
+        if (code_is(w.dwc_rec_type, "sA"))
+            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
+                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
         if (code_is(w.dwc_msg_destin, "BB") &&
             (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
             return queue_for_engine(w);
@@ -1025,10 +1036,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
         else if (code_is(w.dwc_rec_type, "us"))
             server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
                        long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
-        else if (code_is(w.dwc_rec_type, "sA"))
-            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
-                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-        else
+        else if (!code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
                        node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
         return reply;

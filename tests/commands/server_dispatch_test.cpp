@@ -55,11 +55,12 @@ TEST(ServerDispatchTable, RowsAreDistinctNumberedAndInTheirOrder) {
 }
 
 TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
-    for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br", "SY", "ID", "LD"})
+    for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br", "SY", "ID", "LD", "sA"})
         EXPECT_TRUE(server_engine_takes(code)) << code;
     // Taken without action, left for a handler built elsewhere, the paging
-    // step, and codes the table does not name.
-    for (const char* code : {"us", "mo", "TA", "re", "sA", "HN", "PG", "zz", "BP"})
+    // step, codes the table does not name, and codes whose handler may leave
+    // the record queued.
+    for (const char* code : {"us", "mo", "TA", "re", "HN", "PG", "zz", "BP", "mC", "RR", "DC"})
         EXPECT_FALSE(server_engine_takes(code)) << code;
 }
 
@@ -92,7 +93,7 @@ TEST_F(ServerDispatch, OneOfEachOutcome) {
         {"lu", "BM", true, 2},   {"sR", "BM", false, 192}, {"rs", "BM", false, 178},
         {"mo", "BM", true, -1},   // stay-leave: passed over, not the end of the read
         {"us", "BM", true, -1},   // stay-queued
-        {"mC", "BM", true, -1},   // a handler built elsewhere
+        {"HN", "BM", true, -1},   // a handler built elsewhere
         {"PG", "BM", true, -1},   // the paging step answers 1
         {"zz", "BM", true, -1},   // no row at all
         {"IN", "BM", false, -1},  // only removed

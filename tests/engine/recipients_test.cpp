@@ -147,53 +147,24 @@ TEST_F(RecipientsTest, SkippedPeopleAreWrittenToTheTrackingFile) {
 }
 
 TEST_F(RecipientsTest, SenderInModeThreeIsCheckedAsTheLauncher) {
-    const int launcher = person("900");
-    db_staff_setcur(launcher);
+    person("900");
     db_staff_record()->dsf_device_mask = 0x08;  // a telephone delivery
-    ASSERT_GE(db_staff_write(), 0);
-    // Voice to phone and delivery selection on: the check says so in the log.
+    db_staff_write();
+    // The voice goes to the phone and follows the delivery selection: the
+    // check of the phone logs that the person's own delivery calls already.
     file_message("CALL", [](_bann& b) {
         put(b.dbn_launched_by, 11, "900");
-        reinterpret_cast<char*>(&b)[1157] = 'Y';
-        reinterpret_cast<char*>(&b)[1436] = 'Y';
+        put(b.dbn_pin, 11, "900");
+        b.dbn_opt_1152[5] = 'Y';
+        b.dbn_opt_1436[0] = 'Y';
     });
     const int record = db_bann_getcur();
-    const char* skipped = "BannerCheckVoiceMessageToPhone() skipped as already dispatched";
+    const std::string checked = "BannerCheckVoiceMessageToPhone() skipped as already dispatched";
     banner_send_to_all_recipients(3, "", "SENDER", 0, 0, 5, -1);
-    EXPECT_EQ(enginetest::count_logged(skipped), 1);
+    EXPECT_EQ(enginetest::count_logged(checked), 1);
     EXPECT_EQ(db_bann_getcur(), record);
     banner_send_to_all_recipients(3, "", "NOBODY", 0, 0, 5, -1);
-    EXPECT_EQ(enginetest::count_logged(skipped), 1);
-}
-
-// The phone check: the voice-to-phone option (not for kind 15), a user as
-// recipient, and the log line when the delivery selection already called.
-TEST_F(RecipientsTest, VoiceMessageToPhoneCheck) {
-    const int user = person("901");
-    file_message("VOICE");
-    struct Case {
-        char to_phone, selection;
-        int kind;
-        std::int32_t devices;
-        int answer, logs;
-    };
-    const Case cases[] = {
-        {'N', 'N', 5, 0, 0, 0},     // no voice to phone
-        {'N', 'Y', 15, 0x08, 1, 0}, // kind 15 needs no option and logs nothing
-        {'Y', 'N', 5, 0x08, 1, 0},  // no delivery selection
-        {'Y', 'Y', 5, 0x20, 1, 0},  // e-mail only: no telephone bit
-        {'Y', 'Y', 5, 0x100, 1, 1}, // already dispatched by the selection
-    };
-    const char* skipped = "skipped as already dispatched based on delivery selection dir=";
-    for (const Case& c : cases) {
-        reinterpret_cast<char*>(db_bann_record())[1157] = c.to_phone;
-        reinterpret_cast<char*>(db_bann_record())[1436] = c.selection;
-        db_staff_setcur(user);
-        db_staff_record()->dsf_device_mask = c.devices;
-        const int before = enginetest::count_logged(skipped);
-        EXPECT_EQ(BannerCheckVoiceMessageToPhone(c.kind), c.answer) << c.to_phone << c.kind;
-        EXPECT_EQ(enginetest::count_logged(skipped) - before, c.logs) << c.to_phone << c.kind;
-    }
+    EXPECT_EQ(enginetest::count_logged(checked), 1);
 }
 
 TEST_F(RecipientsTest, LaunchListFilesAndRefusedNames) {

@@ -961,3 +961,64 @@ TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
     // Left queued by the dispatch, they are gone only when the engine took them.
     EXPECT_TRUE(queue_holds(db_, 0));
 }
+
+// A node's system alert for one of its devices ("sA", queued by the node's
+// alert step for the node of the tables) is carried out by the engine: the
+// device's alarm status reaches its state file in the web folder, and its
+// clear resets it. A client command ("Ec") a node adds is refused and logged.
+TEST_F(Server, ANodesSystemAlertReachesTheDeviceStateFileAndItsClientCommandIsRefused) {
+    // The engine writes the state files under this test's root.
+    struct RootForChildren {
+        explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
+        ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
+    } child_root(root_.path());
+    add_desk();
+    const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",
+                                 "VIRTL SIGN", "--set", "dhc_deviceid=DOOR-1"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const long device = std::atol(added.out.c_str() + added.out.find("device ") + 7);
+    ASSERT_GT(device, 0) << added.out;
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    connect(server.port());
+    open_tables();
+    // As the node's alert step queues it: for the node of the tables.
+    auto alert = [&](const char* name) {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        w->dwc_record_num = int32_t(device);
+        std::snprintf(wtc_pending_text, sizeof wtc_pending_text, "%s", name);
+        string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
+        EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
+    };
+    // The door's alarm stands in its state file; the node's alert without a
+    // system message changes nothing, its clear resets the file.
+    // (State files are named by the device id as stored, blank-padded to 30.)
+    std::string id = "DOOR-1";
+    id.resize(30, ' ');
+    const std::string state_file = "home/tollgar/public_html/device_state/" + id + ".txt";
+    root_.write(state_file, "2");
+    alert("SYSTEM ALERT DOOR");
+    ASSERT_TRUE(server.wait_log("No system alert message 'SYSTEM ALERT DOOR' found for DOOR-1", 1, 10000))
+        << server.log();
+    EXPECT_EQ(root_.read(state_file), "2");
+    alert("SYSTEM ALERT DOOR CLEAR");
+    EXPECT_TRUE(queue_holds(db_, 0));
+    for (int i = 0; i < 200 && root_.read(state_file) != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(root_.read(state_file), "0");
+
+    _wtc* w = db_wtc_record();
+    std::memset(w, 0, sizeof *w);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_msg_source, "BB", 3);
+    std::memcpy(w->dwc_rec_type, "Ec", 3);
+    server_pad_name(w->dwc_node_name, ServerStore::kServerNodeName);
+    w->dwc_hard_recno = int32_t(device);
+    std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "xterm -e reboot");
+    db_wtc_add();
+    ASSERT_TRUE(server.wait_log("client command \"Ec\" from a node refused", 1, 10000)) << server.log();
+    EXPECT_EQ(run_tool({"queue", "--db", db_}).out.find("reboot"), std::string::npos);
+    disconnect();
+}
