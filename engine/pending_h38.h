@@ -1,9 +1,6 @@
-// Temporary stand-ins for routines of the server's engine that other modules
-// provide and that have not landed yet (the restart redisplay's flag, the
-// display support's interval check, media text, video stop text and restart
-// count, message-processing state, the server command engine's side
-// systems), with a small control so that tests can steer their answers and
-// see them called. Each is replaced when its module lands.
+// Temporary stand-in for a routine of the server command engine that has not
+// landed yet (the hot-key alarm), with a small control so that tests can see
+// it called. It goes when its module lands.
 #pragma once
 
 #include <string>
