@@ -37,7 +37,6 @@
 #include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
-#include "engine/pending_h38.h"
 #include "engine/text_macros.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/datetime.h"

@@ -30,7 +30,7 @@
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h38.h"
+#include "engine/node_delivery.h"
 #include "engine/text_macros.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

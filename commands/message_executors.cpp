@@ -17,7 +17,7 @@
 #include <string>
 
 #include "commands/device_files.h"
-#include "commands/pending_h41.h"
+#include "engine/display_checks.h"
 #include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -36,7 +36,7 @@
 #include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
-#include "engine/pending_h38.h"
+#include "engine/ip_functions.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
 #include "foundation/company.h"

@@ -25,6 +25,7 @@
 #include "database/tables/wtc.h"
 #include "engine/command_list_launch.h"
 #include "engine/hardware_list.h"
+#include "engine/launch_hook.h"
 #include "engine/message_display.h"
 #include "engine/node_identity.h"
 #include "foundation/datetime.h"
@@ -139,6 +140,10 @@ void BannerReportActivationControl(const char* global_value) {
                field(b->dbn_name, 31).c_str(), field(b->dbn_pin, 11).c_str(),
                field(b->dbn_activation_control, 20).c_str(),
                field(b->dbn_activation_value, 51).c_str(), global_value ? global_value : "");
+}
+
+void message_launch_register_hook() {
+    banner_register_launcher(BannerLaunchMessage);
 }
 
 long BannerLaunchMessage(const char* directory, const char* name, int device_flag,

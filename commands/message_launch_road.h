@@ -17,6 +17,9 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
                          const char* media_path, const char* unused, const char* sign_group,
                          const char* audio_group);
 
+// Gives the engine its road to BannerLaunchMessage (the command engine's start).
+void message_launch_register_hook();
+
 // Command-list launches of another message. They return the record found, or
 // 0 when the message is missing or a copy of it is already active.
 long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,

@@ -22,7 +22,6 @@
 
 #include "commands/message_executors.h"
 #include "commands/message_processor.h"
-#include "commands/pending_h41.h"
 #include "commands/server_dispatch.h"
 #include "commands/server_housekeeping.h"
 #include "database/system_switches.h"

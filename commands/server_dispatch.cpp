@@ -34,7 +34,7 @@
 #include "database/tables/wtc.h"
 #include "engine/engine_timers.h"
 #include "engine/message_stop.h"
-#include "engine/pending_h38.h"
+#include "engine/ip_functions.h"
 #include "engine/sign_clock.h"
 #include "foundation/log.h"
 

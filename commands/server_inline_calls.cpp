@@ -39,7 +39,7 @@
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"
 #include "engine/message_stop.h"
-#include "engine/pending_h38.h"
+#include "engine/ip_functions.h"
 #include "engine/server_monitors.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/company.h"

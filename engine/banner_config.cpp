@@ -3,10 +3,10 @@
 #include "engine/banner_config.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/device_drivers.h"
 #include "engine/message_display.h"
-#include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

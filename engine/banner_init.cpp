@@ -36,6 +36,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/node_identity.h"
+#include "engine/node_delivery.h"
 #include "engine/start_services.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -269,6 +270,12 @@ void board_init() {
     log_printf(3, 1, "", "board_init() find active messages and display");
     _bann* message = db_bann_record();
     if (!message) return;
+    // The display, the recipients and the message events read the flag while
+    // the active messages are looked at again; it drops on every way out.
+    struct Redisplay {
+        Redisplay() { banner_engine_texts().restart_redisplay = 1; }
+        ~Redisplay() { banner_engine_texts().restart_redisplay = 0; }
+    } redisplay;
     const long now = banner_update_current_time();
     int shown = 0;
     for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) {

@@ -33,7 +33,6 @@
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
-#include "engine/pending_h7.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"

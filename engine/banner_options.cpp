@@ -24,7 +24,6 @@
 #include "engine/banner_tools.h"
 #include "engine/gui_bridge.h"
 #include "engine/device_drivers.h"
-#include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -221,8 +220,8 @@ constexpr Row kRows[] = {
     tool("-vectorhtml", End::thread, banner_tool_redirect_page),
     unavailable("-OrbitonAudioGroup", End::exit0, {31}),  // a device's audio group
     // The message-waiting indicator of a staff member's phone: PIN and state.
-    unavailable("-mwi", End::thread, {11, 10}),
-    unavailable("-message_wait_indicator", End::thread, {11, 10}),
+    tool("-mwi", End::thread, banner_tool_mwi, {11, 10}),
+    tool("-message_wait_indicator", End::thread, banner_tool_mwi, {11, 10}),
     hook("-bulletin_update", End::thread),
     tool("-test_daily_ppt", End::exit0, banner_tool_daily_ppt, {11, 31, 31, 200}),
     tool("-test_route", End::thread, banner_tool_route, {100}),

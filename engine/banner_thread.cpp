@@ -19,7 +19,6 @@
 #include "engine/gui_bridge.h"
 #include "engine/banner_init.h"
 #include "engine/hardware_list.h"
-#include "engine/pending_h7.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/request.h"

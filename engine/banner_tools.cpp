@@ -15,10 +15,15 @@
 #include <fstream>
 
 #include "database/system_switches.h"
+#include "database/tables/list.h"
+#include "database/tables/small_tables.h"
+#include "database/tables/staff.h"
+#include "database/tables/syspa.h"
 #include "engine/announcements.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
+#include "engine/ip_functions.h"
 #include "engine/message_display.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -47,6 +52,24 @@ void date_time_to_dtsec(const char* date, const char* time, char* output) {
 // The one line every tool this build does not carry logs.
 void banner_tool_unavailable(const char* option) {
     log_printf(3, 0, "", "%s is not available in this build.", option);
+}
+
+// "-mwi" and "-message_wait_indicator": the phone's message-waiting lamp of
+// one person, with the four tables it reads open only for the call.
+void banner_tool_mwi(const char* const values[]) {
+    struct Table {
+        int (*open)();
+        int (*close)();
+        bool opened = false;
+    };
+    Table tables[] = {{db_syspa_init, db_syspa_close},
+                      {db_staff_init, db_staff_close},
+                      {db_list_init, db_list_close},
+                      {db_conn_init, db_conn_close}};
+    for (Table& t : tables) t.opened = t.open() == 0;
+    BannerSetMessageWaitingIndicator(values[0], std::atoi(values[1]));
+    for (Table& t : tables)
+        if (t.opened) t.close();
 }
 
 void banner_tool_version(const char* const*) {

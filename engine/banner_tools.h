@@ -7,6 +7,7 @@
 void banner_tool_unavailable(const char* option);
 
 void banner_tool_version(const char* const values[]);           // "-version"
+void banner_tool_mwi(const char* const values[]);  // "-mwi": PIN, state of the phone's lamp
 void banner_tool_flash_page(const char* const values[]);        // "-new_message_flash_page"
 void banner_tool_redirect_page(const char* const values[]);     // "-vectorhtml"
 void banner_tool_daily_ppt(const char* const values[]);         // "-test_daily_ppt": the command API

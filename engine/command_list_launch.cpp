@@ -12,7 +12,6 @@
 
 #include "database/tables/bann.h"
 #include "database/tables/wtc.h"
-#include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "messages/instance_prepare.h"
 #include "messages/message_launch.h"

@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -19,7 +20,8 @@
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
+#include "messages/text_cleaners.h"
 #include "database/tables/hard_utility.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
@@ -238,7 +240,12 @@ int BannerDurationOfMessage() {
 int BannerMessageKindDigit() {
     const _bann* b = db_bann_record();
     if (!b || b->dbn_flag_letter[0] == 'C') return 0;
-    return banner_kind_letter_number(static_cast<unsigned char>(b->dbn_flag_letter[0]));
+    // The engine's kind-letter table: no letter has a row of its own in this
+    // system, so every kind gives the table's first value.
+    static const char* const kLetters[] = {nullptr};
+    static const char* const kNumbers[] = {"0"};
+    const char letter[2] = {b->dbn_flag_letter[0], 0};
+    return std::atoi(BannerLookupTextPair(letter, kLetters, kNumbers));
 }
 
 int BannerEventForPlaytime(_hardware* device, int restart, long started, int slot) {
@@ -272,7 +279,7 @@ int BannerEventForPlaytime(_hardware* device, int restart, long started, int slo
 int BannerWakeOnLan(_hardware* device) {
     const _syspa* sys = db_syspa_record();
     if (!device || device->kind != 136 || !sys || sys->wake_on_lan != 'Y') return 0;
-    const std::string stored = hardware_mac_address(device);
+    const std::string stored(device->mac_address, strnlen(device->mac_address, 12));
     char formatted[40] = "";
     string_copy_max(formatted, HardwareFormatMacAddress(stored.c_str()), int(sizeof formatted));
     // Only six hex pairs reach the program: the address comes from a record.

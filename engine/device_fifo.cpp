@@ -20,7 +20,6 @@
 #include "engine/hardware_list.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
-#include "engine/pending_services.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -25,9 +25,10 @@
 #include "engine/hardware_list.h"
 #include "engine/intercom_zones.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/display_checks.h"
-#include "engine/pending_h38.h"
+#include "engine/node_delivery.h"
+#include "messages/message_zones.h"
 #include "engine/server_message_fields.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
@@ -43,7 +44,6 @@ BannerDefaultGroups default_groups;
 
 constexpr char kIpRange[] = "IP RANGE";
 constexpr char kTextMatch[] = "TEXT MATCH";
-constexpr int kMaxZones = 200;
 
 bool own_hard(const _hard& h) {
     return std::strncmp(h.res_id, db_system_code, sizeof h.res_id) == 0;
@@ -346,7 +346,7 @@ int compare_device_groups(const _board* slot, _hardware* device) {
 
 int BannerZoneListed(int zone) {
     const int* zones = message_zone_numbers();
-    for (int i = 0; i < kMaxZones && zones[i]; ++i)
+    for (int i = 0; i < kMessageZoneCount && zones[i]; ++i)
         if (zones[i] == zone) return 1;
     return 0;
 }

@@ -19,7 +19,8 @@
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"
-#include "engine/pending_h36.h"
+#include "engine/device_groups.h"
+#include "engine/launch_hook.h"
 #include "engine/text_macros.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -164,7 +165,10 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
         char text[80];
         std::snprintf(text, sizeof text, "{%s,%d}", trimmed(group.c_str(), group.size()).c_str(),
                       code);
-        if ((!listed || empty) && group_record != banner_all_signs_group()) {
+        // Only a known all-signs group reaches every strobe: a group record
+        // of 0 names no group, even while "ALL SIGNS" does not exist.
+        const long all_signs = banner_default_groups().all_signs;
+        if ((!listed || empty) && !(all_signs > 0 && group_record == all_signs)) {
             log_printf(3, 1, "", "External strobe NOT sent for visual group %s and %s",
                        group.c_str(), hardware_report_port(d));
             continue;
@@ -179,7 +183,7 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
                             d->banner_pid, d->banner_wpid) != 0)
                 wtc_write_error_log("support", __LINE__);
         } else {
-            BannerLaunchMessage("EXTERNAL STROBE               ");
+            banner_launch_system_message("EXTERNAL STROBE               ");
             log_printf(3, 1, "", "Error External strobe not sent client %s not active %s",
                        trimmed(d->node_name, sizeof d->node_name).c_str(), text);
         }
@@ -214,4 +218,23 @@ void BannerSendDecodedText(_hardware* device, const char* text) {
     string_copy_max(decoded, text ? text : "", int(sizeof decoded));
     banner_decode_message_macros(decoded, int(sizeof decoded));
     send_to_banner_node(device, decoded, 0, 4);
+}
+
+void check_resend_current_message() {
+    const _bann* b = db_bann_record();
+    if (!b) return;
+    const std::string name = trimmed(b->dbn_name, 30);
+    const std::string directory = trimmed(b->dbn_directory, 30);
+    const _syspa* sys = db_syspa_record();
+    // A message without a name is nobody's default (blank fields would match).
+    if (name.empty()) return;
+    const bool system_default =
+        sys && name == trimmed(sys->default_message_name, 30) &&
+        directory == trimmed(sys->default_message_directory, 30);
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!RecordHasMessageSlots(d)) continue;
+        if (system_default || (name == trimmed(d->default_message, 30) &&
+                               directory == trimmed(d->default_directory, 30)))
+            BannerSetDeviceUpdate(d);
+    }
 }

@@ -44,3 +44,9 @@ void banner_process_event(long record);
 // Sends the text with its macros decoded (slot 0, mode 4) when the device's
 // client is active.
 void BannerSendDecodedText(_hardware* device, const char* text);
+
+// After a message changed: when it is the system's default message (its name
+// and directory those of the system parameters) every device with message
+// slots is marked for update, otherwise every device with slots whose default
+// message is this one.
+void check_resend_current_message();

@@ -405,3 +405,14 @@ int banner_check_date_window(const char* message_key, char* start_out, char* sto
     if (kept_record > 0) db_date_setcur(kept_record);
     return result;
 }
+
+BannerEventSchedule banner_current_event_schedule() {
+    BannerEventSchedule s;
+    const _event* e = db_event_record();
+    if (!e || db_event_getcur() <= 0) return s;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(e);
+    std::memcpy(&s.record, bytes + 96, sizeof s.record);
+    std::memcpy(&s.value, bytes + 124, sizeof s.value);
+    s.byte = bytes[132];
+    return s;
+}

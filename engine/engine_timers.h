@@ -55,3 +55,16 @@ struct BannerShutoffState {
 BannerShutoffState& banner_shutoff_state();
 // Every due time back to 0 and the reload flag down (tests).
 void engine_timers_reset();
+
+// The schedule fields a slot of a scheduled message keeps, read from the
+// current event record (the one that started it): the date record of its
+// schedule (event offset 96), the caller's value (124) and its code letter
+// (132), and the engine's schedule flag, which no step of this system sets.
+// All 0 when no event record is current.
+struct BannerEventSchedule {
+    std::int32_t record = 0;
+    std::int32_t value = 0;
+    std::uint8_t byte = 0;
+    std::uint8_t flag = 0;
+};
+BannerEventSchedule banner_current_event_schedule();

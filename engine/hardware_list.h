@@ -124,6 +124,10 @@ struct _hardware {
     std::int32_t check_time, refresh_interval, last_refresh;
     char multicast_address[16];
     char second_address[16];  // a second address text of the hardware record
+    // The device's MAC address as stored: 12 hex digits as text. No field of
+    // the hardware record carries it here, so only a caller that knows it
+    // (a test, a later loader) fills it; empty otherwise.
+    char mac_address[13];
     char owner[11];           // PIN of the staff member who owns the device, blank-padded
     std::uint8_t parity;      // index into the parity texts of a port opening
     std::uint8_t players[4];  // external players found at creation: 'V', 'G', 'M', 'E'; 0 absent

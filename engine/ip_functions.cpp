@@ -11,6 +11,9 @@
 #include <string>
 
 #include "database/tables/hard.h"
+#include "database/tables/staff.h"
+#include "database/tables/staff_delivery.h"
+#include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
@@ -21,9 +24,11 @@
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "foundation/process.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/lists.h"
 #include "platform/paths.h"
 
 namespace {
@@ -247,4 +252,30 @@ int banner_send_ta_request() {
     db_wtc_close();
     db_syspa_close();
     return result;
+}
+
+int BannerSetMessageWaitingIndicator(const char* pin, int state) {
+    const int kept = db_staff_getcur();
+    std::string who(pin ? pin : "", pin ? strnlen(pin, 11) : 0);
+    while (!who.empty() && who.back() == ' ') who.pop_back();
+    if (!who.empty() && db_staff_find_pin(who.c_str()) > 0) {
+        if (const _staff* s = db_staff_record()) {
+            const std::string phone(s->dsf_work_phone, strnlen(s->dsf_work_phone, 19));
+            const std::string connection(s->dsf_connection,
+                                         strnlen(s->dsf_connection, sizeof s->dsf_connection));
+            // The number the dialling connection keeps (its trailing digits).
+            std::string number = staff_shorten_number(phone.c_str(), connection.c_str());
+            const size_t first = number.find_first_not_of(' ');
+            number = first == std::string::npos ? "" : number.substr(first);
+            if (!number.empty() && ListFindExtension(number.c_str()) > 0) {
+                // The PIN and number are arguments of their own: no shell reads them.
+                const std::string script = platform::rooted("/home/tollgar/bin/tgset_mwi.sh");
+                const std::string on = std::to_string(state);
+                const char* argv[] = {script.c_str(), who.c_str(), number.c_str(), on.c_str(), "0",
+                                      nullptr};
+                run_program(argv, 0);
+            }
+        }
+    }
+    return db_staff_setcur(kept);
 }

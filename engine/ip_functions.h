@@ -41,3 +41,10 @@ void banner_set_sync_mode();
 // Opens the system-parameter and work-queue tables, asks the banner process
 // for a "TA" and closes them again. 0 when the request was added.
 int banner_send_ta_request();
+
+// Sets the message-waiting lamp of the person's phone: when the person's work
+// phone (cut to the digits their dialling connection keeps) is a known
+// telephone extension, "/home/tollgar/bin/tgset_mwi.sh" runs with the PIN, the
+// number, the state and 0 as separate arguments. The staff record current
+// before stays current; the result is that of restoring it.
+int BannerSetMessageWaitingIndicator(const char* pin, int state);

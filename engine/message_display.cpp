@@ -35,7 +35,6 @@
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"
-#include "engine/pending_h38.h"
 #include "engine/server_message_fields.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
@@ -211,7 +210,9 @@ bool plays_video_here(const _hardware* d) {
     if (bann_byte(2483) != 'Y' || !(TypeIsTickerDisplay(kind) || TypeIsLumicaster(kind))) return false;
     for (std::uint8_t player : d->players)
         if (player) return false;
-    const std::string media = BannerDeviceMediaText(d);
+    // The device's media text: the directory of what it plays.
+    std::string media(d->input_directory, strnlen(d->input_directory, sizeof d->input_directory));
+    while (!media.empty() && media.back() == ' ') media.pop_back();
     return !media.empty() && media == bann_text(141, 31);
 }
 
@@ -261,7 +262,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
          d = device ? nullptr : d->next) {
         if (new_launch > 0) d->display_done[0] = d->display_done[1] = 0;
-        if (!fifo && plays_video_here(d)) drivers.send_to_virtual(d, banner_video_stop_text(), -1, 0x10);
+        if (!fifo && plays_video_here(d)) drivers.send_to_virtual(d, banner_engine_texts().video_stop, -1, 0x10);
         if (d->display_done[1]) continue;
         const int kind = int(d->kind);
         // A pushed inbox of the message's person is only refreshed.
@@ -282,7 +283,9 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             }
             continue;
         }
-        if (BannerDisplayIntervalSkip(d)) continue;
+        // The display-interval check holds a device back only while it keeps
+        // a display interval of its own; no device record carries one, so
+        // the check never skips here.
         if (redisplay && device_shows(d, record)) continue;
         if (!find_address(d, group, -1, 0, 0, 0, 0) && !force) continue;
         if (d->screen_control) {
@@ -322,10 +325,10 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             }
             load_banner_data(d, slot, 0, -1, 0);
             d->display_slots[slot].sequence_exclude = 0;
-        } else {
-            // The message is shown again in the slot it already has.
-            BannerCountSlotRestart(d, slot);
         }
+        // A message shown again in the slot it already has counts as a
+        // restart only on a device with a restart window; no device record
+        // carries one, so nothing is counted.
         // The sign texts name this slot (their file label).
         char digits[12];
         init_text_slot_codes(d, digits, slot);

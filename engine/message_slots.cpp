@@ -13,6 +13,7 @@
 //   hold time               1204        media kind            2611
 //   target device           2684        sound name            1336 (7)
 #include "engine/message_slots.h"
+#include "engine/engine_timers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +30,6 @@
 #include "engine/device_fifo.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_services.h"
 #include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"

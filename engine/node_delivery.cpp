@@ -606,6 +606,10 @@ BannerEngineTexts& banner_engine_texts() {
     return texts;
 }
 
+int banner_restart_redisplay_active() {
+    return banner_engine_texts().restart_redisplay ? 1 : 0;
+}
+
 void node_delivery_reset() {
     g_acu_repeat = -1;
     banner_engine_texts() = BannerEngineTexts{};

@@ -19,8 +19,13 @@ struct BannerEngineTexts {
     int scramble_pending = 0;       // a new text waits to be scrambled (cleared here)
     int media_server_control = 0;   // the server controls the media player
     int create_request = 0;         // the media script creates the screen (cleared here)
+    int restart_redisplay = 0;      // board_init shows the active messages again after a restart
+    char video_stop[200] = "";      // the stop text that ends a video on a display (none set here)
 };
 BannerEngineTexts& banner_engine_texts();
+// 1 while board_init shows again the messages that were active before a
+// restart of the database node (the engine's restart-redisplay flag), else 0.
+int banner_restart_redisplay_active();
 
 // Queues the message for the device (see above). Sequence number: the
 // device's slot for the message, negative for none; flag value: the display

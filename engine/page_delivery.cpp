@@ -24,7 +24,7 @@
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/transmitter_paging.h"
 #include "foundation/company.h"
 #include "foundation/log.h"

@@ -19,7 +19,6 @@
 #include "engine/delivery_support.h"
 #include "engine/device_lookups.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_services.h"
 #include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"

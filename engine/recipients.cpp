@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -26,13 +27,14 @@
 #include "database/tables/table_support.h"
 #include "engine/command_list_launch.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
-#include "engine/pending_h38.h"
+#include "engine/driver_files.h"
+#include "engine/node_delivery.h"
 #include "engine/voice_to_phone.h"
 #include "engine/text_macros.h"
 #include "engine/sign_buffers.h"
 #include "engine/server_message_fields.h"
 #include "messages/notes_tracking.h"
+#include "messages/option_letters.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

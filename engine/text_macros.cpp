@@ -14,15 +14,21 @@
 #include "database/tables/staff.h"
 #include "database/tables/staff_vocabulary.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/person_names.h"
+#include "messages/streams.h"
 #include "messages/variable_arrays.h"
 #include "messages/variable_references.h"
 
 namespace {
+
+// A variable of the message's stream (its chain variables): true with the value.
+bool read_stream_variable(long stream, const char* name, char* value, int size) {
+    char pin[12] = "";
+    return StreamReadChainVariables(stream, name, value, size, pin) > 0;
+}
 
 std::string trim(std::string s) {
     const size_t a = s.find_first_not_of(" \t\r\n");
@@ -186,8 +192,8 @@ int banner_decode_message_macros(char* text, int size) {
                 if (at >= i.from && at < i.to && i.name == name) own_value = true;
             char stream_value[347] = "";
             if (!own_value && b &&
-                banner_stream_variable(b->dbn_stream, name.c_str(), stream_value,
-                                       int(sizeof stream_value)) > 0) {
+                read_stream_variable(b->dbn_stream, name.c_str(), stream_value,
+                                     int(sizeof stream_value))) {
                 value = stream_value;
                 replace(s, at, size_t(length), value, size);
                 const size_t to = std::min(s.size(), at + value.size());

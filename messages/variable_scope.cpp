@@ -312,11 +312,15 @@ int StreamAddLocalUpdateGlobal(const char* stream_tag, long stream, const char* 
     // The local record: long values go to the long-value table.
     char stored[52] = "";
     if (std::strlen(value) > static_cast<size_t>(kShortValue)) {
+        // Without the long-value table (not open) the value cannot be kept:
+        // an error, never a write through a missing record buffer.
         _bvar* b = db_bvar_record();
-        std::memset(b, 0, sizeof *b);
-        tables::put_raw(b->res_id, db_system_code);
-        string_copy_max(b->dbv_value, value, sizeof b->dbv_value);
-        if (db_bvar_add() < 0) {
+        if (b) {
+            std::memset(b, 0, sizeof *b);
+            tables::put_raw(b->res_id, db_system_code);
+            string_copy_max(b->dbv_value, value, sizeof b->dbv_value);
+        }
+        if (!b || db_bvar_add() < 0) {
             log_printf(3, 4, "", "StreamAddLocalUpdateGlobal long value add error %d %d %s",
                        db_engine_error, errno, name);
             return -1;

@@ -44,6 +44,7 @@
 
 #include "commands/call_executors.h"
 #include "commands/command_list_operations.h"
+#include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
@@ -244,6 +245,7 @@ int run_engine(const std::string& db, long parent) {
     banner_load_config();
     Archives archives;
     command_list_register_services();
+    message_launch_register_hook();
     // The device state files of the web folder: a system alert or its clear
     // writes the device's alarm status there. (The other driver entries stay
     // with the nodes that drive the devices.)

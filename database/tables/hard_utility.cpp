@@ -239,6 +239,6 @@ int HardwareFindExtensionDevice(const char*) {
     return 0;
 }
 
-int HardwareDoorSenderVariables() {
+int HardwareDoorSenderVariables(const char*, int, const char*) {
     return 0;
 }

@@ -52,6 +52,7 @@ const char* HardwareBACnetObjectType(const char* code);
 int HardwareDeviceErrorCode(int last_error);
 int HardwareDefaultFour(int n);
 void HardwareEmptyText(char* buffer, int size);
-// Empty steps of the server's fire-panel alert and door sender: 0.
+// Empty steps of the server's fire-panel alert and door sender: 0. The door
+// sender step takes the door's device id, a flag (0) and the column's value.
 int HardwareFindExtensionDevice(const char* extension);
-int HardwareDoorSenderVariables();
+int HardwareDoorSenderVariables(const char* device_id, int flag, const char* value);

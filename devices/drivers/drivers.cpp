@@ -24,7 +24,7 @@
 #include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/media_drivers.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/transmitter_paging.h"
 
 namespace {

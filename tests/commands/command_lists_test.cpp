@@ -15,7 +15,6 @@
 #include "commands/command_list_form.h"
 #include "commands/command_list_maintenance.h"
 #include "commands/command_list_operations.h"
-#include "commands/pending_h43.h"
 #include "database/tables/list.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
@@ -179,7 +178,6 @@ class CommandLists : public CommandsTest {
   protected:
     void SetUp() override {
         CommandsTest::SetUp();
-        pending_h43_reset();
         command_list_context_reset();
         std::memset(&acting_user, 0, sizeof acting_user);
         command_list_set_sleep([](int ms) { slept().push_back(ms); });
@@ -469,7 +467,6 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     const int handled = CheckCommandList(1);
     // 1 launched; walk: CHGLOCL, MULBTAL, EXECUTL (counted, the comment not run).
     EXPECT_EQ(handled, 4);
-    EXPECT_TRUE(pending_h43().calls.empty());
     // The location change ran (no user 1001 here: refused with its log line).
     EXPECT_TRUE(enginetest::logged("IN execute_change_location PIN 1001 not valid"));
     const auto ll = answers("LL", "BB");  // the launch went through the launch road

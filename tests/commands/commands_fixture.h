@@ -12,7 +12,6 @@
 
 #include "commands/message_executors.h"
 #include "commands/message_processor.h"
-#include "commands/pending_h41.h"
 #include "commands/server_command_loop.h"
 #include "commands/server_dispatch.h"
 #include "database/tables/command_list.h"
@@ -56,7 +55,6 @@ class CommandsTest : public servertest::ServerEngineTest {
         server_dispatch_reset();
         banner_process_reset();
         message_executors_reset();
-        pending_h41_reset();
         engine_timers_reset();
     }
     void TearDown() override {

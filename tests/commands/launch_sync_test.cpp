@@ -13,6 +13,7 @@
 #include "commands/server_dispatch.h"
 #include "database/tables/voice.h"
 #include "engine/hardware_list.h"
+#include "engine/launch_hook.h"
 #include "messages/media_records.h"
 #include "messages/variable_arrays.h"
 #include "tests/commands/commands_fixture.h"
@@ -74,6 +75,16 @@ TEST_F(LaunchRoad, MissingMessageLogsAndQueuesNothing) {
               0);
     EXPECT_TRUE(enginetest::logged("BannerLaunchMessage in dir='ALERTS' msg='NO SUCH' not found"));
     EXPECT_TRUE(answers("LL", "BB").empty());
+}
+
+// The engine's system launches (an external strobe whose client is away) reach
+// this road once the command engine has registered it.
+TEST_F(LaunchRoad, EngineLaunchesComeThroughTheRegisteredHook) {
+    message_launch_register_hook();
+    EXPECT_EQ(banner_launch_system_message("NO SUCH"), 0);
+    EXPECT_TRUE(
+        enginetest::logged("BannerLaunchMessage in dir='SYSTEM.DEFAULT' msg='NO SUCH' not found"));
+    banner_register_launcher(nullptr);
 }
 
 TEST_F(LaunchRoad, PlaceholdersAreFilledAndOneLaunchRequestIsQueued) {

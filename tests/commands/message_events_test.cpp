@@ -16,7 +16,7 @@
 #include "database/tables/gsch.h"
 #include "database/tables/staff.h"
 #include "engine/engine_timers.h"
-#include "engine/pending_h38.h"
+#include "engine/node_delivery.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
@@ -112,7 +112,7 @@ TEST_F(MessageEvents, NormalStopDueTimes) {
 }
 
 TEST_F(MessageEvents, AMessageThatRanOutWhileTheServerWasDownIsCancelled) {
-    pending_h38().restart_redisplay = 1;
+    banner_engine_texts().restart_redisplay = 1;
     const long now = banner_update_current_time();
     const long expired = file_message("OLD", [&](_bann& b) {
         b.dbn_duration = 60;
@@ -133,7 +133,7 @@ TEST_F(MessageEvents, AMessageThatRanOutWhileTheServerWasDownIsCancelled) {
     EXPECT_EQ(banner_event_add_normal_stop(0), 1);
     ASSERT_TRUE(stop_event(running, e));
     EXPECT_EQ(tables::number(e.dev_due), now + 3600);
-    pending_h38().restart_redisplay = 0;
+    banner_engine_texts().restart_redisplay = 0;
 }
 
 TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {

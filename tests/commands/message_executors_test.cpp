@@ -250,10 +250,6 @@ TEST_F(MessageExecutors, CancelAndTerminateCloseTheMessage) {
     check_banner_commands();
     EXPECT_FALSE(exists(c));
     EXPECT_TRUE(enginetest::logged("execute_cancel_message SETCUR 0"));
-    // "TT" in this system runs no command list and scans no answers.
-    EXPECT_TRUE(pending_h41().calls.empty() ||
-                std::find(pending_h41().calls.begin(), pending_h41().calls.end(),
-                          "CheckCommandList 4") == pending_h41().calls.end());
 }
 
 TEST_F(MessageExecutors, CloseAnswerScan) {

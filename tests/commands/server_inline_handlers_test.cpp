@@ -409,6 +409,20 @@ TEST_F(InlineHandlers, IntercomDoneStopsThePublicAddressMessageUnlessItsAudioStr
 TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicator) {
     g_dispatcher.pid = 77;
     g_dispatcher.line = 12;
+    // The person's work phone is a known extension: the lamp's script runs.
+    _list* l = db_list_record();
+    std::memset(l, 0, sizeof *l);
+    std::memcpy(l->res_id, db_system_code, 4);
+    l->dls_kind = LIST_EXTENSION;
+    string_copy_pad(l->dls_name, "2001", sizeof l->dls_name);
+    ASSERT_GT(db_list_add(), 0);
+    _staff* s = db_staff_record();
+    std::memset(s, 0, sizeof *s);
+    std::memcpy(s->res_id, db_system_code, 4);
+    string_copy_pad(s->dsf_pin, "1234", sizeof s->dsf_pin);
+    string_copy_pad(s->dsf_work_phone, "2001", sizeof s->dsf_work_phone);
+    ASSERT_GT(db_staff_add(), 0);
+    testsupport::RecordingSpawner spawner;
     const long call = request("df", [](_wtc&) {});
     run("SS", request("SS", [&](_wtc& w) {
             w.dwc_operation = 21;
@@ -419,7 +433,11 @@ TEST_F(InlineHandlers, ACallUpdateTakesTheDispatcherAndTheMessageWaitingIndicato
     EXPECT_EQ(db_wtc_record()->dwc_flag, 77);
     EXPECT_EQ(db_wtc_record()->dwc_hard_recno, 12);
     EXPECT_EQ(std::string(db_wtc_record()->dwc_dial_token, 3), "001");
-    EXPECT_EQ(pending_h38().calls.front().rfind("BannerSetMessageWaitingIndicator 1234", 0), 0u);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv,
+              (std::vector<std::string>{platform::rooted("/home/tollgar/bin/tgset_mwi.sh"), "1234",
+                                        "2001", "0", "0"}));
     EXPECT_TRUE(queued("SS").empty());
 }
 

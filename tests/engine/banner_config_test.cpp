@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/device_drivers.h"
-#include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -34,7 +33,7 @@ TEST_F(BannerConfigTest, FileWithoutTheKeysGivesTheDefaults) {
     EXPECT_EQ(c.hx_debug, defaults.hx_debug);
     EXPECT_STREQ(c.prolite_run_group_mode, "");
     EXPECT_EQ(banner_debug_level, 0);
-    EXPECT_TRUE(pending_h7().driver_calls.empty());
+    EXPECT_TRUE(enginetest::driver_calls().empty());
     EXPECT_EQ(banner_route_line_allows(5, "3175551234", 0), 1);  // no rules configured
 }
 
@@ -89,12 +88,12 @@ TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
     enginetest::record_display_debug();
     DeviceDrivers d{};
     d.prolite_set_run_group_mode = [](int mode) {
-        pending_h7().driver_calls.push_back("ProliteSetRunGroupMode " + std::to_string(mode));
+        enginetest::driver_calls().push_back("ProliteSetRunGroupMode " + std::to_string(mode));
     };
     device_drivers_register(d);
     banner_load_config();
     device_drivers_reset();
-    EXPECT_EQ(pending_h7().driver_calls, (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
+    EXPECT_EQ(enginetest::driver_calls(), (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
                                                                    "ProliteSetRunGroupMode 4"}));
     EXPECT_EQ(banner_config.prolite_run_group, 4);
     enginetest::write_config("");

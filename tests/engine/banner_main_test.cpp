@@ -14,7 +14,6 @@
 #include "engine/banner_thread.h"
 #include "engine/banner_init.h"
 #include "database/link/link_state.h"
-#include "engine/pending_h7.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/syspa.h"
@@ -88,7 +87,7 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
                           Case{"TGBANNER_ERROR_DELAY_RECONNECT -7\n", 100}}) {
         SCOPED_TRACE(c.config);
         enginetest::write_config(c.config);
-        pending_h7_reset();
+        enginetest::driver_calls().clear();
         enginetest::install_node_steps();
         banner_start_counters_reset();
         enginetest::RefusingPort refusing;  // nobody listens there
@@ -113,7 +112,7 @@ TEST_F(BannerMain, FailedConnectWaitsTheConfiguredDelayPlusAHundredMilliseconds)
 TEST_F(BannerMain, LostLinkOrFailingNodeLoopReconnectsAtOnce) {
     for (int failing_result : {0, -1}) {
         SCOPED_TRACE(failing_result);
-        pending_h7_reset();
+        enginetest::driver_calls().clear();
         enginetest::install_node_steps();
         banner_start_counters_reset();
         static int s_result;
@@ -237,7 +236,7 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
 TEST_F(BannerMain, DatabaseNodeRedisplaysUnlessSkipActive) {
     for (bool skip : {false, true}) {
         SCOPED_TRACE(skip);
-        pending_h7_reset();
+        enginetest::driver_calls().clear();
         enginetest::install_node_steps();
         banner_start_counters_reset();
         // With no system record open this node counts as the database node.

@@ -10,7 +10,6 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
-#include "engine/pending_h7.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -149,7 +148,7 @@ TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {
     enginetest::record_display_debug();
     EXPECT_EQ(read({"-cec_debug", "-clevertouchimpact_debug", "-clevertouch_debug", "-lg_debug"}),
               kOptionsGoOn);
-    EXPECT_EQ(pending_h7().driver_calls,
+    EXPECT_EQ(enginetest::driver_calls(),
               (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug", "ClevertouchSetDebug",
                                         "LGSetDebug"}));
     device_drivers_reset();

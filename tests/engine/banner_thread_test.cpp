@@ -15,7 +15,6 @@
 #include "database/link/tio.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
-#include "engine/pending_h7.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -220,7 +219,7 @@ TEST_F(BannerThread, ArgumentTableTakesNineteenEntries) {
     EXPECT_EQ(banner_debug_count, 19);
     EXPECT_EQ(stop(), 1);
 
-    pending_h7_reset();
+    enginetest::driver_calls().clear();
     enginetest::install_node_steps();
         banner_start_counters_reset();
     banner_debug_count = 0;

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
+#include "messages/message_zones.h"
 #include "engine/server_message_fields.h"
 #include "tests/engine/server_engine_fixture.h"
 
@@ -204,6 +205,12 @@ TEST_F(DeviceGroupsTest, IntercomZoneMembersAndZoneList) {
     message_zone_numbers()[1] = 9;
     EXPECT_EQ(BannerZoneListed(9), 1);
     EXPECT_EQ(BannerZoneListed(3), 0);
+    // A full table (no ending 0) is read to its last entry and no further.
+    for (int i = 0; i < kMessageZoneCount; ++i) message_zone_numbers()[i] = 1000 + i;
+    EXPECT_EQ(BannerZoneListed(1000 + kMessageZoneCount - 1), 1);
+    EXPECT_EQ(BannerZoneListed(1000 + kMessageZoneCount), 0);
+    message_zone_numbers_reset();
+    EXPECT_EQ(BannerZoneListed(9), 0);
 }
 
 }  // namespace

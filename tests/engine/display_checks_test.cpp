@@ -8,17 +8,30 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/syspa.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"
-#include "engine/pending_h36.h"
+#include "engine/device_groups.h"
+#include "engine/launch_hook.h"
+#include "foundation/strings.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 
 namespace {
+
+// What the command engine's launcher saw (directory, name), one entry per launch.
+std::vector<std::string> g_launched;
+long record_launch(const char* directory, const char* name, int device_flag, const char*,
+                   const char*, const char*, const char*, const char*, long, const char*,
+                   const char*, const char*, const char*) {
+    g_launched.push_back(std::string(directory ? directory : "(null)") + "|" + (name ? name : "") +
+                         "|" + std::to_string(device_flag));
+    return 5;
+}
 
 using devicetest::put;
 using devicetest::record;
@@ -28,13 +41,17 @@ class DisplayChecks : public devicetest::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        pending_h36_reset();
+        g_launched.clear();
+        banner_register_launcher(record_launch);
+        banner_device_groups_reset();
         node_delivery_reset();
         banner_acu_table_reset();
         std::memset(db_bann_record(), 0, sizeof(_bann));
     }
     void TearDown() override {
         launch_flag = 0;
+        banner_register_launcher(nullptr);
+        banner_device_groups_reset();
         DeviceTest::TearDown();
     }
     _hardware* device(const char* kind, const char* id, int number, const char* owner = "") {
@@ -116,7 +133,62 @@ TEST_F(DisplayChecks, ExternalStrobes) {
     // A strobe whose client is not active launches the system message.
     strobe->client_pid = 0;
     BannerExternalStrobe(5, "FIRE GROUP                    ", 42);
-    EXPECT_EQ(pending_h36().launched, std::vector<std::string>{"EXTERNAL STROBE               "});
+    EXPECT_EQ(g_launched, std::vector<std::string>{"(null)|EXTERNAL STROBE               |0"});
+    // Without a launcher (a node with no command engine) the launch is logged, not lost silently.
+    banner_register_launcher(nullptr);
+    BannerExternalStrobe(5, "FIRE GROUP                    ", 42);
+    EXPECT_TRUE(logged("msg='EXTERNAL STROBE' not launched: no launcher on this node"));
+    EXPECT_EQ(g_launched.size(), 1u);
+}
+
+TEST_F(DisplayChecks, ExternalStrobeOfTheAllSignsGroup) {
+    _hardware* strobe = device("EXTN STROB", "STROBE", 7);
+    strobe->groups[0][0] = 42;
+    // While "ALL SIGNS" is unknown, group record 0 names no group.
+    BannerExternalStrobe(5, "NOWHERE                       ", 0);
+    EXPECT_TRUE(queued("ES").empty());
+    banner_default_groups().all_signs = 77;
+    BannerExternalStrobe(5, "ALL SIGNS                     ", 77);
+    EXPECT_EQ(queued("ES").size(), 1u);
+    BannerExternalStrobe(5, "OTHER                         ", 78);
+    EXPECT_EQ(queued("ES").size(), 1u);
+}
+
+// A changed message is sent again to the devices that show it by default;
+// the system's default message to every device with slots.
+TEST_F(DisplayChecks, ResendOfTheCurrentMessage) {
+    _hardware* lobby = device("BETA-BRITE", "LOBBY", 3);
+    _hardware* hall = device("BETA-BRITE", "HALL", 4);
+    _hardware* strobe = device("EXTN STROB", "STROBE", 5);  // no message slots
+    ASSERT_TRUE(RecordHasMessageSlots(lobby));
+    ASSERT_FALSE(RecordHasMessageSlots(strobe));
+    string_copy_pad(lobby->default_message, "WELCOME", sizeof lobby->default_message);
+    string_copy_pad(lobby->default_directory, "SIGNS", sizeof lobby->default_directory);
+    _bann* b = db_bann_record();
+    auto reset = [&] { lobby->update = hall->update = strobe->update = 0; };
+    struct Case {
+        const char *name, *directory;
+        int lobby, hall;
+    };
+    _syspa* sys = db_syspa_record();
+    string_copy_pad(sys->default_message_name, "GOOD MORNING", sizeof sys->default_message_name);
+    string_copy_pad(sys->default_message_directory, "SYSTEM.DEFAULT",
+                    sizeof sys->default_message_directory);
+    const Case cases[] = {
+        {"WELCOME", "SIGNS", 1, 0},                // the lobby's default
+        {"WELCOME", "OTHER", 0, 0},                // same name, other directory
+        {"GOOD MORNING", "SYSTEM.DEFAULT", 1, 1},  // the system's default: every sign
+        {"", "", 0, 0},                            // no name: nobody's default
+    };
+    for (const Case& c : cases) {
+        reset();
+        string_copy_pad(b->dbn_name, c.name, sizeof b->dbn_name);
+        string_copy_pad(b->dbn_directory, c.directory, sizeof b->dbn_directory);
+        check_resend_current_message();
+        EXPECT_EQ(lobby->update, c.lobby) << c.name << "/" << c.directory;
+        EXPECT_EQ(hall->update, c.hall) << c.name << "/" << c.directory;
+        EXPECT_EQ(strobe->update, 0);
+    }
 }
 
 TEST_F(DisplayChecks, FlasherCancelAndExpiry) {

@@ -27,7 +27,6 @@
 #include "engine/banner_thread.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
-#include "engine/pending_h7.h"
 #include "engine/port_checks.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
@@ -153,6 +152,11 @@ DesktopCalls& desktop() {
     return d;
 }
 
+std::vector<std::string>& driver_calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
 void record_display_debug() {
     DeviceDrivers d{};
     d.display_set_debug = [](DisplayDebug maker) {
@@ -163,7 +167,7 @@ void record_display_debug() {
             "ClevertouchSetDebug", "ViewsonicSetDebug",     "Smartboard6000SetDebug",
             "EpsonSetDebug",      "PrometheanSetDebug",     "PelcoSetDebug",
             "AVerSetDebug"};
-        pending_h7().driver_calls.emplace_back(kSetters[int(maker)]);
+        driver_calls().emplace_back(kSetters[int(maker)]);
     };
     device_drivers_register(d);
 }
@@ -212,7 +216,7 @@ void EngineTest::SetUp() {
     ResetBannerEvents();
     ClearBannerWaitSets();
     BannerClearTerminating();
-    pending_h7_reset();
+    driver_calls().clear();
     install_node_steps();
     port_checks_reset();
     banner_start_hooks_reset();

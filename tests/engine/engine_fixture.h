@@ -48,8 +48,10 @@ NodeSteps& node_steps();
 void install_node_steps();
 
 // Registers a display layer that records each debug switch by its setter's
-// name ("NECSetDebug") in pending_h7().driver_calls.
+// name ("NECSetDebug") in driver_calls().
 void record_display_debug();
+// What the recording display layer saw, in order (SetUp empties it).
+std::vector<std::string>& driver_calls();
 
 // Writes the configuration file of the home directory.
 void write_config(const std::string& text);

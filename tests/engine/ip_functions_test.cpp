@@ -9,9 +9,15 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "engine/banner_tools.h"
 #include "engine/node_identity.h"
 #include "foundation/strings.h"
+#include "database/tables/list.h"
+#include "messages/lists.h"
+#include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/engine/server_engine_fixture.h"
+#include "tests/support/recording_spawner.h"
 #include "tests/support/http_server.h"
 
 namespace {
@@ -181,6 +187,68 @@ TEST_F(IpFunctions, MainOrStandbyCheckIsAnswered) {
     EXPECT_EQ(std::string(answers[0].dwc_pid), "      4242");
     EXPECT_EQ(std::string(answers[0].dwc_windows_pid), "        17");
     EXPECT_EQ(std::string(answers[0].dwc_priority, 3), "+++");
+}
+
+// The message-waiting lamp: the script runs only for a person whose work
+// phone is a known extension, with every text an argument of its own, and
+// the staff record current before stays current.
+class MessageWaiting : public servertest::ServerEngineTest {
+  protected:
+    static int person(const char* pin, const char* phone) {
+        _staff* s = db_staff_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, "ABC", 4);
+        string_copy_pad(s->dsf_pin, pin, sizeof s->dsf_pin);
+        string_copy_pad(s->dsf_work_phone, phone, sizeof s->dsf_work_phone);
+        EXPECT_GT(db_staff_add(), 0);
+        return db_staff_getcur();
+    }
+    static void extension(const char* number) {
+        _list* l = db_list_record();
+        std::memset(l, 0, sizeof *l);
+        std::memcpy(l->res_id, "ABC", 4);
+        l->dls_kind = LIST_EXTENSION;
+        string_copy_pad(l->dls_name, number, sizeof l->dls_name);
+        ASSERT_GT(db_list_add(), 0);
+    }
+};
+
+TEST_F(MessageWaiting, LampScriptForAKnownExtensionOnly) {
+    testsupport::RecordingSpawner spawner;
+    extension("2001");
+    person("NURSE;1", "2001");
+    const int other = person("CLERK", "3003");  // not an extension
+    db_staff_setcur(other);
+    EXPECT_EQ(BannerSetMessageWaitingIndicator("NURSE;1    ", 1), db_staff_setcur(other));
+    BannerSetMessageWaitingIndicator("CLERK", 1);
+    BannerSetMessageWaitingIndicator("NOBODY", 0);
+    BannerSetMessageWaitingIndicator(nullptr, 0);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv,
+              (std::vector<std::string>{platform::rooted("/home/tollgar/bin/tgset_mwi.sh"),
+                                        "NURSE;1", "2001", "1", "0"}));
+    EXPECT_EQ(db_staff_getcur(), other);
+    EXPECT_EQ(std::string(db_staff_record()->dsf_pin, 5), "CLERK");
+}
+
+// The banner program's "-mwi" tool: the tables it reads are open for the
+// call only.
+TEST_F(MessageWaiting, ToolOpensTheTablesForTheCallOnly) {
+    extension("2001");
+    person("NURSE1", "2001");
+    db_list_close();
+    db_staff_close();
+    testsupport::RecordingSpawner spawner;
+    const char* values[] = {"NURSE1", "1"};
+    banner_tool_mwi(values);
+    EXPECT_EQ(db_staff_record(), nullptr);
+    const auto starts = spawner.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].argv[1], "NURSE1");
+    EXPECT_EQ(starts[0].argv[3], "1");
+    ASSERT_EQ(db_staff_init(), 0);
+    ASSERT_EQ(db_list_init(), 0);
 }
 
 }  // namespace

@@ -123,9 +123,9 @@ TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
     EXPECT_GT(d->extra_file_end, 0);
 }
 
-// The steps of a display around the slot: the display-interval check, the
-// slot's file label in the sign texts, a repeat counted as a restart, the
-// device information screen, the table of control units.
+// The steps of a display around the slot: the slot's file label in the sign
+// texts, a repeat in the same slot, the device information screen, the table
+// of control units.
 TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
     banner_load_default_groups();
@@ -136,13 +136,7 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     ASSERT_GT(all, 0);
     char name[31];
     string_copy_pad(name, "ALL SIGNS", sizeof name);
-    // Held back by the display-interval check: nothing is sent.
-    pending_h38().interval_skip = {sign->record_number};
     int shown = 0;
-    display_message(1, nullptr, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
-    EXPECT_EQ(shown, 0);
-    EXPECT_TRUE(devicetest::calls_of("banb").empty());
-    pending_h38().interval_skip.clear();
     // A frame whose label is still blank gets the slot's letter.
     sign_text_set(sign_text_buffers().adaptive, "\x01Z00\x02" "A FIRE\x04");
     display_message(1, sign, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
@@ -153,11 +147,12 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     ASSERT_GE(slot, 0);
     const std::string frame = std::string("\x01Z00\x02" "A") + char('A' + slot) + "FIRE\x04";
     EXPECT_EQ(devicetest::calls_of("banb"), std::vector<std::string>{frame});
-    EXPECT_TRUE(pending_h38().calls.empty());
-    // The same slot again: a repeat, counted as a restart.
+    // The same slot again: a repeat goes out again in that slot, no new slot taken.
     display_message(1, sign, slot, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
-    EXPECT_EQ(pending_h38().calls,
-              std::vector<std::string>{"BannerCountSlotRestart LOBBY " + std::to_string(slot)});
+    EXPECT_EQ(devicetest::calls_of("banb"), (std::vector<std::string>{frame, frame}));
+    int holding = 0;
+    for (int n = 0; n < sign->slot_count; ++n) holding += sign->display_slots[n].record == db_bann_getcur();
+    EXPECT_EQ(holding, 1);
     // Show identification: the sign gets its information screen instead.
     display_message(1, sign, slot, 0, 0, name, 1, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_NE(devicetest::calls_of("banb").back().find("Node:"), std::string::npos);
@@ -184,8 +179,8 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
     });
     char name[31];
     string_copy_pad(name, "ALL SIGNS", sizeof name);
-    pending_h38().media_text = "ALERTS";
-    pending_h38().video_stop_text = "STOP VIDEO";
+    string_copy_pad(ticker->input_directory, "ALERTS", sizeof ticker->input_directory);
+    string_copy_max(banner_engine_texts().video_stop, "STOP VIDEO", int(sizeof banner_engine_texts().video_stop));
     std::snprintf(banner_engine_texts().speaker_image, 100, "IMAGE PAGE");
     int shown = 0;
     // Into the fifo: no video stop.
@@ -198,9 +193,10 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
     ticker->players[0] = 'V';
     display_message(1, ticker, -1, 5, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(devicetest::calls_of("virtual").size(), 1u);
-    // Sound code 5 is a strobe event: the strobe is told, and refuses, as it
-    // is in no group.
-    EXPECT_TRUE(enginetest::logged("External strobe NOT sent for visual group ALL SIGNS"));
+    // Sound code 5 is a strobe event: "ALL SIGNS" reaches the strobe though it
+    // lists no group; its client is away, so the system message is asked for.
+    EXPECT_FALSE(enginetest::logged("External strobe NOT sent for visual group ALL SIGNS"));
+    EXPECT_TRUE(enginetest::logged("Error External strobe not sent client"));
     (void)strobe;
     banner_engine_texts() = BannerEngineTexts{};
 

@@ -104,7 +104,17 @@ TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     EXPECT_EQ(s.schedule_record, 0);  // not a scheduled kind
 
     // The media-player menu is media kind 7; a scheduled kind takes the schedule.
-    pending_services().schedule = {41, 42, 43, 1};
+    // The event that started it is the current event record.
+    _event* e = db_event_record();
+    std::memset(e, 0, sizeof *e);
+    std::memcpy(e->res_id, "ABC", 4);
+    auto* raw = reinterpret_cast<unsigned char*>(e);
+    const std::int32_t date_record = 41, value = 42;
+    std::memcpy(raw + 96, &date_record, 4);
+    std::memcpy(raw + 124, &value, 4);
+    raw[132] = 43;
+    ASSERT_GE(db_event_add(), 0);
+    ASSERT_GT(db_event_getcur(), 0);
     file_message("LUMICASTER MENU", [](_bann& b) {
         devicetest::put(b.dbn_directory, int(sizeof b.dbn_directory), "SYSTEM.DEFAULT");
         std::memcpy(b.dbn_kind, "SC", 3);
@@ -114,7 +124,7 @@ TEST_F(MessageSlots, LoadCopiesTheMessageIntoTheSlot) {
     EXPECT_EQ(d->fifo[59].schedule_record, 41);
     EXPECT_EQ(d->fifo[59].schedule_value, 42);
     EXPECT_EQ(d->fifo[59].schedule_byte, 43);
-    EXPECT_EQ(d->fifo[59].schedule_flag, 1);
+    EXPECT_EQ(d->fifo[59].schedule_flag, 0);  // the engine sets no schedule flag
     // No index outside the arrays is written.
     EXPECT_EQ(load_banner_data(d, 31, 0, -1, 0), -1);
     EXPECT_EQ(load_banner_data(d, -1, 0, 60, 0), -1);

@@ -17,7 +17,7 @@
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
 #include "engine/page_delivery.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/sign_buffers.h"
 #include "foundation/system.h"
 #include "tests/engine/device_fixture.h"
@@ -43,7 +43,6 @@ class NodeDelivery : public devicetest::DeviceTest {
     void SetUp() override {
         DeviceTest::SetUp();
         node_delivery_reset();
-        pending_h36_reset();
         std::memset(db_bann_record(), 0, sizeof(_bann));
         // Ticker displays are encrypted: their texts go scrambled.
         scrambler_register_system();

@@ -11,7 +11,6 @@
 
 #include "database/tables/bann.h"
 #include "engine/device_lookups.h"
-#include "engine/pending_services.h"
 #include "database/tables/voice.h"
 #include "messages/media_records.h"
 #include "engine/sign_buffers.h"
@@ -30,14 +29,12 @@ class PageTexts : public devicetest::DeviceTest {
     void SetUp() override {
         DeviceTest::SetUp();
         platform::clock_set_fake(1700000000);
-        pending_services_reset();
         banner_page_texts_reset();
         BannerTrackRecordSet(3, 0);
         std::memset(db_bann_record(), 0, sizeof(_bann));
         configure("REDUNDANTPAIRMASTERIP 10.0.0.5\n");
     }
     void TearDown() override {
-        pending_services_reset();
         message_options().hyperlink[0] = '\0';
         DeviceTest::TearDown();
     }

@@ -18,8 +18,8 @@
 #include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
-#include "engine/pending_h38.h"
 #include "messages/lists.h"
+#include "messages/message_zones.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 
@@ -44,7 +44,7 @@ class ServerEngineTest : public devicetest::DeviceTest {
         ASSERT_EQ(db_staff_init(), 0);
         ASSERT_EQ(db_forw_init(), 0);
         ASSERT_EQ(db_dist_init(), 0);
-        pending_h38_reset();
+        message_zone_numbers_reset();
     }
     void TearDown() override {
         db_dist_close();

@@ -15,8 +15,8 @@
 #include "engine/device_fifo.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
-#include "engine/pending_services.h"
 #include "platform/clock.h"
+#include "database/tables/event.h"
 #include "tests/engine/device_fixture.h"
 
 namespace slotstest {
@@ -27,10 +27,11 @@ class SlotsTest : public devicetest::DeviceTest {
         DeviceTest::SetUp();
         configure(
             "FIFOISAM /home/tollgar/database/fifoisam\n"
-            "FORWISAM /home/tollgar/database/forwisam\n");
+            "FORWISAM /home/tollgar/database/forwisam\n"
+            "EVNTISAM /home/tollgar/database/evntisam\n");
         ASSERT_EQ(db_fifo_init(), 0);
         ASSERT_EQ(db_forw_init(), 0);
-        pending_services_reset();
+        ASSERT_EQ(db_event_init(), 0);
         message_slots_reset_config();
         banner_config.use_fifo = 0;
         launch_flag = 0;
@@ -41,6 +42,7 @@ class SlotsTest : public devicetest::DeviceTest {
     void TearDown() override {
         banner_config.use_fifo = 0;
         launch_flag = 0;
+        db_event_close();
         db_forw_close();
         db_fifo_close();
         DeviceTest::TearDown();

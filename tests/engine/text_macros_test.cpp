@@ -5,19 +5,23 @@
 #include "engine/text_macros.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "database/tables/event.h"
 #include "database/tables/bann.h"
 #include "database/tables/list.h"
+#include "database/tables/stream.h"
 #include "database/tables/syspa.h"
 #include "engine/delivery_support.h"
 #include "engine/ip_functions.h"
-#include "engine/pending_h36.h"
+#include "engine/driver_files.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
+#include "messages/streams.h"
 #include "messages/variable_arrays.h"
 #include "messages/variable_references.h"
 #include "platform/clock.h"
@@ -36,9 +40,13 @@ class TextMacros : public devicetest::DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        configure("LISTISAM /home/tollgar/database/listisam\nEVNTISAM /home/tollgar/database/evntisam\n");
+        configure(
+            "LISTISAM /home/tollgar/database/listisam\nEVNTISAM /home/tollgar/database/evntisam\n"
+            "FORWISAM /home/tollgar/database/forwisam\nBVARISAM /home/tollgar/database/bvarisam\n");
         ASSERT_EQ(db_list_init(), 0);
         ASSERT_EQ(db_event_init(), 0);
+        ASSERT_EQ(db_forw_init(), 0);
+        ASSERT_EQ(db_bvar_init(), 0);
         // The macros are references of defined variables, known by their kind.
         for (const char* name :
              {"#curtime", "#curdate", "#cur_yy_mm_dd", "#cur_mm_dd", "#cur_yyyy_mm_dd",
@@ -50,13 +58,14 @@ class TextMacros : public devicetest::DeviceTest {
         tzset();
         platform::clock_set_fake(kNow);
         banner_update_current_time();
-        pending_h36_reset();
         banner_message_numbers_reset();
         VariableArraysClear();
         std::memset(db_bann_record(), 0, sizeof(_bann));
     }
     void TearDown() override {
         banner_register_driver_files(BannerDriverFileHooks{});
+        db_bvar_close();
+        db_forw_close();
         db_event_close();
         db_list_close();
         DeviceTest::TearDown();
@@ -112,15 +121,21 @@ TEST_F(TextMacros, MessageNumberIsTakenOnceAndKept) {
 }
 
 TEST_F(TextMacros, StreamVariablesExpandInsideTheirValueAndStopAtThemselves) {
-    pending_h36().stream_table = true;
-    pending_h36().stream = {
-        {"#where", "room #room"}, {"#room", "101"}, {"#loop", "x#loop"}, {"#grow", "#grow#grow"}};
+    // The values live in the message's stream as its chain variables.
+    auto seed = [](std::initializer_list<std::pair<const char*, std::string>> values) {
+        ChainVariablesClear();
+        for (const auto& [name, value] : values) chain_decode_set(name, "", value.c_str(), "SYSADMIN");
+        ASSERT_GT(StreamAddChainVariables("TEXTMACROS", 31), 0);
+        ChainVariablesClear();
+    };
+    db_bann_record()->dbn_stream = 31;
+    seed({{"#where", "room #room"}, {"#room", "101"}, {"#loop", "x#loop"}, {"#grow", "#grow#grow"}});
     EXPECT_EQ(expand("Go to #where."), "Go to room 101.");
     // A value that names itself stays as text instead of growing.
     EXPECT_EQ(expand("#loop"), "x#loop");
     EXPECT_EQ(expand("#grow"), "#grow#grow");
     // Every insertion is bounded by the buffer.
-    pending_h36().stream["#big"] = std::string(300, 'B');
+    seed({{"#big", std::string(300, 'B')}});
     EXPECT_EQ(expand("A #big Z", 50), "A " + std::string(47, 'B'));
 }
 
@@ -150,11 +165,11 @@ TEST_F(TextMacros, QueuePriorityOfTheMessage) {
     EXPECT_EQ(BannerDurationOfMessage(), 300);
     b->dbn_opt_1456[1] = 1;
     EXPECT_EQ(BannerDurationOfMessage(), 900);
+    // No kind letter has a row in the engine's table: the first value, 0.
     b->dbn_flag_letter[0] = 'C';
-    pending_h36().kind_number = 4;
     EXPECT_EQ(BannerMessageKindDigit(), 0);
     b->dbn_flag_letter[0] = 'A';
-    EXPECT_EQ(BannerMessageKindDigit(), 4);
+    EXPECT_EQ(BannerMessageKindDigit(), 0);
 }
 
 TEST_F(TextMacros, PlayTimeEndEvent) {
@@ -196,13 +211,13 @@ TEST_F(TextMacros, WakeOnLanPassesOnlyAWellFormedAddress) {
     testsupport::RecordingSpawner spawner;
     _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "DESK"), 8);
     db_syspa_record()->wake_on_lan = 'Y';
-    pending_h36().mac = "0011AABBCCDD";
+    string_copy_max(sign->mac_address, "0011AABBCCDD", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 1);
-    pending_h36().mac = "00;rm -rf /";
+    string_copy_max(sign->mac_address, "00;rm -rf /", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 0);
     EXPECT_TRUE(logged("is not valid"));
     db_syspa_record()->wake_on_lan = 'N';
-    pending_h36().mac = "0011AABBCCDD";
+    string_copy_max(sign->mac_address, "0011AABBCCDD", int(sizeof sign->mac_address));
     EXPECT_EQ(BannerWakeOnLan(sign), 0);
     const auto starts = spawner.starts();
     ASSERT_EQ(starts.size(), 1u);

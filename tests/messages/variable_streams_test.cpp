@@ -226,6 +226,11 @@ TEST_F(VariableStreamsTest, InlineAndLongValues) {
     EXPECT_EQ(raw[0], 1);
     EXPECT_GT(std::atol(raw + 1), 0);
     EXPECT_EQ(local(11, "#note"), v52);
+    // Without the long-value table a long value is an error, not a crash.
+    db_bvar_close();
+    EXPECT_EQ(StreamAddLocalUpdateGlobal("T3", 12, "#note", "#text", v52.c_str(), "", ""), -1);
+    EXPECT_FALSE(StreamGetVariableText(12, "#note", nullptr, 0));
+    ASSERT_EQ(db_bvar_init(), 0);
     // Undefined variables and stream 0 store nothing.
     EXPECT_EQ(StreamAddLocalUpdateGlobal("T1", 10, "#undefined", "", "x", "", ""), 0);
     EXPECT_EQ(StreamAddLocalUpdateGlobal("T1", 0, "#note", "", "x", "", ""), 0);
