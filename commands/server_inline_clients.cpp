@@ -26,7 +26,6 @@
 #include "commands/loop_steps.h"
 #include "commands/message_events.h"
 #include "commands/message_launch_road.h"
-#include "commands/pending_iss45a.h"
 #include "commands/server_dispatch.h"
 #include "commands/server_housekeeping.h"
 #include "commands/server_inline_handlers.h"

@@ -18,10 +18,12 @@
 #include "engine/media_players.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
+#include "engine/node_identity.h"
 #include "engine/node_delivery.h"
 #include "engine/device_groups.h"
 #include "engine/launch_hook.h"
 #include "engine/text_macros.h"
+#include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
@@ -237,4 +239,21 @@ void check_resend_current_message() {
                                directory == trimmed(d->default_directory, 30)))
             BannerSetDeviceUpdate(d);
     }
+}
+
+void banner_live_video_stop_url(char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    char server[101] = "";
+    BannerClientServerName(server, sizeof server);
+    const _bann* b = db_bann_record();
+    std::string created = b ? std::string(b->dbn_created_dtsec,
+                                          strnlen(b->dbn_created_dtsec, sizeof b->dbn_created_dtsec))
+                            : std::string();
+    created.erase(0, created.find_first_not_of(' ') == std::string::npos
+                         ? created.size()
+                         : created.find_first_not_of(' '));
+    std::snprintf(buffer, size_t(size),
+                  "https://%s/~tollgar/bin/tgquenat%s.cgi?livevideosource_03D_1_023_qrv-stop_03D_1_"
+                  "023_qrv-id_03D_Name-%ld.%s",
+                  server, TimeShareGetDotName(), long(db_bann_getcur()), created.c_str());
 }

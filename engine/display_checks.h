@@ -50,3 +50,8 @@ void BannerSendDecodedText(_hardware* device, const char* text);
 // slots is marked for update, otherwise every device with slots whose default
 // message is this one.
 void check_resend_current_message();
+
+// The address that stops the current message's live video source: the
+// server's name, the company's dot part, the message record and its creation
+// time (leading blanks skipped). Cut to `size`.
+void banner_live_video_stop_url(char* buffer, int size);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "commands/intercom_zones.h"
-#include "commands/pending_iss45a.h"
 #include "commands/server_housekeeping.h"
 #include "commands/server_inline_handlers.h"
 #include "database/tables/cust.h"
@@ -70,7 +69,6 @@ class InlineHandlers : public CommandsTest {
     void SetUp() override {
         CommandsTest::SetUp();
         inline_handlers_reset();
-        pending_iss45a_reset();
         g_dispatcher = FakeDispatcher{};
         BannerRegisterVoiceDispatcher(fake_dispatch);
         g_states.clear();
@@ -129,11 +127,6 @@ class InlineHandlers : public CommandsTest {
         std::string s(f, strnlen(f, n));
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
-    }
-    static int calls(const std::string& prefix) {
-        const auto& c = pending_iss45a().calls;
-        return int(std::count_if(c.begin(), c.end(),
-                                 [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
     }
 };
 

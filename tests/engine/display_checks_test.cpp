@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,27 @@ TEST_F(DisplayChecks, ResendOfTheCurrentMessage) {
         EXPECT_EQ(hall->update, c.hall) << c.name << "/" << c.directory;
         EXPECT_EQ(strobe->update, 0);
     }
+}
+
+// The live video's stop address names the server, the message record and its
+// creation time without the time's leading blanks.
+TEST_F(DisplayChecks, LiveVideoStopAddress) {
+    std::filesystem::create_directories(platform::rooted("/home/tollgar/bin"));
+    std::ofstream(platform::rooted("/home/tollgar/bin/.server.dns")) << "alerts.example\n";
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    string_copy_pad(b->dbn_name, "LIVE", sizeof b->dbn_name);
+    std::memcpy(b->dbn_created_dtsec, " 1400000000", 12);
+    const long record = db_bann_getcur();  // the record in the buffer
+    char url[300];
+    banner_live_video_stop_url(url, sizeof url);
+    EXPECT_EQ(std::string(url),
+              "https://alerts.example/~tollgar/bin/tgquenat.cgi?livevideosource_03D_1_023_qrv-"
+              "stop_03D_1_023_qrv-id_03D_Name-" +
+                  std::to_string(record) + ".1400000000");
+    char cut[20];
+    banner_live_video_stop_url(cut, sizeof cut);
+    EXPECT_EQ(std::string(cut), "https://alerts.exam");
 }
 
 TEST_F(DisplayChecks, FlasherCancelAndExpiry) {
