@@ -570,6 +570,15 @@ class VideoCall : public InlineHandlers {
             b.dbn_limit_1196 = 5;
         });
     }
+    // The answer with its stop address shortened to "stop" (an empty one stays).
+    static std::string answered(const std::string& text) {
+        const size_t comma = text.find(',');
+        if (comma == std::string::npos || comma + 1 == text.size()) return text;
+        const std::string address = text.substr(comma + 1);
+        const bool stop = address.rfind("https://", 0) == 0 &&
+                          address.find("qrv-stop_03D_1_023_qrv-id_03D_Name-") != std::string::npos;
+        return text.substr(0, comma + 1) + (stop ? "stop" : address);
+    }
     std::string call(const char* pin, const char* text) {
         run("vc", request("vc", [&](_wtc& w) {
                 devicetest::put(w.dwc_from_pin, 11, pin);
@@ -594,7 +603,7 @@ class VideoCall : public InlineHandlers {
 
 TEST_F(VideoCall, OneDeviceUsesSourceZeroAndSendsTheVideoAddress) {
     _hardware* sign = device("VIRTL SIGN", "VS-1");
-    EXPECT_EQ(call("1234", "VS-1"), "0,");
+    EXPECT_EQ(answered(call("1234", "VS-1")), "0,stop");
     EXPECT_EQ(inline_handler_state().video_counter, 1);
     EXPECT_TRUE(shows_call(sign));
     EXPECT_TRUE(inline_device_state(sign->record_number).video_on);
@@ -618,7 +627,7 @@ TEST_F(VideoCall, SeveralDevicesTakeTheCounterAndUnknownOrDisallowedDevicesAreSk
     device("VIRTL PAGE", "VP-B");
     _hardware* c = device("VIRTL SIGN", "VS-C");
     inline_device_state(c->record_number).video_allowed = 0;
-    EXPECT_EQ(call("1234", "VS-A,VP-B,VS-C,NOPE"), "VideoConfSource01,");
+    EXPECT_EQ(answered(call("1234", "VS-A,VP-B,VS-C,NOPE")), "VideoConfSource01,stop");
     EXPECT_EQ(inline_handler_state().video_counter, 2);
     EXPECT_TRUE(enginetest::logged("Orbiton Video Call unknown device deviceid='VP-B'"));
     EXPECT_TRUE(enginetest::logged("Orbiton Video Call unknown device deviceid='NOPE'"));
@@ -627,7 +636,7 @@ TEST_F(VideoCall, SeveralDevicesTakeTheCounterAndUnknownOrDisallowedDevicesAreSk
     EXPECT_FALSE(shows_call(c));
     EXPECT_TRUE(inline_device_state(a->record_number).video_on);
     inline_handler_state().video_counter = 25;
-    EXPECT_EQ(call("1234", "VS-A,VS-C"), "VideoConfSource25,");
+    EXPECT_EQ(answered(call("1234", "VS-A,VS-C")), "VideoConfSource25,stop");
     EXPECT_EQ(inline_handler_state().video_counter, 1);
 }
 
@@ -644,7 +653,7 @@ TEST_F(VideoCall, ASignListReachesItsMembersAndABusyLumicasterIsSkippedAlone) {
     _hardware* b = device("VIRTL SIGN", "VS-B");
     member("VS-A", "LOBBY");
     member("VS-B", "LOBBY");
-    EXPECT_EQ(call("1234", "^LOBBY"), "VideoConfSource01,");
+    EXPECT_EQ(answered(call("1234", "^LOBBY")), "VideoConfSource01,stop");
     EXPECT_TRUE(shows_call(a));
     EXPECT_TRUE(shows_call(b));
     // A Lumicaster that shows a kind-33 slot is left alone when it is the
