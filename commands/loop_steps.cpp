@@ -80,14 +80,6 @@ std::string field(const char* text, size_t size) {
     return s;
 }
 
-int syspa_int(size_t offset) {
-    const _syspa* s = db_syspa_record();
-    if (!s) return 0;
-    int32_t v;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(s) + offset, sizeof v);
-    return v;
-}
-
 bool current_hard_kind(const char* code) {
     const _hard* h = db_hard_record();
     return h && db_hard_getcur() > 0 && tables::same_as(h->device_type, code);
@@ -221,7 +213,7 @@ void BannerPrintPriorities() {
 }
 
 void BannerExportAdcDevices() {
-    if (syspa_int(kAdcExport) <= 0) return;
+    if (syspa_int_at(kAdcExport) <= 0) return;
     std::vector<std::string> nodes;
     walk_hard_kind("ADC", [&](const _hard& h) {
         const std::string node = field(h.node_name, 16);
@@ -243,7 +235,7 @@ void loop_steps_wait_exports() {
 }
 
 void BannerExportAdcStaff() {
-    if (syspa_int(kAdcExport) <= 0) return;
+    if (syspa_int_at(kAdcExport) <= 0) return;
     char line[512];
     std::snprintf(line, sizeof line, "/home/tollgar/bin/tgfunctions %s -ADCExportStaff &",
                   TimeShareGetCompanyOption());
@@ -308,7 +300,7 @@ void BannerAutoStopMessages() {
 }
 
 void BannerBacnetNewServer() {
-    if (syspa_int(kBacnet) < 1 || !current_hard_kind("BACNET")) return;
+    if (syspa_int_at(kBacnet) < 1 || !current_hard_kind("BACNET")) return;
     const _syspa* s = db_syspa_record();
     const _hard* h = db_hard_record();
     if (!s || std::strncmp(h->node_name, s->node_name, 15) != 0) return;

@@ -74,17 +74,10 @@ constexpr std::array<switch_word, 9> kSwitchWords{{
     {"#french", "french", 1428, 848},
 }};
 
-int syspa_i32(int offset) {
-    const _syspa* s = db_syspa_record();
-    std::int32_t v = 0;
-    if (s) std::memcpy(&v, reinterpret_cast<const unsigned char*>(s) + offset, sizeof v);
-    return v;
-}
-
 // Selects the word's language with its rate; the rate it set.
 int select_language(const switch_word& w) {
     const bool piper = VoicePiperPresent() != 0;
-    const int rate = syspa_i32(piper ? w.piper_rate : w.other_rate);
+    const int rate = syspa_int_at(piper ? w.piper_rate : w.other_rate);
     VoiceSetLanguage(w.language, rate, piper ? 100 : 170);
     return rate;
 }

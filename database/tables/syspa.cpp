@@ -760,3 +760,16 @@ int system_qvu_inactivity_timeout() {
 int tio_read_socket_byte(unsigned char* output) {
     return _tio_read(output);
 }
+
+int syspa_int_at(size_t offset) {
+    const _syspa* s = db_syspa_record();
+    std::int32_t v = 0;
+    if (s && offset + sizeof v <= sizeof *s)
+        std::memcpy(&v, reinterpret_cast<const unsigned char*>(s) + offset, sizeof v);
+    return v;
+}
+
+int syspa_byte_at(size_t offset) {
+    const _syspa* s = db_syspa_record();
+    return s && offset < sizeof *s ? reinterpret_cast<const unsigned char*>(s)[offset] : 0;
+}

@@ -1,10 +1,17 @@
 // The system-parameter table module and the small functions that read its record.
 #pragma once
 
+#include <cstddef>
+
 #include "database/tables/syspa_record.h"
 
 // The module's record buffer, null while the table is closed.
 _syspa* db_syspa_record();
+// A field of the system parameters buffer read by its byte offset (for the
+// fields the record layout leaves unnamed): the 32-bit number or the byte
+// there, 0 without a buffer.
+int syspa_int_at(size_t offset);
+int syspa_byte_at(size_t offset);
 
 int db_syspa_init();
 int db_syspa_close();

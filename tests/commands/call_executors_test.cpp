@@ -31,11 +31,8 @@
 namespace commandstest {
 namespace {
 
-std::string text(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+// A fixed-width field as text, without its trailing blanks.
+constexpr auto text = field_text;
 
 class CallExecutors : public CommandsTest {
   protected:

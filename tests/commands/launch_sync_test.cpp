@@ -21,11 +21,8 @@
 namespace commandstest {
 namespace {
 
-std::string text(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+// A fixed-width field as text, without its trailing blanks.
+constexpr auto text = field_text;
 
 // Queues a command for "BB" of this node with fields of the test.
 long queue_with(const char* code, long record, const std::function<void(_wtc&)>& fill) {
