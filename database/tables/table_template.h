@@ -134,19 +134,23 @@ struct table_accessor {
         if (!st().handle || !st().record) return 0;  // closed: the engine has nothing to do
         SystemDatabaseLock();
         int r;
+        // The call is retried while the file is locked, with the caller's
+        // record as it was: the verify step, which puts the previous current
+        // record back into the buffer after a failure, runs only once the
+        // retries are over (run between them, an add after a lock would add a
+        // copy of the previous record, and a find would search for its key).
         if (T::simple_retry) {
             int tries = 0;
             do {
                 r = engine(call);
-                if (with_verify) r = verify(r);
             } while (db_simple_retry(&tries));
         } else {
             db_stamp_time();
             do {
                 r = engine(call);
-                if (with_verify) r = verify(r);
             } while (db_retry_on_lock(st().handle));
         }
+        if (with_verify) r = verify(r);
         SystemDatabaseUnlock();
         return r;
     }

@@ -112,8 +112,7 @@ TEST_F(TemplateTest, WalksVerifiesTheSystemCodeAndTracksCurrency) {
 TEST_F(TemplateTest, LockErrorsAreRetriedWithAPauseUntilTheyClear) {
     ASSERT_EQ(arch::init(), 0);
     int a = add("ABC", "first");
-    // Each failed attempt also spends one injected error on restoring the
-    // saved record, so five errors take a few attempts.
+    // Each failed attempt spends one injected error and one pause.
     isam_sqlite_inject_error(ISAM_ERR_LOCKED, 5);
     dbtest::pauses() = 0;
     EXPECT_EQ(arch::start(), a);
@@ -133,6 +132,32 @@ TEST_F(TemplateTest, LockErrorsAreRetriedWithAPauseUntilTheyClear) {
     EXPECT_EQ(arch::start(), -2);  // read error after the verify step
     EXPECT_EQ(dbtest::pauses(), 0);
     EXPECT_EQ(db_failing_table, 28);
+}
+
+// An add that meets a locked file adds the caller's record once the lock
+// clears, not a copy of the record that was current before (a work-queue
+// record queued right after another would otherwise go out as that one
+// again, and its own content would be lost).
+TEST_F(TemplateTest, AnAddRetriedAfterALockAddsTheCallersRecord) {
+    ASSERT_EQ(arch::init(), 0);
+    const int a = add("ABC", "first");
+    ASSERT_GT(a, 0);
+    for (int errors : {1, 3}) {
+        std::memset(arch::rec(), 0, 64);
+        std::strncpy(arch::rec(), "ABC", 4);
+        std::strncpy(arch::rec() + 4, "second", 20);
+        isam_sqlite_inject_error(ISAM_ERR_LOCKED, errors);
+        const int b = arch::add();
+        isam_sqlite_inject_error(0, 0);
+        ASSERT_GT(b, a) << errors;
+        ASSERT_EQ(arch::setcur(b), b);
+        EXPECT_STREQ(arch::rec() + 4, "second") << errors;
+        ASSERT_EQ(arch::setcur(a), a);
+        EXPECT_STREQ(arch::rec() + 4, "first") << errors;
+        ASSERT_EQ(arch::setcur(b), b);
+        ASSERT_GE(arch::del(), 0);
+        ASSERT_EQ(arch::setcur(a), a);
+    }
 }
 
 TEST_F(TemplateTest, LockRetriesAreBoundedAndSurviveAStaleLockRepair) {

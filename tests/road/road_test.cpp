@@ -59,13 +59,23 @@ TEST_P(RoadCut, ARecordDeliveredAgainAfterALostConfirmationIsShownOnce) {
     const auto vb = [](FaultProxy::Direction, const std::string& data, int) {
         return data.find(" dwc_rec_type=\"VB") != std::string::npos;
     };
+    start_engine(proxy.port());
+    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+    // The engine's answer to the sync sets the node's sign up with display
+    // records of its own: the cut is armed once all of them are through, so
+    // that it falls on the alert's delivery.
+    ASSERT_TRUE(
+        testsupport::eventually([] { return enginetest::logged("Hardware SYNC complete"); }))
+        << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        const auto q = servertest::run_tool({"queue", "--db", db_});
+        return q.out.find("0 record(s) queued") != std::string::npos;
+    })) << server_.log();
     if (kill)
         proxy.arm(FaultProxy::Fault::none, FaultProxy::Direction::to_client, vb,
                   [this] { server_.kill_with(SIGKILL); });
     else
         proxy.arm(FaultProxy::Fault::corrupt_checksum, FaultProxy::Direction::to_server, vb);
-    start_engine(proxy.port());
-    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
 
     tool({"alert", "--db", db_, "--node", "ROOM101", "--text", "Evacuate wing A"});
     ASSERT_TRUE(wait_shown(1));
