@@ -236,6 +236,17 @@ int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long win
     return count;
 }
 
+// A node's sync clears what was queued for it before, except its deliveries
+// of alerts: a display or page delivery queued while the node was away, or
+// between its reconnect and its sync, is still owed to it and must reach it.
+namespace {
+bool delivery_of_alert(const _wtc& w) {
+    for (int code : {WTC_CMD_VB, WTC_CMD_VP})
+        if (std::strncmp(w.dwc_rec_type, wtc_command_codes[code], 2) == 0) return true;
+    return false;
+}
+}  // namespace
+
 int BannerCheckRemoveStaleCommands(const char* node_name) {
     const std::string node = field(node_name ? node_name : "", 16);
     if (node.empty() || node == "server__bclient" || node == field(wtc_node_name, 16)) return 0;
@@ -243,7 +254,7 @@ int BannerCheckRemoveStaleCommands(const char* node_name) {
     for (int r = db_wtc_start(); r > 0; r = db_wtc_next()) {
         const _wtc* w = db_wtc_record();
         if (w && std::strncmp(w->res_id, db_system_code, 3) == 0 &&
-            field(w->dwc_node_name, 16) == node)
+            field(w->dwc_node_name, 16) == node && !delivery_of_alert(*w))
             stale.push_back(r);
     }
     int removed = 0;

@@ -16,7 +16,9 @@ void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name,
 // The closing "HS" of a sync: the count travels as record number.
 void BannerSendHardwareRecordToClient(long record, long pid, long windows_pid,
                                       const char* node_name);
-// Removes the work-queue records left for the node; the number removed.
+// Removes the work-queue records left for the node, except its display and
+// page deliveries ("VB", "VP"), which are alerts still owed to it; the
+// number removed.
 int BannerCheckRemoveStaleCommands(const char* node_name);
 
 // The two routed-PIN slots of a desktop sign.

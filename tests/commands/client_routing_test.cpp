@@ -50,7 +50,8 @@ class ClientRouting : public CommandsTest {
         });
     }
     // A "SY" request as tgserver queues it for the engine.
-    long sync_request(long record, const char* identity, const char* updated = "") {
+    long sync_request(long record, const char* identity, const char* updated = "",
+                      const char* node = "ROOM101") {
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         std::memcpy(w->res_id, db_system_code, 4);
@@ -59,7 +60,7 @@ class ClientRouting : public CommandsTest {
         std::memcpy(w->dwc_rec_type, "SY", 3);
         std::memcpy(w->dwc_node_name, wtc_node_name, 16);
         std::memcpy(w->dwc_priority, "998", 4);
-        devicetest::put(w->dwc_return_node, 16, "ROOM101");
+        devicetest::put(w->dwc_return_node, 16, node);
         w->dwc_return_pid = 4100;
         w->dwc_record_num = int32_t(record);
         std::snprintf(w->dwc_updated, sizeof w->dwc_updated, "%s", updated);
@@ -250,6 +251,28 @@ TEST_F(ClientRouting, AWindowsUserNameRoutesOnlyWhenTheKeyIsSet) {
     EXPECT_EQ(text(sign->ip_address, 16), "10.0.0.7");
     EXPECT_EQ(text(sign->windows_user, 51), "1001");
     EXPECT_EQ(text(sign->personal_pins[0], 11), "");
+}
+
+// A node's whole sync clears its stale records but keeps the display and
+// page deliveries queued for it (alerts owed to it); other nodes' records
+// are not touched. (This node, ROOM101, never clears its own.)
+TEST_F(ClientRouting, AWholeSyncKeepsTheNodesAlertDeliveriesAndRemovesItsOtherRecords) {
+    const long display = queue("VB", "BB", 1, "DESK7");
+    const long page = queue("VP", "BB", 1, "DESK7");
+    const long stale = queue("CS", "BB", 1, "DESK7");
+    const long other_display = queue("VB", "BB", 1, "ROOM202");
+    const long other_stale = queue("CS", "BB", 1, "ROOM202");
+    sync_request(-1, " IP=10.0.0.7 NODENAME=DESK7", "", "DESK7");
+    execute_bann_sync();
+    EXPECT_TRUE(exists(display));
+    EXPECT_TRUE(exists(page));
+    EXPECT_FALSE(exists(stale));
+    EXPECT_TRUE(exists(other_display));
+    EXPECT_TRUE(exists(other_stale));
+    ASSERT_EQ(db_wtc_setcur(int(display)), display);
+    EXPECT_EQ(text(db_wtc_record()->dwc_rec_type, 3), "VB");
+    ASSERT_EQ(db_wtc_setcur(int(page)), page);
+    EXPECT_EQ(text(db_wtc_record()->dwc_rec_type, 3), "VP");
 }
 
 TEST_F(ClientRouting, TheDialOutDeviceIsFoundByPortNodeAndAddress) {
