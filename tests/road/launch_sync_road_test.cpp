@@ -87,11 +87,10 @@ TEST_F(LaunchSyncRoad, DISABLED_ALaunchedMessageReachesTheDesktopNodeOnceAndARes
 
 // The whole road as it must be: the lines themselves on the desktop's sign,
 // with colours and sound, a second launch adding a line, and a restarted
-// node getting its sign's message again. Disabled: the launched lines reach
-// the sign only when the node syncs through the server's engine (until then
-// the engine does not know the node's client and sends it nothing), and the
-// re-send of a slot at the restarted node's sync goes into the device's fifo
-// instead of out to the node.
+// node getting its sign's message again. Disabled while serve answers a
+// node's sync itself: the launched lines reach the sign only when the node
+// syncs through the server's engine (until then the engine does not know the
+// node's client and sends it nothing).
 TEST_F(LaunchSyncRoad, DISABLED_TheLaunchedLinesAreShownWithColoursAndSound) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
