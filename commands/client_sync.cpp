@@ -322,7 +322,9 @@ void execute_bann_sync_sign(_hardware* device) {
         if (b.display_state != 0 || b.record <= 0 || db_bann_setcur(int(b.record)) <= 0)
             return false;
         char operation = 0;
-        display_new_message(device, slot, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 1);
+        // Sent out again in its own slot: the sign was just cleared, so a
+        // message put into the fifo here would never reach it.
+        display_new_message(device, slot, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 0);
         return true;
     };
     const int slots =

@@ -28,6 +28,7 @@
 #include "engine/launch_hook.h"
 #include "engine/message_display.h"
 #include "engine/node_identity.h"
+#include "engine/sign_format.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -358,6 +359,15 @@ int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a
     if (const _bann* b = db_bann_record())
         string_copy_max(destination, field(b->dbn_sign_group, 30).c_str(), sizeof destination);
     display_resolve_destination(destination);
+    // The sign texts of this message: the display step hands them to the
+    // devices as they stand, so they are formatted from the current record
+    // first (otherwise a device gets what the last clear or clock left).
+    if (_hardware* first = device ? device : banner_get_hardware_list()) {
+        sign_format_input_from_record();
+        init_text_buffers(first);
+        format_message();
+        terminate_text_buffers();
+    }
     int displayed = 0;
     display_message(1, device, slot, 0, 0, destination, 0, 0, 0, load_a, load_b, &displayed, "", 0,
                     fifo, 0, 0);

@@ -195,6 +195,11 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
         drivers.send_to_phoenix(d, texts.phoenix5010, slot, flag);
     } else if (kind == 339) {
         drivers.send_to_banc(d);
+    } else if (TypeIsTickerDisplay(kind)) {
+        // A desktop's virtual sign takes a line: the slot's digit, then the
+        // text as it is shown (no sign frame).
+        d->pending_sound = sound_code;
+        drivers.send_to_banner_node(d, texts.ticker, slot, flag);
     } else {
         d->pending_sound = sound_code;
         drivers.send_to_banner_node(d, texts.adaptive, slot, flag);

@@ -36,6 +36,12 @@ class LaunchSyncRoad : public roadtest::NodeRoad {
                 n += l.find(text) != std::string::npos;
         return n;
     }
+    // The node's own log, for a failure's message.
+    static std::string node_log() {
+        std::string all;
+        for (const std::string& l : enginetest::log_lines()) all += l + "\n";
+        return all;
+    }
     static bool shown_with(const std::string& text) {
         return testsupport::eventually([&] { return times_shown(text) >= 1; });
     }
@@ -81,10 +87,10 @@ TEST_F(LaunchSyncRoad, DISABLED_ALaunchedMessageReachesTheDesktopNodeOnceAndARes
 
 // The whole road as it must be: the lines themselves on the desktop's sign,
 // with colours and sound, a second launch adding a line, and a restarted
-// node getting its sign's message again. Disabled: the server's display
-// hands a desktop sign the Adaptive frame text (SOH head), which the node's
-// virtual sign does not take as a line, and the re-send of a slot after the
-// sign's clear goes out without a formatted text.
+// node getting its sign's message again. Disabled while serve answers a
+// node's sync itself: the launched lines reach the sign only when the node
+// syncs through the server's engine (until then the engine does not know the
+// node's client and sends it nothing).
 TEST_F(LaunchSyncRoad, DISABLED_TheLaunchedLinesAreShownWithColoursAndSound) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
@@ -93,7 +99,7 @@ TEST_F(LaunchSyncRoad, DISABLED_TheLaunchedLinesAreShownWithColoursAndSound) {
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B", "--signs", "ALL SIGNS"});
     launch("FIRE");
-    ASSERT_TRUE(shown_with("FIRE IN HALL B")) << server_.log() << queue();
+    ASSERT_TRUE(shown_with("FIRE IN HALL B")) << server_.log() << queue() << node_log();
     EXPECT_TRUE(queue_empty()) << queue();
     settle();
     EXPECT_EQ(times_shown("FIRE IN HALL B"), 1);
