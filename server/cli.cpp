@@ -164,9 +164,11 @@ int cmd_serve(const Args& a) {
     EngineChild engine;
     if (!a.options.count("no-engine")) {
         std::string error;
-        if (tgserver_prepare_engine_tables(s.db_path, &error))
+        if (tgserver_prepare_engine_tables(s.db_path, &error)) {
             engine.start(s.db_path);
-        else
+            // A node's sync is answered by the engine, which knows its devices.
+            s.engine_syncs = true;
+        } else
             server_log("engine: not started: %s", error.c_str());
     }
     const int r = server_run(s, stop_fd);

@@ -86,6 +86,9 @@ constexpr size_t kMaxRequestBytes = 60000;
 static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
 // Answers a client may leave unread before it is dropped.
 constexpr size_t kMaxUnreadBytes = 1 << 20;
+// How long a node's records wait behind the engine's answer to its whole
+// sync at most: a dead engine must not hold its alerts for ever.
+constexpr int64_t kSyncHoldMs = 30000;
 
 bool code_is(const char* field, const char* code) {
     return field[0] == code[0] && field[1] == code[1];
@@ -273,6 +276,12 @@ class Session {
     uint64_t hold_number_ = 0;
     char hold_code_[3] = "";
     std::list<_wtc> sync_;
+    // The node's whole sync is with the engine: until the engine's closing
+    // "HS" (flag 0) went out, or the time limit passed, only "HS" records are
+    // delivered; the node's other records wait, queued, in their order (a
+    // node without its device list would end a display record unshown).
+    bool sync_hold_ = false;
+    int64_t sync_hold_since_ = 0;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
@@ -1121,7 +1130,12 @@ Session::Reply Session::queue_engine_sync(const _wtc& w) {
     std::memset(q.dwc_msg_buffer, 0, sizeof q.dwc_msg_buffer);
     std::memcpy(q.dwc_msg_buffer, text.data(), text.size());
     server_log("session %ld node %s: sync requested, queued for the engine", id_, node_.c_str());
-    return queue_for_engine(q);
+    const Reply reply = queue_for_engine(q);
+    if (reply.result > 0) {
+        sync_hold_ = true;
+        sync_hold_since_ = platform::clock_monotonic_ms();
+    }
+    return reply;
 }
 
 void Session::stamp(_wtc& w) {
@@ -1132,7 +1146,21 @@ void Session::stamp(_wtc& w) {
 }
 
 bool Session::deliver(const char* code, Reply* reply) {
-    const bool any = code[0] == ' ' || code[0] == '\0';
+    bool any = code[0] == ' ' || code[0] == '\0';
+    if (sync_hold_) {
+        const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
+        if (held_ms >= kSyncHoldMs) {
+            sync_hold_ = false;
+            server_log("session %ld node %s: sync held deliveries for %d s, no closing \"HS\" "
+                       "came; they go out now",
+                       id_, node_.c_str(), int(held_ms / 1000));
+        } else if (any) {
+            code = "HS";
+            any = false;
+        } else if (!code_is(code, "HS")) {
+            return false;
+        }
+    }
     for (auto it = sync_.begin(); it != sync_.end(); ++it) {
         if (!any && !code_is(it->dwc_rec_type, code)) continue;
         *wtc_ = *it;
@@ -1144,6 +1172,12 @@ bool Session::deliver(const char* code, Reply* reply) {
     }
     ServerQueued q;
     if (!core_.take_next(node_, any ? "" : code, &q)) return false;
+    // The engine's closing "HS": the node has its device list again.
+    if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {
+        sync_hold_ = false;
+        server_log("session %ld node %s: the engine's sync is complete, held deliveries go out",
+                   id_, node_.c_str());
+    }
     *wtc_ = q.rec;
     stamp(*wtc_);
     inflight_ = q.recno;

@@ -25,9 +25,7 @@ class DeviceChangesRoad : public roadtest::NodeRoad {
     }
 };
 
-// Off while serve answers a node's sync itself: the engine announces a new
-// device only to a node whose sync it has seen.
-TEST_F(DeviceChangesRoad, DISABLED_AnAddedSignReachesTheConnectedNodeAndItsRemovalTakesItAway) {
+TEST_F(DeviceChangesRoad, AnAddedSignReachesTheConnectedNodeAndItsRemovalTakesItAway) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
     serve_and_sync();
     ASSERT_TRUE(queue_empty()) << queue();

@@ -49,9 +49,8 @@ class LaunchSyncRoad : public roadtest::NodeRoad {
 
 // The node syncs through the server's engine, a launched message reaches the
 // node once as a delivery to its desktop sign, and a restarted node gets its
-// sign and the sign's message again. Off while serve answers a node's sync
-// itself: under load a sync answered by the engine can reach the node twice.
-TEST_F(LaunchSyncRoad, DISABLED_ALaunchedMessageReachesTheDesktopNodeOnceAndARestartedNodeGetsItAgain) {
+// sign and the sign's message again.
+TEST_F(LaunchSyncRoad, ALaunchedMessageReachesTheDesktopNodeOnceAndARestartedNodeGetsItAgain) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
     // The installation's sign group of every sign (a list of kind 1).
@@ -87,11 +86,8 @@ TEST_F(LaunchSyncRoad, DISABLED_ALaunchedMessageReachesTheDesktopNodeOnceAndARes
 
 // The whole road as it must be: the lines themselves on the desktop's sign,
 // with colours and sound, a second launch adding a line, and a restarted
-// node getting its sign's message again. Disabled while serve answers a
-// node's sync itself: the launched lines reach the sign only when the node
-// syncs through the server's engine (until then the engine does not know the
-// node's client and sends it nothing).
-TEST_F(LaunchSyncRoad, DISABLED_TheLaunchedLinesAreShownWithColoursAndSound) {
+// node getting its sign's message again.
+TEST_F(LaunchSyncRoad, TheLaunchedLinesAreShownWithColoursAndSound) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
     tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});

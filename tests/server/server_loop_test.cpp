@@ -308,4 +308,80 @@ TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
     }));
 }
 
+
+// A node's whole sync, with the engine answering it: the node's sync request
+// and the engine's "HS" answer for it.
+std::string sync_request() {
+    return packet(std::string(" kdatabase=12 kcommand=0 kreplay_index=0 kkey=0 krecord=0 "
+                              "dwc_msg_destin=\"BB\" dwc_msg_source=\"BB\" dwc_rec_type=\"SY\" "
+                              "dwc_record_num=0 ") +
+                  '\0');
+}
+
+void queue_engine_hs(const std::string& db, int flag) {
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+    _wtc hs{};
+    std::memcpy(hs.dwc_msg_destin, "BB", 3);
+    std::memcpy(hs.dwc_msg_source, "BB", 3);
+    std::memcpy(hs.dwc_rec_type, "HS", 3);
+    std::memcpy(hs.dwc_priority, "999", 4);
+    server_pad_name(hs.dwc_node_name, "DESK1");
+    hs.dwc_flag = uint8_t(flag);
+    ASSERT_GT(store.queue(hs), 0);
+    store.close();
+}
+
+TEST_F(ServerLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosingHardwareRecord) {
+    settings_.engine_syncs = true;
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, sync_request()));
+    ASSERT_FALSE(read_packet(desk1).empty());
+
+    // The alert comes before the engine's answer: it waits.
+    const auto r =
+        servertest::run_tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Wait for it"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+
+    // A device record of the engine's answer goes out at once, the alert
+    // still waits.
+    queue_engine_hs(db_, 73);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+
+    // The closing "HS", then the alert.
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
+}
+
+TEST_F(ServerLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLimit) {
+    settings_.engine_syncs = true;
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, sync_request()));
+    ASSERT_FALSE(read_packet(desk1).empty());
+    const auto r =
+        servertest::run_tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Late"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // Held polls end in keep-alives while the limit has not passed.
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+
+    platform::clock_advance_ms(29000);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
+}
+
 }  // namespace
