@@ -333,18 +333,31 @@ void queue_engine_hs(const std::string& db, int flag) {
     store.close();
 }
 
-TEST_F(ServerLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosingHardwareRecord) {
-    settings_.engine_syncs = true;
-    start();
-    const int desk1 = client("DESK1");
-    ASSERT_GE(desk1, 0);
-    ASSERT_TRUE(send_all(desk1, sync_request()));
-    ASSERT_FALSE(read_packet(desk1).empty());
+// The engine answers syncs: DESK1 connects and asks for its sync, and an
+// alert for it is queued before the engine has answered.
+class EngineSyncLoop : public ServerLoop {
+  protected:
+    void SetUp() override {
+        ServerLoop::SetUp();
+        settings_.engine_syncs = true;
+        start();
+        desk1_ = client("DESK1");
+        ASSERT_GE(desk1_, 0);
+        ASSERT_TRUE(send_all(desk1_, sync_request()));
+        ASSERT_FALSE(read_packet(desk1_).empty());
+    }
+    void queue_alert(const char* text) {
+        const auto r =
+            servertest::run_tool({"alert", "--db", db_, "--node", "DESK1", "--text", text});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    int desk1_ = -1;
+};
 
+TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosingHardwareRecord) {
+    const int desk1 = desk1_;
     // The alert comes before the engine's answer: it waits.
-    const auto r =
-        servertest::run_tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Wait for it"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    queue_alert("Wait for it");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
     EXPECT_TRUE(answered_nothing(desk1));
 
@@ -362,16 +375,9 @@ TEST_F(ServerLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosingHard
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
 }
 
-TEST_F(ServerLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLimit) {
-    settings_.engine_syncs = true;
-    start();
-    const int desk1 = client("DESK1");
-    ASSERT_GE(desk1, 0);
-    ASSERT_TRUE(send_all(desk1, sync_request()));
-    ASSERT_FALSE(read_packet(desk1).empty());
-    const auto r =
-        servertest::run_tool({"alert", "--db", db_, "--node", "DESK1", "--text", "Late"});
-    ASSERT_EQ(r.status, 0) << r.err;
+TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLimit) {
+    const int desk1 = desk1_;
+    queue_alert("Late");
 
     // Held polls end in keep-alives while the limit has not passed.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
