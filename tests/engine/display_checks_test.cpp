@@ -108,12 +108,19 @@ TEST_F(DisplayChecks, PersonalMatches) {
     EXPECT_EQ(player->update, 1);
 }
 
+// Repeats come while the table still has room, so a second entry of the
+// same ACU would take a place; other kinds and a full table add nothing.
 TEST_F(DisplayChecks, AcuTableHoldsTenOnce) {
-    for (int i = 1; i <= 12; ++i) BannerRememberAcu(device("ACU       ", "ACU", 100 + i));
+    for (int i = 1; i <= 3; ++i) BannerRememberAcu(device("ACU       ", "ACU", 100 + i));
     BannerRememberAcu(device("ACU       ", "AGAIN", 101));
+    BannerRememberAcu(device("ACU       ", "AGAIN", 103));
     BannerRememberAcu(device("BETA-BRITE", "SIGN", 200));
+    for (int i = 4; i <= 12; ++i) BannerRememberAcu(device("ACU       ", "ACU", 100 + i));
     const long* table = banner_acu_table();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(table[i], 101 + i);
+    const std::vector<long> held(table, table + 10);
+    std::vector<long> expected;
+    for (int i = 1; i <= 10; ++i) expected.push_back(100 + i);
+    EXPECT_EQ(held, expected);
 }
 
 TEST_F(DisplayChecks, ExternalStrobes) {
