@@ -61,6 +61,28 @@ class MessageEvents : public CommandsTest {
         g->dgs_option = exempt;
         ASSERT_GT(db_gsch_add(), 0);
     }
+    // A staff record of the PIN: a scheduled launch runs only for one.
+    static void staff(const char* pin) {
+        _staff* s = db_staff_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, db_system_code, 4);
+        string_copy_pad(s->dsf_pin, pin, sizeof s->dsf_pin);
+        ASSERT_GT(db_staff_add(), 0);
+    }
+    // A message definition of the directory ALERTS that a schedule row may
+    // launch; its record number.
+    static long definition(const char* name) {
+        return file_message(name, [](_bann& b) {
+            std::memcpy(b.dbn_kind, "LF", 3);
+            b.dbn_role = 'T';
+        });
+    }
+    // How many launches of the definition the schedule queued.
+    int launches(long record) {
+        int n = 0;
+        for (const _wtc& w : answers("LL", "BB")) n += w.dwc_record_num == record;
+        return n;
+    }
     // Local weekday and seconds since midnight (whole minutes) of the clock.
     static void local_now(int& weekday, long& seconds) {
         const time_t t = platform::clock_time();
@@ -140,10 +162,19 @@ TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {
     int weekday = 0;
     long seconds = 0;
     local_now(weekday, seconds);
-    schedule("1001", "EVERYDL", "EVD", general_schedule_every_day_key(seconds));
-    schedule("1001", "WEEKDYL", "M-F", general_schedule_weekday_key(seconds));
-    schedule("1001", "SATURDL", "SAT", general_schedule_weekly_key(6, seconds));
-    schedule("1001", "LATERXL", "EVD", general_schedule_every_day_key(seconds + 60));
+    staff("1001");
+    const long every = definition("EVERY DAY");
+    const long weekdays_only = definition("WEEKDAYS");
+    const long saturday = definition("SATURDAY");
+    const long later = definition("A MINUTE LATER");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds), "EVERY DAY",
+             "ALERTS");
+    schedule("1001", "LAUNCHL", "M-F", general_schedule_weekday_key(seconds), "WEEKDAYS",
+             "ALERTS");
+    schedule("1001", "LAUNCHL", "SAT", general_schedule_weekly_key(6, seconds), "SATURDAY",
+             "ALERTS");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds + 60),
+             "A MINUTE LATER", "ALERTS");
     int weekdays = 0;
     for (int day = 0; day < 7; ++day) {
         local_now(weekday, seconds);
@@ -152,11 +183,11 @@ TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {
         check_general_schedule();
         platform::clock_advance_ms(86400 * 1000LL);
     }
-    EXPECT_EQ(enginetest::count_logged("command=EVERYDL"), 7);
-    EXPECT_EQ(enginetest::count_logged("command=WEEKDYL"), weekdays);
+    EXPECT_EQ(launches(every), 7);
+    EXPECT_EQ(launches(weekdays_only), weekdays);
     EXPECT_EQ(weekdays, 5);
-    EXPECT_EQ(enginetest::count_logged("command=SATURDL"), 1);
-    EXPECT_EQ(enginetest::count_logged("command=LATERXL"), 0);
+    EXPECT_EQ(launches(saturday), 1);
+    EXPECT_EQ(launches(later), 0);
 }
 
 TEST_F(MessageEvents, TheDailyShutOffSkipsRowsThatAreNotExempt) {
@@ -164,14 +195,20 @@ TEST_F(MessageEvents, TheDailyShutOffSkipsRowsThatAreNotExempt) {
     long seconds = 0;
     local_now(weekday, seconds);
     const long now = banner_update_current_time();
-    schedule("1001", "PLAINXL", "EVD", general_schedule_every_day_key(seconds));
-    schedule("1002", "EXEMPTL", "EVD", general_schedule_every_day_key(seconds), "", "", 'E');
-    schedule("1003", "ONCEXXL", "MON", now - now % 60);  // a one-time row of this minute
+    staff("1001");
+    const long plain = definition("PLAIN");
+    const long exempt = definition("EXEMPT");
+    const long once = definition("ONCE");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds), "PLAIN", "ALERTS");
+    schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds), "EXEMPT", "ALERTS",
+             'E');
+    // A one-time row of this minute.
+    schedule("1001", "LAUNCHL", "MON", now - now % 60, "ONCE", "ALERTS");
     banner_shutoff_state().active = 1;
     check_general_schedule();
-    EXPECT_EQ(enginetest::count_logged("command=PLAINXL"), 0);
-    EXPECT_EQ(enginetest::count_logged("command=EXEMPTL"), 1);
-    EXPECT_EQ(enginetest::count_logged("command=ONCEXXL"), 1);  // one-time rows always run
+    EXPECT_EQ(launches(plain), 0);
+    EXPECT_EQ(launches(exempt), 1);
+    EXPECT_EQ(launches(once), 1);  // one-time rows always run
     EXPECT_TRUE(enginetest::logged("GENERAL SCHEDULE not executed due to DAILY_SHUTOFF."));
 }
 

@@ -227,19 +227,24 @@ TEST_F(InlineHandlers, AButtonReceiverFindsTheMessageNamedByItsDeviceIdInItsDire
     EXPECT_TRUE(queued("BN").empty());  // nothing launched
 }
 
+// A server alert launches its system message: none without the message or
+// while alerts are ignored, one launch of that message otherwise.
 TEST_F(InlineHandlers, ServerAlertsAreLaunchedOrIgnored) {
     auto alert = [&](const char* name) {
         run("sA", request("sA", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, name); }));
     };
     alert("SYSTEM ALERT TGEMAIL");
+    EXPECT_TRUE(queued("LL").empty());
     EXPECT_TRUE(enginetest::logged("No system alert message 'SYSTEM ALERT TGEMAIL' found"));
-    system_message("SYSTEM ALERT TGEMAIL");
+    const long message = system_message("SYSTEM ALERT TGEMAIL");
     ignore_alerts(true);
     alert("SYSTEM ALERT TGEMAIL");
-    EXPECT_TRUE(enginetest::logged("System Alert ignore messages set - SYSTEM ALERT TGEMAIL"));
+    EXPECT_TRUE(queued("LL").empty());
     ignore_alerts(false);
     alert("SYSTEM ALERT TGEMAIL");
-    EXPECT_TRUE(enginetest::logged("System Alert 'SYSTEM ALERT TGEMAIL' received."));
+    const auto launched = queued("LL");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].dwc_record_num, message);
 }
 
 // ---- "DC" ----

@@ -3,6 +3,7 @@
 #include "engine/port_checks.h"
 
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -43,6 +44,12 @@ class PortChecks : public devicetest::DeviceTest {
         d->port_number = 0;
         return d;
     }
+    // The devices the system alerts queued so far name, in order.
+    std::vector<long> alerted() {
+        std::vector<long> records;
+        for (const _wtc& w : queued("sA")) records.push_back(w.dwc_record_num);
+        return records;
+    }
 };
 
 TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
@@ -61,7 +68,7 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
 
     // Not due again within the minute; the next failure raises no alert.
     banner_retry_closed_ports();
-    EXPECT_EQ(count_logged("HardwareSystemAlert for device='HX1"), 1);
+    EXPECT_EQ(alerted(), std::vector<long>{12});
     platform::clock_advance_ms(60'000);
     banner_retry_closed_ports();
     EXPECT_EQ(queued("sA").size(), 1u);
@@ -87,11 +94,10 @@ TEST_F(PortChecks, AWalkStopsAtAFailureAndTheNextStartsAfterIt) {
     sign("A", 12, a);
     sign("B", 13, b);
     banner_retry_closed_ports();
-    EXPECT_EQ(count_logged("HardwareSystemAlert for device='A"), 1);
-    EXPECT_EQ(count_logged("HardwareSystemAlert for device='B"), 0);
+    EXPECT_EQ(alerted(), std::vector<long>{12});  // A failed: B was not tried
     platform::clock_advance_ms(60'000);
     banner_retry_closed_ports();
-    EXPECT_EQ(count_logged("HardwareSystemAlert for device='B"), 1);
+    EXPECT_EQ(alerted(), (std::vector<long>{12, 13}));
 }
 
 TEST_F(PortChecks, ThePassStatusDecidesWhenTheChecksRun) {
@@ -126,7 +132,9 @@ class TnppLink : public PortChecks {
         *peer = server.accept_connection(5000);
         return d;
     }
-    // What the peer received, waiting (bounded) for `count` bytes.
+    // What the peer received, waiting (bounded) for `count` bytes; the
+    // stream keeps the order of the answers, so a byte that should not have
+    // been sent shows in place of the next one expected.
     static std::string peer_read(int peer, size_t count) {
         std::string got;
         testsupport::eventually([&] {
@@ -157,12 +165,15 @@ TEST_F(TnppLink, EachLinkCheckGetsOneAnswer) {
            "\x01"
            "0000");
     banner_tnpp_link_checks();
-    EXPECT_EQ(peer_read(peer, 1), "\x06");
-    EXPECT_EQ(count_logged("TNPP Link status check on TX1"), 1);
-    EXPECT_TRUE(logged("TNPP Link status empty packet"));
+    EXPECT_EQ(peer_read(peer, 1), "\x06");  // no second EOT before the ACK
+    // An unknown value is read and not answered: the next check answers
+    // the next ENQ alone.
     arrive(d, peer, "?");
     banner_tnpp_link_checks();
-    EXPECT_TRUE(logged("TNPP Link status unknown value '?' on TX1"));
+    EXPECT_EQ(port_bytes_ready(d, d->port_handle), 0);
+    arrive(d, peer, "\x05");
+    banner_tnpp_link_checks();
+    EXPECT_EQ(peer_read(peer, 1), "\x04");
     ::close(peer);
 }
 
@@ -173,7 +184,10 @@ TEST_F(TnppLink, LinkChecksWaitForAPageWhenTheLinkOpensPerCall) {
     _hardware* d = transmitter(&peer);
     arrive(d, peer, "\x05");
     banner_tnpp_link_checks();
-    EXPECT_FALSE(logged("TNPP Link status"));
+    // The ENQ stays for the next page call to read; nothing was answered.
+    EXPECT_EQ(port_bytes_ready(d, d->port_handle), 1);
+    char c = 0;
+    EXPECT_EQ(::recv(peer, &c, 1, MSG_DONTWAIT), -1);
     ::close(peer);
 }
 
@@ -188,9 +202,10 @@ TEST_F(PortChecks, AClosedTnppTransmitterIsLeftAloneWhenItsLinkOpensPerCall) {
         _hardware* d = add(record("TNPP      ", "ROOM101", "TNPP1"), 12);
         std::strcpy(d->ip_address, "127.0.0.1");
         d->ip_port = std::atoi(port.port().c_str());
-        const int before = count_logged("HardwareSystemAlert for device='TNPP1");
+        const size_t before = alerted().size();
         banner_retry_closed_ports();
-        EXPECT_EQ(count_logged("HardwareSystemAlert for device='TNPP1") - before, always);
+        EXPECT_EQ(alerted().size() - before, size_t(always));
+        EXPECT_LT(d->port_handle, 0);
     }
 }
 

@@ -3,9 +3,11 @@
 // the start of a workstation's engine.
 #include "engine/start_services.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/hard.h"
@@ -120,20 +122,25 @@ TEST_F(StartServices, QueuedCallsAreFreedAgainAndMissingMessagesLogged) {
     EXPECT_EQ(enginetest::count_logged("BannerResetPhoneCalls() error"), 1);
 }
 
+// Every message still running is taken up again, which clears the dial
+// records left from before the restart; an expired one is ended instead and
+// keeps its records, a stopped one is left alone.
 TEST_F(StartServices, RestartEndsExpiredMessagesAndKeepsTheOthers) {
     const int expired = message("OLD ALERT", true, 600, 60);
-    message("ENDLESS", true, 600, 0);
-    message("RECENT", true, 10, 60);
-    message("STOPPED", false, 600, 60);
-    const int stale = message("DIALLED", true, 5, 0);
-    queue("DS", "BB", "VA", stale);
+    const int endless = message("ENDLESS", true, 600, 0);
+    const int recent = message("RECENT", true, 10, 60);
+    const int stopped = message("STOPPED", false, 600, 60);
+    const int dialled = message("DIALLED", true, 5, 0);
+    for (const int m : {expired, endless, recent, stopped, dialled}) queue("DS", "BB", "VA", m);
     board_init();
     const auto ends = queued("LT");
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].dwc_record_num, expired);
     EXPECT_TRUE(logged("board_init() Restart detected expired message pin='PIN7"));
-    EXPECT_TRUE(logged("board_init() reading in 3 active messages"));
-    EXPECT_TRUE(queued("DS").empty());
+    std::vector<long> left;
+    for (const _wtc& w : queued("DS")) left.push_back(w.dwc_record_num);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<long>{expired, stopped}));
 }
 
 TEST_F(StartServices, NextTimeOfDay) {
