@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -96,6 +97,9 @@ int receive_chunks(int fd, long header_pid, int* count) {
         const long length = number_attribute(buffer, "LENGTH=");
         if (length < 0 || length > kTransferBuffer)
             return outside_format("chunk length outside 0 to 1024", int(length));
+        // The number read saturates: a chunk at the largest one has no next.
+        if (seq == std::numeric_limits<long>::max())
+            return outside_format("chunk sequence number too large", 0);
         for (long i = 0; i < length; ++i) {
             unsigned char byte = 0;
             if (tio_read_socket_byte(&byte) < 0) return -1;

@@ -291,13 +291,16 @@ TEST_F(Announcement, NamesWithSeparatorsOrDotsAreRefusedAndTheLinkStaysInStep) {
     }
 }
 
-TEST_F(Announcement, AChunkOrHeaderLongerThanItsBufferFailsTheTransfer) {
+TEST_F(Announcement, AChunkOrHeaderOutsideTheFormatFailsTheTransfer) {
     for (const std::string& bytes :
          {std::string("<TGANNOUNCE FILENAME=big.wav TYPE=AUDIO PID=4><CHUNK PID=4 SEQ=1 "
                       "LENGTH=2000>") +
               std::string(2000, 'z'),
           std::string("<TGANNOUNCE FILENAME=big.wav TYPE=AUDIO PID=4 ") + std::string(1100, 'h') +
-              ">"}) {
+              ">",
+          // A sequence number past the largest one read: no chunk can follow it.
+          std::string("<TGANNOUNCE FILENAME=big.wav TYPE=AUDIO PID=4>") +
+              "<CHUNK PID=4 SEQ=" + std::string(40, '9') + " LENGTH=1>a" + chunk(4, 0, "")}) {
         testsupport::ScriptedPeer peer;
         peer.handshake();
         peer.send_raw(bytes);
