@@ -9,9 +9,7 @@
 // shell is refused and logged.
 #include "foundation/process.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -122,24 +121,9 @@ int run_program_wait_limit(const char* const argv[], const char* output_file, in
     return status;
 }
 
+// The one sleep on the clock seam: a fake clock drives it in tests.
 void process_sleep_ms(long milliseconds) {
-    const int64_t deadline = platform::clock_monotonic_ms() + milliseconds;
-    // A fake clock writes to the watched descriptor when a test advances it.
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd >= 0) platform::clock_watch(fd);
-    for (int64_t left; (left = platform::clock_remaining_ms(deadline)) > 0;) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, fd >= 0 ? 1 : 0, int(std::min<int64_t>(left, 1000)));
-        uint64_t n;
-        if (fd >= 0) {
-            ssize_t r = ::read(fd, &n, sizeof n);
-            (void)r;
-        }
-    }
-    if (fd >= 0) {
-        platform::clock_unwatch(fd);
-        ::close(fd);
-    }
+    platform::sleep_ms(milliseconds);
 }
 
 void pause_briefly() {

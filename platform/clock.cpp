@@ -3,7 +3,7 @@
 //
 // Divisions, in order: the fake clock's state and the wake of its watchers;
 // the two reads; the test controls (set, advance, back to the real clock);
-// the watch list that waits register on.
+// the watch list that waits register on; the tests' wait hook.
 //
 // Rule: every time read of the system comes through here. The fake state is
 // one object under one mutex, and only an advance writes to the watchers.
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,20 @@ struct FakeState {
 };
 
 std::atomic<bool> g_fake{false};
+
+// The tests' wait hook: calls share the lock, setting a new hook takes it
+// alone, so a hook never runs after it has been replaced.
+struct WaitHookState {
+    std::shared_mutex lock;
+    ClockWaitHook hook = nullptr;
+    void* context = nullptr;
+};
+std::atomic<bool> g_hooked{false};
+
+WaitHookState& wait_hook() {
+    static WaitHookState s;
+    return s;
+}
 
 FakeState& fake() {
     static FakeState s;
@@ -120,6 +135,25 @@ int clock_watch_count() {
 
 int64_t clock_remaining_ms(int64_t deadline_ms) {
     return std::max<int64_t>(0, deadline_ms - clock_monotonic_ms());
+}
+
+void clock_set_wait_hook(ClockWaitHook hook, void* context) {
+    WaitHookState& h = wait_hook();
+    std::unique_lock<std::shared_mutex> g(h.lock);
+    h.hook = hook;
+    h.context = context;
+    g_hooked.store(hook != nullptr, std::memory_order_release);
+}
+
+bool clock_wait_hooked() {
+    return g_hooked.load(std::memory_order_acquire) && g_fake.load(std::memory_order_acquire);
+}
+
+int64_t clock_wait_hook_step() {
+    if (!clock_wait_hooked()) return 0;
+    WaitHookState& h = wait_hook();
+    std::shared_lock<std::shared_mutex> g(h.lock);
+    return h.hook ? h.hook(h.context) : 0;
 }
 
 }  // namespace platform

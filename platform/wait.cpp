@@ -2,7 +2,8 @@
 //
 // Divisions, in order: the wake descriptor that the fake clock writes; the
 // readiness test of an item; the poll time-out for the real and the fake
-// clock; wait_any and its small forms.
+// clock; wait_any (with the tests' wait hook of the fake clock) and its
+// small forms.
 //
 // Rule: stop and exit items are looked at first, so a stop wins a tie; the
 // waiting thread sleeps in poll() and never spins.
@@ -12,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -125,8 +127,22 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
         ++nfds;
     }
 
+    // A test's wait hook is asked once, when the first look finds nothing
+    // ready (see clock_set_wait_hook): a fake clock then moves with this wait.
+    bool hook_asked = wake < 0 || !clock_wait_hooked();
     for (;;) {
         for (int i = 0; i < nfds; ++i) fds[i].revents = 0;
+        if (!hook_asked) {
+            // The items alone: a wake left over from an earlier wait says nothing.
+            hook_asked = true;
+            if (poll(fds.data(), nfds_t(count), 0) == 0) {
+                const int64_t step = clock_wait_hook_step();
+                // The fakes have answered: what they sent is ready now or never.
+                if (step > 0 && poll(fds.data(), nfds_t(count), 0) == 0)
+                    clock_advance_ms(std::min(step, clock_remaining_ms(deadline)));
+            }
+            for (int i = 0; i < nfds; ++i) fds[i].revents = 0;
+        }
         const int n = poll(fds.data(), nfds_t(nfds), poll_timeout(timeout_ms, deadline, wake >= 0));
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -1,8 +1,8 @@
 // The serial sign drivers (HX, Prolite, RCD, Daktronics, Sunrise): golden
 // frames worked out by hand from the protocols, tables of translation cases,
 // and the replies of fake signs on the device end of COM1 (a pty pair).
-// A clock pump moves the fake clock on while a driver paces its writes or
-// waits out a silent sign.
+// The fake clock moves when a driver paces its writes or waits out a silent
+// sign, once the fake sign has answered (a ClockDriver).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "engine/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/fake_serial_sign.h"
 
 namespace {
@@ -77,7 +78,7 @@ class SerialSigns : public driverstest::DriversTest {
 TEST_F(SerialSigns, HXSlotTextAndRunSequenceGolden) {
     _hardware* d = sign(" HX", 0x1A);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
     set_work("0", 4, 0);
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
     ASSERT_TRUE(hx.wait_frames(2));
@@ -152,7 +153,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     _hardware* d = sign(" HX", 1);
     std::string answer = EOT;
     FakeSerialSign hx(pty.device(), hx_split, [&](const std::string&) { return answer; });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
     set_work("01", 4, 0);
     // Silence after the page text: logged only; the run sequence still goes.
     answer = "";
@@ -182,7 +183,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
 TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     _hardware* d = sign(" HX", 2);
     FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
     EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2), 0);
     EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 3), 0);
     EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
@@ -204,7 +205,7 @@ TEST_F(SerialSigns, ProliteOrdinaryModeGoldenWithReplies) {
     _hardware* d = sign("PROL TCII ", 5, true);
     FakeSerialSign pro(pty.device(), line_split,
                        [](const std::string&) { return std::string("<ID05>S\r\n"); });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
     set_work("0", 4, 0);
     EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
     EXPECT_EQ(pro.frames(), (std::vector<std::string>{"<ID05><PA>HELLO<FZ>A\r\n", "<ID05><RPA>\r\n"}));
@@ -217,7 +218,7 @@ TEST_F(SerialSigns, ProliteOrdinaryModeGoldenWithReplies) {
 TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
     _hardware* d = sign("PROL TCII ", -1);
     FakeSerialSign pro(pty.device(), line_split, nullptr);
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
     // Ordinary mode: pages A and C linked in a ring, then A runs.
     hardware_set_slot_line(d, 2, "THIRD");
     set_work("02", 4, 0);
@@ -296,7 +297,7 @@ TEST_F(SerialSigns, ProliteMemoryFullResetsThatSignAndAsksForItsMessages) {
         // Full at the first page; after its reset the sign takes it.
         return std::string(answered++ == 0 ? "<ID05>F\r\n" : "<ID05>S\r\n");
     });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
     set_work("0", 4, 0);
     EXPECT_EQ(send_to_prolite_device(d, "HELLO", 0, 0x04, 2), 0);
     ASSERT_TRUE(pro.wait_frames(3));
@@ -312,7 +313,7 @@ TEST_F(SerialSigns, ProliteSilenceAndErrorsCloseThePortInReportMode2) {
     _hardware* d = sign("PROL TCII ", 5, true);
     FakeSerialSign pro(pty.device(), line_split,
                        [](const std::string&) { return std::string("<ID05><E>\r\n"); });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return pro.idle(); });
     // An error reply counts as success for the verification.
     EXPECT_EQ(send_to_prolite_device(d, "", 0, 0x10, 3), 0);
     EXPECT_EQ(send_data_to_prolite(d, "", 1, 3), 0);
@@ -349,7 +350,7 @@ TEST_F(SerialSigns, ReactLineIsLoggedWithThePasswordMasked) {
 TEST_F(SerialSigns, RcdFramesGolden) {
     _hardware* d = sign("RC8196    ", 1);
     FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
     set_work("0", 4, 0);
     send_to_cree_device(d, "AB", 0, 4);
     set_work("", 0, 0);
@@ -396,7 +397,7 @@ TEST_F(SerialSigns, RcdBuildCases) {
 TEST_F(SerialSigns, RcdLongTextsAreCutAndConfigureSendsNothing) {
     _hardware* d = sign("RC880     ", 2);
     FakeSerialSign rcd(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return rcd.idle(); });
     send_to_cree_device(d, std::string(300, 'x').c_str(), 0, 0);
     ASSERT_TRUE(rcd.wait_frames(1));
     const std::string f = rcd.frames()[0];
@@ -461,7 +462,7 @@ TEST_F(SerialSigns, SunriseSlotTextsWaitForTheSequenceAndRotatePagesJoin) {
     _hardware* d = sign("EXL-3000  ", 1, true);
     FakeSerialSign exl(pty.device(), FakeSerialSign::ends_with_any({"\x1A", "EXIT\r"}),
                        [](const std::string&) { return std::string("EXL>>>"); });
-    testsupport::ClockPump pump;
+    testsupport::ClockDriver clock([&] { return exl.idle(); });
     d->char_limit = 3;
     // A Hold page before a Rotate page: its trailing attributes become blanks.
     send_to_sunrise_device(d, (ESC + "M!" + ESC + "F1" + "ONE").c_str(), 0, 0x04);

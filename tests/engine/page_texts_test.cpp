@@ -19,7 +19,7 @@
 #include "messages/message_options.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
-#include "tests/support/fake_serial_sign.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/recording_spawner.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(PageTexts, FileContentsAndCommandWords) {
 }
 
 TEST_F(PageTexts, WebMediaPagesAreNumberedAndTheirProgramGetsArguments) {
-    testsupport::ClockPump pump(200);  // the waits run on the fake clock
+    testsupport::ClockDriver clock;  // the waits run on the fake clock
     testsupport::RecordingSpawner spawner;
     media_path("/srv/media/clip one.mp4");
     EXPECT_NE(texts(29).find("/~tollgar/browser_signs/webmedia.0.html"), std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(PageTexts, WebMediaPagesAreNumberedAndTheirProgramGetsArguments) {
 }
 
 TEST_F(PageTexts, TheLocationsPageIsMadeOncePerRecordInAPass) {
-    testsupport::ClockPump pump(200);  // the waits run on the fake clock
+    testsupport::ClockDriver clock;  // the waits run on the fake clock
     testsupport::RecordingSpawner spawner;
     media("MAP");
     std::memcpy(db_bann_record()->dbn_name, "FIRE", 4);
@@ -167,7 +167,7 @@ TEST_F(PageTexts, ClockPageTakesTheMessagesValues) {
 }
 
 TEST_F(PageTexts, WaitingForAFile) {
-    testsupport::ClockPump pump(200);  // the waits run on the fake clock
+    testsupport::ClockDriver clock;  // the waits run on the fake clock
     const std::string path = root.file("tmp/done");
     std::filesystem::create_directories(root.file("tmp"));
     std::ofstream(path) << "1";

@@ -24,6 +24,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/fake_transmitter.h"
 
@@ -32,7 +33,6 @@ namespace {
 using devicetest::record;
 using enginetest::count_logged;
 using enginetest::logged;
-using testsupport::bytes_waiting;
 
 constexpr long kPlainPager = 300, kNumericPager = 301, kTextPager = 302, kMemoExpress = 306;
 
@@ -132,24 +132,11 @@ class TransmitterPaging : public devicetest::DeviceTest {
         EXPECT_GE(BannerOpenPort(d, 1), 0);
         return d;
     }
-    // Moves the clock on while the device waits for an answer that is not
-    // coming, or sleeps with an answer already waiting (unread for a while:
-    // nobody is reading it now). Declared after the fake it watches, so that
-    // it stops first.
-    static std::unique_ptr<testsupport::ClockPusher> push_clock(_hardware* d,
+    // Moves the clock when the engine waits on it and the fake has answered
+    // what it was sent. Declared after the fake it watches, so that it stops first.
+    static std::unique_ptr<testsupport::ClockDriver> push_clock(_hardware*,
                                                                 std::function<bool()> fake_idle) {
-        auto unread_for = std::make_shared<int>(0);
-        return std::make_unique<testsupport::ClockPusher>([d, fake_idle, unread_for] {
-            if (!fake_idle()) {
-                *unread_for = 0;
-                return false;
-            }
-            if (bytes_waiting(__atomic_load_n(&d->port_handle, __ATOMIC_RELAXED)) == 0) {
-                *unread_for = 0;
-                return true;
-            }
-            return ++*unread_for > 50;
-        });
+        return std::make_unique<testsupport::ClockDriver>(std::move(fake_idle));
     }
     int send(_hardware* d, const std::string& text, long kind = kNumericPager, int limit = 0,
              long rate = 512) {
@@ -633,7 +620,7 @@ class TnppPaging : public TransmitterPaging {
     }
     enginetest::RefusingPort server;
     std::unique_ptr<testsupport::FakeTransmitter> fake;
-    std::unique_ptr<testsupport::ClockPusher> pusher;
+    std::unique_ptr<testsupport::ClockDriver> pusher;
 };
 
 TEST_F(TnppPaging, APageGoesAfterTheLinkStart) {

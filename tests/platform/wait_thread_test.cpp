@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -228,6 +229,85 @@ TEST(Wait, RealClockTimeOutAndSleep) {
     const int64_t f0 = clock_monotonic_ms();
     sleep_ms(0);
     EXPECT_EQ(clock_monotonic_ms(), f0);
+}
+
+// The tests' wait hook: a fake clock moved by the waits themselves. The
+// hook runs once per wait that found nothing ready; what a fake answers
+// meanwhile wins over the time-out, and the clock moves by the hook's step
+// or to the deadline, whichever is nearer.
+struct HookState {
+    int calls = 0;
+    int64_t step = INT64_MAX;
+    Handle answer = kNoHandle;  // set from inside the hook, as a fake answering
+};
+
+int64_t count_and_answer(void* p) {
+    auto* h = static_cast<HookState*>(p);
+    ++h->calls;
+    if (h->answer != kNoHandle) event_set(h->answer);
+    return h->step;
+}
+
+struct WaitHook {
+    explicit WaitHook(HookState& h) { clock_set_wait_hook(&count_and_answer, &h); }
+    ~WaitHook() { clock_set_wait_hook(nullptr, nullptr); }
+};
+
+TEST(Wait, AHookedFakeClockMovesToTheDeadlineOnlyWhenNothingIsReady) {
+    struct Case {
+        const char* what;
+        bool set_before, answer_in_hook;
+        bool came;
+        int calls;
+        int64_t moved;
+    };
+    const Case cases[] = {
+        {"nothing comes: the clock runs to the deadline", false, false, false, 1, 5000},
+        {"already set: no hook, no time", true, false, true, 0, 0},
+        {"the fake answers in the hook: no time", false, true, true, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock fake;
+        HookState h;
+        WaitHook hook(h);
+        Handle e = event_create(true, c.set_before);
+        if (c.answer_in_hook) h.answer = e;
+        const int64_t t0 = clock_monotonic_ms();
+        EXPECT_EQ(wait_event(e, 5000), c.came);
+        EXPECT_EQ(h.calls, c.calls);
+        EXPECT_EQ(clock_monotonic_ms() - t0, c.moved);
+        event_close(e);
+    }
+    // The real clock never asks the hook.
+    HookState h;
+    WaitHook hook(h);
+    Handle e = event_create(true, false);
+    EXPECT_FALSE(wait_event(e, 1));
+    EXPECT_EQ(h.calls, 0);
+    event_close(e);
+}
+
+TEST(Wait, AHookStepShorterThanTheTimeOutLeavesTheRestToOtherAdvances) {
+    FakeClock fake;
+    HookState h;
+    h.step = 2000;
+    WaitHook hook(h);
+    Waiter w;
+    w.event = event_create(true, false);
+    w.timeout = 5000;
+    auto t = Thread::create(&Waiter::run, &w, false);
+    ASSERT_TRUE(t);
+    while (w.tid == 0 || w.started_ms == 0) sched_yield();
+    ASSERT_TRUE(testsupport::eventually([&] { return clock_monotonic_ms() == w.started_ms + 2000; }));
+    ASSERT_TRUE(seen_asleep(w.tid));
+    EXPECT_FALSE(t->has_ended());
+    clock_advance_ms(3000);
+    ASSERT_TRUE(t->join());
+    EXPECT_EQ(w.result, kWaitTimeout);
+    EXPECT_EQ(w.ended_ms - w.started_ms, 5000);
+    EXPECT_EQ(h.calls, 1);
+    event_close(w.event);
 }
 
 // ---- threads ----

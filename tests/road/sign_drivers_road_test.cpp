@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/http_server.h"
@@ -38,6 +40,11 @@ namespace {
 using testsupport::FakeSerialSign;
 
 const std::string ESC = "\x1b";
+
+// The node's clock is fake while tgserver keeps real time: each wait of the
+// node moves it by ten seconds at most, well inside the link's time-outs, so
+// that a poll the server holds for a second never looks like a dead link.
+constexpr int64_t kNodeClockStepMs = 10000;
 
 bool frame_came(FakeSerialSign& sign, const std::string& frame) {
     return testsupport::eventually([&] {
@@ -80,12 +87,21 @@ class TerminalServer {
             },
             limit);
         if (fd < 0) return nullptr;
+        std::lock_guard g(lock_);
         lines_.push_back(fd);
         signs_.push_back(std::make_unique<FakeSerialSign>(fd, split, answer));
         return signs_.back().get();
     }
+    // Every sign has answered what reached it (asked from the engine's thread).
+    bool idle() {
+        std::lock_guard g(lock_);
+        for (const auto& sign : signs_)
+            if (!sign->idle()) return false;
+        return true;
+    }
     // Whether a frame holding the part reached any sign still connected.
     bool any_frame(const std::string& part) {
+        std::lock_guard g(lock_);
         for (const auto& sign : signs_)
             for (const std::string& f : sign->frames())
                 if (f.find(part) != std::string::npos) return true;
@@ -93,6 +109,7 @@ class TerminalServer {
     }
     // Drops the newest connection.
     void drop() {
+        std::lock_guard g(lock_);
         signs_.pop_back();
         ::shutdown(lines_.back(), SHUT_RDWR);
         ::close(lines_.back());
@@ -102,6 +119,7 @@ class TerminalServer {
   private:
     int fd_ = -1;
     int port_ = 0;
+    std::mutex lock_;
     std::vector<int> lines_;
     std::vector<std::unique_ptr<FakeSerialSign>> signs_;
 };
@@ -212,7 +230,7 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
                            return silent ? std::string() : std::string("<ID05>S\r\n");
                        });
     platform::clock_set_fake(1'797'260'645);
-    testsupport::ClockPump pump(10);
+    testsupport::ClockDriver clock([&] { return pro.idle(); }, kNodeClockStepMs);
     // The server answers the sync itself: the sign set-up of the server's
     // engine would reach the sign after it fell silent.
     start("PROL TCII ", "05", "PROLITE_TIMEOUT 2\n", {"dhc_comm_port=00", "dhc_verify=1"},
@@ -242,7 +260,7 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
     const auto hx_split = FakeSerialSign::ends_with_any({"\x04"});
     const auto eot = [](const std::string&) { return std::string("\x04"); };
     platform::clock_set_fake(1'797'260'645);
-    testsupport::ClockPump pump(10);
+    testsupport::ClockDriver clock([&] { return ts.idle(); }, kNodeClockStepMs);
     start(" HX", "01", "",
           {"dhc_terminal_server_ip=127.0.0.1", "dhc_terminal_server_port=" + ts.port()});
     FakeSerialSign* first = ts.accept(hx_split, eot);

@@ -1,4 +1,4 @@
-// Fake serial signs and the clock pump (see fake_serial_sign.h).
+// Fake serial signs (see fake_serial_sign.h).
 #include "tests/support/fake_serial_sign.h"
 
 #include <poll.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/clock.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 
 namespace testsupport {
@@ -25,9 +25,11 @@ void FakeSerialSign::run() {
     while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) continue;
+        busy_ = true;
         char buf[4096];
         const ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n <= 0) {
+            busy_ = false;
             if (n == 0 || (errno != EAGAIN && errno != EINTR)) return;  // the line went
             continue;
         }
@@ -47,7 +49,13 @@ void FakeSerialSign::run() {
                 const ssize_t w = ::write(fd_, r.data(), r.size());
                 (void)w;
             }
+        busy_ = false;
     }
+}
+
+bool FakeSerialSign::idle() const {
+    // The line first: a byte still on it is one the sign has not taken.
+    return device_end_idle(fd_) && !busy_;
 }
 
 std::vector<std::string> FakeSerialSign::frames() {
@@ -88,20 +96,6 @@ FakeSerialSign::Splitter FakeSerialSign::rcd_frames() {
         const size_t total = 4 + static_cast<unsigned char>(pending[3]) + 1;
         return pending.size() >= total ? total : 0;
     };
-}
-
-ClockPump::ClockPump(int step_ms) {
-    thread_ = std::thread([this, step_ms] {
-        while (!stop_) {
-            ::usleep(1000);
-            platform::clock_advance_ms(step_ms);
-        }
-    });
-}
-
-ClockPump::~ClockPump() {
-    stop_ = true;
-    thread_.join();
 }
 
 }  // namespace testsupport

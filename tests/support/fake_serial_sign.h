@@ -5,7 +5,8 @@
 // they answer: HX frames end with EOT (answer EOT, "JJJJ" or nothing),
 // Prolite lines with CR LF ("<IDnn>S", F, E or nothing), Sunrise programs
 // with 0x1A or "EXIT" CR ("EXL>>>"), and RCD frames carry their own length
-// (no answer: the sign is only recorded).
+// (no answer: the sign is only recorded). idle() tells a ClockDriver
+// (clock_driver.h) that the sign has answered everything it was sent.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,8 @@ class FakeSerialSign {
     bool wait_frames(size_t n);
     // Changes the answers from now on.
     void answer_with(Responder answer);
+    // Nothing unread on the line and no answer being written (for a ClockDriver).
+    bool idle() const;
 
     static Splitter ends_with_any(std::vector<std::string> ends);
     static Splitter rcd_frames();
@@ -51,21 +54,7 @@ class FakeSerialSign {
     std::string pending_, all_;
     std::vector<std::string> frames_;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Advances the fake clock by step_ms every real millisecond while it lives,
-// so that drivers waiting on the clock (pacing, reply time-outs) move on at
-// once while a fake sign on another thread still answers in time.
-class ClockPump {
-  public:
-    explicit ClockPump(int step_ms = 20);
-    ~ClockPump();
-    ClockPump(const ClockPump&) = delete;
-    ClockPump& operator=(const ClockPump&) = delete;
-
-  private:
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
     std::thread thread_;
 };
 

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "tests/support/clock_driver.h"
+
 namespace testsupport {
 
 namespace {
@@ -65,9 +67,8 @@ void FakeTapTerminal::script_logons(std::vector<std::string> answers) {
 }
 
 bool FakeTapTerminal::idle() const {
-    int queued = 0;
-    ::ioctl(line_.device(), FIONREAD, &queued);
-    return queued == 0 && !busy_;
+    // The line first: a byte still on it is one the terminal has not taken.
+    return device_end_idle(line_.device()) && !busy_;
 }
 
 // Writes an answer and waits (bounded) until the port side can read it, so

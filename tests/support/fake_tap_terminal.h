@@ -6,7 +6,7 @@
 // It also plays the terminal's side of a log-on: a lone CR is answered with
 // the "ID=" prompt, the log-on sequence with ACK CR and the go-ahead ESC "[p"
 // CR, and the log-off EOT CR with ESC EOT CR, unless the test scripts other
-// answers. idle() tells a clock pusher that the terminal has nothing in hand.
+// answers. idle() tells a ClockDriver that the terminal has nothing in hand.
 #pragma once
 
 #include <atomic>

@@ -1,21 +1,13 @@
-// Fake paging transmitters and the clock pusher (see fake_transmitter.h).
+// Fake paging transmitters (see fake_transmitter.h).
 #include "tests/support/fake_transmitter.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
-
-#include "platform/clock.h"
+#include "tests/support/clock_driver.h"
 
 namespace testsupport {
-
-int bytes_waiting(int fd) {
-    int n = 0;
-    if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0) return 0;
-    return n;
-}
 
 FakeTransmitter::FakeTransmitter(int fd, Responder responder, bool owns_fd)
     : fd_(fd), owns_fd_(owns_fd), responder_(std::move(responder)), thread_([this] { run(); }) {}
@@ -36,7 +28,9 @@ void FakeTransmitter::send(const std::string& bytes) {
 }
 
 bool FakeTransmitter::idle() const {
-    return !busy_ && bytes_waiting(fd_) == 0;
+    // The device end first: a byte it still holds is one the fake has not
+    // taken; once taken, the fake is busy until its answer is written.
+    return device_end_idle(fd_) && !busy_;
 }
 
 void FakeTransmitter::run() {
@@ -56,32 +50,11 @@ void FakeTransmitter::run() {
             }
             if (!answer.empty()) (void)!::write(fd_, answer.data(), answer.size());
         } else if (n == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            busy_ = false;
+            return;  // the port side closed: nothing more comes
         }
         busy_ = false;
     }
-}
-
-ClockPusher::ClockPusher(std::function<bool()> idle)
-    : idle_(std::move(idle)), thread_([this] {
-          int quiet = 0;
-          while (!stop_) {
-              std::this_thread::sleep_for(std::chrono::milliseconds(1));
-              if (platform::clock_watch_count() >= 1 && idle_()) {
-                  // Quiet for a few checks: what was written has landed.
-                  if (++quiet >= 5) {
-                      platform::clock_advance_ms(1000);
-                      quiet = 0;
-                  }
-              } else {
-                  quiet = 0;
-              }
-          }
-      }) {}
-
-ClockPusher::~ClockPusher() {
-    stop_ = true;
-    thread_.join();
 }
 
 }  // namespace testsupport

@@ -1,8 +1,8 @@
 // Fake paging transmitters for the page-call tests: a device end (a pty's
 // device side or an accepted loopback socket) whose answers a responder
-// function decides from what the port side has sent so far, and a clock
-// pusher that moves the fake clock on while the engine waits for an answer
-// that is not coming, so that silences and time-outs cost no real time.
+// function decides from what the port side has sent so far. idle() tells a
+// ClockDriver (clock_driver.h) that the transmitter has answered everything,
+// so that silences and time-outs cost no real time.
 //
 // The responder gets the bytes received since it last consumed them and
 // answers the bytes to send back (empty: silence); it erases what it has
@@ -45,24 +45,5 @@ class FakeTransmitter {
     std::string unread_;
     std::thread thread_;
 };
-
-// Advances the fake clock by one second whenever the engine sits in a timed
-// wait (one waiter registered with the clock) and idle() has held for a few
-// milliseconds: nothing is on its way in either direction.
-class ClockPusher {
-  public:
-    explicit ClockPusher(std::function<bool()> idle);
-    ~ClockPusher();
-    ClockPusher(const ClockPusher&) = delete;
-    ClockPusher& operator=(const ClockPusher&) = delete;
-
-  private:
-    std::function<bool()> idle_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Bytes waiting to be read on a descriptor (FIONREAD); 0 for a bad one.
-int bytes_waiting(int fd);
 
 }  // namespace testsupport

@@ -1,0 +1,53 @@
+// The fake clock of a test, moved by the waits of the code under test.
+//
+// While a ClockDriver lives, every wait with a deadline on the fake clock
+// that finds nothing ready (a driver pacing its writes, a reply time-out, a
+// pause of the engine) asks the driver, on the waiting thread, before it
+// sleeps. The driver waits (bounded, on the fakes' own state) until the
+// test's fakes have answered everything the code sent them and no TCP
+// connection of the process has bytes on their way; the wait then
+// looks at its items once more and, still with nothing ready, moves the
+// clock to its deadline, or by at most the driver's step. So a reply a fake
+// sends always wins over a time-out, a silence costs no real time, and no
+// thread moves the clock on a timer of its own.
+//
+// The step bounds a wait whose other end runs on real time: a node's poll
+// held by a real server is answered within the server's hold, and the node's
+// clock must not jump past its link time-out meanwhile.
+//
+// One driver at a time; the clock must already be fake.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace testsupport {
+
+class ClockDriver {
+  public:
+    // answered: whether the fakes have answered what reached them (see
+    // device_end_idle); none means there are no fakes to wait for.
+    explicit ClockDriver(std::function<bool()> answered = nullptr, int64_t step_ms = INT64_MAX);
+    ~ClockDriver();
+    ClockDriver(const ClockDriver&) = delete;
+    ClockDriver& operator=(const ClockDriver&) = delete;
+
+  private:
+    static int64_t on_wait(void* self);
+    std::function<bool()> answered_;
+    int64_t step_ms_;
+};
+
+// Whether the device end of a line (a pty's master, or a socket a fake
+// serves) holds nothing unread and has nothing of its own in flight. A poll
+// of a pty's master first pushes through what the port side wrote a moment
+// ago, so a byte written before the call is never missed. A fake is idle
+// when this holds and, checked after it, it is not busy with what it read.
+bool device_end_idle(int fd);
+
+// Whether every TCP connection of this process has had what it sent taken
+// by the other end: a small write held back until the other end's delayed
+// acknowledgement (Nagle) is a byte still on its way, though no fake can see it.
+bool tcp_sent_all();
+
+}  // namespace testsupport
