@@ -967,6 +967,7 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
             }
             held_ = true;
             hold_number_ = core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
+            if (core_.settings.stats) ++core_.settings.stats->held_polls;
             *outcome = Outcome::held;
             return reply;
         }

@@ -9,6 +9,7 @@
 struct ServerStats {
     std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
     std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
+    std::atomic<long> held_polls{0};     // polls held so far (a test waits for a hold)
 };
 
 struct ServerSettings {

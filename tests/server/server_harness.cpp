@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "tests/support/eventually.h"
 
 extern char** environ;
 
@@ -154,15 +156,40 @@ std::string ServerProcess::log() const {
 }
 
 bool ServerProcess::wait_log(const std::string& text, int n, int timeout_ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        const std::string l = log();
-        int count = 0;
-        for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1)) ++count;
-        if (count >= n) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return testsupport::eventually(
+        [&] {
+            const std::string l = log();
+            int count = 0;
+            for (size_t at = l.find(text); at != std::string::npos; at = l.find(text, at + 1))
+                ++count;
+            return count >= n;
+        },
+        std::chrono::milliseconds(timeout_ms));
+}
+
+bool ServerProcess::idle() const {
+    if (pid_ <= 0 || port_ <= 0) return false;
+    // Every connection to or from the port: nothing unread, nothing unacknowledged.
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    while (std::getline(tcp, line)) {
+        std::istringstream f(line);
+        std::string slot, local, remote, state, queues;
+        if (!(f >> slot >> local >> remote >> state >> queues)) continue;
+        const auto port_of = [](const std::string& address) {
+            const size_t colon = address.find(':');
+            return colon == std::string::npos ? -1L : std::strtol(address.c_str() + colon + 1, nullptr, 16);
+        };
+        if (port_of(local) != port_ && port_of(remote) != port_) continue;
+        if (queues != "00000000:00000000") return false;
     }
+    // The loop thread sleeps in its wait, so what it read it has served.
+    std::ifstream channel("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                          "/wchan");
+    std::string where;
+    std::getline(channel, where);
+    return where.find("epoll") != std::string::npos;
 }
 
 }  // namespace servertest

@@ -40,6 +40,12 @@ class ServerProcess {
     std::string log() const;
     // Waits (real time, bounded) until the log holds the text n times.
     bool wait_log(const std::string& text, int n, int timeout_ms);
+    // Whether the server has taken every byte its clients sent, has nothing
+    // on its way to them, and its loop sleeps in its wait: what it has not
+    // answered (a held poll) it holds until a record or the hold's end wakes
+    // it. Read from the system's TCP table and the loop thread's wait
+    // channel (/proc), so the server needs no hook for it.
+    bool idle() const;
 
   private:
     // Spawns "tgserver serve" with the arguments, standard output to out_fd

@@ -161,6 +161,10 @@ class ServerLoop : public ::testing::Test {
         if (read_packet(fd).find("SYNC") == std::string::npos) return -1;
         return fd;
     }
+    // Waits until the server has held n polls so far (the server's own count).
+    bool held(long n) {
+        return testsupport::eventually([&] { return stats_.held_polls >= n; });
+    }
     static bool answered_nothing(int fd) {
         pollfd p = {fd, POLLIN, 0};
         return poll(&p, 1, 300) == 0;
@@ -187,14 +191,12 @@ TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
     ASSERT_TRUE(send_all(desk1, find_request(true)));
     ASSERT_TRUE(send_all(desk2, find_request(true)));
     // Both held: the clock stands still.
-    EXPECT_TRUE(answered_nothing(desk1));
-    EXPECT_TRUE(answered_nothing(desk2));
+    ASSERT_TRUE(held(2));
 
     // Clients connecting and dropping (the server's own bookkeeping in the
-    // file) answer nobody.
+    // file) answer nobody: each poll's next packet below is the one it is
+    // owed, so a stray answer would be read in its place.
     for (int i = 0; i < 3; ++i) close(client("DESK1")), fds_.pop_back();
-    EXPECT_TRUE(answered_nothing(desk1));
-    EXPECT_TRUE(answered_nothing(desk2));
     // Nodes with nothing queued cost no look-up in the file, however often
     // the file changes.
     EXPECT_EQ(stats_.queue_finds, 0);
@@ -204,7 +206,6 @@ TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
         servertest::run_tool({"alert", "--db", db_, "--node", "DESK2", "--text", "For desk two"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(rec_type_of(read_packet(desk2)), "VB");
-    EXPECT_TRUE(answered_nothing(desk1));
     EXPECT_EQ(stats_.queue_finds, 1);  // DESK2's, once
 
     // DESK1's hold ends with its second: a keep-alive.
@@ -247,7 +248,7 @@ TEST_F(ServerLoop, BytesPiledUpBehindAHeldPollDropTheClientAndNoOther) {
     ASSERT_GE(other, 0);
     ASSERT_TRUE(send_all(flooder, find_request(true)));
     ASSERT_TRUE(send_all(other, find_request(true)));
-    EXPECT_TRUE(answered_nothing(flooder));
+    ASSERT_TRUE(held(2));
     // Far more than any request, while the poll is held.
     const std::string junk(200000, 'x');
     send(flooder, junk.data(), junk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -359,14 +360,14 @@ TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosing
     // The alert comes before the engine's answer: it waits.
     queue_alert("Wait for it");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(1));
 
     // A device record of the engine's answer goes out at once, the alert
     // still waits.
     queue_engine_hs(db_, 73);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(2));
 
     // The closing "HS", then the alert.
     queue_engine_hs(db_, 0);
@@ -381,7 +382,7 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLi
 
     // Held polls end in keep-alives while the limit has not passed.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(1));  // before the clock moves, or the hold would start after it
     platform::clock_advance_ms(1000);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
 

@@ -3,6 +3,7 @@
 // restart after SIGKILL, the transfer modes, and clients that misbehave.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,6 +44,7 @@
 #include "server/server.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -63,6 +65,28 @@ std::string packet(const std::string& data, bool last = true) {
 
 std::string field(const char* f, size_t n) {
     return server_trim(f, n);
+}
+
+// The engine's process id from the server's log, 0 before it started.
+long engine_pid(const ServerProcess& server) {
+    const std::string log = server.log();
+    const size_t at = log.rfind("engine: started (pid ");
+    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
+}
+
+// Waits (real time, bounded) until the queue lists the count of records.
+bool queue_holds(const std::string& db, int count) {
+    const std::string want = std::to_string(count) + " record(s) queued";
+    return testsupport::eventually(
+        [&] { return run_tool({"queue", "--db", db}).out.find(want) != std::string::npos; });
+}
+
+// Bytes of a TCP connection the other end has acknowledged so far.
+long bytes_acked(int fd) {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return -1;
+    return long(info.tcpi_bytes_acked);
 }
 
 class Server : public ::testing::Test {
@@ -142,10 +166,20 @@ class Server : public ::testing::Test {
         ASSERT_EQ(command_wtc(0, 65, 5, 5, pid_, wpid_), 0);
     }
     // Reads the sync records up to the closing "HS"; the devices' kinds.
-    std::vector<std::string> read_sync() {
+    // Keep-alives that come first (the engine still starting, its answer not
+    // there within a hold) are passed over, as the node loop does; their
+    // number is given back in keep_alives.
+    std::vector<std::string> read_sync(int* keep_alives = nullptr) {
         std::vector<std::string> kinds;
+        int skipped = 0;
         for (int i = 0; i < 20; ++i) {
             const _wtc w = idle_find();
+            if (kinds.empty() && field(w.dwc_rec_type, 3) == "BK" && skipped < 1000) {
+                ++skipped;
+                if (keep_alives) *keep_alives = skipped;
+                --i;
+                continue;
+            }
             EXPECT_EQ(field(w.dwc_rec_type, 3), "HS");
             if (w.dwc_flag == 0) {
                 EXPECT_EQ(w.dwc_parent_recno, int(kinds.size()));
@@ -238,6 +272,32 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
 }
 
+// The engine that answers the sync starts slowly (it sleeps, stopped, until
+// the node has had a keep-alive): the node's polls are held and answered
+// with keep-alives meanwhile, and its sync comes whole once the engine runs.
+TEST_F(Server, ASyncWaitsForASlowEngineWithKeepAlivesAndArrivesWhole) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "150"}));
+    // Stopped once it has started its loop.
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    const pid_t engine = pid_t(engine_pid(server));
+    ASSERT_GT(engine, 0) << server.log();
+    ASSERT_EQ(kill(engine, SIGSTOP), 0);
+    connect(server.port());
+    open_tables();
+    sync();
+    // No answer while the engine sleeps: the held poll ends with a keep-alive.
+    const _wtc first = idle_find();
+    EXPECT_EQ(field(first.dwc_rec_type, 3), "BK");
+    ASSERT_EQ(kill(engine, SIGCONT), 0);
+    EXPECT_EQ(read_sync(), (std::vector<std::string>{"VIRTL SIGN", "VIRTL PAGE"}));
+    alert("After a slow start");
+    const _wtc w = idle_find();
+    ASSERT_EQ(field(w.dwc_rec_type, 3), "VB");
+    EXPECT_EQ(vb_text(w), "After a slow start");
+}
+
 // With LOST_CONNECTION_NOTIFY on, the sync ends with one "CS" per sign class
 // of the node: the virtual sign (a ticker display) gets the notice for its
 // line 0; the pager is no sign and gets none. Without the key, none.
@@ -281,9 +341,14 @@ TEST_F(Server, AlertQueuedDuringAHeldPollIsAnsweredAtOnce) {
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "20000"}));
     connect(server.port());
     open_tables();
-    std::thread op([this] {
-        // Give the poll time to reach the server and be held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int link = talvik_current_head->socket;
+    const long sent_before = bytes_acked(link);
+    std::thread op([&] {
+        // The poll has reached the server and is held: its bytes were taken
+        // and the server sleeps with nothing on its way back.
+        EXPECT_TRUE(testsupport::eventually(
+            [&] { return bytes_acked(link) > sent_before && server.idle(); }))
+            << server.log();
         alert("Lockdown");
     });
     const auto t0 = std::chrono::steady_clock::now();
@@ -810,27 +875,6 @@ TEST_F(Server, AnInputBlockIsAddedWholeInTheBinaryModeOnATextConnection) {
 
 // ---- the server command engine ----
 
-namespace {
-
-// The engine's process id from the server's log, 0 before it started.
-long engine_pid(const ServerProcess& server) {
-    const std::string log = server.log();
-    const size_t at = log.rfind("engine: started (pid ");
-    return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
-}
-
-// Waits (real time, bounded) until the queue lists the count of records.
-bool queue_holds(const std::string& db, int count) {
-    const std::string want = std::to_string(count) + " record(s) queued";
-    for (int i = 0; i < 200; ++i) {
-        if (run_tool({"queue", "--db", db}).out.find(want) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-}  // namespace
-
 // serve starts its engine; a launch is answered with one "BP" (and returns
 // the instance's record number), the engine logs the new message, and
 // nothing is left queued. A second engine on the database is refused.
@@ -1005,9 +1049,8 @@ TEST_F(Server, ANodesSystemAlertReachesTheDeviceStateFileAndItsClientCommandIsRe
     EXPECT_EQ(root_.read(state_file), "2");
     alert("SYSTEM ALERT DOOR CLEAR");
     EXPECT_TRUE(queue_holds(db_, 0));
-    for (int i = 0; i < 200 && root_.read(state_file) != "0"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(root_.read(state_file), "0");
+    EXPECT_TRUE(testsupport::eventually([&] { return root_.read(state_file) == "0"; }))
+        << root_.read(state_file);
 
     _wtc* w = db_wtc_record();
     std::memset(w, 0, sizeof *w);
