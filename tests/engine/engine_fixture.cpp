@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 
 #include "engine/delivery_memory.h"
 #include "engine/banner_init.h"
@@ -189,13 +190,7 @@ bool eventually(const std::function<bool()>& condition) {
 }
 
 bool asleep(pid_t tid) {
-    return eventually([tid] {
-        std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
-        std::string s;
-        std::getline(f, s);
-        auto p = s.rfind(')');
-        return p != std::string::npos && p + 2 < s.size() && s[p + 2] == 'S';
-    });
+    return eventually([tid] { return testsupport::thread_state(tid) == 'S'; });
 }
 
 bool in_timed_wait() {

@@ -1,5 +1,6 @@
 // Shared helpers of the serial and socket tests (see port_fixture.h).
 #include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 #include "tests/foundation/port_fixture.h"
 
 #include <sched.h>
@@ -77,17 +78,9 @@ void free_fake_device(_hardware* device) {
     delete reinterpret_cast<FakeDevice*>(device);
 }
 
-char thread_state(pid_t tid) {
-    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string s;
-    std::getline(f, s);
-    auto p = s.rfind(')');
-    return p == std::string::npos || p + 2 >= s.size() ? '?' : s[p + 2];
-}
-
 bool asleep_or_ended(pid_t tid, const platform::Thread& thread) {
     return testsupport::eventually(
-        [&] { return thread.has_ended() || thread_state(tid) == 'S'; });
+        [&] { return thread.has_ended() || testsupport::thread_state(tid) == 'S'; });
 }
 
 }  // namespace porttest

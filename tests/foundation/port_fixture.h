@@ -41,7 +41,6 @@ inline void write_config(const std::string& text) {
 }
 
 // The scheduler state of a thread of this process ('S' while it sleeps in the kernel).
-char thread_state(pid_t tid);
 
 // Waits (yielding, bounded) until the thread sleeps in the kernel or has ended.
 bool asleep_or_ended(pid_t tid, const platform::Thread& thread);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/mutex.h"
@@ -140,18 +141,9 @@ struct Waiter {
     }
 };
 
-// The scheduler state of a thread of this process: 'S' while it sleeps in the kernel.
-char thread_state(pid_t tid) {
-    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
-    std::string s;
-    std::getline(f, s);
-    auto p = s.rfind(')');
-    return p == std::string::npos || p + 2 >= s.size() ? '?' : s[p + 2];
-}
-
 // Waits (yielding, bounded) until the thread sleeps in the kernel.
 bool seen_asleep(pid_t tid) {
-    return testsupport::eventually([tid] { return thread_state(tid) == 'S'; });
+    return testsupport::eventually([tid] { return testsupport::thread_state(tid) == 'S'; });
 }
 
 TEST(Wait, FakeClockTimeOutEndsExactlyAtTheDeadlineAndTheWaiterSleeps) {

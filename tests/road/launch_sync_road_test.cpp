@@ -36,12 +36,6 @@ class LaunchSyncRoad : public roadtest::NodeRoad {
                 n += l.find(text) != std::string::npos;
         return n;
     }
-    // The node's own log, for a failure's message.
-    static std::string node_log() {
-        std::string all;
-        for (const std::string& l : enginetest::log_lines()) all += l + "\n";
-        return all;
-    }
     static bool shown_with(const std::string& text) {
         return testsupport::eventually([&] { return times_shown(text) >= 1; });
     }

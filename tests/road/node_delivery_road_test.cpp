@@ -19,6 +19,7 @@
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "platform/wait.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
@@ -43,6 +44,15 @@ void record_display(_hardware* device, const char* letters, int) {
 std::vector<std::string> shown() {
     std::lock_guard g(g_lock);
     return g_shown;
+}
+
+// A faulty display: it shows each text once more two seconds later, as a
+// retry that should not happen would (on the engine's thread, before the
+// node asks the server for its next record).
+void record_display_twice(_hardware* device, const char* letters, int flag) {
+    record_display(device, letters, flag);
+    platform::sleep_ms(2000);
+    record_display(device, letters, flag);
 }
 
 // Runs the delivery tool and answers its exit code.
@@ -117,7 +127,7 @@ TEST_F(NodeDeliveryRoad, APageForAPagerOnRoute2ArrivesOnceAsATapBlock) {
     ASSERT_EQ(send("PAGER1", "HELLO"), 0);
     ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() == 1; })) << server_.log();
     EXPECT_TRUE(queue_empty()) << queue();
-    settle();
+    settle([&] { return terminal.idle(); });
     const std::vector<std::string> blocks = terminal.blocks();
     ASSERT_EQ(blocks.size(), 1u) << testing::PrintToString(blocks);
     // The page head "7000" and the text, the control bytes between them in
@@ -143,6 +153,22 @@ TEST_F(NodeDeliveryRoad, ATextForTheVirtualSignIsShownOnce) {
     settle();
     EXPECT_EQ(shown(), std::vector<std::string>{"1FIRE IN HALL B"});
     EXPECT_TRUE(enginetest::logged("ENCRYPTED"));
+}
+
+// The exactly-once count itself: a duplicate that comes two seconds after
+// the first showing is counted, because the count waits until the node has
+// confirmed the record, which it does only after the duplicate.
+TEST_F(NodeDeliveryRoad, ADuplicateTwoSecondsLateIsCaughtByTheExactlyOnceCount) {
+    GuiBridge bridge{};
+    bridge.virtual_sign_display = record_display_twice;
+    gui_bridge_register(bridge);
+    tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
+          "dhc_deviceid=DESKSIGN"});
+    start();
+    ASSERT_EQ(send("DESKSIGN", "1FIRE IN HALL B"), 0);
+    ASSERT_TRUE(testsupport::eventually([] { return !shown().empty(); })) << server_.log();
+    settle();
+    EXPECT_EQ(shown(), (std::vector<std::string>{"1FIRE IN HALL B", "1FIRE IN HALL B"}));
 }
 
 }  // namespace

@@ -3,9 +3,6 @@
 
 #include <signal.h>
 
-#include <chrono>
-#include <thread>
-
 #include "devices/drivers/drivers.h"
 #include "engine/banner_init.h"
 #include "engine/banner_main.h"
@@ -15,6 +12,7 @@
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 
 namespace roadtest {
 
@@ -72,6 +70,22 @@ bool NodeRoad::queue_empty() {
         [&] { return queue().find("\n0 record(s) queued") != std::string::npos; });
 }
 
-void NodeRoad::settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+void NodeRoad::settle(const std::function<bool()>& fakes) {
+    const pid_t node = enginetest::banner_tid();
+    // The cheap looks first: the queue is read by running the server's command.
+    const bool quiet = testsupport::eventually([&] {
+        return testsupport::thread_state(node) == 'S' && server_.idle() && (!fakes || fakes()) &&
+               queue().find("\n0 record(s) queued") != std::string::npos &&
+               testsupport::thread_state(node) == 'S' && server_.idle();
+    });
+    ASSERT_TRUE(quiet) << "the system did not go quiet\n"
+                       << server_.log() << queue() << node_log();
+}
+
+std::string NodeRoad::node_log() {
+    std::string all;
+    for (const std::string& l : enginetest::log_lines()) all += l + "\n";
+    return all;
+}
 
 }  // namespace roadtest

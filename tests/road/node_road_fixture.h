@@ -5,6 +5,7 @@
 // start the server and the node and wait for the node's first sync.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,17 @@ class NodeRoad : public enginetest::EngineTest {
     // What the server still holds in its queue, and whether it drains.
     std::string queue();
     bool queue_empty();
-    // Gives the node time to send anything more it wrongly still holds.
-    static void settle();
+    // Waits (bounded) until the system has gone quiet, so that a count taken
+    // after it is final: the server's queue is empty (every record delivered
+    // and confirmed by the node's next request, which it sends only once it
+    // has acted on the record), the server holds the node's poll with
+    // nothing on its way in either direction, the node's thread sleeps in
+    // that poll, and the fakes (when given) have taken what the node wrote.
+    // Whatever the node still does for a record, a duplicate too, comes
+    // before this. Fails with the server's and the node's logs.
+    void settle(const std::function<bool()>& fakes = nullptr);
+    // The node's log, for a failure's message.
+    static std::string node_log();
 
     std::string db_;
     servertest::ServerProcess server_;

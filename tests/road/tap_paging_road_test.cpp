@@ -66,7 +66,7 @@ TEST_F(TapPagingRoad, APageReachesATapTerminal) {
     EXPECT_TRUE(
         testsupport::eventually([] { return enginetest::logged("PAGE OK           PIN=PIN1"); }));
     EXPECT_TRUE(queue_empty()) << queue();
-    settle();
+    settle([&] { return terminal.idle(); });
     EXPECT_EQ(terminal.logons(), 1);
     EXPECT_EQ(terminal.logoffs(), 1);
     EXPECT_EQ(terminal.blocks(), std::vector<std::string>{tap_block("1234", "HI", "17:")});
@@ -88,7 +88,7 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
                enginetest::logged("PAGE OK           PIN=PIN2");
     })) << server_.log();
     EXPECT_TRUE(queue_empty()) << queue();
-    settle();
+    settle([&] { return terminal.idle(); });
     EXPECT_EQ(terminal.logons(), 1);
     EXPECT_EQ(terminal.logoffs(), 1);
     const std::vector<std::string> blocks = terminal.blocks();
@@ -121,7 +121,7 @@ TEST_F(TapPagingRoad, AnotherRecordReachedDuringAPageCallIsCarriedOutNext) {
         return enginetest::logged("kept from the last command is carried out now");
     })) << server_.log();
     EXPECT_TRUE(queue_empty()) << queue();
-    settle();
+    settle([&] { return terminal.idle(); });
     EXPECT_EQ(terminal.logons(), 1);
     EXPECT_EQ(terminal.blocks().size(), 1u);
     EXPECT_EQ(enginetest::count_logged("kept from the last command is carried out now"), 1);
