@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/fake_serial_sign.h"
 
 namespace {
@@ -281,18 +282,11 @@ TEST_F(Inovonics, VectoredWaitResetsASilentPort) {
 
     ::close(pair[1]);
     // The wait for the ready port and the settling pause after the reset
-    // both watch the clock; move it on for each watcher until the call ends,
-    // so it never matters which of them took the first advance.
-    std::atomic<bool> done{false};
-    std::thread advance([&done] {
-        while (!done.load()) {
-            if (platform::clock_watch_count() > 0) platform::clock_advance_ms(1100);
-            std::this_thread::yield();
-        }
-    });
-    EXPECT_TRUE(InovonicsVectoredWait(5));
-    done = true;
-    advance.join();
+    // both run on the clock, moved by those waits themselves.
+    {
+        testsupport::ClockDriver clock;
+        EXPECT_TRUE(InovonicsVectoredWait(5));
+    }
     EXPECT_TRUE(enginetest::logged("indicates data available but no data found - resetting"));
     // Opened again on its address (the descriptor number itself may be reused).
     ASSERT_GE(d->port_handle, 0);

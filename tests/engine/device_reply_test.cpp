@@ -1,15 +1,13 @@
 // The reply reader against a serial line (a pty opened as COM1) and a socket
-// pair, on the fake clock: a helper thread plays the device, writing each
-// chunk once the reader sleeps in its timed wait and moving the clock on
-// while the reader waits for more.
+// pair, on the fake clock: the device is played from the reader's own waits,
+// each chunk written once the reader waits, the clock moved only while it
+// waits for more.
 #include "engine/device_reply.h"
 
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,6 +19,7 @@
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -34,59 +33,35 @@ struct Device {
     bool hang_up = false;             // the device end closes after the chunks
 };
 
-// The device end of one exchange: plays its chunks, then keeps moving the
-// clock on, a second at a time, while the reader waits, until it is done.
-// The reader is idle when it sleeps in its timed wait with nothing left to
-// read on its port; only then does time move.
+// The device end of one exchange, played from the reader's own waits (a
+// ClockDriver): each time the reader waits with nothing to read, the next
+// chunk is written, after its gap on the clock; once none is left (the line
+// hung up after the last one when asked), the reader's wait runs out on the
+// clock. The reader is given nothing before it waits and time moves only
+// while it waits.
 class Player {
   public:
-    Player(int fd, int reader, Device d)
-        : fd_(fd), reader_(reader), thread_([this, d] { play(d); }) {}
-    ~Player() {
-        done_ = true;
-        thread_.join();
-    }
-    std::atomic<bool> done_{false};
+    Player(int fd, Device d) : fd_(fd), device_(std::move(d)), clock_([this] { return play(); }) {}
 
   private:
-    bool idle() {
-        int queued = 0;
-        ::ioctl(reader_, FIONREAD, &queued);
-        return queued == 0 && platform::clock_watch_count() >= 1;
-    }
-    // A pty passes the bytes to the port side a moment after the write:
-    // until they land (or the reader woke for them) the reader is not idle.
-    void landed() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (std::chrono::steady_clock::now() < until) {
-            int queued = 0;
-            ::ioctl(reader_, FIONREAD, &queued);
-            if (queued > 0 || platform::clock_watch_count() == 0) return;
-            std::this_thread::yield();
+    // On the reader's thread, inside its wait: true once this turn is played.
+    bool play() {
+        if (next_ < device_.chunks.size()) {
+            const std::string& c = device_.chunks[next_++];
+            if (device_.gap_ms) platform::clock_advance_ms(device_.gap_ms);
+            EXPECT_EQ(::write(fd_, c.data(), c.size()), ssize_t(c.size()));
         }
-    }
-    bool reader_waits() {
-        return testsupport::eventually([this] { return done_ || idle(); });
-    }
-    void play(const Device& d) {
-        for (const std::string& c : d.chunks) {
-            if (!reader_waits() || done_) return;
-            if (d.gap_ms) platform::clock_advance_ms(d.gap_ms);
-            ASSERT_EQ(::write(fd_, c.data(), c.size()), ssize_t(c.size()));
-            landed();
-        }
-        if (d.hang_up) {
+        if (next_ == device_.chunks.size() && device_.hang_up && fd_ >= 0) {
             ::shutdown(fd_, SHUT_RDWR);
             ::close(fd_);
+            fd_ = -1;
         }
-        while (!done_) {
-            if (idle()) platform::clock_advance_ms(1000);
-            std::this_thread::yield();
-        }
+        return true;
     }
     int fd_;
-    int reader_;
-    std::thread thread_;
+    Device device_;
+    size_t next_ = 0;
+    testsupport::ClockDriver clock_;
 };
 
 class DeviceReply : public devicetest::DeviceTest {
@@ -166,7 +141,7 @@ TEST_F(DeviceReply, SerialLineTable) {
         char buffer[64];
         int r;
         {
-            Player p(pty.device(), handle, c.device);
+            Player p(pty.device(), c.device);
             r = HardwareWaitFor(handle, nullptr, c.expected, c.stop1, c.stop2, buffer, c.size, 5);
         }
         EXPECT_EQ(r, c.result);
@@ -185,7 +160,7 @@ TEST_F(DeviceReply, SocketTable) {
         char buffer[64];
         int r;
         {
-            Player p(pair_[1], pair_[0], c.device);
+            Player p(pair_[1], c.device);
             r = HardwareWaitFor(pair_[0], d, c.expected, c.stop1, c.stop2, buffer, c.size, 5);
         }
         EXPECT_EQ(r, c.result);
@@ -200,7 +175,7 @@ TEST_F(DeviceReply, BytesAfterTheMatchStayInThePort) {
     _hardware* d = networked();
     char buffer[64];
     {
-        Player p(pair_[1], pair_[0], {{"OK\r>PROMPT"}});
+        Player p(pair_[1], {{"OK\r>PROMPT"}});
         EXPECT_EQ(HardwareWaitFor(pair_[0], d, "OK\r", nullptr, nullptr, buffer, 64, 5), 1);
     }
     char rest[64] = {};
@@ -215,7 +190,7 @@ TEST_F(DeviceReply, NulBytesAreDroppedOrSearchedPast) {
     {
         // Every-offset mode finds the text behind a NUL.
         HardwareWaitForEveryOffset(1);
-        Player p(pty.device(), handle, {{std::string("\0OK", 3)}});
+        Player p(pty.device(), {{std::string("\0OK", 3)}});
         EXPECT_EQ(HardwareWaitFor(handle, nullptr, "OK", nullptr, nullptr, buffer, 64, 5), 1);
         HardwareWaitForEveryOffset(0);
     }
@@ -224,7 +199,7 @@ TEST_F(DeviceReply, NulBytesAreDroppedOrSearchedPast) {
     root.write("etc/tollgar/use_pelmod_wait_for_translate_null", "1");
     hardware_wait_for_reset_options();
     {
-        Player p(pty.device(), handle, {{reply}});
+        Player p(pty.device(), {{reply}});
         EXPECT_EQ(HardwareWaitFor(handle, nullptr, "OK", nullptr, nullptr, buffer, 3, 5), 1);
     }
     EXPECT_STREQ(buffer, "OK");
@@ -234,7 +209,7 @@ TEST_F(DeviceReply, AClosedLineIsAReadError) {
     _hardware* d = networked();
     char buffer[64];
     {
-        Player p(pair_[1], pair_[0], {{"PART"}, 0, true});
+        Player p(pair_[1], {{"PART"}, 0, true});
         pair_[1] = -1;  // closed by the player
         EXPECT_EQ(HardwareWaitFor(pair_[0], d, "OK", nullptr, nullptr, buffer, 64, 5), -1);
     }
@@ -249,7 +224,7 @@ TEST_F(DeviceReply, VerboseLoggingShowsEachByte) {
     hardware_wait_for_reset_options();
     const int handle = serial();
     char buffer[64];
-    Player p(pty.device(), handle, {{"OK"}});
+    Player p(pty.device(), {{"OK"}});
     EXPECT_EQ(HardwareWaitFor(handle, nullptr, "OK", nullptr, nullptr, buffer, 64, 5), 1);
     EXPECT_TRUE(logged("HardwareWaitFor() ret_amount=0 i=2 status=1 buf='OK'"));
 }
@@ -264,17 +239,17 @@ TEST_F(DeviceReply, WaitUpToReadsABinaryReplyOfNBytes) {
         "EXTRA",
         13);
     {
-        Player p(pair_[1], pair_[0], {{reply.substr(0, 3), reply.substr(3)}});
+        Player p(pair_[1], {{reply.substr(0, 3), reply.substr(3)}});
         EXPECT_EQ(HardwareWaitUpTo(pair_[0], buffer, 8, 0, 2), 8);
     }
     EXPECT_EQ(std::string(buffer, 8), reply.substr(0, 8));
     {
-        Player p(pair_[1], pair_[0], {{}});
+        Player p(pair_[1], {{}});
         EXPECT_EQ(HardwareWaitUpTo(pair_[0], buffer, 8, 0, 2), 5);  // the rest, then silence
     }
     EXPECT_STREQ(buffer, "EXTRA");
     {
-        Player p(pair_[1], pair_[0], {{}});
+        Player p(pair_[1], {{}});
         EXPECT_EQ(HardwareWaitUpTo(pair_[0], buffer, 8, 0, 2), 0);
     }
     EXPECT_EQ(HardwareWaitUpTo(-1, buffer, 8, 0, 2), 0);

@@ -20,6 +20,8 @@
 #include "foundation/process.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -36,14 +38,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using testsupport::eventually;
 
 bool gone(pid_t pid) {
     return access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0;
@@ -151,27 +146,16 @@ TEST_F(Process, UserName) {
     EXPECT_STREQ(name, "oper");
 }
 
+// The pause is a wait on the clock seam: a fake clock moved by the wait
+// itself shows its length, 1100 ms.
 TEST_F(Process, PauseFollowsTheClock) {
     platform::clock_set_fake(1'800'000'000);
-    std::atomic<bool> started{false};
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        started = true;
+    {
+        testsupport::ClockDriver clock;
+        const int64_t start = platform::clock_monotonic_ms();
         pause_briefly();
-        done = true;
-    });
-    while (!started) std::this_thread::yield();
-    // The pause ends only once 1100 ms of clock time have passed since it began.
-    int64_t advanced = 0;
-    while (!done && advanced < 5000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (done) break;
-        platform::clock_advance_ms(100);
-        advanced += 100;
+        EXPECT_EQ(platform::clock_monotonic_ms() - start, 1100);
     }
-    t.join();
-    EXPECT_GE(advanced, 1100);
-    EXPECT_LE(advanced, 1300);
     platform::clock_use_real();
 }
 

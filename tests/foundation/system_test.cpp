@@ -38,13 +38,10 @@ using testsupport::TempRoot;
 
 // Waits (bounded) for a file that a started program writes.
 bool wait_for_file(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
+    return testsupport::eventually([&] {
         std::error_code ec;
-        if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+        return std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "foundation/process.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/temp_root.h"
 
@@ -519,19 +520,17 @@ TEST_F(LinkFault, SilencePastTheReceiveTimeOut) {
     peer.handshake().read_message();
     request(peer);
     platform::clock_set_fake(1'700'000'000);
-    std::atomic<bool> done{false};
-    std::thread advance([&] {
-        while (!done) {
-            platform::clock_advance_ms(10'000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    const int64_t start = platform::clock_monotonic_ms();
-    const int result = tio_recv_result(nullptr, nullptr, 0);
-    done = true;
-    advance.join();
+    int64_t waited = 0;
+    int result = 0;
+    {
+        // The clock moves with the link's own waits: the peer never answers.
+        testsupport::ClockDriver clock;
+        const int64_t start = platform::clock_monotonic_ms();
+        result = tio_recv_result(nullptr, nullptr, 0);
+        waited = platform::clock_monotonic_ms() - start;
+    }
     // The receive time-out is 120 waits of 2 seconds.
-    EXPECT_GE(platform::clock_monotonic_ms() - start, 240'000);
+    EXPECT_EQ(waited, 240'000);
     platform::clock_use_real();
     expect_failed_and_untouched(result);
     expect_recovers();

@@ -14,6 +14,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -25,15 +26,7 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Waits for a condition that a child process brings about (no timing is measured).
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
+using testsupport::eventually;
 
 TEST(CommandLine, Parsing) {
     struct Case {

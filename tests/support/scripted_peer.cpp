@@ -18,6 +18,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
+#include "tests/support/eventually.h"
 
 namespace testsupport {
 
@@ -218,12 +219,7 @@ void ScriptedPeer::run() {
 }
 
 bool ScriptedPeer::join(int timeout_ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done_) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return eventually([this] { return done_.load(); }, std::chrono::milliseconds(timeout_ms));
 }
 
 std::vector<PeerRequest> ScriptedPeer::requests() const {
