@@ -5,7 +5,9 @@
 #       Long runs on demand: each target (default all) for SECONDS (default 600),
 #       starting from its committed corpus; new coverage is merged into
 #       tests/fuzz/corpus/TARGET/ (commit it). A finding is copied to
-#       tests/fuzz/regressions/TARGET/, printed, and the script fails.
+#       tests/fuzz/regressions/TARGET/, printed, and the script fails. Each
+#       target's coverage (edges and features) is printed for its committed
+#       inputs, at the end of its run and for the merged corpus.
 #   scripts/fuzz.sh --ci
 #       The CI stage: replays every corpus and regression file, then fuzzes each
 #       target for TG_FUZZ_SECONDS (default 30), two at a time, into scratch
@@ -51,6 +53,11 @@ export TZ=UTC
 work=$(mktemp -d /tmp/tg_fuzz_run.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# The coverage a libFuzzer log reports last: "N edges, M features".
+coverage_in() {
+  grep -oE ' cov: [0-9]+ ft: [0-9]+' "$1" | tail -1 | awk '{print $2 " edges, " $4 " features"}'
+}
+
 # Prints a finding's input so that a CI log alone shows it.
 show_finding() {
   local name=$1 file=$2
@@ -79,14 +86,15 @@ fuzz_one() {
     done
     return 1
   fi
-  echo "$name: $(grep -E '^stat::number_of_executed_units' "$scratch/log" | awk '{print $2}') runs in $seconds s, no finding"
+  echo "$name: $(grep -E '^stat::number_of_executed_units' "$scratch/log" | awk '{print $2}') runs in $seconds s, no finding; reached $(coverage_in "$scratch/log")"
   if [ $ci = 0 ]; then
     mkdir -p tests/fuzz/corpus/"$name"
     "$bin/tg_fuzz_$name" -merge=1 tests/fuzz/corpus/"$name" "$scratch/corpus" >/dev/null 2>&1
-    echo "$name: corpus now $(ls tests/fuzz/corpus/"$name" | wc -l) files"
+    "$bin/tg_fuzz_$name" -runs=0 tests/fuzz/corpus/"$name" >"$scratch/merged.log" 2>&1 || true
+    echo "$name: corpus now $(ls tests/fuzz/corpus/"$name" | wc -l) files, $(coverage_in "$scratch/merged.log")"
   fi
 }
-export -f fuzz_one show_finding
+export -f fuzz_one show_finding coverage_in
 export bin work seconds ci
 
 # Every committed input first: an old finding that comes back fails at once.
@@ -101,6 +109,9 @@ for name in "${targets[@]}"; do
     tail -60 "$work/replay_$name.log"
     echo "=== replay of $name failed"
     failed=1
+  else
+    # What the committed inputs reach: a corpus far below what a run reaches is not saturated.
+    echo "$name: committed inputs reach $(coverage_in "$work/replay_$name.log")"
   fi
 done
 [ $failed = 0 ] || exit 1
