@@ -24,6 +24,7 @@
 #include "database/tables/date.h"
 #include "database/tables/staff_lookups.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/clock_driver.h"
 
 namespace commandstest {
 namespace {
@@ -303,31 +304,18 @@ TEST_F(VoiceDispatch, CancelledMessageLosesItsQueuedCall) {
 TEST_F(VoiceDispatch, WaitForAnotherCloseSleepsTenTimesThenFindsNone) {
     platform::clock_set_fake(1800000000);
     const int64_t start = platform::clock_monotonic_ms();
-    std::atomic<bool> done{false};
-    std::atomic<int> sleeps{0};
-    // Waiters other tests left registered are not ours: only the count
-    // above them is the routine's sleep.
-    const int others = platform::clock_watch_count();
-    std::thread driver([&] {
-        while (!done) {
-            if (platform::clock_watch_count() > others) {
-                ++sleeps;
-                platform::clock_advance_ms(200);
-                // The sleeper leaves its wait; should it be back in the next
-                // one before we look, the time limit lets us see that one.
-                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-                while (!done && platform::clock_watch_count() > others &&
-                       std::chrono::steady_clock::now() < limit)
-                    std::this_thread::yield();
-            }
-            std::this_thread::yield();
-        }
-    });
-    const int found = BannerWaitForAnotherClose(900, 901);
-    done = true;
-    driver.join();
+    // Each of the routine's sleeps is a wait that moves the clock to its end.
+    int sleeps = 0;
+    int found = -1;
+    {
+        testsupport::ClockDriver clock([&] {
+            ++sleeps;
+            return true;
+        });
+        found = BannerWaitForAnotherClose(900, 901);
+    }
     EXPECT_EQ(found, 0);
-    EXPECT_EQ(sleeps.load(), 10);
+    EXPECT_EQ(sleeps, 10);
     EXPECT_EQ(platform::clock_monotonic_ms() - start, 2000);
 
     // A second close of the same requester is found at once.

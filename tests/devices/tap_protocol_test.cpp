@@ -4,16 +4,15 @@
 #include "devices/tap_protocol.h"
 
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
-#include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "foundation/config.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/pty_pair.h"
@@ -128,25 +127,16 @@ class TAPTerminal : public ::testing::Test {
         platform::clock_use_real();
         config_set_file(nullptr);
     }
-    // Sends a block, then reads the answer; with `advance` the clock moves on
-    // a second at a time while the reader waits with nothing to read.
-    int exchange(char* answer, int size, bool advance) {
+    // Sends a block, then reads the answer. Given the terminal, the clock
+    // moves with the reader's waits once the terminal has answered (a
+    // ClockDriver); without it the clock stands and only an answer ends the wait.
+    int exchange(char* answer, int size,
+                 const testsupport::FakeTapTerminal* timed = nullptr) {
         const std::string b = block(300, 256, "1234", "HI");
         EXPECT_EQ(commport_write(port, b.data(), int(b.size())), 0);
-        std::atomic<bool> done{false};
-        std::thread clock([&] {
-            while (advance && !done) {
-                int queued = 0;
-                ioctl(port, FIONREAD, &queued);
-                if (queued == 0 && platform::clock_watch_count() >= 1)
-                    platform::clock_advance_ms(1000);
-                std::this_thread::yield();
-            }
-        });
-        const int r = TAPProtocolGetAck(answer, size, 0, port);
-        done = true;
-        clock.join();
-        return r;
+        std::optional<testsupport::ClockDriver> clock;
+        if (timed) clock.emplace([timed] { return timed->idle(); });
+        return TAPProtocolGetAck(answer, size, 0, port);
     }
     testsupport::TempRoot root;
     testsupport::PtyPair line;
@@ -158,10 +148,10 @@ TEST_F(TAPTerminal, AcknowledgementsByAnswer) {
     testsupport::FakeTapTerminal terminal(line);
     terminal.script({A::ack, A::nak, A::violation_then_ack});
     char answer[32];
-    EXPECT_EQ(exchange(answer, sizeof answer, false), 0);
-    EXPECT_EQ(exchange(answer, sizeof answer, false), 1);
+    EXPECT_EQ(exchange(answer, sizeof answer), 0);
+    EXPECT_EQ(exchange(answer, sizeof answer), 1);
     // The rule violation wins even though ACK follows.
-    EXPECT_EQ(exchange(answer, sizeof answer, false), 2);
+    EXPECT_EQ(exchange(answer, sizeof answer), 2);
     EXPECT_STREQ(answer, "\r\x1E\r");
     ASSERT_EQ(terminal.blocks().size(), 3u);
     EXPECT_EQ(terminal.blocks()[0],
@@ -173,7 +163,7 @@ TEST_F(TAPTerminal, AcknowledgementsByAnswer) {
     }
     // A silent terminal: 5 seconds without a byte.
     terminal.script({A::none});
-    EXPECT_EQ(exchange(answer, sizeof answer, true), 3);
+    EXPECT_EQ(exchange(answer, sizeof answer, &terminal), 3);
 }
 
 TEST_F(TAPTerminal, ASmallBufferStillSeesTheAck) {
@@ -181,7 +171,7 @@ TEST_F(TAPTerminal, ASmallBufferStillSeesTheAck) {
     testsupport::FakeTapTerminal terminal(line);
     terminal.script({A::ack});
     char answer[2];
-    EXPECT_EQ(exchange(answer, sizeof answer, false), 0);  // read and tested, not stored
+    EXPECT_EQ(exchange(answer, sizeof answer), 0);  // read and tested, not stored
     EXPECT_STREQ(answer, "");
 }
 

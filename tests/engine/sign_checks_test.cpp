@@ -12,6 +12,7 @@
 #include "engine/sign_buffers.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -49,20 +50,11 @@ class SignChecks : public devicetest::DeviceTest {
         d->verify = 1;
         return d;
     }
-    // Runs the call on a thread, moving the clock on in steps while it
-    // sleeps, until it returns.
+    // Runs the call with the clock moved by its own waits.
     template <class F>
-    int drive(F call, int step_ms) {
-        std::atomic<int> result{-1000};
-        std::thread t([&] { result = call(); });
-        const bool ended = testsupport::eventually([&] {
-            if (result != -1000) return true;
-            if (platform::clock_watch_count() > 0) platform::clock_advance_ms(step_ms);
-            return false;
-        });
-        t.join();
-        EXPECT_TRUE(ended);
-        return result;
+    int drive(F call) {
+        testsupport::ClockDriver clock;
+        return call();
     }
 };
 
@@ -136,7 +128,7 @@ TEST_F(SignChecks, LateOrGarbledAnswerClosesThePort) {
         banner_free_hardware();
         _hardware* d = open_sign();
         g_answer = answer;
-        EXPECT_EQ(drive([&] { return banner_sign_verify(d, 2); }, 1000), 0);
+        EXPECT_EQ(drive([&] { return banner_sign_verify(d, 2); }), 0);
         EXPECT_EQ(d->port_handle, -1);
         EXPECT_TRUE(d->verify & 0x20);
         pty.device_read();
