@@ -169,9 +169,12 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     ASSERT_TRUE(server_.wait_log(device + " is not connected", 1, 30000)) << server_.log();
 
     // Another minute with the port still refused: the retry fails again,
-    // quietly (the alert stays raised; the state is unchanged).
+    // quietly (the alert stays raised; the state is unchanged). The node
+    // closes the port after it has queued the alert, so the server may
+    // have logged the alert first.
+    ASSERT_TRUE(testsupport::eventually([&] { return enginetest::count_logged(closed) >= 1; }))
+        << enginetest::count_logged(closed);
     const int failures = enginetest::count_logged(closed);
-    EXPECT_GE(failures, 1);
     platform::clock_advance_ms(61'000);
     ASSERT_TRUE(
         testsupport::eventually([&] { return enginetest::count_logged(closed) > failures; }));
