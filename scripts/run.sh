@@ -19,9 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# Clones in other folders share the cache: paths are hashed relative to the tree.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+source scripts/build-env.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target tgsign tgserver
 

@@ -162,8 +162,12 @@ bool ServerStore::open(const std::string& path, std::string* error) {
         return fail("cannot use database " + path + ": " + why);
     }
     isam_sqlite_set_path(path.c_str());
-    for (auto [slot, name] : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
+    for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
+        // Named copies, not a structured binding: the retry lambda below
+        // captures the name, which clang before 16 refuses for a binding.
+        isam_table** const slot = table.first;
+        const char* const name = table.second;
         isam_table* t = nullptr;
         retry([&] {
             t = isam_open(name, ISAM_MODE_OPEN);
