@@ -32,7 +32,6 @@ enum class BannerOptionKind {
     flag,         // sets a switch or a field of BannerOptions (or counts it up)
     number,       // prefix option: the number joined to it goes into a switch
     tool,         // runs a routine after taking its values; no routine: an empty hook
-    unavailable,  // a tool this build does not carry: takes its values and says so
 };
 // How a row ends the options once it has run.
 enum class BannerOptionEnd {

@@ -408,6 +408,10 @@ _wtc* db_wtc_record() {
     return static_cast<_wtc*>(wtc_table::state.record);
 }
 
+_wtc* db_wtc_use_record(_wtc* record) {
+    return static_cast<_wtc*>(wtc::use_record(record));
+}
+
 int db_wtc_init() {
     return wtc::init();
 }
