@@ -27,7 +27,7 @@
 #include <string>
 
 #include "database/link/binary_request.h"
-#include "database/pending_h5.h"
+#include "database/link/handshake.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
 #include "database/tables/device_kinds.h"
