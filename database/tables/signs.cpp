@@ -216,6 +216,32 @@ int db_signs_move_device(const char* old_deviceid, const char* new_deviceid) {
                        true);
 }
 
+int db_signs_named_device(int key, const char* name, char* device_id, int size) {
+    if (device_id && size > 0) device_id[0] = 0;
+    if (!R() || !signs::lookup_possible() || (key != 1 && key != 2)) return 0;
+    char (_signs::*field)[31] = key == 1 ? &_signs::dsg_group : &_signs::dsg_intercom;
+    padded_name n;
+    pad(n, name);
+    signs::setkey(key);
+    _signs& s = *R();
+    std::memset(&s, 0, sizeof s);
+    put_code(s);
+    std::memcpy(s.*field, n, sizeof n);
+    // Key 1 holds a group's records side by side; key 2 orders by device
+    // first, so the intercom group's records lie anywhere in the system's.
+    int count = 0;
+    for (int r = db_signs_find(); r > 0 && own(s) && count < 2; r = db_signs_next()) {
+        if (!tables::same(s.*field, n)) {
+            if (key == 1) break;
+            continue;
+        }
+        if (++count == 1 && device_id && size > 0)
+            string_copy_max(device_id,
+                            std::string(s.dsg_deviceid, strnlen(s.dsg_deviceid, 31)).c_str(), size);
+    }
+    return count;
+}
+
 int db_signs_find_member(const char* deviceid, const char* group) {
     return find_membership(0, deviceid, group, &_signs::dsg_group);
 }
