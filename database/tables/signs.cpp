@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/field_util.h"
 #include "database/tables/hard.h"
@@ -258,6 +259,20 @@ int db_signs_find_intercom(const char* deviceid, const char* intercom) {
     return db_signs_find_intercom_member(deviceid, intercom);
 }
 
+std::vector<std::string> talvik_visual_group_list(const char* groups) {
+    std::vector<std::string> names;
+    const char* at = groups ? groups : "";
+    for (int entry = 0; entry < kMaxAnnouncedGroups && *at; ++entry) {
+        while (*at == ' ') ++at;
+        const char* comma = std::strchr(at, ',');
+        const std::string group(at, comma ? size_t(comma - at) : std::strlen(at));
+        at = comma ? comma + 1 : at + group.size();
+        // An empty entry (",," or a trailing comma) names no group.
+        if (!tables::blank(group.c_str())) names.push_back(group);
+    }
+    return names;
+}
+
 void talvik_register_visual_groups(const char* node_name, const char* node_ip, const char* groups) {
     const char* list = groups ? groups : "";
     const char* name = node_name ? node_name : "";
@@ -267,14 +282,7 @@ void talvik_register_visual_groups(const char* node_name, const char* node_ip, c
     if (db_signs_device_has_group(deviceid.c_str())) return;
     log_printf(3, 4, "", "TALVIK (%5d) Register visual groups for node=%s ip=%-16s %s.",
                int(getpid()), name, node_ip ? node_ip : "", list);
-    const char* at = list;
-    for (int entry = 0; entry < kMaxAnnouncedGroups && *at; ++entry) {
-        while (*at == ' ') ++at;
-        const char* comma = std::strchr(at, ',');
-        const std::string group(at, comma ? size_t(comma - at) : std::strlen(at));
-        at = comma ? comma + 1 : at + group.size();
-        // An empty entry (",," or a trailing comma) names no group.
-        if (tables::blank(group.c_str())) continue;
+    for (const std::string& group : talvik_visual_group_list(list)) {
         if (db_signs_find_member(deviceid.c_str(), group.c_str())) continue;
         _signs& s = *R();
         std::memset(&s, 0, sizeof s);

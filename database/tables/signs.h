@@ -5,6 +5,9 @@
 // and group names are blank-padded to 30 characters in the key fields.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "database/tables/sign_record.h"
 
 // The module's record buffer, null while the table is closed.
@@ -63,3 +66,6 @@ int db_signs_named_device(int key, const char* name, char* device_id, int size);
 // entries) become memberships of the device in the hardware buffer, unless
 // that device has memberships already or the list or node name is blank.
 void talvik_register_visual_groups(const char* node_name, const char* node_ip, const char* groups);
+// The group names of such a list: at most 80 entries, each without its
+// leading blanks; blank entries name no group.
+std::vector<std::string> talvik_visual_group_list(const char* groups);
