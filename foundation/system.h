@@ -163,3 +163,6 @@ int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const 
 // 16-bit PCM for ".wav", else the format of the target's extension). Same
 // results and the same replacement rule as SystemTextToSpeech.
 int SystemConvertAudioFile(const char* source, const char* target, int audio_option);
+// Joins the sound files in order with SoX into the target (the format of
+// its extension). Same results and replacement rule as SystemTextToSpeech.
+int SystemJoinSoundFiles(const char* const sources[], int count, const char* target);

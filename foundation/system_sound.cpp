@@ -1,5 +1,6 @@
 // Speech and sound conversion of the server (see system.h): a text spoken
-// into a wave file by espeak-ng, a sound file converted by SoX.
+// into a wave file by espeak-ng, a sound file converted or sound files
+// joined by SoX.
 //
 // Both programs start from an argument vector (the text is one argument,
 // after "--", so nothing in it is taken for an option) and are waited for
@@ -39,6 +40,7 @@ constexpr const char* kSox = "/usr/bin/sox";
 // that in a few seconds, SoX converts a long recording in well under one.
 constexpr int kSpeechLimitMs = 60000;
 constexpr int kConvertLimitMs = 60000;
+constexpr int kJoinLimitMs = 60000;
 constexpr int kTextLimit = 6000;
 constexpr int kFileMode = 0644;
 
@@ -228,4 +230,15 @@ int SystemConvertAudioFile(const char* source, const char* target_file, int) {
         for (const char* a : {"-b", "16", "-e", "signed-integer"}) argv.emplace_back(a);
     argv.push_back(work.path());
     return run_into("SystemConvertAudioFile", argv, work, target, kConvertLimitMs);
+}
+
+int SystemJoinSoundFiles(const char* const sources[], int count, const char* target_file) {
+    if (!sources || count < 1 || !target_file || !*target_file) return EINVAL;
+    const std::string target = platform::rooted(target_file);
+    work_file work(target);
+    if (const int error = prepare("SystemJoinSoundFiles", target, work)) return error;
+    std::vector<std::string> argv{kSox};
+    for (int i = 0; i < count; ++i) argv.push_back(platform::rooted(sources[i] ? sources[i] : ""));
+    argv.push_back(work.path());
+    return run_into("SystemJoinSoundFiles", argv, work, target, kJoinLimitMs);
 }

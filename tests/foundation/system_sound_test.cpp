@@ -112,13 +112,29 @@ TEST_F(SystemSound, SpeaksAKnownSentenceAndConvertsItForTheTelephone) {
     EXPECT_EQ(record_folder(), (std::vector<std::string>{"es.wav", "phone.wav", "spoken.wav"}));
 }
 
+TEST_F(SystemSound, JoinsSoundFilesInOrder) {
+    if (!installed(kSox)) GTEST_SKIP() << "needs sox (bash scripts/install-deps.sh)";
+    for (const char* tone : {"0.3", "0.5"}) {
+        const std::string file = root.file(std::string("home/tollgar/record/") + tone + ".wav");
+        const char* argv[] = {kSox, "-n", "-r", "8000", file.c_str(), "synth", tone, "sine",
+                              "440", nullptr};
+        ASSERT_EQ(run_program_wait(argv, nullptr), 0);
+    }
+    const char* sources[] = {"/home/tollgar/record/0.3.wav", "/home/tollgar/record/0.5.wav"};
+    ASSERT_EQ(SystemJoinSoundFiles(sources, 2, "/home/tollgar/record/both.wav"), 0);
+    EXPECT_NEAR(std::atof(sox_info(root.path(), root.file("home/tollgar/record/both.wav"), "-D")
+                              .c_str()),
+                0.8, 0.01);
+}
+
 // The spawner stands in for the programs: what each outcome does to the file.
 TEST_F(SystemSound, EveryFailureKeepsThePreviousFile) {
     const std::string target = root.file("home/tollgar/record/a.wav");
     std::ofstream(root.file("home/tollgar/record/source.wav")) << "RIFF-source";
+    enum Step { speak, convert, join };
     struct Case {
         const char* what;
-        bool speak;       // SystemTextToSpeech, else SystemConvertAudioFile
+        Step step;
         bool failing;     // the program cannot be started
         int exit_code;    // what it ends with
         const char* text;
@@ -126,24 +142,26 @@ TEST_F(SystemSound, EveryFailureKeepsThePreviousFile) {
         int error;
         const char* log;
     } cases[] = {
-        {"speech program missing", true, true, 0, "Hello", "/home/tollgar/record/a.wav", ENOENT,
+        {"speech program missing", speak, true, 0, "Hello", "/home/tollgar/record/a.wav", ENOENT,
          "SystemTextToSpeech() cannot start /usr/bin/espeak-ng"},
-        {"speech fails", true, false, 1, "Hello", "/home/tollgar/record/a.wav", EIO,
+        {"speech fails", speak, false, 1, "Hello", "/home/tollgar/record/a.wav", EIO,
          "SystemTextToSpeech() /usr/bin/espeak-ng failed (1)"},
-        {"speech writes nothing", true, false, 0, "Hello", "/home/tollgar/record/a.wav", EIO,
+        {"speech writes nothing", speak, false, 0, "Hello", "/home/tollgar/record/a.wav", EIO,
          "SystemTextToSpeech() /usr/bin/espeak-ng wrote nothing"},
-        {"speech past its limit", true, false, 128 + SIGKILL, "Hello",
+        {"speech past its limit", speak, false, 128 + SIGKILL, "Hello",
          "/home/tollgar/record/a.wav", ETIMEDOUT, "ran past 60 seconds"},
-        {"nothing to say", true, false, 0, " <prosody rate=\"1\"> ", "/home/tollgar/record/a.wav",
+        {"nothing to say", speak, false, 0, " <prosody rate=\"1\"> ", "/home/tollgar/record/a.wav",
          EINVAL, "SystemTextToSpeech() nothing to say"},
-        {"no folder", true, false, 0, "Hello", "/home/tollgar/nothere/a.wav", ENOENT,
+        {"no folder", speak, false, 0, "Hello", "/home/tollgar/nothere/a.wav", ENOENT,
          "SystemTextToSpeech() cannot make a file beside"},
-        {"sox missing", false, true, 0, "/home/tollgar/record/source.wav",
+        {"sox missing", convert, true, 0, "/home/tollgar/record/source.wav",
          "/home/tollgar/record/a.wav", ENOENT, "SystemConvertAudioFile() cannot start /usr/bin/sox"},
-        {"sox fails", false, false, 2, "/home/tollgar/record/source.wav",
+        {"sox fails", convert, false, 2, "/home/tollgar/record/source.wav",
          "/home/tollgar/record/a.wav", EIO, "SystemConvertAudioFile() /usr/bin/sox failed (2)"},
-        {"no source", false, false, 0, "/home/tollgar/record/none.wav",
+        {"no source", convert, false, 0, "/home/tollgar/record/none.wav",
          "/home/tollgar/record/a.wav", ENOENT, "SystemConvertAudioFile() no sound file"},
+        {"join fails", join, false, 2, "/home/tollgar/record/source.wav",
+         "/home/tollgar/record/a.wav", EIO, "SystemJoinSoundFiles() /usr/bin/sox failed (2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,8 +170,11 @@ TEST_F(SystemSound, EveryFailureKeepsThePreviousFile) {
         testsupport::RecordingSpawner spawner;
         spawner.set_failing(c.failing);
         spawner.set_exit_code(c.exit_code);
-        const int r = c.speak ? SystemTextToSpeech(0, c.text, c.file, "", 'M', "english", 170, 0, 0)
-                              : SystemConvertAudioFile(c.text, c.file, 0);
+        const char* sources[] = {c.text, c.text};
+        const int r = c.step == speak
+                          ? SystemTextToSpeech(0, c.text, c.file, "", 'M', "english", 170, 0, 0)
+                      : c.step == convert ? SystemConvertAudioFile(c.text, c.file, 0)
+                                          : SystemJoinSoundFiles(sources, 2, c.file);
         EXPECT_EQ(r, c.error);
         EXPECT_TRUE(logged(c.log));
         EXPECT_EQ(read_all(target), "OLD ANNOUNCEMENT");
