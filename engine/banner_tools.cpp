@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "database/system_switches.h"
 #include "database/link/request.h"
+#include "database/system_switches.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_lookups.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/list.h"
-#include "database/tables/small_tables.h"
 #include "database/tables/signs.h"
+#include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
 #include "engine/announcements.h"

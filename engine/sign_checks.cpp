@@ -317,7 +317,8 @@ namespace {
 class own_records {
   public:
     own_records()
-        : message_(std::make_unique<_bann>()), request_(std::make_unique<_wtc>()),
+        : message_(std::make_unique<_bann>()),
+          request_(std::make_unique<_wtc>()),
           kept_message_(db_bann_use_record(message_.get())),
           kept_request_(db_wtc_use_record(request_.get())) {}
     ~own_records() {

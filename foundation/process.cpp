@@ -126,8 +126,8 @@ int run_program_wait_options(const char* const argv[], platform::SpawnOptions o,
     o.wait_limit_ms = limit_ms;
     // Only the banner thread is ended by its stop request; elsewhere the
     // event belongs to somebody else's wait.
-    o.stop = platform::on_platform_thread() ? GetBannerWaitEvent(kBannerStopEvent)
-                                            : platform::kNoHandle;
+    o.stop =
+        platform::on_platform_thread() ? GetBannerWaitEvent(kBannerStopEvent) : platform::kNoHandle;
     int status = -1;
     const bool started = platform::spawn_process(args, o, &status) != 0;
     if (o.stop != platform::kNoHandle && platform::event_is_set(o.stop)) {

@@ -126,10 +126,9 @@ long SystemFindTaggedProcess(int, long record_number, const char* kind, const ch
         const std::vector<std::string>& a = p.args;
         const std::string* r = option_value(a, "-record");
         if (!r || *r != record) continue;
-        const bool kind_found =
-            std::any_of(a.begin() + 1, a.end(), [&](const std::string& arg) {
-                return arg != "-record" && arg.rfind(kind_option, 0) == 0;
-            });
+        const bool kind_found = std::any_of(a.begin() + 1, a.end(), [&](const std::string& arg) {
+            return arg != "-record" && arg.rfind(kind_option, 0) == 0;
+        });
         if (!kind_found) continue;
         const std::string* c = option_value(a, "-company");
         if (tenant.empty() ? c != nullptr : (!c || *c != tenant)) continue;

@@ -196,7 +196,8 @@ struct assembly {
         for (const std::string& p : pieces)
             if (::access(p.c_str(), F_OK) == 0) made.push_back(p.c_str());
         const std::string out = platform::rooted(output ? output : "");
-        if (!made.empty() && SystemJoinSoundFiles(made.data(), int(made.size()), out.c_str()) != 0) {
+        if (!made.empty() &&
+            SystemJoinSoundFiles(made.data(), int(made.size()), out.c_str()) != 0) {
             log_printf(3, 1, "", "BannerCombineTextAndWave() sox failed for %s", out.c_str());
             result = 1;
         }

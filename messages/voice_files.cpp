@@ -327,9 +327,9 @@ int BannerCheckSystemPBXMessage(char* name_out, int size) {
     }
     char recording[kPathWidth] = "";
     bool made;
-    const bool recorded = BannerFindMessageRecordingFile(db_bann_getcur(), recording,
-                                                         sizeof recording,
-                                                         BannerVoiceFileExtension()) >= 0;
+    const bool recorded =
+        BannerFindMessageRecordingFile(db_bann_getcur(), recording, sizeof recording,
+                                       BannerVoiceFileExtension()) >= 0;
     destination += recorded ? ".gsm" : ".wav";
     if (recorded) {
         made = copy_into(fd, platform::rooted(recording));

@@ -155,7 +155,8 @@ void wait_or_kill(pid_t pid, int limit_ms, Handle stop) {
     const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return;
     const WaitItem items[2] = {{fd, WaitOn::readable}, {stop, WaitOn::stop}};
-    const int r = wait_any(items, stop != kNoHandle ? 2 : 1, limit_ms > 0 ? limit_ms : kWaitForever);
+    const int r =
+        wait_any(items, stop != kNoHandle ? 2 : 1, limit_ms > 0 ? limit_ms : kWaitForever);
     if (r != 0) ::kill(pid, SIGKILL);
     ::close(fd);
 }

@@ -69,7 +69,7 @@ struct ProcessInfo {
     uid_t uid;
     std::string
         name;  // the program's file name (argv[0] without folders), else the kernel's short name
-    std::string comm;               // the kernel's short name (a script's own file name, 15 at most)
+    std::string comm;  // the kernel's short name (a script's own file name, 15 at most)
     std::vector<std::string> args;  // the command line, argv[0] first
 };
 // Every process of the machine, read from /proc.

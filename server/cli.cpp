@@ -348,7 +348,8 @@ int cmd_nodes(const Args& a) {
         std::string where, groups;
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
-        for (const std::string& g : store.visual_groups(n)) groups += (groups.empty() ? "" : ",") + g;
+        for (const std::string& g : store.visual_groups(n))
+            groups += (groups.empty() ? "" : ",") + g;
         std::printf("%-15s %-8zu %-16s %s\n", n.c_str(), store.devices_of(n).size(),
                     where.empty() ? "no" : where.c_str(), groups.empty() ? "-" : groups.c_str());
     }

@@ -119,7 +119,8 @@ struct ServerStore::Impl {
 
     // The sign table, opened on first use: most servers never see a group.
     bool open_signs() {
-        if (!signs) retry([&] {
+        if (!signs)
+            retry([&] {
                 signs = isam_open("SIGNISAM", ISAM_MODE_OPEN);
                 return signs ? 0 : -1;
             });

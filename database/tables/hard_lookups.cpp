@@ -11,10 +11,10 @@
 #include <initializer_list>
 
 #include "database/tables/device_kinds.h"
+#include "database/tables/field_util.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_table.h"
 #include "database/tables/hard_utility.h"
-#include "database/tables/field_util.h"
 #include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/signs.h"

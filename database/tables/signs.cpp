@@ -220,7 +220,7 @@ int db_signs_move_device(const char* old_deviceid, const char* new_deviceid) {
 int db_signs_named_device(int key, const char* name, char* device_id, int size) {
     if (device_id && size > 0) device_id[0] = 0;
     if (!R() || !signs::lookup_possible() || (key != 1 && key != 2)) return 0;
-    char (_signs::*field)[31] = key == 1 ? &_signs::dsg_group : &_signs::dsg_intercom;
+    char(_signs::*field)[31] = key == 1 ? &_signs::dsg_group : &_signs::dsg_intercom;
     padded_name n;
     pad(n, name);
     signs::setkey(key);

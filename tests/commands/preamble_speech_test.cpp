@@ -224,8 +224,7 @@ TEST_F(PreambleSpeech, TheSpokenPreambleSentToASpeakerPlays) {
     EXPECT_LT(seconds, 8.0) << file;
     // Nothing of the speech is left behind in the home folder.
     for (const auto& e : std::filesystem::directory_iterator(platform::rooted("/home/tollgar")))
-        EXPECT_EQ(e.path().filename().string().find("tgbanner"), std::string::npos)
-            << e.path();
+        EXPECT_EQ(e.path().filename().string().find("tgbanner"), std::string::npos) << e.path();
 }
 
 TEST_F(PreambleSpeech, BadStampOrNoPreambleGivesAnEmptyPath) {

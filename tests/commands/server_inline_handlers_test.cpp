@@ -39,8 +39,8 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
-#include "tests/support/stand_in_process.h"
 #include "tests/support/recording_spawner.h"
+#include "tests/support/stand_in_process.h"
 
 namespace commandstest {
 namespace {

@@ -175,9 +175,12 @@ TEST_F(HardwareUtility, SignNamesOfASingleDevice) {
         const char* group;
         const char* intercom;
     } memberships[] = {
-        {"LOBBY SIGN", "LOBBY", ""},  {"GYM SIGN", "GYM", "NORTH WING"},
-        {"LOBBY SIGN", "ALL", ""},    {"GYM SIGN", "ALL", ""},
-        {"GONE SIGN", "ANNEX", "SOUTH WING"}, {"LOBBY SIGN", "", "NORTH WING"},
+        {"LOBBY SIGN", "LOBBY", ""},
+        {"GYM SIGN", "GYM", "NORTH WING"},
+        {"LOBBY SIGN", "ALL", ""},
+        {"GYM SIGN", "ALL", ""},
+        {"GONE SIGN", "ANNEX", "SOUTH WING"},
+        {"LOBBY SIGN", "", "NORTH WING"},
         {"GYM SIGN", "", "EAST WING"},
     };
     for (const Membership& m : memberships) {
@@ -193,9 +196,8 @@ TEST_F(HardwareUtility, SignNamesOfASingleDevice) {
         const char* name;
         int by_name, by_key2;
     } cases[] = {
-        {"LOBBY", 1, 0},       {"GYM", 1, 0},        {"ALL", 0, 0},
-        {"ANNEX", 0, 0},       {"NOWHERE", 0, 0},    {"NORTH WING", 0, 0},
-        {"SOUTH WING", 0, 0},  {"EAST WING", 0, 1},
+        {"LOBBY", 1, 0},   {"GYM", 1, 0},        {"ALL", 0, 0},        {"ANNEX", 0, 0},
+        {"NOWHERE", 0, 0}, {"NORTH WING", 0, 0}, {"SOUTH WING", 0, 0}, {"EAST WING", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,8 +10,8 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
-#include "foundation/config.h"
 #include "engine/hardware_list.h"
+#include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/http_server.h"
 

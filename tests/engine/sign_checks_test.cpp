@@ -76,13 +76,13 @@ class SignChecks : public devicetest::DeviceTest {
 int g_exit = -1;
 std::vector<const char*> detection(const char* message = "HELLO") {
     return {"-detect_message", message, "-detect_mode", "FL", "-detect_color", "R",
-            "-detect_font", "3", "-detect_ams", "x"};
+            "-detect_font",    "3",     "-detect_ams",  "x"};
 }
 
 TEST_F(SignChecks, DetectionFindsTheSignAndSendsItsTestMessage) {
     banner_set_process_exit([](int code) { g_exit = code; });
     g_exit = -1;
-    g_answer = "\x02" "F*ok\x04";
+    g_answer = "\002F*ok\004";
     const auto argv = detection();
     BannerOptions options;
     EXPECT_EQ(banner_read_options(int(argv.size()), argv.data(), &options), kOptionsReturn);
@@ -90,12 +90,12 @@ TEST_F(SignChecks, DetectionFindsTheSignAndSendsItsTestMessage) {
     EXPECT_EQ(root.read("home/tollgar/detect.txt"), "Device found on  \n");
     const auto frames = calls_of("banb");
     ASSERT_EQ(frames.size(), 3u);  // the question, the test message, the run sequence
-    EXPECT_EQ(frames[0].substr(frames[0].size() - 4), "\x02" "F*\x04");
+    EXPECT_EQ(frames[0].substr(frames[0].size() - 4), "\002F*\004");
     EXPECT_NE(frames[2].find("E.SLA\x04"), std::string::npos);
     const std::string& test = frames[1];
     EXPECT_EQ(test.substr(0, 5), "\x01Z00\x02");
     EXPECT_NE(test.find("\x1b c"), std::string::npos) << "the flash mode";
-    EXPECT_NE(test.find("\x1c" "1"), std::string::npos) << "red";
+    EXPECT_NE(test.find("\0341"), std::string::npos) << "red";
     EXPECT_NE(test.find("HELLO"), std::string::npos);
     EXPECT_EQ(test.back(), '\x04');
     EXPECT_EQ(banner_get_hardware_list(), nullptr);  // the sign's record is gone again
@@ -288,10 +288,10 @@ TEST_F(SignChecks, DetectionTestMessageHoldsSlotZero) {
     banner_detect_test_message(d, "HELLO", "ROT", "1", "G", 0);
     ASSERT_EQ(calls_of("banb").size(), 2u);  // the text, then the run sequence
     const std::string text = calls_of("banb")[0];
-    EXPECT_EQ(text.substr(0, 7), "\x01Z00\x02" "AA") << "slot 0's file";
+    EXPECT_EQ(text.substr(0, 7), "\001Z00\002AA") << "slot 0's file";
     EXPECT_NE(text.find("\x1b q"), std::string::npos) << "roll out";
-    EXPECT_NE(text.find("\x1a" "1"), std::string::npos) << "font 1";
-    EXPECT_NE(text.find("\x1c" "2HELLO\x04"), std::string::npos) << "green";
+    EXPECT_NE(text.find("\0321"), std::string::npos) << "font 1";
+    EXPECT_NE(text.find("\0342HELLO\004"), std::string::npos) << "green";
     EXPECT_EQ(d->display_slots[0].record, 1);
     EXPECT_EQ(calls_of("banb")[1], std::string(6, '\x01') +
                                        "Z00\x02"
@@ -302,7 +302,7 @@ TEST_F(SignChecks, DetectionTestMessageHoldsSlotZero) {
     banner_detect_test_message(hx, "AB", "ROT", "1", "2", 1);
     ASSERT_EQ(calls_of("hx").size(), 1u);
     const std::string blank = calls_of("hx")[0];
-    EXPECT_NE(blank.find("\x1b" "F9"), std::string::npos) << blank;
+    EXPECT_NE(blank.find("\033F9"), std::string::npos) << blank;
     EXPECT_EQ(blank.substr(blank.size() - 2), "\x7f\x7f");
 }
 

@@ -56,8 +56,8 @@ TEST_F(SystemProcesses, FindsAProcessByTheTagOfItsCommandLine) {
     const std::string name = unique("tghlssink");
     StandInProcess camera(root.path(), name,
                           {"-record", "12", "-camera_type", "H264", "-view_camera_duration", "30"});
-    StandInProcess other(root.path(), name + "b", {"-record", "13", "-company", "ACME",
-                                                    "-camera_type", "H264", "LOBBY"});
+    StandInProcess other(root.path(), name + "b",
+                         {"-record", "13", "-company", "ACME", "-camera_type", "H264", "LOBBY"});
     ASSERT_TRUE(camera.said("ready"));
     ASSERT_TRUE(other.said("ready"));
     struct Case {

@@ -105,8 +105,8 @@ TEST_F(SystemSound, SpeaksAKnownSentenceAndConvertsItForTheTelephone) {
     EXPECT_EQ(sox_info(root.path(), phone, "-b"), "16");
     EXPECT_NEAR(std::atof(sox_info(root.path(), phone, "-D").c_str()), seconds, 0.05);
     // A Spanish woman's voice works as well.
-    ASSERT_EQ(SystemTextToSpeech(0, "Atención, por favor.", "/home/tollgar/record/es.wav", "",
-                                 'F', "spanish", 140, 0, 0),
+    ASSERT_EQ(SystemTextToSpeech(0, "Atención, por favor.", "/home/tollgar/record/es.wav", "", 'F',
+                                 "spanish", 140, 0, 0),
               0);
     EXPECT_EQ(read_all(root.file("home/tollgar/record/es.wav")).substr(0, 4), "RIFF");
     EXPECT_EQ(record_folder(), (std::vector<std::string>{"es.wav", "phone.wav", "spoken.wav"}));
@@ -116,15 +116,15 @@ TEST_F(SystemSound, JoinsSoundFilesInOrder) {
     if (!installed(kSox)) GTEST_SKIP() << "needs sox (bash scripts/install-deps.sh)";
     for (const char* tone : {"0.3", "0.5"}) {
         const std::string file = root.file(std::string("home/tollgar/record/") + tone + ".wav");
-        const char* argv[] = {kSox, "-n", "-r", "8000", file.c_str(), "synth", tone, "sine",
-                              "440", nullptr};
+        const char* argv[] = {kSox,    "-n", "-r",   "8000", file.c_str(),
+                              "synth", tone, "sine", "440",  nullptr};
         ASSERT_EQ(run_program_wait(argv, nullptr), 0);
     }
     const char* sources[] = {"/home/tollgar/record/0.3.wav", "/home/tollgar/record/0.5.wav"};
     ASSERT_EQ(SystemJoinSoundFiles(sources, 2, "/home/tollgar/record/both.wav"), 0);
-    EXPECT_NEAR(std::atof(sox_info(root.path(), root.file("home/tollgar/record/both.wav"), "-D")
-                              .c_str()),
-                0.8, 0.01);
+    EXPECT_NEAR(
+        std::atof(sox_info(root.path(), root.file("home/tollgar/record/both.wav"), "-D").c_str()),
+        0.8, 0.01);
 }
 
 // The spawner stands in for the programs: what each outcome does to the file.
@@ -135,8 +135,8 @@ TEST_F(SystemSound, EveryFailureKeepsThePreviousFile) {
     struct Case {
         const char* what;
         Step step;
-        bool failing;     // the program cannot be started
-        int exit_code;    // what it ends with
+        bool failing;   // the program cannot be started
+        int exit_code;  // what it ends with
         const char* text;
         const char* file;
         int error;
@@ -155,7 +155,8 @@ TEST_F(SystemSound, EveryFailureKeepsThePreviousFile) {
         {"no folder", speak, false, 0, "Hello", "/home/tollgar/nothere/a.wav", ENOENT,
          "SystemTextToSpeech() cannot make a file beside"},
         {"sox missing", convert, true, 0, "/home/tollgar/record/source.wav",
-         "/home/tollgar/record/a.wav", ENOENT, "SystemConvertAudioFile() cannot start /usr/bin/sox"},
+         "/home/tollgar/record/a.wav", ENOENT,
+         "SystemConvertAudioFile() cannot start /usr/bin/sox"},
         {"sox fails", convert, false, 2, "/home/tollgar/record/source.wav",
          "/home/tollgar/record/a.wav", EIO, "SystemConvertAudioFile() /usr/bin/sox failed (2)"},
         {"no source", convert, false, 0, "/home/tollgar/record/none.wav",
@@ -186,8 +187,8 @@ TEST_F(SystemSound, ProgramsGetTheirArgumentsAsAVector) {
     testsupport::RecordingSpawner spawner;
     spawner.set_failing(true);
     // A text that begins with "-" and holds shell syntax stays one argument after "--".
-    SystemTextToSpeech(0, "-v x; rm -rf / <voice name='ald'>hola", "/home/tollgar/record/s.wav",
-                       "", 'F', "spanish", 20, 0, 0);
+    SystemTextToSpeech(0, "-v x; rm -rf / <voice name='ald'>hola", "/home/tollgar/record/s.wav", "",
+                       'F', "spanish", 20, 0, 0);
     SystemTextToSpeech(0, "Bonjour", "/home/tollgar/record/f.wav", "", 'M', "french", 900, 0, 0);
     SystemConvertAudioFile("/home/tollgar/record/s.wav", "/home/tollgar/record/t.gsm", 0);
     std::ofstream(root.file("home/tollgar/record/s.wav")) << "RIFF";

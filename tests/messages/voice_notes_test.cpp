@@ -144,8 +144,8 @@ TEST_F(VoiceFilesTest, PublishesSpeechWithoutARecording) {
 TEST_F(VoiceFilesTest, AFailedPublishKeepsTheOldAnnouncement) {
     struct Case {
         const char* what;
-        bool spawns_fail;   // no program can be started
-        int exit_code;      // what the programs end with
+        bool spawns_fail;  // no program can be started
+        int exit_code;     // what the programs end with
     } cases[] = {
         {"speech program missing", true, 0},
         {"programs fail", false, 1},
