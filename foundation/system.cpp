@@ -947,28 +947,12 @@ void SystemLogConnectionInvalid(const char* text) {
 int SystemCheckDescriptor(int) {
     return 0;
 }
-long SystemFindProgramPid(const char*) {
-    return 0;
-}
-int SystemSignalProgram(long, int) {
-    return 0;
-}
-long SystemFindTaggedProcess(int, long, const char*, const char*, const char*, const char*) {
-    return -1;
-}
 void SystemGuardBegin() {}
 void SystemGuardEnd() {}
 void SystemSocketGuardBegin() {}
 void SystemSocketGuardEnd() {}
 void SystemDatabaseLock() {}
 void SystemDatabaseUnlock() {}
-int SystemConvertAudioFile(const char*, const char*, int) {
-    return 0;
-}
-int SystemTextToSpeech(int, const char*, const char*, const char*, int, const char*, int, int,
-                       int) {
-    return 0;
-}
 
 namespace {
 int suexec_checked() {

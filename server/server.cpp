@@ -76,6 +76,7 @@
 #include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
+#include "server/visual_groups.h"
 
 namespace {
 
@@ -699,6 +700,8 @@ bool Session::identify() {
                    node_.c_str());
         return false;
     }
+    // Stored before the SYNC goes out: the node's next look at its groups sees them.
+    server_register_announced_groups(core_.store, id_, node_, text);
     mode_ = mode;
     head_.transfer_mode = mode;
     std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());

@@ -37,7 +37,6 @@
 #endif
 
 #include "database/link/request.h"
-#include "database/pending_h5.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"

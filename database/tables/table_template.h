@@ -63,6 +63,13 @@ struct table_traits {
 template <class T>
 struct table_accessor {
     static table_state& st() { return T::state; }
+    // Makes another buffer of the record's size the record buffer (null
+    // included); returns the one it replaces, which the caller gives back.
+    static void* use_record(void* record) {
+        void* previous = st().record;
+        st().record = record;
+        return previous;
+    }
     static char* rec() { return static_cast<char*>(st().record); }
     static std::string name(const char* member) { return std::string(T::prefix) + member + "()"; }
 

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "database/link/binary_request.h"
-#include "database/pending_h5.h"
+#include "database/link/handshake.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
 #include "database/tables/device_kinds.h"
@@ -406,6 +406,10 @@ int trace_return(int result) {
 
 _wtc* db_wtc_record() {
     return static_cast<_wtc*>(wtc_table::state.record);
+}
+
+_wtc* db_wtc_use_record(_wtc* record) {
+    return static_cast<_wtc*>(wtc::use_record(record));
 }
 
 int db_wtc_init() {

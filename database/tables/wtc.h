@@ -8,6 +8,10 @@
 
 // The module's record buffer, null while the table is closed.
 _wtc* db_wtc_record();
+// A record of the caller's own as the buffer for a while (a step that must
+// not touch the table's record); returns the buffer it replaces, which the
+// caller hands back the same way.
+_wtc* db_wtc_use_record(_wtc* record);
 
 // Values a caller puts here before command_wtc; only the stream is consumed.
 extern char wtc_node_name[16];          // this node's name, blank-padded to 15

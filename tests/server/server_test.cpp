@@ -241,6 +241,39 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
 // With LOST_CONNECTION_NOTIFY on, the sync ends with one "CS" per sign class
 // of the node: the virtual sign (a ticker display) gets the notice for its
 // line 0; the pager is no sign and gets none. Without the key, none.
+// The visual groups a node announces (its VISUALGROUPS setting) become
+// memberships of its devices at its connection and show in "tgserver
+// nodes"; devices that have memberships keep them, a device added later
+// gets the groups at the node's next connection.
+TEST_F(Server, TheVisualGroupsANodeAnnouncesAreKeptForItsDevices) {
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS LOBBY,  GYM,,LOBBY\n");
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    tool_ok({"node", "add", "--db", db_, "DESK2"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    connect(server.port());
+    disconnect();
+    const auto groups_of = [&](const std::string& node) {
+        const auto n = run_tool({"nodes", "--db", db_});
+        const size_t at = n.out.find("\n" + node + " ");
+        if (at == std::string::npos) return std::string("<no row>");
+        const std::string row = n.out.substr(at + 1, n.out.find('\n', at + 1) - at - 1);
+        return row.substr(row.rfind(' ') + 1);
+    };
+    EXPECT_EQ(groups_of("DESK1"), "GYM,LOBBY");
+    EXPECT_EQ(groups_of("DESK2"), "-");
+    EXPECT_NE(server.log().find("node DESK1: visual groups LOBBY,  GYM,,LOBBY registered (2"),
+              std::string::npos);
+
+    // Another list later: the device keeps its groups; a new device takes the new list.
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS ANNEX\n");
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
+    connect(server.port());
+    disconnect();
+    EXPECT_EQ(groups_of("DESK1"), "ANNEX,GYM,LOBBY");
+}
+
 TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
     add_desk();
     tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
