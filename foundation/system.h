@@ -132,6 +132,8 @@ int SystemConvertAudioFile(const char* source, const char* target, int audio_opt
 int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
                        int gender, const char* language, int rate, int flags, int audio_option);
 int SystemSetFileOwner(const char* path);
+// Gives a written file (not a link in its place) the permission bits of
+// mode (callers pass 0644); 0 when set, -1 when not.
 int SystemSetFileMode(const char* path, int mode);
 int SystemSuexecFallback();
 void repair_note_submit(const char* note);
