@@ -315,7 +315,7 @@ bool time_readable(const char* time, const char* time_template) {
     if (!time || n == 0 || std::strlen(time) < n || !ends_after(time, n)) return false;
     for (size_t i = 0; i < n; ++i) {
         const char t = time_template[i];
-        const bool ok = std::strchr("HMS", t)   ? std::isdigit((unsigned char)time[i]) != 0
+        const bool ok = std::strchr("HMS", t)  ? std::isdigit((unsigned char)time[i]) != 0
                         : t == 'a' || t == 'm' ? true
                                                : time[i] == t;
         if (!ok) return false;
@@ -326,8 +326,8 @@ bool time_readable(const char* time, const char* time_template) {
     }
     const int hours = read_digits(time, first(time_template, 'H'), 2);
     const int minutes = read_digits(time, first(time_template, 'M'), 2);
-    const bool seconds_ok = !std::strchr(time_template, 'S') ||
-                            read_digits(time, first(time_template, 'S'), 2) < 60;
+    const bool seconds_ok =
+        !std::strchr(time_template, 'S') || read_digits(time, first(time_template, 'S'), 2) < 60;
     const bool hours_ok = twelve_hour(time_template) ? hours >= 1 && hours <= 12 : hours <= 23;
     return hours_ok && minutes < 60 && seconds_ok;
 }

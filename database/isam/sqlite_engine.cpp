@@ -88,8 +88,7 @@ std::vector<isam_table*> g_open_tables;
 // One text field of a key, width bytes at out: the record's bytes up to the
 // field's first NUL, zeros after it (a text ends there, whatever a reused
 // buffer left behind), and zeros for bytes beyond the record.
-void put_text_part(unsigned char* out, const unsigned char* rec, int size, int offset,
-                   int width) {
+void put_text_part(unsigned char* out, const unsigned char* rec, int size, int offset, int width) {
     bool ended = false;
     for (int j = 0; j < width; ++j) {
         const int at = offset + j;
@@ -141,7 +140,7 @@ struct sqlite_cause {
     bool system_error;  // the cause is a failed call of the system: errno says why
 };
 constexpr sqlite_cause kCauses[] = {
-    {SQLITE_BUSY, ISAM_ERR_LOCKED, false},   {SQLITE_LOCKED, ISAM_ERR_LOCKED, false},
+    {SQLITE_BUSY, ISAM_ERR_LOCKED, false},      {SQLITE_LOCKED, ISAM_ERR_LOCKED, false},
     {SQLITE_READONLY, ISAM_ERR_READONLY, true}, {SQLITE_PERM, ISAM_ERR_READONLY, true},
     {SQLITE_CANTOPEN, ISAM_ERR_CANTOPEN, true}, {SQLITE_CORRUPT, ISAM_ERR_CORRUPT, false},
     {SQLITE_NOTADB, ISAM_ERR_NOTADB, false},    {SQLITE_FULL, ISAM_ERR_FULL, true},
@@ -247,12 +246,13 @@ std::string key_expr(const key_def& k) {
 }
 
 // A statement kept for the table's life; null (engine error set, cause
-// logged) when SQLite refuses it.
-sqlite3_stmt* prepare(const std::string& sql) {
+// logged for the call named by where) when SQLite refuses it.
+sqlite3_stmt* prepare(const std::string& sql, const char* where = "isam_open()") {
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc =
+        sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
-        fail_sqlite("isam_open()", rc);
+        fail_sqlite(where, rc);
         return nullptr;
     }
     return st;
@@ -332,15 +332,18 @@ bool prepare_key(TableState& t, int i) {
     const std::string e = key_expr(k);
     const std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
     const std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
+    // Prepared on the key's first use, which follows its selection.
+    const char* where = "isam_select()";
     KeyStatements made;
-    made.first = prepare(sel + asc);
-    made.last = prepare(sel + desc);
-    made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
-    made.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
+    made.first = prepare(sel + asc, where);
+    made.last = prepare(sel + desc, where);
+    made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc, where);
+    made.equal = prepare(sel + " WHERE " + e + "=?1" + asc, where);
     // (key, recno) after / before the position; the plain key bound lets
     // the index narrow the search, the second term settles ties.
-    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
-    made.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
+    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc, where);
+    made.before =
+        prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc, where);
     if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
         !made.before) {
         for (sqlite3_stmt* st :
@@ -379,8 +382,8 @@ std::string key_value(const key_def& k, const unsigned char* rec, int size) {
     for (int i = 0; i < k.part_count; ++i) {
         const size_t at = v.size();
         v.resize(at + size_t(k.parts[i].width));
-        put_text_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size,
-                      k.parts[i].offset, k.parts[i].width);
+        put_text_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
+                      k.parts[i].width);
     }
     return v;
 }

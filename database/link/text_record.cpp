@@ -1043,7 +1043,8 @@ long write_text(std::string& out, size_t limit, const TioTextRecords& records,
         return quotes;
     }
     if (numbers.database == 9) {
-        if (records.hard) add(append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan));
+        if (records.hard)
+            add(append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan));
         return quotes;
     }
     if (!records.wtc) return quotes;
@@ -1252,8 +1253,7 @@ std::string_view format_text(std::string& out, size_t limit, const TioTextRecord
 
 }  // namespace
 
-std::string_view tio_format_text_into(std::string& out, size_t limit,
-                                      const TioTextRecords& records,
+std::string_view tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
                                       const TioRequestNumbers& numbers) {
     return format_text(out, limit, records, numbers, true);
 }

@@ -57,8 +57,7 @@ struct TioParsedText {
 // would end it early (so that it reads back different) is not written: out
 // is left as it was and the answer names the key whose value would be read
 // otherwise ("dhc_msg_name_default"); empty when written.
-std::string_view tio_format_text_into(std::string& out, size_t limit,
-                                      const TioTextRecords& records,
+std::string_view tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
                                       const TioRequestNumbers& numbers);
 // Reads a text (head, record keys, result and currency) into the buffers given.
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -238,9 +238,8 @@ int parse_two_numbers(const char* text, int* first, int* second) {
         // A run longer than a number can hold stops at the largest one, not
         // past it (an overflow, and a number of any sign after it).
         if (digit && run < 2)
-            values[run] = values[run] > (INT_MAX - (*p - '0')) / 10
-                              ? INT_MAX
-                              : values[run] * 10 + (*p - '0');
+            values[run] =
+                values[run] > (INT_MAX - (*p - '0')) / 10 ? INT_MAX : values[run] * 10 + (*p - '0');
         if (!digit && in_run) ++run;
         in_run = digit;
     }

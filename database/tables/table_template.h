@@ -375,8 +375,7 @@ struct table_accessor {
     }
     static int write_unlocked() {
         if (remote()) return request(KCMD_WRIT, true, 0, false, false);
-        return changed(local([] { return isam_write(st().handle, st().record); }, false),
-                       "write");
+        return changed(local([] { return isam_write(st().handle, st().record); }, false), "write");
     }
 
     static int lock() {

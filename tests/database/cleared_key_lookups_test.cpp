@@ -53,8 +53,8 @@ TEST_F(ClearedKeyLookupTest, EachLookUpFindsItsRecordWhateverTheBufferHeld) {
          [] { dirty(db_staff_record()); }, [] { return db_staff_find_pin("P1"); }, 1},
         {"home phone (PIN cleared)",
          [] { add_user_emptied({.pin = "P2", .home = "5550002"}, &_staff::dsf_pin); },
-         [] { dirty(db_staff_record()); },
-         [] { return db_staff_find_home_phone("5550002   "); }, 1},
+         [] { dirty(db_staff_record()); }, [] { return db_staff_find_home_phone("5550002   "); },
+         1},
         {"work phone (PIN cleared)",
          [] { add_user_emptied({.pin = "P3", .work = "5550003"}, &_staff::dsf_pin); },
          [] { dirty(db_staff_record()); },
@@ -102,7 +102,8 @@ TEST_F(ClearedKeyLookupTest, EachLookUpFindsItsRecordWhateverTheBufferHeld) {
          [] { dirty(db_cust_record()); },
          [] { return db_cust_pair_exists("5551000", "5552000") > 0 ? 1 : 0; }, 1},
         {"link PIN (creation time cleared)", [] { add_link("_000000077"); },
-         [] { dirty(db_link_record()); }, [] { return link_find_pin("_000000077") > 0 ? 1 : 0; }, 1},
+         [] { dirty(db_link_record()); }, [] { return link_find_pin("_000000077") > 0 ? 1 : 0; },
+         1},
     };
     for (const cleared_key_case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,8 +2,8 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <string>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "database/isam/isam.h"
@@ -71,8 +71,8 @@ TEST_F(EngineTest, FindsAtOrAfterInUnsignedByteOrderWithTiesByRecordNumber) {
 // every stored value.
 TEST_F(EngineTest, BytesAfterATextsEndDoNotSplitTheKey) {
     _wtc stored = make("", "VB", "", "        100");
-    std::memcpy(stored.res_id, "\0 A", 4);           // a buffer that held "  A" before
-    std::memcpy(stored.dwc_priority, "\0 99", 4);    // and a priority before that
+    std::memcpy(stored.res_id, "\0 A", 4);         // a buffer that held "  A" before
+    std::memcpy(stored.dwc_priority, "\0 99", 4);  // and a priority before that
     const int a = add(stored);
     ASSERT_GT(a, 0);
     const int z = add(make("", "ZZ", "998", "        100"));

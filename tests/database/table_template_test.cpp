@@ -393,7 +393,8 @@ TEST_F(BadFileTest, AReadOnlyFileRefusesEveryChangeWithALine) {
     EXPECT_NE(words, std::string::npos) << log;
     EXPECT_EQ(log.find("attempt to write a readonly database", log.find('\n', words)),
               std::string::npos)
-        << "SQLite's words once\n" << log;
+        << "SQLite's words once\n"
+        << log;
     // The add's -1 comes back as the verify step's read error.
     const std::string failed_add = "---> ERROR db_test_add() ARCH error=-2 glerror=116";
     const size_t first = log.find(failed_add);

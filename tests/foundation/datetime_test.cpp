@@ -332,7 +332,7 @@ TEST_F(DateTime, BadTimesAndOverlongDatesAreRefused) {
         {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:60 am"},
         {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11.05 am"},  // another separator
         {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05 xm"},
-        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05"},     // cut short
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05"},  // cut short
         {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05 am and more"},
         {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "garbage"},
         {"YYYYMMDD", "HHMMSS", "20231114", "240000"},
@@ -363,8 +363,8 @@ TEST_F(DateTime, BadTimesAndOverlongDatesAreRefused) {
     EXPECT_STREQ(a, b);
 
     // The free text the same way: today's midnight for "garbage" no more.
-    const char* free_texts[] = {"garbage", "14-NOV-23 99:99 zz", "14-NOV-2023", "14-NOV-2023 02:05 pm",
-                                "14-NOV-23 02:05 pm extra"};
+    const char* free_texts[] = {"garbage", "14-NOV-23 99:99 zz", "14-NOV-2023",
+                                "14-NOV-2023 02:05 pm", "14-NOV-23 02:05 pm extra"};
     for (const char* text : free_texts) {
         SCOPED_TRACE(text);
         char dt[12] = "kept";

@@ -469,7 +469,7 @@ TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
 TEST(TextRecord, ARecordThatWouldReadBackCutIsNotWritten) {
     const struct {
         int database;
-        int offset, width;           // the hostile field
+        int offset, width;            // the hostile field
         int next_offset, next_width;  // the field after it
         const char* value;
         const char* refused_key;
@@ -485,9 +485,9 @@ TEST(TextRecord, ARecordThatWouldReadBackCutIsNotWritten) {
         put(record_of(r, c.database), c.offset, c.value);
         put(record_of(r, c.database), c.next_offset, "real");
         std::string out = "kept";
-        EXPECT_EQ(tio_format_text_into(out, kTioTextMessageSize - 1, r.view(),
-                                       {c.database, 2, 0, 0, 0}),
-                  c.refused_key);
+        EXPECT_EQ(
+            tio_format_text_into(out, kTioTextMessageSize - 1, r.view(), {c.database, 2, 0, 0, 0}),
+            c.refused_key);
         EXPECT_EQ(out, "kept");
         std::string reference = "kept";
         EXPECT_EQ(tio_format_text_reference(reference, kTioTextMessageSize - 1, r.view(),
@@ -523,9 +523,20 @@ TEST(TextRecord, HostileTextsReadBackUnchangedOrAreRefused) {
             const std::string own = std::string(fields[i].name).substr(1);
             const std::string next =
                 i + 1 < fields.size() ? std::string(fields[i + 1].name) : std::string(" return=");
-            const std::vector<std::string> pieces = {
-                "a", "b c", " ", "\"", "=", "\" ", own, next.substr(1), "\"" + next + "\"",
-                "\"" + next, "\" dsy_ntp=\"", "\" res_id=\"Z", "\" return=1 ", "x\"y"};
+            const std::vector<std::string> pieces = {"a",
+                                                     "b c",
+                                                     " ",
+                                                     "\"",
+                                                     "=",
+                                                     "\" ",
+                                                     own,
+                                                     next.substr(1),
+                                                     "\"" + next + "\"",
+                                                     "\"" + next,
+                                                     "\" dsy_ntp=\"",
+                                                     "\" res_id=\"Z",
+                                                     "\" return=1 ",
+                                                     "x\"y"};
             for (int t = 0; t < 60; ++t) {
                 std::string value;
                 for (size_t n = below(5) + 1; n > 0; --n) value += pieces[below(pieces.size())];
@@ -546,8 +557,8 @@ TEST(TextRecord, HostileTextsReadBackUnchangedOrAreRefused) {
                 put(record, fields[i].offset, value.c_str());
                 ++trials;
                 std::string out;
-                const std::string_view key = tio_format_text_into(
-                    out, kTioTextMessageSize - 1, r.view(), {database, 2, 0, 0, 0});
+                const std::string_view key = tio_format_text_into(out, kTioTextMessageSize - 1,
+                                                                  r.view(), {database, 2, 0, 0, 0});
                 if (!key.empty()) {
                     ++refused;
                     EXPECT_EQ(out, "") << value;
@@ -558,10 +569,9 @@ TEST(TextRecord, HostileTextsReadBackUnchangedOrAreRefused) {
                 TioParsedText p;
                 tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
                 for (const Field& f : fields)
-                    ASSERT_EQ(trimmed_field(record_of(back, database), f),
-                              trimmed_field(record, f))
-                        << "database " << database << ", value of" << fields[i].name << " "
-                        << value << ", field" << f.name;
+                    ASSERT_EQ(trimmed_field(record_of(back, database), f), trimmed_field(record, f))
+                        << "database " << database << ", value of" << fields[i].name << " " << value
+                        << ", field" << f.name;
                 ASSERT_EQ(p.result, 5) << value;
             }
         }

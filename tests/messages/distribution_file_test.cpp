@@ -105,7 +105,8 @@ TEST_F(MemberFileTest, ABuilderWritesItsOwnTemporaryFile) {
     std::filesystem::create_directory(in_the_way);
     EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P1", "P4"}));
     EXPECT_FALSE(logged("cannot write"));
-    const auto mode = std::filesystem::status(dbtest::root().file(path_of("SALES TEAM"))).permissions();
+    const auto mode =
+        std::filesystem::status(dbtest::root().file(path_of("SALES TEAM"))).permissions();
     EXPECT_EQ(mode, std::filesystem::perms(0644));
     std::filesystem::remove(in_the_way);
     EXPECT_EQ(files_beside(path_of("SALES TEAM")), 1);
