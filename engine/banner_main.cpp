@@ -41,9 +41,7 @@
 #include "foundation/port_services.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
-#include "messages/list_rights.h"
 #include "messages/message_services.h"
-#include "messages/streams.h"
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
@@ -352,12 +350,9 @@ void banner_register_port_services() {
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
-    // The table layer's step filters test rights with the message support.
-    messages_register_table_services();
-    // The stream routines, the launch array and the group-number sink.
-    streams_register_services();
-    // The options block, the person-name join and the speech voice.
-    messages_register_message_services();
+    // The message support's services: the table layer's rights filter, the
+    // stream routines, the options block, the person-name join, the speech voice.
+    messages_register_all();
     scrambler_register_system();
     system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {

@@ -125,6 +125,8 @@ void SystemSocketGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
 int SystemSetFileOwner(const char* path);
+// Gives a written file (not a link in its place) the permission bits of
+// mode (callers pass 0644); 0 when set, -1 when not.
 int SystemSetFileMode(const char* path, int mode);
 int SystemSuexecFallback();
 void repair_note_submit(const char* note);
