@@ -48,6 +48,8 @@ int64_t monitor_window_handle = 0;
 
 namespace {
 
+using desktop::kWmSysCommand;
+
 constexpr unsigned kButtonStart = 112;
 constexpr unsigned kButtonStop = 114;
 constexpr unsigned kButtonClose = 18;
@@ -56,7 +58,6 @@ constexpr unsigned kTimerPending = 101;
 constexpr unsigned kTimerWatchdog = 102;
 // A caught end signal (wParam: the signal), posted by the signal pipe.
 constexpr unsigned kEndSignal = desktop::kWmApp + 20;
-constexpr unsigned kWmSysCommand = 0x0112;
 
 // The value options that go to the banner thread, in the order they are passed.
 constexpr const char* kVectorOptions[12] = {

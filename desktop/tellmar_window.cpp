@@ -24,9 +24,11 @@ using namespace bridge_msg;
 
 namespace {
 
+using desktop::kWmSysCommand;
+using desktop::kScMinimize;
+using desktop::kScMaximize;
+
 constexpr unsigned kSysAbout = 16;
-constexpr unsigned kScMinimize = 0xF020;
-constexpr unsigned kScMaximize = 0xF030;
 constexpr int kLogoHeight = 80;
 constexpr int kButtonHeight = 30;
 
@@ -262,7 +264,12 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                     ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
             return true;
         case kVirtualPagerShow:
-            ensure_thread<CVPagerThread>(kPager);
+            if (!pager) pager = ensure_thread<CVPagerThread>(kPager);
+            // The pager waits in the notification area; without one it would
+            // wait where nobody can see it, so the page shows the window
+            // itself (as its tray icon's double click would).
+            if (pager && !CSystemTray::TrayAvailable())
+                pager->window()->post(kWmSysCommand, kScMaximize);
             return true;
         case kPagerTone:
             if (pager) pager->window()->send(desktop::kWmUser + 1);
