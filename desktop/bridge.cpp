@@ -127,18 +127,24 @@ void sign_log_sink(const char* line) {
     GuiSignLogAppend(line);
 }
 
-int GuiSignLogAppend(const char* text) {
+// A line for the main dialog, sent with its text; nothing before the dialog exists.
+static int send_line(unsigned message, const char* text) {
     if (!text) return 0;
     desktop::WindowRef d = bridge::main_dialog();
     if (!d.valid()) return 0;
-    return int(d.send_text(kSignLogAppend, text));
+    return int(d.send_text(message, text));
+}
+
+int GuiSignLogAppend(const char* text) {
+    return send_line(kSignLogAppend, text);
 }
 
 int GuiSignLogAlert(const char* text) {
-    if (!text) return 0;
-    desktop::WindowRef d = bridge::main_dialog();
-    if (!d.valid()) return 0;
-    return int(d.send_text(kSignLogAlert, text));
+    return send_line(kSignLogAlert, text);
+}
+
+int GuiServerRefused(const char* text) {
+    return send_line(kServerRefused, text);
 }
 
 void GuiShowChosenSign() {
@@ -334,6 +340,7 @@ void register_services() {
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
     b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
+    b.server_refused = [](const char* line) { bridge::GuiServerRefused(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {

@@ -52,6 +52,8 @@ inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
+// The server refused the node: wParam the line, shown as an alert with the dialog.
+inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -63,6 +65,9 @@ namespace bridge {
 int GuiSignLogAppend(const char* text);
 // A Sign Log line in the alert colours.
 int GuiSignLogAlert(const char* text);
+// The server refused this node: the line in the alert colours, and the main
+// dialog with its Sign Log on the screen.
+int GuiServerRefused(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
 void GuiVirtualSignHide();

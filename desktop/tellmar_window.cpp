@@ -209,14 +209,22 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
     *result = 1;
     switch (message) {
         case kSignLogAppend:
-        case kSignLogAlert: {
+        case kSignLogAlert:
+        case kServerRefused: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
-            if (message == kSignLogAlert)
-                ui_->sign_log->AddAlertLine(line);
-            else
+            if (message == kSignLogAppend)
                 ui_->sign_log->AddLine(line);
+            else
+                ui_->sign_log->AddAlertLine(line);
+            if (message == kServerRefused) {
+                // Nothing else is on the screen while no server lets the
+                // node in: the dialog shows the line, as debug would show it.
+                window_may_show_ = 1;
+                ui_->tabs->setCurrentWidget(ui_->sign_log);
+                CSystemTray::RestoreFromTray(&ui_->dialog);
+            }
             return true;
         }
         case kVirtualSignShow:

@@ -15,6 +15,7 @@ struct Table {
     std::atomic<void (*)()> show_chosen_sign{nullptr};
     std::atomic<void (*)(const char*)> sign_log_append{nullptr};
     std::atomic<void (*)(const char*)> sign_log_alert{nullptr};
+    std::atomic<void (*)(const char*)> server_refused{nullptr};
     std::atomic<int (*)(const char*, int, long, long, int, int, int, int)> sign_settings_store{
         nullptr};
     std::atomic<void (*)(const char*)> sign_set_title{nullptr};
@@ -38,6 +39,7 @@ void gui_bridge_register(const GuiBridge& b) {
     take(g_bridge.show_chosen_sign, b.show_chosen_sign);
     take(g_bridge.sign_log_append, b.sign_log_append);
     take(g_bridge.sign_log_alert, b.sign_log_alert);
+    take(g_bridge.server_refused, b.server_refused);
     take(g_bridge.sign_settings_store, b.sign_settings_store);
     take(g_bridge.sign_set_title, b.sign_set_title);
     take(g_bridge.virtual_pager_show, b.virtual_pager_show);
@@ -50,6 +52,8 @@ void gui_bridge_reset() {
     g_bridge.set_debug = nullptr;
     g_bridge.show_chosen_sign = nullptr;
     g_bridge.sign_log_append = nullptr;
+    g_bridge.sign_log_alert = nullptr;
+    g_bridge.server_refused = nullptr;
     g_bridge.sign_settings_store = nullptr;
     g_bridge.sign_set_title = nullptr;
     g_bridge.virtual_pager_show = nullptr;
@@ -84,6 +88,10 @@ void GuiSignLogAppend(const char* line) {
 
 void GuiSignLogAlert(const char* line) {
     if (auto f = g_bridge.sign_log_alert.load()) f(line ? line : "");
+}
+
+void GuiServerRefused(const char* line) {
+    if (auto f = g_bridge.server_refused.load()) f(line ? line : "");
 }
 
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,

@@ -23,6 +23,9 @@ struct GuiBridge {
     void (*sign_log_append)(const char* line);
     // One Sign Log line in the alert colours: something the user must see.
     void (*sign_log_alert)(const char* line);
+    // The server refused this node: the line in the alert colours and the
+    // main dialog on the screen, so the user sees why no alert comes.
+    void (*server_refused)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
@@ -54,6 +57,7 @@ void GuiSetDebug(int on);
 void GuiShowChosenSign();
 void GuiSignLogAppend(const char* line);
 void GuiSignLogAlert(const char* line);
+void GuiServerRefused(const char* line);
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);

@@ -272,10 +272,13 @@ TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageSh
         const char* name;
         std::function<void()> choose;
         std::function<ThreadWindow*()> window;
+        bool ticker;
     };
     const Sign signs[] = {
-        {"ticker", [] { GuiScrollingSignShow(); }, [&]() -> ThreadWindow* { return scrolling(); }},
-        {"list sign", [] { GuiVirtualSignShow(); }, [&]() -> ThreadWindow* { return list(); }},
+        {"ticker", [] { GuiScrollingSignShow(); }, [&]() -> ThreadWindow* { return scrolling(); },
+         true},
+        {"list sign", [] { GuiVirtualSignShow(); }, [&]() -> ThreadWindow* { return list(); },
+         false},
     };
     for (const Sign& sign : signs) {
         SCOPED_TRACE(sign.name);
@@ -289,14 +292,18 @@ TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageSh
 
         sign.window()->send(desktop::kWmSysCommand, desktop::kScMinimize);
         ASSERT_TRUE(pump_until([&] { return w->isMinimized(); }));
-        if (scrolling() && sign.window() == scrolling()) EXPECT_FALSE(scrolling()->ticker()->IsRunning());
+        if (sign.ticker) {
+            EXPECT_FALSE(scrolling()->ticker()->IsRunning());
+        }
 
         bridge::GuiVirtualSignDisplay(device_, "1", 4);
         platform::clock_advance_ms(1000);
         desktop::pump_messages();
         ASSERT_TRUE(pump_until([&] { return w->isVisible() && !w->isMinimized(); }));
         EXPECT_TRUE(CSystemTray::ShownOnScreen(w));
-        if (scrolling() && sign.window() == scrolling()) EXPECT_TRUE(scrolling()->ticker()->IsRunning());
+        if (sign.ticker) {
+            EXPECT_TRUE(scrolling()->ticker()->IsRunning());
+        }
     }
 
     EXPECT_EQ(dlg_->window_thread(CTellmarDlg::kPager), nullptr);

@@ -2,7 +2,8 @@
 // its own: -help, -version and a bad option are answered without a window or
 // a server; and a client showing its signs, given two SIGTERMs 10 ms apart (a
 // signal to a script's process group and the script's own clean-up kill),
-// saves its session and exits.
+// saves its session and exits. And the client as tgsign runs it, in this
+// process, against a server that does not know its node: it says so.
 //
 // Every wait is for the child's exit or a line of a log, against a generous
 // bound; nothing asserts that something was quick.
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QWidget>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -23,8 +25,10 @@
 #include <vector>
 
 #include "desktop/tellmar_dlg.h"
+#include "engine/gui_bridge.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
+#include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/temp_root.h"
 
@@ -183,6 +187,44 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
         unsetenv("XDG_CONFIG_HOME");
     EXPECT_TRUE(saved);
     EXPECT_EQ(data, std::string(4, '\0'));
+}
+
+// A node the server does not know: the server says so in place of the sync
+// packet, and the client, which otherwise would wait on a blank screen, puts
+// the reason in its Sign Log in the alert colours and shows the main dialog,
+// once, however often it tries again.
+TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
+    qt_app();
+    auto root = make_desktop_root();
+    root->write("home/tollgar/tollgar.cfg", "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+    platform::clock_use_real();
+    bridge::reset();
+    const std::string db = root->file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM7"}).status, 0);
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
+
+    auto dlg = std::make_unique<CTellmarDlg>();
+    dlg->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())});
+    const std::string told = "The server does not know node DESK9";
+    auto lines_with = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& line : dlg->sign_log()) n += count_of(line, text);
+        return n;
+    };
+    // Two refusals: the first tells the user, the second only logs.
+    EXPECT_TRUE(pump_until([&] { return count_of(server.log(), "node DESK9 is not in") >= 2; },
+                           6000))
+        << server.log();
+    desktop::pump_messages();
+    EXPECT_EQ(lines_with(told), 1);
+    EXPECT_GE(lines_with("talvik_client_check_sync() the server does not know node DESK9"), 1);
+    EXPECT_TRUE(dlg->widget()->isVisible());
+    EXPECT_EQ(lines_with("SYNC packet expected"), 0);
+
+    dlg->OnClose();
+    dlg.reset();
+    forget_desktop_root();
 }
 
 }  // namespace
