@@ -172,6 +172,10 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     const std::string log = root.read("tgsign.out");
     EXPECT_EQ(count_of(log, "tgsign received SIGTERM: saving"), 1) << log;
     EXPECT_EQ(count_of(log, "Banner thread peaceful termination acknowledged."), 1) << log;
+    // The log says what arrived, once, with its line; not the developers' lines.
+    EXPECT_EQ(count_of(log, "New message 'VIRTL SIGN' 5 1 ENCRYPTED 'Drill'"), 1) << log;
+    EXPECT_EQ(count_of(log, "'Drill'"), 1) << log;
+    EXPECT_EQ(count_of(log, "structure size"), 0) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
     // Its settings are in its store: the scrolling sign was the one shown.
