@@ -255,6 +255,10 @@ void GuiVirtualPagerShow() {
     bridge::main_dialog().send_notify(kVirtualPagerShow);
 }
 
+void GuiVirtualPagerPage() {
+    bridge::main_dialog().send_notify(kVirtualPagerPage);
+}
+
 int GuiVirtualPagerAddPage(int, const char16_t* page) {
     desktop::WindowRef d = bridge::main_dialog();
     d.send(kPagerTone, 0, 0);
@@ -351,6 +355,7 @@ void register_services() {
     };
     b.sign_set_title = [](const char* text) { bridge::GuiSignSetTitle(text); };
     b.virtual_pager_show = bridge::GuiVirtualPagerShow;
+    b.virtual_pager_page = bridge::GuiVirtualPagerPage;
     b.virtual_sign_display = [](_hardware* device, const char* letters, int flags) {
         bridge::GuiVirtualSignDisplay(device, letters, flags);
     };

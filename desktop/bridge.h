@@ -54,6 +54,8 @@ inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
 // The server refused the node: wParam the line, shown as an alert with the dialog.
 inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
+// A page came for the virtual pager (kVirtualPagerShow came first).
+inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -77,6 +79,8 @@ int GuiChosenSignIsList();
 int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 int GuiSignSetTitle(const char* title);
 void GuiVirtualPagerShow();
+// A page came: without a notification area the pager window shows.
+void GuiVirtualPagerPage();
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
 int GuiLaunchServerHomePage();
 void GuiSetDebug(int value);

@@ -74,7 +74,10 @@ void CTellmarDlg::build_window() {
     CTellmarWindow& d = ui_->dialog;
     d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
     d.setWindowIcon(desktop_icon());
-    d.resize(440, 560);
+    // Room for the Sign Log to be read when the dialog is shown: about
+    // a dozen lines of seventy characters in its 16-point font, on a screen
+    // of 768 lines.
+    d.resize(880, 680);
     ui_->logo = new CBitmapPicture(&d);
     ui_->logo->SetBitmapId(135);
 
@@ -272,10 +275,12 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                     ->SetPendingText(reinterpret_cast<const char16_t*>(wparam), int(lparam));
             return true;
         case kVirtualPagerShow:
-            if (!pager) pager = ensure_thread<CVPagerThread>(kPager);
+            ensure_thread<CVPagerThread>(kPager);
+            return true;
+        case kVirtualPagerPage:
             // The pager waits in the notification area; without one it would
-            // wait where nobody can see it, so the page shows the window
-            // itself (as its tray icon's double click would).
+            // wait where nobody can see it, so a page shows the window itself
+            // (as its tray icon's double click would).
             if (pager && !CSystemTray::TrayAvailable())
                 pager->window()->post(kWmSysCommand, kScMaximize);
             return true;

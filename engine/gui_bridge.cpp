@@ -20,6 +20,7 @@ struct Table {
         nullptr};
     std::atomic<void (*)(const char*)> sign_set_title{nullptr};
     std::atomic<void (*)()> virtual_pager_show{nullptr};
+    std::atomic<void (*)()> virtual_pager_page{nullptr};
     std::atomic<void (*)(_hardware*, const char*, int)> virtual_sign_display{nullptr};
     std::atomic<bool (*)(int, int64_t)> wait_pumping{nullptr};
 };
@@ -43,6 +44,7 @@ void gui_bridge_register(const GuiBridge& b) {
     take(g_bridge.sign_settings_store, b.sign_settings_store);
     take(g_bridge.sign_set_title, b.sign_set_title);
     take(g_bridge.virtual_pager_show, b.virtual_pager_show);
+    take(g_bridge.virtual_pager_page, b.virtual_pager_page);
     take(g_bridge.virtual_sign_display, b.virtual_sign_display);
     take(g_bridge.wait_pumping, b.wait_pumping);
 }
@@ -57,6 +59,7 @@ void gui_bridge_reset() {
     g_bridge.sign_settings_store = nullptr;
     g_bridge.sign_set_title = nullptr;
     g_bridge.virtual_pager_show = nullptr;
+    g_bridge.virtual_pager_page = nullptr;
     g_bridge.virtual_sign_display = nullptr;
     g_bridge.wait_pumping = nullptr;
 }
@@ -108,6 +111,10 @@ void GuiSignSetTitle(const char* text) {
 
 void GuiVirtualPagerShow() {
     if (auto f = g_bridge.virtual_pager_show.load()) f();
+}
+
+void GuiVirtualPagerPage() {
+    if (auto f = g_bridge.virtual_pager_page.load()) f();
 }
 
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {

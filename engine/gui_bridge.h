@@ -34,6 +34,9 @@ struct GuiBridge {
     void (*sign_set_title)(const char* text);
     // Shows the virtual pager window, without waiting.
     void (*virtual_pager_show)();
+    // A page for the virtual pager came (after virtual_pager_show, which also
+    // runs when the pager device is opened), without waiting.
+    void (*virtual_pager_page)();
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
     // Waits until the event is set (true) or limit_ms has passed on the clock
@@ -62,4 +65,5 @@ int GuiSignSettingsStore(const char* font_name, int bold, long background_colour
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
+void GuiVirtualPagerPage();
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);

@@ -306,23 +306,29 @@ TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageSh
         }
     }
 
+    // The engine opens the pager device (at every sync): the pager is made,
+    // hidden. A page shows it; one the user minimised comes back with the next.
     EXPECT_EQ(dlg_->window_thread(CTellmarDlg::kPager), nullptr);
     bridge::GuiVirtualPagerShow();
-    ASSERT_TRUE(pump_until([&] {
-        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kPager);
-        return t && CSystemTray::ShownOnScreen(t->window()->widget());
-    }));
-    // A pager the user minimised comes back with the next page.
+    ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
     CWindowThread* pager = dlg_->window_thread(CTellmarDlg::kPager);
-    pager->window()->widget()->showMinimized();
     bridge::GuiVirtualPagerShow();
-    EXPECT_TRUE(pump_until([&] { return CSystemTray::ShownOnScreen(pager->window()->widget()); }));
+    desktop::pump_messages();
+    EXPECT_FALSE(pager->window()->widget()->isVisible());
+    for (int page = 0; page < 2; ++page) {
+        bridge::GuiVirtualPagerShow();
+        bridge::GuiVirtualPagerPage();
+        EXPECT_TRUE(
+            pump_until([&] { return CSystemTray::ShownOnScreen(pager->window()->widget()); }));
+        pager->window()->widget()->showMinimized();
+    }
 }
 
 // With a notification area the pager waits there: a page starts it hidden.
 TEST_F(SignWindowsTest, WithATrayAPageStartsThePagerHidden) {
     start({"-server_ip", "h"});
     bridge::GuiVirtualPagerShow();
+    bridge::GuiVirtualPagerPage();
     ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
     desktop::pump_messages();
     EXPECT_FALSE(dlg_->window_thread(CTellmarDlg::kPager)->window()->widget()->isVisible());
