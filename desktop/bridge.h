@@ -52,7 +52,7 @@ inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
-// The server refused the node: wParam the line, shown as an alert with the dialog.
+// The server refused the node: wParam the line, an alert line and a notice.
 inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
 // A page came for the virtual pager (kVirtualPagerShow came first).
 inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
@@ -67,8 +67,8 @@ namespace bridge {
 int GuiSignLogAppend(const char* text);
 // A Sign Log line in the alert colours.
 int GuiSignLogAlert(const char* text);
-// The server refused this node: the line in the alert colours, and the main
-// dialog with its Sign Log on the screen.
+// The server refused this node: the line in the alert colours, and a notice
+// with it on the screen.
 int GuiServerRefused(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();

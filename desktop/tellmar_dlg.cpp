@@ -474,6 +474,7 @@ void CTellmarDlg::destroy_window() {
     tray_->RemoveTrayIcon();
     ui_->monitor_note.reset();
     monitor_.close();
+    if (ui_->server_notice) ui_->server_notice->hide();
     ui_->dialog.hide();
     if (destroyed_handler_) destroyed_handler_();
 }

@@ -21,6 +21,7 @@
 class CWindowThread;
 class CSystemTray;
 class EndSignals;
+class QString;
 class QWidget;
 class PingRunner;
 class CSignLogHistoryCtrl;
@@ -92,6 +93,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     int window_may_show() const { return window_may_show_; }
     int last_ping_kind() const { return ping_kind_; }
     int last_ping_status() const { return ping_status_; }
+    // The notice shown when the server refused this node; empty when none is shown.
+    std::string server_notice() const;
 
   private:
     struct Registered {
@@ -119,6 +122,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     void build_window();
     void apply_layout();
     void on_taskbar_created();
+    void show_server_notice(const QString& text);
 
     std::unique_ptr<TellmarUi> ui_;                // the widgets (tellmar_ui.h)
     std::unique_ptr<CSystemTray> tray_;            // the tray icon, shown only with debug

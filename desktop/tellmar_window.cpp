@@ -199,6 +199,25 @@ void CTellmarDlg::on_tray_notify(intptr_t lparam) {
         CSystemTray::RestoreFromTray(&ui_->dialog);
 }
 
+// Nothing else is on the screen while the server keeps the node out: a
+// notice says why, until the user acknowledges it. The dialog itself stays
+// hidden, as always without debug.
+void CTellmarDlg::show_server_notice(const QString& text) {
+    if (!ui_->server_notice) {
+        ui_->server_notice = std::make_unique<QMessageBox>(
+            QMessageBox::Warning, QStringLiteral("Virtual Sign Control"), text, QMessageBox::Ok);
+        ui_->server_notice->setWindowModality(Qt::NonModal);
+        ui_->server_notice->setWindowIcon(desktop_icon());
+    }
+    ui_->server_notice->setText(text);
+    CSystemTray::RestoreFromTray(ui_->server_notice.get());
+}
+
+std::string CTellmarDlg::server_notice() const {
+    if (!ui_->server_notice || !ui_->server_notice->isVisible()) return {};
+    return ui_->server_notice->text().toStdString();
+}
+
 // --- forwarding -------------------------------------------------------------------
 
 // The engine's messages for the sign, pager and port windows and for the
@@ -221,13 +240,7 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                 ui_->sign_log->AddLine(line);
             else
                 ui_->sign_log->AddAlertLine(line);
-            if (message == kServerRefused) {
-                // Nothing else is on the screen while no server lets the
-                // node in: the dialog shows the line, as debug would show it.
-                window_may_show_ = 1;
-                ui_->tabs->setCurrentWidget(ui_->sign_log);
-                CSystemTray::RestoreFromTray(&ui_->dialog);
-            }
+            if (message == kServerRefused) show_server_notice(line);
             return true;
         }
         case kVirtualSignShow:

@@ -23,8 +23,8 @@ struct GuiBridge {
     void (*sign_log_append)(const char* line);
     // One Sign Log line in the alert colours: something the user must see.
     void (*sign_log_alert)(const char* line);
-    // The server refused this node: the line in the alert colours and the
-    // main dialog on the screen, so the user sees why no alert comes.
+    // The server refused this node: the line in the alert colours and a
+    // notice on the screen, so the user sees why no alert comes.
     void (*server_refused)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,

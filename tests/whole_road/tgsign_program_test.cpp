@@ -194,8 +194,8 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
 }
 
 // A node the server does not know: the server says so in place of the sync
-// packet, and the client, which otherwise would wait on a blank screen, puts
-// the reason in its Sign Log in the alert colours and shows the main dialog,
+// packet, and the client, which otherwise would wait on a blank screen, shows
+// a notice with the reason and puts it in its Sign Log in the alert colours,
 // once, however often it tries again.
 TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
     qt_app();
@@ -223,7 +223,9 @@ TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
     desktop::pump_messages();
     EXPECT_EQ(lines_with(told), 1);
     EXPECT_GE(lines_with("talvik_client_check_sync() the server does not know node DESK9"), 1);
-    EXPECT_TRUE(dlg->widget()->isVisible());
+    // On the screen: a notice, while the main dialog stays hidden.
+    EXPECT_EQ(dlg->server_notice().rfind(told, 0), 0u) << dlg->server_notice();
+    EXPECT_FALSE(dlg->widget()->isVisible());
     EXPECT_EQ(lines_with("SYNC packet expected"), 0);
 
     dlg->OnClose();
