@@ -31,9 +31,9 @@
 
 namespace {
 
-using desktop::kWmSysCommand;
-using desktop::kScMinimize;
 using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
 
 constexpr unsigned kTrayMessage = desktop::kWmApp + 100;
 constexpr int kEdge = 7;

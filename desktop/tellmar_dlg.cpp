@@ -217,7 +217,8 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
 
     // A logout, a service stop, a script's kill or Ctrl-C ends the session cleanly.
     if (!end_signals_->install([self](int signal) { self.post(kEndSignal, uintptr_t(signal)); }))
-        log_printf(3, 0, "", "SIGTERM, SIGHUP and SIGINT cannot be caught: they end tgsign at once.");
+        log_printf(3, 0, "",
+                   "SIGTERM, SIGHUP and SIGINT cannot be caught: they end tgsign at once.");
 
     CreateBannerEvents();
     CreateBannerMutex();

@@ -24,9 +24,9 @@ using namespace bridge_msg;
 
 namespace {
 
-using desktop::kWmSysCommand;
-using desktop::kScMinimize;
 using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
 
 constexpr unsigned kSysAbout = 16;
 constexpr int kLogoHeight = 80;

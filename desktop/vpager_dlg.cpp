@@ -26,9 +26,9 @@
 
 namespace {
 
-using desktop::kWmSysCommand;
-using desktop::kScMinimize;
 using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
 
 constexpr unsigned kWmVKeyToItem = 0x002E;
 constexpr unsigned kVkDelete = 0x2E;

@@ -31,9 +31,9 @@
 
 namespace {
 
-using desktop::kWmSysCommand;
-using desktop::kScMinimize;
 using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
 
 constexpr uintptr_t kScClose = 0xF060;
 constexpr unsigned kTrayMessage = desktop::kWmApp + 100;

@@ -187,8 +187,8 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
             return;
         }
         // Named once, as restored: the log says what the signs show.
-        log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED '%s'", kind_code, flags,
-                   slot_letter, message + 1);
+        log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED '%s'", kind_code, flags, slot_letter,
+                   message + 1);
     } else {
         log_printf(3, 1, "", "New message '%s' %d %c '%s'", kind_code, flags, slot_letter,
                    message[0] ? message + 1 : "");

@@ -236,7 +236,8 @@ int talvik_client_check_sync(const char* text, int length, char* refused_node) {
         if (refused_node) string_copy_max(refused_node, node, 16);
         return -2;
     }
-    log_printf(3, 2, "", "talvik_client_check_sync() the server's SYNC packet expected, not '%.40s'",
+    log_printf(3, 2, "",
+               "talvik_client_check_sync() the server's SYNC packet expected, not '%.40s'",
                text ? text : "");
     return -1;
 }

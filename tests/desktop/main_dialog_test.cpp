@@ -426,7 +426,8 @@ TEST_F(MainDialogTest, ASecondEndSignalDuringTheSessionEndIsIgnored) {
 // A signal that whoever started the client ignored (nohup, a script's
 // background job) stays ignored.
 TEST_F(MainDialogTest, AnEndSignalIgnoredAtStartStaysIgnored) {
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {};
+    struct sigaction before {};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
     CTellmarDlg& d = start({"-server_ip", "h"});

@@ -52,9 +52,9 @@ TEST(TgsignOptions, HelpVersionAndBadWordsAreAnsweredBeforeTheClientStarts) {
 
 TEST(TgsignOptions, TheUsageNamesEveryOptionOnce) {
     const std::string usage = tgsign_usage();
-    for (const char* name : {"-server_ip ", "-port ", "-version ", "-debug ", "-nodebug ",
-                             "-tgupdate ", "-windowhandle ", "-parent_process_id ", "-config ",
-                             "-detect_ams ", "-help "}) {
+    for (const char* name :
+         {"-server_ip ", "-port ", "-version ", "-debug ", "-nodebug ", "-tgupdate ",
+          "-windowhandle ", "-parent_process_id ", "-config ", "-detect_ams ", "-help "}) {
         const size_t at = usage.find(std::string("  ") + name);
         EXPECT_NE(at, std::string::npos) << name;
         EXPECT_EQ(usage.find(std::string("  ") + name, at + 1), std::string::npos) << name;

@@ -412,8 +412,7 @@ TEST(SyncCheck, TheRefusalOfTheNodeIsToldApartFromOtherPackets) {
         SCOPED_TRACE(c.text);
         tio_clear_link_failed();
         char node[16] = "x";
-        EXPECT_EQ(talvik_client_check_sync(c.text.c_str(), int(c.text.size()) + 1, node),
-                  c.result);
+        EXPECT_EQ(talvik_client_check_sync(c.text.c_str(), int(c.text.size()) + 1, node), c.result);
         if (c.result == -2) {
             EXPECT_STREQ(node, c.node);
         }

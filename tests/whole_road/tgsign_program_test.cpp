@@ -64,8 +64,7 @@ class Child {
         posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid_, TGSIGN_PATH, &fa, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
+        if (posix_spawn(&pid_, TGSIGN_PATH, &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         if (pid_ > 0) pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
     }
@@ -100,8 +99,8 @@ int count_of(const std::string& text, const std::string& part) {
 }
 
 // Waits (real time, bounded) until the file holds the text.
-bool file_holds(const testsupport::TempRoot& root, const std::string& file,
-                const std::string& text, int limit_ms = 60000) {
+bool file_holds(const testsupport::TempRoot& root, const std::string& file, const std::string& text,
+                int limit_ms = 60000) {
     const int64_t until = platform::clock_monotonic_ms() + limit_ms;
     while (root.read(file).find(text) == std::string::npos) {
         if (platform::clock_monotonic_ms() > until) return false;
@@ -138,10 +137,10 @@ TEST(TgsignProgram, HelpVersionAndABadOptionAnswerWithoutAWindow) {
 TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSaved) {
     testsupport::TempRoot root;
     const std::string db = root.file("suite.db");
-    for (const Strings& args : {Strings{"node", "add", "--db", db, "ROOM7"},
-                                Strings{"device", "add", "--db", db, "--node", "ROOM7", "--kind",
-                                        "VIRTL SIGN"},
-                                Strings{"display", "--db", db, "--sign", "scrolling"}})
+    for (const Strings& args :
+         {Strings{"node", "add", "--db", db, "ROOM7"},
+          Strings{"device", "add", "--db", db, "--node", "ROOM7", "--kind", "VIRTL SIGN"},
+          Strings{"display", "--db", db, "--sign", "scrolling"}})
         ASSERT_EQ(servertest::run_tool(args).status, 0) << args[0];
     servertest::ServerProcess server;
     ASSERT_TRUE(server.start(db, root.file("server.log"), {"--no-engine"}));
@@ -155,9 +154,9 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
 
     // Connected, synced, and an alert on the ticker: the sign windows are up.
     ASSERT_TRUE(server.wait_log("node ROOM7: sync requested", 1, 60000)) << server.log();
-    ASSERT_EQ(servertest::run_tool({"alert", "--db", db, "--node", "ROOM7", "--text", "Drill"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        servertest::run_tool({"alert", "--db", db, "--node", "ROOM7", "--text", "Drill"}).status,
+        0);
     ASSERT_TRUE(file_holds(root, "tgsign.out", "New message 'VIRTL SIGN'"))
         << root.read("tgsign.out");
 
@@ -217,8 +216,8 @@ TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
         return n;
     };
     // Two refusals: the first tells the user, the second only logs.
-    EXPECT_TRUE(pump_until([&] { return count_of(server.log(), "node DESK9 is not in") >= 2; },
-                           6000))
+    EXPECT_TRUE(
+        pump_until([&] { return count_of(server.log(), "node DESK9 is not in") >= 2; }, 6000))
         << server.log();
     desktop::pump_messages();
     EXPECT_EQ(lines_with(told), 1);
