@@ -423,6 +423,24 @@ TEST_F(MainDialogTest, ASecondEndSignalDuringTheSessionEndIsIgnored) {
     EXPECT_EQ(ignored, 1);
 }
 
+// An end signal while a Stop waits: the session end waits for the Stop,
+// then runs the close path whole before the application is told to quit.
+TEST_F(MainDialogTest, AnEndSignalDuringAStopEndsTheSessionWhenTheStopIsDone) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    int quits = 0;
+    bool ended_first = false;
+    d.set_destroyed_handler([&] {
+        ++quits;
+        ended_first = !d.stop_in_progress() && !recording_engine_running() &&
+                      d.window_thread(CTellmarDlg::kPortWarning) == nullptr;
+    });
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    d.OnButtonStop();
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(ended_first);
+}
+
 // A signal that whoever started the client ignored (nohup, a script's
 // background job) stays ignored.
 TEST_F(MainDialogTest, AnEndSignalIgnoredAtStartStaysIgnored) {
