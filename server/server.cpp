@@ -698,6 +698,9 @@ bool Session::identify() {
     if (!core_.store.node_known(node_)) {
         server_log("session %ld %s: refused, node %s is not in the node list", id_, peer_.c_str(),
                    node_.c_str());
+        // Told in place of the sync packet, so the client can tell its user
+        // why; sent now, as the session closes on return.
+        if (talvik_server_send_refusal(node_.c_str()) > 0) flush();
         return false;
     }
     // Stored before the SYNC goes out: the node's next look at its groups sees them.

@@ -489,7 +489,8 @@ TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused
     EXPECT_EQ(tio_link_failed(), 0);
     disconnect();
 
-    // A node that is not in the node list is refused at the handshake.
+    // A node that is not in the node list is refused at the handshake, and
+    // told so in place of the sync packet.
     system_set_node_name("STRANGER");
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME STRANGER\n");
     config_reset_home();
@@ -502,7 +503,12 @@ TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused
                                               sizeof clock_text),
               0);
     ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
-    EXPECT_NE(talvik_client_recv_sync(), 0);
+    char answer[1000] = "", refused[16] = "";
+    int last = 0;
+    const int n = tio_recv_packet(answer, int(sizeof answer), &last);
+    EXPECT_EQ(talvik_client_check_sync(answer, n, refused), -2) << answer;
+    EXPECT_STREQ(refused, "STRANGER");
+    EXPECT_NE(tio_link_failed(), 0);
     talvik_client_disconnect();
     talvik_link_mode = 0;
     EXPECT_TRUE(server.wait_log("refused, node STRANGER is not in the node list", 1, 10000))
