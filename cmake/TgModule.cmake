@@ -13,11 +13,13 @@ function(tg_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
 endfunction()
 
-# tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...)
+# tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...
+#               [PCH <header>...])
 # One GoogleTest program per test folder; every test is registered with CTest
-# and labelled with the folder's name.
+# and labelled with the folder's name. The program reuses the test support's
+# precompiled headers, or precompiles its own list (PCH, relative to tests/).
 function(tg_test_suite folder)
-  cmake_parse_arguments(A "" "ENGINE" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "ENGINE" "DEPS;PCH" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT srcs)
     return()
@@ -30,6 +32,12 @@ function(tg_test_suite folder)
     set(A_ENGINE tg_isam_sqlite)
   endif()
   set_target_properties(${exe} PROPERTIES TG_ISAM_ENGINE ${A_ENGINE})
+  if(TG_PCH AND A_PCH)
+    list(TRANSFORM A_PCH PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    target_precompile_headers(${exe} PRIVATE ${A_PCH})
+  elseif(TG_PCH)
+    target_precompile_headers(${exe} REUSE_FROM tg_test_support)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

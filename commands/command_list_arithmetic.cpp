@@ -90,15 +90,19 @@ int32_t number(const char* text) {
     return int32_t(std::strtol(text, nullptr, 10));
 }
 
-long dtsec_at(const char* date, const char* time) {
+// The dtsec of a "DD-SSS-YY" date at a "HH:MM am" time (null: now); false
+// when the date or the time cannot be read, which no number stands for (0
+// would be 1980).
+bool dtsec_at(const char* date, const char* time, long& value) {
     char out[12] = "";
     char now[16] = "";
     if (!time) {
         datetime_format_now(now, "HH:MM am");
         time = now;
     }
-    datetime_to_dtsec("DD-SSS-YY", "HH:MM am", date, time, out);
-    return std::atol(out);
+    if (!datetime_to_dtsec("DD-SSS-YY", "HH:MM am", date, time, out)) return false;
+    value = std::atol(out);
+    return true;
 }
 
 void date_text(long dtsec, char* out, int size, bool with_time) {
@@ -179,22 +183,35 @@ int addbtoa(long stream, const char* a_text, const char* b_text, const char* d_t
     bool as_date = false;
     if (operation == 1 || operation == 2) {
         const int sign = operation == 1 ? 1 : -1;
+        // A date (or its time) that cannot be read has no sum: the
+        // destination keeps its value rather than take one from 1980.
+        const char* unread = nullptr;
+        auto at = [&](const char* date, const char* time) {
+            long value = 0;
+            if (!dtsec_at(date, time, value)) unread = date;
+            return value;
+        };
         if (ca == kDate && b_plain) {
-            r = dtsec_at(a.value, nullptr) + sign * number(b.value);
+            r = at(a.value, nullptr) + sign * number(b.value);
             as_date = cd == kDate;
         } else if (ca == kDate && cb == kTime) {
             r = cd == kDateTime
-                    ? dtsec_at(a.value, b.value)
+                    ? at(a.value, b.value)
                     : command_list_integer_operation(number(a.value), number(b.value), operation);
         } else if (ca == kTime && cb == kDate) {
             r = cd == kDateTime
-                    ? dtsec_at(b.value, a.value)
+                    ? at(b.value, a.value)
                     : command_list_integer_operation(number(a.value), number(b.value), operation);
         } else if (cb == kDate && a_plain) {
-            r = operation == 1 ? dtsec_at(b.value, nullptr) + number(a.value)
-                               : dtsec_at(b.value, nullptr) - number(a.value);
+            r = operation == 1 ? at(b.value, nullptr) + number(a.value)
+                               : at(b.value, nullptr) - number(a.value);
         } else {
             r = command_list_integer_operation(number(a.value), number(b.value), operation);
+        }
+        if (unread) {
+            log_printf(3, 1, "", "addbtoa() cannot read the date %s for %s", unread,
+                       d.name[0] ? d.name : a.name);
+            return 0;
         }
         if (as_date)
             date_text(r, result, sizeof result, false);

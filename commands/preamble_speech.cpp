@@ -339,7 +339,7 @@ void BannerSetVoiceGender() {
         VoiceSetGender(gender);
     } else {
         const _syspa* s = db_syspa_record();
-        const char gender[2] = {s ? char(s->voice_gender) : 0, 0};
+        const char gender[2] = {s ? char(s->voice_gender) : char(0), 0};
         VoiceSetGender(gender);
     }
     if (kept > 0) db_staff_setcur(kept);

@@ -127,18 +127,24 @@ void sign_log_sink(const char* line) {
     GuiSignLogAppend(line);
 }
 
-int GuiSignLogAppend(const char* text) {
+// A line for the main dialog, sent with its text; nothing before the dialog exists.
+static int send_line(unsigned message, const char* text) {
     if (!text) return 0;
     desktop::WindowRef d = bridge::main_dialog();
     if (!d.valid()) return 0;
-    return int(d.send_text(kSignLogAppend, text));
+    return int(d.send_text(message, text));
+}
+
+int GuiSignLogAppend(const char* text) {
+    return send_line(kSignLogAppend, text);
 }
 
 int GuiSignLogAlert(const char* text) {
-    if (!text) return 0;
-    desktop::WindowRef d = bridge::main_dialog();
-    if (!d.valid()) return 0;
-    return int(d.send_text(kSignLogAlert, text));
+    return send_line(kSignLogAlert, text);
+}
+
+int GuiServerRefused(const char* text) {
+    return send_line(kServerRefused, text);
 }
 
 void GuiShowChosenSign() {
@@ -249,6 +255,10 @@ void GuiVirtualPagerShow() {
     bridge::main_dialog().send_notify(kVirtualPagerShow);
 }
 
+void GuiVirtualPagerPage() {
+    bridge::main_dialog().send_notify(kVirtualPagerPage);
+}
+
 int GuiVirtualPagerAddPage(int, const char16_t* page) {
     desktop::WindowRef d = bridge::main_dialog();
     d.send(kPagerTone, 0, 0);
@@ -334,6 +344,7 @@ void register_services() {
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
     b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
+    b.server_refused = [](const char* line) { bridge::GuiServerRefused(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {
@@ -344,6 +355,7 @@ void register_services() {
     };
     b.sign_set_title = [](const char* text) { bridge::GuiSignSetTitle(text); };
     b.virtual_pager_show = bridge::GuiVirtualPagerShow;
+    b.virtual_pager_page = bridge::GuiVirtualPagerPage;
     b.virtual_sign_display = [](_hardware* device, const char* letters, int flags) {
         bridge::GuiVirtualSignDisplay(device, letters, flags);
     };

@@ -52,6 +52,10 @@ inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
+// The server refused the node: wParam the line, an alert line and a notice.
+inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
+// A page came for the virtual pager (kVirtualPagerShow came first).
+inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -63,6 +67,9 @@ namespace bridge {
 int GuiSignLogAppend(const char* text);
 // A Sign Log line in the alert colours.
 int GuiSignLogAlert(const char* text);
+// The server refused this node: the line in the alert colours, and a notice
+// with it on the screen.
+int GuiServerRefused(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
 void GuiVirtualSignHide();
@@ -72,6 +79,8 @@ int GuiChosenSignIsList();
 int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 int GuiSignSetTitle(const char* title);
 void GuiVirtualPagerShow();
+// A page came: without a notification area the pager window shows.
+void GuiVirtualPagerPage();
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
 int GuiLaunchServerHomePage();
 void GuiSetDebug(int value);

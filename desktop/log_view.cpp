@@ -88,6 +88,11 @@ void COXHistoryCtrl::AddLine(const QString& text) {
     scrollToBottom();
 }
 
+void COXHistoryCtrl::showEvent(QShowEvent* e) {
+    QListWidget::showEvent(e);
+    scrollToBottom();
+}
+
 void COXHistoryCtrl::AddAlertLine(const QString& text) {
     auto* item = new QListWidgetItem(text);
     item->setForeground(colorref_to_qcolor(kAlertText));

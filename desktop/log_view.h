@@ -67,6 +67,8 @@ class COXHistoryCtrl : public QListWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
+    // Lines added while the log was hidden: it opens on the latest.
+    void showEvent(QShowEvent* e) override;
 
   private:
     int max_lines_ = 100;

@@ -31,9 +31,10 @@
 
 namespace {
 
-constexpr unsigned kWmSysCommand = 0x0112;
-constexpr uintptr_t kScMinimize = 0xF020;
-constexpr uintptr_t kScMaximize = 0xF030;
+using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
+
 constexpr unsigned kTrayMessage = desktop::kWmApp + 100;
 constexpr int kEdge = 7;
 constexpr const char* kVersion = "05.00.32";
@@ -274,11 +275,11 @@ void CScrollingVSignDlg::OnNewText() {
     }
     if (!enabled_) return;
     if (current_flags_ & 4) {
-        if (dialog_->isVisible()) {
+        if (CSystemTray::ShownOnScreen(dialog_.get())) {
             GuiForceForeground(dialog_.get());
             ticker_->Start();
         } else {
-            ShowAndStart();
+            ShowAndStart();  // hidden, or minimised for want of a tray
         }
         UpdateMinimumSize();
     } else if ((current_flags_ & 2) && dialog_->isVisible()) {
@@ -368,7 +369,8 @@ intptr_t CScrollingVSignDlg::window_proc(unsigned message, uintptr_t wparam, int
                 tray_->ShowTrayIcon();
                 // Without a tray icon to open it from, the sign the user
                 // switched to shows the alert that is active at once.
-                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) && !dialog_->isVisible())
+                if (!CSystemTray::TrayAvailable() && (current_flags_ & 4) &&
+                    !CSystemTray::ShownOnScreen(dialog_.get()))
                     ShowAndStart();
             } else {
                 // Switched off: hidden, with or without a tray.

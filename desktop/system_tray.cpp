@@ -173,8 +173,14 @@ int CSystemTray::HideToTray(QWidget* window) {
 
 void CSystemTray::RestoreFromTray(QWidget* window) {
     if (!window) return;
-    GuiForceForeground(window);
+    // Shown first: a window that is hidden or minimised cannot come to the front.
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
+    GuiForceForeground(window);
+}
+
+bool CSystemTray::ShownOnScreen(const QWidget* window) {
+    return window && window->isVisible() && !window->isMinimized();
 }
 
 bool CSystemTray::created() const {

@@ -41,7 +41,12 @@ class CSystemTray {
     // Hides a visible window (1), 0 for a window that was not visible.
     // Without a notification area the window is minimised instead.
     static int HideToTray(QWidget* window);
+    // Shows the window, a minimised one at its normal size, in front.
     static void RestoreFromTray(QWidget* window);
+    // Whether the user sees the window: shown and not minimised. A window
+    // minimised for want of a tray counts as put away, so the next alert
+    // restores it instead of only raising it.
+    static bool ShownOnScreen(const QWidget* window);
 
     bool created() const;
     bool hidden() const;

@@ -3,6 +3,9 @@
 
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+
+#include "desktop/end_signals.h"
 #include "desktop/sound_player_qt.h"
 #include "desktop/tellmar_dlg.h"
 #include "devices/drivers/drivers.h"
@@ -27,6 +30,14 @@ bool CTellmarApp::InitInstance(const std::vector<std::string>& words) {
     sound_ = std::make_unique<QtSoundPlayer>();
     platform::sound_set_player(sound_.get());
     dialog_ = std::make_unique<CTellmarDlg>();
+    // The window goes at the very end of the close path: the message loop
+    // ends there, whatever windows are still open (quit() would ask every
+    // window first, and the sign windows refuse to close). The session is
+    // saved by then; a later end signal has nothing left to end.
+    dialog_->set_destroyed_handler([] {
+        EndSignals::ignore_from_now();
+        QCoreApplication::exit(0);
+    });
     dialog_->Create(words);
     return true;
 }

@@ -33,6 +33,7 @@
 #include "desktop/system_tray.h"
 #include "desktop/tellmar_ui.h"
 #include "desktop/text_convert.h"
+#include "desktop/tgsign_options.h"
 #include "engine/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
@@ -47,42 +48,16 @@ int64_t monitor_window_handle = 0;
 
 namespace {
 
+using desktop::kWmSysCommand;
+
 constexpr unsigned kButtonStart = 112;
 constexpr unsigned kButtonStop = 114;
 constexpr unsigned kButtonClose = 18;
 constexpr unsigned kButtonPing = 17;
 constexpr unsigned kTimerPending = 101;
 constexpr unsigned kTimerWatchdog = 102;
-// A caught SIGTERM or SIGHUP (wParam: the signal), posted by the signal pipe.
+// A caught end signal (wParam: the signal), posted by the signal pipe.
 constexpr unsigned kEndSignal = desktop::kWmApp + 20;
-constexpr unsigned kWmSysCommand = 0x0112;
-
-struct OptionDecl {
-    const char* name;
-    const char* description;
-    bool takes_value;
-};
-constexpr OptionDecl kOptions[19] = {
-    {"server_ip", "Quorvane Server IP Address", true},
-    {"port", "Port Number", true},
-    {"version", "Version Information", false},
-    {"send_data_timeout", "Send Data Timeout", true},
-    {"recv_data_timeout", "Receive Data Timeout", true},
-    {"debug", "Debug", false},
-    {"nodebug", "No Debug", false},
-    {"tgupdate", "Force tgupdate", false},
-    {"windowhandle", "Window Handle of 'tgmon.exe'", true},
-    {"parent_process_id", "Process ID of 'tgmon.exe'", true},
-    {"config", "Quorvane Config File", true},
-    {"detect_ip", "Quorvane detect Sign address", true},
-    {"detect_ams", "Quorvane detect AMS", true},
-    {"detect_port", "Quorvane detect Port", true},
-    {"detect_mode", "Quorvane detect Mode", true},
-    {"detect_font", "Quorvane detect Font", true},
-    {"detect_color", "Quorvane detect Color", true},
-    {"detect_pixels", "Quorvane detect Pixels", true},
-    {"detect_message", "Quorvane detect Message", true},
-};
 
 // The value options that go to the banner thread, in the order they are passed.
 constexpr const char* kVectorOptions[12] = {
@@ -240,9 +215,10 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
         QObject::connect(app, &QGuiApplication::commitDataRequest, &d,
                          [self](QSessionManager&) { self.post(desktop::kWmEndSession, 1); });
 
-    // A logout, a service stop or a script's kill ends the session cleanly.
+    // A logout, a service stop, a script's kill or Ctrl-C ends the session cleanly.
     if (!end_signals_->install([self](int signal) { self.post(kEndSignal, uintptr_t(signal)); }))
-        log_printf(3, 0, "", "SIGTERM and SIGHUP cannot be caught: they end tgsign at once.");
+        log_printf(3, 0, "",
+                   "SIGTERM, SIGHUP and SIGINT cannot be caught: they end tgsign at once.");
 
     CreateBannerEvents();
     CreateBannerMutex();
@@ -250,7 +226,7 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     // The engine and the port layer reach the windows through these.
     bridge::register_services();
 
-    for (const OptionDecl& o : kOptions) options_.AddOption(o.name, o.takes_value, o.description);
+    tgsign_declare_options(options_);
     std::vector<std::string> errors;
     options_.ParseCommandLine(words, &errors);
     for (const std::string& e : errors) log_printf(3, 0, "", "command line: %s", e.c_str());
@@ -453,23 +429,41 @@ void CTellmarDlg::OnClose() {
     free_arguments();
     if (!state_.session_ending()) post_to_monitor(msg_.closed, exit_code_, ::getpid());
     SaveState();
-    if (!state_.session_ending()) destroy_window();
+    // A session end destroys the window here too, once everything above is
+    // done: never earlier, so the process cannot end with the engine or the
+    // settings half way.
+    destroy_window();
 }
 
 void CTellmarDlg::OnEndSignal(int signal) {
-    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "a signal";
+    const char* name = signal == SIGTERM  ? "SIGTERM"
+                       : signal == SIGHUP ? "SIGHUP"
+                       : signal == SIGINT ? "SIGINT"
+                                          : "a signal";
     char line[120];
+    // The first signal runs the session end; it pumps messages while it
+    // waits for the threads, so a second one (a script's clean-up after a
+    // signal to its whole process group) arrives inside it and must not
+    // start another end there.
+    if (end_signal_seen_ || state_.destroyed()) {
+        std::snprintf(line, sizeof line, "tgsign received %s while ending: ignored.", name);
+        verbose_log_write(line);
+        log_printf(3, 0, "", "%s", line);
+        return;
+    }
+    end_signal_seen_ = true;
     std::snprintf(line, sizeof line, "tgsign received %s: saving and stopping before it ends.",
                   name);
     verbose_log_write(line);
     log_printf(3, 0, "", "%s", line);
-    if (!state_.destroyed()) OnEndSession();
+    OnEndSession();
 }
 
+// A close path that cannot run now (a Stop is waiting, or a close runs
+// already) destroys the window when it does run.
 void CTellmarDlg::OnEndSession() {
     state_.end_session();
     OnClose();
-    destroy_window();
 }
 
 void CTellmarDlg::destroy_window() {
@@ -481,8 +475,9 @@ void CTellmarDlg::destroy_window() {
     tray_->RemoveTrayIcon();
     ui_->monitor_note.reset();
     monitor_.close();
+    if (ui_->server_notice) ui_->server_notice->hide();
     ui_->dialog.hide();
-    QCoreApplication::quit();
+    if (destroyed_handler_) destroyed_handler_();
 }
 
 // --- monitor exchange ----------------------------------------------------------

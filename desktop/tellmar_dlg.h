@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 class CWindowThread;
 class CSystemTray;
 class EndSignals;
+class QString;
 class QWidget;
 class PingRunner;
 class CSignLogHistoryCtrl;
@@ -57,8 +59,14 @@ class CTellmarDlg : public desktop::MessageWindow {
     void OnSysCommand(unsigned command);
     void OnClose();
     void OnEndSession();
-    // SIGTERM or SIGHUP: logged, then the session end.
+    // An end signal (SIGTERM, SIGHUP, SIGINT): logged, then the session end;
+    // one that comes while the session end runs is logged and ignored.
     void OnEndSignal(int signal);
+    // Called once, when the window is gone at the end of the close path: the
+    // application quits its message loop there.
+    void set_destroyed_handler(std::function<void()> handler) {
+        destroyed_handler_ = std::move(handler);
+    }
     int LoadState();
     int SaveState();
 
@@ -85,6 +93,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     int window_may_show() const { return window_may_show_; }
     int last_ping_kind() const { return ping_kind_; }
     int last_ping_status() const { return ping_status_; }
+    // The notice shown when the server refused this node; empty when none is shown.
+    std::string server_notice() const;
 
   private:
     struct Registered {
@@ -112,11 +122,14 @@ class CTellmarDlg : public desktop::MessageWindow {
     void build_window();
     void apply_layout();
     void on_taskbar_created();
+    void show_server_notice(const QString& text);
 
     std::unique_ptr<TellmarUi> ui_;                // the widgets (tellmar_ui.h)
     std::unique_ptr<CSystemTray> tray_;            // the tray icon, shown only with debug
     std::unique_ptr<PingRunner> ping_;             // the Ping button's runner and its thread
-    std::unique_ptr<EndSignals> end_signals_;      // SIGTERM and SIGHUP as a posted message
+    std::unique_ptr<EndSignals> end_signals_;      // the end signals as a posted message
+    bool end_signal_seen_ = false;                 // an end signal started the session end
+    std::function<void()> destroyed_handler_;      // the application's quit
     COXCommandOptions options_;                    // the parsed command line
     Registered msg_{};                             // ids of the registered monitor messages
     std::vector<std::string> args_;                // the banner thread's entries, owned here

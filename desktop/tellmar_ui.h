@@ -5,6 +5,7 @@
 // window threads). Private to those two files.
 #pragma once
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTabWidget>
@@ -30,6 +31,8 @@ struct TellmarUi {
     CPingLogHistoryCtrl* ping_log = nullptr;
     int ping_min_width = 0;
     std::unique_ptr<QSocketNotifier> monitor_note;
+    // Why no alert comes (the server refused the node); made when first needed.
+    std::unique_ptr<QMessageBox> server_notice;
 };
 
 // Starts the window thread of a slot unless it runs; null when it cannot start.

@@ -24,9 +24,11 @@ using namespace bridge_msg;
 
 namespace {
 
+using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
+
 constexpr unsigned kSysAbout = 16;
-constexpr unsigned kScMinimize = 0xF020;
-constexpr unsigned kScMaximize = 0xF030;
 constexpr int kLogoHeight = 80;
 constexpr int kButtonHeight = 30;
 
@@ -72,7 +74,10 @@ void CTellmarDlg::build_window() {
     CTellmarWindow& d = ui_->dialog;
     d.setWindowTitle(QStringLiteral("Virtual Sign Control"));
     d.setWindowIcon(desktop_icon());
-    d.resize(440, 560);
+    // Room for the Sign Log to be read when the dialog is shown: about
+    // a dozen lines of seventy characters in its 16-point font, on a screen
+    // of 768 lines.
+    d.resize(880, 680);
     ui_->logo = new CBitmapPicture(&d);
     ui_->logo->SetBitmapId(135);
 
@@ -194,6 +199,25 @@ void CTellmarDlg::on_tray_notify(intptr_t lparam) {
         CSystemTray::RestoreFromTray(&ui_->dialog);
 }
 
+// Nothing else is on the screen while the server keeps the node out: a
+// notice says why, until the user acknowledges it. The dialog itself stays
+// hidden, as always without debug.
+void CTellmarDlg::show_server_notice(const QString& text) {
+    if (!ui_->server_notice) {
+        ui_->server_notice = std::make_unique<QMessageBox>(
+            QMessageBox::Warning, QStringLiteral("Virtual Sign Control"), text, QMessageBox::Ok);
+        ui_->server_notice->setWindowModality(Qt::NonModal);
+        ui_->server_notice->setWindowIcon(desktop_icon());
+    }
+    ui_->server_notice->setText(text);
+    CSystemTray::RestoreFromTray(ui_->server_notice.get());
+}
+
+std::string CTellmarDlg::server_notice() const {
+    if (!ui_->server_notice || !ui_->server_notice->isVisible()) return {};
+    return ui_->server_notice->text().toStdString();
+}
+
 // --- forwarding -------------------------------------------------------------------
 
 // The engine's messages for the sign, pager and port windows and for the
@@ -207,14 +231,16 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
     *result = 1;
     switch (message) {
         case kSignLogAppend:
-        case kSignLogAlert: {
+        case kSignLogAlert:
+        case kServerRefused: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
-            if (message == kSignLogAlert)
-                ui_->sign_log->AddAlertLine(line);
-            else
+            if (message == kSignLogAppend)
                 ui_->sign_log->AddLine(line);
+            else
+                ui_->sign_log->AddAlertLine(line);
+            if (message == kServerRefused) show_server_notice(line);
             return true;
         }
         case kVirtualSignShow:
@@ -263,6 +289,13 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
             return true;
         case kVirtualPagerShow:
             ensure_thread<CVPagerThread>(kPager);
+            return true;
+        case kVirtualPagerPage:
+            // The pager waits in the notification area; without one it would
+            // wait where nobody can see it, so a page shows the window itself
+            // (as its tray icon's double click would).
+            if (pager && !CSystemTray::TrayAvailable())
+                pager->window()->post(kWmSysCommand, kScMaximize);
             return true;
         case kPagerTone:
             if (pager) pager->window()->send(desktop::kWmUser + 1);

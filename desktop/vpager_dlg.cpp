@@ -26,11 +26,12 @@
 
 namespace {
 
-constexpr unsigned kWmSysCommand = 0x0112;
+using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
+
 constexpr unsigned kWmVKeyToItem = 0x002E;
 constexpr unsigned kVkDelete = 0x2E;
-constexpr unsigned kScMinimize = 0xF020;
-constexpr unsigned kScMaximize = 0xF030;
 constexpr unsigned kTrayCallback = desktop::kWmApp + 100;
 constexpr int kGap = 28;
 
@@ -324,7 +325,7 @@ void CVPagerDlg::OnNewPage(const std::u16string& text) {
     pending_.push_back(text);
     view_->setEnabled(true);
     tray_->ShowTrayIcon();
-    if (!dialog_->isVisible()) CSystemTray::RestoreFromTray(dialog_.get());
+    if (!CSystemTray::ShownOnScreen(dialog_.get())) CSystemTray::RestoreFromTray(dialog_.get());
     GuiForceForeground(dialog_.get());
 }
 

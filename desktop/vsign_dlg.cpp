@@ -31,9 +31,10 @@
 
 namespace {
 
-constexpr unsigned kWmSysCommand = 0x0112;
-constexpr uintptr_t kScMinimize = 0xF020;
-constexpr uintptr_t kScMaximize = 0xF030;
+using desktop::kScMaximize;
+using desktop::kScMinimize;
+using desktop::kWmSysCommand;
+
 constexpr uintptr_t kScClose = 0xF060;
 constexpr unsigned kTrayMessage = desktop::kWmApp + 100;
 constexpr int kEdge = 28;
@@ -361,7 +362,8 @@ intptr_t CVSignDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lpa
             if (enabled_) {
                 if (wparam & 4) {
                     tray_->ShowTrayIcon();
-                    if (!dialog_->isVisible()) CSystemTray::RestoreFromTray(dialog_.get());
+                    if (!CSystemTray::ShownOnScreen(dialog_.get()))
+                        CSystemTray::RestoreFromTray(dialog_.get());
                     GuiForceForeground(dialog_.get());
                 } else if (wparam & 2) {
                     CSystemTray::HideToTray(dialog_.get());
@@ -394,7 +396,7 @@ intptr_t CVSignDlg::window_proc(unsigned message, uintptr_t wparam, intptr_t lpa
                 // Without a tray icon to open it from, the sign the user
                 // switched to shows the alert that is active at once.
                 if (!CSystemTray::TrayAvailable() && (last_flags_ & 4) && list_->count() > 0 &&
-                    !dialog_->isVisible())
+                    !CSystemTray::ShownOnScreen(dialog_.get()))
                     CSystemTray::RestoreFromTray(dialog_.get());
             } else {
                 // Switched off: hidden, with or without a tray.

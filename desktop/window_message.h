@@ -25,6 +25,9 @@ inline constexpr unsigned kWmClose = 0x0010;
 inline constexpr unsigned kWmEndSession = 0x0016;
 inline constexpr unsigned kWmCommand = 0x0111;
 inline constexpr unsigned kWmTimer = 0x0113;
+inline constexpr unsigned kWmSysCommand = 0x0112;  // wParam: kScMinimize, kScMaximize
+inline constexpr unsigned kScMinimize = 0xF020;
+inline constexpr unsigned kScMaximize = 0xF030;
 inline constexpr unsigned kWmUser = 0x0400;
 inline constexpr unsigned kWmApp = 0x8000;
 

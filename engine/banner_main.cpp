@@ -41,9 +41,7 @@
 #include "foundation/port_services.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
-#include "messages/list_rights.h"
 #include "messages/message_services.h"
-#include "messages/streams.h"
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
@@ -198,6 +196,21 @@ struct Cycle {
     int reconnect = 0;
 };
 
+// The server refused this node: the user is told on the screen once, not at
+// every attempt to connect again, until a connection goes through.
+bool g_refusal_told = false;
+
+void tell_refusal(const char* node) {
+    if (g_refusal_told) return;
+    g_refusal_told = true;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "The server does not know node %s: no alert reaches this workstation until "
+                  "the node is added on the server.",
+                  node);
+    GuiServerRefused(line);
+}
+
 // State 1: connect and exchange the first packets.
 void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_client_connect(argc, argv) != 0) {
@@ -238,10 +251,14 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         if (talvik_client_send_first_packet(talvik_compression) < 0) c.error = -1;
         char answer[1000] = "";
         int last = 0;
+        char refused_node[16] = "";
         const int n = tio_recv_packet(answer, int(sizeof answer), &last);
-        if (n <= 0 || talvik_client_check_sync(answer, n) != 0) {
+        const int sync = n <= 0 ? -1 : talvik_client_check_sync(answer, n, refused_node);
+        if (sync == -2) tell_refusal(refused_node);
+        if (sync != 0) {
             c.error = -1;
         } else {
+            g_refusal_told = false;
             talvik_client_read_timeouts(answer, n);
             if (talvik_current_head) {
                 wtc_format_pid(talvik_current_head->pid_text,
@@ -352,12 +369,9 @@ void banner_register_port_services() {
 int tgbanner_main(int argc, const char* const* argv) {
     if (argc < 0 || !argv) argc = 0;
     banner_register_port_services();
-    // The table layer's step filters test rights with the message support.
-    messages_register_table_services();
-    // The stream routines, the launch array and the group-number sink.
-    streams_register_services();
-    // The options block, the person-name join and the speech voice.
-    messages_register_message_services();
+    // The message support's services: the table layer's rights filter, the
+    // stream routines, the options block, the person-name join, the speech voice.
+    messages_register_all();
     scrambler_register_system();
     system_register_sign_settings_store(store_sign_settings);
     if (!read_prepass(argc, argv)) {

@@ -57,8 +57,8 @@ using Row = BannerOptionRow;
 
 std::atomic<void (*)(int)> g_process_exit{nullptr};
 
-// Values the options store for tools whose work is an empty hook in this
-// program; nothing reads most of them. Sizes count the terminating NUL.
+// Values the options store for the tools; most of those tools are empty hooks
+// in this program, so nothing reads most of them. Sizes count the terminating NUL.
 struct Stored {
     char send_to[11], send_cc[11], send_2cc[11];  // for "-BannerListProcess"
     char send_recno[100];                         // the same, a record number
@@ -91,6 +91,13 @@ void display_debug(const char* const*) {
 void apply_ir_command(const char* const values[]) {
     banner_load_config();
     device_drivers().display_apply_settings(nullptr, g_stored.ir_remote, values[0]);
+}
+
+// "-detect_ams" with the detection options seen before it.
+void detect_sign(const char* const*) {
+    const Stored& s = g_stored;
+    banner_tool_detect_ams({s.detect_beta, s.detect_pixels, s.detect_font, s.detect_mode,
+                            s.detect_color, s.detect_message, s.detect_ip, s.detect_port});
 }
 
 // "-detect_lcd": asks every display maker in turn and prints who answered.
@@ -159,11 +166,6 @@ constexpr Row tool(const char* text, End end, Run run, std::initializer_list<int
 constexpr Row hook(const char* text, End end, std::initializer_list<int> sizes = {}) {
     return tool(text, end, nullptr, sizes);
 }
-constexpr Row unavailable(const char* text, End end, std::initializer_list<int> sizes = {}) {
-    Row r = tool(text, end, nullptr, sizes);
-    r.kind = Kind::unavailable;
-    return r;
-}
 constexpr Row prefixed(Row r) {
     r.prefix = true;
     return r;
@@ -189,9 +191,9 @@ constexpr Row kRows[] = {
     value("-toa_contact", stored.toa_contact),
     count("-toa_debug", stored.toa_debug),
     // The intercom's contact by HTTP: make, break or read.
-    unavailable("-aiphone_contact_make", End::thread, {16}),
-    unavailable("-aiphone_contact_break", End::thread, {16}),
-    unavailable("-aiphone_contact_read", End::thread, {16}),
+    tool("-aiphone_contact_make", End::thread, banner_tool_aiphone_contact<1>, {16}),
+    tool("-aiphone_contact_break", End::thread, banner_tool_aiphone_contact<0>, {16}),
+    tool("-aiphone_contact_read", End::thread, banner_tool_aiphone_contact<-1>, {16}),
     value("-ACMaddress", stored.acm_address),
     value("-ACMusername", stored.acm_user),
     value("-ACMpassword", stored.acm_password),
@@ -218,7 +220,7 @@ constexpr Row kRows[] = {
     tool("-new_message_flash_page", End::thread, banner_tool_flash_page),
     hook("-test_file_monitor", End::exit0),
     tool("-vectorhtml", End::thread, banner_tool_redirect_page),
-    unavailable("-OrbitonAudioGroup", End::exit0, {31}),  // a device's audio group
+    tool("-OrbitonAudioGroup", End::exit0, banner_tool_orbiton_audio_group, {31}),
     // The message-waiting indicator of a staff member's phone: PIN and state.
     tool("-mwi", End::thread, banner_tool_mwi, {11, 10}),
     tool("-message_wait_indicator", End::thread, banner_tool_mwi, {11, 10}),
@@ -238,7 +240,7 @@ constexpr Row kRows[] = {
     value("-detect_message", stored.detect_message),
     value("-detect_ip", stored.detect_ip),
     value("-detect_port", stored.detect_port),
-    tool("-detect_ams", End::exit0, banner_tool_detect_ams, {1000}),
+    tool("-detect_ams", End::exit0, detect_sign, {1000}),
     tool("-detect_lcd", End::exit0, detect_display),
     hook("-exit0", End::thread),
     hook("-exit1", End::exit1),
@@ -251,7 +253,7 @@ constexpr Row kRows[] = {
     flag("-keypadunlock", banner_keypad_unlock),
     tool("-dtsec", End::thread, banner_tool_dtsec),
     tool("-date_to_dtsec", End::thread, banner_tool_date_to_dtsec, {20, 20}),
-    unavailable("-hardware_size", End::thread),  // the size of the in-memory device record
+    tool("-hardware_size", End::thread, banner_tool_hardware_size),
     flag("-soft_reset", banner_soft_reset),
     flag("-hard_reset", banner_hard_reset),
     flag("-visual", banner_visual),
@@ -321,9 +323,6 @@ void apply(const Row& row, BannerOptions& options, const char* entry, const char
             break;
         case Kind::tool:
             if (row.run) row.run(values);
-            break;
-        case Kind::unavailable:
-            banner_tool_unavailable(row.text);
             break;
     }
 }

@@ -28,11 +28,10 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
 
 // What a row is.
 enum class BannerOptionKind {
-    value,        // copies its one value into a stored text
-    flag,         // sets a switch or a field of BannerOptions (or counts it up)
-    number,       // prefix option: the number joined to it goes into a switch
-    tool,         // runs a routine after taking its values; no routine: an empty hook
-    unavailable,  // a tool this build does not carry: takes its values and says so
+    value,   // copies its one value into a stored text
+    flag,    // sets a switch or a field of BannerOptions (or counts it up)
+    number,  // prefix option: the number joined to it goes into a switch
+    tool,    // runs a routine after taking its values; no routine: an empty hook
 };
 // How a row ends the options once it has run.
 enum class BannerOptionEnd {

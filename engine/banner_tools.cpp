@@ -1,6 +1,6 @@
 // The banner program's one-shot tools: the routines behind the option rows
-// that print something, write a file or take over a socket, and the one
-// line a tool this build does not carry logs.
+// that print something, write a file, take over a socket or ask a device,
+// and the one line a tool logs when the module it needs is not registered.
 //
 // Each routine takes the values its row took, in order, and does its one job;
 // how the options end afterwards (the thread, the process or not at all) is
@@ -13,9 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "database/link/request.h"
 #include "database/system_switches.h"
+#include "database/tables/hard.h"
+#include "database/tables/hard_lookups.h"
+#include "database/tables/hardware_record.h"
 #include "database/tables/list.h"
+#include "database/tables/signs.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
@@ -23,12 +32,17 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/message_display.h"
+#include "engine/sign_checks.h"
+#include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 
 namespace {
 
@@ -54,22 +68,73 @@ void banner_tool_unavailable(const char* option) {
     log_printf(3, 0, "", "%s is not available in this build.", option);
 }
 
+namespace {
+
+// Opens the tables a tool reads for the life of the object and closes those
+// it opened.
+class open_tables {
+  public:
+    struct table {
+        int (*open)();
+        int (*close)();
+    };
+    explicit open_tables(std::initializer_list<table> tables) {
+        for (const table& t : tables)
+            if (t.open() == 0) opened_.push_back(t);
+    }
+    ~open_tables() {
+        for (const table& t : opened_) t.close();
+    }
+    open_tables(const open_tables&) = delete;
+    open_tables& operator=(const open_tables&) = delete;
+
+  private:
+    std::vector<table> opened_;
+};
+
+}  // namespace
+
 // "-mwi" and "-message_wait_indicator": the phone's message-waiting lamp of
 // one person, with the four tables it reads open only for the call.
 void banner_tool_mwi(const char* const values[]) {
-    struct Table {
-        int (*open)();
-        int (*close)();
-        bool opened = false;
-    };
-    Table tables[] = {{db_syspa_init, db_syspa_close},
-                      {db_staff_init, db_staff_close},
-                      {db_list_init, db_list_close},
-                      {db_conn_init, db_conn_close}};
-    for (Table& t : tables) t.opened = t.open() == 0;
+    open_tables tables{{db_syspa_init, db_syspa_close},
+                       {db_staff_init, db_staff_close},
+                       {db_list_init, db_list_close},
+                       {db_conn_init, db_conn_close}};
     BannerSetMessageWaitingIndicator(values[0], std::atoi(values[1]));
-    for (Table& t : tables)
-        if (t.opened) t.close();
+}
+
+// "-OrbitonAudioGroup": the device's audio group. The audio-group hook of
+// this program is empty: the device is only looked up.
+void banner_tool_orbiton_audio_group(const char* const values[]) {
+    open_tables tables{{db_syspa_init, db_syspa_close},
+                       {db_hard_init, db_hard_close},
+                       {db_signs_init, db_signs_close},
+                       {db_list_init, db_list_close}};
+    char id[31];
+    string_copy_pad(id, values[0], int(sizeof id));
+    db_hard_find_deviceid(id, 0);
+}
+
+template <int Action>
+void banner_tool_aiphone_contact(const char* const values[]) {
+    auto device = std::make_unique<_hardware>();
+    string_copy_max(device->ip_address, values[0], int(sizeof device->ip_address));
+    string_copy_max(device->device_id, values[0], int(sizeof device->device_id));
+    const int result = tgbanner_aiphone_http(device.get(), Action);
+    if (Action >= 0) return;
+    std::printf(result == 1   ? "Aiphone contact active\n"
+                : result == 0 ? "Aiphone contact not active\n"
+                              : "Aiphone error\n");
+    std::fflush(stdout);
+}
+template void banner_tool_aiphone_contact<1>(const char* const values[]);
+template void banner_tool_aiphone_contact<0>(const char* const values[]);
+template void banner_tool_aiphone_contact<-1>(const char* const values[]);
+
+void banner_tool_hardware_size(const char* const*) {
+    std::printf("sizeof(struct _hardware) = %d\n", int(sizeof(_hardware)));
+    std::fflush(stdout);
 }
 
 void banner_tool_version(const char* const*) {
@@ -105,10 +170,48 @@ void banner_tool_route(const char* const values[]) {
     std::fflush(stdout);
 }
 
-// "-detect_ams": the detection needs the device layer this build does not carry.
-void banner_tool_detect_ams(const char* const*) {
+namespace {
+
+// Rewrites "detect.txt" of the home directory with one line.
+void write_detect_file(const std::string& line) {
+    const std::string path = std::string(get_home_directory(nullptr, 0)) + "/detect.txt";
+    SystemWriteFile(line.c_str(), int(line.size()), path.c_str(), 0);
+}
+
+}  // namespace
+
+// "-detect_ams": the sign is a device of this node built from a record of
+// its own. Its port is opened without the opening's own check, so that the
+// check made here tells a sign that does not answer from a port that does
+// not open.
+void banner_tool_detect_ams(const BannerDetectOptions& o) {
     banner_load_config();
-    banner_tool_unavailable("-detect_ams");
+    talvik_get_head();
+    log_set_console_from_tty();
+    _hard record{};
+    string_copy_pad(record.device_type, std::atoi(o.beta) ? "BETA-32K  " : "ASERIES   ",
+                    int(sizeof record.device_type));
+    char node[16] = "";
+    system_get_name(node, int(sizeof node), nullptr, 0, 0);
+    string_copy_pad(record.node_name, node, int(sizeof record.node_name));
+    string_copy_max(record.comm_port, "00", int(sizeof record.comm_port));
+    string_copy_pad(record.terminal_server_ip, o.ip, int(sizeof record.terminal_server_ip));
+    string_copy_pad(record.terminal_server_port, o.port, int(sizeof record.terminal_server_port));
+    record.baudrate = 9600;
+    _hardware* sign = load_hardware_from(record, nullptr, 0, 0, 0);
+    if (!sign || BannerOpenPort(sign, 1) < 0) {
+        log_printf(3, 3, "", "No device on %s %s %s", o.ip, o.port, "/dev/ttyS0");
+        write_detect_file(std::string("No device on ") + o.ip + " " + o.port + "\n");
+    } else {
+        sign->verify = 1;  // the detection record takes part in verification
+        const bool found = banner_sign_verify(sign, 0) == 1;
+        write_detect_file(std::string(found ? "Device found on " : "Device NOT verified on ") +
+                          o.ip + " " + o.port + "\n");
+    }
+    if (sign && string_has_text(o.message, 100))
+        banner_detect_test_message(sign, o.message, o.mode, o.font, o.colour, 0);
+    banner_free_hardware();
+    talvik_free_head_and_close();
 }
 
 void banner_tool_dtsec(const char* const*) {

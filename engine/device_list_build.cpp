@@ -11,6 +11,7 @@
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_lookups.h"
+#include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
 #include "devices/type_predicates.h"
@@ -368,12 +369,36 @@ int banner_lumicaster_input_names(_hardware* device, int* slot, int load) {
     const int kind = int(device->kind);
     if (kind != 145 && kind != 147 && kind != 148) return -1;
     if (load) {
-        device->input_directory[0] = 0;
-        device->input_message[0] = 0;
+        // The player's input record: kind "40", its device id, id "0".
+        char id[9];
+        string_right_justify(id, "0", int(sizeof id));
+        const _input* in = db_input_record();
+        if (in && db_input_find_kind_device_id("40", device->device_id, id) > 0) {
+            // As the record holds them (blank-padded), the form slots hold them in.
+            const std::string directory(in->din_label, strnlen(in->din_label, 30));
+            const std::string message(in->din_location, strnlen(in->din_location, 30));
+            string_copy_max(device->input_directory, directory.c_str(),
+                            int(sizeof device->input_directory));
+            string_copy_max(device->input_message, message.c_str(),
+                            int(sizeof device->input_message));
+        } else {
+            device->input_directory[0] = 0;
+            device->input_message[0] = 0;
+        }
         return -1;
     }
-    // The slots do not carry message names in this build: no slot shows them.
-    if (slot) *slot = -1;
+    if (!string_has_text(device->input_directory, int(sizeof device->input_directory)) ||
+        !string_has_text(device->input_message, int(sizeof device->input_message)))
+        return -1;
+    for (int n = 0; device->display_slots && n < device->slot_count && n < HARDWARE_SLOT_COUNT;
+         ++n) {
+        const _board& b = device->display_slots[n];
+        if (std::strncmp(b.directory, device->input_directory, sizeof b.directory) == 0 &&
+            std::strncmp(b.name, device->input_message, sizeof b.name) == 0) {
+            if (slot) *slot = n;
+            return n;
+        }
+    }
     return -1;
 }
 

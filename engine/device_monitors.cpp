@@ -14,6 +14,7 @@
 #include <string>
 
 #include "database/tables/hard.h"
+#include "database/tables/hard_lookups.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/contact_outputs.h"
@@ -50,6 +51,18 @@ std::string trimmed(const char* field, int size) {
     std::string s(field, strnlen(field, size_t(size)));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// A media player's camera without an alternative address: the media
+// address of the player (kind 145) whose node name is the camera's address,
+// kept as the camera's alternative address from then on.
+std::string player_media_address(_hardware* camera) {
+    const std::string node = trimmed(camera->ip_address, int(sizeof camera->ip_address));
+    const _hard* h = db_hard_record();
+    if (node.empty() || !h || db_hard_find_node_port(node.c_str(), 145, nullptr) <= 0) return {};
+    const std::string media = trimmed(h->multicast_ip, int(sizeof h->multicast_ip));
+    string_copy_max(camera->camera_address, media.c_str(), int(sizeof camera->camera_address));
+    return media;
 }
 
 }  // namespace
@@ -96,6 +109,7 @@ void BannerMonitorCamera(_hardware* device) {
     if (kind == 61) {
         std::snprintf(port, sizeof port, "16200");
         second = trimmed(device->camera_address, int(sizeof device->camera_address));
+        if (second.empty()) second = player_media_address(device);
     }
     if (device->connection_state == 1) {
         const long now = now_dtsec();

@@ -186,7 +186,9 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
             GuiSignLogAlert(notice);
             return;
         }
-        log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED", kind_code, flags, slot_letter);
+        // Named once, as restored: the log says what the signs show.
+        log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED '%s'", kind_code, flags, slot_letter,
+                   message + 1);
     } else {
         log_printf(3, 1, "", "New message '%s' %d %c '%s'", kind_code, flags, slot_letter,
                    message[0] ? message + 1 : "");

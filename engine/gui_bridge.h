@@ -23,6 +23,9 @@ struct GuiBridge {
     void (*sign_log_append)(const char* line);
     // One Sign Log line in the alert colours: something the user must see.
     void (*sign_log_alert)(const char* line);
+    // The server refused this node: the line in the alert colours and a
+    // notice on the screen, so the user sees why no alert comes.
+    void (*server_refused)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
@@ -31,6 +34,9 @@ struct GuiBridge {
     void (*sign_set_title)(const char* text);
     // Shows the virtual pager window, without waiting.
     void (*virtual_pager_show)();
+    // A page for the virtual pager came (after virtual_pager_show, which also
+    // runs when the pager device is opened), without waiting.
+    void (*virtual_pager_page)();
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
     // Waits until the event is set (true) or limit_ms has passed on the clock
@@ -54,8 +60,10 @@ void GuiSetDebug(int on);
 void GuiShowChosenSign();
 void GuiSignLogAppend(const char* line);
 void GuiSignLogAlert(const char* line);
+void GuiServerRefused(const char* line);
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
+void GuiVirtualPagerPage();
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);

@@ -36,6 +36,7 @@ int banner_paging_command() {
     string_copy_max(pin, w.dwc_data, int(sizeof pin));
     if (HardwareKindIndex(kind_code) == kVirtualPager) {
         GuiVirtualPagerShow();
+        GuiVirtualPagerPage();  // unlike the opening of the device, a page for the user
         log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
         return kPageVirtual;
     }

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
@@ -17,13 +19,16 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/node_delivery.h"
 #include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/text_cleaners.h"
 #include "platform/clock.h"
 
 namespace {
@@ -305,32 +310,93 @@ long set_board_time_text(_hardware* device, const char* text) {
     return seconds;
 }
 
-int banner_detect_test_message(_hardware* device, const char* text, const char*, const char*,
-                               const char*, int blank) {
+namespace {
+
+// A zero-filled message and work-queue record of their own as the current
+// records for the life of the object; the tables' buffers come back after.
+class own_records {
+  public:
+    own_records()
+        : message_(std::make_unique<_bann>()),
+          request_(std::make_unique<_wtc>()),
+          kept_message_(db_bann_use_record(message_.get())),
+          kept_request_(db_wtc_use_record(request_.get())) {}
+    ~own_records() {
+        db_wtc_use_record(kept_request_);
+        db_bann_use_record(kept_message_);
+    }
+    own_records(const own_records&) = delete;
+    own_records& operator=(const own_records&) = delete;
+
+    _bann& message() { return *message_; }
+    _wtc& request() { return *request_; }
+
+  private:
+    std::unique_ptr<_bann> message_;
+    std::unique_ptr<_wtc> request_;
+    _bann* kept_message_;
+    _wtc* kept_request_;
+};
+
+// The letter of an option's text, blank when it has none.
+char letter_of(const char* text) {
+    return text && *text ? *text : ' ';
+}
+
+}  // namespace
+
+int banner_detect_test_message(_hardware* device, const char* text, const char* mode,
+                               const char* font, const char* colour, int blank) {
     if (!device) return -1;
-    std::string message(text ? text : "", 0, 400);
-    if (blank)
-        for (char& c : message) c = char(127);
+    own_records own;
+    _bann& m = own.message();
+    SignFormatInput& in = sign_format_input();
+    std::memset(&in, 0, sizeof in);
+    string_copy_max(in.text, text ? text : "", int(sizeof in.text));
+    const int length = int(std::strlen(in.text));
+    if (mode) std::memcpy(m.dbn_code_276, mode, strnlen(mode, sizeof m.dbn_code_276));
+    char font_letter = letter_of(font);
+    if (blank) {
+        for (int i = 0; i < length; ++i) in.text[i] = char(127);
+        m.dbn_num_1164 = 57;
+        m.dbn_opt_1436[1] = 1;
+        font_letter = char(57);
+    }
+    BannerFillText(in.fonts, font_letter, length, 0);
+    BannerFillText(in.colors, letter_of(colour), length, 0);
+    banner_engine_texts().speaker_image[0] = '\0';
+    sign_format_mode_row = 0;
+    sign_format_position = 1;
+    init_text_buffers(device);
+    format_message();
+    terminate_text_buffers();
+
     const int kind = int(device->kind);
     const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& texts = sign_text_buffers();
+    char digits[12];
     int result = 0;
     if (adaptive(kind)) {
-        drivers.send_to_banb(device, message.c_str(), 0, 4);
-        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", message.c_str());
-    } else if (TypeIsProlite(kind)) {
-        result = drivers.send_to_prolite(device, message.c_str(), 0, 4, 2);
-    } else if (TypeIsHX(kind)) {
-        result = drivers.send_to_hx(device, message.c_str(), 0, 4, 2);
+        init_text_slot_codes(device, digits, 0);
+        drivers.send_to_banb(device, texts.adaptive, 0, 4);
+        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
+    } else if (TypeIsProlite(kind) || TypeIsHX(kind)) {
+        init_text_slot_codes(device, digits, 0);
+        string_copy_max(own.request().dwc_sequence, "0", int(sizeof own.request().dwc_sequence));
+        result = TypeIsProlite(kind) ? drivers.send_to_prolite(device, texts.markup, 0, 4, 2)
+                                     : drivers.send_to_hx(device, texts.markup, 0, 4, 2);
     }
+    // Slot 0 holds the test from now to the end of time.
     if (device->display_slots) {
         _board& slot = device->display_slots[0];
         slot = _board{};
         slot.record = 1;
         slot.start_time = 1;
+        slot.sort_key = std::atoi(" 1999999999");
     }
     if (adaptive(kind)) {
         update_seq_numbers(device);
-        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", message.c_str());
+        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
     }
     return result;
 }

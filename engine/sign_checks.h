@@ -30,9 +30,10 @@ void banner_software_reset_sign(_hardware* device);
 // Sets the sign's clock from "HHMM" or "HHMMSS"; returns the seconds since
 // midnight given to it.
 long set_board_time_text(_hardware* device, const char* text);
-// A test message to a sign during detection: sent to slot 0, which is then
-// marked as holding the test. Mode, font and colour letters are not applied
-// (the sign formatter is not part of this build). Returns the driver's result.
+// A test message to a sign during detection, formatted from records of its
+// own with the mode (its abbreviation), the font and the colour letter (blank:
+// every character 127 and the blank font): sent to slot 0, which is then
+// marked as holding the test. Returns the driver's result.
 int banner_detect_test_message(_hardware* device, const char* text, const char* mode,
                                const char* font, const char* colour, int blank);
 

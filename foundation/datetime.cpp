@@ -8,6 +8,7 @@
 // read gives the empty dtsec and a failure, never a wrong time.
 #include "foundation/datetime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -279,11 +280,21 @@ long datetime_seconds_now() {
 
 namespace {
 
+// Whether nothing but a field's padding (blanks, CR, LF) follows the first
+// n characters of a text: a longer date or time ("14-NOV-2023" for
+// "DD-SSS-YY") is not the template's, however its head reads.
+bool ends_after(const char* text, size_t n) {
+    for (const char* p = text + n; *p; ++p)
+        if (*p != ' ' && *p != '\r' && *p != '\n') return false;
+    return true;
+}
+
 // Whether a date text holds a real date in the template: digits wherever the
 // template has Y, M or D, a month name where it has SSS, a month from 1 to 12
-// and a day that month has.
+// and a day that month has, and nothing after the template.
 bool date_readable(const char* date, const char* date_template) {
-    if (!date || !known_date(date_template) || std::strlen(date) < std::strlen(date_template))
+    if (!date || !known_date(date_template) || std::strlen(date) < std::strlen(date_template) ||
+        !ends_after(date, std::strlen(date_template)))
         return false;
     for (size_t i = 0; date_template[i]; ++i)
         if (std::strchr("YMD", date_template[i]) && !std::isdigit((unsigned char)date[i]))
@@ -292,6 +303,33 @@ bool date_readable(const char* date, const char* date_template) {
     if (!datetime_parse_date(date, &month, &day, &year, date_template)) return false;
     if (two_digit_year(date_template)) apply_year_rule(year);
     return month >= 1 && month <= 12 && day >= 1 && day <= month_days(month, year);
+}
+
+// Whether a time text holds a real time in the template, as strictly as a
+// date: digits wherever the template has H, M or S, "am" or "pm" (either
+// case) where it has "am", its separators where it has them, hours the
+// template can hold (1 to 12 with "am", else 0 to 23), minutes and seconds
+// below 60, and nothing after the template.
+bool time_readable(const char* time, const char* time_template) {
+    const size_t n = known_time(time_template) ? std::strlen(time_template) : 0;
+    if (!time || n == 0 || std::strlen(time) < n || !ends_after(time, n)) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const char t = time_template[i];
+        const bool ok = std::strchr("HMS", t)  ? std::isdigit((unsigned char)time[i]) != 0
+                        : t == 'a' || t == 'm' ? true
+                                               : time[i] == t;
+        if (!ok) return false;
+    }
+    if (twelve_hour(time_template)) {
+        const char* half = time + first(time_template, 'a');
+        if (strncasecmp(half, "am", 2) != 0 && strncasecmp(half, "pm", 2) != 0) return false;
+    }
+    const int hours = read_digits(time, first(time_template, 'H'), 2);
+    const int minutes = read_digits(time, first(time_template, 'M'), 2);
+    const bool seconds_ok =
+        !std::strchr(time_template, 'S') || read_digits(time, first(time_template, 'S'), 2) < 60;
+    const bool hours_ok = twelve_hour(time_template) ? hours >= 1 && hours <= 12 : hours <= 23;
+    return hours_ok && minutes < 60 && seconds_ok;
 }
 
 // The empty dtsec (eleven blanks) for a date that could not be read; the
@@ -311,12 +349,16 @@ char* datetime_to_dtsec(const char* date_template, const char* time_template, co
         date_template = "YYYYMMDD";
         date = today;
     }
-    // A date that cannot be read gives the empty dtsec, never the output of
-    // an earlier call or a time thousands of years away.
+    // A date or time that cannot be read gives the empty dtsec, never the
+    // output of an earlier call, a time thousands of years away or a day
+    // the clock never reaches.
+    // A missing or blank time is midnight.
+    const bool timed = time_template && time && string_has_text(time, int(std::strlen(time)));
     if (!date_readable(date, date_template)) return empty_dtsec(output);
+    if (timed && !time_readable(time, time_template)) return empty_dtsec(output);
     const long day = datetime_day_number(date, date_template);
     long long seconds = (long long)(day - kBaseDay) * kSecondsPerDay;
-    if (time_template) seconds += datetime_parse_seconds(time ? time : "", time_template);
+    if (timed) seconds += datetime_parse_seconds(time, time_template);
     return datetime_format_dtsec(output, kDtsecSize, long(seconds));
 }
 
@@ -335,11 +377,14 @@ int datetime_text_to_dtsec(char* output, const char* text) {
     string_copy_max(copy, text ? text : "", sizeof copy);
     char date[20];
     char time[50];
+    const char* p = copy;
+    while (*p == ' ') ++p;
     if (std::strchr(copy, '-')) {
-        const char* p = copy;
-        while (*p == ' ') ++p;
-        string_copy_max(date, p, sizeof date);
+        // The date runs to the blank before its time.
         const char* blank = std::strchr(p, ' ');
+        const size_t date_length = blank ? size_t(blank - p) : std::strlen(p);
+        string_copy_max(date, p, int(std::min(date_length + 1, sizeof date)));
+        if (date_length >= sizeof date) date[0] = 0;  // longer than any date
         if (blank) {
             string_copy_max(time, blank + 1, sizeof time);
         } else if (!datetime_format_now(time, "HH:MM am")) {
@@ -351,11 +396,9 @@ int datetime_text_to_dtsec(char* output, const char* text) {
             empty_dtsec(output);
             return -1;
         }
-        const char* p = copy;
-        while (*p == ' ') ++p;
         string_copy_max(time, p, sizeof time);
     }
-    // -1 with the empty dtsec for a date that cannot be read.
+    // -1 with the empty dtsec for a date or time that cannot be read.
     return datetime_to_dtsec("DD-SSS-YY", "HH:MM am", date, time, output) ? 0 : -1;
 }
 

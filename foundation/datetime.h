@@ -15,14 +15,16 @@ char* datetime_now_dtsec(char* output);
 char* datetime_today_dtsec(char* output);
 char* datetime_midnight_dtsec(char* output);
 char* datetime_now_plus_dtsec(char* output, long seconds);
-// The dtsec of a date and time; a date that cannot be read (an unknown
-// template, a non-digit, month 13, 31 February) writes the empty dtsec
-// (eleven blanks) and gives null instead of the output.
+// The dtsec of a date and time; a date or time that cannot be read (an
+// unknown template, a non-digit, month 13, 31 February, 13 o'clock "pm",
+// minute 60, characters after the template) writes the empty dtsec (eleven
+// blanks) and gives null instead of the output. A null or blank time is
+// midnight.
 char* datetime_to_dtsec(const char* date_template, const char* time_template, const char* date,
                         const char* time, char* output);
 char* datetime_from_dtsec(const char* date_template, const char* time_template, char* day_name,
                           char* date, char* time, const char* dtsec_text);
-// 0, or -1 with the empty dtsec when the text's date cannot be read.
+// 0, or -1 with the empty dtsec when the text's date or time cannot be read.
 int datetime_text_to_dtsec(char* output, const char* text);
 char* datetime_format_dtsec(char* output, int size, long value);
 char* datetime_format_dtsec_left(char* output, int size, long value);

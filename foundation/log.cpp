@@ -256,10 +256,15 @@ int log_printf(int kind, int flag, const char* function, const char* format, ...
         std::lock_guard<std::mutex> g(g_state);
         string_append_max(g_kept, b.line.get(), kKeptSize);
     }
+    // Standard error is the client's log, read by its user: the lines the
+    // library writes for its developers (kinds other than the message and
+    // the traces, such as structure sizes) go there only at the debug level.
+    const bool to_output =
+        kind == 1 || kind == 3 || kind == 4 || diagnostic_label_enabled("debug_output");
     {
         std::lock_guard<std::recursive_mutex> g(g_files);
         b.busy = true;
-        log_debug_output(b.line.get());
+        if (to_output) log_debug_output(b.line.get());
         verbose_write_locked(b.line.get());
         if (g_local_value.load() || g_local_switch.load()) local_write_locked(b.line.get());
         b.busy = false;

@@ -4,6 +4,8 @@
 // message with control characters and bytes above 127 spelled out. It goes to
 // the Sign Log (a sink the desktop registers), a kept text, standard error,
 // "tgsign.txt" when VERBOSE_LOGGING is on and "local.log" when asked for.
+// Standard error takes the lines of kinds other than 1, 3 and 4 (developers'
+// lines) only while the diagnostic label "debug_output" is on.
 #pragma once
 
 // kind: 1 function entry, 4 function return, 3 message, anything else a

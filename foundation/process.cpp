@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "platform/wait.h"
 
 namespace {
@@ -110,15 +113,27 @@ int run_program_wait(const char* const argv[], const char* output_file) {
 }
 
 int run_program_wait_limit(const char* const argv[], const char* output_file, int limit_ms) {
+    platform::SpawnOptions o;
+    if (output_file && *output_file) o.stdout_path = output_file;
+    return run_program_wait_options(argv, o, limit_ms);
+}
+
+int run_program_wait_options(const char* const argv[], platform::SpawnOptions o, int limit_ms) {
     const std::vector<std::string> args = to_vector(argv);
     if (args.empty()) return -1;
-    platform::SpawnOptions o;
     o.wait = true;
     o.wait_limit_ms = limit_ms;
-    if (output_file && *output_file) o.stdout_path = output_file;
+    // Only the banner thread is ended by its stop request; elsewhere the
+    // event belongs to somebody else's wait.
+    o.stop =
+        platform::on_platform_thread() ? GetBannerWaitEvent(kBannerStopEvent) : platform::kNoHandle;
     int status = -1;
-    if (platform::spawn_process(args, o, &status) == 0) return -1;
-    return status;
+    const bool started = platform::spawn_process(args, o, &status) != 0;
+    if (o.stop != platform::kNoHandle && platform::event_is_set(o.stop)) {
+        platform::event_reset(o.stop);
+        ExitBannerThread();
+    }
+    return started ? status : -1;
 }
 
 // The one sleep on the clock seam: a fake clock drives it in tests.

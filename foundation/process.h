@@ -7,6 +7,8 @@
 // blank, quote or semicolon in that text stays inside one argument.
 #pragma once
 
+#include "platform/process.h"
+
 // Log the command line (kind 3, as it stands), then start it hidden without
 // waiting. The new process id, 0 when skipped or not started.
 int run_command(const char* command_line, int skip);
@@ -25,8 +27,14 @@ int run_command_wait(const char* command_line);
 int run_program(const char* const argv[], int skip);
 int run_program_wait(const char* const argv[], const char* output_file);
 // The same with a limit: a program still running after limit_ms is killed
-// (its exit code then reports the kill).
+// (its exit code then reports the kill). On the banner thread the wait also
+// takes the stop request: the program is killed and reaped, and the thread
+// ends (ExitBannerThread).
 int run_program_wait_limit(const char* const argv[], const char* output_file, int limit_ms);
+// The limited wait with the caller's redirections (the path and descriptor
+// fields of options; wait, limit and stop are set here).
+int run_program_wait_options(const char* const argv[], platform::SpawnOptions options,
+                             int limit_ms);
 
 // Sleeps on the system clock (a fake clock in tests moves it on).
 void process_sleep_ms(long milliseconds);

@@ -927,28 +927,12 @@ void SystemLogConnectionInvalid(const char* text) {
 int SystemCheckDescriptor(int) {
     return 0;
 }
-long SystemFindProgramPid(const char*) {
-    return 0;
-}
-int SystemSignalProgram(long, int) {
-    return 0;
-}
-long SystemFindTaggedProcess(int, long, const char*, const char*, const char*, const char*) {
-    return -1;
-}
 void SystemGuardBegin() {}
 void SystemGuardEnd() {}
 void SystemSocketGuardBegin() {}
 void SystemSocketGuardEnd() {}
 void SystemDatabaseLock() {}
 void SystemDatabaseUnlock() {}
-int SystemConvertAudioFile(const char*, const char*, int) {
-    return 0;
-}
-int SystemTextToSpeech(int, const char*, const char*, const char*, int, const char*, int, int,
-                       int) {
-    return 0;
-}
 
 namespace {
 int suexec_checked() {
@@ -967,7 +951,22 @@ int SystemSuexecFallback() {
 int SystemSetFileOwner(const char*) {
     return suexec_checked() ? SystemSuexecFallback() : 0;
 }
-int SystemSetFileMode(const char*, int) {
-    return suexec_checked() ? SystemSuexecFallback() : 0;
+// The permission step after a file is written: the web pages and the other
+// programs of the suite read these files, whatever the writer's umask left.
+// The suexec test keeps its place before it. Only the permission bits are
+// taken from the mode, and a symbolic link in the file's place is not
+// followed (the step is for the file just written, not for where a link
+// points). 0 when set, -1 when not.
+int SystemSetFileMode(const char* path, int mode) {
+    if (suexec_checked()) SystemSuexecFallback();
+    if (!path || !*path) return -1;
+    const std::string file = platform::rooted(path);
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const bool set = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     fchmod(fd, static_cast<mode_t>(mode) & 0777) == 0;
+    close(fd);
+    return set ? 0 : -1;
 }
 void repair_note_submit(const char*) {}

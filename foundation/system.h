@@ -118,20 +118,53 @@ void SystemLogConnectionInvalid(const char* text);
 // Hooks with nothing to do on this platform
 
 int SystemCheckDescriptor(int descriptor);
-long SystemFindProgramPid(const char* name);
-int SystemSignalProgram(long pid, int signal_number);
-long SystemFindTaggedProcess(int mode, long record_number, const char* kind, const char* company,
-                             const char* directory, const char* name);
 void SystemGuardBegin();
 void SystemGuardEnd();
 void SystemSocketGuardBegin();
 void SystemSocketGuardEnd();
 void SystemDatabaseLock();
 void SystemDatabaseUnlock();
-int SystemConvertAudioFile(const char* source, const char* target, int audio_option);
-int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
-                       int gender, const char* language, int rate, int flags, int audio_option);
 int SystemSetFileOwner(const char* path);
+// Gives a written file (not a link in its place) the permission bits of
+// mode (callers pass 0644); 0 when set, -1 when not.
 int SystemSetFileMode(const char* path, int mode);
 int SystemSuexecFallback();
 void repair_note_submit(const char* note);
+
+// ---------------------------------------------------------------------------
+// Processes of the server programs (system_processes.cpp)
+
+// Switches the look-ups below on; off (as in the desktop client) they find
+// nothing and signal nothing. The server programs switch them on at start.
+void SystemProcessLookupsEnable(int on);
+// Process id of a running program of our user by its name (argv[0]'s file
+// name, or the kernel's short name of a script), 0 when none runs.
+long SystemFindProgramPid(const char* name);
+// Sends the signal to a process of our user: 0, or minus the error number.
+int SystemSignalProgram(long pid, int signal_number);
+// Process id of a process of our user started for the record and kind
+// ("-record N" and an option "-<kind>..." among its arguments) under the
+// company (its name, "-company NAME" or "NAME/"; none: no "-company"
+// argument), with the directory and name among its arguments when given;
+// -1 when none runs.
+long SystemFindTaggedProcess(int mode, long record_number, const char* kind, const char* company,
+                             const char* directory, const char* name);
+
+// ---------------------------------------------------------------------------
+// Speech and sound conversion of the server (system_sound.cpp)
+
+// Speaks the text into the wave file with espeak-ng: the voice of the
+// language ("english", "spanish", "french") and gender letter ('F' female),
+// the rate in words a minute. 0 on success, else an error number (ENOENT the
+// program or the folder is missing, EIO it failed or wrote nothing,
+// ETIMEDOUT it ran past its limit, EINVAL nothing to say). The file is
+// replaced only by a whole new one: on failure a previous file stays.
+int SystemTextToSpeech(int mode, const char* text, const char* wave_file, const char* channel,
+                       int gender, const char* language, int rate, int flags, int audio_option);
+// Converts a sound file with SoX into the telephone's format (8 kHz mono;
+// 16-bit PCM for ".wav", else the format of the target's extension). Same
+// results and the same replacement rule as SystemTextToSpeech.
+int SystemConvertAudioFile(const char* source, const char* target, int audio_option);
+// Joins the sound files in order with SoX into the target (the format of
+// its extension). Same results and replacement rule as SystemTextToSpeech.
+int SystemJoinSoundFiles(const char* const sources[], int count, const char* target);

@@ -9,8 +9,10 @@
 // narrow.
 #include "messages/distribution_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -185,20 +187,34 @@ void explicit_pass(_dist& d, const char (&list)[31], const criteria& c, member_l
     }
 }
 
+// Writes all of the text to the descriptor; false when a write fails.
+bool write_all(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
 // Puts the lines in place: a temporary file in the same folder renamed over
-// the member file, or no file at all for an empty list.
+// the member file, or no file at all for an empty list. The temporary file's
+// name is its own (mkstemp), so two builders of one list never write into
+// each other's file; the last rename wins with a whole list.
 void install(const std::string& path, const member_lines& lines) {
     const std::string target = platform::rooted(path);
     if (lines.count == 0) {
         ::unlink(target.c_str());
         return;
     }
-    const std::string temp = target + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (f) {
-        ok = std::fwrite(lines.text.data(), 1, lines.text.size(), f) == lines.text.size();
-        ok = std::fclose(f) == 0 && ok;
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        // Readable as the member file always was (mkstemp makes it private).
+        ok = ::fchmod(fd, 0644) == 0 && write_all(fd, lines.text);
+        ok = ::close(fd) == 0 && ok;
     }
     if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
         // The old list no longer holds: no file is better than a stale one.

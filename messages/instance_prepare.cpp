@@ -63,13 +63,14 @@ class staff_record_scope {
     int record_;
 };
 
-// The user's first and last name joined, when the PIN names a user.
+// The user's first and last name joined, as the user typed them (not the
+// upper-case copies kept for the keys), when the PIN names a user.
 bool full_name_of(const char* pin, char* output, int size) {
     if (!pin || db_staff_find_pin(pin) <= 0) return false;
     const _staff* s = db_staff_record();
     char first[18], last[19];
-    string_copy_max(first, s->dsf_first_name, sizeof first);
-    string_copy_max(last, s->dsf_last_name, sizeof last);
+    string_copy_max(first, s->dsf_first_name_typed, sizeof first);
+    string_copy_max(last, s->dsf_last_name_typed, sizeof last);
     string_trim_blanks(first);
     string_trim_blanks(last);
     table_person_name_join(output, size, first, last);

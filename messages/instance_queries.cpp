@@ -321,9 +321,10 @@ long BannerVariableSeconds(int mode, const char* name, long default_value) {
     if (std::strcmp(kind, "#duration") == 0 || std::strcmp(kind, "#duration_mins") == 0)
         return has_value ? std::atol(value.c_str()) : default_value;
     if (std::strcmp(kind, "#dtsec") == 0 || std::strcmp(kind, "#datedaymonth") == 0) {
-        if (!has_value) return default_value < 0 ? 5 : default_value;
+        // A value that cannot be read as a time counts as none (not as 1980).
         char at[kDtsecSize];
-        datetime_text_to_dtsec(at, value.c_str());
+        if (!has_value || datetime_text_to_dtsec(at, value.c_str()) != 0)
+            return default_value < 0 ? 5 : default_value;
         const long seconds = std::atol(at) - static_cast<long>(tables::now_seconds());
         return seconds < 0 ? 5 : seconds;
     }

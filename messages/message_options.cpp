@@ -486,7 +486,9 @@ void message_options_register_services() {
     table_services s = db_table_services();
     s.message_option_block = g_working.get();
     db_register_table_services(&s);
-    stream_hooks hooks{};
+    // Only its own hook: the others (the archive of closed list members)
+    // stay whoever registered them first.
+    stream_hooks hooks = StreamGetHooks();
     hooks.note_title = [](int which) -> const char* {
         const char* titles[] = {g_working->help_note_title, g_working->senders_note_title,
                                 g_working->recipients_note_title};

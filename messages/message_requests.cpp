@@ -49,6 +49,7 @@ bool MessageQueueRequest(const message_request& r, const char* file, long line) 
     wtc_pending_operation = static_cast<uint8_t>(r.operation);
     wtc_pending_record2 = static_cast<int32_t>(r.record);
     wtc_pending_stream = static_cast<int32_t>(r.stream);
+    wtc_pending_return_pid = static_cast<int32_t>(r.return_pid);
     if (command_wtc(WtcAction::add, r.command, r.source, WtcProcess::BB, r.pid, 0) != 0) {
         wtc_write_error_log(file, line);
         return false;

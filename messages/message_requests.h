@@ -13,6 +13,7 @@ struct message_request {
     WtcCommand command;
     WtcProcess source;
     long pid;           // process id of the request
+    long return_pid;    // the process to answer (dwc_return_pid); 0: this process
     int flag;           // dwc_flag
     int operation;      // the record's flag letter
     long record;        // the message record the request is about

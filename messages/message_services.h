@@ -7,3 +7,9 @@
 #pragma once
 
 void messages_register_message_services();
+
+// Every service the message support registers, in one call and in the order
+// they need (the table services' rights filter, the stream routines, then
+// the message services above): what a program that runs the message
+// support calls once at start-up.
+void messages_register_all();

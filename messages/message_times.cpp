@@ -131,8 +131,9 @@ int VariableConvertDtsecText(char* text) {
     std::string kind(l->dls_var_kind, strnlen(l->dls_var_kind, sizeof l->dls_var_kind));
     while (!kind.empty() && kind.back() == ' ') kind.pop_back();
     if ((kind != "#dtsec" && kind != "?dtsec") || !std::strchr(text, ':')) return 0;
+    // A text that cannot be read as a time stays as it is, unconverted.
     char dtsec[kDtsecSize];
-    datetime_text_to_dtsec(dtsec, text);
+    if (datetime_text_to_dtsec(dtsec, text) != 0) return 0;
     string_copy_max(text, dtsec, kDtsecSize);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/bann.h"
 #include "database/tables/field_util.h"
@@ -133,19 +134,21 @@ void request_update(int operation, long record, long pid, int return_flags) {
     r.record = record;
     r.expect_return = return_flags;
     r.with_return = true;
-    (void)pid;  // command_wtc stamps the return pid of this process
+    r.return_pid = pid;  // the requester the banner process answers (0: this process)
     if (!MessageQueueRequest(r, __FILE__, __LINE__)) return;
     if (return_flags) MessageWaitForAnswer(WtcProcess::BM, "BannerRespondToMessage()", false);
 }
 
-// "RCVD> ", the responder's initials when the PIN names a user, ": ".
+// "RCVD> ", the responder's initials when the PIN names a user, ": ". The
+// initials come from the names as the user typed them ("ella van Dyke"
+// answers "ev"), not from their upper-case copies kept for the keys.
 std::string response_prefix(const char* responder) {
     std::string prefix = "RCVD> ";
     if (responder && db_staff_find_pin(responder) > 0) {
         const _staff* s = db_staff_record();
         char first[18], last[19], middle[3], initials[100] = "";
-        string_copy_max(first, s->dsf_first_name, sizeof first);
-        string_copy_max(last, s->dsf_last_name, sizeof last);
+        string_copy_max(first, s->dsf_first_name_typed, sizeof first);
+        string_copy_max(last, s->dsf_last_name_typed, sizeof last);
         string_copy_max(middle, s->dsf_name_addition, sizeof middle);
         PersonNameInitials(initials, first, last, middle);
         prefix += initials;
@@ -249,6 +252,21 @@ int find_label(const char* padded_label) {
     return db_bann_find();
 }
 
+// The record numbers of the label's ACTIVE instances as they stand when a
+// walk begins (only the first unless all): answering an instance can add
+// its response message, a copy that keeps the label, the status and the
+// launch time, so a walk that read on in key order would reach the copies
+// it made (with instances launched in the same second) and answer them too.
+std::vector<long> label_instances(const char* padded_label, bool all) {
+    std::vector<long> found;
+    for (int r = find_label(padded_label); r > 0; r = db_bann_next()) {
+        if (!label_instance(*db_bann_record(), padded_label)) break;
+        found.push_back(db_bann_getcur());
+        if (!all) break;
+    }
+    return found;
+}
+
 }  // namespace
 
 int BannerRespondToMessage(int mode, int index, int code, long, long pid, const char* responder,
@@ -327,20 +345,15 @@ int BannerReplyToLabel(int all, const char* label, const char* hook_pin, const c
     string_copy_pad(padded, label, sizeof padded);
     string_copy_pad(hook, hook_pin ? hook_pin : "", sizeof hook);
     int result = 0;
-    long last = 0;
-    bool first = true;
-    for (int r = find_label(padded); r > 0;) {
+    const std::vector<long> instances = label_instances(padded, all == 1);
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const long here = instances[i];
         _bann* b = db_bann_record();
-        const long here = db_bann_getcur();
-        if (here == last || !label_instance(*b, padded)) break;
+        // An instance that an earlier answer changed (or removed) ends the walk.
+        if (db_bann_setcur(static_cast<int>(here)) <= 0 || !label_instance(*b, padded)) break;
         result = 1;
-        long next = 0;
-        if (all == 1) {
-            next = db_bann_next() > 0 ? db_bann_getcur() : 0;
-            db_bann_setcur(static_cast<int>(here));
-        }
-        if (first) {
-            first = false;
+        const long next = i + 1 < instances.size() ? instances[i + 1] : 0;
+        if (i == 0) {
             const int walked = BannerQRVCancelMessage(here, responder);
             db_bann_setcur(static_cast<int>(here));
             if (walked) break;
@@ -360,9 +373,6 @@ int BannerReplyToLabel(int all, const char* label, const char* hook_pin, const c
         BannerStoreMessageText(nullptr, nullptr, nullptr, nullptr);
         launch_hook_end(0, 1);
         BannerRespondToMessage(2, g_answer_index, g_response_code, b->dbn_stream, 0, responder, 0);
-        last = here;
-        if (all != 1 || next <= 0) break;
-        r = db_bann_setcur(static_cast<int>(next));
     }
     db_bann_setkey(key);
     return result;

@@ -1,10 +1,10 @@
 // Text-to-speech assembly (see speech_assembly.h). The walk keeps the start
 // of the part not yet spoken and speaks it whenever the text switches
-// language or voice or plays a recording. SoX runs as an argument vector
-// with the piece files that were actually made (a piece whose conversion
-// failed is left out, and nothing runs when no piece exists); it is waited
-// for, with a limit, before the pieces are deleted, and its exit status
-// decides the result.
+// language or voice or plays a recording. SoX joins the piece files that
+// were actually made (a piece whose conversion failed is left out, and
+// nothing runs when no piece exists) through the system's join, which waits
+// for it with a limit before the pieces are deleted and replaces the output
+// only with a whole new file; its answer decides the result.
 #include "messages/speech_assembly.h"
 
 #include <unistd.h>
@@ -21,7 +21,6 @@
 #include "database/tables/voice.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
-#include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/variable_definitions.h"
@@ -33,7 +32,6 @@ namespace {
 
 constexpr int kMaxPieces = 10;
 constexpr size_t kMaxSpoken = 1383;
-constexpr const char* kSox = "/usr/bin/sox";
 constexpr const char* kChannel = "dxxx_tgbanner";
 constexpr const char* kDashMarker = "/etc/tollgar/use_convert_dash_to_space";
 constexpr const char* kSilenceMarker = "/etc/tollgar/wave_add_ending_silence";
@@ -194,20 +192,14 @@ struct assembly {
 
     // Joins the pieces that exist into the output and deletes them all.
     void join(const char* output) {
-        std::vector<const char*> argv{kSox};
+        std::vector<const char*> made;
         for (const std::string& p : pieces)
-            if (::access(p.c_str(), F_OK) == 0) argv.push_back(p.c_str());
-        const bool any = argv.size() > 1;
+            if (::access(p.c_str(), F_OK) == 0) made.push_back(p.c_str());
         const std::string out = platform::rooted(output ? output : "");
-        argv.push_back(out.c_str());
-        argv.push_back(nullptr);
-        if (any) {
-            const int status = run_program_wait_limit(argv.data(), nullptr, SPEECH_JOIN_LIMIT_MS);
-            if (status != 0) {
-                log_printf(3, 1, "", "BannerCombineTextAndWave() sox failed (%d) for %s", status,
-                           out.c_str());
-                result = 1;
-            }
+        if (!made.empty() &&
+            SystemJoinSoundFiles(made.data(), int(made.size()), out.c_str()) != 0) {
+            log_printf(3, 1, "", "BannerCombineTextAndWave() sox failed for %s", out.c_str());
+            result = 1;
         }
         for (const std::string& p : pieces) std::remove(p.c_str());
     }

@@ -29,6 +29,3 @@ int SpeechTextToSpeech(int mode, const char* text, const char* wave_file, const 
                        int gender, const char* language, int rate, int flags, int audio_option);
 int SpeechConvertAudio(const char* source, const char* target, int audio_option);
 void SpeechAssemblyReset();
-
-// How long the join may take before SoX is stopped.
-constexpr int SPEECH_JOIN_LIMIT_MS = 60000;

@@ -7,9 +7,13 @@
 // Publishing never runs a shell: the message name becomes the file's base
 // name only when it is made of letters, digits, '_', '.' and '-' and does not
 // begin with '.', the recording is copied in-process, and every new file is
-// made in a private folder beside the destination (mkdtemp, mkstemp) and
+// made in a private folder beside the destination (mkdtemp, mkstemps) and
 // renamed into place, so a reader of the PBX folder never sees half a file
-// and no fixed temporary name can be raced. A step that fails is logged and
+// and no fixed temporary name can be raced. The announcement in place stays
+// until a new one is whole: only a new file that was made and is not empty
+// replaces it, and the same announcement under the other extension (".gsm"
+// or ".wav", which the telephone system would otherwise still find) goes
+// only then. A step that fails is logged, leaves the folder as it was and
 // the routine answers 0.
 #include "messages/voice_files.h"
 
@@ -136,13 +140,19 @@ class private_folder {
 
     bool ok() const { return !path_.empty(); }
     // A new empty file of its own in the folder; its descriptor (or -1).
+    // The sound tool tells the format by the extension: ".wav".
     int make_file() {
-        std::string pattern = path_ + "/pbx16k.XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
+        std::string pattern = path_ + "/pbx16k.XXXXXX.wav";
+        const int fd = ::mkstemps(pattern.data(), 4);
         if (fd >= 0) file_ = pattern;
         return fd;
     }
     const std::string& file() const { return file_; }
+    // The size of the new file (-1 when it is gone).
+    long size() const {
+        struct stat st {};
+        return ::stat(file_.c_str(), &st) == 0 ? long(st.st_size) : -1;
+    }
     // Renames the file into place; it is no longer the folder's to remove.
     bool publish(const std::string& destination) {
         if (::rename(file_.c_str(), destination.c_str()) != 0) return false;
@@ -306,8 +316,7 @@ int BannerCheckSystemPBXMessage(char* name_out, int size) {
     const std::string folder = evac ? platform::rooted(kVoiceEvacFolder) : BannerPbxSoundFolder();
     std::string destination = folder + base;
     if (destination.size() > 199) destination.resize(199);
-    ::unlink((destination + ".gsm").c_str());
-    ::unlink((destination + ".wav").c_str());
+    const std::string stem = destination;
 
     private_folder work(folder);
     const int fd = work.ok() ? work.make_file() : -1;
@@ -318,25 +327,32 @@ int BannerCheckSystemPBXMessage(char* name_out, int size) {
     }
     char recording[kPathWidth] = "";
     bool made;
-    if (BannerFindMessageRecordingFile(db_bann_getcur(), recording, sizeof recording,
-                                       BannerVoiceFileExtension()) >= 0) {
-        destination += ".gsm";
+    const bool recorded =
+        BannerFindMessageRecordingFile(db_bann_getcur(), recording, sizeof recording,
+                                       BannerVoiceFileExtension()) >= 0;
+    destination += recorded ? ".gsm" : ".wav";
+    if (recorded) {
         made = copy_into(fd, platform::rooted(recording));
         ::close(fd);
     } else {
         ::close(fd);
-        destination += ".wav";
         std::string text = spoken_text(*b);
         char speech[400];
         string_copy_max(speech, text.c_str(), sizeof speech);
         BannerReplaceBackquotes(speech);
         made = BannerCombineTextAndWave(speech, sizeof speech, work.file().c_str()) == 0;
     }
+    if (made && work.size() <= 0) {
+        log_printf(3, 1, "", "BannerCheckSystemPBXMessage() nothing was made for dir=%s msg=%s",
+                   directory.c_str(), message.c_str());
+        made = false;
+    }
     if (!made || ::chmod(work.file().c_str(), kFileMode) != 0 || !work.publish(destination)) {
         log_printf(3, 1, "", "BannerCheckSystemPBXMessage() errno=%d failed for dir=%s msg=%s %s",
                    errno, directory.c_str(), message.c_str(), destination.c_str());
         return 0;
     }
+    ::unlink((stem + (recorded ? ".wav" : ".gsm")).c_str());
     log_printf(3, 1, "", "BannerCheckSystemPBXMessage created dir=%s msg=%s %s", directory.c_str(),
                message.c_str(), destination.c_str());
     return 1;

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -29,6 +30,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "platform/wait.h"
 
 extern char** environ;
 
@@ -145,17 +148,16 @@ void set_spawn_hook(SpawnHook hook) {
 }
 
 namespace {
-// Waits up to the limit for the child to end; one still running then is
-// killed, so the wait that follows cannot hang.
-void wait_or_kill(pid_t pid, int limit_ms) {
+// Waits up to the limit (0: no limit) for the child to end, or for the stop
+// event; a child still running then is killed, so the wait that follows
+// cannot hang.
+void wait_or_kill(pid_t pid, int limit_ms, Handle stop) {
     const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return;
-    pollfd p{fd, POLLIN, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, limit_ms);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) ::kill(pid, SIGKILL);
+    const WaitItem items[2] = {{fd, WaitOn::readable}, {stop, WaitOn::stop}};
+    const int r =
+        wait_any(items, stop != kNoHandle ? 2 : 1, limit_ms > 0 ? limit_ms : kWaitForever);
+    if (r != 0) ::kill(pid, SIGKILL);
     ::close(fd);
 }
 }  // namespace
@@ -215,7 +217,7 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     if (pid <= 0) return 0;
 
     if (o.wait) {
-        if (o.wait_limit_ms > 0) wait_or_kill(pid, o.wait_limit_ms);
+        if (o.wait_limit_ms > 0 || o.stop != kNoHandle) wait_or_kill(pid, o.wait_limit_ms, o.stop);
         int status = 0;
         pid_t r;
         do {
@@ -362,15 +364,20 @@ std::vector<ProcessInfo> process_list() {
         const std::string dir = std::string("/proc/") + e->d_name;
         struct stat st {};
         if (::stat(dir.c_str(), &st) != 0) continue;
-        std::string name = read_small_file(dir + "/cmdline");
-        name = name.substr(0, name.find('\0'));
+        const std::string cmdline = read_small_file(dir + "/cmdline");
+        std::vector<std::string> args;
+        for (size_t at = 0; at < cmdline.size();) {
+            const size_t end = std::min(cmdline.find('\0', at), cmdline.size());
+            args.emplace_back(cmdline, at, end - at);
+            at = end + 1;
+        }
+        std::string comm = read_small_file(dir + "/comm");
+        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        std::string name = args.empty() ? std::string() : args[0];
         if (const size_t slash = name.rfind('/'); slash != std::string::npos)
             name.erase(0, slash + 1);
-        if (name.empty()) {
-            name = read_small_file(dir + "/comm");
-            while (!name.empty() && name.back() == '\n') name.pop_back();
-        }
-        list.push_back({pid_t(pid), st.st_uid, name});
+        if (name.empty()) name = comm;
+        list.push_back({pid_t(pid), st.st_uid, name, comm, std::move(args)});
     }
     ::closedir(d);
     return list;

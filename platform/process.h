@@ -12,11 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/event.h"
+
 namespace platform {
 
 struct SpawnOptions {
     bool wait = false;   // wait for the child and report its exit status
     int wait_limit_ms = 0;  // with wait: above 0, a child still running then is killed
+    // With wait: an event that ends the wait early (a thread's stop request);
+    // the child is then killed and reaped like one past its limit.
+    Handle stop = kNoHandle;
     bool hidden = true;  // hidden: input from /dev/null, own session; shown: the parent's terminal
     std::string stdin_path;   // empty: as the form above says
     std::string stdout_path;  // empty: inherited
@@ -64,6 +69,8 @@ struct ProcessInfo {
     uid_t uid;
     std::string
         name;  // the program's file name (argv[0] without folders), else the kernel's short name
+    std::string comm;  // the kernel's short name (a script's own file name, 15 at most)
+    std::vector<std::string> args;  // the command line, argv[0] first
 };
 // Every process of the machine, read from /proc.
 std::vector<ProcessInfo> process_list();

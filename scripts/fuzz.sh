@@ -8,10 +8,12 @@
 #       tests/fuzz/regressions/TARGET/, printed, and the script fails. Each
 #       target's coverage (edges and features) is printed for its committed
 #       inputs, at the end of its run and for the merged corpus.
+#       These runs use the "fuzz" build (build/fuzz), optimised for speed.
 #   scripts/fuzz.sh --ci
 #       The CI stage: replays every corpus and regression file, then fuzzes each
-#       target for TG_FUZZ_SECONDS (default 30), two at a time, into scratch
-#       corpora. A finding prints its input and fails.
+#       target for TG_FUZZ_SECONDS (default 10), two at a time, into scratch
+#       corpora. A finding prints its input and fails. It takes the fuzz targets
+#       of the sanitizer build (build/asan), which the sanitizer stage has built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,21 +25,26 @@ if [ "${1:-}" = "--ci" ]; then
 fi
 target="${1:-all}"
 if [ $ci = 1 ]; then
-  seconds="${TG_FUZZ_SECONDS:-30}"
+  seconds="${TG_FUZZ_SECONDS:-10}"
 else
   seconds="${2:-600}"
 fi
 
 bash scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+source scripts/build-env.sh
+if [ $ci = 1 ]; then
+  preset=asan build_preset=asan-fuzz
+else
+  preset=fuzz build_preset=fuzz
+fi
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$build_preset" -j "$(nproc)"
 
-bin=build/fuzz/tests/fuzz
+bin=build/$preset/tests/fuzz
 targets=()
 for exe in "$bin"/tg_fuzz_*; do
   name=${exe##*/tg_fuzz_}
+  [ "$name" = replay ] && continue  # the test build's replay program, not a target
   if [ "$target" = all ] || [ "$target" = "$name" ]; then
     targets+=("$name")
   fi

@@ -19,9 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# Clones in other folders share the cache: paths are hashed relative to the tree.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+source scripts/build-env.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target tgsign tgserver
 
@@ -62,9 +60,22 @@ fi
 
 server_pid=""
 client_pid=""
+# Ends one of the run's programs: SIGTERM (the client saves its settings and
+# leaves the server; the server stops its engine), then up to 30 s for it to
+# go, then SIGKILL, so the run never hangs on its way out.
+stop() {
+  local pid=$1 name=$2
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "run.sh: $name did not end within 30 s; killed." >&2
+  kill -KILL "$pid" 2>/dev/null || true
+}
 cleanup() {
-  if [ -n "$client_pid" ]; then kill "$client_pid" 2>/dev/null || true; fi
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$client_pid" ]; then stop "$client_pid" tgsign; fi
+  if [ -n "$server_pid" ]; then stop "$server_pid" tgserver; fi
   wait 2>/dev/null || true
 }
 trap cleanup EXIT

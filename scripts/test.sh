@@ -2,21 +2,27 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh          the normal build (build/default)
 #   scripts/test.sh asan     the AddressSanitizer and UndefinedBehaviorSanitizer build
+#                            (clang; it also builds the fuzz targets)
+# It prints how long the build and the tests took, so a slow change is seen
+# where it is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
 
 bash scripts/install-deps.sh
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-# Clones in other folders share the cache: paths are hashed relative to the tree.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-ccache --max-size=5G >/dev/null 2>&1 || true
+source scripts/build-env.sh
 
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null
+began=$(date +%s)
 cmake --build --preset "$preset" -j "$jobs"
+built=$(date +%s)
+echo "test.sh: the $preset build took $(( built - began )) s"
 if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
-ctest --preset "$preset" -j "$jobs"
+status=0
+ctest --preset "$preset" -j "$jobs" || status=$?
+echo "test.sh: the $preset tests took $(( $(date +%s) - built )) s"
+exit $status

@@ -343,13 +343,15 @@ int cmd_nodes(const Args& a) {
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
     const auto sessions = store.sessions();
-    std::printf("%-15s %-8s %s\n", "NODE", "DEVICES", "CONNECTED");
+    std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
     for (const std::string& n : store.nodes()) {
-        std::string where;
+        std::string where, groups;
         for (const ServerSessionRow& s : sessions)
             if (s.node == n) where += (where.empty() ? "" : ", ") + s.ip;
-        std::printf("%-15s %-8zu %s\n", n.c_str(), store.devices_of(n).size(),
-                    where.empty() ? "no" : where.c_str());
+        for (const std::string& g : store.visual_groups(n))
+            groups += (groups.empty() ? "" : ",") + g;
+        std::printf("%-15s %-8zu %-16s %s\n", n.c_str(), store.devices_of(n).size(),
+                    where.empty() ? "no" : where.c_str(), groups.empty() ? "-" : groups.c_str());
     }
     return 0;
 }

@@ -64,6 +64,7 @@
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "platform/paths.h"
@@ -140,6 +141,8 @@ bool prepare(const std::string& db, PrivateConfig& config, std::string* error) {
                     sizeof talvik_use_node_name);
     program_type = 1024;
     scrambler_register_system();
+    // The server's programs find and wake each other (the desktop client does not).
+    SystemProcessLookupsEnable(1);
     return true;
 }
 

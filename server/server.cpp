@@ -76,6 +76,7 @@
 #include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
+#include "server/visual_groups.h"
 
 namespace {
 
@@ -697,8 +698,13 @@ bool Session::identify() {
     if (!core_.store.node_known(node_)) {
         server_log("session %ld %s: refused, node %s is not in the node list", id_, peer_.c_str(),
                    node_.c_str());
+        // Told in place of the sync packet, so the client can tell its user
+        // why; sent now, as the session closes on return.
+        if (talvik_server_send_refusal(node_.c_str()) > 0) flush();
         return false;
     }
+    // Stored before the SYNC goes out: the node's next look at its groups sees them.
+    server_register_announced_groups(core_.store, id_, node_, text);
     mode_ = mode;
     head_.transfer_mode = mode;
     std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());

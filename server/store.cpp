@@ -16,13 +16,16 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/device_kinds.h"
+#include "database/tables/sign_record.h"
 #include "database/tables/table_support.h"
 #include "foundation/datetime.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 
 bool server_node_name_valid(const std::string& name) {
@@ -74,6 +77,7 @@ struct ServerStore::Impl {
     isam_table* syspa = nullptr;
     isam_table* hard = nullptr;
     isam_table* wtc = nullptr;
+    isam_table* signs = nullptr;  // visual-group memberships, opened when first needed
     sqlite3* side = nullptr;
     std::string path;
 
@@ -111,6 +115,16 @@ struct ServerStore::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return false;
+    }
+
+    // The sign table, opened on first use: most servers never see a group.
+    bool open_signs() {
+        if (!signs)
+            retry([&] {
+                signs = isam_open("SIGNISAM", ISAM_MODE_OPEN);
+                return signs ? 0 : -1;
+            });
+        return signs != nullptr;
     }
 
     void ensure_syspa() {
@@ -162,8 +176,12 @@ bool ServerStore::open(const std::string& path, std::string* error) {
         return fail("cannot use database " + path + ": " + why);
     }
     isam_sqlite_set_path(path.c_str());
-    for (auto [slot, name] : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
+    for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
+        // Named copies, not a structured binding: the retry lambda below
+        // captures the name, which clang before 16 refuses for a binding.
+        isam_table** const slot = table.first;
+        const char* const name = table.second;
         isam_table* t = nullptr;
         retry([&] {
             t = isam_open(name, ISAM_MODE_OPEN);
@@ -188,7 +206,7 @@ bool ServerStore::open(const std::string& path, std::string* error) {
 
 void ServerStore::close() {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    for (isam_table** t : {&d_->syspa, &d_->hard, &d_->wtc}) {
+    for (isam_table** t : {&d_->syspa, &d_->hard, &d_->wtc, &d_->signs}) {
         if (*t) isam_close(*t);
         *t = nullptr;
     }
@@ -351,6 +369,61 @@ std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
         if (same(h.node_name, padded, 16)) out.push_back({r, h});
     }
     return out;
+}
+
+// ---- visual groups ----
+
+namespace {
+
+// The sign records of one device: key 0 orders them by device, then group.
+// The store's records carry no system code (as its other records).
+template <class Each>
+void memberships_of(isam_table* signs, const char (&deviceid)[31], Each each) {
+    _signs s{};
+    std::memcpy(s.dsg_deviceid, deviceid, sizeof deviceid);
+    isam_select(signs, 0);
+    for (int r = retry([&] { return isam_find(signs, &s); });
+         r > 0 && s.res_id[0] == '\0' && same(s.dsg_deviceid, deviceid, sizeof deviceid);
+         r = retry([&] { return isam_next(signs, &s); }))
+        each(s);
+}
+
+}  // namespace
+
+int ServerStore::register_visual_groups(const std::string& node,
+                                        const std::vector<std::string>& groups) {
+    const std::vector<ServerDevice> devices = devices_of(node);
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (groups.empty() || devices.empty()) return 0;
+    if (!d_->open_signs()) return 0;
+    int added = 0;
+    for (const ServerDevice& device : devices) {
+        bool has_groups = false;
+        memberships_of(d_->signs, device.rec.deviceid, [&](const _signs&) { has_groups = true; });
+        if (has_groups) continue;
+        std::set<std::string> done;
+        for (const std::string& group : groups) {
+            _signs s{};
+            std::memcpy(s.dsg_deviceid, device.rec.deviceid, sizeof s.dsg_deviceid);
+            string_copy_pad(s.dsg_group, group.c_str(), int(sizeof s.dsg_group));
+            if (!done.insert(s.dsg_group).second) continue;  // named twice
+            if (retry([&] { return isam_add(d_->signs, &s); }) > 0) ++added;
+        }
+    }
+    return added;
+}
+
+std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
+    const std::vector<ServerDevice> devices = devices_of(node);
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::set<std::string> names;
+    if (!d_->open_signs()) return {};
+    for (const ServerDevice& device : devices)
+        memberships_of(d_->signs, device.rec.deviceid, [&](const _signs& s) {
+            const std::string group = server_trim(s.dsg_group, sizeof s.dsg_group);
+            if (!group.empty()) names.insert(group);
+        });
+    return {names.begin(), names.end()};
 }
 
 // ---- work queue ----

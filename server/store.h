@@ -85,6 +85,14 @@ class ServerStore {
     // cannot be deleted.
     bool remove_device(long recno);
 
+    // ---- visual groups (sign records) ----
+    // The groups a node announced at its connection become memberships of
+    // each of its devices that has none yet, as the library registers them
+    // for a node's device; the number of memberships added.
+    int register_visual_groups(const std::string& node, const std::vector<std::string>& groups);
+    // The visual groups of the node's devices, each once, in name order.
+    std::vector<std::string> visual_groups(const std::string& node);
+
     // ---- work queue ----
     // Stores a record (stamped with the time); its record number, 0 on failure.
     long queue(_wtc rec);

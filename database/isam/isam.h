@@ -19,7 +19,12 @@ constexpr int ISAM_ERR_FILELOCKED = 15;  // table file locked
 constexpr int ISAM_ERR_NOTABLE = 2;      // no such table (open)
 constexpr int ISAM_ERR_NOCURRENT = 112;  // write or delete without a current record
 constexpr int ISAM_ERR_BADKEY = 113;     // key number not defined for the table
-constexpr int ISAM_ERR_IO = 114;         // the storage failed
+constexpr int ISAM_ERR_IO = 114;         // the storage failed (a read or write of the file)
+constexpr int ISAM_ERR_READONLY = 116;   // the file cannot be written
+constexpr int ISAM_ERR_CANTOPEN = 117;   // the file (or its folder) cannot be opened
+constexpr int ISAM_ERR_CORRUPT = 118;    // the file is damaged (cut short, overwritten)
+constexpr int ISAM_ERR_NOTADB = 119;     // the file is not a table file
+constexpr int ISAM_ERR_FULL = 120;       // the disk is full
 
 // Size of an engine table header; the lock area lives at offsets 80..339.
 constexpr int ISAM_HEADER_SIZE = 512;
@@ -32,7 +37,9 @@ struct isam_table {
     void* engine;  // engine's private state
 };
 
-// Error number of the last failing engine call (0 after a good one).
+// Error number of the last failing engine call (0 after a good one). A
+// failing call also leaves the system's error number of its cause in errno
+// (0 when the cause was none of the system's).
 extern int isam_errno;
 
 // Opens the table at path. isam_open_table names the table the caller means

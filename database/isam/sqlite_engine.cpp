@@ -7,21 +7,31 @@
 // archive) can never put one table's records into another's. Each table is an
 // SQL table of (recno, rec): the record number, assigned in increasing order
 // and never reused (AUTOINCREMENT), and the fixed-size record as a blob. Each
-// key of the table is an expression index on tg_key(rec, offset, width, ...),
-// a function of ours that joins the key's byte ranges of the record into one
-// blob. Blobs compare with memcmp, which gives unsigned byte order, and the
+// key of the table is an expression index on tg_text_key(rec, offset, width,
+// ...), a function of ours that joins the key's fields of the record into one
+// blob. Every key field is a text, and a text ends at its first NUL: the
+// bytes after it count as zero, so a field whose first byte a look-up
+// cleared finds its records whatever the buffer held behind that byte.
+// Blobs compare with memcmp, which gives unsigned byte order, and the
 // index's implicit rowid breaks ties by record number. The layout sits in the
 // index expression itself, so the function needs no other knowledge; any
-// connection that writes the tables must register it (tg_key).
+// connection that writes the tables must register it (tg_text_key). An index
+// of an older form (another expression) is dropped and built again when its
+// table is opened.
 //
 // Each handle keeps its own position: the record number and the key bytes of
 // its current record. Moves continue from that position even when the record
 // is gone (deleted) or moved (a write that changed its key).
+//
+// Errors are codes (ISAM_ERR_*), one per kind of cause SQLite reports; the
+// engine logs SQLite's own words for a cause the first time it meets it, and
+// leaves the system's error number of the failure in errno.
 #include "database/isam/sqlite_engine.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -75,18 +85,32 @@ std::string g_inject_table;  // 4-letter table name the injection is kept for; "
 int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
 
-// tg_key(rec, offset, width, ...): the key's byte ranges of the record joined
-// into one blob; bytes beyond the record count as zero.
-void tg_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// One text field of a key, width bytes at out: the record's bytes up to the
+// field's first NUL, zeros after it (a text ends there, whatever a reused
+// buffer left behind), and zeros for bytes beyond the record.
+void put_text_part(unsigned char* out, const unsigned char* rec, int size, int offset, int width) {
+    bool ended = false;
+    for (int j = 0; j < width; ++j) {
+        const int at = offset + j;
+        const unsigned char c = rec && at >= 0 && at < size ? rec[at] : 0;
+        ended = ended || c == 0;
+        out[j] = ended ? 0 : c;
+    }
+}
+
+// tg_text_key(rec, offset, width, ...): the key's text fields of the record
+// joined into one blob.
+void tg_text_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-    int n = sqlite3_value_bytes(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
     unsigned char out[1024];
     int len = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
-        int off = sqlite3_value_int(argv[i]);
-        int width = sqlite3_value_int(argv[i + 1]);
-        for (int j = 0; j < width && len < static_cast<int>(sizeof out); ++j, ++len)
-            out[len] = (rec && off + j >= 0 && off + j < n) ? rec[off + j] : 0;
+        const int width =
+            std::min(sqlite3_value_int(argv[i + 1]), static_cast<int>(sizeof out) - len);
+        if (width <= 0) break;
+        put_text_part(out + len, rec, n, sqlite3_value_int(argv[i]), width);
+        len += width;
     }
     sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
 }
@@ -108,10 +132,55 @@ int fail(int error) {
     return -1;
 }
 
-int map_sqlite_error(int rc) {
-    int primary = rc & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return ISAM_ERR_LOCKED;
-    return ISAM_ERR_IO;
+// The engine's error of each kind of cause SQLite reports (its primary
+// result code); any other cause is a failure of the storage.
+struct sqlite_cause {
+    int sqlite;
+    int isam;
+    bool system_error;  // the cause is a failed call of the system: errno says why
+};
+constexpr sqlite_cause kCauses[] = {
+    {SQLITE_BUSY, ISAM_ERR_LOCKED, false},      {SQLITE_LOCKED, ISAM_ERR_LOCKED, false},
+    {SQLITE_READONLY, ISAM_ERR_READONLY, true}, {SQLITE_PERM, ISAM_ERR_READONLY, true},
+    {SQLITE_CANTOPEN, ISAM_ERR_CANTOPEN, true}, {SQLITE_CORRUPT, ISAM_ERR_CORRUPT, false},
+    {SQLITE_NOTADB, ISAM_ERR_NOTADB, false},    {SQLITE_FULL, ISAM_ERR_FULL, true},
+    {SQLITE_IOERR, ISAM_ERR_IO, true},
+};
+
+const sqlite_cause* cause_of(int rc) {
+    for (const sqlite_cause& c : kCauses)
+        if (c.sqlite == (rc & 0xff)) return &c;
+    return nullptr;
+}
+
+// The causes already logged: each is logged once, so a table that keeps
+// failing the same way (every write to a read-only file) does not flood the
+// log; the table layer logs each failed change of its own.
+bool first_report(const std::string& cause) {
+    static std::set<std::string> reported;
+    constexpr size_t kMostCauses = 64;  // a bound, should the texts vary without end
+    if (reported.count(cause) || reported.size() >= kMostCauses) return false;
+    reported.insert(cause);
+    return true;
+}
+
+// A failure SQLite reported at one of the engine's calls (named by where):
+// its words logged the first time, the engine's error set, and errno left
+// at the system's error number of the cause (0 when the system had no part
+// in it). A lock is not logged: the table layer retries it. Returns -1.
+int fail_sqlite(const char* where, int rc, sqlite3* db = g_db) {
+    const sqlite_cause* c = cause_of(rc);
+    const int error = c ? c->isam : ISAM_ERR_IO;
+    const int system_error = c && c->system_error && db ? sqlite3_system_errno(db) : 0;
+    if (error != ISAM_ERR_LOCKED) {
+        const char* words = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        const std::string cause = std::to_string(rc) + " " + words;
+        if (first_report(cause))
+            log_printf(3, 1, "", "%s %s: %s (SQLite %d, errno %d)", where, g_path_in_use.c_str(),
+                       words, rc, system_error);
+    }
+    errno = system_error;
+    return fail(error);
 }
 
 std::string resolve_path() {
@@ -120,10 +189,10 @@ std::string resolve_path() {
     return platform::rooted("/home/tollgar/database/tollgar.db");
 }
 
-bool exec(const std::string& sql) {
+bool exec(const std::string& sql, const char* where) {
     int rc = sqlite3_exec(g_db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        isam_errno = map_sqlite_error(rc);
+        fail_sqlite(where, rc);
         return false;
     }
     return true;
@@ -135,20 +204,27 @@ bool connect() {
     int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        isam_errno = ISAM_ERR_IO;
+        fail_sqlite("isam_open()", rc);
+        const int system_error = errno;
         if (g_db) sqlite3_close(g_db);
         g_db = nullptr;
+        errno = system_error;
         return false;
     }
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
-    sqlite3_create_function(g_db, "tg_key", -1,
-                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, tg_key,
-                            nullptr, nullptr);
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL")) {
+    sqlite3_create_function(g_db, "tg_text_key", -1,
+                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            tg_text_key, nullptr, nullptr);
+    // The first reads of the file: a file that is cut short or is no
+    // database at all shows here.
+    if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
+        !exec("PRAGMA synchronous=FULL", "isam_open()")) {
+        const int system_error = errno;
         sqlite3_close(g_db);
         g_db = nullptr;
+        errno = system_error;
         return false;
     }
     return true;
@@ -156,56 +232,87 @@ bool connect() {
 
 void disconnect() {
     if (!g_db) return;
-    if (g_lock_depth > 0) exec("COMMIT");
+    if (g_lock_depth > 0) exec("COMMIT", "isam_close()");
     g_lock_depth = 0;
     sqlite3_close(g_db);
     g_db = nullptr;
 }
 
 std::string key_expr(const key_def& k) {
-    std::string s = "tg_key(rec";
+    std::string s = "tg_text_key(rec";
     for (int i = 0; i < k.part_count; ++i)
         s += "," + std::to_string(k.parts[i].offset) + "," + std::to_string(k.parts[i].width);
     return s + ")";
 }
 
-sqlite3_stmt* prepare(const std::string& sql) {
+// A statement kept for the table's life; null (engine error set, cause
+// logged for the call named by where) when SQLite refuses it.
+sqlite3_stmt* prepare(const std::string& sql, const char* where = "isam_open()") {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-        SQLITE_OK)
+    const int rc =
+        sqlite3_prepare_v3(g_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        fail_sqlite(where, rc);
         return nullptr;
+    }
     return st;
 }
 
-// The names of the indexes the file already has for the table: opening a
-// table creates only the missing ones (each statement costs its parse).
-std::vector<std::string> existing_indexes(const std::string& table) {
-    std::vector<std::string> out;
+// The indexes the file already has for the table, by name with the text of
+// their CREATE statement: opening a table creates only the missing ones
+// (each statement costs its parse) and rebuilds those of another form.
+std::map<std::string, std::string> existing_indexes(const std::string& table) {
+    std::map<std::string, std::string> out;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(g_db,
-                           "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1", -1,
-                           &st, nullptr) != SQLITE_OK)
+                           "SELECT name, sql FROM sqlite_master WHERE type='index' AND "
+                           "tbl_name=?1",
+                           -1, &st, nullptr) != SQLITE_OK)
         return out;
     sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sql ? sql : "";
+    }
     sqlite3_finalize(st);
     return out;
+}
+
+// Brings the table's key indexes to the form of its keys: a missing index
+// is created; one of another form (an older key function or layout) is
+// dropped and built again, since its order is not the keys' order; one of
+// ours that no key names any more is dropped, since writing the table would
+// still compute it.
+bool make_indexes(const TableState& t) {
+    const std::string& n = t.sql_name;
+    std::map<std::string, std::string> indexes = existing_indexes(n);
+    for (int i = 0; i < t.def->key_count; ++i) {
+        const key_def& k = t.def->keys[i];
+        const std::string index = n + "_k" + std::to_string(k.key);
+        const std::string expression = key_expr(k);
+        const auto found = indexes.find(index);
+        if (found != indexes.end()) {
+            const bool current = found->second.find("(" + expression + ")") != std::string::npos;
+            indexes.erase(found);
+            if (current) continue;
+            if (!exec("DROP INDEX " + index, "isam_open()")) return false;
+        }
+        if (!exec("CREATE INDEX " + index + " ON " + n + "(" + expression + ")", "isam_open()"))
+            return false;
+    }
+    for (const auto& [index, sql] : indexes)
+        if (index.rfind(n + "_k", 0) == 0 && !exec("DROP INDEX " + index, "isam_open()"))
+            return false;
+    return true;
 }
 
 bool create_table(TableState& t) {
     const std::string& n = t.sql_name;
     if (!exec("CREATE TABLE IF NOT EXISTS " + n +
-              "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)"))
+                  "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)",
+              "isam_open()") ||
+        !make_indexes(t))
         return false;
-    const std::vector<std::string> indexes = existing_indexes(n);
-    for (int i = 0; i < t.def->key_count; ++i) {
-        const key_def& k = t.def->keys[i];
-        const std::string index = n + "_k" + std::to_string(k.key);
-        if (std::find(indexes.begin(), indexes.end(), index) != indexes.end()) continue;
-        if (!exec("CREATE INDEX IF NOT EXISTS " + index + " ON " + n + "(" + key_expr(k) + ")"))
-            return false;
-    }
     std::string sel = "SELECT recno, rec FROM " + n;
     t.by_recno = prepare(sel + " WHERE recno=?1");
     t.insert = prepare("INSERT INTO " + n + "(rec) VALUES(?1)");
@@ -213,8 +320,7 @@ bool create_table(TableState& t) {
     t.remove = prepare("DELETE FROM " + n + " WHERE recno=?1");
     // The moves of each key are prepared when the key is first used.
     t.stmts.resize(t.def->key_count);
-    if (!t.by_recno || !t.insert || !t.update || !t.remove) return fail(ISAM_ERR_IO), false;
-    return true;
+    return t.by_recno && t.insert && t.update && t.remove;
 }
 
 // Prepares the moves of key i; false (engine error set) when one fails.
@@ -226,21 +332,23 @@ bool prepare_key(TableState& t, int i) {
     const std::string e = key_expr(k);
     const std::string asc = " ORDER BY " + e + " ASC, recno ASC LIMIT 1";
     const std::string desc = " ORDER BY " + e + " DESC, recno DESC LIMIT 1";
+    // Prepared on the key's first use, which follows its selection.
+    const char* where = "isam_select()";
     KeyStatements made;
-    made.first = prepare(sel + asc);
-    made.last = prepare(sel + desc);
-    made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc);
-    made.equal = prepare(sel + " WHERE " + e + "=?1" + asc);
+    made.first = prepare(sel + asc, where);
+    made.last = prepare(sel + desc, where);
+    made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc, where);
+    made.equal = prepare(sel + " WHERE " + e + "=?1" + asc, where);
     // (key, recno) after / before the position; the plain key bound lets
     // the index narrow the search, the second term settles ties.
-    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc);
-    made.before = prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc);
+    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc, where);
+    made.before =
+        prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc, where);
     if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
         !made.before) {
         for (sqlite3_stmt* st :
              {made.first, made.last, made.at_or_after, made.equal, made.after, made.before})
             sqlite3_finalize(st);
-        fail(ISAM_ERR_IO);
         return false;
     }
     s = made;
@@ -267,27 +375,20 @@ const KeyStatements* key_statements(TableState& t) {
     return nullptr;
 }
 
-// The system code that leads a record (every key's first part) is a text:
-// what follows its end byte means nothing, yet the keys compare all four
-// bytes. A record buffer that held a longer code before keeps those bytes, so
-// the same code could sort apart from itself. They are cleared before a
-// record is stored or searched for.
-void clear_after_system_code(const TableState& t, void* record) {
-    if (!t.def || t.def->key_count <= 0 || t.def->keys[0].part_count <= 0) return;
-    const key_part& first = t.def->keys[0].parts[0];
-    if (first.offset != 0 || first.width != 4) return;
-    auto* code = static_cast<unsigned char*>(record);
-    const void* end = std::memchr(code, 0, 4);
-    if (!end) return;
-    const auto at = static_cast<const unsigned char*>(end) - code;
-    std::memset(code + at, 0, size_t(4 - at));
-}
-
-std::string key_value(const key_def& k, const unsigned char* rec) {
+// The key bytes of a record (size bytes long) under key k, as the index
+// computes them.
+std::string key_value(const key_def& k, const unsigned char* rec, int size) {
     std::string v;
-    for (int i = 0; i < k.part_count; ++i)
-        v.append(reinterpret_cast<const char*>(rec) + k.parts[i].offset, k.parts[i].width);
+    for (int i = 0; i < k.part_count; ++i) {
+        const size_t at = v.size();
+        v.resize(at + size_t(k.parts[i].width));
+        put_text_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
+                      k.parts[i].width);
+    }
     return v;
+}
+std::string key_value(const TableState& t, const key_def& k, const void* record) {
+    return key_value(k, static_cast<const unsigned char*>(record), t.def->record_size);
 }
 
 void bind_key(sqlite3_stmt* st, const std::string& val) {
@@ -304,22 +405,17 @@ void copy_record(TableState& t, sqlite3_stmt* st, void* out) {
     if (n < size) std::memset(dst + n, 0, size - n);
 }
 
-// Runs a one-row query; on a row makes it the position and copies it out.
-int run_move(TableState& t, sqlite3_stmt* st, void* record) {
+// Runs a one-row query (for the engine call named by where); on a row makes
+// it the position and copies it out.
+int run_move(TableState& t, sqlite3_stmt* st, void* record, const char* where) {
     int rc = sqlite3_step(st);
     int result;
     if (rc == SQLITE_ROW) {
         long recno = static_cast<long>(sqlite3_column_int64(st, 0));
         if (record) copy_record(t, st, record);
-        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
-        int n = sqlite3_column_bytes(st, 1);
-        if (blob && n >= t.def->record_size) {
-            t.keyval = key_value(*t.kdef, blob);
-        } else {  // a short record: its missing bytes count as zero
-            std::vector<unsigned char> tmp(t.def->record_size, 0);
-            if (blob && n > 0) std::memcpy(tmp.data(), blob, n);
-            t.keyval = key_value(*t.kdef, tmp.data());
-        }
+        // A short record's missing bytes count as zero.
+        t.keyval = key_value(*t.kdef, static_cast<const unsigned char*>(sqlite3_column_blob(st, 1)),
+                             std::min(sqlite3_column_bytes(st, 1), t.def->record_size));
         t.recno = recno;
         t.positioned = true;
         t.current = true;
@@ -327,7 +423,7 @@ int run_move(TableState& t, sqlite3_stmt* st, void* record) {
     } else if (rc == SQLITE_DONE) {
         result = 0;
     } else {
-        result = fail(map_sqlite_error(rc));
+        result = fail_sqlite(where, rc);
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -460,13 +556,13 @@ int isam_close(isam_table* table) {
 int isam_lockmode(isam_table* table, int mode) {
     if (!begin(table)) return -1;
     if (mode == ISAM_LOCK_TABLE) {
-        if (g_lock_depth == 0 && !exec("BEGIN IMMEDIATE")) return -1;
+        if (g_lock_depth == 0 && !exec("BEGIN IMMEDIATE", "isam_lockmode()")) return -1;
         ++g_lock_depth;
         return 0;
     }
     if (mode == ISAM_UNLOCK_TABLE) {
         if (g_lock_depth == 0) return 0;
-        if (g_lock_depth == 1 && !exec("COMMIT")) return -1;
+        if (g_lock_depth == 1 && !exec("COMMIT", "isam_lockmode()")) return -1;
         --g_lock_depth;
         return 0;
     }
@@ -476,15 +572,14 @@ int isam_lockmode(isam_table* table, int mode) {
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    clear_after_system_code(*t, record);
     sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
     sqlite3_clear_bindings(t->insert);
-    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    if (rc != SQLITE_DONE) return fail_sqlite("isam_add()", rc);
     long recno = static_cast<long>(sqlite3_last_insert_rowid(g_db));
     t->recno = recno;
-    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    t->keyval = key_value(*t, *t->kdef, record);
     t->positioned = t->current = true;
     return static_cast<int>(recno);
 }
@@ -492,43 +587,40 @@ int isam_add(isam_table* table, void* record) {
 int isam_read(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    clear_after_system_code(*t, record);
     const KeyStatements* s = key_statements(*t);
     if (!s) return -1;
-    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    std::string val = key_value(*t, *t->kdef, record);
     bind_key(s->equal, val);
-    return run_move(*t, s->equal, record);
+    return run_move(*t, s->equal, record, "isam_read()");
 }
 
 int isam_find(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    clear_after_system_code(*t, record);
     const KeyStatements* s = key_statements(*t);
     if (!s) return -1;
-    // The search values must outlive the step: keep them in a local vector.
-    std::string val = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    // The search value must outlive the step.
+    std::string val = key_value(*t, *t->kdef, record);
     bind_key(s->at_or_after, val);
-    return run_move(*t, s->at_or_after, record);
+    return run_move(*t, s->at_or_after, record, "isam_find()");
 }
 
 int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
-    clear_after_system_code(*t, record);
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
     sqlite3_bind_int64(t->update, 2, t->recno);
     int rc = sqlite3_step(t->update);
     sqlite3_reset(t->update);
     sqlite3_clear_bindings(t->update);
-    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    if (rc != SQLITE_DONE) return fail_sqlite("isam_write()", rc);
     if (sqlite3_changes(g_db) == 0) {
         t->current = false;  // removed by another handle meanwhile
         return fail(ISAM_ERR_NOCURRENT);
     }
     // The record stays current at its new place in the key order.
-    t->keyval = key_value(*t->kdef, static_cast<unsigned char*>(record));
+    t->keyval = key_value(*t, *t->kdef, record);
     return static_cast<int>(t->recno);
 }
 
@@ -536,21 +628,21 @@ int isam_setcur(isam_table* table, long record_number, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     sqlite3_bind_int64(t->by_recno, 1, record_number);
-    return run_move(*t, t->by_recno, record);
+    return run_move(*t, t->by_recno, record, "isam_setcur()");
 }
 
 int isam_start(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
-    return s ? run_move(*t, s->first, record) : -1;
+    return s ? run_move(*t, s->first, record, "isam_start()") : -1;
 }
 
 int isam_end(isam_table* table, void* record) {
     TableState* t = begin(table);
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
-    return s ? run_move(*t, s->last, record) : -1;
+    return s ? run_move(*t, s->last, record, "isam_end()") : -1;
 }
 
 static int step_from_position(isam_table* table, void* record, bool forward) {
@@ -558,12 +650,13 @@ static int step_from_position(isam_table* table, void* record, bool forward) {
     if (!t || !record) return -1;
     const KeyStatements* s = key_statements(*t);
     if (!s) return -1;
-    if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record);
+    const char* where = forward ? "isam_next()" : "isam_prev()";
+    if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record, where);
     sqlite3_stmt* st = forward ? s->after : s->before;
     std::string val = t->keyval;
     bind_key(st, val);
     sqlite3_bind_int64(st, 2, t->recno);
-    return run_move(*t, st, record);
+    return run_move(*t, st, record, where);
 }
 
 int isam_next(isam_table* table, void* record) {
@@ -585,7 +678,7 @@ int isam_delete(isam_table* table) {
     sqlite3_bind_int64(t->remove, 1, t->recno);
     int rc = sqlite3_step(t->remove);
     sqlite3_reset(t->remove);
-    if (rc != SQLITE_DONE) return fail(map_sqlite_error(rc));
+    if (rc != SQLITE_DONE) return fail_sqlite("isam_delete()", rc);
     t->current = false;  // the position stays for next and prev
     if (sqlite3_changes(g_db) == 0) return fail(ISAM_ERR_NOCURRENT);
     return static_cast<int>(t->recno);
@@ -609,7 +702,7 @@ int isam_select(isam_table* table, int key) {
         sqlite3_bind_int64(t->by_recno, 1, t->recno);
         if (sqlite3_step(t->by_recno) == SQLITE_ROW) {
             copy_record(*t, t->by_recno, rec.data());
-            t->keyval = key_value(*k, rec.data());
+            t->keyval = key_value(*t, *k, rec.data());
         } else {
             t->positioned = t->current = false;
         }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -217,13 +218,27 @@ void talvik_client_read_timeouts(char* text, int size) {
     log_printf(3, 2, "", "TIMEOUT %d %d", talvik_send_timeout, talvik_recv_timeout);
 }
 
-int talvik_client_check_sync(const char* text, int length) {
+int talvik_client_check_sync(const char* text, int length, char* refused_node) {
     // Any other packet here (an earlier one again, another server's) would be
     // read as the sync and leave the link running on made-up time-outs.
     if (text && length >= 4 && std::strncmp(text, "SYNC", 4) == 0) return 0;
-    log_printf(3, 2, "", "talvik_client_check_sync() the server's SYNC packet expected, not '%.40s'",
-               text ? text : "");
     tio_set_link_failed();
+    const size_t refused = std::strlen(kTalvikRefused);
+    if (text && length >= int(refused) && std::strncmp(text, kTalvikRefused, refused) == 0) {
+        // The node name as the server read it, at most a node name's 15
+        // characters (the log spells out anything unprintable).
+        char copy[kFirstPacketSize + 1];
+        std::snprintf(copy, sizeof copy, "%.*s", std::min(length, kFirstPacketSize), text);
+        char node[16] = "";
+        string_get_attribute(copy, int(sizeof copy), node, int(sizeof node), " UNKNOWNNODE=", 0, 0,
+                             0);
+        log_printf(3, 2, "", "talvik_client_check_sync() the server does not know node %s", node);
+        if (refused_node) string_copy_max(refused_node, node, 16);
+        return -2;
+    }
+    log_printf(3, 2, "",
+               "talvik_client_check_sync() the server's SYNC packet expected, not '%.40s'",
+               text ? text : "");
     return -1;
 }
 
@@ -291,6 +306,13 @@ int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, in
     std::snprintf(text, sizeof text, "SYNC USENODENAME=%s SENDDATATIMEOUT=%d VECTOREDTIMEOUT=%d ",
                   node_name ? node_name : "", send_timeout, recv_timeout);
     return tio_send_packet(text, int(std::strlen(text)) + 1, 1);
+}
+
+int talvik_server_send_refusal(const char* node_name) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s UNKNOWNNODE=%.15s ", kTalvikRefused,
+                  node_name ? node_name : "");
+    return send_text_packet(text);
 }
 
 void system_set_node_name(const char* name) {

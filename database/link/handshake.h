@@ -16,15 +16,23 @@ void talvik_client_read_timeouts(char* text, int size);
 // Reads the server's sync packet (at most 1,000 bytes) and takes its values:
 // 0, or -1 when no packet came or it was not the sync packet.
 int talvik_client_recv_sync();
-// Whether a received packet is the server's sync packet ("SYNC" first): 0,
-// else -1 with the link failed and the packet logged.
-int talvik_client_check_sync(const char* text, int length);
+// Whether a received packet is the server's sync packet ("SYNC" first): 0;
+// -2 when the server refused the node (the refusal below, its node name
+// into refused_node when given, 16 bytes); else -1. Both failures fail the
+// link and are logged.
+int talvik_client_check_sync(const char* text, int length, char* refused_node = nullptr);
 int talvik_server_send_first_packet(const char* version, long pid, long wpid, const char* clock);
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);
 int talvik_server_send_sync(const char* node_name);
 // The same with time-outs of the session's own (a server with several sessions).
 int talvik_server_send_sync_timeouts(const char* node_name, int send_timeout, int recv_timeout);
+// In place of the sync packet, for a node the server does not know:
+// "REFUSED UNKNOWNNODE=<name> ". A client that does not know this packet
+// takes it as a bad sync packet and closes the link, as it would have done
+// when the server closed without a word; this one tells its user why.
+int talvik_server_send_refusal(const char* node_name);
+inline constexpr const char* kTalvikRefused = "REFUSED";
 void system_set_node_name(const char* name);
 int system_hostname_from_file(char* output, int size);
 int system_server_timezone_code();

@@ -102,6 +102,11 @@ bool replay_expected(long replay) {
 // The numbers of the last text message this thread sent: its reply repeats them.
 thread_local TioRequestNumbers last_sent_text;
 
+// A request of this thread that the writer refused (its record would not
+// read back as written): it was never sent, so its reply is the failure
+// itself, at once and with the link as it was.
+thread_local bool refused_request = false;
+
 // Whether a reply answers the request this thread sent last (the client's
 // side; a server answers whatever it reads).
 bool answers_last_request(const TioParsedText& p) {
@@ -136,7 +141,23 @@ int tio_send_text_message(const TioTextRecords& records, long result, long curre
     const size_t limit = kTioTextMessageSize - 1;
     TioRequestNumbers numbers{tio_request_database, tio_request_command, tio_request_key,
                               tio_request_record, tio_received_replay};
-    tio_format_text_into(text, limit, records, numbers);
+    const std::string_view refused = tio_format_text_into(text, limit, records, numbers);
+    if (!refused.empty()) {
+        log_printf(3, 1, "",
+                   "tio_send_text_message() database %d command %d refused: the text of %.*s "
+                   "would not read back as written",
+                   numbers.database, numbers.command, int(refused.size()), refused.data());
+        if (talvik_link_mode != 0) {
+            // The client's request is not sent; the member's call fails.
+            refused_request = true;
+            return -1;
+        }
+        // The server's reply becomes a failure without the record.
+        result = -1;
+        currency = 0;
+        text.clear();
+        tio_format_text_into(text, limit, TioTextRecords{}, numbers);
+    }
     // Taken after the formatting: a record refreshed while it was written
     // may have sent a request of its own, whose numbers are not this one's.
     last_sent_text = numbers;
@@ -200,6 +221,7 @@ void tio_link_owner_set(bool connected) {
 
 int tio_issue(int key, int database, int command, void* record, long record_number, int size) {
     trace_start("tio_issue", "%d %d %d", key, database, command);
+    refused_request = false;  // a refusal answers only the request it refused
     if (foreign_call(database, command)) return -1;
     if (database < 0 || database > 34 || command < 0 || command > 20) {
         log_printf(3, 2, "", "Invalid database or command call for %d %d", database, command);
@@ -235,6 +257,10 @@ int tio_issue(int key, int database, int command, void* record, long record_numb
 
 int tio_recv_data(int* currency, void* buffer, int size) {
     trace_start("tio_recv_data", "%d", size);
+    if (refused_request) {
+        refused_request = false;
+        return trace_return("tio_recv_data", -1);
+    }
     if (talvik_link_mode == 0 && !talvik_current_head && tio_link_remote()) {
         // The refused request's reply: there is none.
         tio_set_link_failed();

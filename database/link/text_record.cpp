@@ -27,23 +27,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "database/link/request.h"
-#include "database/pending_h5.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"
 #include "database/tables/syspa_record.h"
 #include "database/tables/wtc.h"
 #include "database/tables/wtc_record.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 
 char tio_server_node_name[50] = "";
@@ -388,8 +390,10 @@ inline char* plan_put_keys(char* p, const unsigned char* record, std::index_sequ
 // cut and no key follows). Written into a buffer of the record's largest
 // size first (some 6 KB, on the stack), then appended at once. plan: the
 // record's plan, else key by key (the reference the plan is tested against).
+// Answers the quotes the keys' own syntax put there (two per text), or -1
+// when the bound cut the keys.
 template <const auto& Keys, size_t Size>
-void append_keys(std::string& out, size_t limit, const unsigned char* record, bool plan) {
+long append_keys(std::string& out, size_t limit, const unsigned char* record, bool plan) {
     char keys_text[kKeysTextMax + kWide];
     char* p = keys_text;
     if (plan) {
@@ -399,7 +403,14 @@ void append_keys(std::string& out, size_t limit, const unsigned char* record, bo
         for (const Key& k : Keys) p = put_key(p, k, record);
     }
     const size_t room = limit > out.size() ? limit - out.size() : 0;
-    out.append(keys_text, std::min(size_t(p - keys_text), room));
+    const size_t written = size_t(p - keys_text);
+    out.append(keys_text, std::min(written, room));
+    constexpr long kQuotes = [] {
+        long n = 0;
+        for (const Key& k : Keys) n += k.kind == Kind::text ? 2 : 0;
+        return n;
+    }();
+    return written <= room ? kQuotes : -1;
 }
 
 // ---- reading ----
@@ -1005,8 +1016,10 @@ int tio_text_result(const char* text, int length, long* result, long* currency) 
 
 namespace {
 
-void format_text(std::string& out, size_t limit, const TioTextRecords& records,
-                 const TioRequestNumbers& numbers, bool plan) {
+// Writes the message; answers the quotes that the keys' syntax put there
+// (two per text written), or -1 when the bound cut the message.
+long write_text(std::string& out, size_t limit, const TioTextRecords& records,
+                const TioRequestNumbers& numbers, bool plan) {
     const size_t before = out.size();
     // The head's five keys written at once (names of known length).
     char head[160];
@@ -1017,26 +1030,35 @@ void format_text(std::string& out, size_t limit, const TioTextRecords& records,
     p = put_number(p, kHeadKeys[3].name, numbers.key);
     p = put_number(p, kHeadKeys[4].name, numbers.record);
     out.append(head, size_t(p - head));
-    if (out.size() > limit) out.resize(std::max(before, limit));
+    long quotes = 0;
+    if (out.size() > limit) {
+        out.resize(std::max(before, limit));
+        quotes = -1;
+    }
+    const auto add = [&quotes](long more) { quotes = quotes < 0 || more < 0 ? -1 : quotes + more; };
     if (numbers.database == 5) {
-        if (records.syspa) append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan);
-        return;
+        if (records.syspa)
+            add(append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan));
+        return quotes;
     }
     if (numbers.database == 9) {
-        if (records.hard) append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan);
-        return;
+        if (records.hard)
+            add(append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan));
+        return quotes;
     }
-    if (!records.wtc) return;
-    append_keys<kWtcKeys, sizeof(_wtc)>(out, limit, records.wtc, plan);
+    if (!records.wtc) return quotes;
+    add(append_keys<kWtcKeys, sizeof(_wtc)>(out, limit, records.wtc, plan));
     if (is_rec_type(records.wtc, "pS")) {
         if (records.refresh_syspa) records.refresh_syspa();
-        if (records.syspa) append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan);
+        if (records.syspa)
+            add(append_keys<kSyspaKeys, sizeof(_syspa)>(out, limit, records.syspa, plan));
     } else if (is_rec_type(records.wtc, "HS")) {
         if (records.hard) {
             std::memcpy(records.hard, records.wtc + 332, sizeof(_hard));
-            append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan);
+            add(append_keys<kHardKeys, sizeof(_hard)>(out, limit, records.hard, plan));
         }
     }
+    return quotes;
 }
 
 void parse_text(const char* text, int length, const TioTextRecords& records, TioParsedText& parsed,
@@ -1088,16 +1110,157 @@ void parse_text(const char* text, int length, const TioTextRecords& records, Tio
     }
 }
 
-}  // namespace
+// ---- the writer's check ----
+//
+// A text value ends at a quote that the writer's next key follows; a value
+// may hold such a quote itself, and the reader then takes the first reading
+// whose rest fits every key. Where a value holds a quote, a blank and a key
+// name, two readings can fit ("a\" dhc_directory=\" ..." read as "a"): the
+// record would read back different from what was written. Such a message
+// is read back once before it goes, and refused when it does not read back
+// as written. A message whose quotes are only the keys' own, nearly every
+// one, costs a count of its quotes.
 
-void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
-                          const TioRequestNumbers& numbers) {
-    format_text(out, limit, records, numbers, true);
+// The quotes in n bytes at p: 64 bytes at a time in four independent lanes
+// of sixteen byte counters (at most 255 rounds before they are summed).
+long count_quotes(const char* p, size_t n) {
+    long count = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i zero = _mm_setzero_si128();
+    auto matches = [&](size_t at) {  // -1 in each byte that is a quote
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), quote);
+    };
+    while (i + 64 <= n) {
+        __m128i a = zero, b = zero, c = zero, d = zero;
+        for (int round = 0; round < 255 && i + 64 <= n; ++round, i += 64) {
+            a = _mm_sub_epi8(a, matches(i));
+            b = _mm_sub_epi8(b, matches(i + 16));
+            c = _mm_sub_epi8(c, matches(i + 32));
+            d = _mm_sub_epi8(d, matches(i + 48));
+        }
+        for (const __m128i lanes : {a, b, c, d}) {
+            const __m128i sums = _mm_sad_epu8(lanes, zero);
+            count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        }
+    }
+#endif
+    for (; i < n; ++i) count += p[i] == '"' ? 1 : 0;
+    return count;
 }
 
-void tio_format_text_reference(std::string& out, size_t limit, const TioTextRecords& records,
-                               const TioRequestNumbers& numbers) {
-    format_text(out, limit, records, numbers, false);
+// Whether a text holds a quote followed by a blank and a key name.
+bool quote_before_key(std::string_view text) {
+    for (size_t q = text.find("\" "); q != std::string_view::npos; q = text.find("\" ", q + 1)) {
+        size_t e = q + 2;
+        while (e < text.size() && text[e] != '=' && text[e] != ' ' && text[e] != '"') ++e;
+        if (e >= text.size() || text[e] != '=') continue;
+        const std::string_view name = text.substr(q + 1, e - q);
+        if (is_known_key(name) || name == " return=" || name == " db_currency=") return true;
+    }
+    return false;
+}
+
+bool holds_quote_before_key(std::span<const Key> keys, const unsigned char* record) {
+    for (const Key& k : keys)
+        if (k.kind == Kind::text) {
+            const std::string_view v = text_value(k, record);
+            if (std::memchr(v.data(), '"', v.size()) && quote_before_key(v)) return true;
+        }
+    return false;
+}
+
+// A key's value as sent, to compare with the value read back: the number's
+// bytes, or the text without the blanks at its ends that the reader's
+// finishing (padding, right alignment) adds or drops.
+std::string_view sent_value(const Key& k, const unsigned char* record) {
+    if (k.kind != Kind::text)
+        return {reinterpret_cast<const char*>(record + k.offset), size_t(k.width)};
+    std::string_view v = text_value(k, record);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    return v;
+}
+
+// The records a message of these numbers carries, as (keys, record) pairs.
+std::vector<std::pair<std::span<const Key>, const unsigned char*>> carried(
+    const TioTextRecords& records, const TioRequestNumbers& numbers) {
+    std::vector<std::pair<std::span<const Key>, const unsigned char*>> out;
+    if (numbers.database == 5) {
+        if (records.syspa) out.emplace_back(kSyspaKeys, records.syspa);
+    } else if (numbers.database == 9) {
+        if (records.hard) out.emplace_back(kHardKeys, records.hard);
+    } else if (records.wtc) {
+        out.emplace_back(kWtcKeys, records.wtc);
+        if (is_rec_type(records.wtc, "pS") && records.syspa)
+            out.emplace_back(kSyspaKeys, records.syspa);
+        if (is_rec_type(records.wtc, "HS") && records.hard)
+            out.emplace_back(kHardKeys, records.hard);
+    }
+    return out;
+}
+
+// The first key whose value would not read back as it was written, or
+// null. The records are written again without the message bound (a cut
+// message reads back short on purpose) and read into scratch records.
+const Key* first_unread_key(const TioTextRecords& records, const TioRequestNumbers& numbers) {
+    struct Scratch {
+        unsigned char syspa[sizeof(_syspa)] = {};
+        unsigned char hard[sizeof(_hard)] = {};
+        unsigned char wtc[sizeof(_wtc)] = {};
+    };
+    auto scratch = std::make_unique<Scratch>();
+    TioTextRecords sent = records;
+    sent.refresh_syspa = nullptr;  // already refreshed for the message itself
+    std::string text;
+    write_text(text, std::string::npos, sent, numbers, false);
+    TioTextRecords back;
+    back.syspa = records.syspa ? scratch->syspa : nullptr;
+    back.hard = records.hard ? scratch->hard : nullptr;
+    back.wtc = records.wtc ? scratch->wtc : nullptr;
+    TioParsedText parsed;
+    parse_text(text.data(), int(text.size()), back, parsed, nullptr, nullptr, false);
+    const auto read_records = carried(back, numbers);
+    const auto sent_records = carried(sent, numbers);
+    if (read_records.size() != sent_records.size()) return &sent_records.front().first.front();
+    for (size_t r = 0; r < sent_records.size(); ++r)
+        for (const Key& k : sent_records[r].first)
+            if (sent_value(k, sent_records[r].second) != sent_value(k, read_records[r].second))
+                return &k;
+    return nullptr;
+}
+
+// Writes the message, unless a record would not read back as written: out
+// is then left as it was and the answer is the key whose value is read
+// otherwise ("dhc_msg_name_default"), empty when written.
+std::string_view format_text(std::string& out, size_t limit, const TioTextRecords& records,
+                             const TioRequestNumbers& numbers, bool plan) {
+    const size_t before = out.size();
+    const long quotes = write_text(out, limit, records, numbers, plan);
+    // No quote beyond the keys' own: no value holds one (nearly every message).
+    if (quotes >= 0 && count_quotes(out.data() + before, out.size() - before) == quotes) return {};
+    bool suspect = false;
+    for (const auto& [keys, record] : carried(records, numbers))
+        suspect = suspect || holds_quote_before_key(keys, record);
+    if (!suspect) return {};
+    const Key* unread = first_unread_key(records, numbers);
+    if (!unread) return {};
+    out.resize(before);
+    return unread->name.substr(1, unread->name.size() - 2);
+}
+
+}  // namespace
+
+std::string_view tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
+                                      const TioRequestNumbers& numbers) {
+    return format_text(out, limit, records, numbers, true);
+}
+
+std::string_view tio_format_text_reference(std::string& out, size_t limit,
+                                           const TioTextRecords& records,
+                                           const TioRequestNumbers& numbers) {
+    return format_text(out, limit, records, numbers, false);
 }
 
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
@@ -1141,7 +1304,13 @@ void tio_format_text_record(char* text, int size) {
     std::string out(text, strnlen(text, size_t(size - 1)));
     TioRequestNumbers n{tio_request_database, tio_request_command, tio_request_key,
                         tio_request_record, tio_received_replay};
-    tio_format_text_into(out, size_t(size - 1), tio_global_text_records(), n);
+    const std::string_view refused =
+        tio_format_text_into(out, size_t(size - 1), tio_global_text_records(), n);
+    if (!refused.empty())
+        log_printf(3, 1, "",
+                   "tio_format_text_record() database %d: the text of %.*s would not read back "
+                   "as written; not written",
+                   n.database, int(refused.size()), refused.data());
     std::memcpy(text, out.data(), out.size());
     text[out.size()] = '\0';
 }

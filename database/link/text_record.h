@@ -19,6 +19,7 @@ int tio_text_result(const char* text, int length, long* result, long* currency);
 
 // ---- The codec on explicit buffers (both halves of the link use it) ----
 #include <string>
+#include <string_view>
 
 // Record buffers a message is written from or read into; null: not open.
 struct TioTextRecords {
@@ -51,9 +52,13 @@ struct TioParsedText {
     long hard_currency = 0;
 };
 
-// Appends head and record keys to out, never past limit characters.
-void tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
-                          const TioRequestNumbers& numbers);
+// Appends head and record keys to out, never past limit characters. A
+// record whose text holds a quote, a blank and a key name where the reader
+// would end it early (so that it reads back different) is not written: out
+// is left as it was and the answer names the key whose value would be read
+// otherwise ("dhc_msg_name_default"); empty when written.
+std::string_view tio_format_text_into(std::string& out, size_t limit, const TioTextRecords& records,
+                                      const TioRequestNumbers& numbers);
 // Reads a text (head, record keys, result and currency) into the buffers given.
 void tio_parse_text_into(const char* text, int length, const TioTextRecords& records,
                          TioParsedText& parsed);
@@ -66,8 +71,9 @@ void tio_parse_text_into(const char* text, int length, const TioTextRecords& rec
 // The same codec key by key through the general steps, without the
 // compiled per-record plans that the two above use: the reference the plans
 // are tested against (same bytes, same records).
-void tio_format_text_reference(std::string& out, size_t limit, const TioTextRecords& records,
-                               const TioRequestNumbers& numbers);
+std::string_view tio_format_text_reference(std::string& out, size_t limit,
+                                           const TioTextRecords& records,
+                                           const TioRequestNumbers& numbers);
 void tio_parse_text_reference(const char* text, int length, const TioTextRecords& records,
                               TioParsedText& parsed);
 // The table modules' record buffers.

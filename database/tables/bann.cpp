@@ -227,6 +227,10 @@ _bann* db_bann_record() {
     return B();
 }
 
+_bann* db_bann_use_record(_bann* record) {
+    return static_cast<_bann*>(bann::use_record(record));
+}
+
 // ---- message table ----
 
 int db_bann_init() {

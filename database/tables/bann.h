@@ -9,6 +9,9 @@ struct isam_table;
 
 // The message record buffer, shared by both modules; null while closed.
 _bann* db_bann_record();
+// A record of the caller's own as the buffer for a while; returns the buffer
+// it replaces, which the caller hands back the same way.
+_bann* db_bann_use_record(_bann* record);
 
 // Message kinds: 40 entries (0..39). Entries 34 and 39 have no code.
 struct message_kind {

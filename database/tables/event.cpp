@@ -322,6 +322,16 @@ constexpr mail_log_kind kMailLogKinds[] = {
 };
 constexpr int kMailLogFileKept = 4;
 
+// An outside text as one stretch of a log line: a control character (a line
+// feed that would start a line of its own, a carriage return, a tab) becomes
+// a blank.
+std::string one_line(const char* text) {
+    std::string out = text ? text : "";
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return out;
+}
+
 }  // namespace
 
 void VoiceMailLogEvent(int kind, const char* pin_or_file, const char* caller,
@@ -332,18 +342,18 @@ void VoiceMailLogEvent(int kind, const char* pin_or_file, const char* caller,
     datetime_format_now(now, "HH:MM am");
     datetime_from_dtsec("DD-SSS-YY", "HH:MM am", nullptr, date, time,
                         message_time ? message_time : "");
-    // The line is written to the file itself: no shell sees the caller's text.
+    // The line is written to the file itself: no shell sees the caller's
+    // text, and no text can add a line of its own.
     std::string line;
     if (kind == kMailLogFileKept) {
-        line = std::string(today) + " " + now + " Voice File not deleted " +
-               (pin_or_file ? pin_or_file : "");
+        line = std::string(today) + " " + now + " Voice File not deleted " + one_line(pin_or_file);
     } else {
         const char* word = nullptr;
         for (const mail_log_kind& k : kMailLogKinds)
             if (k.kind == kind) word = k.word;
         if (!word) return;
-        line = std::string(today) + " " + now + " PIN " + (pin_or_file ? pin_or_file : "") + " " +
-               word + " message on " + date + " " + time + " from " + (caller ? caller : "");
+        line = std::string(today) + " " + now + " PIN " + one_line(pin_or_file) + " " + word +
+               " message on " + date + " " + time + " from " + one_line(caller);
     }
     line += '\n';
     SystemWriteFile(line.data(), int(line.size()), log_path, 1);

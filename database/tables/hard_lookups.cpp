@@ -11,12 +11,13 @@
 #include <initializer_list>
 
 #include "database/tables/device_kinds.h"
+#include "database/tables/field_util.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_table.h"
 #include "database/tables/hard_utility.h"
-#include "database/tables/field_util.h"
 #include "database/tables/input.h"
 #include "database/tables/kind_predicates.h"
+#include "database/tables/signs.h"
 #include "database/tables/staff_delivery.h"
 #include "database/tables/staff_lookups.h"
 #include "database/tables/staff_table.h"
@@ -730,4 +731,51 @@ int HardwareTransmitterInWindow(long transmitter, long long time) {
         return 0;
     if (time == 0) time = tables::now_seconds();
     return time < span + std::atoll(text<12>(in->din_dtsec).s) ? 1 : 0;
+}
+
+namespace {
+
+// 1 when exactly one sign record names the group on the key and a hardware
+// record with its device id exists.
+int single_device(int key, const char* name) {
+    char device_id[31];
+    if (db_signs_named_device(key, name, device_id, int(sizeof device_id)) != 1) return 0;
+    return db_hard_find_deviceid(device_id, 0) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int HardwareSignNameSingleDevice(const char* name) {
+    return single_device(1, name);
+}
+
+int HardwareSignKey2SingleDevice(const char* name) {
+    return single_device(2, name);
+}
+
+int HardwareCleanEmptyRecords() {
+    // Over the server link the first record would be the server's, and its
+    // number not the one deleted: this works on local tables only.
+    if (hard::remote()) return 0;
+    // The table answers for the running system's records only: the walk runs
+    // as system "  A" and the running system's code comes back after it.
+    static constexpr char kEmptySystem[4] = "  A";
+    char running[4];
+    std::memcpy(running, db_system_code, sizeof running);
+    std::memcpy(db_system_code, kEmptySystem, sizeof running);
+    int deleted = 0;
+    for (;;) {
+        _hard* r = begin(0);
+        if (!r) break;
+        std::memset(r, 0, sizeof *r);
+        std::memcpy(r->res_id, kEmptySystem, sizeof r->res_id);
+        const int found = db_hard_find();
+        if (found <= 0 || std::memcmp(hard_record()->res_id, kEmptySystem, 4) != 0) break;
+        std::printf("HardwareCleanEmptyRecords() %ld\n", long(found));
+        if (db_hard_delete() < 0) break;
+        ++deleted;
+    }
+    std::fflush(stdout);
+    std::memcpy(db_system_code, running, sizeof running);
+    return deleted;
 }

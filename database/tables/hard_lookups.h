@@ -122,3 +122,11 @@ int HardwareRenameMessageDefaults(const char* old_directory, const char* old_mes
 // 1 while the transmitter's last check-in ("02" input) lies within the
 // supervision window of the current hardware record; time 0 is now.
 int HardwareTransmitterInWindow(long transmitter, long long time);
+// 1 when exactly one sign record names the visual group (by key 1), or the
+// intercom group (by key 2), and its device has a hardware record; else 0.
+int HardwareSignNameSingleDevice(const char* name);
+int HardwareSignKey2SingleDevice(const char* name);
+// Deletes the records of system "  A" (left empty by an old editor), printing
+// "HardwareCleanEmptyRecords() <record number>" for each; the number deleted.
+// Local tables only: over the server link it does nothing.
+int HardwareCleanEmptyRecords();

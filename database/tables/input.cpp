@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -234,7 +235,11 @@ int parse_two_numbers(const char* text, int* first, int* second) {
     bool in_run = false;
     for (const char* p = text ? text : ""; *p; ++p) {
         const bool digit = std::isdigit(static_cast<unsigned char>(*p)) != 0;
-        if (digit && run < 2) values[run] = values[run] * 10 + (*p - '0');
+        // A run longer than a number can hold stops at the largest one, not
+        // past it (an overflow, and a number of any sign after it).
+        if (digit && run < 2)
+            values[run] =
+                values[run] > (INT_MAX - (*p - '0')) / 10 ? INT_MAX : values[run] * 10 + (*p - '0');
         if (!digit && in_run) ++run;
         in_run = digit;
     }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/field_util.h"
 #include "database/tables/hard.h"
@@ -216,6 +217,32 @@ int db_signs_move_device(const char* old_deviceid, const char* new_deviceid) {
                        true);
 }
 
+int db_signs_named_device(int key, const char* name, char* device_id, int size) {
+    if (device_id && size > 0) device_id[0] = 0;
+    if (!R() || !signs::lookup_possible() || (key != 1 && key != 2)) return 0;
+    char(_signs::*field)[31] = key == 1 ? &_signs::dsg_group : &_signs::dsg_intercom;
+    padded_name n;
+    pad(n, name);
+    signs::setkey(key);
+    _signs& s = *R();
+    std::memset(&s, 0, sizeof s);
+    put_code(s);
+    std::memcpy(s.*field, n, sizeof n);
+    // Key 1 holds a group's records side by side; key 2 orders by device
+    // first, so the intercom group's records lie anywhere in the system's.
+    int count = 0;
+    for (int r = db_signs_find(); r > 0 && own(s) && count < 2; r = db_signs_next()) {
+        if (!tables::same(s.*field, n)) {
+            if (key == 1) break;
+            continue;
+        }
+        if (++count == 1 && device_id && size > 0)
+            string_copy_max(device_id,
+                            std::string(s.dsg_deviceid, strnlen(s.dsg_deviceid, 31)).c_str(), size);
+    }
+    return count;
+}
+
 int db_signs_find_member(const char* deviceid, const char* group) {
     return find_membership(0, deviceid, group, &_signs::dsg_group);
 }
@@ -232,6 +259,20 @@ int db_signs_find_intercom(const char* deviceid, const char* intercom) {
     return db_signs_find_intercom_member(deviceid, intercom);
 }
 
+std::vector<std::string> talvik_visual_group_list(const char* groups) {
+    std::vector<std::string> names;
+    const char* at = groups ? groups : "";
+    for (int entry = 0; entry < kMaxAnnouncedGroups && *at; ++entry) {
+        while (*at == ' ') ++at;
+        const char* comma = std::strchr(at, ',');
+        const std::string group(at, comma ? size_t(comma - at) : std::strlen(at));
+        at = comma ? comma + 1 : at + group.size();
+        // An empty entry (",," or a trailing comma) names no group.
+        if (!tables::blank(group.c_str())) names.push_back(group);
+    }
+    return names;
+}
+
 void talvik_register_visual_groups(const char* node_name, const char* node_ip, const char* groups) {
     const char* list = groups ? groups : "";
     const char* name = node_name ? node_name : "";
@@ -241,14 +282,7 @@ void talvik_register_visual_groups(const char* node_name, const char* node_ip, c
     if (db_signs_device_has_group(deviceid.c_str())) return;
     log_printf(3, 4, "", "TALVIK (%5d) Register visual groups for node=%s ip=%-16s %s.",
                int(getpid()), name, node_ip ? node_ip : "", list);
-    const char* at = list;
-    for (int entry = 0; entry < kMaxAnnouncedGroups && *at; ++entry) {
-        while (*at == ' ') ++at;
-        const char* comma = std::strchr(at, ',');
-        const std::string group(at, comma ? size_t(comma - at) : std::strlen(at));
-        at = comma ? comma + 1 : at + group.size();
-        // An empty entry (",," or a trailing comma) names no group.
-        if (tables::blank(group.c_str())) continue;
+    for (const std::string& group : talvik_visual_group_list(list)) {
         if (db_signs_find_member(deviceid.c_str(), group.c_str())) continue;
         _signs& s = *R();
         std::memset(&s, 0, sizeof s);

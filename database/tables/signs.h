@@ -5,6 +5,9 @@
 // and group names are blank-padded to 30 characters in the key fields.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "database/tables/sign_record.h"
 
 // The module's record buffer, null while the table is closed.
@@ -54,7 +57,15 @@ int db_signs_find_member_by_group(const char* deviceid, const char* group);
 int db_signs_find_intercom_member(const char* deviceid, const char* intercom);
 int db_signs_find_intercom(const char* deviceid, const char* intercom);
 
+// How many sign records of this system (none, one, or 2 for more) name the
+// visual group (key 1) or the intercom group (key 2); the first one's device
+// id (as stored) goes to device_id. Over the text link 0.
+int db_signs_named_device(int key, const char* name, char* device_id, int size);
+
 // The visual groups a connecting node announces (comma-separated, at most 80
 // entries) become memberships of the device in the hardware buffer, unless
 // that device has memberships already or the list or node name is blank.
 void talvik_register_visual_groups(const char* node_name, const char* node_ip, const char* groups);
+// The group names of such a list: at most 80 entries, each without its
+// leading blanks; blank entries name no group.
+std::vector<std::string> talvik_visual_group_list(const char* groups);

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "database/link/client_sock.h"
+#include "database/link/handshake.h"
 #include "database/system_switches.h"
 #include "database/tables/table_template.h"
 #include "database/tables/wtc.h"
@@ -31,8 +33,6 @@
 #include "foundation/system.h"
 #include "foundation/text.h"
 #include "platform/paths.h"
-
-#include "database/pending_h5.h"
 
 namespace {
 

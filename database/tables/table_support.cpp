@@ -110,6 +110,11 @@ int db_failed_call_note(int database, int result, int engine_error, const char* 
     return 0;
 }
 
+void db_failed_change_log(int database, int result, int engine_error, const char* caller) {
+    log_printf(3, 1, nullptr, "---> ERROR %s %s error=%d glerror=%d", caller ? caller : "",
+               database_name(database), result, engine_error);
+}
+
 int64_t db_stamp_time() {
     g_retry_stamp = static_cast<int64_t>(platform::clock_time());
     g_retry_count = 0;

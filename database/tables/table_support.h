@@ -52,6 +52,11 @@ constexpr int DB_ERROR_GETBUFF = 4;
 int db_error_report(int kind, int ignored);
 int db_open_trace(int engine_error, const char* path);
 int db_failed_call_note(int database, int result, int engine_error, const char* caller);
+// Logs a change of a table (add, write, delete) that failed on the local
+// path: "---> ERROR" with the caller's name ("db_staff_write()"), the table's
+// name, the result and the engine error. Every failed change leaves this
+// line, whether or not a note for the repair tool was made.
+void db_failed_change_log(int database, int result, int engine_error, const char* caller);
 int64_t db_stamp_time();
 int db_retry_on_lock(isam_table* handle);
 int db_is_lock_error();

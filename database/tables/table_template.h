@@ -27,6 +27,7 @@
 // clang-format on
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,6 +64,13 @@ struct table_traits {
 template <class T>
 struct table_accessor {
     static table_state& st() { return T::state; }
+    // Makes another buffer of the record's size the record buffer (null
+    // included); returns the one it replaces, which the caller gives back.
+    static void* use_record(void* record) {
+        void* previous = st().record;
+        st().record = record;
+        return previous;
+    }
     static char* rec() { return static_cast<char*>(st().record); }
     static std::string name(const char* member) { return std::string(T::prefix) + member + "()"; }
 
@@ -181,11 +189,15 @@ struct table_accessor {
                 SystemDatabaseLock();
                 db_stamp_time();
                 char path[200];
+                // The report names the system's error of this step (0: none),
+                // not one left over from an earlier call.
+                errno = 0;
                 if (config_get_key(nullptr, T::config_key, path, sizeof path) != 0) {
                     SystemDatabaseUnlock();
                     return db_error_report(DB_ERROR_LOOKUP, seterror());
                 }
                 isam_table* h;
+                errno = 0;
                 do {
                     h = nullptr;
                     engine([&] {
@@ -196,7 +208,9 @@ struct table_accessor {
                 } while (!h && db_retry_on_lock(nullptr));
                 SystemDatabaseUnlock();
                 if (!h) {
+                    const int open_errno = errno;
                     db_failed_call_note(T::database, -1, db_engine_error, name("init").c_str());
+                    errno = open_errno;
                     return db_error_report(DB_FILE_HANDLE, seterror());
                 }
                 SystemDatabaseLock();
@@ -280,11 +294,18 @@ struct table_accessor {
         return local([&] { return isam_setcur(st().handle, n, st().record); }, true);
     }
 
+    // A change of the table (add, write, delete) that failed on the local
+    // path is logged every time, whatever the note for the repair tool.
+    static int changed(int r, const char* member) {
+        if (r < 0) db_failed_change_log(T::database, r, db_engine_error, name(member).c_str());
+        return r;
+    }
+
     static int add_common(int command, bool with_verify, const char* member) {
         if (remote()) return request(command, true, 0, true, false);
         int r = local([&] { return isam_add(st().handle, st().record); }, with_verify);
         if (T::add_note) db_failed_call_note(T::database, r, db_engine_error, name(member).c_str());
-        return r;
+        return changed(r, member);
     }
     static int add() { return add_common(KCMD_ADD, true, "add"); }
     static int add_raw() { return add_common(KCMD_ADDR, false, "add_raw"); }
@@ -340,20 +361,20 @@ struct table_accessor {
             return r;
         }
         if (!st().handle) return 0;
-        if (db_record_lock(st().handle) < 0) return -10;
+        if (db_record_lock(st().handle) < 0) return changed(-10, "delete");
         int r = local([] { return isam_delete(st().handle); }, false);
         T::on_delete();
-        if (db_record_unlock(st().handle) < 0) return -11;
+        if (db_record_unlock(st().handle) < 0) return changed(-11, "delete");
         st().saved = 0;
-        return r;
+        return changed(r, "delete");
     }
 
     static int write_local() {
         if (!st().handle) return 0;
-        if (db_isam_lock(st().handle) < 0) return -10;
+        if (db_isam_lock(st().handle) < 0) return changed(-10, "write");
         int r = local([] { return isam_write(st().handle, st().record); }, false);
-        if (db_isam_unlock(st().handle) < 0) return -11;
-        return r;
+        if (db_isam_unlock(st().handle) < 0) return changed(-11, "write");
+        return changed(r, "write");
     }
     static int write() {
         if (remote()) return request(KCMD_WRIT, true, 0, false, false);
@@ -361,7 +382,7 @@ struct table_accessor {
     }
     static int write_unlocked() {
         if (remote()) return request(KCMD_WRIT, true, 0, false, false);
-        return local([] { return isam_write(st().handle, st().record); }, false);
+        return changed(local([] { return isam_write(st().handle, st().record); }, false), "write");
     }
 
     static int lock() {

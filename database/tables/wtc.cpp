@@ -27,7 +27,7 @@
 #include <string>
 
 #include "database/link/binary_request.h"
-#include "database/pending_h5.h"
+#include "database/link/handshake.h"
 #include "database/tables/bann.h"
 #include "database/tables/date.h"
 #include "database/tables/device_kinds.h"
@@ -55,12 +55,14 @@ uint8_t wtc_pending_operation = 0;
 char wtc_pending_dial_token[4] = "";
 char wtc_pending_data[31] = "";
 int32_t wtc_pending_stream = 0;
+int32_t wtc_pending_return_pid = 0;
 int32_t wtc_stored_priority = 1;
 
 namespace {
 
 int g_vectored_flag = 0;
 int g_option = 0;
+int32_t g_return_pid = 0;  // the return pid asked for by the request being filled
 
 void take_node_name() {
     if (string_has_text(talvik_use_node_name, sizeof talvik_use_node_name))
@@ -189,7 +191,7 @@ enum Field : uint32_t {
     kReturnNodePending = 1u << 9,       // second node name = wtc_pending_node, padded
     kReturnNodePendingAsIs = 1u << 10,  // second node name = wtc_pending_node as it is
     kReturnNodeKind = 1u << 11,        // second node name = the code of the device kind in dwc_flag
-    kReturnPidOwn = 1u << 12,          // dwc_return_pid = this process
+    kReturnPidOwn = 1u << 12,          // dwc_return_pid = this process (or the one asked for)
     kReturnWindowsPidNone = 1u << 13,  // dwc_return_windows_pid = 0
     kDialToken = 1u << 14,             // dwc_dial_token = wtc_pending_dial_token
     kDataEmptied = 1u << 15,           // dwc_data zeroed
@@ -210,7 +212,8 @@ void set_fields(_wtc& w, uint32_t fields) {
     if (fields & kReturnNodePendingAsIs)
         as_is(w.dwc_return_node, sizeof w.dwc_return_node, wtc_pending_node);
     if (fields & kReturnNodeKind) kind_code_as_second_node();
-    if (fields & kReturnPidOwn) w.dwc_return_pid = static_cast<int32_t>(getpid());
+    if (fields & kReturnPidOwn)
+        w.dwc_return_pid = g_return_pid > 0 ? g_return_pid : static_cast<int32_t>(getpid());
     if (fields & kReturnWindowsPidNone) w.dwc_return_windows_pid = 0;
     if (fields & kDialToken)
         as_is(w.dwc_dial_token, sizeof w.dwc_dial_token, wtc_pending_dial_token);
@@ -406,6 +409,10 @@ int trace_return(int result) {
 
 _wtc* db_wtc_record() {
     return static_cast<_wtc*>(wtc_table::state.record);
+}
+
+_wtc* db_wtc_use_record(_wtc* record) {
+    return static_cast<_wtc*>(wtc::use_record(record));
 }
 
 int db_wtc_init() {
@@ -609,6 +616,8 @@ void fill_common(_wtc& w, WtcCommand command, int source, int destination, long 
     std::memcpy(w.dwc_node_name, wtc_node_name, sizeof w.dwc_node_name);
     w.dwc_stream_number = wtc_pending_stream;
     wtc_pending_stream = 0;
+    g_return_pid = wtc_pending_return_pid;
+    wtc_pending_return_pid = 0;
     std::memset(w.dwc_msg_buffer, 0, sizeof w.dwc_msg_buffer);
 }
 
@@ -701,6 +710,7 @@ int command_wtc(int action, int command, int source, int destination, long pid, 
         log_printf(3, 1, nullptr,
                    "command_wtc() invalid request action=%d command=%d src=%d dst=%d", action,
                    command, source, destination);
+        wtc_pending_return_pid = 0;
         return trace_return(action == 1 ? 0 : 1);
     }
     const bool add = action != 1;

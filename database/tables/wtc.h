@@ -8,8 +8,13 @@
 
 // The module's record buffer, null while the table is closed.
 _wtc* db_wtc_record();
+// A record of the caller's own as the buffer for a while (a step that must
+// not touch the table's record); returns the buffer it replaces, which the
+// caller hands back the same way.
+_wtc* db_wtc_use_record(_wtc* record);
 
-// Values a caller puts here before command_wtc; only the stream is consumed.
+// Values a caller puts here before command_wtc; only the stream and the
+// return pid are consumed (by the next command_wtc, whatever it does).
 extern char wtc_node_name[16];          // this node's name, blank-padded to 15
 extern char wtc_node_name_trimmed[16];  // the same without trailing blanks
 extern char wtc_pending_text[6000];
@@ -21,6 +26,9 @@ extern uint8_t wtc_pending_operation;
 extern char wtc_pending_dial_token[4];
 extern char wtc_pending_data[31];
 extern int32_t wtc_pending_stream;
+// The requester's process id for the adds that name this process as the one
+// to answer ("BD", "BU", "BN" and the others); 0: this process.
+extern int32_t wtc_pending_return_pid;
 extern int32_t wtc_stored_priority;
 
 // action 1 finds (1 found, 0 not); any other action adds (0 added, 1 failed).

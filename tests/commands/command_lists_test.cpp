@@ -437,6 +437,16 @@ TEST_F(CommandLists, ArithmeticTable) {
     // An undefined destination writes the result into A.
     addbtoa(s, "#n", "1", "#nowhere", 1);
     EXPECT_EQ(var(s, "#n"), "8");
+    // A date that cannot be read has no sum (not a day of 1980): the
+    // destination keeps its value and the line is logged.
+    const std::string before = var(s, "#later");
+    ASSERT_EQ(before, "09-MAR-25");
+    for (const char* bad : {"32-MAR-25", "10-MAR-2025"}) {
+        set_var(s, "#day", "#date", bad);
+        addbtoa(s, "#day", "86400", "#later", 1);
+        EXPECT_EQ(var(s, "#later"), before) << bad;
+        EXPECT_TRUE(enginetest::logged(std::string("addbtoa() cannot read the date ") + bad));
+    }
     platform::clock_use_real();
 }
 

@@ -3,6 +3,8 @@
 // made once from the preamble's text and then reused, its name refused when
 // the record's stamp is not one file-name part, a missing preamble, and the
 // "WS" of the file to each speaker's node.
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "database/tables/staff_lookups.h"
 #include "database/tables/staff_record.h"
 #include "database/tables/syspa_record.h"
+#include "foundation/process.h"
 #include "foundation/strings.h"
 #include "messages/speech_assembly.h"
 #include "messages/voice_selection.h"
@@ -189,6 +192,39 @@ TEST_F(PreambleSpeech, PreambleMadeOnceThenReusedAndSentToEachSpeaker) {
         nodes.insert(node);
     }
     EXPECT_EQ(nodes, (std::set<std::string>{"ROOM101", "NODE2"}));
+}
+
+// With the system's own speech (espeak-ng) and conversion (SoX): the
+// preamble that goes to the speaker in "WS" is a file that exists and
+// plays for as long as its sentence takes.
+TEST_F(PreambleSpeech, TheSpokenPreambleSentToASpeakerPlays) {
+    if (::access("/usr/bin/espeak-ng", X_OK) != 0 || ::access("/usr/bin/sox", X_OK) != 0)
+        GTEST_SKIP() << "needs espeak-ng and sox (bash scripts/install-deps.sh)";
+    SpeechSetSteps(nullptr);
+    preamble("Attention please. This is a public address announcement.");
+    const long m = file_message("PAGE");
+    char path[200] = "";
+    BannerCheckAudioTranslatePreamble(path, sizeof path, nullptr);
+    ASSERT_TRUE(string_has_text(path, sizeof path));
+    _hardware* speaker = device("AND IP SPK", "SPK1");
+    db_bann_setcur(int(m));
+    BannerCheckAudioTranslatePreamble(path, sizeof path, speaker);
+    const auto ws = queued("WS");
+    ASSERT_EQ(ws.size(), 1u);
+    const std::string file = platform::rooted(ws[0].dwc_msg_buffer);
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(enginetest::logged("using TTS for audio."));
+    const std::string info = platform::rooted("/home/tollgar/record/preamble.info");
+    const char* argv[] = {"/usr/bin/sox", "--info", "-D", file.c_str(), nullptr};
+    ASSERT_EQ(run_program_wait(argv, info.c_str()), 0);
+    std::ifstream in(info);
+    double seconds = 0;
+    in >> seconds;
+    EXPECT_GT(seconds, 2.0) << file;
+    EXPECT_LT(seconds, 8.0) << file;
+    // Nothing of the speech is left behind in the home folder.
+    for (const auto& e : std::filesystem::directory_iterator(platform::rooted("/home/tollgar")))
+        EXPECT_EQ(e.path().filename().string().find("tgbanner"), std::string::npos) << e.path();
 }
 
 TEST_F(PreambleSpeech, BadStampOrNoPreambleGivesAnEmptyPath) {

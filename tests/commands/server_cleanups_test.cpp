@@ -124,7 +124,7 @@ TEST_F(DesktopClientsOff, ZeroDaysRemovesNothingWhateverTheForceKey) {
 TEST_F(DesktopClients, MobileAppsNotSeenForTheDaysAreDeleted) {
     for (const auto& [id, days] : {std::pair{"PHONE1", 30L}, {"PHONE2", 1L}, {"PHONE3", 30L},
                                    {"PHONE4", 40L}})
-        hardware("MOBILE APP", id, [&](_hard& h) { days_ago(h.last_contact, days); });
+        hardware("MOBILE APP", id, [&, days = days](_hard& h) { days_ago(h.last_contact, days); });
     hardware("VIRTL SIGN", "DESK9", [](_hard& h) { days_ago(h.last_contact, 30); });
     fs::create_directories(platform::rooted("/home/tollgar/log"));
     long next = 0;

@@ -33,12 +33,14 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/lists.h"
 #include "messages/message_options.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
+#include "tests/support/stand_in_process.h"
 
 namespace commandstest {
 namespace {
@@ -556,6 +558,36 @@ TEST_F(InlineHandlers, TheDesktopRestartSetsTheGraceTimeWaitsAndLaunchesTheResta
     EXPECT_EQ(g_sleeps.size(), 1u);
     EXPECT_EQ(queued("LL").size(), 1u);
     EXPECT_TRUE(queued("SC").empty());
+}
+
+// With the server's process look-ups: a camera process running for the
+// camera (its command line tagged with the record and "-camera_type") is
+// started again only once its view time is over; within it the restart
+// message is not launched.
+TEST_F(InlineHandlers, ARunningCameraWithinItsViewTimeSkipsTheRestart) {
+    struct Lookups {
+        Lookups() { SystemProcessLookupsEnable(1); }
+        ~Lookups() { SystemProcessLookupsEnable(0); }
+    } server_side;
+    system_message("VANTREL PROCESS RESTART");
+    _hardware* camera = device(HardwareKindCode(nullptr, 56), "CAM-9");
+    const std::string record = std::to_string(camera->record_number);
+    testsupport::StandInProcess running(platform::rooted("/home/tollgar"),
+                                        "tghlssink." + std::to_string(::getpid()),
+                                        {"-record", record, "-camera_type", "1"});
+    ASSERT_TRUE(running.said("ready"));
+    const std::string line = "/home/tollgar/bin/tghlssink.sh -record " + record +
+                             " -camera_type 1 -view_camera_duration 600 ";
+    auto restart = [&] {
+        run("SC", request(
+                      "SC", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, line.c_str()); }, "KE"));
+    };
+    restart();  // found, but never viewed: its view time is over
+    EXPECT_TRUE(enginetest::logged("Starting tghlssink camera (past last view) CAM-9"));
+    EXPECT_EQ(queued("LL").size(), 1u);
+    restart();  // found within its view time
+    EXPECT_TRUE(enginetest::logged("Skipping tghlssink camera (already active) CAM-9"));
+    EXPECT_EQ(queued("LL").size(), 1u);
 }
 
 // ---- "vc" ----

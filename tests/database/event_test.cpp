@@ -175,13 +175,18 @@ TEST_F(EventTest, VoiceMailLogLinesPerKind) {
     // The caller's text lands in the line as it is: no shell reads it.
     VoiceMailLogEvent(3, "1002", "a; rm -rf / \"$(id)\" 'q'", when, log.c_str());
     VoiceMailLogEvent(1, "1003", "x", when, "");
+    // Nor can it forge a line: control characters become blanks.
+    VoiceMailLogEvent(2, "1004\r", "5550100\n14-NOV-23 10:13 pm PIN 1001 DELETED\t", when,
+                      log.c_str());
     EXPECT_EQ(read_file(log),
               "14-NOV-23 10:13 pm PIN 1001 DELETED message on 13-NOV-23 09:13 pm from 5550100\n"
               "14-NOV-23 10:13 pm PIN 1001 SAVED message on 13-NOV-23 09:13 pm from 5550100\n"
               "14-NOV-23 10:13 pm PIN 1001 NEW message on 13-NOV-23 09:13 pm from 5550100\n"
               "14-NOV-23 10:13 pm Voice File not deleted /home/tollgar/record/lf.1.2.wav\n"
               "14-NOV-23 10:13 pm PIN 1002 NEW message on 13-NOV-23 09:13 pm from a; rm -rf / "
-              "\"$(id)\" 'q'\n");
+              "\"$(id)\" 'q'\n"
+              "14-NOV-23 10:13 pm PIN 1004  SAVED message on 13-NOV-23 09:13 pm from 5550100 "
+              "14-NOV-23 10:13 pm PIN 1001 DELETED \n");
 }
 
 TEST(EventColours, NameOrDefault) {

@@ -71,7 +71,14 @@ TEST(InputIds, ParseTwoNumbers) {
         int first, second;
     };
     const Case cases[] = {
-        {"3 floor 5", 3, 5}, {"7", 7, 1}, {"1 2 3", 1, 2}, {"", 0, 1}, {"room12b4", 12, 4},
+        {"3 floor 5", 3, 5},
+        {"7", 7, 1},
+        {"1 2 3", 1, 2},
+        {"", 0, 1},
+        {"room12b4", 12, 4},
+        // A run longer than an int holds stops at the largest one.
+        {"2147483647 x 2147483648", 2147483647, 2147483647},
+        {"99999999999999999999 5", 2147483647, 5},
     };
     for (const Case& c : cases) {
         int a = -1, b = -1;

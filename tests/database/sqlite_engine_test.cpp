@@ -1,6 +1,9 @@
 // The SQLite engine on its own: key order, moves, currency per handle.
+#include <sqlite3.h>
+
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "database/isam/isam.h"
@@ -61,30 +64,39 @@ TEST_F(EngineTest, FindsAtOrAfterInUnsignedByteOrderWithTiesByRecordNumber) {
     EXPECT_EQ(std::memcmp(r_.dwc_rec_type, "\xe9Z", 2), 0);
 }
 
-// An empty system code is one code, whatever a reused buffer left behind
-// its end byte: stored and searched for, the records of that code are found.
-TEST_F(EngineTest, BytesAfterTheSystemCodesEndDoNotSplitTheCode) {
-    _wtc stored = make("", "VB", "998", "        100");
-    std::memcpy(stored.res_id, "\0 A", 4);  // a buffer that held "  A" before
+// A text key field ends at its first NUL: whatever a reused buffer left
+// behind that byte, in the record stored or in the one searched with, the
+// same text is one key. An empty system code is one code; a field whose first
+// byte a look-up cleared is the smallest text and starts the find before
+// every stored value.
+TEST_F(EngineTest, BytesAfterATextsEndDoNotSplitTheKey) {
+    _wtc stored = make("", "VB", "", "        100");
+    std::memcpy(stored.res_id, "\0 A", 4);         // a buffer that held "  A" before
+    std::memcpy(stored.dwc_priority, "\0 99", 4);  // and a priority before that
     const int a = add(stored);
     ASSERT_GT(a, 0);
-    _wtc other = make("", "ZZ", "998", "        100");
-    const int z = add(other);
+    const int z = add(make("", "ZZ", "998", "        100"));
     ASSERT_GT(z, a);
     _wtc key = make("", "VB", "", "");
     std::memcpy(key.res_id, "\0AB", 4);
+    std::memcpy(key.dwc_priority, "\0zzz", 4);  // what the last search left
+    std::memcpy(key.dwc_dtsec, "\0999999999", 11);
     EXPECT_EQ(isam_find(t_, &key), a);
-    _wtc whole = make("", "VB", "998", "        100");
+    _wtc whole = make("", "VB", "", "        100");
     std::memcpy(whole.res_id, "\0\0\0X", 4);
+    std::memcpy(whole.dwc_priority, "\0ABC", 4);
     EXPECT_EQ(isam_read(t_, &whole), a);
-    EXPECT_EQ(std::memcmp(whole.res_id, "\0\0\0\0", 4), 0);  // stored cleared
-    // A code that fills its field is left alone.
+    // The stored record keeps its bytes; only the key reads them as text.
+    EXPECT_EQ(std::memcmp(whole.dwc_priority, "\0 99", 4), 0);
+    // A text that fills its field is left alone.
     _wtc full = make("ABC", "VB", "998", "        100");
     std::memcpy(full.res_id, "ABCD", 4);
     const int f = add(full);
     _wtc back{};
     ASSERT_EQ(isam_setcur(t_, f, &back), f);
     EXPECT_EQ(std::memcmp(back.res_id, "ABCD", 4), 0);
+    _wtc other_code = make("ABC", "VB", "998", "        100");
+    EXPECT_EQ(isam_read(t_, &other_code), 0);  // "ABC" is not "ABCD"
 }
 
 TEST_F(EngineTest, ReadNeedsTheWholeKeyAndSetcurReadsByNumber) {
@@ -171,6 +183,75 @@ TEST_F(EngineTest, OpenRefusesUnknownTablesAndLockModeTakesTheTable) {
     EXPECT_EQ(isam_start(t_, &r_), -1);
     EXPECT_EQ(isam_errno, ISAM_ERR_LOCKED);
     EXPECT_EQ(isam_start(t_, &r_), a);
+}
+
+// The key function of files written before text fields ended at their NUL:
+// every byte of each field.
+void whole_bytes_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    std::string out;
+    for (int i = 1; i + 1 < argc; i += 2)
+        for (int j = 0; j < sqlite3_value_int(argv[i + 1]); ++j) {
+            const int at = sqlite3_value_int(argv[i]) + j;
+            out += char(at < n ? rec[at] : 0);
+        }
+    sqlite3_result_blob(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// A file whose indexes were built by the older key function (and one index
+// no key names any more): opening its table builds them again in the
+// present form, and its records are found by the keys as they are now.
+TEST_F(EngineTest, IndexesOfAnOlderFormAreBuiltAgainWhenTheTableOpens) {
+    isam_close(t_);
+    t_ = nullptr;
+    const std::string path = db_path_ + ".older";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_create_function(db, "tg_key", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            whole_bytes_key, nullptr, nullptr);
+    const char* setup =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE t_WTCISAM(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL);"
+        "CREATE INDEX t_WTCISAM_k1 ON t_WTCISAM(tg_key(rec,0,4,32,3,79,4,35,12));"
+        "CREATE INDEX t_WTCISAM_k42 ON t_WTCISAM(tg_key(rec,0,4));";
+    ASSERT_EQ(sqlite3_exec(db, setup, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t_WTCISAM(rec) VALUES(?1)", -1, &insert, nullptr);
+    _wtc stored = make("ABC", "VB", "", "        100");
+    std::memcpy(stored.dwc_priority, "\0 99", 4);  // bytes behind a cleared priority
+    for (const _wtc& w : {make("ABC", "AA", "998", "        100"), stored}) {
+        sqlite3_bind_blob(insert, 1, &w, sizeof w, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+
+    isam_sqlite_set_path(path.c_str());
+    t_ = isam_open("/x/wtcisam", ISAM_MODE_OPEN);
+    ASSERT_NE(t_, nullptr);
+    ASSERT_EQ(isam_select(t_, 1), 0);
+    _wtc key = make("ABC", "VB", "", "");
+    std::memcpy(key.dwc_priority, "\0zzz", 4);
+    EXPECT_EQ(isam_find(t_, &key), 2);
+    EXPECT_GT(add(make("ABC", "ZZ", "998", "        100")), 2);  // writes compute every index
+
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='index'", -1, &st,
+                       nullptr);
+    int indexes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        const std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        EXPECT_NE(name, "t_WTCISAM_k42");
+        EXPECT_EQ(sql.find("tg_key("), std::string::npos) << sql;
+        ++indexes;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(indexes, 7);  // the work queue's keys 0 to 6
 }
 
 }  // namespace

@@ -1,12 +1,21 @@
 // The accessor template on the local path over the SQLite engine, its lock
 // retries, a table that cannot open, and what the link path can do with the
 // link still a stub.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "database/isam/isam.h"
 #include "database/tables/table_template.h"
 #include "database/tables/wtc.h"
+#include "foundation/log.h"
 #include "tests/database/db_fixture.h"
 
 namespace {
@@ -260,6 +269,139 @@ TEST(TableSupport, FailedCallNotesAndErrorReports) {
     db_clear_locklist("nothing");
     EXPECT_EQ(db_isam_lock(nullptr), -1);
     EXPECT_EQ(db_isam_unlock(nullptr), -1);
+}
+
+// ---- bad database files ----
+
+std::string& log_text() {
+    static std::string text;
+    return text;
+}
+void keep_line(const char* line) {
+    log_text() += std::string(line) + "\n";
+}
+
+// The log of body run in a child process as a user that cannot write what
+// it does not own (root writes any file, whatever its mode). The child makes
+// the test root's folder passable for that user.
+std::string log_of_unprivileged_child(const std::function<void()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0) {
+            chmod(dbtest::root().path().c_str(), 0755);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        }
+        log_text().clear();
+        log_set_sign_log_sink(keep_line);
+        body();
+        const std::string& text = log_text();
+        (void)!write(out[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+class BadFileTest : public TemplateTest {
+  protected:
+    void SetUp() override {
+        TemplateTest::SetUp();
+        log_text().clear();
+        log_set_sign_log_sink(keep_line);
+    }
+    void TearDown() override {
+        log_set_sign_log_sink(nullptr);
+        TemplateTest::TearDown();
+    }
+    // A database file of the table with one record, closed again.
+    std::string good_file(const std::string& name) {
+        const std::string path = dbtest::root().file(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        isam_sqlite_set_path(path.c_str());
+        EXPECT_EQ(arch::init(), 0);
+        for (int i = 0; i < 200; ++i) add("ABC", ("record " + std::to_string(i)).c_str());
+        arch::close();
+        return path;
+    }
+};
+
+// Each file that cannot serve gives its own reason: SQLite's words in the
+// engine's line, and in the table's report its engine error and the
+// system's error number of the failure itself (not one left from before).
+TEST_F(BadFileTest, EachFileThatCannotOpenReportsItsOwnReason) {
+    const std::string good = good_file("bad/good.db");
+    const std::string truncated = dbtest::root().file("bad/truncated.db");
+    {
+        std::ifstream in(good, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 8192u);
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const std::string not_a_database = dbtest::root().file("bad/text.db");
+    std::ofstream(not_a_database) << std::string(4096, 'x');
+    struct bad_file {
+        std::string path;
+        const char* words;  // SQLite's
+        const char* report;
+    };
+    const bad_file cases[] = {
+        {dbtest::root().file("no/such/folder/t.db"), "unable to open database file",
+         "Database Error 117, DB_FILE_HANDLE reported for ARCH, errno = 2."},
+        {truncated, "database disk image is malformed",
+         "Database Error 118, DB_FILE_HANDLE reported for ARCH, errno = 0."},
+        {not_a_database, "file is not a database",
+         "Database Error 119, DB_FILE_HANDLE reported for ARCH, errno = 0."},
+    };
+    for (const bad_file& c : cases) {
+        SCOPED_TRACE(c.path);
+        log_text().clear();
+        errno = ENOENT;  // what an earlier call may have left
+        isam_sqlite_set_path(c.path.c_str());
+        EXPECT_EQ(arch::init(), 1);
+        EXPECT_NE(log_text().find(c.path + ": " + c.words), std::string::npos) << log_text();
+        EXPECT_NE(log_text().find(c.report), std::string::npos) << log_text();
+    }
+}
+
+// A file that can be read but not written opens; every change then fails
+// with its reason, and every failed change leaves a line of its own.
+TEST_F(BadFileTest, AReadOnlyFileRefusesEveryChangeWithALine) {
+    const std::string path = good_file("readonly/t.db");
+    chmod(std::filesystem::path(path).parent_path().c_str(), 0777);
+    chmod(path.c_str(), 0444);
+    const std::string log = log_of_unprivileged_child([&] {
+        isam_sqlite_set_path(path.c_str());
+        if (arch::init() != 0) return;
+        for (int i = 0; i < 2; ++i)
+            if (add("ABC", "more") >= 0) log_printf(3, 1, "", "the add went through");
+        if (arch::start() > 0) {
+            std::strncpy(arch::rec() + 4, "changed", 20);
+            arch::write();
+        }
+    });
+    EXPECT_EQ(log.find("the add went through"), std::string::npos) << log;
+    const size_t words = log.find(path + ": attempt to write a readonly database");
+    EXPECT_NE(words, std::string::npos) << log;
+    EXPECT_EQ(log.find("attempt to write a readonly database", log.find('\n', words)),
+              std::string::npos)
+        << "SQLite's words once\n"
+        << log;
+    // The add's -1 comes back as the verify step's read error.
+    const std::string failed_add = "---> ERROR db_test_add() ARCH error=-2 glerror=116";
+    const size_t first = log.find(failed_add);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(failed_add, first + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("---> ERROR db_test_write() ARCH error=-1 glerror=116"), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ namespace {
 // a log line, the settings saved, the engine stopped, the window gone; the
 // signal's own handling is back once the dialog has gone.
 TEST_F(MainDialogTest, SigtermRunsTheSessionEnd) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         CTellmarDlg& d = start({"-server_ip", "h"});
         EXPECT_TRUE(recording_engine_running());
@@ -378,14 +378,87 @@ TEST_F(MainDialogTest, SigtermRunsTheSessionEnd) {
         EXPECT_EQ(data, std::string("\x01\x00\x00\x00", 4));
         bool logged = false;
         for (const std::string& line : d.sign_log())
-            logged |= line.find(signal == SIGTERM ? "tgsign received SIGTERM"
-                                                  : "tgsign received SIGHUP") != std::string::npos;
+            logged |= line.find(std::string("tgsign received SIG") + sigabbrev_np(signal)) !=
+                      std::string::npos;
         EXPECT_TRUE(logged);
         dlg_.reset();
     }
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A signal to a script's process group and the script's own clean-up kill
+// come together: the second arrives while the first one's session end waits
+// for the threads. It is logged and ignored, and the application is told to
+// quit once, after the end has saved the settings and stopped everything.
+TEST_F(MainDialogTest, ASecondEndSignalDuringTheSessionEndIsIgnored) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    GuiVirtualSignShow();
+    ASSERT_TRUE(pump_until([&] { return d.window_thread(CTellmarDlg::kListSign) != nullptr; }));
+    platform::registry_delete(kTellmarStateKey, "Parameters");
+    int quits = 0;
+    bool ended_first = false;
+    d.set_destroyed_handler([&] {
+        ++quits;
+        std::string data;
+        uint32_t type = 0;
+        ended_first = !recording_engine_running() &&
+                      d.window_thread(CTellmarDlg::kListSign) == nullptr &&
+                      d.window_thread(CTellmarDlg::kPortError) == nullptr &&
+                      platform::registry_get(kTellmarStateKey, "Parameters", &type, &data);
+    });
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    desktop::pump_messages();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(ended_first);
+    int received = 0, ignored = 0;
+    for (const std::string& line : d.sign_log()) {
+        received += line.find("tgsign received SIGTERM: saving") != std::string::npos;
+        ignored += line.find("tgsign received SIGINT while ending: ignored.") != std::string::npos;
+    }
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(ignored, 1);
+}
+
+// An end signal while a Stop waits: the session end waits for the Stop,
+// then runs the close path whole before the application is told to quit.
+TEST_F(MainDialogTest, AnEndSignalDuringAStopEndsTheSessionWhenTheStopIsDone) {
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    int quits = 0;
+    bool ended_first = false;
+    d.set_destroyed_handler([&] {
+        ++quits;
+        ended_first = !d.stop_in_progress() && !recording_engine_running() &&
+                      d.window_thread(CTellmarDlg::kPortWarning) == nullptr;
+    });
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    d.OnButtonStop();
+    ASSERT_TRUE(pump_until([&] { return d.window_destroyed(); }));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(ended_first);
+}
+
+// A signal that whoever started the client ignored (nohup, a script's
+// background job) stays ignored.
+TEST_F(MainDialogTest, AnEndSignalIgnoredAtStartStaysIgnored) {
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
+    CTellmarDlg& d = start({"-server_ip", "h"});
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_DFL);  // the others are caught
+    d.OnClose();
+    dlg_.reset();
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::sigaction(SIGINT, &before, nullptr);
 }
 
 }  // namespace

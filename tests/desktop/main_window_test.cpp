@@ -1,6 +1,7 @@
 // The main dialog's window: layout, tooltips, the may-show rule, the About
 // box, the saved sign choice and the picture control.
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -72,6 +73,22 @@ TEST_F(MainWindowTest, ControlsFollowTheLayoutAndCarryTheirTooltips) {
     ASSERT_NE(logo, nullptr);
     EXPECT_TRUE(logo->has_bitmap());
     EXPECT_EQ(logo->geometry(), l.logo);
+}
+
+// Shown (debug, or a refused node), the Sign Log can be read: a dozen lines
+// of seventy characters in its 16-point font, not a handful of stubs.
+TEST_F(MainWindowTest, TheSignLogShowsADozenLinesOfSeventyCharacters) {
+    CTellmarDlg& d = start({});
+    CSignLogHistoryCtrl* log = d.sign_log_view();
+    ASSERT_NE(log, nullptr);
+    // The tab container around it, less its tab row and a scroll bar's room.
+    auto* tabs = d.widget()->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    const QFontMetrics m(log->font());
+    const int bar = log->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    EXPECT_GE(tabs->width() - bar, 70 * m.averageCharWidth()) << tabs->width();
+    EXPECT_GE(tabs->height() - tabs->tabBar()->sizeHint().height() - bar, 12 * m.lineSpacing())
+        << tabs->height();
 }
 
 TEST_F(MainWindowTest, WindowMayShowOnlyThroughTheTray) {

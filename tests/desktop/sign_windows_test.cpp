@@ -257,6 +257,83 @@ TEST_F(SignWindowsTest, WithoutATrayTheSignsStayReachable) {
     CSystemTray::set_tray_available_for_tests(1);
 }
 
+// On the test platform, which has no notification area: a sign the user
+// minimised comes back at its normal size with the next alert, the ticker
+// scrolling again, rather than staying on the task bar while the alerts go
+// by. A page shows the pager window, which otherwise waits in the tray.
+TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageShowsThePager) {
+    CSystemTray::set_tray_available_for_tests(-1);  // ask the platform
+    ASSERT_FALSE(CSystemTray::TrayAvailable());
+    start({"-server_ip", "h"});
+    hardware_set_slot_line(device_, 0, "xFIRE IN BUILDING A");
+    hardware_set_slot_line(device_, 1, "xHALL B IS CLEAR");
+
+    struct Sign {
+        const char* name;
+        std::function<void()> choose;
+        std::function<ThreadWindow*()> window;
+        bool ticker;
+    };
+    const Sign signs[] = {
+        {"ticker", [] { GuiScrollingSignShow(); }, [&]() -> ThreadWindow* { return scrolling(); },
+         true},
+        {"list sign", [] { GuiVirtualSignShow(); }, [&]() -> ThreadWindow* { return list(); },
+         false},
+    };
+    for (const Sign& sign : signs) {
+        SCOPED_TRACE(sign.name);
+        sign.choose();
+        ASSERT_TRUE(pump_until([&] { return sign.window() != nullptr; }));
+        bridge::GuiVirtualSignDisplay(device_, "0", 4);
+        platform::clock_advance_ms(1000);
+        desktop::pump_messages();
+        QWidget* w = sign.window()->widget();
+        ASSERT_TRUE(pump_until([&] { return w->isVisible(); }));
+
+        sign.window()->send(desktop::kWmSysCommand, desktop::kScMinimize);
+        ASSERT_TRUE(pump_until([&] { return w->isMinimized(); }));
+        if (sign.ticker) {
+            EXPECT_FALSE(scrolling()->ticker()->IsRunning());
+        }
+
+        bridge::GuiVirtualSignDisplay(device_, "1", 4);
+        platform::clock_advance_ms(1000);
+        desktop::pump_messages();
+        ASSERT_TRUE(pump_until([&] { return w->isVisible() && !w->isMinimized(); }));
+        EXPECT_TRUE(CSystemTray::ShownOnScreen(w));
+        if (sign.ticker) {
+            EXPECT_TRUE(scrolling()->ticker()->IsRunning());
+        }
+    }
+
+    // The engine opens the pager device (at every sync): the pager is made,
+    // hidden. A page shows it; one the user minimised comes back with the next.
+    EXPECT_EQ(dlg_->window_thread(CTellmarDlg::kPager), nullptr);
+    bridge::GuiVirtualPagerShow();
+    ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
+    CWindowThread* pager = dlg_->window_thread(CTellmarDlg::kPager);
+    bridge::GuiVirtualPagerShow();
+    desktop::pump_messages();
+    EXPECT_FALSE(pager->window()->widget()->isVisible());
+    for (int page = 0; page < 2; ++page) {
+        bridge::GuiVirtualPagerShow();
+        bridge::GuiVirtualPagerPage();
+        EXPECT_TRUE(
+            pump_until([&] { return CSystemTray::ShownOnScreen(pager->window()->widget()); }));
+        pager->window()->widget()->showMinimized();
+    }
+}
+
+// With a notification area the pager waits there: a page starts it hidden.
+TEST_F(SignWindowsTest, WithATrayAPageStartsThePagerHidden) {
+    start({"-server_ip", "h"});
+    bridge::GuiVirtualPagerShow();
+    bridge::GuiVirtualPagerPage();
+    ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
+    desktop::pump_messages();
+    EXPECT_FALSE(dlg_->window_thread(CTellmarDlg::kPager)->window()->widget()->isVisible());
+}
+
 // A first start places the list sign mid-screen; its first line in a large
 // font shows whole, the window grown to it without a scroll bar over it; the
 // menus of both signs carry their items' pictures.

@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "database/link/tio.h"
 #include "database/tables/hard.h"
 #include "database/tables/hard_lookups.h"
 #include "database/tables/input.h"
+#include "database/tables/signs.h"
 #include "database/tables/table_support.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
@@ -157,6 +160,78 @@ TEST_F(HardwareUtility, ASonitorTagIsCreatedOnce) {
     for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw())
         if (std::string(db_hard_record()->device_type, 10) == "SONITORTAG") ++tags;
     EXPECT_EQ(tags, 1);
+}
+
+// A sign name (visual group, key 1) or intercom group (key 2) that names
+// exactly one device with a hardware record; two records, none, or a device
+// without its hardware record give 0.
+TEST_F(HardwareUtility, SignNamesOfASingleDevice) {
+    configure("SIGNISAM /home/tollgar/database/signisam\n");
+    ASSERT_EQ(db_signs_init(), 0);
+    add("VIRTL SIGN", "LOBBY SIGN");
+    add("VIRTL SIGN", "GYM SIGN");
+    struct Membership {
+        const char* device;
+        const char* group;
+        const char* intercom;
+    } memberships[] = {
+        {"LOBBY SIGN", "LOBBY", ""},
+        {"GYM SIGN", "GYM", "NORTH WING"},
+        {"LOBBY SIGN", "ALL", ""},
+        {"GYM SIGN", "ALL", ""},
+        {"GONE SIGN", "ANNEX", "SOUTH WING"},
+        {"LOBBY SIGN", "", "NORTH WING"},
+        {"GYM SIGN", "", "EAST WING"},
+    };
+    for (const Membership& m : memberships) {
+        _signs* s = db_signs_record();
+        std::memset(s, 0, sizeof *s);
+        std::memcpy(s->res_id, db_system_code, 4);
+        string_copy_pad(s->dsg_deviceid, m.device, 31);
+        string_copy_pad(s->dsg_group, m.group, 31);
+        string_copy_pad(s->dsg_intercom, m.intercom, 31);
+        ASSERT_GT(db_signs_add(), 0);
+    }
+    struct Case {
+        const char* name;
+        int by_name, by_key2;
+    } cases[] = {
+        {"LOBBY", 1, 0},   {"GYM", 1, 0},        {"ALL", 0, 0},        {"ANNEX", 0, 0},
+        {"NOWHERE", 0, 0}, {"NORTH WING", 0, 0}, {"SOUTH WING", 0, 0}, {"EAST WING", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HardwareSignNameSingleDevice(c.name), c.by_name);
+        EXPECT_EQ(HardwareSignKey2SingleDevice(c.name), c.by_key2);
+    }
+    db_signs_close();
+}
+
+// The records of system "  A" go, each printed; the others stay. Over the
+// server link nothing is touched.
+TEST_F(HardwareUtility, EmptyRecordsOfSystemAAreCleanedLocally) {
+    const int kept = add("VIRTL SIGN", "KEPT");
+    std::vector<int> empty;
+    char running[4];
+    std::memcpy(running, db_system_code, 4);
+    std::memcpy(db_system_code, "  A", 4);  // an add stamps the running system's code
+    for (const char* id : {"E1", "E2"}) empty.push_back(add("VIRTL SIGN", id));
+    std::memcpy(db_system_code, running, 4);
+    talvik_link_mode = 1;  // tables over the server link: nothing is touched
+    EXPECT_EQ(HardwareCleanEmptyRecords(), 0);
+    talvik_link_mode = 0;
+    testing::internal::CaptureStdout();
+    const int cleaned = HardwareCleanEmptyRecords();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(cleaned, 2);
+    EXPECT_EQ(std::string(db_system_code), std::string(running));
+    for (int r : empty)
+        EXPECT_NE(printed.find("HardwareCleanEmptyRecords() " + std::to_string(r) + "\n"),
+                  std::string::npos);
+    int left = 0;
+    for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) ++left;
+    EXPECT_EQ(left, 1);
+    EXPECT_GT(db_hard_setcur(kept), 0);
 }
 
 }  // namespace

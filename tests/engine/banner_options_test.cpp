@@ -10,13 +10,17 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
+#include "engine/hardware_list.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/http_server.h"
 
 namespace {
 
 using enginetest::desktop;
 using enginetest::logged;
+using testsupport::HttpReply;
+using testsupport::HttpServer;
 
 int g_exit_code = -1;
 
@@ -163,10 +167,32 @@ TEST_F(BannerOptionsTest, UpdateRequestUnlessDevicesAreForked) {
     EXPECT_EQ(banner_version_mismatch_mode, 0);
 }
 
-TEST_F(BannerOptionsTest, ToolsThisBuildCannotRunSaySoAndKeepTheirEnd) {
-    EXPECT_EQ(read({"-aiphone_contact_read", "10.0.0.5"}), kOptionsReturn);
-    EXPECT_TRUE(logged("-aiphone_contact_read is not available in this build."));
-    EXPECT_EQ(read({"-detect_ams", "x"}), kOptionsReturn);
+TEST_F(BannerOptionsTest, HardwareSizeIsTheDeviceRecordsSize) {
+    EXPECT_EQ(printed({"-hardware_size"}),
+              "sizeof(struct _hardware) = " + std::to_string(sizeof(_hardware)) + "\n");
+}
+
+// The intercom's contact at the address, through its HTTP interface: only
+// the read prints, and an intercom that cannot be reached is an error.
+TEST_F(BannerOptionsTest, AiphoneContactToolsAskTheIntercom) {
+    HttpServer server([](const std::string&) { return HttpReply::make(200, "OK"); });
+    root.write("etc/tollgar/translate/translate_127.0.0.1:80.txt", server.host() + "\n");
+    EXPECT_EQ(printed({"-aiphone_contact_read", "127.0.0.1"}), "Aiphone contact active\n");
+    EXPECT_EQ(printed({"-aiphone_contact_make", "127.0.0.1"}), "");
+    EXPECT_EQ(printed({"-aiphone_contact_break", "127.0.0.1"}), "");
+    const auto targets = server.targets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets[0].rfind("/GetContact.cgi?", 0), 0u);
+    EXPECT_NE(targets[1].find("Status=Make"), std::string::npos);
+    EXPECT_NE(targets[2].find("Status=Break"), std::string::npos);
+    root.write("etc/tollgar/translate/translate_127.0.0.1:80.txt",
+               "127.0.0.1:" + std::to_string(HttpServer::unused_port()) + "\n");
+    EXPECT_EQ(printed({"-aiphone_contact_read", "127.0.0.1"}), "Aiphone error\n");
+    EXPECT_EQ(g_exit_code, -1);  // they end only the thread
+}
+
+TEST_F(BannerOptionsTest, OrbitonAudioGroupLooksUpTheDeviceAndEndsTheProcess) {
+    EXPECT_EQ(read({"-OrbitonAudioGroup", "LOBBY SPEAKER"}), kOptionsReturn);
     EXPECT_EQ(g_exit_code, 0);
 }
 
@@ -230,17 +256,6 @@ TEST_F(BannerOptionsTest, EveryFlagRowSetsOrCountsItsSwitch) {
         EXPECT_EQ(value, counts ? 2 : row.set);
     }
     banner_options_reset();
-}
-
-TEST_F(BannerOptionsTest, EveryUnavailableToolSaysSoAndKeepsItsEnd) {
-    for (const BannerOptionRow& row : banner_option_rows()) {
-        if (row.kind != Kind::unavailable) continue;
-        SCOPED_TRACE(row.text);
-        g_exit_code = -1;
-        EXPECT_EQ(read_entries(with_values(row), options), kOptionsReturn);
-        EXPECT_TRUE(logged(std::string(row.text) + " is not available in this build."));
-        EXPECT_EQ(g_exit_code, expected_exit(row.end));
-    }
 }
 
 TEST_F(BannerOptionsTest, EveryEmptyHookEndsAsItsRowSays) {

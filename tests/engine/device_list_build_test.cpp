@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/tables/hard.h"
+#include "database/tables/input.h"
 #include "database/tables/syspa.h"
 #include "engine/device_list.h"
 #include "engine/ip_functions.h"
@@ -93,6 +94,47 @@ TEST_F(DeviceListBuild, LumicastersGetTheNextMulticastAddresses) {
     }
     _hardware* sign = build(record("VIRTL SIGN", "ROOM101", "SIGN"));
     EXPECT_STREQ(sign->multicast_address, "");
+}
+
+// A player's input names come from its input record (kind "40", id "0");
+// the slot that shows that message is the one they pick.
+TEST_F(DeviceListBuild, LumicasterInputNamesPickTheirSlot) {
+    configure("INPTISAM /home/tollgar/database/inptisam\n");
+    ASSERT_EQ(db_input_init(), 0);
+    _hardware* player = add(record("MMPC      ", "ROOM101", "PLAYER"), 7);
+    _input* in = db_input_record();
+    std::memset(in, 0, sizeof *in);
+    std::memcpy(in->res_id, "ABC", 4);
+    put(in->din_deviceid, 31, "PLAYER");
+    put(in->din_kind, 3, "40");
+    string_right_justify(in->din_id, "0", 9);
+    put(in->din_label, 31, "LOBBY");
+    put(in->din_location, 31, "WELCOME");
+    ASSERT_GT(db_input_add(), 0);
+
+    EXPECT_EQ(banner_lumicaster_input_names(player, nullptr, 1), -1);
+    EXPECT_EQ(std::string(player->input_directory), std::string("LOBBY") + std::string(25, ' '));
+    EXPECT_EQ(std::string(player->input_message), std::string("WELCOME") + std::string(23, ' '));
+    int slot = 99;
+    EXPECT_EQ(banner_lumicaster_input_names(player, &slot, 0), -1);  // no slot shows it yet
+    EXPECT_EQ(slot, 99);
+    _board& b = player->display_slots[2];
+    put(b.directory, 31, "LOBBY");
+    put(b.name, 31, "WELCOME");
+    b.record = 40;
+    EXPECT_EQ(banner_lumicaster_input_names(player, &slot, 0), 2);
+    EXPECT_EQ(slot, 2);
+
+    // Another player without an input record: its names are cleared.
+    _hardware* other = add(record("MMPC      ", "ROOM101", "OTHER"), 8);
+    string_copy_max(other->input_directory, "STALE", 31);
+    banner_lumicaster_input_names(other, nullptr, 1);
+    EXPECT_STREQ(other->input_directory, "");
+    EXPECT_EQ(banner_lumicaster_input_names(other, &slot, 0), -1);
+    // Not a player: nothing.
+    _hardware* sign = add(record("VIRTL SIGN", "ROOM101", "SIGN"), 9);
+    EXPECT_EQ(banner_lumicaster_input_names(sign, &slot, 1), -1);
+    db_input_close();
 }
 
 TEST_F(DeviceListBuild, EmulatedAndTestDevicesAreSkippedWhenConfigured) {

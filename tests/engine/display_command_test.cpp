@@ -142,8 +142,9 @@ TEST_F(DisplayCommand, ScrambledTextIsRestoredOnlyOnADeviceMarkedEncrypted) {
     ASSERT_EQ(sign->encrypted, 1);  // a ticker display is
     show("1" + secret, 0x04 | 0x01);
     EXPECT_STREQ(hardware_slot_line(sign, 1), "1Shelter in place");
-    EXPECT_TRUE(logged("New message 'VIRTL SIGN' 5 1 ENCRYPTED"));
-    EXPECT_FALSE(logged("Shelter in place"));
+    // The log names the restored text once, with its slot.
+    EXPECT_TRUE(logged("New message 'VIRTL SIGN' 5 1 ENCRYPTED 'Shelter in place'"));
+    EXPECT_EQ(enginetest::count_logged("Shelter in place"), 1);
 
     sign->encrypted = 0;
     show("2" + secret, 0x04 | 0x01, "2");

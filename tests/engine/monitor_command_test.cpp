@@ -7,11 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/hard.h"
 #include "database/tables/wtc.h"
 #include "engine/device_monitors.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/monitor_command.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
@@ -125,6 +127,36 @@ TEST_F(MonitorCommand, CameraTimeoutsReportOnceAndAnAnswerReportsAgain) {
     answer();
     EXPECT_EQ(reports(), std::vector<int>({1, 2, 1}));
     EXPECT_EQ(queued("mC")[2].dwc_hard_recno, 8);
+}
+
+// A media player's camera without an alternative address takes the media
+// address of the player whose node name is the camera's address, and keeps
+// it; one with an alternative address of its own keeps that.
+TEST_F(MonitorCommand, MediaPlayerCameraTakesThePlayersMediaAddress) {
+    _hard player = record("MMPC      ", "10.20.30.40", "PLAYER");
+    put(player.multicast_ip, int(sizeof player.multicast_ip), "239.1.2.3");
+    *db_hard_record() = player;
+    ASSERT_GT(db_hard_add(), 0);
+    _hard h = record("CAM USB   ", "ROOM101", "USBCAM");
+    put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "10.20.30.40");
+    _hardware* cam = add(h, 9);
+    ASSERT_NE(cam, nullptr);
+    BannerMonitorCamera(cam);
+    EXPECT_EQ(std::string(cam->camera_address).substr(0, 9), "239.1.2.3");
+
+    _hard other = record("CAM USB   ", "ROOM101", "USBCAM2");
+    put(other.terminal_server_ip, int(sizeof other.terminal_server_ip), "10.20.30.41");
+    _hardware* cam2 = add(other, 10);
+    ASSERT_NE(cam2, nullptr);
+    string_copy_max(cam2->camera_address, "10.1.1.1", int(sizeof cam2->camera_address));
+    BannerMonitorCamera(cam2);
+    EXPECT_STREQ(cam2->camera_address, "10.1.1.1");
+    // No player on that node: none is taken.
+    _hard third = record("CAM USB   ", "ROOM101", "USBCAM3");
+    put(third.terminal_server_ip, int(sizeof third.terminal_server_ip), "10.20.30.42");
+    _hardware* cam3 = add(third, 11);
+    BannerMonitorCamera(cam3);
+    EXPECT_STREQ(cam3->camera_address, "");
 }
 
 }  // namespace

@@ -355,6 +355,7 @@ TEST_F(Paging, AVirtualPageShowsThePagerAndIsNotDeletedOnTheServersNode) {
     const NodeDispatch d = banner_dispatch_node_command(0);
     EXPECT_EQ(d.kind, Outcome::end_with_result);
     EXPECT_EQ(desktop().pager_shown, 1);
+    EXPECT_EQ(desktop().pages, 1);
     EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1001"));
     EXPECT_EQ(queued_count("VP"), 1);
 }

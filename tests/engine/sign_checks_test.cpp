@@ -3,9 +3,12 @@
 #include "engine/sign_checks.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "database/tables/bann.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
@@ -57,6 +60,64 @@ class SignChecks : public devicetest::DeviceTest {
         return call();
     }
 };
+
+// "-detect_ams" against a sign on the pty: it opens COM1, asks the sign,
+// writes what it found to "detect.txt" and sends the test message in the
+// mode, font and colour given; a silent sign and a port that cannot be
+// opened are told apart. Every outcome ends the process with 0.
+int g_exit = -1;
+std::vector<const char*> detection(const char* message = "HELLO") {
+    return {"-detect_message", message, "-detect_mode", "FL", "-detect_color", "R",
+            "-detect_font",    "3",     "-detect_ams",  "x"};
+}
+
+TEST_F(SignChecks, DetectionFindsTheSignAndSendsItsTestMessage) {
+    banner_set_process_exit([](int code) { g_exit = code; });
+    g_exit = -1;
+    g_answer = "\002F*ok\004";
+    const auto argv = detection();
+    BannerOptions options;
+    EXPECT_EQ(banner_read_options(int(argv.size()), argv.data(), &options), kOptionsReturn);
+    EXPECT_EQ(g_exit, 0);
+    EXPECT_EQ(root.read("home/tollgar/detect.txt"), "Device found on  \n");
+    const auto frames = calls_of("banb");
+    ASSERT_EQ(frames.size(), 3u);  // the question, the test message, the run sequence
+    EXPECT_EQ(frames[0].substr(frames[0].size() - 4), "\002F*\004");
+    EXPECT_NE(frames[2].find("E.SLA\x04"), std::string::npos);
+    const std::string& test = frames[1];
+    EXPECT_EQ(test.substr(0, 5), "\x01Z00\x02");
+    EXPECT_NE(test.find("\x1b c"), std::string::npos) << "the flash mode";
+    EXPECT_NE(test.find("\0341"), std::string::npos) << "red";
+    EXPECT_NE(test.find("HELLO"), std::string::npos);
+    EXPECT_EQ(test.back(), '\x04');
+    EXPECT_EQ(banner_get_hardware_list(), nullptr);  // the sign's record is gone again
+    banner_set_process_exit(nullptr);
+}
+
+TEST_F(SignChecks, DetectionTellsASilentSignFromAPortThatDoesNotOpen) {
+    banner_set_process_exit([](int code) { g_exit = code; });
+    const auto argv = detection("");
+    g_exit = -1;
+    EXPECT_EQ(drive(
+                  [&] {
+                      BannerOptions options;
+                      return banner_read_options(int(argv.size()), argv.data(), &options);
+                  },
+                  1000),
+              kOptionsReturn);
+    EXPECT_EQ(g_exit, 0);
+    EXPECT_EQ(root.read("home/tollgar/detect.txt"), "Device NOT verified on  \n");
+    EXPECT_EQ(calls_of("banb").size(), 1u);  // asked, and no test message without one
+
+    configure("COM1_DEVICE " + root.file("no-such-port") + "\n");
+    g_exit = -1;
+    BannerOptions options;
+    EXPECT_EQ(banner_read_options(int(argv.size()), argv.data(), &options), kOptionsReturn);
+    EXPECT_EQ(g_exit, 0);
+    EXPECT_EQ(root.read("home/tollgar/detect.txt"), "No device on  \n");
+    EXPECT_TRUE(logged("No device on   /dev/ttyS0"));
+    banner_set_process_exit(nullptr);
+}
 
 TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
     struct Case {
@@ -210,18 +271,31 @@ TEST_F(SignChecks, ClockTextAndResetByKind) {
     EXPECT_EQ(BannerHasAddressAndPort("10.0.0.5", ""), 0);
 }
 
+// The test message is formatted like a message in its mode, font and
+// colour, in slot 0's file, which then holds it; the records it was
+// formatted from were its own.
 TEST_F(SignChecks, DetectionTestMessageHoldsSlotZero) {
     _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
-    banner_detect_test_message(d, "HELLO", "ROT", "1", "2", 0);
+    const _bann table_record = *db_bann_record();
+    banner_detect_test_message(d, "HELLO", "ROT", "1", "G", 0);
     ASSERT_EQ(calls_of("banb").size(), 2u);  // the text, then the run sequence
-    EXPECT_EQ(calls_of("banb")[0], "HELLO");
+    const std::string text = calls_of("banb")[0];
+    EXPECT_EQ(text.substr(0, 7), "\001Z00\002AA") << "slot 0's file";
+    EXPECT_NE(text.find("\x1b q"), std::string::npos) << "roll out";
+    EXPECT_NE(text.find("\0321"), std::string::npos) << "font 1";
+    EXPECT_NE(text.find("\0342HELLO\004"), std::string::npos) << "green";
     EXPECT_EQ(d->display_slots[0].record, 1);
     EXPECT_EQ(calls_of("banb")[1], std::string(6, '\x01') +
                                        "Z00\x02"
                                        "E.SLA\x04");
+    EXPECT_EQ(std::memcmp(db_bann_record(), &table_record, sizeof table_record), 0);
+    // Blank: every character 127 in the blank font.
     _hardware* hx = add(record(" HX       ", "ROOM101", "HX"), 2);
     banner_detect_test_message(hx, "AB", "ROT", "1", "2", 1);
-    EXPECT_EQ(calls_of("hx"), std::vector<std::string>{"\x7f\x7f"});
+    ASSERT_EQ(calls_of("hx").size(), 1u);
+    const std::string blank = calls_of("hx")[0];
+    EXPECT_NE(blank.find("\033F9"), std::string::npos) << blank;
+    EXPECT_EQ(blank.substr(blank.size() - 2), "\x7f\x7f");
 }
 
 }  // namespace

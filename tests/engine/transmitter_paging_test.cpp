@@ -23,10 +23,13 @@
 #include "engine/start_services.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/fake_transmitter.h"
+#include "tests/support/stand_in_process.h"
 
 namespace {
 
@@ -680,6 +683,29 @@ TEST_F(TnppPaging, OverlongKeysAreRefused) {
     EXPECT_EQ(banner_send_page(d, "HI", "PIN1", "", "1234", kNumericPager, 0, 512, 0, 0, 0, 0), 1);
     EXPECT_TRUE(logged("TNPP_SOURCE or TNPP_TRANSPARENCY too long"));
     EXPECT_TRUE(peer.blocks.empty());
+}
+
+// After queuing a page for the SNPP daemon "tgsnpp.<n>", the engine finds
+// that daemon by its name and wakes it with SIGINT; without one it logs that
+// the wake-up could not be delivered.
+TEST_F(TransmitterPaging, TheSnppDaemonIsFoundByNameAndWoken) {
+    struct Lookups {
+        Lookups() { SystemProcessLookupsEnable(1); }
+        ~Lookups() { SystemProcessLookupsEnable(0); }
+    } server_side;
+    // The daemon's number: this test's own, so that no other test on the machine has it.
+    const int number = int(::getpid());
+    {
+        const std::string folder = platform::rooted("/home/tollgar");
+        testsupport::StandInProcess daemon(folder, "tgsnpp." + std::to_string(number));
+        ASSERT_TRUE(daemon.said("ready"));
+        WakeUpTGSNPP(number);
+        EXPECT_TRUE(daemon.said("woke"));
+        EXPECT_FALSE(logged("WakeUpTGSNPP() unable to deliver wakeup"));
+    }
+    WakeUpTGSNPP(number + 1);
+    EXPECT_TRUE(logged("WakeUpTGSNPP() unable to deliver wakeup to pid=0 virtual_pid=" +
+                       std::to_string(number + 1)));
 }
 
 TEST_F(TransmitterPaging, DialOutPortOfANode) {

@@ -316,6 +316,63 @@ TEST_F(DateTime, FreeTextWithAnUnreadableDateGivesTheEmptyDtsec) {
     EXPECT_STREQ(dt, "           ");
 }
 
+// Times are read as strictly as dates: whatever does not fit its template,
+// and whatever follows the template, gives the empty dtsec and a failure,
+// never midnight or a day later than the text says.
+TEST_F(DateTime, BadTimesAndOverlongDatesAreRefused) {
+    const struct {
+        const char* date_template;
+        const char* time_template;
+        const char* date;
+        const char* time;
+    } refused[] = {
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "99:99 zz"},
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "13:05 pm"},  // no 13 o'clock on a 12-hour clock
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "00:05 am"},
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:60 am"},
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11.05 am"},  // another separator
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05 xm"},
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05"},  // cut short
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "11:05 am and more"},
+        {"DD-SSS-YY", "HH:MM am", "14-NOV-23", "garbage"},
+        {"YYYYMMDD", "HHMMSS", "20231114", "240000"},
+        {"YYYYMMDD", "HHMMSS", "20231114", "235960"},
+        {"YYYYMMDD", "HHMMSS", "20231114", "12 000"},
+        {"YYYYMMDD", "HHMM", "20231114", "0960x"},
+        {"YYYYMMDD", "HHMMam", "20231114", "1200xm"},
+        {"DD-SSS-YY", nullptr, "14-NOV-2023", nullptr},  // a four-digit year in a two-digit place
+        {"YYMMDD", nullptr, "2311140", nullptr},
+        {"MM/DD/YY", "HHMMSS", "11/14/23x", "120000"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.date) + " " + (c.time ? c.time : "(none)"));
+        char out[12] = "kept";
+        EXPECT_EQ(datetime_to_dtsec(c.date_template, c.time_template, c.date, c.time, out),
+                  nullptr);
+        EXPECT_STREQ(out, "           ");
+    }
+    // What fits is read, padding after it included; a missing or blank time
+    // is midnight.
+    char a[12], b[12];
+    ASSERT_NE(datetime_to_dtsec("DD-SSS-YY", "HH:MM am", "14-NOV-23  ", "12:05 AM\r\n", a),
+              nullptr);
+    ASSERT_NE(datetime_to_dtsec("YYYYMMDD", "HHMMSS", "20231114", "000500", b), nullptr);
+    EXPECT_STREQ(a, b);
+    ASSERT_NE(datetime_to_dtsec("DD-SSS-YY", "HH:MM am", "14-NOV-23", "   ", a), nullptr);
+    ASSERT_NE(datetime_to_dtsec("DD-SSS-YY", nullptr, "14-NOV-23", nullptr, b), nullptr);
+    EXPECT_STREQ(a, b);
+
+    // The free text the same way: today's midnight for "garbage" no more.
+    const char* free_texts[] = {"garbage", "14-NOV-23 99:99 zz", "14-NOV-2023",
+                                "14-NOV-2023 02:05 pm", "14-NOV-23 02:05 pm extra"};
+    for (const char* text : free_texts) {
+        SCOPED_TRACE(text);
+        char dt[12] = "kept";
+        EXPECT_EQ(datetime_text_to_dtsec(dt, text), -1);
+        EXPECT_STREQ(dt, "           ");
+    }
+}
+
 TEST_F(DateTime, RecogniseShapes) {
     const struct {
         const char* text;

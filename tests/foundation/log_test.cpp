@@ -192,6 +192,24 @@ TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     log_printf(3, 0, "f", "to stderr");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "f to stderr\n\n");
 
+    // Developers' lines (kinds other than 1, 3 and 4) reach standard error only
+    // at the debug level; every other sink has them as before.
+    std::vector<std::string>().swap(g_sign_log);
+    log_set_sign_log_sink(record);
+    testing::internal::CaptureStderr();
+    log_printf(5, 1, "tgbanner", "_board structure size %d", 728);
+    log_printf(2, 1, "", "BUSY 1 2");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_sign_log.size(), 2u);
+    EXPECT_NE(std::string(log_get_last_line()).find("BUSY 1 2"), std::string::npos);
+    root.write("home/tollgar/tgbanner.diagnostic.level", "LABEL=debug_output\n");
+    diagnostic_level_load("tgbanner", nullptr);
+    testing::internal::CaptureStderr();
+    log_printf(5, 1, "tgbanner", "_board structure size %d", 728);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tgbanner _board structure size 728\n\n");
+    diagnostic_level_load(nullptr, nullptr);
+    log_set_sign_log_sink(nullptr);
+
     const std::string home = "home/tollgar/";
     log_printf(3, 0, "", "not verbose");
     EXPECT_EQ(root.read(home + "tgsign.txt"), "");
@@ -229,7 +247,7 @@ TEST_F(Log, ThreadsNeverMixTheirLines) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             const std::string text(300, char('a' + t));
-            for (int i = 0; i < 200; ++i) log_printf(9, 0, "", "%s", text.c_str());
+            for (int i = 0; i < 200; ++i) log_printf(3, 0, "", "%s", text.c_str());
         });
     for (auto& th : threads) th.join();
     const std::string err = testing::internal::GetCapturedStderr();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -102,6 +103,35 @@ TEST(SystemFiles, SizeWriteAndRead) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(SystemWriteFile("x", 1, "/etc/tollgar/no/such/dir/f", 0), -ENOENT);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error 2 accessing"), std::string::npos);
+}
+
+// The permission step gives a written file the mode asked for (the web pages
+// read these files, whatever the writer's umask left), only its permission
+// bits, and never the file a link in its place points to.
+TEST(SystemFiles, FileModeIsSetOnTheWrittenFileOnly) {
+    TempRoot root;
+    std::filesystem::create_directories(root.file("home/tollgar/public_html"));
+    const mode_t umask_before = umask(077);
+    EXPECT_GT(SystemWriteFile("1", 1, "/home/tollgar/public_html/state.txt", 0), 0);
+    umask(umask_before);
+    const auto mode = [&](const std::string& relative) {
+        struct stat st {};
+        lstat(root.file(relative).c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("home/tollgar/public_html/state.txt"), 0600u);
+    EXPECT_EQ(SystemSetFileMode("/home/tollgar/public_html/state.txt", 0644), 0);
+    EXPECT_EQ(mode("home/tollgar/public_html/state.txt"), 0644u);
+    EXPECT_EQ(SystemSetFileMode("/home/tollgar/public_html/state.txt", 04755), 0);
+    EXPECT_EQ(mode("home/tollgar/public_html/state.txt"), 0755u);  // no set-user-id bit
+    EXPECT_EQ(SystemSetFileMode("/home/tollgar/public_html/none.txt", 0644), -1);
+
+    const std::string secret = root.file("secret");
+    { std::ofstream(secret) << "x"; }
+    chmod(secret.c_str(), 0600);
+    std::filesystem::create_symlink(secret, root.file("home/tollgar/public_html/link.txt"));
+    EXPECT_EQ(SystemSetFileMode("/home/tollgar/public_html/link.txt", 0644), -1);
+    EXPECT_EQ(mode("secret"), 0600u);
 }
 
 TEST(SystemFiles, TerminateAndLineHelpers) {

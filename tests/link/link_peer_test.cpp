@@ -393,6 +393,35 @@ TEST_F(LinkFault, AnotherPacketInPlaceOfTheSyncIsRefused) {
     expect_recovers();
 }
 
+// The server's refusal of the node in place of the sync: told apart from a
+// stray packet, the node name taken at most 15 characters long, the link
+// failed either way.
+TEST(SyncCheck, TheRefusalOfTheNodeIsToldApartFromOtherPackets) {
+    struct Case {
+        std::string text;
+        int result;
+        const char* node;
+    };
+    const Case cases[] = {
+        {"REFUSED UNKNOWNNODE=DESK9 ", -2, "DESK9"},
+        {"REFUSED UNKNOWNNODE=ABCDEFGHIJKLMNOPQRST ", -2, "ABCDEFGHIJKLMNO"},
+        {"REFUSED", -2, ""},
+        {" SOFTWARE=05.00.32 PID=1 ", -1, ""},
+        {"REF", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        tio_clear_link_failed();
+        char node[16] = "x";
+        EXPECT_EQ(talvik_client_check_sync(c.text.c_str(), int(c.text.size()) + 1, node), c.result);
+        if (c.result == -2) {
+            EXPECT_STREQ(node, c.node);
+        }
+        EXPECT_NE(tio_link_failed(), 0);
+    }
+    tio_clear_link_failed();
+}
+
 // A length or checksum field that holds anything but digits: the reply is
 // refused, nothing of it is kept and the next connection works.
 std::string damaged(const std::string& whole, size_t at, const char* field) {

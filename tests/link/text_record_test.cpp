@@ -325,6 +325,77 @@ TEST(TextRecord, APrefixHoldingItsOwnKeyLeavesTheDataTextEmpty) {
 // tables keep them, or all of them empty, as a new record has them. (With
 // empty neighbours a value holding '" next_key="' reads the same on the wire
 // as a next value holding '" next_key="' itself: that one case cannot be told.)
+// The text keys of a record in the writer's order, with the offset and
+// width of each field.
+struct Field {
+    const char* name;
+    int offset, width;
+};
+std::vector<Field> text_fields_of(int database) {
+    if (database == 8)
+        return {{" res_id=", 0, 4},
+                {" dwc_pid=", 18, 11},
+                {" dwc_windows_pid=", 7, 11},
+                {" dwc_msg_source=", 29, 3},
+                {" dwc_msg_destin=", 4, 3},
+                {" dwc_rec_type=", 32, 3},
+                {" dwc_dtsec=", 35, 12},
+                {" dwc_node_name=", 47, 16},
+                {" dwc_return_node=", 63, 16},
+                {" dwc_priority=", 79, 4},
+                {" dwc_data=", 83, 31},
+                {" dwc_dial_prefix=", 200, 30},
+                {" dwc_guon_table=", 114, 12},
+                {" dwc_updated=", 126, 12},
+                {" dwc_sequence=", 230, 31},
+                {" dwc_from_pin=", 321, 11},
+                {" dwc_dial_token=", 196, 4},
+                {" dwc_msg_buffer=", 332, 200}};
+    if (database == 5)
+        return {{" res_id=", 0, 4},
+                {" dsy_node_name=", 4, 16},
+                {" dsy_ccu_name=", 652, 31},
+                {" dsy_vantrel_font=", 692, 32},
+                {" dsy_tgmon_stop_password=", 736, 11},
+                {" dsy_ntp=", 864, 60},
+                {" dsy_backup_deviceid=", 968, 31}};
+    return {{" res_id=", 0, 4},
+            {" dhc_node_name=", 34, 16},
+            {" dhc_comm_port=", 4, 3},
+            {" dhc_atch_dev_adr=", 7, 4},
+            {" dhc_pager_id=", 22, 12},
+            {" dhc_pager_ext=", 662, 5},
+            {" dhc_pager_name=", 11, 11},
+            {" dhc_pager_phone=", 651, 11},
+            {" dhc_dtsec=", 50, 12},
+            {" dhc_device_type=", 75, 11},
+            {" dhc_device_owner=", 86, 11},
+            {" dhc_msg_name_default=", 587, 31},
+            {" dhc_directory=", 618, 31},
+            {" dhc_epage=", 159, 60},
+            {" dhc_terminal_server_port=", 678, 6},
+            {" dhc_terminal_server_ip=", 704, 16},
+            {" dhc_transmitter=", 736, 31},
+            {" dhc_deviceid=", 767, 31},
+            {" dhc_site=", 820, 16},
+            {" dhc_multicast_ip=", 296, 16}};
+}
+
+void* record_of(Records& r, int database) {
+    return database == 8   ? static_cast<void*>(&r.wtc)
+           : database == 5 ? static_cast<void*>(&r.syspa)
+                           : static_cast<void*>(&r.hard);
+}
+
+// A field as compared after a round trip: the reader pads or aligns some
+// texts, so blanks at either end do not count.
+std::string trimmed_field(const void* record, const Field& f) {
+    std::string v = field(record, f.offset, f.width);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+    return v;
+}
+
 TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
     const struct {
         const char* text;
@@ -337,61 +408,7 @@ TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
     };
     for (const bool full : {true, false})
         for (int database : {8, 5, 9}) {
-            // The writer's keys in order, with the offset and width of each field.
-            struct Field {
-                const char* name;
-                int offset, width;
-            };
-            std::vector<Field> fields;
-            if (database == 8) {
-                fields = {{" res_id=", 0, 4},
-                          {" dwc_pid=", 18, 11},
-                          {" dwc_windows_pid=", 7, 11},
-                          {" dwc_msg_source=", 29, 3},
-                          {" dwc_msg_destin=", 4, 3},
-                          {" dwc_rec_type=", 32, 3},
-                          {" dwc_dtsec=", 35, 12},
-                          {" dwc_node_name=", 47, 16},
-                          {" dwc_return_node=", 63, 16},
-                          {" dwc_priority=", 79, 4},
-                          {" dwc_data=", 83, 31},
-                          {" dwc_dial_prefix=", 200, 30},
-                          {" dwc_guon_table=", 114, 12},
-                          {" dwc_updated=", 126, 12},
-                          {" dwc_sequence=", 230, 31},
-                          {" dwc_from_pin=", 321, 11},
-                          {" dwc_dial_token=", 196, 4},
-                          {" dwc_msg_buffer=", 332, 200}};
-            } else if (database == 5) {
-                fields = {{" res_id=", 0, 4},
-                          {" dsy_node_name=", 4, 16},
-                          {" dsy_ccu_name=", 652, 31},
-                          {" dsy_vantrel_font=", 692, 32},
-                          {" dsy_tgmon_stop_password=", 736, 11},
-                          {" dsy_ntp=", 864, 60},
-                          {" dsy_backup_deviceid=", 968, 31}};
-            } else {
-                fields = {{" res_id=", 0, 4},
-                          {" dhc_node_name=", 34, 16},
-                          {" dhc_comm_port=", 4, 3},
-                          {" dhc_atch_dev_adr=", 7, 4},
-                          {" dhc_pager_id=", 22, 12},
-                          {" dhc_pager_ext=", 662, 5},
-                          {" dhc_pager_name=", 11, 11},
-                          {" dhc_pager_phone=", 651, 11},
-                          {" dhc_dtsec=", 50, 12},
-                          {" dhc_device_type=", 75, 11},
-                          {" dhc_device_owner=", 86, 11},
-                          {" dhc_msg_name_default=", 587, 31},
-                          {" dhc_directory=", 618, 31},
-                          {" dhc_epage=", 159, 60},
-                          {" dhc_terminal_server_port=", 678, 6},
-                          {" dhc_terminal_server_ip=", 704, 16},
-                          {" dhc_transmitter=", 736, 31},
-                          {" dhc_deviceid=", 767, 31},
-                          {" dhc_site=", 820, 16},
-                          {" dhc_multicast_ip=", 296, 16}};
-            }
+            const std::vector<Field> fields = text_fields_of(database);
             for (size_t i = 0; i < fields.size(); ++i) {
                 for (const auto& t : tricks) {
                     if (!full && !t.with_empty_neighbours) continue;
@@ -418,9 +435,7 @@ TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
                     if (value.front() == ' ') value.front() = 'v';
                     if (database == 8 && fields[i].offset == 32) value = "V\"";  // the command code
                     Records r;
-                    void* record = database == 8   ? static_cast<void*>(&r.wtc)
-                                   : database == 5 ? static_cast<void*>(&r.syspa)
-                                                   : static_cast<void*>(&r.hard);
+                    void* record = record_of(r, database);
                     for (const Field& f : fields) {
                         const std::string filler(full ? size_t(f.width - 1) : 0,
                                                  char('a' + f.offset % 26));
@@ -432,18 +447,10 @@ TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
                     Records back;
                     TioParsedText p;
                     tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
-                    const void* got = database == 8   ? static_cast<const void*>(&back.wtc)
-                                      : database == 5 ? static_cast<const void*>(&back.syspa)
-                                                      : static_cast<const void*>(&back.hard);
+                    const void* got = record_of(back, database);
                     // Empty fields come back as empty or as blanks, by their key.
-                    auto trim = [](std::string v) {
-                        while (!v.empty() && v.back() == ' ') v.pop_back();
-                        while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-                        return v;
-                    };
                     for (const Field& f : fields)
-                        EXPECT_EQ(trim(field(got, f.offset, f.width)),
-                                  trim(field(record, f.offset, f.width)))
+                        EXPECT_EQ(trimmed_field(got, f), trimmed_field(record, f))
                             << (full ? "full" : "empty") << " database " << database << ", value of"
                             << fields[i].name << " " << value << ", field" << f.name;
                     EXPECT_EQ(field(got, fields[i].offset, fields[i].width), value);
@@ -452,6 +459,126 @@ TEST(TextRecord, EveryTextFieldHoldingQuotesAndKeyNamesReadsBackUnchanged) {
                 }
             }
         }
+}
+
+// A value holding a quote, a blank and the next key's name, with the next
+// value short enough that the rest fits after that quote as well, reads two
+// ways: the reader would take it cut ("a") and the next field would get the
+// rest. The writer refuses such a record and names the field; with a next
+// value that cannot fit both ways, the same text goes out and reads back.
+TEST(TextRecord, ARecordThatWouldReadBackCutIsNotWritten) {
+    const struct {
+        int database;
+        int offset, width;            // the hostile field
+        int next_offset, next_width;  // the field after it
+        const char* value;
+        const char* refused_key;
+    } cases[] = {
+        {9, 587, 31, 618, 31, "a\" dhc_directory=\" x", "dhc_msg_name_default"},
+        {8, 83, 31, 200, 30, "a\" dwc_dial_prefix=\" x", "dwc_data"},
+        {5, 652, 31, 692, 32, "n\" dsy_vantrel_font=\" y", "dsy_ccu_name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Records r;
+        if (c.database == 8) put(&r.wtc, 32, "VB");
+        put(record_of(r, c.database), c.offset, c.value);
+        put(record_of(r, c.database), c.next_offset, "real");
+        std::string out = "kept";
+        EXPECT_EQ(
+            tio_format_text_into(out, kTioTextMessageSize - 1, r.view(), {c.database, 2, 0, 0, 0}),
+            c.refused_key);
+        EXPECT_EQ(out, "kept");
+        std::string reference = "kept";
+        EXPECT_EQ(tio_format_text_reference(reference, kTioTextMessageSize - 1, r.view(),
+                                            {c.database, 2, 0, 0, 0}),
+                  c.refused_key);
+        EXPECT_EQ(reference, "kept");
+
+        // A next value that leaves one reading only: written, read back whole.
+        const std::string full(size_t(c.next_width - 1), 'z');
+        put(record_of(r, c.database), c.next_offset, full.c_str());
+        const std::string text = format(r, {c.database, 2, 0, 0, 0});
+        Records back;
+        TioParsedText p;
+        tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+        EXPECT_EQ(trimmed_field(record_of(back, c.database), {"", c.offset, c.width}), c.value);
+        EXPECT_EQ(trimmed_field(record_of(back, c.database), {"", c.next_offset, c.next_width}),
+                  full);
+    }
+}
+
+// Hostile single-field trials over every text field of the three records:
+// values built of quotes, blanks, '=' and key names (the field's own, the
+// next one's, another record's, the trailer's), with the next field empty,
+// short or full. Each record is written and read back unchanged, or it is
+// refused and nothing is written; none reads back different.
+TEST(TextRecord, HostileTextsReadBackUnchangedOrAreRefused) {
+    std::mt19937 random(60);
+    auto below = [&](size_t n) { return size_t(random() % n); };
+    int refused = 0, trials = 0;
+    for (int database : {8, 5, 9}) {
+        const std::vector<Field> fields = text_fields_of(database);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const std::string own = std::string(fields[i].name).substr(1);
+            const std::string next =
+                i + 1 < fields.size() ? std::string(fields[i + 1].name) : std::string(" return=");
+            const std::vector<std::string> pieces = {"a",
+                                                     "b c",
+                                                     " ",
+                                                     "\"",
+                                                     "=",
+                                                     "\" ",
+                                                     own,
+                                                     next.substr(1),
+                                                     "\"" + next + "\"",
+                                                     "\"" + next,
+                                                     "\" dsy_ntp=\"",
+                                                     "\" res_id=\"Z",
+                                                     "\" return=1 ",
+                                                     "x\"y"};
+            for (int t = 0; t < 60; ++t) {
+                std::string value;
+                for (size_t n = below(5) + 1; n > 0; --n) value += pieces[below(pieces.size())];
+                value.resize(std::min(value.size(), size_t(fields[i].width - 1)));
+                while (!value.empty() && value.back() == ' ') value.pop_back();
+                while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+                Records r;
+                void* record = record_of(r, database);
+                if (database == 8) put(record, 32, "VB");
+                if (i + 1 < fields.size()) {
+                    const Field& f = fields[i + 1];
+                    const size_t n = below(3) == 0   ? 0
+                                     : below(3) == 0 ? size_t(f.width - 1)
+                                                     : std::min(size_t(4), size_t(f.width - 1));
+                    put(record, f.offset, std::string(n, 'q').c_str());
+                }
+                if (database == 8 && fields[i].offset == 32) continue;  // the command code
+                put(record, fields[i].offset, value.c_str());
+                ++trials;
+                std::string out;
+                const std::string_view key = tio_format_text_into(out, kTioTextMessageSize - 1,
+                                                                  r.view(), {database, 2, 0, 0, 0});
+                if (!key.empty()) {
+                    ++refused;
+                    EXPECT_EQ(out, "") << value;
+                    continue;
+                }
+                const std::string text = out + " return=5  db_currency=6 ";
+                Records back;
+                TioParsedText p;
+                tio_parse_text_into(text.c_str(), int(text.size()), back.view(), p);
+                for (const Field& f : fields)
+                    ASSERT_EQ(trimmed_field(record_of(back, database), f), trimmed_field(record, f))
+                        << "database " << database << ", value of" << fields[i].name << " " << value
+                        << ", field" << f.name;
+                ASSERT_EQ(p.result, 5) << value;
+            }
+        }
+    }
+    EXPECT_GT(trials, 2000);
+    EXPECT_GT(refused, 0);  // the class of values that reads two ways does occur
+    EXPECT_LT(refused, trials / 10);
 }
 
 TEST(TextRecord, TheResultAndCurrencyAreTheMessagesLastWordsOrTheMessageIsRefused) {

@@ -423,6 +423,56 @@ TEST_F(WtcOverLink, LogSendsTheKeptTextOnce) {
     EXPECT_EQ(requests[1].parsed.command, 11);
 }
 
+// A request whose work-queue record would read back different on the other
+// side (a text holding a quote and the next key's name, the next text short
+// enough for two readings) is not sent: the member fails at once, the line
+// is logged, the link stays up and the next request is served.
+TEST_F(WtcOverLink, ARequestThatWouldReadBackDifferentIsNotSent) {
+    static std::string sign_log;
+    sign_log.clear();
+    log_set_sign_log_sink([](const char* line) { sign_log += std::string(line) + "\n"; });
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 9, .currency = 90});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    put(w().dwc_rec_type, "VB");
+    put(w().dwc_data, "a\" dwc_dial_prefix=\" x");
+    put(w().dwc_dial_prefix, "real");
+    EXPECT_EQ(db_wtc_write(), -1);
+    EXPECT_EQ(tio_link_failed(), 0);
+    EXPECT_NE(sign_log.find("refused: the text of dwc_data would not read back as written"),
+              std::string::npos)
+        << sign_log;
+    put(w().dwc_dial_prefix, std::string(29, 'z').c_str());  // one reading only
+    EXPECT_EQ(db_wtc_write(), 9);
+    log_set_sign_log_sink(nullptr);
+    peer.close();
+    const auto requests = table_requests(peer);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].parsed.command, KCMD_WRIT);
+    EXPECT_EQ(trimmed(requests[0].records.wtc.dwc_data), "a\" dwc_dial_prefix=\" x");
+}
+
+// The same on the server's side: a reply whose record would read back
+// different goes out as a failure without the record, and the link stays.
+TEST_F(WtcOverLink, AReplyThatWouldReadBackDifferentIsAFailure) {
+    ScriptedPeer peer;
+    peer.handshake();
+    peer.answer({.result = 9, .currency = 90, .edit = [](PeerRecords& r) {
+                     put(r.wtc.dwc_data, "a\" dwc_dial_prefix=\" x");
+                     put(r.wtc.dwc_dial_prefix, "real");
+                 }});
+    peer.answer({.result = 4, .currency = 40});
+    ASSERT_NO_FATAL_FAILURE(open(peer));
+    EXPECT_EQ(db_wtc_find_raw(), -1);
+    EXPECT_EQ(tio_link_failed(), 0);
+    EXPECT_NE(trimmed(w().dwc_dial_prefix), "real");
+    EXPECT_EQ(db_wtc_find_raw(), 4);
+    EXPECT_EQ(db_wtc_getcur(), 40);
+    peer.close();
+    EXPECT_EQ(table_requests(peer).size(), 2u);
+}
+
 // A "pS" request carries the system-parameter record behind the work-queue
 // fields; the client reads that record first with a request of its own.
 TEST_F(WtcOverLink, SystemParameterCommandCarriesTheFreshRecord) {

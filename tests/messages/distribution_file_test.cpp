@@ -51,6 +51,14 @@ class MemberFileTest : public ListsTest {
         return "home/tollgar/record/Users/distr" + std::string(TimeShareGetDotName()) + "." +
                padded + ".txt";
     }
+    // The files of the folder that holds the file.
+    static int files_beside(const std::string& relative) {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(
+                 std::filesystem::path(dbtest::root().file(relative)).parent_path()))
+            n += e.is_regular_file() ? 1 : 0;
+        return n;
+    }
     static std::string content(const char* list) {
         if (!std::filesystem::exists(dbtest::root().file(path_of(list)))) return "-";
         return dbtest::root().read(path_of(list));
@@ -85,7 +93,23 @@ TEST_F(MemberFileTest, LogicalMembersInKeyOrderThenIncludedPeople) {
     EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P4", "P5"}));
     EXPECT_TRUE(logged("SKIP LST logical as in additional to LST PIN=P4"));
     EXPECT_TRUE(logged("SKIP LST deactivated user in a LST PIN=P6"));
-    EXPECT_FALSE(std::filesystem::exists(dbtest::root().file(path_of("SALES TEAM") + ".tmp")));
+    EXPECT_EQ(files_beside(path_of("SALES TEAM")), 1);  // no temporary file left
+}
+
+// Each build writes a temporary file of its own: a name that another
+// builder holds ("<file>.tmp", here a folder in its place) is no obstacle,
+// and the list is whole and readable as before.
+TEST_F(MemberFileTest, ABuilderWritesItsOwnTemporaryFile) {
+    add_header({"SALES TEAM", 2, "ACME", "SALES"});
+    const std::string in_the_way = dbtest::root().file(path_of("SALES TEAM") + ".tmp");
+    std::filesystem::create_directory(in_the_way);
+    EXPECT_EQ(build("SALES TEAM"), lines({"P2", "P1", "P4"}));
+    EXPECT_FALSE(logged("cannot write"));
+    const auto mode =
+        std::filesystem::status(dbtest::root().file(path_of("SALES TEAM"))).permissions();
+    EXPECT_EQ(mode, std::filesystem::perms(0644));
+    std::filesystem::remove(in_the_way);
+    EXPECT_EQ(files_beside(path_of("SALES TEAM")), 1);
 }
 
 TEST_F(MemberFileTest, SortKindsPickTheirRun) {

@@ -201,6 +201,11 @@ TEST_F(InstanceQueriesTest, SecondsFromVariables) {
     EXPECT_EQ(BannerVariableSeconds(0, "#when", -3), 5);  // no value, a negative default
     launch_decode_set("#when", "#dtsec", "01-JAN-20 10:00 am", "");
     EXPECT_EQ(BannerVariableSeconds(0, "#when", 100), 5);  // a time in the past
+    // A value that is no time counts as none: the default, not 1980.
+    for (const char* bad : {"01-JAN-20 99:99 zz", "garbage", "01-JAN-2020 10:00 am"}) {
+        launch_decode_set("#when", "#dtsec", bad, "");
+        EXPECT_EQ(BannerVariableSeconds(0, "#when", 100), 100) << bad;
+    }
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ TEST_F(LaunchTest, ForwardingNotices) {
     EXPECT_EQ(text(db_bann_record()->dbn_forward_pin), "U1");
     const auto stream = stream_of(added);
     EXPECT_NE(std::find(stream.begin(), stream.end(),
-                        std::pair<std::string, std::string>{"#forwardfrom", "ANN LEE"}),
+                        std::pair<std::string, std::string>{"#forwardfrom", "Ann Lee"}),
               stream.end());
     // A from PIN that is no user: no "#forwardfrom", the notice still goes.
     lm_system_log_change_forwarding("NOBODY", "U1", "L1");
@@ -460,6 +460,24 @@ TEST_F(RespondTest, FirstAnswerMakesTheResponseMessage) {
     ASSERT_TRUE(find_queued("BN"));
     EXPECT_EQ(db_wtc_record()->dwc_flag, 0);
     EXPECT_EQ(db_wtc_record()->dwc_record_num, i + 1);
+    EXPECT_EQ(db_wtc_record()->dwc_return_pid, int32_t(getpid()));
+    // The update goes back to the requester the caller names.
+    ASSERT_TRUE(find_queued("BU"));
+    EXPECT_EQ(db_wtc_record()->dwc_return_pid, 4321);
+}
+
+// The initials come from the names as typed, not from their upper-case
+// copies kept for the keys.
+TEST_F(RespondTest, InitialsAsTheResponderTypedTheirNames) {
+    add_user({"R2", "van Dyke", "ella"});
+    const int i = instance();
+    BannerRespondToMessage(0, 0, 'Y', 0, 0, "R2", 0);
+    const std::vector<_bann> made = added_since(i);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(std::string(made[0].dbn_text, 10), "RCVD> ev: ");
+    // Without a requester the update answers this process.
+    ASSERT_TRUE(find_queued("BU"));
+    EXPECT_EQ(db_wtc_record()->dwc_return_pid, int32_t(getpid()));
 }
 
 TEST_F(RespondTest, ModesAndRepeats) {
@@ -647,6 +665,37 @@ TEST_F(RespondTest, LabelRepliesAnswerEveryActiveInstance) {
     EXPECT_NE(db_bann_record()->dbn_flag_letter[0], 'S');
     EXPECT_EQ(BannerReplyToLabel(1, "", "", "R9"), 0);
     EXPECT_EQ(BannerReplyToLabel(1, "NO SUCH", "", "R9"), 0);
+}
+
+// Answering an instance adds its response message, a copy that keeps the
+// label, the status and the launch time; the walk answers only the
+// instances that were there when it began, whether they were launched in
+// the same second (the copies then sort right behind them) or apart.
+TEST_F(RespondTest, LabelRepliesAnswerEachInstanceOnce) {
+    for (const long apart : {0L, 10L}) {
+        SCOPED_TRACE(apart);
+        const std::string label = "BLDG " + std::to_string(apart);
+        std::vector<int> three;
+        for (int n = 0; n < 3; ++n) {
+            three.push_back(instance(100 - n * apart, 0, 'Y'));
+            fill(db_bann_record()->dbn_label2, label.c_str());
+            db_bann_write();
+        }
+        const int updates = queued("BU"), made = queued("BN");
+        EXPECT_EQ(BannerReplyToLabel(1, label.c_str(), "", "R1"), 1);
+        EXPECT_EQ(queued("BU") - updates, 3);
+        EXPECT_EQ(queued("BN") - made, 3);
+        const std::vector<_bann> copies = added_since(three.back());
+        ASSERT_EQ(copies.size(), 3u);
+        for (const _bann& c : copies) {
+            EXPECT_EQ(std::string(c.dbn_text, 6), "RCVD> ");
+            EXPECT_EQ(c.dbn_flag_letter[0], 'D');  // a response, not answered by the walk
+        }
+        for (int r : three) {
+            db_bann_setcur(r);
+            EXPECT_EQ(db_bann_record()->dbn_flag_letter[0], 'S') << r;
+        }
+    }
 }
 
 TEST_F(RespondTest, TerminateLabelReadsTheVariable) {

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "database/tables/stream.h"
+#include "messages/list_rights.h"
 #include "messages/message_options.h"
+#include "messages/message_services.h"
 #include "messages/streams.h"
 #include "messages/variable_arrays.h"
 #include "tests/messages/message_texts_fixture.h"
@@ -322,6 +324,28 @@ TEST_F(MessageOptionsTest, RegisteredBlockNoteTitlesAndGroupNumbers) {
     char kept[60] = "mine";
     BannerNoteTitle(1, "default", kept, sizeof kept, kept, 1);
     EXPECT_STREQ(kept, "mine");
+}
+
+// One call registers every service of the message support; registering a
+// module again (or in another order) keeps what the others registered, the
+// archive of closed list members among them.
+TEST_F(MessageOptionsTest, OneCallRegistersEveryServiceAndAgainKeepsThem) {
+    messages_register_all();
+    const auto all_there = [] {
+        const table_services s = db_table_services();
+        const stream_hooks h = StreamGetHooks();
+        return s.list_user_may_use && s.stream_delete_records && s.message_option_block &&
+               s.banner_respond_to_message && h.note_title && h.archive_finished;
+    };
+    EXPECT_TRUE(all_there());
+    message_options_register_services();
+    EXPECT_TRUE(all_there());
+    StreamSetHooks(nullptr);
+    db_register_table_services(nullptr);
+    messages_register_message_services();
+    messages_register_table_services();
+    streams_register_services();
+    EXPECT_TRUE(all_there());
 }
 
 TEST_F(MessageOptionsTest, ExtraGroupsBecomeStreamRecords) {

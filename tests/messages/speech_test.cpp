@@ -143,7 +143,9 @@ TEST_F(SpeechTest, VoiceSelectionDefaultsAndNames) {
 
 TEST_F(SpeechTest, SeparatorLanguagesAndTheJoin) {
     testsupport::RecordingSpawner spawner;
-    EXPECT_EQ(combine("Shown only^Hello there #spanish hola amigos", spawner), 0);
+    // The recording stand-in for SoX writes nothing: the output is not
+    // replaced and the result is 1 (SoxJoinsRealTones joins for real).
+    EXPECT_EQ(combine("Shown only^Hello there #spanish hola amigos", spawner), 1);
     ASSERT_EQ(g_spoken.size(), 2u);
     EXPECT_EQ(g_spoken[0].text.find("Shown"), std::string::npos);  // the display part is blank
     EXPECT_NE(g_spoken[0].text.find("Hello there "), std::string::npos);
@@ -159,7 +161,11 @@ TEST_F(SpeechTest, SeparatorLanguagesAndTheJoin) {
     EXPECT_EQ(argv[0], "/usr/bin/sox");
     EXPECT_NE(argv[1].find("/home/tollgar/tgbanner_0_"), std::string::npos);
     EXPECT_NE(argv[2].find("/home/tollgar/tgbanner_1_"), std::string::npos);
-    EXPECT_EQ(argv[3], dbtest::root().file("home/tollgar/out.wav"));
+    // SoX writes a new file beside the output, renamed over it only when whole.
+    EXPECT_EQ(argv[3].rfind(dbtest::root().file("home/tollgar/.out.wav."), 0), 0u) << argv[3];
+    EXPECT_EQ(argv[3].substr(argv[3].size() - 4), ".wav");
+    EXPECT_FALSE(std::filesystem::exists(argv[3]));
+    EXPECT_FALSE(std::filesystem::exists(dbtest::root().file("home/tollgar/out.wav")));
     EXPECT_TRUE(starts[0].options.wait);
     EXPECT_EQ(starts[0].options.wait_limit_ms, 60000);
     // The pieces are gone once the join is over.

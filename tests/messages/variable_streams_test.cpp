@@ -552,6 +552,9 @@ TEST_F(VariableStreamsTest, CurrentTimeValues) {
     char plain[32] = "tomorrow";
     EXPECT_EQ(VariableConvertDtsecText(plain), 0);
     EXPECT_STREQ(plain, "tomorrow");
+    char bad[32] = "14-NOV-23 99:99 zz";  // a time, but none the clock shows
+    EXPECT_EQ(VariableConvertDtsecText(bad), 0);
+    EXPECT_STREQ(bad, "14-NOV-23 99:99 zz");
 }
 
 // ---- dialling rules ----

@@ -301,6 +301,39 @@ TEST_F(Server, ASyncWaitsForASlowEngineWithKeepAlivesAndArrivesWhole) {
 // With LOST_CONNECTION_NOTIFY on, the sync ends with one "CS" per sign class
 // of the node: the virtual sign (a ticker display) gets the notice for its
 // line 0; the pager is no sign and gets none. Without the key, none.
+// The visual groups a node announces (its VISUALGROUPS setting) become
+// memberships of its devices at its connection and show in "tgserver
+// nodes"; devices that have memberships keep them, a device added later
+// gets the groups at the node's next connection.
+TEST_F(Server, TheVisualGroupsANodeAnnouncesAreKeptForItsDevices) {
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS LOBBY,  GYM,,LOBBY\n");
+    tool_ok({"node", "add", "--db", db_, "DESK1"});
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    tool_ok({"node", "add", "--db", db_, "DESK2"});
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    connect(server.port());
+    disconnect();
+    const auto groups_of = [&](const std::string& node) {
+        const auto n = run_tool({"nodes", "--db", db_});
+        const size_t at = n.out.find("\n" + node + " ");
+        if (at == std::string::npos) return std::string("<no row>");
+        const std::string row = n.out.substr(at + 1, n.out.find('\n', at + 1) - at - 1);
+        return row.substr(row.rfind(' ') + 1);
+    };
+    EXPECT_EQ(groups_of("DESK1"), "GYM,LOBBY");
+    EXPECT_EQ(groups_of("DESK2"), "-");
+    EXPECT_NE(server.log().find("node DESK1: visual groups LOBBY,  GYM,,LOBBY registered (2"),
+              std::string::npos);
+
+    // Another list later: the device keeps its groups; a new device takes the new list.
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS ANNEX\n");
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
+    connect(server.port());
+    disconnect();
+    EXPECT_EQ(groups_of("DESK1"), "ANNEX,GYM,LOBBY");
+}
+
 TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
     add_desk();
     tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
@@ -521,7 +554,8 @@ TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused
     EXPECT_EQ(tio_link_failed(), 0);
     disconnect();
 
-    // A node that is not in the node list is refused at the handshake.
+    // A node that is not in the node list is refused at the handshake, and
+    // told so in place of the sync packet.
     system_set_node_name("STRANGER");
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME STRANGER\n");
     config_reset_home();
@@ -534,7 +568,12 @@ TEST_F(Server, ANodeMayRelayOnlyDeliveriesToAnotherNodeAndUnknownNodesAreRefused
                                               sizeof clock_text),
               0);
     ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
-    EXPECT_NE(talvik_client_recv_sync(), 0);
+    char answer[1000] = "", refused[16] = "";
+    int last = 0;
+    const int n = tio_recv_packet(answer, int(sizeof answer), &last);
+    EXPECT_EQ(talvik_client_check_sync(answer, n, refused), -2) << answer;
+    EXPECT_STREQ(refused, "STRANGER");
+    EXPECT_NE(tio_link_failed(), 0);
     talvik_client_disconnect();
     talvik_link_mode = 0;
     EXPECT_TRUE(server.wait_log("refused, node STRANGER is not in the node list", 1, 10000))

@@ -1,0 +1,235 @@
+// The tgsign program as a person or a script meets it, each run a process of
+// its own: -help, -version and a bad option are answered without a window or
+// a server; and a client showing its signs, given two SIGTERMs 10 ms apart (a
+// signal to a script's process group and the script's own clean-up kill),
+// saves its session and exits. And the client as tgsign runs it, in this
+// process, against a server that does not know its node: it says so.
+//
+// Every wait is for the child's exit or a line of a log, against a generous
+// bound; nothing asserts that something was quick.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/tellmar_dlg.h"
+#include "engine/gui_bridge.h"
+#include "platform/clock.h"
+#include "platform/registry.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/temp_root.h"
+
+extern char** environ;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A child process with its pidfd, so its end can be waited for with a bound.
+class Child {
+  public:
+    // Starts tgsign with the words, the test's environment with the changes
+    // ("NAME=value" sets, "NAME" removes), output and errors into out_file.
+    Child(const Strings& words, const Strings& env_changes, const std::string& out_file) {
+        Strings env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            bool changed = false;
+            for (const std::string& c : env_changes)
+                changed |= entry.starts_with(c.substr(0, c.find('=')) + "=");
+            if (!changed) env.push_back(entry);
+        }
+        for (const std::string& c : env_changes)
+            if (c.find('=') != std::string::npos) env.push_back(c);
+        std::vector<char*> argv{const_cast<char*>(TGSIGN_PATH)}, envp;
+        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        if (posix_spawn(&pid_, TGSIGN_PATH, &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        if (pid_ > 0) pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+    pid_t pid() const { return pid_; }
+    // The raw wait status once the child has ended within the bound.
+    std::optional<int> wait_end(int limit_ms = 30000) {
+        if (status_ || pid_ <= 0) return status_;
+        pollfd p{pidfd_, POLLIN, 0};
+        if (::poll(&p, 1, limit_ms) != 1) return std::nullopt;
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) == pid_) status_ = status;
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    std::optional<int> status_;
+};
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Waits (real time, bounded) until the file holds the text.
+bool file_holds(const testsupport::TempRoot& root, const std::string& file, const std::string& text,
+                int limit_ms = 60000) {
+    const int64_t until = platform::clock_monotonic_ms() + limit_ms;
+    while (root.read(file).find(text) == std::string::npos) {
+        if (platform::clock_monotonic_ms() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// No display and no Qt platform: the answers need neither.
+TEST(TgsignProgram, HelpVersionAndABadOptionAnswerWithoutAWindow) {
+    testsupport::TempRoot root;
+    struct Case {
+        Strings words;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-help"}, 0, "-server_ip VALUE"},
+        {{"-version"}, 0, "tgsign 05.00.32"},
+        {{"-server_ip", "127.0.0.1", "-no_such_option"}, 2, "unknown option '-no_such_option'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        Child child(c.words, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, root.file("out"));
+        ASSERT_GT(child.pid(), 0);
+        const std::optional<int> status = child.wait_end();
+        ASSERT_TRUE(status.has_value()) << "still running";
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), c.code);
+        EXPECT_NE(root.read("out").find(c.says), std::string::npos) << root.read("out");
+    }
+}
+
+TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSaved) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("suite.db");
+    for (const Strings& args :
+         {Strings{"node", "add", "--db", db, "ROOM7"},
+          Strings{"device", "add", "--db", db, "--node", "ROOM7", "--kind", "VIRTL SIGN"},
+          Strings{"display", "--db", db, "--sign", "scrolling"}})
+        ASSERT_EQ(servertest::run_tool(args).status, 0) << args[0];
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db, root.file("server.log"), {"--no-engine"}));
+    root.write("client/home/tollgar/tollgar.cfg", "HOSTNAME ROOM7\n");
+    const std::string client = root.file("client");
+    Child child({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())},
+                {"TOLLGAR_ROOT=" + client, "XDG_CONFIG_HOME=" + client + "/config",
+                 "XDG_RUNTIME_DIR=" + client, "QT_QPA_PLATFORM=offscreen"},
+                root.file("tgsign.out"));
+    ASSERT_GT(child.pid(), 0);
+
+    // Connected, synced, and an alert on the ticker: the sign windows are up.
+    ASSERT_TRUE(server.wait_log("node ROOM7: sync requested", 1, 60000)) << server.log();
+    ASSERT_EQ(
+        servertest::run_tool({"alert", "--db", db, "--node", "ROOM7", "--text", "Drill"}).status,
+        0);
+    ASSERT_TRUE(file_holds(root, "tgsign.out", "New message 'VIRTL SIGN'"))
+        << root.read("tgsign.out");
+
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(child.pid(), SIGTERM);  // may come after the end: ignored then too
+    const std::optional<int> status = child.wait_end(60000);
+    ASSERT_TRUE(status.has_value()) << "tgsign still runs\n" << root.read("tgsign.out");
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+
+    const std::string log = root.read("tgsign.out");
+    EXPECT_EQ(count_of(log, "tgsign received SIGTERM: saving"), 1) << log;
+    EXPECT_EQ(count_of(log, "Banner thread peaceful termination acknowledged."), 1) << log;
+    // The log says what arrived, once, with its line; not the developers' lines.
+    EXPECT_EQ(count_of(log, "New message 'VIRTL SIGN' 5 1 ENCRYPTED 'Drill'"), 1) << log;
+    EXPECT_EQ(count_of(log, "'Drill'"), 1) << log;
+    EXPECT_EQ(count_of(log, "structure size"), 0) << log;
+    // The client said goodbye to the server rather than vanish.
+    EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
+    // Its settings are in its store: the scrolling sign was the one shown.
+    const char* kept = std::getenv("XDG_CONFIG_HOME");
+    const std::string before = kept ? kept : "";
+    setenv("XDG_CONFIG_HOME", (client + "/config").c_str(), 1);
+    uint32_t type = 0;
+    std::string data;
+    const bool saved = platform::registry_get(kTellmarStateKey, "Parameters", &type, &data);
+    if (kept)
+        setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(data, std::string(4, '\0'));
+}
+
+// A node the server does not know: the server says so in place of the sync
+// packet, and the client, which otherwise would wait on a blank screen, shows
+// a notice with the reason and puts it in its Sign Log in the alert colours,
+// once, however often it tries again.
+TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
+    qt_app();
+    auto root = make_desktop_root();
+    root->write("home/tollgar/tollgar.cfg", "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+    platform::clock_use_real();
+    bridge::reset();
+    const std::string db = root->file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM7"}).status, 0);
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
+
+    auto dlg = std::make_unique<CTellmarDlg>();
+    dlg->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())});
+    const std::string told = "The server does not know node DESK9";
+    auto lines_with = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& line : dlg->sign_log()) n += count_of(line, text);
+        return n;
+    };
+    // Two refusals: the first tells the user, the second only logs.
+    EXPECT_TRUE(
+        pump_until([&] { return count_of(server.log(), "node DESK9 is not in") >= 2; }, 6000))
+        << server.log();
+    desktop::pump_messages();
+    EXPECT_EQ(lines_with(told), 1);
+    EXPECT_GE(lines_with("talvik_client_check_sync() the server does not know node DESK9"), 1);
+    // On the screen: a notice, while the main dialog stays hidden.
+    EXPECT_EQ(dlg->server_notice().rfind(told, 0), 0u) << dlg->server_notice();
+    EXPECT_FALSE(dlg->widget()->isVisible());
+    EXPECT_EQ(lines_with("SYNC packet expected"), 0);
+
+    dlg->OnClose();
+    dlg.reset();
+    forget_desktop_root();
+}
+
+}  // namespace
