@@ -98,12 +98,10 @@ TEST_F(SignChecks, DetectionTellsASilentSignFromAPortThatDoesNotOpen) {
     banner_set_process_exit([](int code) { g_exit = code; });
     const auto argv = detection("");
     g_exit = -1;
-    EXPECT_EQ(drive(
-                  [&] {
-                      BannerOptions options;
-                      return banner_read_options(int(argv.size()), argv.data(), &options);
-                  },
-                  1000),
+    EXPECT_EQ(drive([&] {
+                  BannerOptions options;
+                  return banner_read_options(int(argv.size()), argv.data(), &options);
+              }),
               kOptionsReturn);
     EXPECT_EQ(g_exit, 0);
     EXPECT_EQ(root.read("home/tollgar/detect.txt"), "Device NOT verified on  \n");
