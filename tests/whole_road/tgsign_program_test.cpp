@@ -30,6 +30,7 @@
 #include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 extern char** environ;
@@ -101,12 +102,9 @@ int count_of(const std::string& text, const std::string& part) {
 // Waits (real time, bounded) until the file holds the text.
 bool file_holds(const testsupport::TempRoot& root, const std::string& file, const std::string& text,
                 int limit_ms = 60000) {
-    const int64_t until = platform::clock_monotonic_ms() + limit_ms;
-    while (root.read(file).find(text) == std::string::npos) {
-        if (platform::clock_monotonic_ms() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return testsupport::eventually(
+        [&] { return root.read(file).find(text) != std::string::npos; },
+        std::chrono::milliseconds(limit_ms));
 }
 
 // No display and no Qt platform: the answers need neither.
@@ -161,7 +159,8 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
         << root.read("tgsign.out");
 
     ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The second once the first is being handled (a pending one would merge with it).
+    ASSERT_TRUE(file_holds(root, "tgsign.out", "tgsign received SIGTERM")) << root.read("tgsign.out");
     ::kill(child.pid(), SIGTERM);  // may come after the end: ignored then too
     const std::optional<int> status = child.wait_end(60000);
     ASSERT_TRUE(status.has_value()) << "tgsign still runs\n" << root.read("tgsign.out");
