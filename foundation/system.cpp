@@ -26,7 +26,6 @@
 
 #include "foundation/company.h"
 #include "foundation/config.h"
-#include "foundation/log.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

@@ -169,8 +169,7 @@ TEST_F(MessageEvents, AWeekOfSchedulesRunsWeekdayRowsOnlyMondayToFriday) {
     const long later = definition("A MINUTE LATER");
     schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds), "EVERY DAY",
              "ALERTS");
-    schedule("1001", "LAUNCHL", "M-F", general_schedule_weekday_key(seconds), "WEEKDAYS",
-             "ALERTS");
+    schedule("1001", "LAUNCHL", "M-F", general_schedule_weekday_key(seconds), "WEEKDAYS", "ALERTS");
     schedule("1001", "LAUNCHL", "SAT", general_schedule_weekly_key(6, seconds), "SATURDAY",
              "ALERTS");
     schedule("1001", "LAUNCHL", "EVD", general_schedule_every_day_key(seconds + 60),

@@ -14,15 +14,15 @@
 #include <thread>
 
 #include "commands/voice_dispatch.h"
+#include "database/tables/date.h"
 #include "database/tables/small_tables.h"
+#include "database/tables/staff_lookups.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
 #include "messages/message_options.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "database/tables/date.h"
-#include "database/tables/staff_lookups.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/clock_driver.h"
 

@@ -130,8 +130,7 @@ class TAPTerminal : public ::testing::Test {
     // Sends a block, then reads the answer. Given the terminal, the clock
     // moves with the reader's waits once the terminal has answered (a
     // ClockDriver); without it the clock stands and only an answer ends the wait.
-    int exchange(char* answer, int size,
-                 const testsupport::FakeTapTerminal* timed = nullptr) {
+    int exchange(char* answer, int size, const testsupport::FakeTapTerminal* timed = nullptr) {
         const std::string b = block(300, 256, "1234", "HI");
         EXPECT_EQ(commport_write(port, b.data(), int(b.size())), 0);
         std::optional<testsupport::ClockDriver> clock;

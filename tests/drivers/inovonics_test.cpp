@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "database/tables/wtc.h"
 #include "devices/drivers/inovonics.h"
 #include "engine/device_ports.h"
-#include "database/tables/wtc.h"
 #include "engine/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "database/tables/bann.h"
-#include "engine/device_lookups.h"
 #include "database/tables/voice.h"
-#include "messages/media_records.h"
+#include "engine/device_lookups.h"
 #include "engine/sign_buffers.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
+#include "messages/media_records.h"
 #include "messages/message_options.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

@@ -1,7 +1,7 @@
 // Shared helpers of the serial and socket tests (see port_fixture.h).
+#include "tests/foundation/port_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/thread_state.h"
-#include "tests/foundation/port_fixture.h"
 
 #include <sched.h>
 #include <sys/ioctl.h>

@@ -12,13 +12,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/support/eventually.h"
-#include "tests/support/thread_state.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/mutex.h"
 #include "platform/thread.h"
 #include "platform/wait.h"
+#include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 
 using namespace platform;
 
@@ -291,7 +291,8 @@ TEST(Wait, AHookStepShorterThanTheTimeOutLeavesTheRestToOtherAdvances) {
     auto t = Thread::create(&Waiter::run, &w, false);
     ASSERT_TRUE(t);
     while (w.tid == 0 || w.started_ms == 0) sched_yield();
-    ASSERT_TRUE(testsupport::eventually([&] { return clock_monotonic_ms() == w.started_ms + 2000; }));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return clock_monotonic_ms() == w.started_ms + 2000; }));
     ASSERT_TRUE(seen_asleep(w.tid));
     EXPECT_FALSE(t->has_ended());
     clock_advance_ms(3000);

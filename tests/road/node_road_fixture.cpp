@@ -78,8 +78,7 @@ void NodeRoad::settle(const std::function<bool()>& fakes) {
                queue().find("\n0 record(s) queued") != std::string::npos &&
                testsupport::thread_state(node) == 'S' && server_.idle();
     });
-    ASSERT_TRUE(quiet) << "the system did not go quiet\n"
-                       << server_.log() << queue() << node_log();
+    ASSERT_TRUE(quiet) << "the system did not go quiet\n" << server_.log() << queue() << node_log();
 }
 
 std::string NodeRoad::node_log() {

@@ -179,7 +179,9 @@ bool ServerProcess::idle() const {
         if (!(f >> slot >> local >> remote >> state >> queues)) continue;
         const auto port_of = [](const std::string& address) {
             const size_t colon = address.find(':');
-            return colon == std::string::npos ? -1L : std::strtol(address.c_str() + colon + 1, nullptr, 16);
+            return colon == std::string::npos
+                       ? -1L
+                       : std::strtol(address.c_str() + colon + 1, nullptr, 16);
         };
         if (port_of(local) != port_ && port_of(remote) != port_) continue;
         if (queues != "00000000:00000000") return false;

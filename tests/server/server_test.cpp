@@ -23,16 +23,16 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/table_support.h"
 #include "database/tables/bann.h"
 #include "database/tables/cust.h"
+#include "database/tables/device_kinds.h"
 #include "database/tables/event.h"
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
 #include "database/tables/link.h"
 #include "database/tables/sort.h"
 #include "database/tables/syspa.h"
+#include "database/tables/table_support.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "foundation/banner_events.h"
@@ -77,8 +77,9 @@ long engine_pid(const ServerProcess& server) {
 // Waits (real time, bounded) until the queue lists the count of records.
 bool queue_holds(const std::string& db, int count) {
     const std::string want = std::to_string(count) + " record(s) queued";
-    return testsupport::eventually(
-        [&] { return run_tool({"queue", "--db", db}).out.find(want) != std::string::npos; });
+    return testsupport::eventually([&] {
+        return run_tool({"queue", "--db", db}).out.find(want) != std::string::npos;
+    });
 }
 
 // Bytes of a TCP connection the other end has acknowledged so far.
@@ -379,9 +380,9 @@ TEST_F(Server, AlertQueuedDuringAHeldPollIsAnsweredAtOnce) {
     std::thread op([&] {
         // The poll has reached the server and is held: its bytes were taken
         // and the server sleeps with nothing on its way back.
-        EXPECT_TRUE(testsupport::eventually(
-            [&] { return bytes_acked(link) > sent_before && server.idle(); }))
-            << server.log();
+        EXPECT_TRUE(testsupport::eventually([&] {
+            return bytes_acked(link) > sent_before && server.idle();
+        })) << server.log();
         alert("Lockdown");
     });
     const auto t0 = std::chrono::steady_clock::now();

@@ -44,7 +44,7 @@ bool tcp_sent_all() {
         char* end = nullptr;
         const long fd = std::strtol(e->d_name, &end, 10);
         if (end == e->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-        struct stat st{};
+        struct stat st {};
         int protocol = 0, unsent = 0;
         socklen_t n = sizeof protocol;
         if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||

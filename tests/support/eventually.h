@@ -14,8 +14,7 @@
 namespace testsupport {
 
 template <class Condition>
-bool eventually(Condition condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (int i = 0;; ++i) {
         if (condition()) return true;

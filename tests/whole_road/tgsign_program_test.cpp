@@ -102,9 +102,8 @@ int count_of(const std::string& text, const std::string& part) {
 // Waits (real time, bounded) until the file holds the text.
 bool file_holds(const testsupport::TempRoot& root, const std::string& file, const std::string& text,
                 int limit_ms = 60000) {
-    return testsupport::eventually(
-        [&] { return root.read(file).find(text) != std::string::npos; },
-        std::chrono::milliseconds(limit_ms));
+    return testsupport::eventually([&] { return root.read(file).find(text) != std::string::npos; },
+                                   std::chrono::milliseconds(limit_ms));
 }
 
 // No display and no Qt platform: the answers need neither.
@@ -160,7 +159,8 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
 
     ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
     // The second once the first is being handled (a pending one would merge with it).
-    ASSERT_TRUE(file_holds(root, "tgsign.out", "tgsign received SIGTERM")) << root.read("tgsign.out");
+    ASSERT_TRUE(file_holds(root, "tgsign.out", "tgsign received SIGTERM"))
+        << root.read("tgsign.out");
     ::kill(child.pid(), SIGTERM);  // may come after the end: ignored then too
     const std::optional<int> status = child.wait_end(60000);
     ASSERT_TRUE(status.has_value()) << "tgsign still runs\n" << root.read("tgsign.out");
