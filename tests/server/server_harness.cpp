@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 
 extern char** environ;
 
@@ -186,12 +187,16 @@ bool ServerProcess::idle() const {
         if (port_of(local) != port_ && port_of(remote) != port_) continue;
         if (queues != "00000000:00000000") return false;
     }
-    // The loop thread sleeps in its wait, so what it read it has served.
-    std::ifstream channel("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
-                          "/wchan");
+    // The loop thread sleeps in its wait, so what it read it has served. A
+    // kernel that hides wait channels ("0") leaves the thread's state alone
+    // to say so.
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_);
+    std::ifstream channel(task + "/wchan");
     std::string where;
     std::getline(channel, where);
-    return where.find("epoll") != std::string::npos;
+    if (where.find("epoll") != std::string::npos) return true;
+    if (!where.empty() && where != "0") return false;
+    return testsupport::thread_state(pid_, pid_) == 'S';
 }
 
 }  // namespace servertest

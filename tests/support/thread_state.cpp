@@ -6,8 +6,9 @@
 
 namespace testsupport {
 
-char thread_state(pid_t tid) {
-    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+char thread_state(pid_t tid, pid_t process) {
+    const std::string owner = process > 0 ? std::to_string(process) : "self";
+    std::ifstream f("/proc/" + owner + "/task/" + std::to_string(tid) + "/stat");
     std::string s;
     std::getline(f, s);
     // The state follows the name, which is in parentheses and may hold blanks.

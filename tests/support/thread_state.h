@@ -8,7 +8,8 @@
 namespace testsupport {
 
 // 'R' running, 'S' asleep, 'D' in an uninterruptible wait, ...; '?' when the
-// thread is not there.
-char thread_state(pid_t tid);
+// thread is not there. The thread is this process's unless a process is named
+// (a child of this one: a server the test started).
+char thread_state(pid_t tid, pid_t process = 0);
 
 }  // namespace testsupport
