@@ -6,8 +6,8 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
-#include "commands/message_executors.h"
 #include "commands/command_list_executor.h"
+#include "commands/message_executors.h"
 #include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
 
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "commands/device_files.h"
+#include "engine/display_checks.h"
 #include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -30,13 +31,12 @@
 #include "database/tables/wtc.h"
 #include "engine/command_list_launch.h"
 #include "engine/device_lookups.h"
-#include "engine/display_checks.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
-#include "engine/ip_functions.h"
 #include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
+#include "engine/ip_functions.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
 #include "foundation/company.h"
@@ -48,6 +48,7 @@
 #include "messages/media_records.h"
 #include "messages/message_launch.h"
 #include "messages/message_times.h"
+#include "messages/media_records.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
 #include "messages/streams.h"

@@ -148,10 +148,11 @@ void read_and_dispatch() {
             case DispatchOutcome::stay_queued:
             case DispatchOutcome::paging:
             case DispatchOutcome::by_handler:
-                report_left(recno, code,
-                            row->outcome == DispatchOutcome::by_handler   ? "kept by its handler"
-                            : row->outcome == DispatchOutcome::stay_leave ? "taken without action"
-                                                                          : "no handler here");
+                report_left(recno, code, row->outcome == DispatchOutcome::by_handler
+                                             ? "kept by its handler"
+                                         : row->outcome == DispatchOutcome::stay_leave
+                                             ? "taken without action"
+                                             : "no handler here");
                 break;
         }
         // Stale entries of records gone are dropped now and then.

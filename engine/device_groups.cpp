@@ -139,8 +139,7 @@ void banner_prepare_groups() {
     BannerIPRangeGroupOperation(1);
     BannerTextMatchGroupOperation(1);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0)
-            prepare_device_groups(d, "");
+        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0) prepare_device_groups(d, "");
     // The intercom zones, after the devices their members are found among.
     banner_intercom_zones_reset();
     banner_load_intercom_zones();

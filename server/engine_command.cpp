@@ -421,8 +421,7 @@ int tgserver_message_command(int argc, char** argv) {
         for (const _stst& line : lines) {
             if (rc != 0) break;
             *db_start_record() = line;
-            if (db_start_add() <= 0)
-                rc = failure("message: a command-list line could not be written");
+            if (db_start_add() <= 0) rc = failure("message: a command-list line could not be written");
         }
         if (rc == 0 && !lines.empty()) std::printf("%zu command-list lines\n", lines.size());
     }

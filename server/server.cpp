@@ -1158,10 +1158,9 @@ bool Session::deliver(const char* code, Reply* reply) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
         if (held_ms >= kSyncHoldMs) {
             sync_hold_ = false;
-            server_log(
-                "session %ld node %s: sync held deliveries for %d s, no closing \"HS\" "
-                "came; they go out now",
-                id_, node_.c_str(), int(held_ms / 1000));
+            server_log("session %ld node %s: sync held deliveries for %d s, no closing \"HS\" "
+                       "came; they go out now",
+                       id_, node_.c_str(), int(held_ms / 1000));
         } else if (any) {
             code = "HS";
             any = false;

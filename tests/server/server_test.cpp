@@ -518,8 +518,9 @@ TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
         server_pad_name(w->dwc_return_node, "DESK1");
         std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo hi");
         db_wtc_add();
-        ASSERT_TRUE(server.wait_log(
-            std::string("script request \"") + code + "\" from a node refused", 1, 10000))
+        ASSERT_TRUE(server.wait_log(std::string("script request \"") + code +
+                                        "\" from a node refused",
+                                    1, 10000))
             << server.log();
     }
     const auto q = run_tool({"queue", "--db", db_});
@@ -986,8 +987,7 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     char own[16];
     std::memcpy(own, wtc_node_name, sizeof own);
     std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0),
-              0);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
     std::memcpy(wtc_node_name, own, sizeof own);
     EXPECT_TRUE(queue_holds(db_, 0));
 
@@ -1010,8 +1010,7 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
     char own[16];
     std::memcpy(own, wtc_node_name, sizeof own);
     std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0),
-              0);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
     std::memcpy(wtc_node_name, own, sizeof own);
     EXPECT_TRUE(queue_holds(db_, 1));
     EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
