@@ -27,5 +27,10 @@ void server_loop_reset();
 using disk_free_fn = int (*)(const char* path, char* output, int size);
 void server_loop_set_disk_free(disk_free_fn fn);
 
+// Asked before every record a pass reads: true ends the pass's read (the
+// rest stays queued for the next pass). Null: the read is never cut short.
+using stop_check_fn = bool (*)();
+void server_loop_set_stop_check(stop_check_fn fn);
+
 // The disk check of a pass (step of check_banner_commands, run when due).
 void server_check_disks();
