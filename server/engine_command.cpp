@@ -14,23 +14,23 @@
 // process writes a private configuration file that holds the installation's
 // own lines first (they win) and then a line for every table.
 //
-// The engine: one pass of check_banner_commands after another. It sleeps
-// until another connection commits to the file (SQLite's data_version, as
-// the server's watcher does) or a second has passed; a pass that reports
-// more to do (-1) is followed by the next at once. SIGTERM or SIGINT ends it
-// after the pass. A lock file next to the database allows one engine per
-// database.
+// The engine: one pass of check_banner_commands after another. Between
+// passes it sleeps until a record for its node is queued (the file's change
+// notices wake it to look) or a second has passed; a pass that reports more
+// to do (-1) is followed by the next at once. SIGTERM or SIGINT ends it
+// within the record being handled. A lock file next to the database allows
+// one engine per database.
 #include "server/engine_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +68,7 @@
 #include "messages/message_lookups.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/file_watch.h"
 #include "server/message_lines.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -210,7 +211,28 @@ bool name_ok(const std::string& s) {
 
 // ---- the engine ----
 
-volatile sig_atomic_t g_parent_gone = 0;
+// The engine's stop (a signal descriptor): asked between passes and before
+// every record a pass reads.
+int g_stop_fd = -1;
+
+bool stop_asked() {
+    pollfd p{g_stop_fd, POLLIN, 0};
+    return g_stop_fd >= 0 && poll(&p, 1, 0) > 0;
+}
+
+// Whether records for the engine's node were queued after *seen; *seen
+// moves on to the newest record of the queue. True when the queue cannot be
+// read: a pass looks itself.
+bool records_for_engine(ServerStore& queue, long* seen) {
+    std::vector<std::pair<long, std::string>> fresh;
+    if (!queue.queued_since(*seen, &fresh)) return true;
+    bool ours = false;
+    for (const auto& [recno, node] : fresh) {
+        *seen = std::max(*seen, recno);
+        ours = ours || node == ServerStore::kServerNodeName;
+    }
+    return ours;
+}
 
 int run_engine(const std::string& db, long parent) {
     if (parent > 0) {
@@ -260,44 +282,43 @@ int run_engine(const std::string& db, long parent) {
     no_system_code();
     server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
 
-    sqlite3* watch = nullptr;
-    sqlite3_stmt* version = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &watch, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(watch, 50);
-        sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &version, nullptr);
+    // What wakes the engine between passes: a record queued for it. The
+    // file's change notices say when to look; the store's look at the
+    // records queued since says whether any is the engine's.
+    ServerStore queue;
+    if (!queue.open(db, &error)) {
+        banner_close_databases();
+        close(lock);
+        return failure("engine: " + error);
     }
-    auto data_version = [&]() -> long long {
-        long long v = -1;
-        if (version && sqlite3_step(version) == SQLITE_ROW) v = sqlite3_column_int64(version, 0);
-        if (version) sqlite3_reset(version);
-        return v;
-    };
-    auto stopping = [&] {
-        pollfd p{stop_fd, POLLIN, 0};
-        return stop_fd >= 0 && poll(&p, 1, 0) > 0;
-    };
-    long long seen = data_version();
-    while (!stopping()) {
+    FileWatch watch;
+    if (!watch.watch(db))
+        server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
+                   db.c_str());
+    g_stop_fd = stop_fd;
+    server_loop_set_stop_check(stop_asked);
+    long seen = 0;
+    records_for_engine(queue, &seen);
+    while (!stop_asked()) {
         // Call records of the nodes' SMDR inputs: the dispatch leaves "SM"
         // queued, the engine takes them before it.
         SMDRTakeQueuedRecords();
         const int result = check_banner_commands();
         if (result < 0) continue;
-        // Wait for another connection's commit, a stop or a second.
-        for (int waited = 0; waited < 1000 && !stopping(); waited += 5) {
-            const long long v = data_version();
-            if (v != seen) {
-                seen = v;
+        // The next pass: at once when records for the engine came during
+        // this one, else when one comes, at the latest a second on (the
+        // message processor's timers).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!records_for_engine(queue, &seen)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
                 break;
-            }
-            pollfd p{stop_fd, POLLIN, 0};
-            poll(&p, stop_fd >= 0 ? 1 : 0, 5);
         }
-        seen = data_version();
     }
+    server_loop_set_stop_check(nullptr);
+    queue.close();
     server_log("engine: stopped");
-    sqlite3_finalize(version);
-    sqlite3_close(watch);
     banner_close_databases();
     if (stop_fd >= 0) close(stop_fd);
     close(lock);
