@@ -7,6 +7,7 @@
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
 #include "commands/command_list_executor.h"
+#include "commands/command_list_operations.h"
 #include "commands/message_executors.h"
 #include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "commands/device_files.h"
@@ -110,6 +112,36 @@ std::string text_of(const char* field, size_t width) {
     std::string t(field, strnlen(field, width));
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
+}
+
+// The command-list context of the current message record: the lines that
+// run are this instance's (its directory, name, record and stream tag), on
+// behalf of the user who launched it, with the answer letter given (NUL but
+// for a close with an answer). The context is shared by every command: left
+// as the last message filled it, a close would run another message's lines.
+void fill_command_list_context(char answer) {
+    const _bann& b = *db_bann_record();
+    command_list_context_reset();
+    command_list_context& c = command_list_current();
+    string_copy_pad(c.directory, text_of(b.dbn_directory, sizeof b.dbn_directory).c_str(),
+                    int(sizeof c.directory));
+    string_copy_pad(c.message, text_of(b.dbn_name, sizeof b.dbn_name).c_str(),
+                    int(sizeof c.message));
+    c.instance = db_bann_getcur();
+    std::memcpy(c.stream_tag, b.dbn_stream_tag, sizeof c.stream_tag);
+    string_copy_pad(c.acting_pin, text_of(b.dbn_launched_by, sizeof b.dbn_launched_by).c_str(),
+                    int(sizeof c.acting_pin));
+    c.answer = answer;
+}
+
+// The command lists of the moments, run for the message record `record`
+// (made current and the context filled from it before each moment).
+void run_command_lists(long record, std::initializer_list<int> moments, char answer = 0) {
+    for (int moment : moments) {
+        if (db_bann_setcur(int(record)) != record) return;
+        fill_command_list_context(answer);
+        CheckCommandList(moment);
+    }
 }
 
 // The system parameters' record-at-launch setting (32-bit at 216).
@@ -407,7 +439,7 @@ void execute_bann_new() {
     } else if (operation == 'D') {
         if (!quiet) {
             BannerAutoStopMessages();
-            CheckCommandList(7);
+            run_command_lists(record, {7});
             db_bann_setcur(int(record));
             new_message_line("");
         }
@@ -436,10 +468,8 @@ void execute_bann_new() {
     check_resend_current_message();
     check_title_bar_text(nullptr, 0);
     if (flag) {
-        if (launched && notify_message_added(db_bann_getcur(), 0)) {
-            CheckCommandList(1);
-            CheckCommandList(2);
-        }
+        if (launched && notify_message_added(db_bann_getcur(), 0))
+            run_command_lists(record, {1, 2});
         db_bann_setcur(int(record));
         b = db_bann_record();
         if (dir == "SYSTEM.DEFAULT" &&
@@ -525,8 +555,7 @@ bool bann_update_once() {
         answer(req, WtcProcess::BM);
         rebuild = true;
     } else if (operation == 'E') {
-        CheckCommandList(4);
-        CheckCommandList(2);
+        run_command_lists(record, {4, 2});
         g_state.message_deleted = 0;
         cancelled = false;
         answer(req, WtcProcess::BM);
@@ -550,8 +579,7 @@ bool bann_update_once() {
                 EventDeleteByParentRecord(record, "I");
                 BannerArchiveZXrecords(record, 0);
             } else if (!not_shown) {
-                CheckCommandList(4);
-                CheckCommandList(2);
+                run_command_lists(record, {4, 2});
                 BannerArchiveZXrecords(record, 0);
             }
         }
@@ -686,9 +714,9 @@ void execute_terminate() {
         if (stopped == 0 && notify_message_added(record, 0)) {
             EventResetTimers(4);
             for (const char* type : {"B", "A", "I"}) EventDeleteByParentRecord(record, type);
+            g_state.close_answer = 0;  // this close's answers only
             execute_terminate_answers(answers.data(), int(answers.size()));
-            CheckCommandList(4);
-            CheckCommandList(2);
+            run_command_lists(record, {4, 2}, g_state.close_answer);
             BannerArchiveZXrecords(record, 0);
         }
         (void)command_stream;

@@ -60,6 +60,7 @@
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
+#include "engine/command_list_launch.h"
 #include "engine/device_drivers.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -268,6 +269,10 @@ int run_engine(const std::string& db, long parent) {
     Archives archives;
     command_list_register_services();
     message_launch_register_hook();
+    // Every message record the executors report added or changed counts as
+    // changed here: the command lists of launch, close and answer run (the
+    // library's own hook reports no change, so none of them would).
+    notify_message_added_register([](long record, int) { return record > 0 ? 1 : 0; });
     // The device state files of the web folder: a system alert or its clear
     // writes the device's alarm status there. (The other driver entries stay
     // with the nodes that drive the devices.)
