@@ -17,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "commands/device_files.h"
 #include "engine/display_checks.h"
@@ -39,6 +40,7 @@
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
 #include "engine/ip_functions.h"
+#include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
 #include "foundation/company.h"
@@ -193,21 +195,19 @@ void start_presentation_download(long source_record, long record) {
     log_printf(3, 1, "",
                "execute_bann_new() multimedia PPT URL Download for dir=%s msg=%s. recno=%ld",
                dir.c_str(), msg.c_str(), record);
-    const std::string script = platform::rooted("/home/tollgar/bin/tgvirtual_media.sh");
-    const std::string parent = std::to_string(source_record), self = std::to_string(record);
-    const char* company = TimeShareGetCompanyOption();
-    const char* argv[] = {script.c_str(),  company ? company : "",
-                          "-command",      "PPTURL",
-                          "-create",       "-serverfile",
-                          trimmed.c_str(), "-interval",
-                          "5000",          "-parent_recno",
-                          parent.c_str(),  "-recno",
-                          self.c_str(),    nullptr};
-    // An empty company option is no argument at all.
-    if (!company || !*company) {
-        for (int i = 1; argv[i]; ++i) argv[i] = argv[i + 1];
-    }
-    run_program(argv, 0);
+    // The script and the company option, which is two words ("-company",
+    // the name), or none without a company.
+    std::vector<std::string> words = script_words("tgvirtual_media.sh");
+    for (const std::string& w : {std::string("-command"), std::string("PPTURL"),
+                                 std::string("-create"), std::string("-serverfile"), trimmed,
+                                 std::string("-interval"), std::string("5000"),
+                                 std::string("-parent_recno"), std::to_string(source_record),
+                                 std::string("-recno"), std::to_string(record)})
+        words.push_back(w);
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    run_program(argv.data(), 0);
 }
 
 bool line_belongs(const char (&dir)[31], const char (&msg)[31]);

@@ -8,6 +8,7 @@
 
 #include "database/tables/field_util.h"
 #include "platform/paths.h"
+#include "foundation/company.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
 
@@ -186,10 +187,22 @@ TEST_F(MessageExecutors, PresentationLink) {
     EXPECT_EQ(*(at + 1), "https://example.test/a b;rm -rf /");
     EXPECT_EQ(argv.back(), std::to_string(m));
 
+    // The company option reaches the script as two words.
+    TimeShareSetName("acme");
+    command("BN", media());
+    check_banner_commands();
+    TimeShareSetName("");
+    ASSERT_EQ(spawner.starts().size(), 2u);
+    const auto company = spawner.starts()[1].argv;
+    ASSERT_GE(company.size(), 3u);
+    EXPECT_EQ(company[1], "-company");
+    EXPECT_EQ(company[2], "acme");
+    EXPECT_EQ(company[3], "-command");
+
     std::ofstream(file) << "https://example.test/\x1b[2J";
     command("BN", media());
     check_banner_commands();
-    EXPECT_EQ(spawner.starts().size(), 1u);
+    EXPECT_EQ(spawner.starts().size(), 2u);
     EXPECT_TRUE(enginetest::logged("refused the media PPT URL link"));
     EXPECT_FALSE(media_link_acceptable(std::string(201, 'a').c_str(), 201));
     EXPECT_TRUE(media_link_acceptable(std::string(200, 'a').c_str(), 200));
