@@ -115,11 +115,40 @@ bool request_carries_record(int command) {
     }
 }
 
-// The input commands a node forwards to the server's banner process.
-bool server_keeps_input(const char* code) {
-    for (const char* input : {"WB", "RS", "en", "sh", "SM", "cu"})
-        if (code_is(code, input)) return true;
-    return false;
+// What becomes of a node's record for the server's own node ("TGSERVER"),
+// by its code. A node sends that node its inputs (contact blocks, serial,
+// receiver and call-record texts), which wait on the queue for the suite's
+// input handling; its system alerts ("sA") and its answer to a video
+// listing request ("tr"), which the command engine carries out; and reports
+// that are only logged. Every other code the engine acts on is the server's
+// own tools' to queue: a node that queues one (a script for another client
+// to run, the delete or close of a message, a device removal, an update) is
+// refused, logged, and answered with a failed add.
+enum class ForServer { engine, input, logged };
+struct ForServerRow {
+    const char* code;
+    ForServer what;
+};
+constexpr ForServerRow kForServer[] = {
+    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"WB", ForServer::input},
+    {"RS", ForServer::input},  {"en", ForServer::input},  {"sh", ForServer::input},
+    {"SM", ForServer::input},  {"cu", ForServer::input},  {"mC", ForServer::logged},
+    {"us", ForServer::logged},
+};
+// Why a node may not queue the engine codes that carry a command to run.
+struct RefusalRow {
+    const char* code;
+    const char* what;
+};
+constexpr RefusalRow kRefusals[] = {
+    {"sR", "script request"}, {"sP", "script request"}, {"rs", "script request"},
+    {"Ec", "client command"},
+};
+
+const ForServerRow* for_server_row(const char* code) {
+    for (const ForServerRow& r : kForServer)
+        if (code_is(code, r.code)) return &r;
+    return nullptr;
 }
 
 // Commands whose reply carries the record back.
@@ -240,6 +269,7 @@ class Session {
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
     Reply handle_add(const _wtc& w);
+    Reply for_server_node(const _wtc& w);
     Reply queue_for_engine(const _wtc& w);
     Reply queue_engine_sync(const _wtc& w);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
@@ -1014,46 +1044,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
         return reply;
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
-    if (target == ServerStore::kServerNodeName) {
-        // Records for the banner process of the node that keeps the tables go
-        // to the server command engine when it acts on their code; the inputs
-        // a node forwards (contact blocks, serial and receiver texts) wait on
-        // the same queue for the suite's input handling.
-        // A script request carries a script for another node's client to
-        // run: only the server's own tools may queue one, never a node.
-        if (code_is(w.dwc_rec_type, "sR") || code_is(w.dwc_rec_type, "sP") ||
-            code_is(w.dwc_rec_type, "rs")) {
-            server_log("session %ld node %s: script request \"%.2s\" from a node refused", id_,
-                       node_.c_str(), w.dwc_rec_type);
-            return reply;
-        }
-        // A client command ("Ec") carries a command line for a client to
-        // run: likewise the server's own tools only.
-        if (code_is(w.dwc_rec_type, "Ec")) {
-            server_log("session %ld node %s: client command \"Ec\" from a node refused", id_,
-                       node_.c_str());
-            return reply;
-        }
-        // A node's system alert is logged here too: the engine carries it out.
-        if (code_is(w.dwc_rec_type, "sA"))
-            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
-                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-        if (code_is(w.dwc_msg_destin, "BB") &&
-            (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
-            return queue_for_engine(w);
-        // Other reports are logged; nothing is queued, so records no one
-        // would ever take cannot pile up.
-        if (code_is(w.dwc_rec_type, "mC"))
-            server_log("session %ld node %s: monitor answer for device %ld, flag %d", id_,
-                       node_.c_str(), long(w.dwc_hard_recno), int(w.dwc_flag));
-        else if (code_is(w.dwc_rec_type, "us"))
-            server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
-                       long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
-        else if (!code_is(w.dwc_rec_type, "sA"))
-            server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
-                       node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
-        return reply;
-    }
+    if (target == ServerStore::kServerNodeName) return for_server_node(w);
     if (!code_is(w.dwc_msg_destin, "BB")) return reply;
     if (target != node_ && !code_is(w.dwc_rec_type, "VB") && !code_is(w.dwc_rec_type, "VP")) {
         server_log(
@@ -1085,6 +1076,41 @@ Session::Reply Session::handle_add(const _wtc& w) {
     core_.queued_for(target);
     reply.result = recno;
     reply.currency = recno;
+    return reply;
+}
+
+// A node's record for the server's own node (see kForServer).
+Session::Reply Session::for_server_node(const _wtc& w) {
+    Reply reply;
+    reply.result = 1;
+    const ForServerRow* row = for_server_row(w.dwc_rec_type);
+    if (row && code_is(w.dwc_msg_destin, "BB")) {
+        if (code_is(w.dwc_rec_type, "sA"))
+            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
+                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        if (row->what != ForServer::logged) return queue_for_engine(w);
+    }
+    if (!row && server_engine_takes(w.dwc_rec_type)) {
+        const char* what = "command";
+        for (const RefusalRow& r : kRefusals)
+            if (code_is(w.dwc_rec_type, r.code)) what = r.what;
+        server_log("session %ld node %s: %s \"%.2s\" from a node refused: only the server's own "
+                   "tools may queue it",
+                   id_, node_.c_str(), what, w.dwc_rec_type);
+        reply.result = -1;
+        return reply;
+    }
+    // Reports: logged; nothing is queued, so records no one would ever take
+    // cannot pile up.
+    if (code_is(w.dwc_rec_type, "mC"))
+        server_log("session %ld node %s: monitor answer for device %ld, flag %d", id_,
+                   node_.c_str(), long(w.dwc_hard_recno), int(w.dwc_flag));
+    else if (code_is(w.dwc_rec_type, "us"))
+        server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
+                   long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
+    else
+        server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
+                   node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
     return reply;
 }
 

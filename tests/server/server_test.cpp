@@ -401,15 +401,13 @@ TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
 }
 
-TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
+TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd) {
     add_desk();
     ServerProcess server;
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     connect(server.port());
     open_tables();
-    // A script request for the server's banner process would have the
-    // engine pass script text on to a client: refused, logged, not queued.
-    for (const char* code : {"sR", "sP", "rs"}) {
+    auto add = [&](const char* code) {
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         std::memcpy(w->dwc_msg_destin, "BB", 3);
@@ -417,15 +415,30 @@ TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
         std::memcpy(w->dwc_rec_type, code, 3);
         server_pad_name(w->dwc_node_name, ServerStore::kServerNodeName);
         server_pad_name(w->dwc_return_node, "DESK1");
-        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo hi");
-        db_wtc_add();
-        ASSERT_TRUE(server.wait_log(std::string("script request \"") + code +
-                                        "\" from a node refused",
-                                    1, 10000))
+        w->dwc_record_num = 1;
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo %s", code);
+        return db_wtc_add();
+    };
+    // A script request would have the engine pass script text on to a
+    // client; the others delete or close messages, remove devices, start
+    // updates: the server's own tools' to queue. Refused, logged, not
+    // queued, and the node is told its add failed.
+    for (const char* code : {"sR", "sP", "rs", "BD", "TT", "LT", "HD", "mD", "SP", "FU", "sm"}) {
+        SCOPED_TRACE(code);
+        EXPECT_LT(add(code), 1);
+        ASSERT_TRUE(server.wait_log(std::string("\"") + code + "\" from a node refused", 1, 10000))
             << server.log();
     }
+    EXPECT_TRUE(server.wait_log("script request \"sR\" from a node refused", 1, 10000));
+    // What nodes do send: a system alert (the engine takes it), an input
+    // (kept for the input handling), a report (logged).
+    EXPECT_GT(add("sA"), 0);
+    EXPECT_GT(add("WB"), 0);
+    EXPECT_GT(add("us"), 0);
     const auto q = run_tool({"queue", "--db", db_});
-    EXPECT_EQ(q.out.find("echo hi"), std::string::npos) << q.out;
+    for (const char* code : {"sR", "BD", "TT", "FU", "sm"})
+        EXPECT_EQ(q.out.find(std::string("echo ") + code), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("echo WB"), std::string::npos) << q.out;
     disconnect();
 }
 
@@ -900,11 +913,9 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     connect(server.port());
     open_tables();
-    char own[16];
-    std::memcpy(own, wtc_node_name, sizeof own);
-    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
-    std::memcpy(wtc_node_name, own, sizeof own);
+    // A node's system alert, addressed as a node addresses it.
+    string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
     EXPECT_TRUE(queue_holds(db_, 0));
 
     const long pid = engine_pid(server);
@@ -923,11 +934,9 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--no-engine"}));
     connect(server.port());
     open_tables();
-    char own[16];
-    std::memcpy(own, wtc_node_name, sizeof own);
-    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
-    std::memcpy(wtc_node_name, own, sizeof own);
+    // A node's system alert, addressed as a node addresses it.
+    string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
     EXPECT_TRUE(queue_holds(db_, 1));
     EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
 }
