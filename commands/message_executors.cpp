@@ -309,9 +309,12 @@ void execute_bann_new() {
     g_state.display_request = w->dwc_baudrate == 1 ? 1 : 0;
     db_wtc_delete();
 
+    // The answer tells the requester whether the display put the message on
+    // at least one device (1) or on none (0): its group holds no device.
+    long reached = 0;
     auto finish = [&] {
         g_state.display_request = 0;
-        answer(req, WtcProcess(req.process));
+        answer(req, WtcProcess(req.process), reached);
         if (diagnostic_label_enabled("function_return"))
             log_printf(4, 0, "execute_bann_new", "%d", 0);
     };
@@ -414,6 +417,8 @@ void execute_bann_new() {
         display_new_message(nullptr, -1, command_stream, 0, 0, expiry >= 6 && expiry <= 10 ? 1 : 0,
                             message_type, &letter, 0);
         g_state.new_message_shown = 1;
+        int slot = -1, fifo = -1;
+        reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
     };
     auto new_message_line = [&](const char* suffix) {
         const _bann& m = *db_bann_record();

@@ -22,6 +22,7 @@
 #include "server/engine_child.h"
 #include "server/engine_command.h"
 #include "server/list_commands.h"
+#include "server/message_commands.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tgserver COMMAND [OPTIONS]\n"
     "commands:\n"
+    "  init --db FILE\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
     "        [--no-engine]\n"
@@ -48,6 +50,7 @@ constexpr const char* kUsage =
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
+    "Every command but init works on a database that init made.\n"
     "Each command takes --help.\n";
 
 struct Help {
@@ -61,7 +64,7 @@ const Help kHelp[] = {
      "[--hold-ms MS]\n"
      "                      [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
      "                      [--no-engine]\n"
-     "Runs the server on the database FILE (created when missing).\n"
+     "Runs the server on the database FILE ('tgserver init' makes a new one).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
      "  --idle-timeout S  drop a client silent for S seconds (60)\n"
@@ -119,6 +122,8 @@ int cmd_serve(const Args& a) {
     const auto db = a.options.find("db");
     if (db == a.options.end() || db->second.empty()) return fail("serve: --db FILE is required");
     s.db_path = db->second;
+    std::string missing;
+    if (!database_exists(s.db_path, &missing)) return fail("serve: " + missing);
     long v = 0;
     if (auto it = a.options.find("port"); it != a.options.end()) {
         if (!to_int(it->second, 0, 65535, &v)) return fail("serve: bad port " + it->second);
@@ -369,6 +374,7 @@ const Command kCommands[] = {
      {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
       "link-timeouts", "no-engine!"},
      cmd_serve, nullptr},
+    {"init", {}, nullptr, tgserver_init_command},
     {"node", {"db"}, cmd_node, nullptr},
     {"engine", {}, nullptr, tgserver_engine_command},
     {"message", {}, nullptr, tgserver_message_command},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/system.h"
 #include "server/server.h"
@@ -47,6 +48,16 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
     return true;
 }
 
+bool required(const Args& a, const char* name, std::string* out, const char* command) {
+    const auto it = a.options.find(name);
+    if (it == a.options.end() || it->second.empty()) {
+        fail(std::string(command) + ": --" + name + " is required");
+        return false;
+    }
+    *out = it->second;
+    return true;
+}
+
 bool to_int(const std::string& text, long low, long high, long* out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -62,13 +73,25 @@ int fail(const std::string& message) {
     return 2;
 }
 
+int failure(const std::string& message) {
+    fail(message);
+    return 1;
+}
+
+bool database_exists(const std::string& db, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(db, ec)) return true;
+    *error = "no database " + db + " (a new one is made with 'tgserver init --db " + db + "')";
+    return false;
+}
+
 bool open_store(ServerStore& store, const Args& a, std::string* error) {
     const auto it = a.options.find("db");
     if (it == a.options.end() || it->second.empty()) {
         *error = "--db FILE is required";
         return false;
     }
-    return store.open(it->second, error);
+    return database_exists(it->second, error) && store.open(it->second, error);
 }
 
 void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,

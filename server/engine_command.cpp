@@ -1,5 +1,5 @@
-// The server command engine as tgserver runs it, and the operator's message
-// commands that go through the same tables.
+// The server command engine as tgserver runs it, and the library's tables as
+// the operator's commands that go through them open them.
 //
 // Each runs in a process of its own on the database file: the table modules
 // keep one record buffer and one position per table, and the table engine
@@ -65,6 +65,7 @@
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "platform/paths.h"
@@ -131,11 +132,18 @@ class PrivateConfig {
 // The database file made ready by the server's own store (its system
 // parameters name the node "TGSERVER"), then this process made that node.
 bool prepare(const std::string& db, PrivateConfig& config, std::string* error) {
+    if (!database_exists(db, error)) return false;
     {
         ServerStore store;
         if (!store.open(db, error)) return false;
     }
     if (!config.write(error)) return false;
+    // The node file of the server's own node (it keeps the monitor's stop
+    // password) belongs with the server's data, beside the database: the
+    // home directory of the suite need not exist on a server machine.
+    std::error_code ec;
+    const std::string folder = std::filesystem::absolute(db, ec).parent_path().string();
+    SystemSetNodeFileFolder(ec ? nullptr : folder.c_str());
     isam_sqlite_set_path(db.c_str());
     talvik_link_mode = 0;
     string_copy_max(talvik_use_node_name, ServerStore::kServerNodeName,
@@ -186,30 +194,6 @@ void no_system_code() {
     db_system_code[0] = '\0';
 }
 
-// A failure of the work itself (exit code 1; usage errors give 2).
-int failure(const std::string& message) {
-    fail(message);
-    return 1;
-}
-
-bool required(const Args& a, const char* name, std::string* out, const char* command) {
-    auto it = a.options.find(name);
-    if (it == a.options.end() || it->second.empty()) {
-        fail(std::string(command) + ": --" + name + " is required");
-        return false;
-    }
-    *out = it->second;
-    return true;
-}
-
-// A directory or message name: 1 to 30 printable characters without quotes.
-bool name_ok(const std::string& s) {
-    if (s.empty() || s.size() > 30) return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '"') return false;
-    return true;
-}
-
 // ---- the engine ----
 
 // The engine's stop (a signal descriptor): asked between passes and before
@@ -241,6 +225,8 @@ int run_engine(const std::string& db, long parent) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) return 0;
     }
+    std::string missing;
+    if (!database_exists(db, &missing)) return failure("engine: " + missing);
     const std::string lock_path = db + ".engine.lock";
     const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return fail("engine: cannot open the lock file " + lock_path);
@@ -377,123 +363,6 @@ int tgserver_engine_command(int argc, char** argv) {
         it != a.options.end() && !to_int(it->second, 1, 1L << 30, &parent))
         return fail("engine: bad parent " + it->second);
     return run_engine(db, parent);
-}
-
-int tgserver_message_command(int argc, char** argv) {
-    Args a;
-    std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs", "line"}, &a, &error))
-        return fail(error);
-    if (a.help || a.positional.empty()) {
-        std::fputs(
-            "usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
-            "[--signs GROUP]\n"
-            "                            [--line OPCODE,A,B,C]...\n"
-            "Defines the message NAME in the directory DIR: its text (1 to 209 "
-            "characters) and the sign group it goes to (ALL SIGNS by default).\n"
-            "Each --line gives the message a command-list line: an operation code such\n"
-            "as LAUNCHL or TERMINB and up to three operands; a refused line adds nothing.\n",
-            a.help ? stdout : stderr);
-        return a.help ? 0 : 2;
-    }
-    if (a.positional.size() != 1 || a.positional[0] != "add")
-        return fail("message: expected 'message add --db FILE --dir DIR --name NAME --text TEXT'");
-    std::string db, dir, name, text;
-    if (!required(a, "db", &db, "message") || !required(a, "dir", &dir, "message") ||
-        !required(a, "name", &name, "message") || !required(a, "text", &text, "message"))
-        return 2;
-    std::string signs = "ALL SIGNS";
-    if (auto it = a.options.find("signs"); it != a.options.end()) signs = it->second;
-    if (!name_ok(dir)) return fail("message: bad directory '" + dir + "' (1 to 30 characters)");
-    if (!name_ok(name)) return fail("message: bad name '" + name + "' (1 to 30 characters)");
-    if (!name_ok(signs)) return fail("message: bad sign group '" + signs + "'");
-    if (text.size() > 209) return fail("message: the text is longer than 209 characters");
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return fail("message: the text holds a control character");
-
-    PrivateConfig config;
-    if (!prepare(db, config, &error)) return fail("message: " + error);
-    Archives archives;
-    if (banner_open_databases() != 0)
-        return fail("message: the tables of " + db + " cannot be opened");
-    no_system_code();
-    int rc = 0;
-    std::vector<std::string> line_texts;
-    for (const auto& [option, value] : a.all)
-        if (option == "line") line_texts.push_back(value);
-    std::vector<_stst> lines;
-    if (BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
-        rc = fail("message: " + dir + "/" + name + " is already defined");
-    } else if (!message_lines_from_text(dir, name, line_texts, &lines, &error)) {
-        rc = failure("message: " + error);
-    } else {
-        _bann* b = db_bann_record();
-        std::memset(b, 0, sizeof *b);
-        BannerNewRecordDefaults();
-        string_copy_max(b->res_id, db_system_code, sizeof b->res_id);
-        string_copy_pad(b->dbn_directory, dir.c_str(), sizeof b->dbn_directory);
-        string_copy_pad(b->dbn_name, name.c_str(), sizeof b->dbn_name);
-        string_copy_pad(b->dbn_sign_group, signs.c_str(), sizeof b->dbn_sign_group);
-        string_copy_max(b->dbn_text, text.c_str(), sizeof b->dbn_text);
-        b->dbn_visible = 1;
-        const int r = db_bann_add();
-        if (r <= 0)
-            rc = fail("message: the message could not be written");
-        else
-            std::printf("message %s/%s defined (record %d)\n", dir.c_str(), name.c_str(), r);
-        for (const _stst& line : lines) {
-            if (rc != 0) break;
-            *db_start_record() = line;
-            if (db_start_add() <= 0) rc = failure("message: a command-list line could not be written");
-        }
-        if (rc == 0 && !lines.empty()) std::printf("%zu command-list lines\n", lines.size());
-    }
-    banner_close_databases();
-    return rc;
-}
-
-int tgserver_launch_command(int argc, char** argv) {
-    Args a;
-    std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name"}, &a, &error)) return fail(error);
-    if (a.help) {
-        std::fputs(
-            "usage: tgserver launch --db FILE --dir DIR --name NAME\n"
-            "Launches the message: a new instance is written and the engine asked to\n"
-            "deliver it; prints the instance's record number once the engine answered.\n",
-            stdout);
-        return 0;
-    }
-    if (!a.positional.empty()) return fail("launch: unexpected argument " + a.positional[0]);
-    std::string db, dir, name;
-    if (!required(a, "db", &db, "launch") || !required(a, "dir", &dir, "launch") ||
-        !required(a, "name", &name, "launch"))
-        return 2;
-    if (!name_ok(dir) || !name_ok(name)) return fail("launch: bad directory or name");
-    PrivateConfig config;
-    if (!prepare(db, config, &error)) return fail("launch: " + error);
-    Archives archives;
-    if (banner_open_databases() != 0)
-        return fail("launch: the tables of " + db + " cannot be opened");
-    no_system_code();
-    int rc = 0;
-    if (!BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
-        rc = fail("launch: no message " + dir + "/" + name);
-    } else {
-        char pin[12] = "";
-        const int r = BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(), nullptr, 1,
-                                             int(WtcProcess::BM));
-        const long instance = db_bann_getcur();
-        if (r == 1)
-            std::printf("%ld\n", instance);
-        else
-            rc = failure(
-                "launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
-                "engine' running on " +
-                db + "?)");
-    }
-    banner_close_databases();
-    return rc;
 }
 
 int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {

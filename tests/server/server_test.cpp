@@ -80,6 +80,7 @@ class Server : public ::testing::Test {
         talvik_recv_timeout = 120;
         tio_received_replay = 0;
         db_ = root_.file("server.db");
+        tool_ok({"init", "--db", db_});
         log_ = root_.file("server.log");
         server_register_scrambler();
     }
@@ -747,7 +748,7 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"node", "add", "--db", db_, "DESK1"}, "already exists"},
         {{"node", "add", "--db", db_, "TGSERVER"}, "server's own name"},
         {{"node", "add", "--db", db_, "../up"}, "invalid node name"},
-        {{"queue", "--db", root_.file("no/such/dir/x.db")}, "cannot open database"},
+        {{"queue", "--db", root_.file("no/such/dir/x.db")}, "no database"},
         {{"queue"}, "--db FILE is required"},
         {{"serve", "--db", db_, "--port", "70000"}, "bad port"},
         {{"queue", "--db", db_, "--bogus", "1"}, "unknown option"},
@@ -848,6 +849,7 @@ bool queue_holds(const std::string& db, int count) {
 // the instance's record number), the engine logs the new message, and
 // nothing is left queued. A second engine on the database is refused.
 TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
+    add_desk();
     ServerProcess server;
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
@@ -860,7 +862,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    EXPECT_EQ(std::atol(launch.out.c_str()), 2) << launch.out;  // after the definition
+    // After init's system message and the definition.
+    EXPECT_EQ(std::atol(launch.out.c_str()), 3) << launch.out;
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
@@ -877,6 +880,7 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 // engine when it is launched: the before-launch reply line reaches the
 // message it names. A refused or unknown line adds nothing and exits non-zero.
 TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
+    add_desk();
     ServerProcess server;
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();

@@ -80,6 +80,7 @@ class WholeRoad : public ::testing::Test {
         bridge::reset();
 
         db_ = root_->file("suite.db");
+        ASSERT_NO_FATAL_FAILURE(tool({"init", "--db", db_}));
         ASSERT_NO_FATAL_FAILURE(tool({"node", "add", "--db", db_, kNode}));
         ASSERT_NO_FATAL_FAILURE(
             tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
