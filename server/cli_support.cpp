@@ -1,11 +1,16 @@
 // What the command-line commands share (see cli_support.h).
 #include "server/cli_support.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "foundation/system.h"
 #include "server/server.h"
@@ -121,4 +126,26 @@ bool scramble_display_text(const std::string& text, char* out) {
     if (n > 5997) return false;
     std::memcpy(out, scrambled.data(), n + 1);
     return true;
+}
+
+// Whether a "tgserver engine" runs on the database: it holds the lock of the
+// file beside it. Read from the kernel's lock table, so that looking takes no
+// lock that an engine starting at this moment would find taken.
+bool engine_running(const std::string& db) {
+    struct stat st;
+    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number and holds nothing.
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "FLOCK" && file == want) return true;
+    }
+    return false;
 }

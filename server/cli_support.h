@@ -38,6 +38,10 @@ int failure(const std::string& message);
 // must not make a new, empty one that looks like a healthy system. False
 // with a message that names init when there is no such file.
 bool database_exists(const std::string& db, std::string* error);
+// Whether a "tgserver engine" runs on the database (it holds the lock file
+// beside it): only a running engine is told of a change by a queued record;
+// one that starts later reads the tables.
+bool engine_running(const std::string& db);
 // Opens the store named by --db (which must exist); false with a reason.
 bool open_store(ServerStore& store, const Args& a, std::string* error);
 // The head of a command for the banner process "BB" of the node: command
