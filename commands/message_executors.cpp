@@ -419,6 +419,13 @@ void execute_bann_new() {
         g_state.new_message_shown = 1;
         int slot = -1, fifo = -1;
         reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
+        // The instance runs now: active until its stop retires it, and shown
+        // again by the engine's next start meanwhile.
+        if (db_bann_setcur(int(record)) == record) {
+            set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
+                     "ACTIVE     ");
+            rewrite("---> ERROR %d IN WRITE FOR execute_bann_new() ACTIVE %ld", record);
+        }
     };
     auto new_message_line = [&](const char* suffix) {
         const _bann& m = *db_bann_record();
@@ -486,6 +493,16 @@ void execute_bann_new() {
         }
     }
     finish();
+}
+
+int board_init_show_message() {
+    const _bann* b = db_bann_record();
+    if (!b || db_bann_getcur() <= 0) return 0;
+    // The display step as a launch takes it; the engine's restart flag (set
+    // by board_init) has it pass over a device that shows the message already.
+    char letter = 'D';
+    display_new_message(nullptr, -1, b->dbn_stream, 0, 0, 0, 0, &letter, 0);
+    return 0;
 }
 
 namespace {

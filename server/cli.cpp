@@ -2,6 +2,7 @@
 #include "server/cli.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -166,18 +167,21 @@ int cmd_serve(const Args& a) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
-    EngineChild engine;
+    EngineState engine_state;
+    engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    EngineChild engine(engine_state);
     if (!a.options.count("no-engine")) {
         std::string error;
         if (tgserver_prepare_engine_tables(s.db_path, &error)) {
             engine.start(s.db_path);
             // A node's sync is answered by the engine, which knows its devices.
-            s.engine_syncs = true;
+            s.engine = &engine_state;
         } else
             server_log("engine: not started: %s", error.c_str());
     }
     const int r = server_run(s, stop_fd);
     engine.stop();
+    if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
     if (stop_fd >= 0) close(stop_fd);
     return r == 0 ? 0 : 1;
 }

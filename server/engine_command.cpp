@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "commands/call_executors.h"
+#include "commands/message_executors.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
@@ -219,7 +220,7 @@ bool records_for_engine(ServerStore& queue, long* seen) {
     return ours;
 }
 
-int run_engine(const std::string& db, long parent) {
+int run_engine(const std::string& db, long parent, int ready_fd) {
     if (parent > 0) {
         // Started by serve: the engine ends with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -271,6 +272,10 @@ int run_engine(const std::string& db, long parent) {
         return failure("engine: the tables of " + db + " cannot be opened");
     }
     no_system_code();
+    // The messages that were active when the last engine ended are shown
+    // again (they wait in the devices' slots for their nodes' syncs).
+    board_init_register_show(board_init_show_message);
+    board_init();
     server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
 
     // What wakes the engine between passes: a record queued for it. The
@@ -290,6 +295,13 @@ int run_engine(const std::string& db, long parent) {
     server_loop_set_stop_check(stop_asked);
     long seen = 0;
     records_for_engine(queue, &seen);
+    // serve hears that this engine reads its queue now.
+    if (ready_fd >= 0) {
+        const char ready = 1;
+        if (write(ready_fd, &ready, 1) != 1)
+            server_log("engine: serve could not be told that the engine is ready");
+        close(ready_fd);
+    }
     while (!stop_asked()) {
         // Call records of the nodes' SMDR inputs: the dispatch leaves "SM"
         // queued, the engine takes them before it.
@@ -346,7 +358,7 @@ bool tgserver_prepare_engine_tables(const std::string& db, std::string* error) {
 int tgserver_engine_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "parent"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 2, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
     if (a.help) {
         std::fputs(
             "usage: tgserver engine --db FILE\n"
@@ -362,7 +374,14 @@ int tgserver_engine_command(int argc, char** argv) {
     if (auto it = a.options.find("parent");
         it != a.options.end() && !to_int(it->second, 1, 1L << 30, &parent))
         return fail("engine: bad parent " + it->second);
-    return run_engine(db, parent);
+    // serve's pipe: one byte there says the engine reads its queue. The
+    // programs the engine starts do not inherit it.
+    long ready_fd = -1;
+    if (auto it = a.options.find("ready-fd");
+        it != a.options.end() && !to_int(it->second, 3, 1023, &ready_fd))
+        return fail("engine: bad ready descriptor " + it->second);
+    if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
+    return run_engine(db, parent, int(ready_fd));
 }
 
 int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {

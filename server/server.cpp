@@ -73,6 +73,7 @@
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
+#include "server/engine_child.h"
 #include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -226,6 +227,9 @@ class Session {
     bool on_wake();
     // The held poll's time is up (its hold number still current).
     bool on_hold_end(uint64_t hold);
+    // The engine came or went: a sync it held is answered here, or the
+    // node's sync goes to a new engine. False when the session is over.
+    bool on_engine_change();
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // Sends the first packet of the handshake.
@@ -272,6 +276,8 @@ class Session {
     Reply for_server_node(const _wtc& w);
     Reply queue_for_engine(const _wtc& w);
     Reply queue_engine_sync(const _wtc& w);
+    bool engine_alive() const;
+    void take_over_sync(const char* why);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
     bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
@@ -312,6 +318,12 @@ class Session {
     // node without its device list would end a display record unshown).
     bool sync_hold_ = false;
     int64_t sync_hold_since_ = 0;
+    // The node's last whole sync request, kept to give a new engine; the
+    // engine (by its generation) that has it, 0 when the server answered it;
+    // and its record on the queue while the engine has not answered.
+    std::unique_ptr<_wtc> last_sync_;
+    unsigned sync_generation_ = 0;
+    long sync_recno_ = 0;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
@@ -1035,8 +1047,11 @@ Session::Reply Session::handle_add(const _wtc& w) {
     // A node's whole sync goes to the engine, which knows what its signs
     // show; the sync of one device the node reopened is answered here with
     // the node's records, from which the node rebuilds that device.
-    if (code_is(w.dwc_rec_type, "SY") && core_.settings.engine_syncs && w.dwc_record_num <= 0)
-        return queue_engine_sync(w);
+    if (code_is(w.dwc_rec_type, "SY") && w.dwc_record_num <= 0) {
+        last_sync_ = std::make_unique<_wtc>(w);
+        if (engine_alive()) return queue_engine_sync(w);
+        sync_generation_ = 0;
+    }
     if (code_is(w.dwc_rec_type, "SY")) {
         queue_sync();
         server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
@@ -1160,8 +1175,49 @@ Session::Reply Session::queue_engine_sync(const _wtc& w) {
     if (reply.result > 0) {
         sync_hold_ = true;
         sync_hold_since_ = platform::clock_monotonic_ms();
+        sync_recno_ = reply.result;
+        // An engine still starting reads the request once ready: it is the
+        // next generation's.
+        const EngineState& engine = *core_.settings.engine;
+        sync_generation_ = engine.generation + (engine.ready ? 0 : 1);
     }
     return reply;
+}
+
+bool Session::engine_alive() const {
+    return core_.settings.engine && core_.settings.engine->alive;
+}
+
+// The engine will not answer the node's sync (it is gone, or did not answer
+// in time): the server answers it, so that the node has its devices before
+// the deliveries held for it go out. The request, when the engine has not
+// taken it, leaves the queue: a later engine is given the node's sync anew.
+void Session::take_over_sync(const char* why) {
+    sync_hold_ = false;
+    if (sync_recno_ > 0) core_.store.remove(sync_recno_);
+    sync_recno_ = 0;
+    sync_generation_ = 0;
+    queue_sync();
+    server_log("session %ld node %s: %s; the server answers the node's sync (%zu hardware records)",
+               id_, node_.c_str(), why, sync_.size());
+}
+
+bool Session::on_engine_change() {
+    if (stage_ != Stage::serving) return true;
+    if (sync_hold_ && !engine_alive()) {
+        take_over_sync("the engine is gone");
+    } else if (engine_alive() && core_.settings.engine->ready && last_sync_ &&
+               sync_generation_ != core_.settings.engine->generation) {
+        // A new engine knows nothing of the node: it gets the node's sync
+        // (its devices marked connected, its signs given what they show),
+        // and the node's deliveries wait for its answer again.
+        if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
+        server_log("session %ld node %s: a new engine; the node's sync goes to it", id_,
+                   node_.c_str());
+        const _wtc request = *last_sync_;
+        queue_engine_sync(request);
+    }
+    return on_wake();
 }
 
 void Session::stamp(_wtc& w) {
@@ -1175,11 +1231,10 @@ bool Session::deliver(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
-        if (held_ms >= kSyncHoldMs) {
-            sync_hold_ = false;
-            server_log("session %ld node %s: sync held deliveries for %d s, no closing \"HS\" "
-                       "came; they go out now",
-                       id_, node_.c_str(), int(held_ms / 1000));
+        if (!engine_alive()) {
+            take_over_sync("the engine is gone");
+        } else if (held_ms >= kSyncHoldMs) {
+            take_over_sync("the engine did not answer the sync within 30 s");
         } else if (any) {
             code = "HS";
             any = false;
@@ -1201,6 +1256,7 @@ bool Session::deliver(const char* code, Reply* reply) {
     // The engine's closing "HS": the node has its device list again.
     if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {
         sync_hold_ = false;
+        sync_recno_ = 0;
         server_log("session %ld node %s: the engine's sync is complete, held deliveries go out",
                    id_, node_.c_str());
     }
@@ -1349,7 +1405,7 @@ class Loop {
   public:
     // Keys of the loop's own descriptors; sessions are keyed by their number.
     static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
-                              kClock = ~uint64_t(3);
+                              kClock = ~uint64_t(3), kEngine = ~uint64_t(4);
 
     Loop(Core& core, int listen_fd, int wake_fd, int clock_fd, int epoll_fd)
         : core_(core),
@@ -1367,6 +1423,7 @@ class Loop {
     void end(Session* s, const char* why);
     void watch_writes(Session* s);
     void wake_nodes();
+    void engine_changed();
     void end_holds(int64_t now);
     void sweep(int64_t now);
     int timeout_ms(int64_t now) const;
@@ -1477,6 +1534,23 @@ void Loop::wake_nodes() {
     }
 }
 
+// The engine came or went: every node hears of it (see on_engine_change).
+void Loop::engine_changed() {
+    const int fd = core_.settings.engine ? core_.settings.engine->notify_fd : -1;
+    uint64_t count = 0;
+    if (fd >= 0 && read(fd, &count, sizeof count) < 0) {
+        // Nothing to read: another round took it.
+    }
+    std::vector<Session*> all;
+    for (auto& [id, s] : sessions_) all.push_back(s.get());
+    for (Session* s : all) {
+        if (!s->on_engine_change())
+            end(s, nullptr);
+        else
+            watch_writes(s);
+    }
+}
+
 void Loop::end_holds(int64_t now) {
     auto& holds = core_.holds();
     while (!holds.empty() && holds.front().deadline <= now) {
@@ -1550,6 +1624,8 @@ void Loop::run() {
                 if (read(clock_fd_, &count, sizeof count) < 0) {
                     // Nothing to read: another round took it.
                 }
+            } else if (key == kEngine) {
+                engine_changed();
             } else if (key == kWake) {
                 uint64_t count = 0;
                 if (read(wake_fd_, &count, sizeof count) < 0) {
@@ -1668,6 +1744,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     add(stop_fd, Loop::kStop);
     add(wake_fd, Loop::kWake);
     add(clock_fd, Loop::kClock);
+    if (settings.engine) add(settings.engine->notify_fd, Loop::kEngine);
     platform::clock_watch(clock_fd);
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());

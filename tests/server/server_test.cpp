@@ -908,8 +908,8 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
 }
 
 // A record a node adds for the node of the tables ("TGSERVER", "BB") reaches
-// the engine, which carries it out; a killed engine is logged and the node
-// is still served.
+// the engine, which carries it out; a killed engine is logged, the node is
+// still served, and a new engine is started.
 TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     add_desk();
     ServerProcess server;
@@ -925,10 +925,13 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     const long pid = engine_pid(server);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(server.wait_log("ended by signal 9; nodes are still served", 1, 10000))
+    ASSERT_TRUE(server.wait_log("ended by signal 9; started again in 1000 ms", 1, 10000))
         << server.log();
     alert("after the engine");
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"after the engine"});
+    // A new engine takes the place of the killed one.
+    EXPECT_TRUE(server.wait_log("engine: running on", 2, 20000)) << server.log();
+    EXPECT_NE(engine_pid(server), pid);
 }
 
 // Without its engine the server keeps what it did before: the record stays.
