@@ -187,6 +187,9 @@ int tgserver_message_command(int argc, char** argv) {
         return 2;
     d.sign_group = kAllSigns;
     if (auto it = a.options.find("signs"); it != a.options.end()) d.sign_group = it->second;
+    // The form kind the look-ups of the engine take by default: a command
+    // list's launch line and the launch road find the message by it.
+    d.kind = "LF";
     if (!name_ok(d.directory))
         return fail("message: bad directory '" + d.directory + "' (1 to 30 characters)");
     if (!name_ok(d.name)) return fail("message: bad name '" + d.name + "' (1 to 30 characters)");

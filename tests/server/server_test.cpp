@@ -881,8 +881,14 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 // message it names. A refused or unknown line adds nothing and exits non-zero.
 TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     add_desk();
+    // The engine logs each command it reads (its configuration is the
+    // installation's, under this test's root).
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nTGBANNER_SHOW_COMMAND 1\n");
+    setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    const bool up = server.start(db_, log_, {"--hold-ms", "100"});
+    unsetenv("TOLLGAR_ROOT");
+    ASSERT_TRUE(up);
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
     // The line's directory must be one the lists know.
@@ -905,6 +911,16 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     EXPECT_TRUE(server.wait_log(
         "check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE'", 1, 10000))
         << server.log();
+
+    // A launch line runs when its message is launched: the launch of the
+    // message it names is requested ("LL").
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "EVACUATE", "--text",
+             "Evacuate"});
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "ALARM", "--text",
+             "Alarm", "--line", "LAUNCHL,ALERTS,EVACUATE"});
+    const auto alarm = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALARM"});
+    ASSERT_EQ(alarm.status, 0) << alarm.err;
+    EXPECT_TRUE(server.wait_log("COMMAND=LL SOURCE=BB", 1, 10000)) << server.log();
 }
 
 // A record a node adds for the node of the tables ("TGSERVER", "BB") reaches
@@ -951,8 +967,7 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
 // Call records of a node's SMDR input, queued as the node's input reader
 // queues them ("SM" from "BB" to "BB" with the device's record number), are
 // taken by the engine before its dispatch, so nothing is left queued. (The
-// launches they make are shown on the library's tables by the driver tests:
-// the definitions "message add" writes are not of the form kind they use.)
+// launches they make are shown on the library's tables by the driver tests.)
 TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
     add_desk();
     const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",
