@@ -14,8 +14,12 @@
 // Records queued meanwhile are taken by another walk of the same pass, over
 // the records not yet seen; the pass's read ends when a walk finds none.
 // Records left queued stay for whoever removes them and are logged once.
-// "VT" still ends the read, as it always did, and so does the engine's stop,
-// checked before every record.
+// A record whose code no read ever takes (a code taken without action, the
+// paging step, a code without a handler or row) is not looked at again, and
+// a pass whose engine reports nothing queued since the last read, which
+// left only such records, reads nothing: a queue of thousands of them costs
+// the engine's passes nothing. "VT" still ends the read, as it always did,
+// and so does the engine's stop, checked before every record.
 #include "commands/server_command_loop.h"
 
 #include <unistd.h>
@@ -52,6 +56,7 @@ namespace {
 ServerLoopState g_loop;
 disk_free_fn g_disk_free = system_disk_free;
 stop_check_fn g_stop_check = nullptr;
+queue_news_fn g_queue_news = nullptr;
 constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
 
 std::string trimmed_time(const char* text) {
@@ -106,10 +111,19 @@ std::vector<long> unseen_records(std::set<long>& seen) {
     string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
     std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
     std::memcpy(w->dwc_msg_destin, "BB", 3);
+    // Records a code leaves queued for good are not looked at again; those
+    // gone from the queue leave that set.
+    std::set<long> still_left;
     for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
         if (!addressed_here(*w)) break;
-        if (seen.insert(db_wtc_getcur()).second) out.push_back(db_wtc_getcur());
+        const long recno = db_wtc_getcur();
+        if (g_loop.fixed_left.count(recno)) {
+            still_left.insert(recno);
+            continue;
+        }
+        if (seen.insert(recno).second) out.push_back(recno);
     }
+    g_loop.fixed_left.swap(still_left);
     return out;
 }
 
@@ -135,6 +149,14 @@ bool stop_asked() {
     return g_stop_check && g_stop_check();
 }
 
+// Whether what the row does with a record is fixed by its code alone (it
+// takes none of them, whatever the engine's state): a record it left queued
+// is left again at every read.
+bool leaves_for_good(const DispatchRow& row) {
+    return !row.handler || row.outcome == DispatchOutcome::stay_leave ||
+           row.outcome == DispatchOutcome::stay_queued || row.outcome == DispatchOutcome::paging;
+}
+
 // One record, current in the buffer: its row run; false when the read ends.
 bool dispatch_current() {
     show_command();
@@ -144,6 +166,7 @@ bool dispatch_current() {
     const DispatchRow* row = server_dispatch_row(code);
     if (!row) {
         report_left(recno, code, "no command of that code");
+        g_loop.fixed_left.insert(recno);
         return true;
     }
     switch (server_dispatch_run(*row)) {
@@ -163,6 +186,10 @@ bool dispatch_current() {
                         row->outcome == DispatchOutcome::by_handler   ? "kept by its handler"
                         : row->outcome == DispatchOutcome::stay_leave ? "taken without action"
                                                                       : "no handler here");
+            if (leaves_for_good(*row))
+                g_loop.fixed_left.insert(recno);
+            else
+                g_loop.unfinished = true;
             return true;
     }
     return true;
@@ -170,16 +197,31 @@ bool dispatch_current() {
 
 void read_and_dispatch() {
     std::set<long> seen;
+    // Until the read has run to its end leaving only records that no later
+    // read would take either.
+    g_loop.unfinished = true;
+    bool kept = false;
     for (;;) {
         banner_update_current_time();
+        g_loop.unfinished = false;
         const std::vector<long> records = unseen_records(seen);
-        if (records.empty()) return;
+        if (records.empty()) {
+            g_loop.unfinished = kept;
+            return;
+        }
         for (long recno : records) {
-            if (stop_asked()) return;
+            if (stop_asked()) {
+                g_loop.unfinished = true;
+                return;
+            }
             banner_update_current_time();
             // Removed meanwhile, or rewritten for another process or node.
             if (db_wtc_setcur(int(recno)) != recno || !addressed_here(*db_wtc_record())) continue;
-            if (!dispatch_current()) return;
+            if (!dispatch_current()) {
+                g_loop.unfinished = true;
+                return;
+            }
+            kept = kept || g_loop.unfinished;
         }
         // Stale entries of records gone are dropped now and then.
         if (g_loop.reported.size() > 4096) g_loop.reported.clear();
@@ -196,11 +238,16 @@ void server_loop_reset() {
     g_loop = ServerLoopState{};
     g_disk_free = system_disk_free;
     g_stop_check = nullptr;
+    g_queue_news = nullptr;
     housekeeping_reset();
 }
 
 void server_loop_set_stop_check(stop_check_fn fn) {
     g_stop_check = fn;
+}
+
+void server_loop_set_queue_news(queue_news_fn fn) {
+    g_queue_news = fn;
 }
 
 void server_loop_set_disk_free(disk_free_fn fn) {
@@ -258,7 +305,10 @@ int check_banner_commands() {
     g_loop.message_added = 0;
     message_executor_state().new_message_shown = 0;
     int result = banner_process() != 0 ? 1 : 0;
-    read_and_dispatch();
+    // The read is passed over only when the engine says nothing was queued
+    // for it since the last read, and that read ended leaving only records
+    // no read takes.
+    if (!g_queue_news || g_queue_news() || g_loop.unfinished) read_and_dispatch();
     g_loop.message_added = message_executor_state().new_message_shown;
     if (banner_loop_housekeeping() < 0) result = -1;
     if (diagnostic_label_enabled("function_return"))

@@ -206,6 +206,16 @@ bool stop_asked() {
     return g_stop_fd >= 0 && poll(&p, 1, 0) > 0;
 }
 
+// Records for the engine's node were queued since its last read: set by the
+// wait between passes, taken by the pass (see server_loop_set_queue_news).
+bool g_queue_news = true;
+
+bool take_queue_news() {
+    const bool news = g_queue_news;
+    g_queue_news = false;
+    return news;
+}
+
 // Whether records for the engine's node were queued after *seen; *seen
 // moves on to the newest record of the queue. True when the queue cannot be
 // read: a pass looks itself.
@@ -293,6 +303,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
                    db.c_str());
     g_stop_fd = stop_fd;
     server_loop_set_stop_check(stop_asked);
+    server_loop_set_queue_news(take_queue_news);
     long seen = 0;
     records_for_engine(queue, &seen);
     // serve hears that this engine reads its queue now.
@@ -312,13 +323,14 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         // this one, else when one comes, at the latest a second on (the
         // message processor's timers).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!records_for_engine(queue, &seen)) {
+        while (!(g_queue_news = records_for_engine(queue, &seen))) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
             if (left.count() <= 0 || watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
                 break;
         }
     }
+    server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
     queue.close();
     server_log("engine: stopped");
