@@ -206,5 +206,42 @@ TEST_F(ServerDispatch, TheStopEndsTheReadAndTheRestWaitsForTheNextPass) {
     EXPECT_EQ(calls().size(), 7u);
 }
 
+// A pass reads again only when its engine reports records queued since the
+// last read, or when that read left a record some later read may take: a
+// queue of records that no read takes costs nothing between arrivals.
+bool g_news = false;
+bool news() {
+    return g_news;
+}
+
+TEST_F(ServerDispatch, APassReadsWhenRecordsCameOrTheLastReadLeftWork) {
+    server_dispatch_override("ND", record_handler<'N', 'D'>);
+    for (int i = 0; i < 3; ++i) queue("mo");  // taken without action, by every read
+    server_loop_set_queue_news(news);
+    g_news = true;
+    check_banner_commands();
+    EXPECT_EQ(enginetest::count_logged("(mo) left queued"), 3);
+    EXPECT_EQ(server_loop_state().fixed_left.size(), 3u);
+    // A record the engine has not reported yet: not read.
+    queue("ND");
+    g_news = false;
+    check_banner_commands();
+    EXPECT_TRUE(calls().empty());
+    g_news = true;
+    check_banner_commands();
+    ASSERT_EQ(calls().size(), 1u);
+    // A record its handler keeps (a device's monitor answer) has every pass
+    // read again.
+    queue("mC", "BM", 0);
+    db_wtc_record()->dwc_hard_recno = 5;
+    ASSERT_GT(db_wtc_write(), 0);
+    check_banner_commands();
+    EXPECT_TRUE(server_loop_state().unfinished);
+    g_news = false;
+    check_banner_commands();
+    EXPECT_EQ(calls().size(), 3u);  // the recording "ND" handler left its record: read again
+    server_loop_set_queue_news(nullptr);
+}
+
 }  // namespace
 }  // namespace commandstest
