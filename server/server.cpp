@@ -227,9 +227,13 @@ class Session {
     bool on_wake();
     // The held poll's time is up (its hold number still current).
     bool on_hold_end(uint64_t hold);
-    // The engine came or went: a sync it held is answered here, or the
-    // node's sync goes to a new engine. False when the session is over.
-    bool on_engine_change();
+    // The engine is gone: a sync it held is answered here (true when so).
+    bool on_engine_gone();
+    // A new engine is ready: the node's sync request for it (false when the
+    // engine has the node's sync already, or the node has not synced);
+    // engine_sync_queued then takes its record number.
+    bool new_engine_request(_wtc* request);
+    void engine_sync_queued(long recno);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // Sends the first packet of the handshake.
@@ -276,6 +280,7 @@ class Session {
     Reply for_server_node(const _wtc& w);
     Reply queue_for_engine(const _wtc& w);
     Reply queue_engine_sync(const _wtc& w);
+    _wtc engine_sync_request(const _wtc& w) const;
     bool engine_alive() const;
     void take_over_sync(const char* why);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
@@ -1153,7 +1158,7 @@ Session::Reply Session::queue_for_engine(const _wtc& w) {
 // A node's sync for the command engine. The engine routes a user's
 // deliveries by the " IP=" and names the node by the second node name: both
 // are what this connection is, never what the node wrote.
-Session::Reply Session::queue_engine_sync(const _wtc& w) {
+_wtc Session::engine_sync_request(const _wtc& w) const {
     _wtc q = w;
     server_pad_name(q.dwc_return_node, node_);
     // A node over the link syncs as a whole: the desktop client sends record
@@ -1170,17 +1175,29 @@ Session::Reply Session::queue_engine_sync(const _wtc& w) {
     text.resize(std::min(text.size(), sizeof q.dwc_msg_buffer - 1));
     std::memset(q.dwc_msg_buffer, 0, sizeof q.dwc_msg_buffer);
     std::memcpy(q.dwc_msg_buffer, text.data(), text.size());
+    // As a record for the server's node is queued (see queue_for_engine).
+    std::memset(q.res_id, 0, sizeof q.res_id);
+    std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
+    server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
+    return q;
+}
+
+// The engine has the node's sync (queued as record recno): the node's other
+// records wait for its answer.
+void Session::engine_sync_queued(long recno) {
+    sync_hold_ = true;
+    sync_hold_since_ = platform::clock_monotonic_ms();
+    sync_recno_ = recno;
+    // An engine still starting reads the request once ready: it is the
+    // next generation's.
+    const EngineState& engine = *core_.settings.engine;
+    sync_generation_ = engine.generation + (engine.ready ? 0 : 1);
+}
+
+Session::Reply Session::queue_engine_sync(const _wtc& w) {
     server_log("session %ld node %s: sync requested, queued for the engine", id_, node_.c_str());
-    const Reply reply = queue_for_engine(q);
-    if (reply.result > 0) {
-        sync_hold_ = true;
-        sync_hold_since_ = platform::clock_monotonic_ms();
-        sync_recno_ = reply.result;
-        // An engine still starting reads the request once ready: it is the
-        // next generation's.
-        const EngineState& engine = *core_.settings.engine;
-        sync_generation_ = engine.generation + (engine.ready ? 0 : 1);
-    }
+    const Reply reply = queue_for_engine(engine_sync_request(w));
+    if (reply.result > 0) engine_sync_queued(reply.result);
     return reply;
 }
 
@@ -1202,22 +1219,24 @@ void Session::take_over_sync(const char* why) {
                id_, node_.c_str(), why, sync_.size());
 }
 
-bool Session::on_engine_change() {
-    if (stage_ != Stage::serving) return true;
-    if (sync_hold_ && !engine_alive()) {
-        take_over_sync("the engine is gone");
-    } else if (engine_alive() && core_.settings.engine->ready && last_sync_ &&
-               sync_generation_ != core_.settings.engine->generation) {
-        // A new engine knows nothing of the node: it gets the node's sync
-        // (its devices marked connected, its signs given what they show),
-        // and the node's deliveries wait for its answer again.
-        if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
-        server_log("session %ld node %s: a new engine; the node's sync goes to it", id_,
-                   node_.c_str());
-        const _wtc request = *last_sync_;
-        queue_engine_sync(request);
-    }
-    return on_wake();
+bool Session::on_engine_gone() {
+    if (stage_ != Stage::serving || !sync_hold_ || engine_alive()) return false;
+    take_over_sync("the engine is gone");
+    return true;
+}
+
+// A new engine knows nothing of the node: it is to get the node's sync (its
+// devices marked connected, its signs given what they show), and the
+// node's deliveries wait for its answer again.
+bool Session::new_engine_request(_wtc* request) {
+    if (stage_ != Stage::serving || !last_sync_ || !engine_alive() ||
+        !core_.settings.engine->ready || sync_generation_ == core_.settings.engine->generation)
+        return false;
+    if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
+    server_log("session %ld node %s: a new engine; the node's sync goes to it", id_,
+               node_.c_str());
+    *request = engine_sync_request(*last_sync_);
+    return true;
 }
 
 void Session::stamp(_wtc& w) {
@@ -1543,8 +1562,31 @@ void Loop::engine_changed() {
     }
     std::vector<Session*> all;
     for (auto& [id, s] : sessions_) all.push_back(s.get());
+    // The syncs for a new engine go in one commit: an engine that starts
+    // again under ten thousand connected nodes costs one, not ten thousand.
+    std::vector<Session*> resync;
+    std::vector<_wtc> requests;
     for (Session* s : all) {
-        if (!s->on_engine_change())
+        if (s->on_engine_gone()) continue;
+        _wtc request;
+        if (!s->new_engine_request(&request)) continue;
+        resync.push_back(s);
+        requests.push_back(request);
+    }
+    std::vector<long> recnos;
+    if (!requests.empty()) core_.store.queue_all(requests, &recnos);
+    for (size_t i = 0; i < resync.size(); ++i) {
+        // Should the one commit fail, each is queued on its own.
+        const long recno = i < recnos.size() ? recnos[i] : core_.store.queue(requests[i]);
+        if (recno > 0)
+            resync[i]->engine_sync_queued(recno);
+        else
+            server_log("session %ld node %s: the node's sync for the new engine could not be "
+                       "queued",
+                       resync[i]->id(), resync[i]->node().c_str());
+    }
+    for (Session* s : all) {
+        if (!s->on_wake())
             end(s, nullptr);
         else
             watch_writes(s);

@@ -320,7 +320,8 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     // it or by the server.
     const auto answered = [&] {
         const std::string log = server_.log();
-        return count_of(log, "sync requested, queued for the engine") ==
+        return count_of(log, "sync requested, queued for the engine") +
+                   count_of(log, "a new engine; the node's sync goes to it") ==
                count_of(log, "the engine's sync is complete") +
                    count_of(log, "the server answers the node's sync");
     };
