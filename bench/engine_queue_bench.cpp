@@ -82,10 +82,23 @@ double peak_rss_mb(pid_t pid) {
     return 0;
 }
 
+// The roots the run made, removed at its end.
+std::vector<std::string>& roots() {
+    static std::vector<std::string> r;
+    return r;
+}
+
+void remove_roots() {
+    std::error_code ec;
+    for (const std::string& r : roots()) std::filesystem::remove_all(r, ec);
+    roots().clear();
+}
+
 // A new database (tgserver init) under a root of its own, with the records
 // queued for the server's node as the server queues a node's inputs.
 std::string make_database(int records) {
     const std::string root = serverbench::make_root();
+    roots().push_back(root);
     setenv("TOLLGAR_ROOT", root.c_str(), 1);
     std::filesystem::create_directories(root + "/home/tollgar");
     const std::string db = root + "/suite.db";
@@ -281,5 +294,6 @@ int main(int argc, char** argv) {
         "over 3,000 more than 3 minutes; idle about 4 %% of a core\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    remove_roots();
     return 0;
 }
