@@ -239,7 +239,8 @@ void BM_EnginePassOverRecordsLeftQueued(benchmark::State& state) {
         state.counters["sqlite_scan_peak_rss_mb"] = scan_rss;
         std::printf(
             "%6d records left queued: engine pass %.3f s CPU (start-up %.3f s apart), peak "
-            "%.1f MB; later passes %.2f %% of a core | plain SQLite scan %.3f s CPU, peak %.1f MB\n",
+            "%.1f MB; later passes %.2f %% of a core | plain SQLite scan %.3f s CPU, peak %.1f "
+            "MB\n",
             records, pass, startup, rss, steady * 100, scan_cpu, scan_rss);
     }
 }
@@ -268,8 +269,8 @@ void BM_EngineIdle(benchmark::State& state) {
         state.counters["idle_cpu_s"] = used;
         state.counters["idle_core_pct"] = used / seconds * 100;
         state.counters["engine_peak_rss_mb"] = rss;
-        std::printf("idle engine over %d s: %.3f s CPU, %.3f %% of a core, peak %.1f MB\n",
-                    seconds, used, used / seconds * 100, rss);
+        std::printf("idle engine over %d s: %.3f s CPU, %.3f %% of a core, peak %.1f MB\n", seconds,
+                    used, used / seconds * 100, rss);
     }
 }
 

@@ -6,9 +6,9 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
+#include "commands/message_executors.h"
 #include "commands/command_list_executor.h"
 #include "commands/command_list_operations.h"
-#include "commands/message_executors.h"
 #include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
 
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "commands/device_files.h"
-#include "engine/display_checks.h"
 #include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -34,12 +33,13 @@
 #include "database/tables/wtc.h"
 #include "engine/command_list_launch.h"
 #include "engine/device_lookups.h"
+#include "engine/display_checks.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
 #include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
-#include "engine/ip_functions.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
@@ -52,7 +52,6 @@
 #include "messages/media_records.h"
 #include "messages/message_launch.h"
 #include "messages/message_times.h"
-#include "messages/media_records.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
 #include "messages/streams.h"
@@ -198,11 +197,11 @@ void start_presentation_download(long source_record, long record) {
     // The script and the company option, which is two words ("-company",
     // the name), or none without a company.
     std::vector<std::string> words = script_words("tgvirtual_media.sh");
-    for (const std::string& w : {std::string("-command"), std::string("PPTURL"),
-                                 std::string("-create"), std::string("-serverfile"), trimmed,
-                                 std::string("-interval"), std::string("5000"),
-                                 std::string("-parent_recno"), std::to_string(source_record),
-                                 std::string("-recno"), std::to_string(record)})
+    for (const std::string& w :
+         {std::string("-command"), std::string("PPTURL"), std::string("-create"),
+          std::string("-serverfile"), trimmed, std::string("-interval"), std::string("5000"),
+          std::string("-parent_recno"), std::to_string(source_record), std::string("-recno"),
+          std::to_string(record)})
         words.push_back(w);
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());

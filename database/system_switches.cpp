@@ -93,8 +93,8 @@ int system_disk_free(const char* path, char* output, int size) {
     if (output && size > 0) output[0] = '\0';
     struct statvfs disk {};
     if (!path || !*path || statvfs(platform::rooted(path).c_str(), &disk) != 0) return 0;
-    const unsigned long long free =
-        static_cast<unsigned long long>(disk.f_bavail) * static_cast<unsigned long long>(disk.f_frsize);
+    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) *
+                                    static_cast<unsigned long long>(disk.f_frsize);
     if (output && size > 0) std::snprintf(output, size_t(size), "%llu", free);
     return free > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : int(free);
 }

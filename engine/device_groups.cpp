@@ -139,7 +139,8 @@ namespace {
 // The group lists of every device of the list, from its hardware record.
 void prepare_all_device_groups() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0) prepare_device_groups(d, "");
+        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0)
+            prepare_device_groups(d, "");
 }
 
 }  // namespace

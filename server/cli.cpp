@@ -17,13 +17,13 @@
 
 #include "database/tables/device_kinds.h"
 #include "foundation/system.h"
-#include "server/server.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
 #include "server/engine_command.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
+#include "server/server.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -46,7 +46,8 @@ constexpr const char* kUsage =
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-    "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set dwc_KEY=VALUE]...\n"
+    "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set "
+    "dwc_KEY=VALUE]...\n"
     "  list add --db FILE --kind N --name NAME [--owner ORG] [--class CODE] [--var-kind KIND]\n"
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
@@ -80,8 +81,9 @@ const Help kHelp[] = {
      "  --no-engine       do not start the server command engine ('tgserver engine') as\n"
      "                    a child process on the same database\n"
      "Only nodes added with 'tgserver node add' are served.\n"},
-    {"node", "usage: tgserver node add --db FILE NAME\n"
-             "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
+    {"node",
+     "usage: tgserver node add --db FILE NAME\n"
+     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
@@ -92,8 +94,9 @@ const Help kHelp[] = {
      "                  client's tone3.wav, N to a the alert sounds (see server/README.md)\n"
      "  --fg N, --bg N  foreground and background colour numbers (255 and 0)\n"
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
-    {"page", "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-             "Queues a page (\"VP\") for the node's virtual pager.\n"},
+    {"page",
+     "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+     "Queues a page (\"VP\") for the node's virtual pager.\n"},
     {"display",
      "usage: tgserver display --db FILE --sign scrolling|list\n"
      "Chooses the sign the desktop clients show: the scrolling sign (the ticker) or the list\n"
@@ -377,7 +380,8 @@ const Command kCommands[] = {
     {"serve",
      {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
       "link-timeouts", "no-engine!"},
-     cmd_serve, nullptr},
+     cmd_serve,
+     nullptr},
     {"init", {}, nullptr, tgserver_init_command},
     {"node", {"db"}, cmd_node, nullptr},
     {"engine", {}, nullptr, tgserver_engine_command},

@@ -145,8 +145,8 @@ void EngineChild::watch(pid_t pid, int ready_fd) {
             const auto ran = std::chrono::steady_clock::now() - started;
             if (ran >= std::chrono::milliseconds(kSteadyRunMs)) pause_ms = kFirstPauseMs;
             if (WIFSIGNALED(status))
-                server_log("engine (pid %ld) ended by signal %d; started again in %d ms",
-                           long(pid), WTERMSIG(status), pause_ms);
+                server_log("engine (pid %ld) ended by signal %d; started again in %d ms", long(pid),
+                           WTERMSIG(status), pause_ms);
             else
                 server_log("engine (pid %ld) ended with exit code %d; started again in %d ms",
                            long(pid), WEXITSTATUS(status), pause_ms);

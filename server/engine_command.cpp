@@ -43,8 +43,8 @@
 #include <vector>
 
 #include "commands/call_executors.h"
-#include "commands/message_executors.h"
 #include "commands/command_list_operations.h"
+#include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
@@ -326,7 +326,8 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         while (!(g_queue_news = records_for_engine(queue, &seen))) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
+            if (left.count() <= 0 ||
+                watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
                 break;
         }
     }

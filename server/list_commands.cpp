@@ -210,8 +210,9 @@ int cmd_list_add(const Args& a) {
         fill_common(notice, "la", ServerStore::kServerNodeName, nullptr, 1);
         notice.dwc_record_num = result;
         if (!store.queue(notice))
-            return failure("list add: the engine could not be told (\"la\" not queued); it "
-                           "takes the group at its next start");
+            return failure(
+                "list add: the engine could not be told (\"la\" not queued); it "
+                "takes the group at its next start");
     }
     return 0;
 }

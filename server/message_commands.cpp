@@ -297,9 +297,12 @@ int tgserver_launch_command(int argc, char** argv) {
         if (instance <= 0 || instance == definition)
             return failure("launch: the launch of " + message + " could not be written");
         if (withdraw_launch(instance))
-            return failure("launch: the engine did not answer within 15 seconds (is 'tgserver "
-                           "serve' running on " + db + "?); the launch was withdrawn, nothing "
-                           "is shown");
+            return failure(
+                "launch: the engine did not answer within 15 seconds (is 'tgserver "
+                "serve' running on " +
+                db +
+                "?); the launch was withdrawn, nothing "
+                "is shown");
         return failure("launch: the engine took the launch of " + message + " (record " +
                        std::to_string(instance) +
                        ") but did not answer within 15 seconds; it is in the engine's hands "

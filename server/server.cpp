@@ -142,7 +142,9 @@ struct RefusalRow {
     const char* what;
 };
 constexpr RefusalRow kRefusals[] = {
-    {"sR", "script request"}, {"sP", "script request"}, {"rs", "script request"},
+    {"sR", "script request"},
+    {"sP", "script request"},
+    {"rs", "script request"},
     {"Ec", "client command"},
 };
 
@@ -1114,9 +1116,10 @@ Session::Reply Session::for_server_node(const _wtc& w) {
         const char* what = "command";
         for (const RefusalRow& r : kRefusals)
             if (code_is(w.dwc_rec_type, r.code)) what = r.what;
-        server_log("session %ld node %s: %s \"%.2s\" from a node refused: only the server's own "
-                   "tools may queue it",
-                   id_, node_.c_str(), what, w.dwc_rec_type);
+        server_log(
+            "session %ld node %s: %s \"%.2s\" from a node refused: only the server's own "
+            "tools may queue it",
+            id_, node_.c_str(), what, w.dwc_rec_type);
         reply.result = -1;
         return reply;
     }
@@ -1233,8 +1236,7 @@ bool Session::new_engine_request(_wtc* request) {
         !core_.settings.engine->ready || sync_generation_ == core_.settings.engine->generation)
         return false;
     if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
-    server_log("session %ld node %s: a new engine; the node's sync goes to it", id_,
-               node_.c_str());
+    server_log("session %ld node %s: a new engine; the node's sync goes to it", id_, node_.c_str());
     *request = engine_sync_request(*last_sync_);
     return true;
 }
@@ -1581,9 +1583,10 @@ void Loop::engine_changed() {
         if (recno > 0)
             resync[i]->engine_sync_queued(recno);
         else
-            server_log("session %ld node %s: the node's sync for the new engine could not be "
-                       "queued",
-                       resync[i]->id(), resync[i]->node().c_str());
+            server_log(
+                "session %ld node %s: the node's sync for the new engine could not be "
+                "queued",
+                resync[i]->id(), resync[i]->node().c_str());
     }
     for (Session* s : all) {
         if (!s->on_wake())

@@ -240,8 +240,7 @@ bool prepare_key(TableState& t, int i) {
     // record of the key (a queue of thousands queued in one second, with one
     // priority, shares one key).
     made.after_tie = prepare(sel + " WHERE " + e + "=?1 AND recno>?2 ORDER BY recno ASC LIMIT 1");
-    made.before_tie =
-        prepare(sel + " WHERE " + e + "=?1 AND recno<?2 ORDER BY recno DESC LIMIT 1");
+    made.before_tie = prepare(sel + " WHERE " + e + "=?1 AND recno<?2 ORDER BY recno DESC LIMIT 1");
     made.after = prepare(sel + " WHERE " + e + ">?1" + asc);
     made.before = prepare(sel + " WHERE " + e + "<?1" + desc);
     if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
@@ -258,8 +257,8 @@ bool prepare_key(TableState& t, int i) {
 
 void finalize(TableState& t) {
     for (KeyStatements& s : t.stmts)
-        for (sqlite3_stmt* st :
-             {s.first, s.last, s.at_or_after, s.equal, s.after, s.before, s.after_tie, s.before_tie})
+        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before,
+                                 s.after_tie, s.before_tie})
             sqlite3_finalize(st);
     for (sqlite3_stmt* st : {t.by_recno, t.insert, t.update, t.remove}) sqlite3_finalize(st);
     t.stmts.clear();

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "database/tables/field_util.h"
-#include "platform/paths.h"
-#include "foundation/company.h"
-#include "tests/commands/commands_fixture.h"
-#include "messages/lists.h"
-#include "engine/message_slots.h"
-#include "engine/device_groups.h"
 #include "engine/banner_init.h"
+#include "engine/device_groups.h"
+#include "engine/message_slots.h"
+#include "foundation/company.h"
+#include "messages/lists.h"
+#include "platform/paths.h"
+#include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
 
 namespace commandstest {

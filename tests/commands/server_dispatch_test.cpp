@@ -154,7 +154,6 @@ TEST_F(ServerDispatch, VoiceTranslationsEndTheRead) {
     for (timer_kind* t = timer_kind_table; t->kind; ++t) EXPECT_EQ(t->due, 0) << t->name;
 }
 
-
 // What a handler queues for "BB" on this node (an "LT" of a command list) is
 // taken by the same pass, behind the records already read; a record that a
 // handler removed before its turn is not handled.

@@ -30,6 +30,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/server_monitors.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -37,7 +38,6 @@
 #include "messages/message_options.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "engine/server_monitors.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
 

@@ -43,11 +43,10 @@ TEST_F(RestartRedisplayRoad, EachActiveMessageIsShownAgainOnceAfterTheServerRest
     const std::vector<std::string> texts = {"FIRE IN HALL B", "LOCKDOWN WING C", "DRILL AT NOON"};
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::string name = "MESSAGE" + std::to_string(i + 1);
-        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text",
-              texts[i]});
+        tool(
+            {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", texts[i]});
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
-        ASSERT_TRUE(testsupport::eventually([&] { return shown_once(texts[i]); }))
-            << server_.log();
+        ASSERT_TRUE(testsupport::eventually([&] { return shown_once(texts[i]); })) << server_.log();
     }
     ASSERT_TRUE(queue_empty()) << queue();
     const std::string delivered = "New message 'VIRTL SIGN'";
@@ -64,9 +63,9 @@ TEST_F(RestartRedisplayRoad, EachActiveMessageIsShownAgainOnceAfterTheServerRest
     ASSERT_TRUE(server_.wait_log("board_init() reading in 3 active messages", 1, 30000))
         << server_.log();
     // Quiet: the new engine answered the node's sync and nothing is queued.
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return count_of(server_.log(), "the engine's sync is complete") > syncs; }))
-        << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return count_of(server_.log(), "the engine's sync is complete") > syncs;
+    })) << server_.log();
     ASSERT_TRUE(queue_empty()) << queue();
     // One delivery for each message, and the sign holds each once.
     EXPECT_EQ(enginetest::count_logged(delivered), deliveries + 3);

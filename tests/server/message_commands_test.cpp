@@ -49,8 +49,7 @@ int rows_holding(const std::string& db, const char* table, const std::string& te
 
 // Removes a sign group through the library's own list table (its indexes are
 // the table engine's), as an installation without it would be.
-void remove_sign_group(const testsupport::TempRoot& root, const std::string& db,
-                       const char* name) {
+void remove_sign_group(const testsupport::TempRoot& root, const std::string& db, const char* name) {
     isam_sqlite_set_path(db.c_str());
     root.write("lists.cfg", "LISTISAM LISTISAM\n");
     config_set_file(root.file("lists.cfg").c_str());
@@ -135,7 +134,8 @@ TEST_F(MessageCommands, AMessageGoesOnlyToASignGroupAndALaunchSaysWhenItReachesN
     ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
     for (const char* group : {"NO SUCH GROUP", "ALERTS"}) {
         // ALERTS is a message directory, not a sign group.
-        if (std::string(group) == "ALERTS") ok({"list", "add", "--db", db_, "--kind", "2", "--name", "ALERTS"});
+        if (std::string(group) == "ALERTS")
+            ok({"list", "add", "--db", db_, "--kind", "2", "--name", "ALERTS"});
         const auto r = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "X",
                                  "--text", "x", "--signs", group});
         EXPECT_EQ(r.status, 2) << group;
@@ -154,7 +154,8 @@ TEST_F(MessageCommands, AMessageGoesOnlyToASignGroupAndALaunchSaysWhenItReachesN
     ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     // No sign is in LOBBY: shown nowhere, and the operator is told.
-    const auto nowhere = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "LOBBY DRILL"});
+    const auto nowhere =
+        run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "LOBBY DRILL"});
     EXPECT_EQ(nowhere.status, 1);
     EXPECT_NE(nowhere.err.find("reached no device: no sign is in its group 'LOBBY'"),
               std::string::npos)
@@ -214,8 +215,8 @@ TEST_F(MessageCommands, ALaunchNobodyAnswersIsWithdrawn) {
     const int records = rows_holding(db_, "BANNISAM", "FIRE");
     platform::clock_set_fake(1800000000);
     MessageSetAnswerPause([](long ms) { platform::clock_advance_ms(ms); });
-    std::vector<std::string> words = {"tgserver", "launch", "--db", db_, "--dir", "ALERTS",
-                                      "--name", "FIRE"};
+    std::vector<std::string> words = {"tgserver", "launch", "--db",   db_,
+                                      "--dir",    "ALERTS", "--name", "FIRE"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

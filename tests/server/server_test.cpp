@@ -916,8 +916,8 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     // message it names is requested ("LL").
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "EVACUATE", "--text",
              "Evacuate"});
-    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "ALARM", "--text",
-             "Alarm", "--line", "LAUNCHL,ALERTS,EVACUATE"});
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "ALARM", "--text", "Alarm",
+             "--line", "LAUNCHL,ALERTS,EVACUATE"});
     const auto alarm = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALARM"});
     ASSERT_EQ(alarm.status, 0) << alarm.err;
     EXPECT_TRUE(server.wait_log("COMMAND=LL SOURCE=BB", 1, 10000)) << server.log();
@@ -935,7 +935,8 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     open_tables();
     // A node's system alert, addressed as a node addresses it.
     string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0),
+              0);
     EXPECT_TRUE(queue_holds(db_, 0));
 
     const long pid = engine_pid(server);
@@ -959,7 +960,8 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
     open_tables();
     // A node's system alert, addressed as a node addresses it.
     string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0),
+              0);
     EXPECT_TRUE(queue_holds(db_, 1));
     EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
 }

@@ -248,16 +248,16 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
     ASSERT_NO_FATAL_FAILURE(wait_connected());
     ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
                                   "FIRE", "--text", "FIRE IN HALL B"}));
-    const auto launched = servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS",
-                                                "--name", "FIRE"});
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
     EXPECT_GT(std::atol(launched.out.c_str()), 0) << launched.out;
     EXPECT_TRUE(await([&] { return ticker_text().find("FIRE IN HALL B") != std::string::npos; }))
         << ticker_text();
 
-    const auto refused = servertest::run_tool({"message", "add", "--db", db_, "--dir", "ALERTS",
-                                               "--name", "NOWHERE", "--text", "x", "--signs",
-                                               "NO SUCH GROUP"});
+    const auto refused =
+        servertest::run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "NOWHERE",
+                              "--text", "x", "--signs", "NO SUCH GROUP"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.err.find("there is no sign group 'NO SUCH GROUP'"), std::string::npos)
         << refused.err;
@@ -369,7 +369,8 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
     ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
     // The syncs went through the server's engine, whose answer carried the
     // notice (formatted from the system message init made).
-    EXPECT_TRUE(server_logged(std::string("node ") + kNode + ": sync requested, queued for the engine"))
+    EXPECT_TRUE(
+        server_logged(std::string("node ") + kNode + ": sync requested, queued for the engine"))
         << server_.log();
 
     alert("Stay away from windows", 1, "R");
