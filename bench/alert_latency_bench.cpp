@@ -113,7 +113,8 @@ struct Road {
         config_reset_home();
         platform::sound_set_player(&sound);
         db = root + "/suite.db";
-        if (serverbench::run_tool({"node", "add", "--db", db, kNode}) != 0 ||
+        if (serverbench::run_tool({"init", "--db", db}) != 0 ||
+            serverbench::run_tool({"node", "add", "--db", db, kNode}) != 0 ||
             serverbench::run_tool(
                 {"device", "add", "--db", db, "--node", kNode, "--kind", "VIRTL SIGN"}) != 0 ||
             serverbench::run_tool({"display", "--db", db, "--sign", "scrolling"}) != 0) {

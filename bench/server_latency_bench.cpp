@@ -51,6 +51,7 @@ Setup& setup() {
     config_reset_home();
     system_set_node_name("BENCH1");
     s.db = s.root + "/server.db";
+    serverbench::run_tool({"init", "--db", s.db});
     serverbench::run_tool({"node", "add", "--db", s.db, "BENCH1"});
     serverbench::run_tool({"device", "add", "--db", s.db, "--node", "BENCH1", "--kind", "VIRTL SIGN"});
     s.server = serverbench::start_server(s.db, s.root + "/server.log", &s.port);

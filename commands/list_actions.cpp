@@ -11,6 +11,7 @@
 #include "database/tables/hard_lookups.h"
 #include "database/tables/list.h"
 #include "database/tables/wtc.h"
+#include "engine/device_groups.h"
 #include "foundation/log.h"
 #include "messages/lists.h"
 #include "messages/variable_scope.h"
@@ -78,6 +79,12 @@ void execute_list_database_action(int mode) {
     if (db_list_setcur(int(record)) <= 0) return;
     const _list l = *db_list_record();
     const std::string name = list_name(l);
+    // A sign group added while the engine runs: without its groups looked up
+    // again, a message for it would be shown nowhere until the next start.
+    if (l.dls_kind == LIST_SIGN_GROUP && mode == kModeAdded) {
+        banner_reload_sign_groups();
+        log_printf(3, 1, "", "execute_list_database_action() add for sign group %s", name.c_str());
+    }
     if (l.dls_kind == LIST_AUDIO_GROUP && mode == kModeAdded) intercom_added(name);
     if (l.dls_kind == LIST_AUDIO_GROUP && mode == kModeChanged) intercom_changed(name);
     if (l.dls_kind == LIST_VARIABLE && mode == kModeChanged) contact_output_variable(l);

@@ -6,18 +6,20 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
-#include "commands/command_list_executor.h"
 #include "commands/message_executors.h"
+#include "commands/command_list_executor.h"
+#include "commands/command_list_operations.h"
 #include "commands/loop_steps.h"
 #include "commands/message_launch_road.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "commands/device_files.h"
-#include "engine/display_checks.h"
 #include "commands/voice_dispatch.h"
 #include "database/tables/bann.h"
 #include "database/tables/command_list.h"
@@ -31,12 +33,14 @@
 #include "database/tables/wtc.h"
 #include "engine/command_list_launch.h"
 #include "engine/device_lookups.h"
+#include "engine/display_checks.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
 #include "engine/media_players.h"
 #include "engine/message_slots.h"
 #include "engine/message_stop.h"
-#include "engine/ip_functions.h"
+#include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
 #include "engine/title_text.h"
 #include "foundation/company.h"
@@ -48,7 +52,6 @@
 #include "messages/media_records.h"
 #include "messages/message_launch.h"
 #include "messages/message_times.h"
-#include "messages/media_records.h"
 #include "messages/option_letters.h"
 #include "messages/record_accessors.h"
 #include "messages/streams.h"
@@ -112,6 +115,36 @@ std::string text_of(const char* field, size_t width) {
     return t;
 }
 
+// The command-list context of the current message record: the lines that
+// run are this instance's (its directory, name, record and stream tag), on
+// behalf of the user who launched it, with the answer letter given (NUL but
+// for a close with an answer). The context is shared by every command: left
+// as the last message filled it, a close would run another message's lines.
+void fill_command_list_context(char answer) {
+    const _bann& b = *db_bann_record();
+    command_list_context_reset();
+    command_list_context& c = command_list_current();
+    string_copy_pad(c.directory, text_of(b.dbn_directory, sizeof b.dbn_directory).c_str(),
+                    int(sizeof c.directory));
+    string_copy_pad(c.message, text_of(b.dbn_name, sizeof b.dbn_name).c_str(),
+                    int(sizeof c.message));
+    c.instance = db_bann_getcur();
+    std::memcpy(c.stream_tag, b.dbn_stream_tag, sizeof c.stream_tag);
+    string_copy_pad(c.acting_pin, text_of(b.dbn_launched_by, sizeof b.dbn_launched_by).c_str(),
+                    int(sizeof c.acting_pin));
+    c.answer = answer;
+}
+
+// The command lists of the moments, run for the message record `record`
+// (made current and the context filled from it before each moment).
+void run_command_lists(long record, std::initializer_list<int> moments, char answer = 0) {
+    for (int moment : moments) {
+        if (db_bann_setcur(int(record)) != record) return;
+        fill_command_list_context(answer);
+        CheckCommandList(moment);
+    }
+}
+
 // The system parameters' record-at-launch setting (32-bit at 216).
 long syspa_record_at_launch() {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(db_syspa_record());
@@ -161,21 +194,19 @@ void start_presentation_download(long source_record, long record) {
     log_printf(3, 1, "",
                "execute_bann_new() multimedia PPT URL Download for dir=%s msg=%s. recno=%ld",
                dir.c_str(), msg.c_str(), record);
-    const std::string script = platform::rooted("/home/tollgar/bin/tgvirtual_media.sh");
-    const std::string parent = std::to_string(source_record), self = std::to_string(record);
-    const char* company = TimeShareGetCompanyOption();
-    const char* argv[] = {script.c_str(),  company ? company : "",
-                          "-command",      "PPTURL",
-                          "-create",       "-serverfile",
-                          trimmed.c_str(), "-interval",
-                          "5000",          "-parent_recno",
-                          parent.c_str(),  "-recno",
-                          self.c_str(),    nullptr};
-    // An empty company option is no argument at all.
-    if (!company || !*company) {
-        for (int i = 1; argv[i]; ++i) argv[i] = argv[i + 1];
-    }
-    run_program(argv, 0);
+    // The script and the company option, which is two words ("-company",
+    // the name), or none without a company.
+    std::vector<std::string> words = script_words("tgvirtual_media.sh");
+    for (const std::string& w :
+         {std::string("-command"), std::string("PPTURL"), std::string("-create"),
+          std::string("-serverfile"), trimmed, std::string("-interval"), std::string("5000"),
+          std::string("-parent_recno"), std::to_string(source_record), std::string("-recno"),
+          std::to_string(record)})
+        words.push_back(w);
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    run_program(argv.data(), 0);
 }
 
 bool line_belongs(const char (&dir)[31], const char (&msg)[31]);
@@ -277,9 +308,12 @@ void execute_bann_new() {
     g_state.display_request = w->dwc_baudrate == 1 ? 1 : 0;
     db_wtc_delete();
 
+    // The answer tells the requester whether the display put the message on
+    // at least one device (1) or on none (0): its group holds no device.
+    long reached = 0;
     auto finish = [&] {
         g_state.display_request = 0;
-        answer(req, WtcProcess(req.process));
+        answer(req, WtcProcess(req.process), reached);
         if (diagnostic_label_enabled("function_return"))
             log_printf(4, 0, "execute_bann_new", "%d", 0);
     };
@@ -382,6 +416,15 @@ void execute_bann_new() {
         display_new_message(nullptr, -1, command_stream, 0, 0, expiry >= 6 && expiry <= 10 ? 1 : 0,
                             message_type, &letter, 0);
         g_state.new_message_shown = 1;
+        int slot = -1, fifo = -1;
+        reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
+        // The instance runs now: active until its stop retires it, and shown
+        // again by the engine's next start meanwhile.
+        if (db_bann_setcur(int(record)) == record) {
+            set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
+                     "ACTIVE     ");
+            rewrite("---> ERROR %d IN WRITE FOR execute_bann_new() ACTIVE %ld", record);
+        }
     };
     auto new_message_line = [&](const char* suffix) {
         const _bann& m = *db_bann_record();
@@ -407,7 +450,7 @@ void execute_bann_new() {
     } else if (operation == 'D') {
         if (!quiet) {
             BannerAutoStopMessages();
-            CheckCommandList(7);
+            run_command_lists(record, {7});
             db_bann_setcur(int(record));
             new_message_line("");
         }
@@ -436,10 +479,8 @@ void execute_bann_new() {
     check_resend_current_message();
     check_title_bar_text(nullptr, 0);
     if (flag) {
-        if (launched && notify_message_added(db_bann_getcur(), 0)) {
-            CheckCommandList(1);
-            CheckCommandList(2);
-        }
+        if (launched && notify_message_added(db_bann_getcur(), 0))
+            run_command_lists(record, {1, 2});
         db_bann_setcur(int(record));
         b = db_bann_record();
         if (dir == "SYSTEM.DEFAULT" &&
@@ -451,6 +492,16 @@ void execute_bann_new() {
         }
     }
     finish();
+}
+
+int board_init_show_message() {
+    const _bann* b = db_bann_record();
+    if (!b || db_bann_getcur() <= 0) return 0;
+    // The display step as a launch takes it; the engine's restart flag (set
+    // by board_init) has it pass over a device that shows the message already.
+    char letter = 'D';
+    display_new_message(nullptr, -1, b->dbn_stream, 0, 0, 0, 0, &letter, 0);
+    return 0;
 }
 
 namespace {
@@ -525,8 +576,7 @@ bool bann_update_once() {
         answer(req, WtcProcess::BM);
         rebuild = true;
     } else if (operation == 'E') {
-        CheckCommandList(4);
-        CheckCommandList(2);
+        run_command_lists(record, {4, 2});
         g_state.message_deleted = 0;
         cancelled = false;
         answer(req, WtcProcess::BM);
@@ -550,8 +600,7 @@ bool bann_update_once() {
                 EventDeleteByParentRecord(record, "I");
                 BannerArchiveZXrecords(record, 0);
             } else if (!not_shown) {
-                CheckCommandList(4);
-                CheckCommandList(2);
+                run_command_lists(record, {4, 2});
                 BannerArchiveZXrecords(record, 0);
             }
         }
@@ -686,9 +735,9 @@ void execute_terminate() {
         if (stopped == 0 && notify_message_added(record, 0)) {
             EventResetTimers(4);
             for (const char* type : {"B", "A", "I"}) EventDeleteByParentRecord(record, type);
+            g_state.close_answer = 0;  // this close's answers only
             execute_terminate_answers(answers.data(), int(answers.size()));
-            CheckCommandList(4);
-            CheckCommandList(2);
+            run_command_lists(record, {4, 2}, g_state.close_answer);
             BannerArchiveZXrecords(record, 0);
         }
         (void)command_stream;

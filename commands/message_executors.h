@@ -1,7 +1,8 @@
 // The server's executors of the commands about a message record: a new
 // message or instance ("BN"), a changed or closed one ("BU"), a deleted one
 // ("BD"), a cancel ("LT") and a terminate ("TT"), with the answer to a
-// waiting requester ("BP", "BE") and the scan of a terminate's close answers.
+// waiting requester ("BP", "BE") and the scan of a terminate's close answers;
+// and the display of an active message again at the engine's start.
 // Each works on the work-queue record current in the table's buffer and
 // deletes it itself.
 #pragma once
@@ -13,6 +14,10 @@ void execute_bann_update();
 void execute_bann_delete();
 void execute_cancel_message();
 void execute_terminate();
+// The engine's start shows an active message again (the current message
+// record) through the display step a launch takes; registered with
+// board_init by the server's engine. Asks for no second pass (0).
+int board_init_show_message();
 // Stores each of the (up to 50) answers of the buffer in the chain variables
 // and takes the close-answer letter from a yes/no answer.
 void execute_terminate_answers(const char* buffer, int size);

@@ -3,12 +3,23 @@
 // The read. Records are read in the work queue's order (key 0: node and
 // destination, then priority and time) and handed to the dispatch table.
 // A record the table leaves queued (a code taken without action, a handler
-// built elsewhere, the paging step, a code the table does not name) would be
-// found again by every read of the pass and hold back every record behind
-// it: the read passes over the records it has already seen in this pass, so
-// each record is looked at once per pass and later commands still run. Such
-// records stay queued for whoever removes them and are logged once. "VT"
-// still ends the read, as it always did.
+// built elsewhere, the paging step, a code the table does not name) must not
+// hold back the records behind it, and a queue of thousands of such records
+// must not cost a walk from the head for every record read. So the read
+// takes the record numbers of the queue in one walk, then handles them in
+// that order, each made current by its number (a handler may have removed
+// or rewritten a later one: it is skipped, or looked at as it is now). The
+// handlers move the work queue's position (they add answers and look up
+// other records), which is why the walk is not left to continue from it.
+// Records queued meanwhile are taken by another walk of the same pass, over
+// the records not yet seen; the pass's read ends when a walk finds none.
+// Records left queued stay for whoever removes them and are logged once.
+// A record whose code no read ever takes (a code taken without action, the
+// paging step, a code without a handler or row) is not looked at again, and
+// a pass whose engine reports nothing queued since the last read, which
+// left only such records, reads nothing: a queue of thousands of them costs
+// the engine's passes nothing. "VT" still ends the read, as it always did,
+// and so does the engine's stop, checked before every record.
 #include "commands/server_command_loop.h"
 
 #include <unistd.h>
@@ -44,6 +55,8 @@ namespace {
 
 ServerLoopState g_loop;
 disk_free_fn g_disk_free = system_disk_free;
+stop_check_fn g_stop_check = nullptr;
+queue_news_fn g_queue_news = nullptr;
 constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
 
 std::string trimmed_time(const char* text) {
@@ -79,28 +92,39 @@ void start_purge(const char* disk) {
     db_bann_setkey(key);
 }
 
-// The next record for "BB" on this node that this pass has not seen; it is
-// left current in the work queue's buffer.
-bool read_next(std::set<long>& seen) {
+// The record is addressed to "BB" of this node (system code, node name and
+// destination, as key 0 leads).
+bool addressed_here(const _wtc& w) {
+    return std::strncmp(w.res_id, db_system_code, sizeof w.res_id) == 0 &&
+           std::strncmp(w.dwc_node_name, wtc_node_name, sizeof w.dwc_node_name) == 0 &&
+           std::strncmp(w.dwc_msg_destin, "BB", 3) == 0;
+}
+
+// The record numbers of the queue for "BB" on this node that this pass has
+// not seen, in the read's order; each is marked seen.
+std::vector<long> unseen_records(std::set<long>& seen) {
+    std::vector<long> out;
     _wtc* w = db_wtc_record();
-    if (!w) return false;
+    if (!w) return out;
     db_wtc_setkey(0);
     std::memset(w, 0, sizeof *w);
     string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
     std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
     std::memcpy(w->dwc_msg_destin, "BB", 3);
-    char system[4], node[16];
-    std::memcpy(system, w->res_id, sizeof system);
-    std::memcpy(node, w->dwc_node_name, sizeof node);
+    // Records a code leaves queued for good are not looked at again; those
+    // gone from the queue leave that set.
+    std::set<long> still_left;
     for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
-        if (std::strncmp(w->res_id, system, 4) != 0 ||
-            std::strncmp(w->dwc_node_name, node, 16) != 0 ||
-            std::strncmp(w->dwc_msg_destin, "BB", 3) != 0)
-            return false;
+        if (!addressed_here(*w)) break;
         const long recno = db_wtc_getcur();
-        if (seen.insert(recno).second) return true;
+        if (g_loop.fixed_left.count(recno)) {
+            still_left.insert(recno);
+            continue;
+        }
+        if (seen.insert(recno).second) out.push_back(recno);
     }
-    return false;
+    g_loop.fixed_left.swap(still_left);
+    return out;
 }
 
 void show_command() {
@@ -121,39 +145,83 @@ void report_left(long recno, const char* code, const char* why) {
                why);
 }
 
+bool stop_asked() {
+    return g_stop_check && g_stop_check();
+}
+
+// Whether what the row does with a record is fixed by its code alone (it
+// takes none of them, whatever the engine's state): a record it left queued
+// is left again at every read.
+bool leaves_for_good(const DispatchRow& row) {
+    return !row.handler || row.outcome == DispatchOutcome::stay_leave ||
+           row.outcome == DispatchOutcome::stay_queued || row.outcome == DispatchOutcome::paging;
+}
+
+// One record, current in the buffer: its row run; false when the read ends.
+bool dispatch_current() {
+    show_command();
+    const long recno = db_wtc_getcur();
+    char code[3] = {};
+    std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
+    const DispatchRow* row = server_dispatch_row(code);
+    if (!row) {
+        report_left(recno, code, "no command of that code");
+        g_loop.fixed_left.insert(recno);
+        return true;
+    }
+    switch (server_dispatch_run(*row)) {
+        case DispatchOutcome::next:
+            // The sequence-number update also ends the deleted state a
+            // "BD" leaves behind.
+            update_seq_numbers(nullptr);
+            message_executor_state().message_deleted = 0;
+            return true;
+        case DispatchOutcome::stop_read:
+            return false;
+        case DispatchOutcome::stay_leave:
+        case DispatchOutcome::stay_queued:
+        case DispatchOutcome::paging:
+        case DispatchOutcome::by_handler:
+            report_left(recno, code,
+                        row->outcome == DispatchOutcome::by_handler   ? "kept by its handler"
+                        : row->outcome == DispatchOutcome::stay_leave ? "taken without action"
+                                                                      : "no handler here");
+            if (leaves_for_good(*row))
+                g_loop.fixed_left.insert(recno);
+            else
+                g_loop.unfinished = true;
+            return true;
+    }
+    return true;
+}
+
 void read_and_dispatch() {
     std::set<long> seen;
+    // Until the read has run to its end leaving only records that no later
+    // read would take either.
+    g_loop.unfinished = true;
+    bool kept = false;
     for (;;) {
         banner_update_current_time();
-        if (!read_next(seen)) return;
-        show_command();
-        const long recno = db_wtc_getcur();
-        char code[3] = {};
-        std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
-        const DispatchRow* row = server_dispatch_row(code);
-        if (!row) {
-            report_left(recno, code, "no command of that code");
-            continue;
+        g_loop.unfinished = false;
+        const std::vector<long> records = unseen_records(seen);
+        if (records.empty()) {
+            g_loop.unfinished = kept;
+            return;
         }
-        switch (server_dispatch_run(*row)) {
-            case DispatchOutcome::next:
-                // The sequence-number update also ends the deleted state a
-                // "BD" leaves behind.
-                update_seq_numbers(nullptr);
-                message_executor_state().message_deleted = 0;
-                break;
-            case DispatchOutcome::stop_read:
+        for (long recno : records) {
+            if (stop_asked()) {
+                g_loop.unfinished = true;
                 return;
-            case DispatchOutcome::stay_leave:
-            case DispatchOutcome::stay_queued:
-            case DispatchOutcome::paging:
-            case DispatchOutcome::by_handler:
-                report_left(recno, code, row->outcome == DispatchOutcome::by_handler
-                                             ? "kept by its handler"
-                                         : row->outcome == DispatchOutcome::stay_leave
-                                             ? "taken without action"
-                                             : "no handler here");
-                break;
+            }
+            banner_update_current_time();
+            // Removed meanwhile, or rewritten for another process or node.
+            if (db_wtc_setcur(int(recno)) != recno || !addressed_here(*db_wtc_record())) continue;
+            if (!dispatch_current()) {
+                g_loop.unfinished = true;
+                return;
+            }
+            kept = kept || g_loop.unfinished;
         }
         // Stale entries of records gone are dropped now and then.
         if (g_loop.reported.size() > 4096) g_loop.reported.clear();
@@ -169,7 +237,17 @@ ServerLoopState& server_loop_state() {
 void server_loop_reset() {
     g_loop = ServerLoopState{};
     g_disk_free = system_disk_free;
+    g_stop_check = nullptr;
+    g_queue_news = nullptr;
     housekeeping_reset();
+}
+
+void server_loop_set_stop_check(stop_check_fn fn) {
+    g_stop_check = fn;
+}
+
+void server_loop_set_queue_news(queue_news_fn fn) {
+    g_queue_news = fn;
 }
 
 void server_loop_set_disk_free(disk_free_fn fn) {
@@ -227,7 +305,10 @@ int check_banner_commands() {
     g_loop.message_added = 0;
     message_executor_state().new_message_shown = 0;
     int result = banner_process() != 0 ? 1 : 0;
-    read_and_dispatch();
+    // The read is passed over only when the engine says nothing was queued
+    // for it since the last read, and that read ended leaving only records
+    // no read takes.
+    if (!g_queue_news || g_queue_news() || g_loop.unfinished) read_and_dispatch();
     g_loop.message_added = message_executor_state().new_message_shown;
     if (banner_loop_housekeeping() < 0) result = -1;
     if (diagnostic_label_enabled("function_return"))

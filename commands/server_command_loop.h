@@ -18,6 +18,8 @@ struct ServerLoopState {
     int message_added = 0;              // cleared at every pass, set by a "BN" display
     long next_old_message_removal = 0;  // the housekeeping's removal time; 0: at this pass
     std::set<long> reported;            // records left queued, logged once each
+    std::set<long> fixed_left;          // left queued by a code no read takes: not read again
+    bool unfinished = true;             // the last read may have left work for the next
 };
 ServerLoopState& server_loop_state();
 void server_loop_reset();
@@ -26,6 +28,17 @@ void server_loop_reset();
 // here; null restores it).
 using disk_free_fn = int (*)(const char* path, char* output, int size);
 void server_loop_set_disk_free(disk_free_fn fn);
+
+// Asked before every record a pass reads: true ends the pass's read (the
+// rest stays queued for the next pass). Null: the read is never cut short.
+using stop_check_fn = bool (*)();
+void server_loop_set_stop_check(stop_check_fn fn);
+
+// Asked at the start of every pass: true when records may have been queued
+// for this node since the last ask. A pass whose last read left only
+// records that no read takes reads again only then. Null: every pass reads.
+using queue_news_fn = bool (*)();
+void server_loop_set_queue_news(queue_news_fn fn);
 
 // The disk check of a pass (step of check_banner_commands, run when due).
 void server_check_disks();

@@ -1,11 +1,16 @@
 // Display settings and switches of the system parameters, and small
-// routines of the protocol module.
+// routines of the protocol module: among them the free space of a disk.
 #include "database/system_switches.h"
 
+#include <sys/statvfs.h>
+
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "database/tables/syspa.h"
 #include "foundation/config.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -78,8 +83,20 @@ int port_alarm_seconds() {
     return g_alarm_seconds;
 }
 
-int system_disk_free(const char*, char*, int) {
-    return 0;
+// Bytes free for the suite's programs on the disk that holds the path (the
+// blocks left to an unprivileged user, not the reserve only root may fill),
+// also as decimal text in output. The result is an int, as the callers take
+// it: a disk with more than 2 GiB free gives the largest int, which is above
+// any threshold an int can hold; the text keeps the full number. 0 (and no
+// text) when the path cannot be looked at.
+int system_disk_free(const char* path, char* output, int size) {
+    if (output && size > 0) output[0] = '\0';
+    struct statvfs disk {};
+    if (!path || !*path || statvfs(platform::rooted(path).c_str(), &disk) != 0) return 0;
+    const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) *
+                                    static_cast<unsigned long long>(disk.f_frsize);
+    if (output && size > 0) std::snprintf(output, size_t(size), "%llu", free);
+    return free > static_cast<unsigned long long>(INT_MAX) ? INT_MAX : int(free);
 }
 int system_version_differs(const char*, const char*) {
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "database/link/tio.h"
 #include "database/tables/archive.h"
@@ -29,14 +30,16 @@
 #include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
+#include "database/tables/table_support.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_groups.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
-#include "engine/node_identity.h"
+#include "engine/message_stop.h"
 #include "engine/node_delivery.h"
+#include "engine/node_identity.h"
 #include "engine/start_services.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -157,6 +160,20 @@ bool message_active(const _bann& m) {
     return std::strncmp(m.dbn_status, "ACTIVE     ", 11) == 0;
 }
 
+// The record numbers of the active messages of the kind (any kind with
+// null), in the table's order.
+std::vector<long> active_records(const char* kind) {
+    std::vector<long> out;
+    const _bann* m = db_bann_record();
+    if (!m) return out;
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw())
+        if (message_active(*m) && (!kind || std::strncmp(m->dbn_kind, kind, 2) == 0))
+            out.push_back(r);
+    return out;
+}
+
+board_show_fn g_board_show = nullptr;
+
 }  // namespace
 
 BannerStartHooks& banner_start_hooks() {
@@ -261,13 +278,22 @@ int banner_init(int, int, long sync_record, int) {
     return 0;
 }
 
+void BannerStopMessageRecord() {
+    const long record = db_bann_getcur();
+    if (record <= 0) return;
+    // Stopped everywhere with its record ended (not active any more, its
+    // stop stamped), then current again for the caller to write back.
+    stop_message(record, nullptr, -1, -1, 0, 1, 0);
+    db_bann_setcur(int(record));
+}
+
+void board_init_register_show(board_show_fn show) {
+    g_board_show = show;
+}
+
 void board_init() {
     ++g_hooks->board_inits;
-    // The engine's timer events of the last run go. Stopping the schedule and
-    // launch messages and showing the active messages again need the message
-    // display, which is not part of this build.
     for (int kind : {12, 13, 14}) EventDeleteAllOfKind(kind);
-    log_printf(3, 1, "", "board_init() find active messages and display");
     _bann* message = db_bann_record();
     if (!message) return;
     // The display, the recipients and the message events read the flag while
@@ -276,25 +302,71 @@ void board_init() {
         Redisplay() { banner_engine_texts().restart_redisplay = 1; }
         ~Redisplay() { banner_engine_texts().restart_redisplay = 0; }
     } redisplay;
+
+    // The schedule, schedule-launch and voice-launch messages that were
+    // running are stopped: their schedules start them again.
+    struct StopRow {
+        const char* kind;
+        const char* log;
+    };
+    static constexpr StopRow kStops[] = {
+        {"SC", "board_init() stopping all active schedule messages"},
+        {"SL", "board_init() stopping all active schedule launch messages"},
+        {"VL", "board_init() stopping all active voice launch messages"},
+    };
+    for (const StopRow& row : kStops) {
+        log_printf(5, 1, "tgbanner", "%s", row.log);
+        for (long record : active_records(row.kind)) {
+            if (db_bann_setcur(int(record)) != record) continue;
+            BannerStopMessageRecord();
+            if (db_bann_write() < 0)
+                log_printf(3, 1, "", "---> ERROR %d BANN WRITE BOARD_INIT STOP %ld",
+                           db_engine_error, record);
+        }
+    }
+
+    log_printf(3, 1, "", "board_init() find active messages and display");
     const long now = banner_update_current_time();
     int shown = 0;
-    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) {
-        if (!message_active(*message)) continue;
+    bool second_pass = false;
+    // The records are taken first: showing a message moves the table.
+    const std::vector<long> active = active_records(nullptr);
+    for (long record : active) {
+        if (db_bann_setcur(int(record)) != record) continue;
         const long duration = message_duration(*message);
         const long launched = std::atol(std::string(message->dbn_launch_dtsec, 11).c_str());
-        if (duration <= 0 || launched + duration > now) {
-            BannerRestartCheck();
-            banner_remove_old_dial_record();
-            ++shown;
+        if (duration > 0 && launched + duration <= now) {
+            log_printf(3, 1, "", "board_init() Restart detected expired message pin='%s' '%s'",
+                       message->dbn_pin, message->dbn_name);
+            if (_wtc* w = db_wtc_record()) {
+                w->dwc_record_num = int32_t(record);
+                if (command_wtc(WtcAction::add, WtcCommand::LT, WtcProcess::BB, WtcProcess::BB,
+                                SystemGetBannerPid(), 0) != 0)
+                    wtc_write_error_log("support", 53515);
+            }
             continue;
         }
-        log_printf(3, 1, "", "board_init() Restart detected expired message pin='%s' '%s'",
-                   message->dbn_pin, message->dbn_name);
-        if (_wtc* w = db_wtc_record()) {
-            w->dwc_record_num = db_bann_getcur();
-            if (command_wtc(WtcAction::add, WtcCommand::LT, WtcProcess::BB, WtcProcess::BB,
-                            SystemGetBannerPid(), 0) != 0)
-                wtc_write_error_log("support", 53515);
+        char group[32] = {};
+        std::memcpy(group, message->dbn_sign_group, sizeof message->dbn_sign_group);
+        // A message linked to another record only has its devices marked.
+        const long linked = message->dbn_tracking_record;
+        if (linked <= 0 || linked == record) {
+            BannerRestartCheck();
+            if (g_board_show && g_board_show() != 0) second_pass = true;
+            db_bann_setcur(int(record));
+            banner_remove_old_dial_record();
+            ++shown;
+        }
+        set_hardware_update(group);
+    }
+    if (second_pass) {
+        log_printf(5, 1, "active_messages", "board_init() read in active records SECOND stage");
+        for (long record : active_records(nullptr)) {
+            if (db_bann_setcur(int(record)) != record) continue;
+            const long duration = message_duration(*message);
+            const long launched = std::atol(std::string(message->dbn_launch_dtsec, 11).c_str());
+            if (duration > 0 && launched + duration <= now) continue;
+            if (g_board_show) g_board_show();
         }
     }
     if (shown > 0) log_printf(3, 1, "", "board_init() reading in %d active messages", shown);

@@ -18,9 +18,19 @@ int banner_close_databases();
 // failed (the caller cleans up and connects again); any other open failure
 // ends the process with exit code 1.
 int banner_init(int ignore_delete_broadcast, int purge, long sync_record, int api_only);
-// The database node after a restart: the active messages are looked at again
-// (expired ones are ended with "LT", the dial requests of the others removed).
+// The database node after a restart: the schedule and launch messages that
+// were running are stopped, and the active messages are shown again through
+// the registered display step (expired ones are ended with "LT", the dial
+// requests of the others removed, the devices of their groups marked).
 void board_init();
+// Shows the current (active) message again on its devices; non-zero asks for
+// a second pass over the active messages. The library has none (nothing is
+// shown); the server's engine registers its display step.
+using board_show_fn = int (*)();
+void board_init_register_show(board_show_fn show);
+// Stops the current message everywhere and ends its record (not active
+// any more); the record is current again for the caller to write back.
+void BannerStopMessageRecord();
 
 // SIGN_VERIFY_TIMEOUT as the last banner_init read it (seconds).
 int banner_sign_verify_timeout();

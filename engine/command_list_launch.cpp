@@ -101,8 +101,16 @@ void report_cannot_launch_sc() {
     log_printf(3, 0, "", "%sCannot launch MSG TYPE of SC", stamp);
 }
 
-int notify_message_added(long, int) {
-    return 0;
+namespace {
+message_change_fn g_change_reporter = nullptr;
+}  // namespace
+
+int notify_message_added(long record, int mode) {
+    return g_change_reporter ? g_change_reporter(record, mode) : 0;
+}
+
+void notify_message_added_register(message_change_fn reporter) {
+    g_change_reporter = reporter;
 }
 
 char* skip_to_etx(char* text) {

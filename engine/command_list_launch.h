@@ -10,7 +10,13 @@ extern long banner_link_parent;
 int command_list_message_active();
 void spawn_command_list_message();
 void report_cannot_launch_sc();
+// The change hook after a message record was added or changed: 1 when the
+// change is reported (the command lists of launch and close then run), 0
+// when not. The library reports none; the server's engine registers its own
+// reporter (null restores the library's).
 int notify_message_added(long record, int mode);
+using message_change_fn = int (*)(long record, int mode);
+void notify_message_added_register(message_change_fn reporter);
 // Overwrites the first ETX with NUL; the text after it (or the text's end).
 char* skip_to_etx(char* text);
 int BannerCopyMessageLines(long source_record);

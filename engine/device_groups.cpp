@@ -134,15 +134,30 @@ void banner_load_default_groups() {
     default_groups.location_of_person = ListFindSignGroup("LOCATION OF PERSON VANTREL");
 }
 
+namespace {
+
+// The group lists of every device of the list, from its hardware record.
+void prepare_all_device_groups() {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0)
+            prepare_device_groups(d, "");
+}
+
+}  // namespace
+
 void banner_prepare_groups() {
     banner_load_default_groups();
     BannerIPRangeGroupOperation(1);
     BannerTextMatchGroupOperation(1);
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0) prepare_device_groups(d, "");
+    prepare_all_device_groups();
     // The intercom zones, after the devices their members are found among.
     banner_intercom_zones_reset();
     banner_load_intercom_zones();
+}
+
+void banner_reload_sign_groups() {
+    banner_load_default_groups();
+    prepare_all_device_groups();
 }
 
 void BannerIPRangeGroupOperation(int flag) {

@@ -83,6 +83,10 @@ void banner_device_groups_reset();
 // The database node's start: the default groups, both group tables, and the
 // group lists of every device of the list.
 void banner_prepare_groups();
+// A sign group was added while the engine runs: the default groups are
+// looked up again (a new "ALL SIGNS" counts at once) and every device's
+// group lists are filled again.
+void banner_reload_sign_groups();
 
 void BannerIPRangeGroupOperation(int flag);
 void BannerCheckIPRangeGroup(_hardware* device);

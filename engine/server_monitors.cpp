@@ -299,9 +299,17 @@ void banner_monitor_devices(int reload, const char* node_filter, long device_fil
     r.next_due += interval;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->skip = 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) monitor_one(d, node_filter);
-    queue_request("server__bclient", 0, SystemGetBannerPid(), 0, __LINE__);
+    // The round's end goes to this process's own banner process: the node
+    // name its own read takes ("server__bclient" for a node engine serving
+    // the server's node, the server's node name for the server's engine).
+    // Under any other name no read would ever take it, and the round would
+    // never end.
+    char own[sizeof wtc_node_name + 1] = {};
+    std::memcpy(own, wtc_node_name, sizeof wtc_node_name);
+    string_trim_blanks(own);
+    queue_request(own, 0, SystemGetBannerPid(), 0, __LINE__);
     if (diagnostic_label_enabled("monitor_connection"))
-        log_printf(3, 1, "", "Monitor sending end to '%s'...", "server__bclient");
+        log_printf(3, 1, "", "Monitor sending end to '%s'...", own);
     r.running = true;
 }
 

@@ -736,6 +736,9 @@ namespace {
 constexpr int kNodeFileSize = 100;
 constexpr unsigned char kNodeKeyByte = 0x5A;
 
+// The folder of the node files; empty: the home directory.
+std::string g_node_file_folder;
+
 // The node file's path, or empty when the node name cannot name a file.
 std::string node_file_path(const char* node_name) {
     char name[200];
@@ -745,6 +748,7 @@ std::string node_file_path(const char* node_name) {
         log_printf(3, 0, "", "SystemNodeFile() refused node name %s", name);
         return "";
     }
+    if (!g_node_file_folder.empty()) return g_node_file_folder + "/" + name + ".dat";
     return home_file(name) + ".dat";
 }
 
@@ -784,6 +788,10 @@ void SystemWriteNodeFile(const char* node_name, const char* text) {
     SystemScrambleBytes(0, content, kNodeFileSize);
     if (!write_private_file(path, content, sizeof content))
         log_printf(3, 0, "", "SystemWriteNodeFile() cannot write %s errno=%d", path.c_str(), errno);
+}
+
+void SystemSetNodeFileFolder(const char* folder) {
+    g_node_file_folder = folder ? folder : "";
 }
 
 int SystemReadNodeFile(const char* node_name, char* output, int size) {

@@ -96,8 +96,12 @@ void SystemSetScrambler(SystemScramblerFunction scrambler);
 // type 1 scramble, 2 restore, in place; 0 done, -1 otherwise.
 int SystemScrambleMessage(int type, char* text, int size);
 
+// The node file (the node name and ".dat") keeps a node's text scrambled in
+// the home directory, or in the folder a program names for it (a server
+// keeps it with its data); null or empty: the home directory again.
 void SystemWriteNodeFile(const char* node_name, const char* text);
 int SystemReadNodeFile(const char* node_name, char* output, int size);
+void SystemSetNodeFileFolder(const char* folder);
 void SystemScrambleBytes(int skip, unsigned char* buffer, int length);
 void SystemUnscrambleBytes(int skip, unsigned char* buffer, int length);
 

@@ -29,6 +29,7 @@ void default_pause(long milliseconds) {
 }
 
 void (*g_pause)(long) = default_pause;
+long g_last_answer_value = 0;
 
 }  // namespace
 
@@ -58,12 +59,14 @@ bool MessageQueueRequest(const message_request& r, const char* file, long line) 
 }
 
 bool MessageWaitForAnswer(WtcProcess destination, const char* caller, bool voice_wakes) {
+    g_last_answer_value = 0;
     if (program_type == kWebProgram || (voice_wakes && program_type == kVoiceProgram))
         SystemWakeBanner();
     TimeoutSetTimeout(kAnswerSeconds);
     for (;;) {
         if (command_wtc(WtcAction::find, WtcCommand::BP, WtcProcess::BB, destination,
                         static_cast<long>(::getpid()), 0) == 1) {
+            g_last_answer_value = db_wtc_record()->dwc_pid_or_pin;
             db_wtc_delete();
             return true;
         }
@@ -73,6 +76,10 @@ bool MessageWaitForAnswer(WtcProcess destination, const char* caller, bool voice
         }
         g_pause(kPollMilliseconds);
     }
+}
+
+long MessageLastAnswerValue() {
+    return g_last_answer_value;
 }
 
 void MessageSetAnswerPause(void (*pause)(long milliseconds)) {

@@ -29,6 +29,9 @@ bool MessageQueueRequest(const message_request& request, const char* file, long 
 // process and deletes it: true when it came within 15 seconds. The web
 // program (and the voice program when voice_wakes) wakes the banner program first.
 bool MessageWaitForAnswer(WtcProcess destination, const char* caller, bool voice_wakes);
+// The value the last answer found carried (its dwc_pid_or_pin; for a new
+// message, 1 when the display reached a device); 0 when none was found.
+long MessageLastAnswerValue();
 
 // The pause between two looks (default: a sleep on the clock seam); tests
 // put a step of their own here. Null restores the default.

@@ -87,7 +87,11 @@ if [ -n "${TG_SERVER:-}" ]; then
 else
   db="$run/suite.db"
   server=127.0.0.1
-  # A new store gets the node with its virtual sign and pager; a kept one is reused.
+  # A new store is made with what an installation starts with, then gets the
+  # node with its virtual sign and pager; a kept one is reused.
+  if [ ! -f "$db" ]; then
+    "$tgserver" init --db "$db"
+  fi
   if ! "$tgserver" nodes --db "$db" | awk -v n="$node" '$1 == n { found = 1 } END { exit !found }'; then
     "$tgserver" node add --db "$db" "$node"
     "$tgserver" device add --db "$db" --node "$node" --kind "VIRTL SIGN"

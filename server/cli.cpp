@@ -2,6 +2,7 @@
 #include "server/cli.h"
 
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -16,12 +17,13 @@
 
 #include "database/tables/device_kinds.h"
 #include "foundation/system.h"
-#include "server/server.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
 #include "server/engine_command.h"
 #include "server/list_commands.h"
+#include "server/message_commands.h"
+#include "server/server.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
@@ -30,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tgserver COMMAND [OPTIONS]\n"
     "commands:\n"
+    "  init --db FILE\n"
     "  serve --db FILE [--port N] [--listen ADDR] [--idle-timeout S] [--hold-ms MS]\n"
     "        [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
     "        [--no-engine]\n"
@@ -43,11 +46,13 @@ constexpr const char* kUsage =
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-    "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set dwc_KEY=VALUE]...\n"
+    "  send --db FILE [--node NAME] --code XX [--device ID] [--text TEXT] [--set "
+    "dwc_KEY=VALUE]...\n"
     "  list add --db FILE --kind N --name NAME [--owner ORG] [--class CODE] [--var-kind KIND]\n"
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
+    "Every command but init works on a database that init made.\n"
     "Each command takes --help.\n";
 
 struct Help {
@@ -61,7 +66,7 @@ const Help kHelp[] = {
      "[--hold-ms MS]\n"
      "                      [--max-clients N] [--identify-timeout S] [--link-timeouts SEND,RECV]\n"
      "                      [--no-engine]\n"
-     "Runs the server on the database FILE (created when missing).\n"
+     "Runs the server on the database FILE ('tgserver init' makes a new one).\n"
      "  --port N          TCP port, 6520 by default; 0 lets the system choose and prints it\n"
      "  --listen ADDR     IPv4 address to listen on, 127.0.0.1 by default\n"
      "  --idle-timeout S  drop a client silent for S seconds (60)\n"
@@ -76,8 +81,9 @@ const Help kHelp[] = {
      "  --no-engine       do not start the server command engine ('tgserver engine') as\n"
      "                    a child process on the same database\n"
      "Only nodes added with 'tgserver node add' are served.\n"},
-    {"node", "usage: tgserver node add --db FILE NAME\n"
-             "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
+    {"node",
+     "usage: tgserver node add --db FILE NAME\n"
+     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
@@ -88,8 +94,9 @@ const Help kHelp[] = {
      "                  client's tone3.wav, N to a the alert sounds (see server/README.md)\n"
      "  --fg N, --bg N  foreground and background colour numbers (255 and 0)\n"
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
-    {"page", "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-             "Queues a page (\"VP\") for the node's virtual pager.\n"},
+    {"page",
+     "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
+     "Queues a page (\"VP\") for the node's virtual pager.\n"},
     {"display",
      "usage: tgserver display --db FILE --sign scrolling|list\n"
      "Chooses the sign the desktop clients show: the scrolling sign (the ticker) or the list\n"
@@ -119,6 +126,8 @@ int cmd_serve(const Args& a) {
     const auto db = a.options.find("db");
     if (db == a.options.end() || db->second.empty()) return fail("serve: --db FILE is required");
     s.db_path = db->second;
+    std::string missing;
+    if (!database_exists(s.db_path, &missing)) return fail("serve: " + missing);
     long v = 0;
     if (auto it = a.options.find("port"); it != a.options.end()) {
         if (!to_int(it->second, 0, 65535, &v)) return fail("serve: bad port " + it->second);
@@ -161,18 +170,21 @@ int cmd_serve(const Args& a) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
-    EngineChild engine;
+    EngineState engine_state;
+    engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    EngineChild engine(engine_state);
     if (!a.options.count("no-engine")) {
         std::string error;
         if (tgserver_prepare_engine_tables(s.db_path, &error)) {
             engine.start(s.db_path);
             // A node's sync is answered by the engine, which knows its devices.
-            s.engine_syncs = true;
+            s.engine = &engine_state;
         } else
             server_log("engine: not started: %s", error.c_str());
     }
     const int r = server_run(s, stop_fd);
     engine.stop();
+    if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
     if (stop_fd >= 0) close(stop_fd);
     return r == 0 ? 0 : 1;
 }
@@ -370,7 +382,9 @@ const Command kCommands[] = {
     {"serve",
      {"db", "port", "listen", "idle-timeout", "hold-ms", "max-clients", "identify-timeout",
       "link-timeouts", "no-engine!"},
-     cmd_serve, nullptr},
+     cmd_serve,
+     nullptr},
+    {"init", {}, nullptr, tgserver_init_command},
     {"node", {"db"}, cmd_node, nullptr},
     {"engine", {}, nullptr, tgserver_engine_command},
     {"message", {}, nullptr, tgserver_message_command},

@@ -1,10 +1,16 @@
 // What the command-line commands share (see cli_support.h).
 #include "server/cli_support.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "foundation/system.h"
 #include "server/server.h"
@@ -47,6 +53,16 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
     return true;
 }
 
+bool required(const Args& a, const char* name, std::string* out, const char* command) {
+    const auto it = a.options.find(name);
+    if (it == a.options.end() || it->second.empty()) {
+        fail(std::string(command) + ": --" + name + " is required");
+        return false;
+    }
+    *out = it->second;
+    return true;
+}
+
 bool to_int(const std::string& text, long low, long high, long* out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -62,13 +78,25 @@ int fail(const std::string& message) {
     return 2;
 }
 
+int failure(const std::string& message) {
+    fail(message);
+    return 1;
+}
+
+bool database_exists(const std::string& db, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(db, ec)) return true;
+    *error = "no database " + db + " (a new one is made with 'tgserver init --db " + db + "')";
+    return false;
+}
+
 bool open_store(ServerStore& store, const Args& a, std::string* error) {
     const auto it = a.options.find("db");
     if (it == a.options.end() || it->second.empty()) {
         *error = "--db FILE is required";
         return false;
     }
-    return store.open(it->second, error);
+    return database_exists(it->second, error) && store.open(it->second, error);
 }
 
 void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,
@@ -98,4 +126,26 @@ bool scramble_display_text(const std::string& text, char* out) {
     if (n > 5997) return false;
     std::memcpy(out, scrambled.data(), n + 1);
     return true;
+}
+
+// Whether a "tgserver engine" runs on the database: it holds the lock of the
+// file beside it. Read from the kernel's lock table, so that looking takes no
+// lock that an engine starting at this moment would find taken.
+bool engine_running(const std::string& db) {
+    struct stat st;
+    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
+        // has "->" after the number and holds nothing.
+        std::istringstream words(line);
+        std::string number, type, mode, access, pid, file;
+        words >> number >> type >> mode >> access >> pid >> file;
+        if (type == "FLOCK" && file == want) return true;
+    }
+    return false;
 }

@@ -25,11 +25,24 @@ struct Args {
 // value, read as "1"). False with a message.
 bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
            std::string* error);
+// The value of a required option; false (with a message on standard error)
+// when it is missing or empty.
+bool required(const Args& a, const char* name, std::string* out, const char* command);
 // A whole decimal number within low and high.
 bool to_int(const std::string& text, long low, long high, long* out);
 // Writes "tgserver: message" to standard error; the exit code 2.
 int fail(const std::string& message);
-// Opens the store named by --db; false with a reason.
+// The same for a failure of the work itself: the exit code 1.
+int failure(const std::string& message);
+// Every command but init works on a database that exists: a mistyped name
+// must not make a new, empty one that looks like a healthy system. False
+// with a message that names init when there is no such file.
+bool database_exists(const std::string& db, std::string* error);
+// Whether a "tgserver engine" runs on the database (it holds the lock file
+// beside it): only a running engine is told of a change by a queued record;
+// one that starts later reads the tables.
+bool engine_running(const std::string& db);
+// Opens the store named by --db (which must exist); false with a reason.
 bool open_store(ServerStore& store, const Args& a, std::string* error);
 // The head of a command for the banner process "BB" of the node: command
 // code, node name, priority (1 to 999, higher first) and, with a device, its

@@ -12,9 +12,6 @@
 // so a bad key or value is refused before anything is written.
 #include "server/device_commands.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -123,28 +120,6 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             return false;
     }
     return true;
-}
-
-// Whether a "tgserver engine" runs on the database: it holds the lock of the
-// file beside it. Read from the kernel's lock table, so that looking takes no
-// lock that an engine starting at this moment would find taken.
-bool engine_running(const std::string& db) {
-    struct stat st;
-    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
-    char want[64];
-    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
-        // has "->" after the number and holds nothing.
-        std::istringstream words(line);
-        std::string number, type, mode, access, pid, file;
-        words >> number >> type >> mode >> access >> pid >> file;
-        if (type == "FLOCK" && file == want) return true;
-    }
-    return false;
 }
 
 // The engine's command for a device: "HN" or "HD" for the banner process of

@@ -1,18 +1,30 @@
-// Starting, watching and stopping serve's engine process (see
+// Starting, watching, restarting and stopping serve's engine process (see
 // engine_child.h). The child is this same program, started by posix_spawn
 // with an argument vector; the server blocks SIGTERM and SIGINT for its own
-// signal descriptor, so the child starts with an empty signal mask. A thread
-// of the server waits for it: an engine that ends while the server runs
-// (killed, or failed to start its tables) is logged, and the nodes are still
-// served.
+// signal descriptor, so the child starts with an empty signal mask.
+//
+// Readiness: the engine gets the write end of a pipe as descriptor 3 and
+// writes one byte there once its tables are open and it reads its queue;
+// the pipe's end without that byte means it ended before. One thread of the
+// server watches: it waits for that byte, then for the engine's end, and
+// starts a new engine after a pause that doubles with each quick end, so an
+// engine that cannot start (its database gone, a table it cannot open) does
+// not spin. Every change (an engine started, ready, ended) is written to the
+// state's descriptor, which wakes the server's loop: while no engine runs
+// the server answers the nodes' syncs itself, and a new engine, once ready,
+// is given the connected nodes' syncs.
 #include "server/engine_child.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,24 +33,48 @@
 
 extern char** environ;
 
+namespace {
+
+constexpr int kReadyFd = 3;  // the engine's end of the ready pipe
+
+}  // namespace
+
 EngineChild::~EngineChild() {
     stop();
 }
 
-bool EngineChild::start(const std::string& db_path) {
+void EngineChild::changed() {
+    if (state_.notify_fd < 0) return;
+    const uint64_t one = 1;
+    if (write(state_.notify_fd, &one, sizeof one) < 0) {
+        // The counter is full: the loop has a wake pending anyway.
+    }
+}
+
+pid_t EngineChild::spawn(int* ready_fd) {
+    *ready_fd = -1;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) {
         server_log("engine: cannot find this program to start the engine");
-        return false;
+        return 0;
     }
     self[n] = 0;
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        server_log("engine: could not be started (%s)", std::strerror(errno));
+        return 0;
+    }
     const std::string parent = std::to_string(long(getpid()));
-    std::vector<std::string> args = {"tgserver", "engine", "--db", db_path, "--parent", parent};
+    std::vector<std::string> args = {"tgserver", "engine", "--db",       db_,
+                                     "--parent", parent,   "--ready-fd", std::to_string(kReadyFd)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, pipe_fds[1], kReadyFd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, all;
@@ -49,36 +85,89 @@ bool EngineChild::start(const std::string& db_path) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self, nullptr, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, self, &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&files);
+    close(pipe_fds[1]);
     if (rc != 0) {
+        close(pipe_fds[0]);
         server_log("engine: could not be started (%s)", std::strerror(rc));
-        return false;
+        return 0;
     }
-    pid_ = pid;
     server_log("engine: started (pid %ld)", long(pid));
-    waiter_ = std::thread([this, pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    *ready_fd = pipe_fds[0];
+    state_.alive = true;
+    return pid;
+}
+
+bool EngineChild::start(const std::string& db_path) {
+    db_ = db_path;
+    int ready_fd = -1;
+    pid_t pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pid = spawn(&ready_fd);
+        pid_ = pid;
+    }
+    watcher_ = std::thread([this, pid, ready_fd] { watch(pid, ready_fd); });
+    return pid != 0;
+}
+
+void EngineChild::watch(pid_t pid, int ready_fd) {
+    int pause_ms = kFirstPauseMs;
+    for (;;) {
+        const auto started = std::chrono::steady_clock::now();
+        if (pid) {
+            char byte = 0;
+            ssize_t n;
+            do {
+                n = read(ready_fd, &byte, 1);
+            } while (n < 0 && errno == EINTR);
+            close(ready_fd);
+            const bool was_ready = n == 1;
+            if (was_ready) {
+                ++state_.generation;
+                state_.ready = true;
+                changed();
+            }
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            state_.ready = false;
+            state_.alive = false;
+            changed();
+            std::unique_lock<std::mutex> lock(mutex_);
+            pid_ = 0;
+            if (stopping_) {
+                server_log("engine (pid %ld) stopped", long(pid));
+                return;
+            }
+            const auto ran = std::chrono::steady_clock::now() - started;
+            if (ran >= std::chrono::milliseconds(kSteadyRunMs)) pause_ms = kFirstPauseMs;
+            if (WIFSIGNALED(status))
+                server_log("engine (pid %ld) ended by signal %d; started again in %d ms", long(pid),
+                           WTERMSIG(status), pause_ms);
+            else
+                server_log("engine (pid %ld) ended with exit code %d; started again in %d ms",
+                           long(pid), WEXITSTATUS(status), pause_ms);
         }
-        exited_ = true;
-        if (stopping_) return;
-        if (WIFSIGNALED(status))
-            server_log("engine (pid %ld) ended by signal %d; nodes are still served", long(pid),
-                       WTERMSIG(status));
-        else
-            server_log("engine (pid %ld) ended with exit code %d; nodes are still served",
-                       long(pid), WEXITSTATUS(status));
-    });
-    return true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(pause_ms), [this] { return stopping_; }))
+            return;
+        pause_ms = std::min(pause_ms * 2, kLastPauseMs);
+        pid = spawn(&ready_fd);
+        pid_ = pid;
+    }
 }
 
 void EngineChild::stop() {
-    if (!pid_) return;
-    stopping_ = true;
-    const bool running = !exited_;
-    if (running) kill(pid_, SIGTERM);
-    if (waiter_.joinable()) waiter_.join();
-    if (running) server_log("engine (pid %ld) stopped", long(pid_));
-    pid_ = 0;
+    pid_t pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        pid = pid_;
+    }
+    wake_.notify_all();
+    if (pid) kill(pid, SIGTERM);
+    if (watcher_.joinable()) watcher_.join();
 }

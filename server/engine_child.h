@@ -1,31 +1,62 @@
-// The server command engine as a child of tgserver serve: started with the
-// same database, its end logged, stopped (SIGTERM, then waited for) when the
-// server stops.
+// The server command engine as a child of tgserver serve, kept running: it
+// is started with the same database, an engine that ends while the server
+// runs is started again after a pause (logged), and it is stopped (SIGTERM,
+// then waited for) when the server stops. The server learns through an
+// EngineState when an engine is ready (it has opened its tables and reads
+// its queue) and when it is gone.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
+// What the server knows of its engine. Written by the engine's watcher,
+// read by the server's loop, which the notify descriptor wakes (an eventfd,
+// written at every change).
+struct EngineState {
+    std::atomic<bool> alive{false};       // an engine process runs (it may still be starting)
+    std::atomic<bool> ready{false};       // an engine reads its queue now
+    std::atomic<unsigned> generation{0};  // how many engines became ready so far
+    int notify_fd = -1;
+};
+
 class EngineChild {
   public:
-    EngineChild() = default;
+    // The pause before the next start doubles from the first to the last;
+    // an engine that ran a minute or more is started again after the first.
+    static constexpr int kFirstPauseMs = 1000;
+    static constexpr int kLastPauseMs = 60000;
+    static constexpr int kSteadyRunMs = 60000;
+
+    explicit EngineChild(EngineState& state) : state_(state) {}
     ~EngineChild();
     EngineChild(const EngineChild&) = delete;
     EngineChild& operator=(const EngineChild&) = delete;
 
-    // Starts "tgserver engine --db FILE" from this program; false (logged)
-    // when it could not be started.
+    // Starts "tgserver engine --db FILE" from this program and keeps it
+    // running; false (logged) when the first start failed.
     bool start(const std::string& db_path);
-    // Asks the engine to stop after its pass and waits for it.
+    // Asks the engine to stop after its record and waits for it; no engine
+    // is started again.
     void stop();
     pid_t pid() const { return pid_; }
 
   private:
-    pid_t pid_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::atomic<bool> exited_{false};  // reaped: its pid may belong to another process now
-    std::thread waiter_;
+    // Spawns one engine; its pid (0 when it could not be started) and the
+    // read end of its ready pipe.
+    pid_t spawn(int* ready_fd);
+    void watch(pid_t first, int first_ready_fd);
+    void changed();
+
+    EngineState& state_;
+    std::string db_;
+    std::atomic<pid_t> pid_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread watcher_;
 };

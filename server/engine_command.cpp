@@ -1,5 +1,5 @@
-// The server command engine as tgserver runs it, and the operator's message
-// commands that go through the same tables.
+// The server command engine as tgserver runs it, and the library's tables as
+// the operator's commands that go through them open them.
 //
 // Each runs in a process of its own on the database file: the table modules
 // keep one record buffer and one position per table, and the table engine
@@ -14,23 +14,23 @@
 // process writes a private configuration file that holds the installation's
 // own lines first (they win) and then a line for every table.
 //
-// The engine: one pass of check_banner_commands after another. It sleeps
-// until another connection commits to the file (SQLite's data_version, as
-// the server's watcher does) or a second has passed; a pass that reports
-// more to do (-1) is followed by the next at once. SIGTERM or SIGINT ends it
-// after the pass. A lock file next to the database allows one engine per
-// database.
+// The engine: one pass of check_banner_commands after another. Between
+// passes it sleeps until a record for its node is queued (the file's change
+// notices wake it to look) or a second has passed; a pass that reports more
+// to do (-1) is followed by the next at once. SIGTERM or SIGINT ends it
+// within the record being handled. A lock file next to the database allows
+// one engine per database.
 #include "server/engine_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +44,7 @@
 
 #include "commands/call_executors.h"
 #include "commands/command_list_operations.h"
+#include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
 #include "database/isam/isam.h"
@@ -60,6 +61,7 @@
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
+#include "engine/command_list_launch.h"
 #include "engine/device_drivers.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -69,6 +71,7 @@
 #include "messages/message_lookups.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/file_watch.h"
 #include "server/message_lines.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -130,11 +133,18 @@ class PrivateConfig {
 // The database file made ready by the server's own store (its system
 // parameters name the node "TGSERVER"), then this process made that node.
 bool prepare(const std::string& db, PrivateConfig& config, std::string* error) {
+    if (!database_exists(db, error)) return false;
     {
         ServerStore store;
         if (!store.open(db, error)) return false;
     }
     if (!config.write(error)) return false;
+    // The node file of the server's own node (it keeps the monitor's stop
+    // password) belongs with the server's data, beside the database: the
+    // home directory of the suite need not exist on a server machine.
+    std::error_code ec;
+    const std::string folder = std::filesystem::absolute(db, ec).parent_path().string();
+    SystemSetNodeFileFolder(ec ? nullptr : folder.c_str());
     isam_sqlite_set_path(db.c_str());
     talvik_link_mode = 0;
     string_copy_max(talvik_use_node_name, ServerStore::kServerNodeName,
@@ -187,40 +197,49 @@ void no_system_code() {
     db_system_code[0] = '\0';
 }
 
-// A failure of the work itself (exit code 1; usage errors give 2).
-int failure(const std::string& message) {
-    fail(message);
-    return 1;
-}
-
-bool required(const Args& a, const char* name, std::string* out, const char* command) {
-    auto it = a.options.find(name);
-    if (it == a.options.end() || it->second.empty()) {
-        fail(std::string(command) + ": --" + name + " is required");
-        return false;
-    }
-    *out = it->second;
-    return true;
-}
-
-// A directory or message name: 1 to 30 printable characters without quotes.
-bool name_ok(const std::string& s) {
-    if (s.empty() || s.size() > 30) return false;
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '"') return false;
-    return true;
-}
-
 // ---- the engine ----
 
-volatile sig_atomic_t g_parent_gone = 0;
+// The engine's stop (a signal descriptor): asked between passes and before
+// every record a pass reads.
+int g_stop_fd = -1;
 
-int run_engine(const std::string& db, long parent) {
+bool stop_asked() {
+    pollfd p{g_stop_fd, POLLIN, 0};
+    return g_stop_fd >= 0 && poll(&p, 1, 0) > 0;
+}
+
+// Records for the engine's node were queued since its last read: set by the
+// wait between passes, taken by the pass (see server_loop_set_queue_news).
+bool g_queue_news = true;
+
+bool take_queue_news() {
+    const bool news = g_queue_news;
+    g_queue_news = false;
+    return news;
+}
+
+// Whether records for the engine's node were queued after *seen; *seen
+// moves on to the newest record of the queue. True when the queue cannot be
+// read: a pass looks itself.
+bool records_for_engine(ServerStore& queue, long* seen) {
+    std::vector<std::pair<long, std::string>> fresh;
+    if (!queue.queued_since(*seen, &fresh)) return true;
+    bool ours = false;
+    for (const auto& [recno, node] : fresh) {
+        *seen = std::max(*seen, recno);
+        ours = ours || node == ServerStore::kServerNodeName;
+    }
+    return ours;
+}
+
+int run_engine(const std::string& db, long parent, int ready_fd) {
     if (parent > 0) {
         // Started by serve: the engine ends with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) return 0;
     }
+    std::string missing;
+    if (!database_exists(db, &missing)) return failure("engine: " + missing);
     const std::string lock_path = db + ".engine.lock";
     const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return fail("engine: cannot open the lock file " + lock_path);
@@ -249,6 +268,10 @@ int run_engine(const std::string& db, long parent) {
     Archives archives;
     command_list_register_services();
     message_launch_register_hook();
+    // Every message record the executors report added or changed counts as
+    // changed here: the command lists of launch, close and answer run (the
+    // library's own hook reports no change, so none of them would).
+    notify_message_added_register([](long record, int) { return record > 0 ? 1 : 0; });
     // The device state files of the web folder: a system alert or its clear
     // writes the device's alarm status there. (The other driver entries stay
     // with the nodes that drive the devices.)
@@ -261,46 +284,59 @@ int run_engine(const std::string& db, long parent) {
         return failure("engine: the tables of " + db + " cannot be opened");
     }
     no_system_code();
+    // The messages that were active when the last engine ended are shown
+    // again (they wait in the devices' slots for their nodes' syncs).
+    board_init_register_show(board_init_show_message);
+    board_init();
     server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
 
-    sqlite3* watch = nullptr;
-    sqlite3_stmt* version = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &watch, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(watch, 50);
-        sqlite3_prepare_v2(watch, "PRAGMA data_version", -1, &version, nullptr);
+    // What wakes the engine between passes: a record queued for it. The
+    // file's change notices say when to look; the store's look at the
+    // records queued since says whether any is the engine's.
+    ServerStore queue;
+    if (!queue.open(db, &error)) {
+        banner_close_databases();
+        close(lock);
+        return failure("engine: " + error);
     }
-    auto data_version = [&]() -> long long {
-        long long v = -1;
-        if (version && sqlite3_step(version) == SQLITE_ROW) v = sqlite3_column_int64(version, 0);
-        if (version) sqlite3_reset(version);
-        return v;
-    };
-    auto stopping = [&] {
-        pollfd p{stop_fd, POLLIN, 0};
-        return stop_fd >= 0 && poll(&p, 1, 0) > 0;
-    };
-    long long seen = data_version();
-    while (!stopping()) {
+    FileWatch watch;
+    if (!watch.watch(db))
+        server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
+                   db.c_str());
+    g_stop_fd = stop_fd;
+    server_loop_set_stop_check(stop_asked);
+    server_loop_set_queue_news(take_queue_news);
+    long seen = 0;
+    records_for_engine(queue, &seen);
+    // serve hears that this engine reads its queue now.
+    if (ready_fd >= 0) {
+        const char ready = 1;
+        if (write(ready_fd, &ready, 1) != 1)
+            server_log("engine: serve could not be told that the engine is ready");
+        close(ready_fd);
+    }
+    while (!stop_asked()) {
         // Call records of the nodes' SMDR inputs: the dispatch leaves "SM"
         // queued, the engine takes them before it.
         SMDRTakeQueuedRecords();
         const int result = check_banner_commands();
         if (result < 0) continue;
-        // Wait for another connection's commit, a stop or a second.
-        for (int waited = 0; waited < 1000 && !stopping(); waited += 5) {
-            const long long v = data_version();
-            if (v != seen) {
-                seen = v;
+        // The next pass: at once when records for the engine came during
+        // this one, else when one comes, at the latest a second on (the
+        // message processor's timers).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (!(g_queue_news = records_for_engine(queue, &seen))) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 ||
+                watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
                 break;
-            }
-            pollfd p{stop_fd, POLLIN, 0};
-            poll(&p, stop_fd >= 0 ? 1 : 0, 5);
         }
-        seen = data_version();
     }
+    server_loop_set_queue_news(nullptr);
+    server_loop_set_stop_check(nullptr);
+    queue.close();
     server_log("engine: stopped");
-    sqlite3_finalize(version);
-    sqlite3_close(watch);
     banner_close_databases();
     if (stop_fd >= 0) close(stop_fd);
     close(lock);
@@ -337,7 +373,7 @@ bool tgserver_prepare_engine_tables(const std::string& db, std::string* error) {
 int tgserver_engine_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "parent"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 2, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
     if (a.help) {
         std::fputs(
             "usage: tgserver engine --db FILE\n"
@@ -353,124 +389,14 @@ int tgserver_engine_command(int argc, char** argv) {
     if (auto it = a.options.find("parent");
         it != a.options.end() && !to_int(it->second, 1, 1L << 30, &parent))
         return fail("engine: bad parent " + it->second);
-    return run_engine(db, parent);
-}
-
-int tgserver_message_command(int argc, char** argv) {
-    Args a;
-    std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs", "line"}, &a, &error))
-        return fail(error);
-    if (a.help || a.positional.empty()) {
-        std::fputs(
-            "usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
-            "[--signs GROUP]\n"
-            "                            [--line OPCODE,A,B,C]...\n"
-            "Defines the message NAME in the directory DIR: its text (1 to 209 "
-            "characters) and the sign group it goes to (ALL SIGNS by default).\n"
-            "Each --line gives the message a command-list line: an operation code such\n"
-            "as LAUNCHL or TERMINB and up to three operands; a refused line adds nothing.\n",
-            a.help ? stdout : stderr);
-        return a.help ? 0 : 2;
-    }
-    if (a.positional.size() != 1 || a.positional[0] != "add")
-        return fail("message: expected 'message add --db FILE --dir DIR --name NAME --text TEXT'");
-    std::string db, dir, name, text;
-    if (!required(a, "db", &db, "message") || !required(a, "dir", &dir, "message") ||
-        !required(a, "name", &name, "message") || !required(a, "text", &text, "message"))
-        return 2;
-    std::string signs = "ALL SIGNS";
-    if (auto it = a.options.find("signs"); it != a.options.end()) signs = it->second;
-    if (!name_ok(dir)) return fail("message: bad directory '" + dir + "' (1 to 30 characters)");
-    if (!name_ok(name)) return fail("message: bad name '" + name + "' (1 to 30 characters)");
-    if (!name_ok(signs)) return fail("message: bad sign group '" + signs + "'");
-    if (text.size() > 209) return fail("message: the text is longer than 209 characters");
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return fail("message: the text holds a control character");
-
-    PrivateConfig config;
-    if (!prepare(db, config, &error)) return fail("message: " + error);
-    Archives archives;
-    if (banner_open_databases() != 0)
-        return fail("message: the tables of " + db + " cannot be opened");
-    no_system_code();
-    int rc = 0;
-    std::vector<std::string> line_texts;
-    for (const auto& [option, value] : a.all)
-        if (option == "line") line_texts.push_back(value);
-    std::vector<_stst> lines;
-    if (BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
-        rc = fail("message: " + dir + "/" + name + " is already defined");
-    } else if (!message_lines_from_text(dir, name, line_texts, &lines, &error)) {
-        rc = failure("message: " + error);
-    } else {
-        _bann* b = db_bann_record();
-        std::memset(b, 0, sizeof *b);
-        BannerNewRecordDefaults();
-        string_copy_max(b->res_id, db_system_code, sizeof b->res_id);
-        string_copy_pad(b->dbn_directory, dir.c_str(), sizeof b->dbn_directory);
-        string_copy_pad(b->dbn_name, name.c_str(), sizeof b->dbn_name);
-        string_copy_pad(b->dbn_sign_group, signs.c_str(), sizeof b->dbn_sign_group);
-        string_copy_max(b->dbn_text, text.c_str(), sizeof b->dbn_text);
-        b->dbn_visible = 1;
-        const int r = db_bann_add();
-        if (r <= 0)
-            rc = fail("message: the message could not be written");
-        else
-            std::printf("message %s/%s defined (record %d)\n", dir.c_str(), name.c_str(), r);
-        for (const _stst& line : lines) {
-            if (rc != 0) break;
-            *db_start_record() = line;
-            if (db_start_add() <= 0) rc = failure("message: a command-list line could not be written");
-        }
-        if (rc == 0 && !lines.empty()) std::printf("%zu command-list lines\n", lines.size());
-    }
-    banner_close_databases();
-    return rc;
-}
-
-int tgserver_launch_command(int argc, char** argv) {
-    Args a;
-    std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name"}, &a, &error)) return fail(error);
-    if (a.help) {
-        std::fputs(
-            "usage: tgserver launch --db FILE --dir DIR --name NAME\n"
-            "Launches the message: a new instance is written and the engine asked to\n"
-            "deliver it; prints the instance's record number once the engine answered.\n",
-            stdout);
-        return 0;
-    }
-    if (!a.positional.empty()) return fail("launch: unexpected argument " + a.positional[0]);
-    std::string db, dir, name;
-    if (!required(a, "db", &db, "launch") || !required(a, "dir", &dir, "launch") ||
-        !required(a, "name", &name, "launch"))
-        return 2;
-    if (!name_ok(dir) || !name_ok(name)) return fail("launch: bad directory or name");
-    PrivateConfig config;
-    if (!prepare(db, config, &error)) return fail("launch: " + error);
-    Archives archives;
-    if (banner_open_databases() != 0)
-        return fail("launch: the tables of " + db + " cannot be opened");
-    no_system_code();
-    int rc = 0;
-    if (!BannerFindDefinitionRecord(dir.c_str(), name.c_str())) {
-        rc = fail("launch: no message " + dir + "/" + name);
-    } else {
-        char pin[12] = "";
-        const int r = BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(), nullptr, 1,
-                                             int(WtcProcess::BM));
-        const long instance = db_bann_getcur();
-        if (r == 1)
-            std::printf("%ld\n", instance);
-        else
-            rc = failure(
-                "launch: the engine did not answer (is 'tgserver serve' or 'tgserver "
-                "engine' running on " +
-                db + "?)");
-    }
-    banner_close_databases();
-    return rc;
+    // serve's pipe: one byte there says the engine reads its queue. The
+    // programs the engine starts do not inherit it.
+    long ready_fd = -1;
+    if (auto it = a.options.find("ready-fd");
+        it != a.options.end() && !to_int(it->second, 3, 1023, &ready_fd))
+        return fail("engine: bad ready descriptor " + it->second);
+    if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
+    return run_engine(db, parent, int(ready_fd));
 }
 
 int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {

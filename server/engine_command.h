@@ -1,14 +1,12 @@
-// The commands of tgserver that run the library's server command engine on
-// the database: the engine process itself ("engine"), the definition of a
-// message ("message add") and its launch ("launch").
+// The library's server command engine as a command of tgserver ("engine"),
+// and the library's tables opened on the database as the engine opens them,
+// for the operator's commands that work through them.
 #pragma once
 
 #include <functional>
 #include <string>
 
 int tgserver_engine_command(int argc, char** argv);
-int tgserver_message_command(int argc, char** argv);
-int tgserver_launch_command(int argc, char** argv);
 // Runs body with the library's tables open on the database (as the engine
 // opens them); its result, or 1 (with a line on stderr) when they cannot be.
 int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body);

@@ -5,7 +5,9 @@
 // store's file. The command points the configuration at a one-line file of
 // its own beside the database (removed again before it returns) instead of
 // asking the operator for a configuration file. Every argument is checked before the
-// store is opened; a list that exists already is refused, never doubled.
+// store is opened; a list that exists already is refused, never doubled. A
+// sign group added while an engine runs is announced to it ("la"), which
+// looks its sign groups up again.
 #include "server/list_commands.h"
 
 #include <unistd.h>
@@ -201,6 +203,17 @@ int cmd_list_add(const Args& a) {
     db_list_close();
     if (result <= 0) return fail("list add: the list could not be added");
     std::printf("list %d added: kind %ld (%s) '%s'\n", result, kind, row->name, name.c_str());
+    // A running engine looks its sign groups up again ("la"): a message for
+    // the new group is shown at once, not after the engine's next start.
+    if (kind == LIST_SIGN_GROUP && engine_running(a.options.at("db"))) {
+        _wtc notice{};
+        fill_common(notice, "la", ServerStore::kServerNodeName, nullptr, 1);
+        notice.dwc_record_num = result;
+        if (!store.queue(notice))
+            return failure(
+                "list add: the engine could not be told (\"la\" not queued); it "
+                "takes the group at its next start");
+    }
     return 0;
 }
 

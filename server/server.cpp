@@ -73,6 +73,7 @@
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
+#include "server/engine_child.h"
 #include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
@@ -116,11 +117,42 @@ bool request_carries_record(int command) {
     }
 }
 
-// The input commands a node forwards to the server's banner process.
-bool server_keeps_input(const char* code) {
-    for (const char* input : {"WB", "RS", "en", "sh", "SM", "cu"})
-        if (code_is(code, input)) return true;
-    return false;
+// What becomes of a node's record for the server's own node ("TGSERVER"),
+// by its code. A node sends that node its inputs (contact blocks, serial,
+// receiver and call-record texts), which wait on the queue for the suite's
+// input handling; its system alerts ("sA") and its answer to a video
+// listing request ("tr"), which the command engine carries out; and reports
+// that are only logged. Every other code the engine acts on is the server's
+// own tools' to queue: a node that queues one (a script for another client
+// to run, the delete or close of a message, a device removal, an update) is
+// refused, logged, and answered with a failed add.
+enum class ForServer { engine, input, logged };
+struct ForServerRow {
+    const char* code;
+    ForServer what;
+};
+constexpr ForServerRow kForServer[] = {
+    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"WB", ForServer::input},
+    {"RS", ForServer::input},  {"en", ForServer::input},  {"sh", ForServer::input},
+    {"SM", ForServer::input},  {"cu", ForServer::input},  {"mC", ForServer::logged},
+    {"us", ForServer::logged},
+};
+// Why a node may not queue the engine codes that carry a command to run.
+struct RefusalRow {
+    const char* code;
+    const char* what;
+};
+constexpr RefusalRow kRefusals[] = {
+    {"sR", "script request"},
+    {"sP", "script request"},
+    {"rs", "script request"},
+    {"Ec", "client command"},
+};
+
+const ForServerRow* for_server_row(const char* code) {
+    for (const ForServerRow& r : kForServer)
+        if (code_is(code, r.code)) return &r;
+    return nullptr;
 }
 
 // Commands whose reply carries the record back.
@@ -198,6 +230,13 @@ class Session {
     bool on_wake();
     // The held poll's time is up (its hold number still current).
     bool on_hold_end(uint64_t hold);
+    // The engine is gone: a sync it held is answered here (true when so).
+    bool on_engine_gone();
+    // A new engine is ready: the node's sync request for it (false when the
+    // engine has the node's sync already, or the node has not synced);
+    // engine_sync_queued then takes its record number.
+    bool new_engine_request(_wtc* request);
+    void engine_sync_queued(long recno);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // Sends the first packet of the handshake.
@@ -241,8 +280,12 @@ class Session {
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
     Reply handle_add(const _wtc& w);
+    Reply for_server_node(const _wtc& w);
     Reply queue_for_engine(const _wtc& w);
     Reply queue_engine_sync(const _wtc& w);
+    _wtc engine_sync_request(const _wtc& w) const;
+    bool engine_alive() const;
+    void take_over_sync(const char* why);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
     bool answer_held(const Reply& reply);
     bool deliver(const char* code, Reply* reply);
@@ -283,6 +326,12 @@ class Session {
     // node without its device list would end a display record unshown).
     bool sync_hold_ = false;
     int64_t sync_hold_since_ = 0;
+    // The node's last whole sync request, kept to give a new engine; the
+    // engine (by its generation) that has it, 0 when the server answered it;
+    // and its record on the queue while the engine has not answered.
+    std::unique_ptr<_wtc> last_sync_;
+    unsigned sync_generation_ = 0;
+    long sync_recno_ = 0;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
@@ -1012,8 +1061,11 @@ Session::Reply Session::handle_add(const _wtc& w) {
     // A node's whole sync goes to the engine, which knows what its signs
     // show; the sync of one device the node reopened is answered here with
     // the node's records, from which the node rebuilds that device.
-    if (code_is(w.dwc_rec_type, "SY") && core_.settings.engine_syncs && w.dwc_record_num <= 0)
-        return queue_engine_sync(w);
+    if (code_is(w.dwc_rec_type, "SY") && w.dwc_record_num <= 0) {
+        last_sync_ = std::make_unique<_wtc>(w);
+        if (engine_alive()) return queue_engine_sync(w);
+        sync_generation_ = 0;
+    }
     if (code_is(w.dwc_rec_type, "SY")) {
         queue_sync();
         server_log("session %ld node %s: sync requested, %zu hardware records", id_, node_.c_str(),
@@ -1021,46 +1073,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
         return reply;
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
-    if (target == ServerStore::kServerNodeName) {
-        // Records for the banner process of the node that keeps the tables go
-        // to the server command engine when it acts on their code; the inputs
-        // a node forwards (contact blocks, serial and receiver texts) wait on
-        // the same queue for the suite's input handling.
-        // A script request carries a script for another node's client to
-        // run: only the server's own tools may queue one, never a node.
-        if (code_is(w.dwc_rec_type, "sR") || code_is(w.dwc_rec_type, "sP") ||
-            code_is(w.dwc_rec_type, "rs")) {
-            server_log("session %ld node %s: script request \"%.2s\" from a node refused", id_,
-                       node_.c_str(), w.dwc_rec_type);
-            return reply;
-        }
-        // A client command ("Ec") carries a command line for a client to
-        // run: likewise the server's own tools only.
-        if (code_is(w.dwc_rec_type, "Ec")) {
-            server_log("session %ld node %s: client command \"Ec\" from a node refused", id_,
-                       node_.c_str());
-            return reply;
-        }
-        // A node's system alert is logged here too: the engine carries it out.
-        if (code_is(w.dwc_rec_type, "sA"))
-            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
-                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-        if (code_is(w.dwc_msg_destin, "BB") &&
-            (server_engine_takes(w.dwc_rec_type) || server_keeps_input(w.dwc_rec_type)))
-            return queue_for_engine(w);
-        // Other reports are logged; nothing is queued, so records no one
-        // would ever take cannot pile up.
-        if (code_is(w.dwc_rec_type, "mC"))
-            server_log("session %ld node %s: monitor answer for device %ld, flag %d", id_,
-                       node_.c_str(), long(w.dwc_hard_recno), int(w.dwc_flag));
-        else if (code_is(w.dwc_rec_type, "us"))
-            server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
-                       long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
-        else if (!code_is(w.dwc_rec_type, "sA"))
-            server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
-                       node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
-        return reply;
-    }
+    if (target == ServerStore::kServerNodeName) return for_server_node(w);
     if (!code_is(w.dwc_msg_destin, "BB")) return reply;
     if (target != node_ && !code_is(w.dwc_rec_type, "VB") && !code_is(w.dwc_rec_type, "VP")) {
         server_log(
@@ -1095,6 +1108,42 @@ Session::Reply Session::handle_add(const _wtc& w) {
     return reply;
 }
 
+// A node's record for the server's own node (see kForServer).
+Session::Reply Session::for_server_node(const _wtc& w) {
+    Reply reply;
+    reply.result = 1;
+    const ForServerRow* row = for_server_row(w.dwc_rec_type);
+    if (row && code_is(w.dwc_msg_destin, "BB")) {
+        if (code_is(w.dwc_rec_type, "sA"))
+            server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
+                       node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        if (row->what != ForServer::logged) return queue_for_engine(w);
+    }
+    if (!row && server_engine_takes(w.dwc_rec_type)) {
+        const char* what = "command";
+        for (const RefusalRow& r : kRefusals)
+            if (code_is(w.dwc_rec_type, r.code)) what = r.what;
+        server_log(
+            "session %ld node %s: %s \"%.2s\" from a node refused: only the server's own "
+            "tools may queue it",
+            id_, node_.c_str(), what, w.dwc_rec_type);
+        reply.result = -1;
+        return reply;
+    }
+    // Reports: logged; nothing is queued, so records no one would ever take
+    // cannot pile up.
+    if (code_is(w.dwc_rec_type, "mC"))
+        server_log("session %ld node %s: monitor answer for device %ld, flag %d", id_,
+                   node_.c_str(), long(w.dwc_hard_recno), int(w.dwc_flag));
+    else if (code_is(w.dwc_rec_type, "us"))
+        server_log("session %ld node %s: device %ld is %s", id_, node_.c_str(),
+                   long(w.dwc_hard_recno), w.dwc_flag == 1 ? "connected" : "not connected");
+    else
+        server_log("session %ld node %s: %.2s from %.2s to %.2s for the server's node", id_,
+                   node_.c_str(), w.dwc_rec_type, w.dwc_msg_source, w.dwc_msg_destin);
+    return reply;
+}
+
 // A record for the server's node (its engine or its input handling) keeps
 // what the requester put in it (its process ids say where an answer goes)
 // but not the node's system code: the store's records carry none.
@@ -1119,7 +1168,7 @@ Session::Reply Session::queue_for_engine(const _wtc& w) {
 // A node's sync for the command engine. The engine routes a user's
 // deliveries by the " IP=" and names the node by the second node name: both
 // are what this connection is, never what the node wrote.
-Session::Reply Session::queue_engine_sync(const _wtc& w) {
+_wtc Session::engine_sync_request(const _wtc& w) const {
     _wtc q = w;
     server_pad_name(q.dwc_return_node, node_);
     // A node over the link syncs as a whole: the desktop client sends record
@@ -1136,13 +1185,67 @@ Session::Reply Session::queue_engine_sync(const _wtc& w) {
     text.resize(std::min(text.size(), sizeof q.dwc_msg_buffer - 1));
     std::memset(q.dwc_msg_buffer, 0, sizeof q.dwc_msg_buffer);
     std::memcpy(q.dwc_msg_buffer, text.data(), text.size());
+    // As a record for the server's node is queued (see queue_for_engine).
+    std::memset(q.res_id, 0, sizeof q.res_id);
+    std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
+    server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
+    return q;
+}
+
+// The engine has the node's sync (queued as record recno): the node's other
+// records wait for its answer.
+void Session::engine_sync_queued(long recno) {
+    sync_hold_ = true;
+    sync_hold_since_ = platform::clock_monotonic_ms();
+    sync_recno_ = recno;
+    // An engine still starting reads the request once ready: it is the
+    // next generation's.
+    const EngineState& engine = *core_.settings.engine;
+    sync_generation_ = engine.generation + (engine.ready ? 0 : 1);
+}
+
+Session::Reply Session::queue_engine_sync(const _wtc& w) {
     server_log("session %ld node %s: sync requested, queued for the engine", id_, node_.c_str());
-    const Reply reply = queue_for_engine(q);
-    if (reply.result > 0) {
-        sync_hold_ = true;
-        sync_hold_since_ = platform::clock_monotonic_ms();
-    }
+    const Reply reply = queue_for_engine(engine_sync_request(w));
+    if (reply.result > 0) engine_sync_queued(reply.result);
     return reply;
+}
+
+bool Session::engine_alive() const {
+    return core_.settings.engine && core_.settings.engine->alive;
+}
+
+// The engine will not answer the node's sync (it is gone, or did not answer
+// in time): the server answers it, so that the node has its devices before
+// the deliveries held for it go out. The request, when the engine has not
+// taken it, leaves the queue: a later engine is given the node's sync anew.
+void Session::take_over_sync(const char* why) {
+    sync_hold_ = false;
+    if (sync_recno_ > 0) core_.store.remove(sync_recno_);
+    sync_recno_ = 0;
+    sync_generation_ = 0;
+    queue_sync();
+    server_log("session %ld node %s: %s; the server answers the node's sync (%zu hardware records)",
+               id_, node_.c_str(), why, sync_.size());
+}
+
+bool Session::on_engine_gone() {
+    if (stage_ != Stage::serving || !sync_hold_ || engine_alive()) return false;
+    take_over_sync("the engine is gone");
+    return true;
+}
+
+// A new engine knows nothing of the node: it is to get the node's sync (its
+// devices marked connected, its signs given what they show), and the
+// node's deliveries wait for its answer again.
+bool Session::new_engine_request(_wtc* request) {
+    if (stage_ != Stage::serving || !last_sync_ || !engine_alive() ||
+        !core_.settings.engine->ready || sync_generation_ == core_.settings.engine->generation)
+        return false;
+    if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
+    server_log("session %ld node %s: a new engine; the node's sync goes to it", id_, node_.c_str());
+    *request = engine_sync_request(*last_sync_);
+    return true;
 }
 
 void Session::stamp(_wtc& w) {
@@ -1156,11 +1259,10 @@ bool Session::deliver(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
-        if (held_ms >= kSyncHoldMs) {
-            sync_hold_ = false;
-            server_log("session %ld node %s: sync held deliveries for %d s, no closing \"HS\" "
-                       "came; they go out now",
-                       id_, node_.c_str(), int(held_ms / 1000));
+        if (!engine_alive()) {
+            take_over_sync("the engine is gone");
+        } else if (held_ms >= kSyncHoldMs) {
+            take_over_sync("the engine did not answer the sync within 30 s");
         } else if (any) {
             code = "HS";
             any = false;
@@ -1182,6 +1284,7 @@ bool Session::deliver(const char* code, Reply* reply) {
     // The engine's closing "HS": the node has its device list again.
     if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {
         sync_hold_ = false;
+        sync_recno_ = 0;
         server_log("session %ld node %s: the engine's sync is complete, held deliveries go out",
                    id_, node_.c_str());
     }
@@ -1330,7 +1433,7 @@ class Loop {
   public:
     // Keys of the loop's own descriptors; sessions are keyed by their number.
     static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
-                              kClock = ~uint64_t(3);
+                              kClock = ~uint64_t(3), kEngine = ~uint64_t(4);
 
     Loop(Core& core, int listen_fd, int wake_fd, int clock_fd, int epoll_fd)
         : core_(core),
@@ -1348,6 +1451,7 @@ class Loop {
     void end(Session* s, const char* why);
     void watch_writes(Session* s);
     void wake_nodes();
+    void engine_changed();
     void end_holds(int64_t now);
     void sweep(int64_t now);
     int timeout_ms(int64_t now) const;
@@ -1458,6 +1562,47 @@ void Loop::wake_nodes() {
     }
 }
 
+// The engine came or went: every node hears of it (see on_engine_change).
+void Loop::engine_changed() {
+    const int fd = core_.settings.engine ? core_.settings.engine->notify_fd : -1;
+    uint64_t count = 0;
+    if (fd >= 0 && read(fd, &count, sizeof count) < 0) {
+        // Nothing to read: another round took it.
+    }
+    std::vector<Session*> all;
+    for (auto& [id, s] : sessions_) all.push_back(s.get());
+    // The syncs for a new engine go in one commit: an engine that starts
+    // again under ten thousand connected nodes costs one, not ten thousand.
+    std::vector<Session*> resync;
+    std::vector<_wtc> requests;
+    for (Session* s : all) {
+        if (s->on_engine_gone()) continue;
+        _wtc request;
+        if (!s->new_engine_request(&request)) continue;
+        resync.push_back(s);
+        requests.push_back(request);
+    }
+    std::vector<long> recnos;
+    if (!requests.empty()) core_.store.queue_all(requests, &recnos);
+    for (size_t i = 0; i < resync.size(); ++i) {
+        // Should the one commit fail, each is queued on its own.
+        const long recno = i < recnos.size() ? recnos[i] : core_.store.queue(requests[i]);
+        if (recno > 0)
+            resync[i]->engine_sync_queued(recno);
+        else
+            server_log(
+                "session %ld node %s: the node's sync for the new engine could not be "
+                "queued",
+                resync[i]->id(), resync[i]->node().c_str());
+    }
+    for (Session* s : all) {
+        if (!s->on_wake())
+            end(s, nullptr);
+        else
+            watch_writes(s);
+    }
+}
+
 void Loop::end_holds(int64_t now) {
     auto& holds = core_.holds();
     while (!holds.empty() && holds.front().deadline <= now) {
@@ -1531,6 +1676,8 @@ void Loop::run() {
                 if (read(clock_fd_, &count, sizeof count) < 0) {
                     // Nothing to read: another round took it.
                 }
+            } else if (key == kEngine) {
+                engine_changed();
             } else if (key == kWake) {
                 uint64_t count = 0;
                 if (read(wake_fd_, &count, sizeof count) < 0) {
@@ -1649,6 +1796,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     add(stop_fd, Loop::kStop);
     add(wake_fd, Loop::kWake);
     add(clock_fd, Loop::kClock);
+    if (settings.engine) add(settings.engine->notify_fd, Loop::kEngine);
     platform::clock_watch(clock_fd);
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <string>
 
+struct EngineState;
+
 // Counts a test can read while the server runs.
 struct ServerStats {
     std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
@@ -26,9 +28,12 @@ struct ServerSettings {
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
     ServerStats* stats = nullptr;                // counts kept when given (tests)
-    // The command engine runs: a node's "SY" is queued for it (with the
-    // connection's own address in " IP=") instead of answered here.
-    bool engine_syncs = false;
+    // The command engine (serve's child), when there is one: while an engine
+    // runs a node's whole sync ("SY") is queued for it (with the connection's
+    // own address in " IP="); while none does, the server answers it itself,
+    // and a new engine, once ready, is given the connected nodes' syncs. Its
+    // notify descriptor wakes the loop at every change.
+    EngineState* engine = nullptr;
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes

@@ -488,16 +488,21 @@ int ServerStore::remove_all(const std::vector<long>& recnos) {
     return removed;
 }
 
-int ServerStore::queue_all(std::vector<_wtc>& recs) {
+int ServerStore::queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos) {
     std::lock_guard<std::mutex> lock(d_->mutex);
+    if (recnos) recnos->clear();
     if (retry([&] { return isam_lockmode(d_->wtc, ISAM_LOCK_TABLE); }) != 0) return 0;
     int stored = 0;
     for (_wtc& rec : recs) {
         if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
-        if (isam_add(d_->wtc, &rec) <= 0) break;
+        const int r = isam_add(d_->wtc, &rec);
+        if (r <= 0) break;
+        if (recnos) recnos->push_back(r);
         ++stored;
     }
-    return isam_lockmode(d_->wtc, ISAM_UNLOCK_TABLE) == 0 ? stored : 0;
+    if (isam_lockmode(d_->wtc, ISAM_UNLOCK_TABLE) == 0) return stored;
+    if (recnos) recnos->clear();
+    return 0;
 }
 
 bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out) {

@@ -105,8 +105,9 @@ class ServerStore {
     // Removes the records in one commit; how many were removed.
     int remove_all(const std::vector<long>& recnos);
     // Stores the records in one commit (each stamped as queue() does); how
-    // many were stored (0 when the commit failed).
-    int queue_all(std::vector<_wtc>& recs);
+    // many were stored (0 when the commit failed). Their record numbers, in
+    // order, go to recnos when it is given.
+    int queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos = nullptr);
     // Record numbers and node names of the records for "BB" queued after
     // record number `after` (all of them from 0), in record-number order.
     // False when the file could not be read.

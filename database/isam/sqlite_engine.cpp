@@ -56,6 +56,8 @@ struct KeyStatements {
     sqlite3_stmt* equal = nullptr;
     sqlite3_stmt* after = nullptr;
     sqlite3_stmt* before = nullptr;
+    sqlite3_stmt* after_tie = nullptr;   // the same key, a later record number
+    sqlite3_stmt* before_tie = nullptr;  // the same key, an earlier record number
 };
 
 struct TableState {
@@ -339,15 +341,22 @@ bool prepare_key(TableState& t, int i) {
     made.last = prepare(sel + desc, where);
     made.at_or_after = prepare(sel + " WHERE " + e + ">=?1" + asc, where);
     made.equal = prepare(sel + " WHERE " + e + "=?1" + asc, where);
-    // (key, recno) after / before the position; the plain key bound lets
-    // the index narrow the search, the second term settles ties.
-    made.after = prepare(sel + " WHERE " + e + ">=?1 AND (" + e + ">?1 OR recno>?2)" + asc, where);
-    made.before =
-        prepare(sel + " WHERE " + e + "<=?1 AND (" + e + "<?1 OR recno<?2)" + desc, where);
+    // (key, recno) after / before the position, in two seeks: a record of
+    // the same key with a later (earlier) number, else the first record of
+    // a greater (smaller) key. The index holds the record number behind each
+    // key, so both are seeks; one condition over both would scan every
+    // record of the key (a queue of thousands queued in one second, with one
+    // priority, shares one key).
+    made.after_tie =
+        prepare(sel + " WHERE " + e + "=?1 AND recno>?2 ORDER BY recno ASC LIMIT 1", where);
+    made.before_tie =
+        prepare(sel + " WHERE " + e + "=?1 AND recno<?2 ORDER BY recno DESC LIMIT 1", where);
+    made.after = prepare(sel + " WHERE " + e + ">?1" + asc, where);
+    made.before = prepare(sel + " WHERE " + e + "<?1" + desc, where);
     if (!made.first || !made.last || !made.at_or_after || !made.equal || !made.after ||
-        !made.before) {
-        for (sqlite3_stmt* st :
-             {made.first, made.last, made.at_or_after, made.equal, made.after, made.before})
+        !made.before || !made.after_tie || !made.before_tie) {
+        for (sqlite3_stmt* st : {made.first, made.last, made.at_or_after, made.equal, made.after,
+                                 made.before, made.after_tie, made.before_tie})
             sqlite3_finalize(st);
         return false;
     }
@@ -357,7 +366,8 @@ bool prepare_key(TableState& t, int i) {
 
 void finalize(TableState& t) {
     for (KeyStatements& s : t.stmts)
-        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before})
+        for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before,
+                                 s.after_tie, s.before_tie})
             sqlite3_finalize(st);
     for (sqlite3_stmt* st : {t.by_recno, t.insert, t.update, t.remove}) sqlite3_finalize(st);
     t.stmts.clear();
@@ -652,11 +662,17 @@ static int step_from_position(isam_table* table, void* record, bool forward) {
     if (!s) return -1;
     const char* where = forward ? "isam_next()" : "isam_prev()";
     if (!t->positioned) return run_move(*t, forward ? s->first : s->last, record, where);
-    sqlite3_stmt* st = forward ? s->after : s->before;
-    std::string val = t->keyval;
-    bind_key(st, val);
-    sqlite3_bind_int64(st, 2, t->recno);
-    return run_move(*t, st, record, where);
+    // The position's key and number: run_move moves them on a row.
+    const std::string val = t->keyval;
+    const long recno = t->recno;
+    sqlite3_stmt* tie = forward ? s->after_tie : s->before_tie;
+    bind_key(tie, val);
+    sqlite3_bind_int64(tie, 2, recno);
+    const int r = run_move(*t, tie, record, where);
+    if (r != 0) return r;
+    sqlite3_stmt* beyond = forward ? s->after : s->before;
+    bind_key(beyond, val);
+    return run_move(*t, beyond, record, where);
 }
 
 int isam_next(isam_table* table, void* record) {

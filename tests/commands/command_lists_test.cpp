@@ -20,6 +20,7 @@
 #include "database/tables/staff.h"
 #include "database/tables/staff_lookups.h"
 #include "database/tables/table_services.h"
+#include "engine/command_list_launch.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"
@@ -499,6 +500,41 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
     EXPECT_EQ(CheckCommandList(5), 0);
     EXPECT_EQ(CheckCommandList(6), 0);
     EXPECT_TRUE(enginetest::logged("CheckCommandList unknown 6"));
+}
+
+// With the change reported (as the server's engine reports it), a launch
+// runs its message's launch lines and a close its close lines: each with
+// the context of its own message, whatever the command before it left.
+TEST_F(CommandLists, TheLaunchAndCloseListsRunForTheirOwnMessage) {
+    notify_message_added_register([](long record, int) { return record > 0 ? 1 : 0; });
+    const long evacuate = file_message("EVACUATE", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "LF", 3);
+        b.dbn_role = 'T';
+        b.dbn_stream = 0;
+    });
+    const long fire = instance("FIRE", false);
+    const long drill = instance("DRILL", false);
+    line({.message = "DRILL", .code = "LAUNCHL", .a = "ALERTS", .b = "EVACUATE"});
+    line({.message = "DRILL", .code = "CHGLOCT", .b = "HALL", .pin_a = "2002"});
+    line({.message = "FIRE", .code = "CHGLOCT", .b = "LOBBY", .pin_a = "1001"});
+
+    // The launch of DRILL: its launch line queues the launch of EVACUATE.
+    const long bn = queue("BN", "BM", drill);
+    ASSERT_EQ(db_wtc_setcur(int(bn)), bn);
+    db_wtc_record()->dwc_operation = 'D';
+    db_wtc_record()->dwc_flag = 1;
+    ASSERT_GT(db_wtc_write(), 0);
+    check_banner_commands();
+    const auto ll = answers("LL", "BB");
+    ASSERT_EQ(ll.size(), 1u);
+    EXPECT_EQ(ll[0].dwc_record_num, evacuate);
+
+    // The close of FIRE runs FIRE's close line, not DRILL's.
+    queue("TT", "BB", fire);
+    check_banner_commands();
+    EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"), 1);
+    EXPECT_FALSE(enginetest::logged("IN execute_change_location PIN 2002 not valid"));
+    notify_message_added_register(nullptr);
 }
 
 TEST_F(CommandLists, TerminateQueuesTTAndTheLoopClosesTheTarget) {

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "database/tables/field_util.h"
+#include "engine/banner_init.h"
+#include "engine/device_groups.h"
+#include "engine/message_slots.h"
+#include "foundation/company.h"
+#include "messages/lists.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"
@@ -186,10 +191,22 @@ TEST_F(MessageExecutors, PresentationLink) {
     EXPECT_EQ(*(at + 1), "https://example.test/a b;rm -rf /");
     EXPECT_EQ(argv.back(), std::to_string(m));
 
+    // The company option reaches the script as two words.
+    TimeShareSetName("acme");
+    command("BN", media());
+    check_banner_commands();
+    TimeShareSetName("");
+    ASSERT_EQ(spawner.starts().size(), 2u);
+    const auto company = spawner.starts()[1].argv;
+    ASSERT_GE(company.size(), 3u);
+    EXPECT_EQ(company[1], "-company");
+    EXPECT_EQ(company[2], "acme");
+    EXPECT_EQ(company[3], "-command");
+
     std::ofstream(file) << "https://example.test/\x1b[2J";
     command("BN", media());
     check_banner_commands();
-    EXPECT_EQ(spawner.starts().size(), 1u);
+    EXPECT_EQ(spawner.starts().size(), 2u);
     EXPECT_TRUE(enginetest::logged("refused the media PPT URL link"));
     EXPECT_FALSE(media_link_acceptable(std::string(201, 'a').c_str(), 201));
     EXPECT_TRUE(media_link_acceptable(std::string(200, 'a').c_str(), 200));
@@ -266,6 +283,42 @@ TEST_F(MessageExecutors, CloseAnswerScan) {
     entry("#answer", "#maybe", "Yes", "100");
     execute_terminate_answers(buffer.data(), int(buffer.size()));
     EXPECT_EQ(message_executor_state().close_answer, 0);
+}
+
+// The engine's start puts the active messages on their devices again
+// through the display a launch takes, and stops the schedule messages that
+// were running (their schedules start them again).
+TEST_F(MessageExecutors, TheEnginesStartShowsTheActiveMessagesAgain) {
+    _list* l = db_list_record();
+    std::memset(l, 0, sizeof *l);
+    std::memcpy(l->res_id, db_system_code, 4);
+    l->dls_kind = LIST_SIGN_GROUP;
+    devicetest::put(l->dls_name, int(sizeof l->dls_name), "ALL SIGNS");
+    devicetest::put(l->dls_name2, int(sizeof l->dls_name2), "ALL SIGNS");
+    ASSERT_GT(db_list_add(), 0);
+    banner_load_default_groups();
+    _hardware* sign = device("VIRTL SIGN", "DESK");
+    std::vector<long> active;
+    for (const char* name : {"FIRE", "DRILL", "LOCKDOWN"})
+        active.push_back(file_message(name, [](_bann& b) {
+            devicetest::put(b.dbn_status, int(sizeof b.dbn_status), "ACTIVE");
+            devicetest::put(b.dbn_sign_group, int(sizeof b.dbn_sign_group), "ALL SIGNS");
+            reinterpret_cast<unsigned char*>(&b)[1602] = 1;  // shown by group
+        }));
+    const long schedule = file_message("NIGHTLY", [](_bann& b) {
+        std::memcpy(b.dbn_kind, "SC", 3);
+        devicetest::put(b.dbn_status, int(sizeof b.dbn_status), "ACTIVE");
+        devicetest::put(b.dbn_sign_group, int(sizeof b.dbn_sign_group), "ALL SIGNS");
+    });
+    board_init_register_show(board_init_show_message);
+    board_init();
+    board_init_register_show(nullptr);
+    for (long record : active) {
+        int slot = -1, fifo = -1;
+        EXPECT_EQ(sched_find_record(record, 0, &slot, &fifo), sign) << record;
+    }
+    EXPECT_EQ(read(schedule).dbn_status[0], 'N');
+    EXPECT_TRUE(enginetest::logged("board_init() reading in 3 active messages"));
 }
 
 }  // namespace

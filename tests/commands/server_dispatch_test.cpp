@@ -1,6 +1,8 @@
 // The dispatch table and the read of the server command loop: each outcome,
 // the arguments handlers get, records left queued passed over, "VT" ending
-// the read, another node's records untouched.
+// the read, another node's records untouched, records queued by a handler
+// taken in the same pass, a record a handler removed skipped, and the
+// engine's stop ending the read.
 #include <set>
 #include <string>
 #include <vector>
@@ -150,6 +152,94 @@ TEST_F(ServerDispatch, VoiceTranslationsEndTheRead) {
     EXPECT_FALSE(exists(er));
     // Every kind is due again.
     for (timer_kind* t = timer_kind_table; t->kind; ++t) EXPECT_EQ(t->due, 0) << t->name;
+}
+
+// What a handler queues for "BB" on this node (an "LT" of a command list) is
+// taken by the same pass, behind the records already read; a record that a
+// handler removed before its turn is not handled.
+long g_queued_by_handler = 0;
+long g_removed_by_handler = 0;
+
+TEST_F(ServerDispatch, ARecordQueuedByAHandlerIsTakenInTheSamePassAndARemovedOneNot) {
+    server_dispatch_override("ND", [](int) {
+        calls().push_back({"ND", 0, true});
+        db_wtc_delete();
+        if (db_wtc_setcur(int(g_removed_by_handler)) > 0) db_wtc_delete();
+        g_queued_by_handler = queue("DD");
+        return 0;
+    });
+    server_dispatch_override("DD", record_handler<'D', 'D'>);
+    server_dispatch_override("UD", record_handler<'U', 'D'>);
+    // Many records left queued around them: each is looked at once.
+    for (int i = 0; i < 40; ++i) queue("us");
+    queue("ND", "BM", 0, nullptr, "100");
+    g_removed_by_handler = queue("UD", "BM", 0, nullptr, "900");
+    for (int i = 0; i < 40; ++i) queue("mo");
+    check_banner_commands();
+    ASSERT_EQ(calls().size(), 2u);
+    EXPECT_EQ(calls()[0].code, "ND");
+    EXPECT_EQ(calls()[1].code, "DD");
+    EXPECT_TRUE(exists(g_queued_by_handler));  // the recording handler leaves it
+    EXPECT_EQ(enginetest::count_logged("(us) left queued"), 40);
+}
+
+// The engine's stop is asked before every record: the rest waits, queued,
+// for the next pass.
+int g_stop_after = 0;
+bool stop_after_some() {
+    return calls().size() >= size_t(g_stop_after);
+}
+
+TEST_F(ServerDispatch, TheStopEndsTheReadAndTheRestWaitsForTheNextPass) {
+    server_dispatch_override("ND", record_handler<'N', 'D'>);
+    server_dispatch_override("DD", record_handler<'D', 'D'>);
+    for (int i = 0; i < 5; ++i) queue("ND");
+    g_stop_after = 2;
+    server_loop_set_stop_check(stop_after_some);
+    check_banner_commands();
+    EXPECT_EQ(calls().size(), 2u);
+    server_loop_set_stop_check(nullptr);
+    check_banner_commands();
+    // The recording handler leaves its records, so the second pass meets all
+    // five again: the point is that the first pass stopped at two.
+    EXPECT_EQ(calls().size(), 7u);
+}
+
+// A pass reads again only when its engine reports records queued since the
+// last read, or when that read left a record some later read may take: a
+// queue of records that no read takes costs nothing between arrivals.
+bool g_news = false;
+bool news() {
+    return g_news;
+}
+
+TEST_F(ServerDispatch, APassReadsWhenRecordsCameOrTheLastReadLeftWork) {
+    server_dispatch_override("ND", record_handler<'N', 'D'>);
+    for (int i = 0; i < 3; ++i) queue("mo");  // taken without action, by every read
+    server_loop_set_queue_news(news);
+    g_news = true;
+    check_banner_commands();
+    EXPECT_EQ(enginetest::count_logged("(mo) left queued"), 3);
+    EXPECT_EQ(server_loop_state().fixed_left.size(), 3u);
+    // A record the engine has not reported yet: not read.
+    queue("ND");
+    g_news = false;
+    check_banner_commands();
+    EXPECT_TRUE(calls().empty());
+    g_news = true;
+    check_banner_commands();
+    ASSERT_EQ(calls().size(), 1u);
+    // A record its handler keeps (a device's monitor answer) has every pass
+    // read again.
+    queue("mC", "BM", 0);
+    db_wtc_record()->dwc_hard_recno = 5;
+    ASSERT_GT(db_wtc_write(), 0);
+    check_banner_commands();
+    EXPECT_TRUE(server_loop_state().unfinished);
+    g_news = false;
+    check_banner_commands();
+    EXPECT_EQ(calls().size(), 3u);  // the recording "ND" handler left its record: read again
+    server_loop_set_queue_news(nullptr);
 }
 
 }  // namespace

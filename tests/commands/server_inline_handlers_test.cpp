@@ -30,6 +30,7 @@
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
+#include "engine/server_monitors.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -477,6 +478,20 @@ TEST_F(InlineHandlers, MonitorAnswersOfDevicesStayAndStaleResponsesOfOthersToo) 
     EXPECT_EQ(run("RR", own), DispatchOutcome::next);
     EXPECT_FALSE(exists(own));
     EXPECT_TRUE(enginetest::logged("Removing stale WTC_CONTACT_RESPONSE for pid="));
+}
+
+// The round's end that the connection monitor queues is read by this
+// engine's own pass: the round ends and the next one can start.
+TEST_F(InlineHandlers, TheMonitorRoundsEndReachesThisEnginesOwnRead) {
+    server_monitors_reset();
+    banner_monitor_devices(0, nullptr, 0);  // the first call only schedules
+    banner_monitor_devices(0, "NODE7", 0);  // a node filter runs at once
+    ASSERT_EQ(queued("mC").size(), 1u);
+    check_banner_commands();
+    EXPECT_TRUE(queued("mC").empty());
+    banner_monitor_devices(0, "NODE7", 0);
+    EXPECT_EQ(queued("mC").size(), 1u);
+    server_monitors_reset();
 }
 
 // ---- requests for desktop clients ----

@@ -132,6 +132,25 @@ TEST_F(EngineTest, MovesContinueAfterDeleteAndAfterKeyChangingWrite) {
     EXPECT_EQ(isam_prev(t_, &r_), d);
 }
 
+// Records that share one key (a queue filled in one second at one priority)
+// are walked in record-number order both ways, into the keys around them,
+// and a walk goes on past a tie that was deleted under it.
+TEST_F(EngineTest, MovesThroughRecordsOfOneKeyInBothDirections) {
+    const int low = add(make("ABC", "AA", "998", "          1"));
+    std::vector<int> same;
+    for (int i = 0; i < 5; ++i) same.push_back(add(make("ABC", "BB", "998", "          1")));
+    const int high = add(make("ABC", "CC", "998", "          1"));
+    EXPECT_EQ(isam_setcur(t_, low, &r_), low);
+    for (int r : same) EXPECT_EQ(isam_next(t_, &r_), r);
+    EXPECT_EQ(isam_next(t_, &r_), high);
+    for (auto it = same.rbegin(); it != same.rend(); ++it) EXPECT_EQ(isam_prev(t_, &r_), *it);
+    EXPECT_EQ(isam_prev(t_, &r_), low);
+    EXPECT_EQ(isam_setcur(t_, same[2], &r_), same[2]);
+    EXPECT_EQ(isam_delete(t_), same[2]);
+    EXPECT_EQ(isam_next(t_, &r_), same[3]);
+    EXPECT_EQ(isam_prev(t_, &r_), same[1]);
+}
+
 TEST_F(EngineTest, RecordNumbersAreNeverReused) {
     int a = add(make("ABC", "AA", "998", "          1"));
     isam_setcur(t_, a, &r_);

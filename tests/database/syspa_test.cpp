@@ -1,5 +1,9 @@
 // The system-parameter record, its default, the getters and the small
 // routines of the protocol module.
+#include <sys/statvfs.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -190,6 +194,26 @@ TEST(SyspaRoutines, SmallFunctions) {
     EXPECT_EQ(text_has_reserved_chars("plain text"), 0);
     EXPECT_EQ(text_has_reserved_chars("a~b"), 1);
     EXPECT_EQ(system_archives_enabled(), 1);
+}
+
+// The free space of a disk: what statvfs gives a user, as a number capped
+// at the largest int and as the full number in text; nothing for a path
+// that is not there.
+TEST(SystemDiskFree, MeasuresTheDiskOfThePath) {
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs("/", &disk), 0);
+    char text[40] = "x";
+    const int free = system_disk_free("/", text, sizeof text);
+    const unsigned long long bytes = std::strtoull(text, nullptr, 10);
+    // Measured twice, a moment apart: the disk may change in between.
+    const unsigned long long expected =
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+    EXPECT_NEAR(double(bytes), double(expected), 64.0 * 1024 * 1024);
+    EXPECT_EQ(free, bytes > INT_MAX ? INT_MAX : int(bytes));
+    EXPECT_GT(free, 0);
+    char none[40] = "x";
+    EXPECT_EQ(system_disk_free("/no/such/folder/here", none, sizeof none), 0);
+    EXPECT_STREQ(none, "");
 }
 
 TEST_F(SyspaTest, ForcedStaticAndSwitchesReadOnce) {

@@ -11,6 +11,7 @@
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
 #include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_checks.h"
 #include "platform/clock.h"
@@ -154,7 +155,8 @@ TEST_F(ServerMonitors, MonitorRoundAsksEachMonitoredDeviceOnceAndEndsWithRecordZ
             EXPECT_EQ(std::string(w.dwc_node_name, 5), "NODE7");
             EXPECT_EQ(std::string(w.dwc_pid, 10), "      4242");
         } else {
-            EXPECT_EQ(std::string(w.dwc_node_name, 15), "server__bclient");
+            // The end goes to this process's own banner process.
+            EXPECT_EQ(std::string(w.dwc_node_name, 15), std::string(wtc_node_name, 15));
         }
     }
     // Until the round's end comes back no new round starts.

@@ -19,6 +19,7 @@
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/gui_bridge.h"
+#include "engine/node_delivery.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -141,6 +142,35 @@ TEST_F(StartServices, RestartEndsExpiredMessagesAndKeepsTheOthers) {
     for (const _wtc& w : queued("DS")) left.push_back(w.dwc_record_num);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<long>{expired, stopped}));
+}
+
+// The restart's display: each active message that has not expired is shown
+// once through the registered display step, with the restart flag up.
+std::vector<long>& shown_again() {
+    static std::vector<long> v;
+    return v;
+}
+
+TEST_F(StartServices, RestartShowsEachActiveMessageOnceThroughTheDisplayStep) {
+    shown_again().clear();
+    board_init_register_show([] {
+        EXPECT_EQ(banner_restart_redisplay_active(), 1);
+        shown_again().push_back(db_bann_getcur());
+        return 0;
+    });
+    const int fire = message("FIRE", true, 600, 0);
+    const int drill = message("DRILL", true, 10, 60);
+    const int lockdown = message("LOCKDOWN", true, 100, 0);
+    message("EXPIRED", true, 600, 60);
+    message("STOPPED", false, 600, 0);
+    board_init();
+    board_init_register_show(nullptr);
+    // In the table's key order; each once.
+    std::vector<long> shown = shown_again();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<long>{fire, drill, lockdown}));
+    EXPECT_EQ(banner_restart_redisplay_active(), 0);
+    EXPECT_TRUE(logged("board_init() reading in 3 active messages"));
 }
 
 TEST_F(StartServices, NextTimeOfDay) {

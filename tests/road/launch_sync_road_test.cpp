@@ -2,7 +2,8 @@
 // sign, through tgserver and its engine: node DESK1 with a "VIRTL SIGN"
 // runs its engine here (the landed node loop, a recording desktop in place
 // of the windows) and syncs through the server's engine; "tgserver message
-// add" and "tgserver launch" put a message on the sign group "ALL SIGNS",
+// add" and "tgserver launch" put a message on the sign group "ALL SIGNS"
+// (which "tgserver init" made),
 // whose lines reach the desktop once, with their colours and sound. A second
 // launch adds its line. When the node is stopped and started again, its
 // next sync gives it its devices and the messages its sign shows.
@@ -47,8 +48,6 @@ class LaunchSyncRoad : public roadtest::NodeRoad {
 TEST_F(LaunchSyncRoad, ALaunchedMessageReachesTheDesktopNodeOnceAndARestartedNodeGetsItAgain) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
-    // The installation's sign group of every sign (a list of kind 1).
-    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
     serve_and_sync();
     ASSERT_TRUE(server_.wait_log("node DESK1: sync requested, queued for the engine", 1, 30000))
         << server_.log();
@@ -84,7 +83,6 @@ TEST_F(LaunchSyncRoad, ALaunchedMessageReachesTheDesktopNodeOnceAndARestartedNod
 TEST_F(LaunchSyncRoad, TheLaunchedLinesAreShownWithColoursAndSound) {
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});
-    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
     serve_and_sync();
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B", "--signs", "ALL SIGNS"});

@@ -26,6 +26,7 @@ void NodeRoad::SetUp() {
     if (register_drivers()) devices_register_drivers();
     enginetest::write_node_name(node());
     db_ = root.file("suite.db");
+    tool({"init", "--db", db_});
     tool({"node", "add", "--db", db_, node()});
 }
 

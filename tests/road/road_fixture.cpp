@@ -71,6 +71,7 @@ void Road::SetUp() {
     banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
     record_desktop();
     db_ = root.file("suite.db");
+    tool({"init", "--db", db_});
     tool({"node", "add", "--db", db_, "ROOM101"});
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN"});
     ASSERT_TRUE(server_.start(db_, root.file("server.log"), server_arguments()));

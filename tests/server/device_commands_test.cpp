@@ -26,6 +26,7 @@ class DeviceCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         db_ = root_.file("suite.db");
+        ok({"init", "--db", db_});
         ok({"node", "add", "--db", db_, "ROOM1"});
         ok({"node", "add", "--db", db_, "ROOM2"});
     }

@@ -14,6 +14,7 @@
 #include "foundation/config.h"
 #include "messages/lists.h"
 #include "messages/variable_definitions.h"
+#include "server/store.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/temp_root.h"
 
@@ -23,7 +24,13 @@ using servertest::run_tool;
 
 class ListCommands : public ::testing::Test {
   protected:
-    void SetUp() override { db_ = root_.file("suite.db"); }
+    // A database made by the store itself: the list table starts empty.
+    void SetUp() override {
+        db_ = root_.file("suite.db");
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+    }
     void TearDown() override {
         db_list_close();
         config_set_file("");

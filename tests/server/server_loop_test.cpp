@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "server/engine_child.h"
 #include "server/server.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
@@ -340,7 +341,11 @@ class EngineSyncLoop : public ServerLoop {
   protected:
     void SetUp() override {
         ServerLoop::SetUp();
-        settings_.engine_syncs = true;
+        engine_.alive = true;
+        engine_.ready = true;
+        engine_.generation = 1;
+        engine_.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        settings_.engine = &engine_;
         start();
         desk1_ = client("DESK1");
         ASSERT_GE(desk1_, 0);
@@ -353,6 +358,7 @@ class EngineSyncLoop : public ServerLoop {
         ASSERT_EQ(r.status, 0) << r.err;
     }
     int desk1_ = -1;
+    EngineState engine_;
 };
 
 TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosingHardwareRecord) {
@@ -376,9 +382,36 @@ TEST_F(EngineSyncLoop, AnAlertQueuedWhileTheEngineSyncsTheNodeWaitsForTheClosing
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
 }
 
-TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLimit) {
+// What the node's held polls are answered with, one after the other, up to
+// and with the first record of the code.
+std::vector<std::string> polls_until(int fd, const std::string& code) {
+    std::vector<std::string> got;
+    for (int i = 0; i < 20; ++i) {
+        if (!send_all(fd, find_request(true))) break;
+        got.push_back(rec_type_of(read_packet(fd)));
+        if (got.back() == code || got.back().empty()) break;
+    }
+    return got;
+}
+
+// The node's sync requests on the queue, for the engine.
+int syncs_queued(const std::string& db) {
+    ServerStore store;
+    std::string error;
+    if (!store.open(db, &error)) return -1;
+    int n = 0;
+    for (const ServerQueued& q : store.queue_list())
+        n += std::string(q.rec.dwc_rec_type, 2) == "SY";
+    return n;
+}
+
+// An engine that does not answer within the limit: the server answers the
+// node's sync itself (its device, then the closing record), and only then
+// does the alert go out; the request is no longer queued for the engine.
+TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheServerAnswersTheSyncAfterTheTimeLimit) {
     const int desk1 = desk1_;
     queue_alert("Late");
+    EXPECT_EQ(syncs_queued(db_), 1);
 
     // Held polls end in keep-alives while the limit has not passed.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
@@ -387,8 +420,38 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheNodesAlertGoesOutAfterTheTimeLi
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
 
     platform::clock_advance_ms(29000);
+    EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
+    EXPECT_EQ(syncs_queued(db_), 0);
+}
+
+// The engine ends while it holds the node's sync: the server answers the
+// sync at once and the alert follows; when an engine is ready again it is
+// given the node's sync, and the next alert waits for its answer.
+TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGetsItAgain) {
+    const int desk1 = desk1_;
+    queue_alert("While it restarts");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_EQ(rec_type_of(read_packet(desk1)), "VB");
+    EXPECT_TRUE(answered_nothing(desk1));
+    engine_.ready = false;
+    engine_.alive = false;
+    const uint64_t one = 1;
+    ASSERT_EQ(write(engine_.notify_fd, &one, sizeof one), ssize_t(sizeof one));
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
+    EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "VB"}));
+    EXPECT_EQ(syncs_queued(db_), 0);
+
+    // A new engine.
+    engine_.alive = true;
+    engine_.generation = 2;
+    engine_.ready = true;
+    ASSERT_EQ(write(engine_.notify_fd, &one, sizeof one), ssize_t(sizeof one));
+    EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 1; }));
+    queue_alert("After it restarted");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
+    EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"VB"}));
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ class Server : public ::testing::Test {
         talvik_recv_timeout = 120;
         tio_received_replay = 0;
         db_ = root_.file("server.db");
+        tool_ok({"init", "--db", db_});
         log_ = root_.file("server.log");
         server_register_scrambler();
     }
@@ -500,15 +501,13 @@ TEST_F(Server, ACommandAClientAddsForAnotherNodeIsQueuedForIt) {
     EXPECT_NE(q.out.find("Aforwarded"), std::string::npos) << q.out;
 }
 
-TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
+TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd) {
     add_desk();
     ServerProcess server;
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     connect(server.port());
     open_tables();
-    // A script request for the server's banner process would have the
-    // engine pass script text on to a client: refused, logged, not queued.
-    for (const char* code : {"sR", "sP", "rs"}) {
+    auto add = [&](const char* code) {
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         std::memcpy(w->dwc_msg_destin, "BB", 3);
@@ -516,15 +515,30 @@ TEST_F(Server, ANodeMayNotQueueScriptRequestsForTheEngine) {
         std::memcpy(w->dwc_rec_type, code, 3);
         server_pad_name(w->dwc_node_name, ServerStore::kServerNodeName);
         server_pad_name(w->dwc_return_node, "DESK1");
-        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo hi");
-        db_wtc_add();
-        ASSERT_TRUE(server.wait_log(std::string("script request \"") + code +
-                                        "\" from a node refused",
-                                    1, 10000))
+        w->dwc_record_num = 1;
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo %s", code);
+        return db_wtc_add();
+    };
+    // A script request would have the engine pass script text on to a
+    // client; the others delete or close messages, remove devices, start
+    // updates: the server's own tools' to queue. Refused, logged, not
+    // queued, and the node is told its add failed.
+    for (const char* code : {"sR", "sP", "rs", "BD", "TT", "LT", "HD", "mD", "SP", "FU", "sm"}) {
+        SCOPED_TRACE(code);
+        EXPECT_LT(add(code), 1);
+        ASSERT_TRUE(server.wait_log(std::string("\"") + code + "\" from a node refused", 1, 10000))
             << server.log();
     }
+    EXPECT_TRUE(server.wait_log("script request \"sR\" from a node refused", 1, 10000));
+    // What nodes do send: a system alert (the engine takes it), an input
+    // (kept for the input handling), a report (logged).
+    EXPECT_GT(add("sA"), 0);
+    EXPECT_GT(add("WB"), 0);
+    EXPECT_GT(add("us"), 0);
     const auto q = run_tool({"queue", "--db", db_});
-    EXPECT_EQ(q.out.find("echo hi"), std::string::npos) << q.out;
+    for (const char* code : {"sR", "BD", "TT", "FU", "sm"})
+        EXPECT_EQ(q.out.find(std::string("echo ") + code), std::string::npos) << q.out;
+    EXPECT_NE(q.out.find("echo WB"), std::string::npos) << q.out;
     disconnect();
 }
 
@@ -839,7 +853,7 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"node", "add", "--db", db_, "DESK1"}, "already exists"},
         {{"node", "add", "--db", db_, "TGSERVER"}, "server's own name"},
         {{"node", "add", "--db", db_, "../up"}, "invalid node name"},
-        {{"queue", "--db", root_.file("no/such/dir/x.db")}, "cannot open database"},
+        {{"queue", "--db", root_.file("no/such/dir/x.db")}, "no database"},
         {{"queue"}, "--db FILE is required"},
         {{"serve", "--db", db_, "--port", "70000"}, "bad port"},
         {{"queue", "--db", db_, "--bogus", "1"}, "unknown option"},
@@ -919,6 +933,7 @@ TEST_F(Server, AnInputBlockIsAddedWholeInTheBinaryModeOnATextConnection) {
 // the instance's record number), the engine logs the new message, and
 // nothing is left queued. A second engine on the database is refused.
 TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
+    add_desk();
     ServerProcess server;
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
@@ -931,7 +946,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    EXPECT_EQ(std::atol(launch.out.c_str()), 2) << launch.out;  // after the definition
+    // After init's system message and the definition.
+    EXPECT_EQ(std::atol(launch.out.c_str()), 3) << launch.out;
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
@@ -948,8 +964,15 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 // engine when it is launched: the before-launch reply line reaches the
 // message it names. A refused or unknown line adds nothing and exits non-zero.
 TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
+    add_desk();
+    // The engine logs each command it reads (its configuration is the
+    // installation's, under this test's root).
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nTGBANNER_SHOW_COMMAND 1\n");
+    setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
+    const bool up = server.start(db_, log_, {"--hold-ms", "100"});
+    unsetenv("TOLLGAR_ROOT");
+    ASSERT_TRUE(up);
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
     // The line's directory must be one the lists know.
@@ -972,11 +995,21 @@ TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     EXPECT_TRUE(server.wait_log(
         "check_chaining_terminate_before_launch() found dir='ALERTS' msg='FIRE'", 1, 10000))
         << server.log();
+
+    // A launch line runs when its message is launched: the launch of the
+    // message it names is requested ("LL").
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "EVACUATE", "--text",
+             "Evacuate"});
+    tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "ALARM", "--text", "Alarm",
+             "--line", "LAUNCHL,ALERTS,EVACUATE"});
+    const auto alarm = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "ALARM"});
+    ASSERT_EQ(alarm.status, 0) << alarm.err;
+    EXPECT_TRUE(server.wait_log("COMMAND=LL SOURCE=BB", 1, 10000)) << server.log();
 }
 
 // A record a node adds for the node of the tables ("TGSERVER", "BB") reaches
-// the engine, which carries it out; a killed engine is logged and the node
-// is still served.
+// the engine, which carries it out; a killed engine is logged, the node is
+// still served, and a new engine is started.
 TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     add_desk();
     ServerProcess server;
@@ -984,20 +1017,22 @@ TEST_F(Server, ANodesRecordForTheEngineIsTakenAndAKilledEngineIsLogged) {
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     connect(server.port());
     open_tables();
-    char own[16];
-    std::memcpy(own, wtc_node_name, sizeof own);
-    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
-    std::memcpy(wtc_node_name, own, sizeof own);
+    // A node's system alert, addressed as a node addresses it.
+    string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0),
+              0);
     EXPECT_TRUE(queue_holds(db_, 0));
 
     const long pid = engine_pid(server);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(server.wait_log("ended by signal 9; nodes are still served", 1, 10000))
+    ASSERT_TRUE(server.wait_log("ended by signal 9; started again in 1000 ms", 1, 10000))
         << server.log();
     alert("after the engine");
     EXPECT_EQ(drain_alerts(), std::vector<std::string>{"after the engine"});
+    // A new engine takes the place of the killed one.
+    EXPECT_TRUE(server.wait_log("engine: running on", 2, 20000)) << server.log();
+    EXPECT_NE(engine_pid(server), pid);
 }
 
 // Without its engine the server keeps what it did before: the record stays.
@@ -1007,11 +1042,10 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--no-engine"}));
     connect(server.port());
     open_tables();
-    char own[16];
-    std::memcpy(own, wtc_node_name, sizeof own);
-    std::snprintf(wtc_node_name, sizeof wtc_node_name, "%-15s", "TGSERVER");
-    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::ER, WtcProcess::BB, WtcProcess::BB, pid_, 0), 0);
-    std::memcpy(wtc_node_name, own, sizeof own);
+    // A node's system alert, addressed as a node addresses it.
+    string_copy_pad(wtc_pending_node, "TGSERVER", sizeof wtc_pending_node);
+    EXPECT_EQ(command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, pid_, 0),
+              0);
     EXPECT_TRUE(queue_holds(db_, 1));
     EXPECT_EQ(server.log().find("engine: started"), std::string::npos);
 }
@@ -1019,8 +1053,7 @@ TEST_F(Server, WithoutTheEngineANodesRecordForItStaysQueued) {
 // Call records of a node's SMDR input, queued as the node's input reader
 // queues them ("SM" from "BB" to "BB" with the device's record number), are
 // taken by the engine before its dispatch, so nothing is left queued. (The
-// launches they make are shown on the library's tables by the driver tests:
-// the definitions "message add" writes are not of the form kind they use.)
+// launches they make are shown on the library's tables by the driver tests.)
 TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
     add_desk();
     const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",

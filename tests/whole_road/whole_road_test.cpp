@@ -80,16 +80,16 @@ class WholeRoad : public ::testing::Test {
         bridge::reset();
 
         db_ = root_->file("suite.db");
+        ASSERT_NO_FATAL_FAILURE(tool({"init", "--db", db_}));
         ASSERT_NO_FATAL_FAILURE(tool({"node", "add", "--db", db_, kNode}));
         ASSERT_NO_FATAL_FAILURE(
             tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
         // The server has the clients show the scrolling sign: the ticker gets
         // every alert at once and the (hidden) list sign its lines a second later.
         ASSERT_NO_FATAL_FAILURE(tool({"display", "--db", db_, "--sign", "scrolling"}));
-        // The server answers the node's syncs itself: with the engine's sync
-        // the alerts queued while the node was away are not all shown after
-        // its reconnect yet (see the launch road test).
-        ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
+        // The server as scripts/run.sh runs it: with its engine, which
+        // answers the node's syncs.
+        ASSERT_TRUE(server_.start(db_, root_->file("server.log")));
         const std::string folder = desktop::monitor_runtime_dir();
         ASSERT_FALSE(folder.empty());
         monitor_ = std::make_unique<testsupport::FakeMonitor>(folder, kMonitorHandle);
@@ -239,6 +239,30 @@ TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
     EXPECT_EQ(ticker()->ticker()->GetBackgroundColor(), 0u);
 }
 
+// From a new database (init, the node and its sign, as SetUp made it), the
+// README's message commands show a launched message on the client; a
+// message for a sign group that does not exist is refused with a clear
+// message.
+TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                  "FIRE", "--text", "FIRE IN HALL B"}));
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
+    EXPECT_GT(std::atol(launched.out.c_str()), 0) << launched.out;
+    EXPECT_TRUE(await([&] { return ticker_text().find("FIRE IN HALL B") != std::string::npos; }))
+        << ticker_text();
+
+    const auto refused =
+        servertest::run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "NOWHERE",
+                              "--text", "x", "--signs", "NO SUCH GROUP"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("there is no sign group 'NO SUCH GROUP'"), std::string::npos)
+        << refused.err;
+}
+
 TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
 
@@ -257,6 +281,60 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     EXPECT_TRUE(list_shows({"Hall C is closed"}));
     EXPECT_EQ(ticker_texts(), 3);
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
+}
+
+// The server's engine killed twice, while the node syncs and alerts wait
+// for it: the server answers the node's sync itself while no engine runs,
+// gives each new engine the node's sync, and every alert is shown exactly
+// once, counted once the queue is empty and the last engine has answered.
+TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
+    ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
+    const int64_t client = dlg_->own_window_handle();
+    ASSERT_TRUE(server_logged("engine: running on"));
+    const auto kill_engine = [&](int n) {
+        const std::string log = server_.log();
+        const size_t at = log.rfind("engine: started (pid ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const pid_t engine = pid_t(std::atol(log.c_str() + at + 21));
+        ASSERT_GT(engine, 0);
+        ASSERT_EQ(::kill(engine, SIGKILL), 0);
+        ASSERT_TRUE(server_logged("ended by signal 9", n)) << server_.log();
+    };
+
+    // The first kill, then the node syncs again (Stop, Start) while no
+    // engine runs or the next one starts, with an alert waiting.
+    kill_engine(1);
+    alert("Alert one", 1, "R");
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_STOP_", 0, 0));
+    ASSERT_TRUE(await([&] { return dlg_->start_enabled() && !dlg_->stop_in_progress(); }));
+    ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_START_", 0, 0));
+    alert("Alert two", 2, "U");
+    // The second kill: the new engine is killed as it is given the node's
+    // sync (before or after its answer: both must hold).
+    ASSERT_TRUE(server_logged("a new engine; the node's sync goes to it")) << server_.log();
+    kill_engine(2);
+    alert("Alert three", 3, "P");
+    ASSERT_TRUE(server_logged("engine: running on", 3)) << server_.log();
+
+    // Quiet: nothing queued, and every sync given to an engine answered by
+    // it or by the server.
+    const auto answered = [&] {
+        const std::string log = server_.log();
+        return count_of(log, "sync requested, queued for the engine") +
+                   count_of(log, "a new engine; the node's sync goes to it") ==
+               count_of(log, "the engine's sync is complete") +
+                   count_of(log, "the server answers the node's sync");
+    };
+    ASSERT_TRUE(await([&] {
+        return count_of(server_.log(), "a new engine; the node's sync goes to it") >= 2 &&
+               answered() && queued() == 0 && played().size() >= 4;
+    })) << server_.log();
+    // Each alert's sound once (the sign windows were made anew by the
+    // Start, so their own counts begin again there).
+    EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY",
+                                 "name:APP_ALL_CLEAR"}))
+        << server_.log();
+    EXPECT_EQ(count_of(server_.log(), "ended by signal 9"), 2);
 }
 
 // With LOST_CONNECTION_NOTIFY on, the sync gives the ticker its notice: a
@@ -289,6 +367,11 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
     // The link is back: the notice gives way.
     ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
+    // The syncs went through the server's engine, whose answer carried the
+    // notice (formatted from the system message init made).
+    EXPECT_TRUE(
+        server_logged(std::string("node ") + kNode + ": sync requested, queued for the engine"))
+        << server_.log();
 
     alert("Stay away from windows", 1, "R");
     ASSERT_TRUE(ticker_shows("Stay away from windows")) << ticker_text();

@@ -1,0 +1,234 @@
+// tgserver's database and message commands as an operator meets them: init
+// makes what an installation starts with, every other command refuses a
+// database that is not there (and makes none), a message goes only to a
+// sign group that exists, a launch that reaches no device or whose group is
+// gone says so, a launch nobody answers is withdrawn, and the server's node
+// file lies with its data.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/isam/sqlite_engine.h"
+#include "database/tables/list.h"
+#include "database/tables/table_support.h"
+#include "foundation/config.h"
+#include "messages/lists.h"
+#include "messages/message_requests.h"
+#include "platform/clock.h"
+#include "server/message_commands.h"
+#include "server/store.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using servertest::run_tool;
+using Strings = std::vector<std::string>;
+
+// Rows of a library table (t_<key>) whose record holds the text.
+int rows_holding(const std::string& db, const char* table, const std::string& text) {
+    sqlite3* h = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        const std::string sql = std::string("SELECT count(*) FROM t_") + table +
+                                " WHERE instr(rec, CAST(?1 AS BLOB)) > 0";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return n;
+}
+
+// Removes a sign group through the library's own list table (its indexes are
+// the table engine's), as an installation without it would be.
+void remove_sign_group(const testsupport::TempRoot& root, const std::string& db, const char* name) {
+    isam_sqlite_set_path(db.c_str());
+    root.write("lists.cfg", "LISTISAM LISTISAM\n");
+    config_set_file(root.file("lists.cfg").c_str());
+    for (int i = 0; i < 4; ++i) db_system_code[i] = 0;
+    ASSERT_EQ(db_list_init(), 0);
+    ASSERT_GT(ListFindSignGroup(name), 0);
+    EXPECT_GE(db_list_delete(), 0);
+    db_list_close();
+    config_set_file(nullptr);
+}
+
+class MessageCommands : public ::testing::Test {
+  protected:
+    void SetUp() override { db_ = root_.file("suite.db"); }
+    std::string ok(const Strings& args) {
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+    int queued() {
+        ServerStore store;
+        std::string error;
+        EXPECT_TRUE(store.open(db_, &error)) << error;
+        return int(store.queue_list().size());
+    }
+    testsupport::TempRoot root_;
+    std::string db_;
+};
+
+TEST_F(MessageCommands, InitMakesWhatAnInstallationStartsWithOnce) {
+    EXPECT_NE(ok({"init", "--db", db_}).find("sign group ALL SIGNS"), std::string::npos);
+    // The sign group every sign is in, and the system message of the
+    // lost-connection notice with its text.
+    EXPECT_EQ(rows_holding(db_, "LISTISAM", "ALL SIGNS"), 1);
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", "CLIENT LOST SERVER CONNECTION"), 1);
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", "Connection to the server lost"), 1);
+    // A second init changes nothing.
+    const auto again = run_tool({"init", "--db", db_});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+    EXPECT_EQ(rows_holding(db_, "LISTISAM", "ALL SIGNS"), 1);
+    // A message goes to ALL SIGNS unless it names another group.
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
+}
+
+// A mistyped --db names no database: each command says so, exits non-zero
+// and leaves no file behind (no empty database that looks like a healthy,
+// quiet system).
+TEST_F(MessageCommands, EveryCommandButInitRefusesAMissingDatabaseAndMakesNothing) {
+    const std::string missing = root_.file("sute.db");
+    const Strings commands[] = {
+        {"queue", "--db", missing},
+        {"nodes", "--db", missing},
+        {"node", "add", "--db", missing, "DESK1"},
+        {"device", "add", "--db", missing, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+        {"alert", "--db", missing, "--node", "DESK1", "--text", "x"},
+        {"page", "--db", missing, "--node", "DESK1", "--text", "x"},
+        {"display", "--db", missing, "--sign", "list"},
+        {"send", "--db", missing, "--node", "DESK1", "--code", "VB"},
+        {"list", "add", "--db", missing, "--kind", "1", "--name", "LOBBY"},
+        {"message", "add", "--db", missing, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
+        {"launch", "--db", missing, "--dir", "ALERTS", "--name", "FIRE"},
+        {"serve", "--db", missing, "--port", "0"},
+        {"engine", "--db", missing},
+    };
+    for (const Strings& c : commands) {
+        SCOPED_TRACE(c[0]);
+        const auto r = run_tool(c);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("no database " + missing), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tgserver init --db"), std::string::npos) << r.err;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(root_.path()))
+        ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// The sign group of a message must be a sign group; a launch whose group is
+// gone launches nothing, and one whose group holds no device says so.
+TEST_F(MessageCommands, AMessageGoesOnlyToASignGroupAndALaunchSaysWhenItReachesNoDevice) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    for (const char* group : {"NO SUCH GROUP", "ALERTS"}) {
+        // ALERTS is a message directory, not a sign group.
+        if (std::string(group) == "ALERTS")
+            ok({"list", "add", "--db", db_, "--kind", "2", "--name", "ALERTS"});
+        const auto r = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "X",
+                                 "--text", "x", "--signs", group});
+        EXPECT_EQ(r.status, 2) << group;
+        EXPECT_NE(r.err.find(std::string("there is no sign group '") + group + "'"),
+                  std::string::npos)
+            << r.err;
+    }
+    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"});
+    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "GYM"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "LOBBY DRILL", "--text",
+        "Drill", "--signs", "LOBBY"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GYM DRILL", "--text", "Drill",
+        "--signs", "GYM"});
+
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    // No sign is in LOBBY: shown nowhere, and the operator is told.
+    const auto nowhere =
+        run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "LOBBY DRILL"});
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("reached no device: no sign is in its group 'LOBBY'"),
+              std::string::npos)
+        << nowhere.err;
+    // The group of GYM DRILL is gone (a database of an older installation):
+    // nothing is launched.
+    remove_sign_group(root_, db_, "GYM");
+    const int instances = rows_holding(db_, "BANNISAM", "GYM DRILL");
+    const auto gone = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GYM DRILL"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("the sign group 'GYM' of ALERTS/GYM DRILL does not exist; nothing "
+                            "was launched"),
+              std::string::npos)
+        << gone.err;
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", "GYM DRILL"), instances);
+    EXPECT_EQ(queued(), 0);
+}
+
+// A sign group added while the engine runs counts at once: "ALL VANTRELS"
+// (every desktop sign) made after the engine started reaches the node's
+// virtual sign.
+TEST_F(MessageCommands, ASignGroupAddedWhileTheEngineRunsCountsAtOnce) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"});
+    ASSERT_TRUE(server.wait_log("add for sign group ALL VANTRELS", 1, 20000)) << server.log();
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "DESKS", "--text", "Desks",
+        "--signs", "ALL VANTRELS"});
+    const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
+    EXPECT_EQ(r.status, 0) << r.err << server.log();
+}
+
+// The tools of the server keep the node file of the server's own node beside
+// the database, whether or not the suite's home folder exists.
+TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {
+    ASSERT_FALSE(std::filesystem::exists(root_.file("home/tollgar")));
+    ok({"init", "--db", db_});
+    const auto r = run_tool(
+        {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("SystemWriteNodeFile"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root_.file("TGSERVER.dat")));
+}
+
+// A launch nobody answers within its 15 seconds (no engine runs; the clock
+// is driven by the answer's own pauses) is withdrawn: no request and no
+// instance are left for an engine to show later.
+TEST_F(MessageCommands, ALaunchNobodyAnswersIsWithdrawn) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
+    const int records = rows_holding(db_, "BANNISAM", "FIRE");
+    platform::clock_set_fake(1800000000);
+    MessageSetAnswerPause([](long ms) { platform::clock_advance_ms(ms); });
+    std::vector<std::string> words = {"tgserver", "launch", "--db",   db_,
+                                      "--dir",    "ALERTS", "--name", "FIRE"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    const int rc = tgserver_launch_command(int(words.size()), argv.data());
+    const std::string err = testing::internal::GetCapturedStderr();
+    MessageSetAnswerPause(nullptr);
+    platform::clock_use_real();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("the launch was withdrawn, nothing is shown"), std::string::npos) << err;
+    EXPECT_EQ(queued(), 0);
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", "FIRE"), records);
+}
+
+}  // namespace
