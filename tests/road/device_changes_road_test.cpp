@@ -37,8 +37,8 @@ TEST_F(DeviceChangesRoad, AnAddedSignReachesTheConnectedNodeAndItsRemovalTakesIt
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("load_hardware returns DESK1_VIRTL_SIGN_2"); }))
         << server_.log();
-    EXPECT_TRUE(server_.log().find("execute_hardware_new() DESK1_VIRTL_SIGN_2") !=
-                std::string::npos)
+    // The engine's own line reaches the server's log on its own way.
+    EXPECT_TRUE(server_.wait_log("execute_hardware_new() DESK1_VIRTL_SIGN_2", 1, 60000))
         << server_.log();
     ASSERT_TRUE(queue_empty()) << queue();
     settle();
