@@ -1,7 +1,8 @@
 // Fuzz target: the text records of the server link. The input is a received
 // text message; it is read with tio_text_result and tio_parse_text_record, and
 // read into private records that are written out again: after one round the
-// text written must read back and be written again unchanged.
+// text written must read back and be written again unchanged. A record whose
+// text would read back different is refused by the writer, and not sent.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,7 +29,9 @@ struct Records {
     }
 };
 
-std::string format(Records& records, const TioParsedText& parsed) {
+// The text written from the records; refused is set when the writer would
+// not write them (their text would read back different), out then empty.
+std::string format(Records& records, const TioParsedText& parsed, bool* refused) {
     TioRequestNumbers numbers;
     numbers.database = parsed.database;
     numbers.command = parsed.command;
@@ -36,7 +39,8 @@ std::string format(Records& records, const TioParsedText& parsed) {
     numbers.record = parsed.record;
     numbers.replay = parsed.replay;
     std::string out;
-    tio_format_text_into(out, 1 << 20, records.view(), numbers);
+    *refused = !tio_format_text_into(out, 1 << 20, records.view(), numbers).empty();
+    FUZZ_CHECK(!*refused || out.empty());
     return out;
 }
 
@@ -65,19 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     records = Records{};
     TioParsedText parsed;
     tio_parse_text_into(text.data(), length, records.view(), parsed);
-    const std::string once = format(records, parsed);
+    bool refused = false;
+    const std::string once = format(records, parsed, &refused);
+    // A record that would not read back as written is never sent.
+    if (refused) return 0;
 
     records = Records{};
     TioParsedText again;
     tio_parse_text_into(once.c_str(), int(once.size()), records.view(), again);
     FUZZ_CHECK(again.database == parsed.database && again.command == parsed.command &&
                again.key == parsed.key && again.record == parsed.record);
-    const std::string twice = format(records, again);
+    const std::string twice = format(records, again, &refused);
+    FUZZ_CHECK(!refused);  // what read back as written writes again
 
     records = Records{};
     TioParsedText third;
     tio_parse_text_into(twice.c_str(), int(twice.size()), records.view(), third);
-    const std::string thrice = format(records, third);
+    const std::string thrice = format(records, third, &refused);
+    FUZZ_CHECK(!refused);
     if (twice != thrice)
         std::fprintf(stderr, "second: [%s]\nthird:  [%s]\n", twice.c_str(), thrice.c_str());
     FUZZ_CHECK(twice == thrice);
