@@ -69,6 +69,7 @@
 #include "foundation/system.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
+#include "messages/message_services.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
 #include "server/file_watch.h"
@@ -266,6 +267,9 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     // banner program reads them at its start.
     banner_load_config();
     Archives archives;
+    // The message support's services (streams, options, responses, the
+    // archive of closed list members), as the banner program registers them.
+    messages_register_all();
     command_list_register_services();
     message_launch_register_hook();
     // Every message record the executors report added or changed counts as

@@ -138,7 +138,7 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     testsupport::TempRoot root;
     const std::string db = root.file("suite.db");
     for (const Strings& args :
-         {Strings{"node", "add", "--db", db, "ROOM7"},
+         {Strings{"init", "--db", db}, Strings{"node", "add", "--db", db, "ROOM7"},
           Strings{"device", "add", "--db", db, "--node", "ROOM7", "--kind", "VIRTL SIGN"},
           Strings{"display", "--db", db, "--sign", "scrolling"}})
         ASSERT_EQ(servertest::run_tool(args).status, 0) << args[0];
@@ -203,6 +203,7 @@ TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
     platform::clock_use_real();
     bridge::reset();
     const std::string db = root->file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
     ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM7"}).status, 0);
     servertest::ServerProcess server;
     ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
