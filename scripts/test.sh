@@ -2,6 +2,7 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh          the normal build (build/default)
 #   scripts/test.sh asan     the AddressSanitizer and UndefinedBehaviorSanitizer build
+#   scripts/test.sh tsan     the ThreadSanitizer build of the engine, drivers and road tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
@@ -18,5 +19,9 @@ cmake --build --preset "$preset" -j "$jobs"
 if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+if [ "$preset" = tsan ]; then
+  # A race report fails the test that showed it (exit code 66 at its end).
+  export TSAN_OPTIONS="second_deadlock_stack=1"
 fi
 ctest --preset "$preset" -j "$jobs"
