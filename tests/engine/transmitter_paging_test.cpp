@@ -541,13 +541,14 @@ TEST_F(TransmitterPaging, PocsagAcceptsRefusesAndSplits) {
         _hardware* d = serial("POCSAG TRN");
         auto replies = std::make_shared<std::vector<std::string>>(r.replies);
         auto frames = std::make_shared<std::vector<std::string>>();
-        testsupport::FakeTransmitter encoder(pty.device(), pocsag_encoder(replies, frames));
-        auto clock = push_clock(d, [&encoder] { return encoder.idle(); });
         std::string text;
         for (size_t i = 0; i < r.length; ++i) text += char('a' + i % 26);
         const int before = count_logged(r.line);
-        EXPECT_EQ(send(d, text, r.pager, r.limit), r.result);
-        clock.reset();
+        {
+            testsupport::FakeTransmitter encoder(pty.device(), pocsag_encoder(replies, frames));
+            auto clock = push_clock(d, [&encoder] { return encoder.idle(); });
+            EXPECT_EQ(send(d, text, r.pager, r.limit), r.result);
+        }  // the encoder's thread has ended: its frames are all in
         std::vector<size_t> sizes;
         for (const std::string& f : *frames) sizes.push_back(f.find('\x03') - f.find('\x02') - 1);
         EXPECT_EQ(sizes, r.pieces);
