@@ -9,23 +9,27 @@
 // shell is refused and logged.
 #include "foundation/process.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "foundation/banner_waits.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+
+pid_t process_spawn(const std::vector<std::string>& argv, platform::SpawnOptions options,
+                    int* exit_status) {
+    if (options.wait) options.stop_event = banner_wait_stop_event();
+    const pid_t pid = platform::spawn_process(argv, options, exit_status);
+    if (options.wait && banner_stop_requested()) banner_stop_came();
+    return pid;
+}
 
 namespace {
 
@@ -44,7 +48,7 @@ int launch(const char* command_line, int skip, bool hidden, bool wait, int* exit
     platform::SpawnOptions o = cmd.redirects;
     o.hidden = hidden;
     o.wait = wait;
-    return int(platform::spawn_process(cmd.argv, o, exit_status));
+    return int(process_spawn(cmd.argv, o, exit_status));
 }
 
 std::vector<std::string> to_vector(const char* const argv[]) {
@@ -118,28 +122,12 @@ int run_program_wait_limit(const char* const argv[], const char* output_file, in
     o.wait_limit_ms = limit_ms;
     if (output_file && *output_file) o.stdout_path = output_file;
     int status = -1;
-    if (platform::spawn_process(args, o, &status) == 0) return -1;
+    if (process_spawn(args, o, &status) == 0) return -1;
     return status;
 }
 
 void process_sleep_ms(long milliseconds) {
-    const int64_t deadline = platform::clock_monotonic_ms() + milliseconds;
-    // A fake clock writes to the watched descriptor when a test advances it.
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd >= 0) platform::clock_watch(fd);
-    for (int64_t left; (left = platform::clock_remaining_ms(deadline)) > 0;) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, fd >= 0 ? 1 : 0, int(std::min<int64_t>(left, 1000)));
-        uint64_t n;
-        if (fd >= 0) {
-            ssize_t r = ::read(fd, &n, sizeof n);
-            (void)r;
-        }
-    }
-    if (fd >= 0) {
-        platform::clock_unwatch(fd);
-        ::close(fd);
-    }
+    banner_sleep_ms(milliseconds);
 }
 
 void pause_briefly() {
