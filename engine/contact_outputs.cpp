@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
 #include "database/tables/hard_utility.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -275,9 +275,7 @@ int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_m
     int count = 0;
     int wait_ms = first_ms;
     while (count < size) {
-        pollfd p{handle, POLLIN, 0};
-        const int r = poll(&p, 1, wait_ms);
-        if (r < 0 && errno == EINTR) continue;
+        const int r = banner_wait_ready(handle, platform::WaitOn::readable, wait_ms);
         if (r < 0) return count > 0 ? count : -1;
         if (r == 0) break;
         const ssize_t n = read(handle, buffer + count, size_t(size - count));
