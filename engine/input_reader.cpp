@@ -154,6 +154,9 @@ constexpr int kReadSilenceMs = 5000;
 // sends more without completing one only chatters, and the node loop (and a
 // Stop) must not wait for it to fall silent.
 constexpr int kReadSlackBytes = 64;
+// While bytes are there at once no wait sees the stop: it is looked at every
+// so many bytes instead.
+constexpr int kStopLookBytes = 64;
 
 long now_seconds() {
     long now = 0;
@@ -336,6 +339,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
                        d->device_id, read - 1);
             return 0;
         }
+        // Bytes that keep coming are read without a wait: look at the stop.
+        if (read % kStopLookBytes == 0 && banner_stop_requested()) banner_stop_came();
         HardwareClearSystemAlert(d);
         if (kind == 216) {
             if (d->contact_fill >= int(sizeof d->contact_buffer)) d->contact_fill = 0;
