@@ -365,6 +365,7 @@ void BannerFolderMonitorStop() {
     if (!g_thread.joinable()) return;
     platform::event_set(stop_event());
     g_thread.join();
+    platform::event_reset(stop_event());  // passes run by hand (tests) are not stopped
 }
 
 bool BannerFolderMonitorPass() {
@@ -393,6 +394,11 @@ void drop_folders_reset(bool manual, DropPause pause) {
     g_manual = manual;
     g_pause = pause;
     g_log_on = manual;
+}
+
+bool drop_folders_monitor_running() {
+    std::lock_guard g(g_thread_lock);
+    return g_thread.joinable();
 }
 
 const char* drop_folder_path(int index) {

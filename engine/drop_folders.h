@@ -41,6 +41,8 @@ bool BannerFolderMonitorPass();
 // real wait).
 using DropPause = void (*)(int64_t ms);
 void drop_folders_reset(bool manual, DropPause pause);
+// Whether the monitor thread runs.
+bool drop_folders_monitor_running();
 // The path and the command text of a registered entry ("" when free).
 const char* drop_folder_path(int index);
 const char* drop_folder_command(int index);

@@ -3,7 +3,6 @@
 // Stop coming at once and once the thread sleeps in the wait; the thread
 // ends inside the wait while the engine's clock stands still.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "tests/engine/node_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
 #include "tests/support/fake_transmitter.h"
+#include "tests/support/loopback_listen.h"
 
 namespace {
 
@@ -43,38 +43,6 @@ using testsupport::FakeTcpUnit;
 _hardware* g_device = nullptr;
 int g_fd = -1;
 std::string g_port;
-
-// A listener whose queue of connections is full: a further connect is never
-// answered (its SYN is dropped), as a device that is switched off.
-class FullListener {
-  public:
-    FullListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        for (int i = 0; i < 2; ++i) {
-            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            fillers_.push_back(c);
-        }
-    }
-    ~FullListener() {
-        for (int c : fillers_) ::close(c);
-        ::close(fd_);
-    }
-    std::string port() const { return std::to_string(port_); }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::vector<int> fillers_;
-};
 
 // A device end that keeps sending bytes without a line end until it goes.
 class Chatter {
@@ -167,8 +135,8 @@ TEST_F(BannerStop, EveryWaitOfTheBannerThreadEndsOnTheStop) {
     }
     {
         SCOPED_TRACE("an IP device's connect");
-        FullListener off;
-        g_port = off.port();
+        testsupport::FullListener off;
+        g_port = std::to_string(off.port());
         check([] { SystemSocketConnect("unit", "127.0.0.1", g_port.c_str(), 5); });
     }
     {
