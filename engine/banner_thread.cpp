@@ -15,14 +15,14 @@
 #include <mutex>
 #include <string>
 
-#include "engine/banner_main.h"
-#include "engine/gui_bridge.h"
-#include "engine/banner_init.h"
-#include "engine/drop_folders.h"
-#include "engine/hardware_list.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/request.h"
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/drop_folders.h"
+#include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"

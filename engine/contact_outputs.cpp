@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "database/link/packet.h"
+#include "database/tables/hard_utility.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
@@ -31,7 +32,6 @@
 #include "engine/hardware_list.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
-#include "database/tables/hard_utility.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -335,7 +335,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         }
         if (bytes_out) ++*bytes_out;
         if (++read > size + kReadSlackBytes) {
-            log_printf(3, 1, "", "BannerCheckNewData() deviceid='%s' no complete input in %d bytes.",
+            log_printf(3, 1, "",
+                       "BannerCheckNewData() deviceid='%s' no complete input in %d bytes.",
                        d->device_id, read - 1);
             return 0;
         }

@@ -217,7 +217,8 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     if (pid <= 0) return 0;
 
     if (o.wait) {
-        if (o.wait_limit_ms > 0 || o.stop_event >= 0) wait_or_kill(pid, o.wait_limit_ms, o.stop_event);
+        if (o.wait_limit_ms > 0 || o.stop_event >= 0)
+            wait_or_kill(pid, o.wait_limit_ms, o.stop_event);
         int status = 0;
         pid_t r;
         do {

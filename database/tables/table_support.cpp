@@ -12,14 +12,13 @@
 
 #include "database/isam/isam.h"
 #include "foundation/banner_waits.h"
-#include "foundation/log.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
-#include "foundation/strings.h"
 #include "platform/clock.h"
 
 const char* const tio_database_names[] = {

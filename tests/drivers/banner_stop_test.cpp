@@ -80,7 +80,8 @@ TEST_F(DriverStop, TheWaitForAPlayerToEndEndsOnTheStop) {
     char seconds[] = "600";
     char* argv[] = {name, seconds, nullptr};
     ASSERT_EQ(posix_spawn(&player, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
-    ASSERT_TRUE(testsupport::eventually([] { return platform::process_running("firefox", getuid()); }));
+    ASSERT_TRUE(
+        testsupport::eventually([] { return platform::process_running("firefox", getuid()); }));
     testsupport::RecordingSpawner spawner;
     check([] { BannerKillPlayerPrograms(); });
     ::kill(player, SIGKILL);

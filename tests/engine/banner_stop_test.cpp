@@ -103,8 +103,8 @@ class BannerStop : public nodetest::NodeTest {
         return pair[0];
     }
     std::vector<int> sockets_;
-    void check(void (*body)(), std::initializer_list<Moment> moments = {Moment::at_once,
-                                                                        Moment::in_the_wait}) {
+    void check(void (*body)(),
+               std::initializer_list<Moment> moments = {Moment::at_once, Moment::in_the_wait}) {
         for (Moment m : moments) {
             SCOPED_TRACE(stoptest::moment_name(m));
             stoptest::expect_stopped_inside(stoptest::run_and_stop(body, m));
@@ -215,8 +215,8 @@ TEST_F(BannerStop, ASerialInputThatNeverStopsTalkingEndsOnTheStop) {
             int count = 0, flag = 0, bytes = 0;
             // The node loop's passes; each call reads a buffer's worth at most.
             for (int pass = 0; pass < 1000; ++pass)
-                BannerCheckNewData(int(g_device->kind), buffer, sizeof buffer, &record, 0,
-                                   &count, &flag, &bytes, 0);
+                BannerCheckNewData(int(g_device->kind), buffer, sizeof buffer, &record, 0, &count,
+                                   &flag, &bytes, 0);
         },
         {Moment::at_once});
 }
@@ -243,8 +243,8 @@ TEST_F(BannerStop, PagingWaitsEndOnTheStop) {
             SCOPED_TRACE(stoptest::moment_name(m));
             stoptest::expect_stopped_inside(stoptest::run_and_stop(
                 [] {
-                    banner_send_page(g_device, "{1HELLO", "PIN1", "FROM1", "1234", 301, 0, 512,
-                                     0, 0, 0, 0);
+                    banner_send_page(g_device, "{1HELLO", "PIN1", "FROM1", "1234", 301, 0, 512, 0,
+                                     0, 0, 0);
                 },
                 m));
         }

@@ -592,7 +592,8 @@ TEST_F(TransmitterPaging, PocsagSinglePageQueueWaitsAMinuteAtMost) {
         const int64_t start = platform::clock_monotonic_ms();
         EXPECT_EQ(send(d, "HI"), stuck ? 1 : 0);
         clock.reset();
-        EXPECT_EQ(count_logged("POCSAG PAGER QUEUE NOT EMPTY after 60 s"), before + (stuck ? 1 : 0));
+        EXPECT_EQ(count_logged("POCSAG PAGER QUEUE NOT EMPTY after 60 s"),
+                  before + (stuck ? 1 : 0));
         if (stuck) {
             EXPECT_GE(platform::clock_monotonic_ms() - start, 60'000);
             EXPECT_TRUE(logged("PAGE ERROR        PIN=PIN1"));

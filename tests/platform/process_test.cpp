@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/paths.h"
 #include "platform/event.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "tests/support/temp_root.h"
 
