@@ -137,6 +137,8 @@ class TransmitterPaging : public devicetest::DeviceTest {
     // coming, or sleeps with an answer already waiting (unread for a while:
     // nobody is reading it now). Declared after the fake it watches, so that
     // it stops first.
+    // The device's port belongs to the engine: it is looked at only while
+    // the engine sits in its timed wait, which it cannot leave meanwhile.
     static std::unique_ptr<testsupport::ClockPusher> push_clock(_hardware* d,
                                                                 std::function<bool()> fake_idle) {
         auto unread_for = std::make_shared<int>(0);
@@ -145,7 +147,20 @@ class TransmitterPaging : public devicetest::DeviceTest {
                 *unread_for = 0;
                 return false;
             }
-            if (bytes_waiting(__atomic_load_n(&d->port_handle, __ATOMIC_RELAXED)) == 0) {
+            struct Look {
+                _hardware* device;
+                int unread = 0;
+            } look{d};
+            if (!platform::clock_look_while_waiting(
+                    1,
+                    [](void* p) {
+                        auto* l = static_cast<Look*>(p);
+                        l->unread = bytes_waiting(l->device->port_handle);
+                        return true;
+                    },
+                    &look))
+                return false;
+            if (look.unread == 0) {
                 *unread_for = 0;
                 return true;
             }
