@@ -323,18 +323,17 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
                        id.c_str(), "", "");
             return -1;
         }
+        const SocketGuard connection(socket);  // closed on every way out, a stop's too
         sent = moxa_rest_request(device, operation, state);
         if (diagnostic_label_enabled("moxa_command"))
             log_printf(3, 1, "", "BannerMoxaCommand send command=%s", sent.c_str());
         if (SystemSocketWrite(socket, sent.data(), int(sent.size())) != 0) {
             log_printf(3, 1, "", "BannerMoxaCommand() deviceid=%s read error sent='%s' errno='%d'",
                        id.c_str(), sent.c_str(), errno);
-            SystemSocketClose(socket);
             return -1;
         }
         std::vector<char> reply(kAnswerSize + 1);
         const int n = read_reply(socket, reply.data(), kAnswerSize, 5);
-        SystemSocketClose(socket);
         if (n <= 0) {
             log_printf(3, 1, "",
                        "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",

@@ -190,10 +190,10 @@ int tgbanner_iboot_http(_hardware* device, int state) {
                    device->device_id);
         return -1;
     }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
     if (SystemSocketWrite(socket, request, int(std::strlen(request))) != 0) {
         log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketWrite error %d for %s", errno,
                    device->device_id);
-        SystemSocketClose(socket);
         return -1;
     }
     // The whole reply, up to the closing tag (or the unit's silence).
@@ -202,7 +202,6 @@ int tgbanner_iboot_http(_hardware* device, int state) {
                                      reply, int(sizeof reply) - 1, 10);
     const int result =
         wait >= 0 && std::strstr(reply, "<status>") && std::strstr(reply, "\r\n\r\n") ? 1 : -1;
-    SystemSocketClose(socket);
     if (debug > 0)
         log_printf(3, 1, "", "return ret=%d socket_return=%d return_str=%s", result, wait, reply);
     return result;

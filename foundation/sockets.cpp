@@ -212,8 +212,10 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
         err = errno;
     }
     if (err == EINPROGRESS) {
+        SocketGuard pending(s);  // closed should a stop end the thread in the wait
         const int r = wait_socket(s, platform::WaitOn::writable,
                                   int64_t(timeout_seconds < 0 ? 0 : timeout_seconds) * 1000);
+        pending.release();
         if (r == 1) {
             // Writable also reports a connect that failed: its error tells.
             socklen_t len = sizeof err;

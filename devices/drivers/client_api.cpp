@@ -245,6 +245,7 @@ int send_information(const Endpoint& e, const std::string& client, const char* c
                        client.c_str());
         return 0;
     }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
     Replies replies(socket);
     int result = 0;
     const std::string greeting = replies.next(20);
@@ -265,7 +266,6 @@ int send_information(const Endpoint& e, const std::string& client, const char* c
             result = 1;
         }
     }
-    SystemSocketClose(socket);
     return result;
 }
 

@@ -366,7 +366,9 @@ int tgirblast_block_port(const char* name, int operation) {
     const bool dbg = lock_debug();
     if (dbg) log_printf(3, 1, "", "tgirblast_block_port entering %d", int(getpid()));
     if (operation == 2) {
-        g_lock_mutex.lock();
+        // Kept locked when this returns (operation 3 unlocks it); a stop that
+        // ends the thread in the pause below unlocks it on the way out.
+        std::unique_lock<std::mutex> held(g_lock_mutex);
         for (;;) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
@@ -376,6 +378,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 ::close(fd);
                 if (ok) {
                     if (dbg) log_printf(3, 1, "", "tgirblast_block_port aquired %d", int(getpid()));
+                    held.release();
                     return 0;
                 }
                 ::unlink(path.c_str());
@@ -388,6 +391,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 if (errno == ENOENT && ::mkdir(dir.c_str(), 01777) == 0) continue;
                 log_printf(3, 1, "", "tgirblast_block_port cannot create %s (%d)", path.c_str(),
                            errno);
+                held.release();
                 return -1;
             }
             // Held: take it over only from a process that no longer exists.
