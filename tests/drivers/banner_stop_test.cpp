@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "devices/drivers/client_api.h"
 #include "devices/drivers/device_http.h"
@@ -86,6 +89,26 @@ TEST_F(DriverStop, TheWaitForAPlayerToEndEndsOnTheStop) {
     check([] { BannerKillPlayerPrograms(); });
     ::kill(player, SIGKILL);
     ::waitpid(player, nullptr, 0);
+}
+
+// The display port's lock file held by a live process (ours, here): the
+// waiter pauses until it goes; a Stop ends the wait, and the threads' lock
+// it had taken is let go, so the next exchange is not shut out for ever.
+TEST_F(DriverStop, AStopInTheDisplayPortLockLetsTheLockGo) {
+    root.write("tmp/LCK.ttyS0", std::to_string(getpid()));
+    check([] { tgirblast_block_port("LCK.ttyS0", 2); });
+    std::remove(root.file("tmp/LCK.ttyS0").c_str());
+    std::atomic<bool> taken{false};
+    std::thread next([&] {
+        taken = tgirblast_block_port("LCK.ttyS0", 2) == 0;
+        tgirblast_block_port("LCK.ttyS0", 3);
+    });
+    const bool done = testsupport::eventually([&] { return taken.load(); });
+    EXPECT_TRUE(done);
+    if (done)
+        next.join();
+    else
+        next.detach();  // shut out for ever: the failure above says so
 }
 
 }  // namespace
