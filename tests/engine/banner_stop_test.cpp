@@ -113,7 +113,7 @@ class BannerStop : public nodetest::NodeTest {
 };
 
 // The waits of the node commands and the device checks, against fakes that
-// never answer: each row is one wait the issue of a silent device met.
+// never answer: each row is one wait that a silent device used to hold.
 TEST_F(BannerStop, EveryWaitOfTheBannerThreadEndsOnTheStop) {
     {
         SCOPED_TRACE("a unit's answer");
