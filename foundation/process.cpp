@@ -9,26 +9,28 @@
 // shell is refused and logged.
 #include "foundation/process.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
-#include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+
+pid_t process_spawn(const std::vector<std::string>& argv, platform::SpawnOptions options,
+                    int* exit_status) {
+    if (options.wait) options.stop_event = banner_wait_stop_event();
+    const pid_t pid = platform::spawn_process(argv, options, exit_status);
+    if (options.wait && banner_stop_requested()) banner_stop_came();
+    return pid;
+}
 
 namespace {
 
@@ -47,7 +49,7 @@ int launch(const char* command_line, int skip, bool hidden, bool wait, int* exit
     platform::SpawnOptions o = cmd.redirects;
     o.hidden = hidden;
     o.wait = wait;
-    return int(platform::spawn_process(cmd.argv, o, exit_status));
+    return int(process_spawn(cmd.argv, o, exit_status));
 }
 
 std::vector<std::string> to_vector(const char* const argv[]) {
@@ -124,37 +126,13 @@ int run_program_wait_options(const char* const argv[], platform::SpawnOptions o,
     if (args.empty()) return -1;
     o.wait = true;
     o.wait_limit_ms = limit_ms;
-    // Only the banner thread is ended by its stop request; elsewhere the
-    // event belongs to somebody else's wait.
-    o.stop =
-        platform::on_platform_thread() ? GetBannerWaitEvent(kBannerStopEvent) : platform::kNoHandle;
     int status = -1;
-    const bool started = platform::spawn_process(args, o, &status) != 0;
-    if (o.stop != platform::kNoHandle && platform::event_is_set(o.stop)) {
-        platform::event_reset(o.stop);
-        ExitBannerThread();
-    }
-    return started ? status : -1;
+    if (process_spawn(args, o, &status) == 0) return -1;
+    return status;
 }
 
 void process_sleep_ms(long milliseconds) {
-    const int64_t deadline = platform::clock_monotonic_ms() + milliseconds;
-    // A fake clock writes to the watched descriptor when a test advances it.
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd >= 0) platform::clock_watch(fd);
-    for (int64_t left; (left = platform::clock_remaining_ms(deadline)) > 0;) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, fd >= 0 ? 1 : 0, int(std::min<int64_t>(left, 1000)));
-        uint64_t n;
-        if (fd >= 0) {
-            ssize_t r = ::read(fd, &n, sizeof n);
-            (void)r;
-        }
-    }
-    if (fd >= 0) {
-        platform::clock_unwatch(fd);
-        ::close(fd);
-    }
+    banner_sleep_ms(milliseconds);
 }
 
 void pause_briefly() {

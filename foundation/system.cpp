@@ -12,8 +12,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,30 +71,6 @@ struct Cached {
     bool known = false;
     int value = 0;
 };
-
-// Sleeps through the clock seam so that a fake clock drives it in tests.
-void clock_sleep_ms(int64_t ms) {
-    int efd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (efd >= 0) platform::clock_watch(efd);
-    int64_t deadline = platform::clock_monotonic_ms() + ms;
-    for (;;) {
-        int64_t left = platform::clock_remaining_ms(deadline);
-        if (left <= 0) break;
-        if (efd < 0) {
-            usleep(useconds_t(std::min<int64_t>(left, 1000) * 1000));
-            continue;
-        }
-        pollfd p{efd, POLLIN, 0};
-        poll(&p, 1, int(std::min<int64_t>(left, 1000)));
-        uint64_t v;
-        while (read(efd, &v, sizeof v) > 0) {
-        }
-    }
-    if (efd >= 0) {
-        platform::clock_unwatch(efd);
-        close(efd);
-    }
-}
 
 }  // namespace
 
@@ -186,7 +160,7 @@ int SystemWaitFileStable(const char* path, int seconds) {
         if (size > 0 && size == previous) return 1;
         previous = size;
         if (platform::clock_remaining_ms(deadline) <= 0) return -1;
-        clock_sleep_ms(1100);
+        process_sleep_ms(1100);
     }
 }
 

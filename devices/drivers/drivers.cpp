@@ -108,7 +108,7 @@ void register_media_drivers() {
     m.kill_players = BannerKillPlayerPrograms;
     m.player_row = BannerMediaPlayerRow;
     m.download = BannerDownloadFile;
-    m.client_api_send = HardwareSendInformationToClientAPI;
+    m.client_api_send = ClientAPISendToServer;
     media_drivers_register(m);
 }
 

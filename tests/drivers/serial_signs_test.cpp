@@ -150,12 +150,11 @@ TEST_F(SerialSigns, HXTranslationTable) {
 
 TEST_F(SerialSigns, HXRepliesAndFailures) {
     _hardware* d = sign(" HX", 1);
-    std::string answer = EOT;
-    FakeSerialSign hx(pty.device(), hx_split, [&](const std::string&) { return answer; });
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockPump pump;
     set_work("01", 4, 0);
     // Silence after the page text: logged only; the run sequence still goes.
-    answer = "";
+    hx.answer_with([](const std::string&) { return std::string(); });
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
     EXPECT_TRUE(enginetest::logged("hx_read_response() Timeout"));
     EXPECT_GE(d->port_handle, 0);

@@ -14,6 +14,7 @@
 #include "engine/hardware_list.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tcp_unit.h"
 
 using namespace devicetest;
@@ -144,6 +145,8 @@ TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
 
 TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     FakeTcpUnit unit(FakeTcpUnit::dataprobe(0x0100), false);
+    // The unit's answers are read until it falls silent, on the engine's clock.
+    testsupport::ClockPump pump(1);
     DeviceDrivers hello{};
     hello.power_switch_setup = [](_hardware* d) { return dataprobe_hello(d, 1); };
     device_drivers_register(hello);

@@ -170,8 +170,9 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
 
     // Another minute with the port still refused: the retry fails again,
     // quietly (the alert stays raised; the state is unchanged).
+    // The node logs the close on its own thread, maybe after the server heard.
+    ASSERT_TRUE(testsupport::eventually([&] { return enginetest::count_logged(closed) >= 1; }));
     const int failures = enginetest::count_logged(closed);
-    EXPECT_GE(failures, 1);
     platform::clock_advance_ms(61'000);
     ASSERT_TRUE(
         testsupport::eventually([&] { return enginetest::count_logged(closed) > failures; }));

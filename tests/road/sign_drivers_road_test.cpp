@@ -8,6 +8,8 @@
 // on the closed-port walk, after which the next alert reaches it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -206,7 +208,7 @@ TEST_F(SignDriversRoad, ADaktronicsSignOnlyLogsTheAlert) {
 // walk a minute later (the engine's clock, pumped) opens it again and the
 // next alert reaches the sign.
 TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain) {
-    bool silent = false;
+    std::atomic<bool> silent{false};  // the sign's thread reads it
     FakeSerialSign pro(line.device(), FakeSerialSign::ends_with_any({"\r\n"}),
                        [&](const std::string&) {
                            return silent ? std::string() : std::string("<ID05>S\r\n");
