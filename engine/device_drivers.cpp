@@ -21,7 +21,7 @@ int no_reply(_hardware*, const char*, int, int) {
 void no_device_work(_hardware*) {}
 void send_nothing_void(_hardware*, const char*, int, int) {}
 void no_run_group(int) {}
-int nothing_written(_hardware*) {
+int nothing_written(_hardware*, int) {
     return 0;
 }
 void no_slot(_hardware*, int) {}

@@ -45,8 +45,10 @@ struct DeviceDrivers {
     void (*set_board_time)(_hardware* device, long seconds);
     // Clears a sign with its kind's clear frames (default: the engine's).
     void (*banner_clear)(_hardware* device);
-    // Writes the page of a browser sign or pushed-inbox page (default: 0).
-    int (*browser_sign_create_html)(_hardware* device);
+    // Writes the page of a browser sign or pushed-inbox page for the current
+    // message and delivers its address in the slot (negative: no slot)
+    // (default: nothing written, 0).
+    int (*browser_sign_create_html)(_hardware* device, int slot);
     // A media player shows one of its slots (default: nothing).
     void (*media_show_slot)(_hardware* device, int slot);
 

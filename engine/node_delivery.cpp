@@ -336,9 +336,12 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         return;
     }
 
+    // The run sequence travels as the plain slot letters (the label list):
+    // the node's driver frames them in its family's protocol. The framed
+    // sequence text would reach the sign inside a frame of its own.
+    char sequence_text[128] = "";
     char letters[128] = "";
-    char labels[128] = "";
-    const int none_shown = update_seq_numbers_inline(letters, labels, d, -1, 0);
+    const int none_shown = update_seq_numbers_inline(sequence_text, letters, d, -1, 0);
     if (d->slot_count > 0 && none_shown == 1) {
         letters[0] = idle_letter(d);
         letters[1] = '\0';

@@ -182,6 +182,35 @@ TEST_F(NodeDelivery, TheASeriesRedSignShowsColourOneOnly) {
     }
 }
 
+// The sequence field names the slots the sign runs, newest first, by the
+// letters its driver frames: file letters for Alpha signs, digits for the
+// signs whose drivers read markup (RCD signs number their slots the same
+// way). A sign with no slot shown runs its first file.
+TEST_F(NodeDelivery, TheSequenceFieldCarriesTheSlotLettersNotAFramedSequence) {
+    struct Row {
+        const char* kind;
+        const char* shown;  // slots 0 and 2 shown, slot 2 the newer
+        const char* idle;   // nothing shown
+    };
+    const Row rows[] = {
+        {"ALPHA BIG ", "CA", "A"}, {" HX       ", "20", "0"}, {"PROL TCII ", "20", "0"},
+        {"RC8196    ", "20", "0"}, {"EXL-3000  ", "20", "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        _hardware* d = device(r.kind, 0, r.kind);
+        ASSERT_NE(d->display_slots, nullptr);
+        send_to_banner_node(d, "TEXT", 0, 4);
+        EXPECT_EQ(field(queued("VB").back().dwc_sequence, 31), r.idle);
+        d->display_slots[0].record = 5;
+        d->display_slots[0].start_time = 100;
+        d->display_slots[2].record = 6;
+        d->display_slots[2].start_time = 200;
+        send_to_banner_node(d, "TEXT", 2, 4);
+        EXPECT_EQ(field(queued("VB").back().dwc_sequence, 31), r.shown);
+    }
+}
+
 TEST_F(NodeDelivery, AnEncryptedTickerGetsItsFirstCharacterInClearOnlyWithFlagBit4) {
     scrambler_register_system();
     _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
