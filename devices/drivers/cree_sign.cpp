@@ -69,6 +69,7 @@ int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int 
     bool stopped = false;
     while (!in.done() && int(frame.size()) < limit) {
         const unsigned char c = in.take();
+        if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             frame += c == 0x7F ? '*' : char(c);
             continue;
