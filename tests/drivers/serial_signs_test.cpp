@@ -458,12 +458,26 @@ TEST_F(SerialSigns, RcdLongTextsAreCutAndConfigureSendsNothing) {
     EXPECT_EQ(rcd.bytes().size(), 242u);
 }
 
-TEST_F(SerialSigns, DaktronicsOnlyLogs) {
+TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {
     _hardware* d = sign(" DAK GAL  ", 1);
     FakeSerialSign dak(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
     send_to_daktronics_device(d, "HELLO", 3, 4);
     EXPECT_TRUE(enginetest::logged("DAK 3 4 HELLO"));
     EXPECT_EQ(dak.bytes(), "");
+    // The sign shows nothing: the operators are told.
+    EXPECT_EQ(queued("sA").size(), 1u);
+}
+
+// A slot's line keeps 511 characters: a longer text is cut, and the cut is
+// logged, for the Prolite and Sunrise signs that send their lines later.
+TEST_F(SerialSigns, ALongSlotTextIsCutWithALogLine) {
+    _hardware* exl = sign("EXL-3000  ", 0);
+    ASSERT_NE(exl->lines, nullptr);
+    const std::string text(600, 'x');
+    send_to_sunrise_device(exl, text.c_str(), 1, 0x04);
+    EXPECT_EQ(std::string(hardware_slot_line(exl, 1)), std::string(511, 'x'));
+    EXPECT_TRUE(enginetest::logged("store_slot_line() LOBBY"));
+    EXPECT_TRUE(enginetest::logged("slot 1 text of 600 characters cut to 511"));
 }
 
 // ---------------------------------------------------------------- Sunrise
