@@ -19,6 +19,7 @@
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
+#include "engine/shown_slots.h"
 #include "engine/sign_codes.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
@@ -231,6 +232,9 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
 
 // Step 6: by the record's kind code.
 void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
+    // Kept before the write: a sign whose line is down is shown it again
+    // when its port opens.
+    banner_note_shown(device, w);
     const DeviceDrivers& drivers = device_drivers();
     const int flags = w.dwc_message_type;
     char* message = w.dwc_msg_buffer;
