@@ -1,36 +1,219 @@
+// The road of a launched alert to every family of physical sign: tgserver on
+// loopback with its engine, node ROOM101 running its engine here with the
+// drivers' library, and a fake sign on the device end of COM1 (a pty pair)
+// that reads what it receives as the real sign does (sign_protocols.h):
+// framing, address, checksum, page letters, no byte outside a frame, no
+// control byte inside a text, a run sequence naming pages it holds. The
+// alert starts as the operator starts it, "tgserver message add" and
+// "tgserver launch", and must end on the sign's pages, in the pages its run
+// sequence shows, with nothing the sign would refuse.
+//
+// The same signs are given an alert whose text holds every control byte
+// (the server's display step, run by tg_display_tool: no operator command
+// takes such a text): the sign shows the text without them and no frame
+// more than for the clean text.
 #include <gtest/gtest.h>
-#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
 #include "engine/gui_bridge.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
+#include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sign_protocols.h"
 
 namespace {
+
 using testsupport::FakeSerialSign;
-class Probe : public roadtest::NodeRoad {
+using testsupport::SignProtocol;
+using Family = SignProtocol::Family;
+
+// One sign of a family on COM1.
+struct SignRow {
+    const char* name;
+    const char* kind;
+    int address;
+    Family family;
+    std::vector<std::string> sets;  // more fields of its hardware record
+};
+
+const SignRow kSigns[] = {
+    {"Alpha", "ALPHA BIG ", 0x1C, Family::alpha, {}},
+    {"BetaBrite", "BETA-BRITE", 0x05, Family::alpha, {}},
+    {"HX", " HX", 0x1A, Family::hx, {}},
+    {"Prolite", "PROL TCII ", 0x05, Family::prolite, {"dhc_verify=1"}},
+    {"RCD", "RC8196    ", 0x01, Family::rcd, {}},
+    {"Sunrise", "EXL-3000  ", 0x02, Family::sunrise, {}},
+};
+
+void PrintTo(const SignRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string hex_address(int address) {
+    char t[8];
+    std::snprintf(t, sizeof t, "x%02X", address);
+    return t;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+class FamilyRoad : public roadtest::NodeRoad, public testing::WithParamInterface<SignRow> {
   protected:
     std::string node() const override { return "ROOM101"; }
-    void SetUp() override { hx_sign_reset(); prolite_sign_reset(); NodeRoad::SetUp(); gui_bridge_register(GuiBridge{}); }
-    testsupport::PtyPair line;
+    void SetUp() override {
+        hx_sign_reset();
+        prolite_sign_reset();
+        NodeRoad::SetUp();
+        gui_bridge_register(GuiBridge{});
+    }
+    void TearDown() override {
+        stop_node();
+        server_.kill_with(SIGTERM);
+        sign_.reset();
+        prolite_sign_reset();
+        NodeRoad::TearDown();
+    }
+    // The sign of the row on COM1, its fake reading the family's protocol,
+    // the sign group of every sign, the server and the node.
+    void start() {
+        const SignRow& row = GetParam();
+        protocol_ = std::make_unique<SignProtocol>(row.family, row.address);
+        sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(),
+                                                 protocol_->responder());
+        enginetest::write_config("COM1_DEVICE " + line_.port_path() + "\n");
+        std::vector<std::string> args = {"device",   "add",      "--db",
+                                         db_,        "--node",   "ROOM101",
+                                         "--kind",   row.kind,   "--set",
+                                         "dhc_comm_port=00", "--set",
+                                         "dhc_atch_dev_adr=" + hex_address(row.address),
+                                         "--set",    "dhc_deviceid=LOBBY"};
+        for (const std::string& s : row.sets) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        tool(args);
+        tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
+        serve_and_sync();
+    }
+    // What the node, the server and the sign said, for a failure's message.
+    std::string story() {
+        return "sign faults:\n" + joined(protocol_->faults()) + "sign bytes: " +
+               testing::PrintToString(sign_->bytes()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + joined(enginetest::log_lines());
+    }
+
+    testsupport::PtyPair line_;
+    std::unique_ptr<SignProtocol> protocol_;
+    std::unique_ptr<FakeSerialSign> sign_;
 };
-TEST_F(Probe, HX) {
-    FakeSerialSign hx(line.device(), FakeSerialSign::ends_with_any({"\x04"}),
-                      [](const std::string&) { return std::string("\x04"); });
-    enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", " HX", "--set", "dhc_atch_dev_adr=01", "--set", "dhc_deviceid=LOBBY", "--set", "dhc_comm_port=00"});
-    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
-    serve_and_sync();
-    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "FIRE IN HALL B"});
-    auto r = servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    testsupport::eventually([&] { return hx.bytes().find("FIRE") != std::string::npos; });
-    settle(); settle();
-    std::string b = hx.bytes();
-    for (unsigned char c : b) { if (c < 32 || c > 126) std::printf("<%02X>", c); else std::printf("%c", c); }
-    std::printf("\n%s\n", server_.log().c_str());
+
+// "tgserver message add" and "tgserver launch": the alert is on the sign, in
+// a page its run sequence shows, and the sign refused nothing it was sent.
+TEST_P(FamilyRoad, ALaunchedAlertIsShownInTheSignsOwnProtocol) {
+    start();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+    EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
 }
+
+// The display tool starts the server's display of a message, as the server's
+// engine does, and waits for its stop file.
+struct DisplayTool {
+    pid_t pid = -1;
+    bool start(std::vector<std::string> args) {
+        args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        return rc == 0;
+    }
+    int wait() {
+        int status = -1;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~DisplayTool() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            wait();
+        }
+    }
+};
+
+// An alert whose text holds every control byte reaches the sign with those
+// bytes gone: the frames that carry its text are the very frames of the
+// clean text, and no piece of it arrives as a frame of its own.
+TEST_P(FamilyRoad, ControlBytesOfAnAlertNeverReachTheSign) {
+    start();
+    std::string noisy = "HALL";
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\r') noisy += char(c);
+    noisy += " STAIRS";
+    // Shows the text through the server's display and stops it again; the
+    // new frames that hold a part of it.
+    const auto frames_for = [&](const std::string& name, const std::string& text) {
+        const size_t before = sign_->frames().size();
+        const auto carrying = [&] {
+            std::vector<std::string> found;
+            const std::vector<std::string> frames = sign_->frames();
+            for (size_t i = before; i < frames.size(); ++i)
+                if (frames[i].find("HALL") != std::string::npos ||
+                    frames[i].find("STAIRS") != std::string::npos)
+                    found.push_back(frames[i]);
+            return found;
+        };
+        const std::string stop = root.file("stop_" + name);
+        DisplayTool display;
+        EXPECT_TRUE(display.start({"--db", db_, "--root", root.file("server_side_" + name),
+                                   "--group", "EAST WING", "--member", "LOBBY", "--message", name,
+                                   "--text", text, "--stop-file", stop}));
+        EXPECT_TRUE(testsupport::eventually(
+            [&] { return !carrying().empty() && protocol_->shows("HALL STAIRS"); }))
+            << story();
+        EXPECT_TRUE(queue_empty()) << queue();
+        std::ofstream(stop) << "stop\n";
+        EXPECT_EQ(display.wait(), 0);
+        EXPECT_TRUE(queue_empty()) << queue();
+        settle();
+        return carrying();
+    };
+    const std::vector<std::string> clean = frames_for("CLEAN", "HALL STAIRS");
+    ASSERT_FALSE(clean.empty()) << story();
+    EXPECT_EQ(frames_for("NOISY", noisy), clean) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRoad, testing::ValuesIn(kSigns),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
