@@ -7,7 +7,9 @@
 #include "engine/shown_slots.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "database/tables/wtc.h"
@@ -70,7 +72,9 @@ int banner_show_again(_hardware* device) {
     }
     g_replaying = false;
     *w = kept;
-    log_printf(3, 1, "", "Shown again on %s: %d display command(s)", device->device_id,
+    std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    log_printf(3, 1, "", "Shown again on %s: %d display command(s)", id.c_str(),
                int(records.size()));
     return int(records.size());
 }

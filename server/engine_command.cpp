@@ -404,6 +404,10 @@ int tgserver_message_command(int argc, char** argv) {
         _bann* b = db_bann_record();
         std::memset(b, 0, sizeof *b);
         BannerNewRecordDefaults();
+        // A definition is of kind "LF", as the message form makes it: the
+        // server's own launches (hot keys, "LD" requests, system alerts)
+        // find their messages by that kind.
+        string_copy_max(b->dbn_kind, "LF", sizeof b->dbn_kind);
         string_copy_max(b->res_id, db_system_code, sizeof b->res_id);
         string_copy_pad(b->dbn_directory, dir.c_str(), sizeof b->dbn_directory);
         string_copy_pad(b->dbn_name, name.c_str(), sizeof b->dbn_name);

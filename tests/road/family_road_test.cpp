@@ -10,14 +10,28 @@
 //
 // The same signs are given an alert whose text holds every control byte
 // (the server's display step, run by tg_display_tool: no operator command
-// takes such a text): the sign shows the text without them and no frame
-// more than for the clean text.
+// takes such a text): the frames that carry the text are those of the clean
+// text. An HX sign behind a terminal server whose line drops while an alert
+// is launched shows the alert exactly once when the line returns. Launches
+// made on the server, not by a console ("LD", as a hot key's command tool
+// queues it, and the launch requests "LL" that every such launch ends in),
+// reach a sign too.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include <fstream>
 #include <string>
@@ -26,6 +40,7 @@
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
 #include "engine/gui_bridge.h"
+#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
@@ -92,12 +107,12 @@ class FamilyRoad : public roadtest::NodeRoad, public testing::WithParamInterface
     }
     // The sign of the row on COM1, its fake reading the family's protocol,
     // the sign group of every sign, the server and the node.
-    void start() {
+    void start(const std::string& config = "") {
         const SignRow& row = GetParam();
         protocol_ = std::make_unique<SignProtocol>(row.family, row.address);
         sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(),
                                                  protocol_->responder());
-        enginetest::write_config("COM1_DEVICE " + line_.port_path() + "\n");
+        enginetest::write_config(config + "COM1_DEVICE " + line_.port_path() + "\n");
         std::vector<std::string> args = {"device",   "add",      "--db",
                                          db_,        "--node",   "ROOM101",
                                          "--kind",   row.kind,   "--set",
@@ -212,6 +227,172 @@ TEST_P(FamilyRoad, ControlBytesOfAnAlertNeverReachTheSign) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, FamilyRoad, testing::ValuesIn(kSigns),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A terminal server on loopback with one sign behind it: every connection
+// the node makes is the sign's line, until the line drops.
+class TerminalServer {
+  public:
+    explicit TerminalServer(SignProtocol& sign) : sign_(sign) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TerminalServer() {
+        stop_ = true;
+        thread_.join();
+        drop();
+        ::close(fd_);
+    }
+    std::string port() const { return std::to_string(port_); }
+    int connections() const { return connections_; }
+    // The line drops: every connection is closed.
+    void drop() {
+        std::lock_guard g(lock_);
+        for (auto& line : lines_) {
+            ::shutdown(line.first, SHUT_RDWR);
+            line.second.reset();
+            ::close(line.first);
+        }
+        lines_.clear();
+    }
+    std::string bytes() {
+        std::lock_guard g(lock_);
+        std::string all;
+        for (auto& line : lines_) all += line.second->bytes();
+        return all;
+    }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::lock_guard g(lock_);
+            lines_.emplace_back(fd, std::make_unique<FakeSerialSign>(fd, sign_.splitter(),
+                                                                     sign_.responder()));
+            ++connections_;
+        }
+    }
+    SignProtocol& sign_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::mutex lock_;
+    std::vector<std::pair<int, std::unique_ptr<FakeSerialSign>>> lines_;
+    std::thread thread_;
+};
+
+class DroppedLineRoad : public roadtest::NodeRoad {
+  protected:
+    std::string node() const override { return "ROOM101"; }
+    void SetUp() override {
+        hx_sign_reset();
+        NodeRoad::SetUp();
+        gui_bridge_register(GuiBridge{});
+    }
+    void TearDown() override {
+        stop_node();
+        server_.kill_with(SIGTERM);
+        NodeRoad::TearDown();
+    }
+    std::string story() {
+        return "sign faults:\n" + joined(sign_.faults()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + joined(enginetest::log_lines());
+    }
+    SignProtocol sign_{Family::hx, 0x1A};
+};
+
+// The line drops, an alert is launched: its frames go nowhere, the node
+// reports the sign and raises its alert, and when the line returns the walk
+// over closed ports opens it and the sign is shown the alert, once.
+TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
+    TerminalServer line(sign_);
+    // The node's clock runs fast: the reply time-out and the minute of the
+    // walk pass in a few seconds of the machine's.
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockPump pump(10);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", " HX", "--set",
+          "dhc_atch_dev_adr=x1A", "--set", "dhc_deviceid=LOBBY", "--set",
+          "dhc_terminal_server_ip=127.0.0.1", "--set", "dhc_terminal_server_port=" + line.port()});
+    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
+    serve_and_sync();
+    // The sign's first state (cleared, page A running) is there before the line drops.
+    ASSERT_TRUE(testsupport::eventually([&] { return !sign_.runs().empty(); })) << story();
+    ASSERT_TRUE(queue_empty()) << queue();
+    settle();
+    line.drop();
+
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("SendDataToPort() report error") ||
+               enginetest::logged("hx_read_response() Timeout");
+    })) << story();
+    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << story();
+    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 0);
+
+    // The line is back: the walk opens it within its minute.
+    ASSERT_TRUE(testsupport::eventually([&] { return sign_.shows("FIRE IN HALL B"); })) << story();
+    EXPECT_TRUE(testsupport::eventually([] { return enginetest::logged("Shown again on LOBBY"); }));
+    // Quiet: nothing queued, the reopen's sync done, the clock past the next walk.
+    EXPECT_TRUE(queue_empty()) << queue();
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }))
+        << story();
+    const int64_t walked = platform::clock_monotonic_ms();
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return platform::clock_monotonic_ms() > walked + 120'000; }));
+    settle();
+    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 1) << story();
+    EXPECT_TRUE(sign_.shows("FIRE IN HALL B"));
+    EXPECT_TRUE(sign_.faults().empty()) << story();
+}
+
+// A launch the server makes itself reaches a sign. A desktop's hot key has
+// its command tool queue "LD" for the server's banner process: the server's
+// engine launches the message named (a launch request "LL", as system
+// alerts, CAP events, schedules and command lists make), carries the request
+// out and the node's sign shows the message once.
+class ServerLaunchRoad : public FamilyRoad {};
+
+TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
+    start();
+    tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN",
+          "--text", "LOCKDOWN STAY IN ROOMS"});
+    pid_t pid = -1;
+    std::vector<std::string> args = {TG_HOTKEY_TOOL_PATH, "--db", db_, "--message", "LOCKDOWN",
+                                     "--pin", "SYSADMIN"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("LOCKDOWN STAY IN ROOMS"); }))
+        << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(protocol_->writes_of("LOCKDOWN STAY IN ROOMS"), 1) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+    EXPECT_EQ(server_.log().find("left queued"), std::string::npos) << server_.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, ServerLaunchRoad, testing::Values(kSigns[0], kSigns[2]),
                          [](const testing::TestParamInfo<SignRow>& info) {
                              return std::string(info.param.name);
                          });
