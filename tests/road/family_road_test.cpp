@@ -46,7 +46,9 @@
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/fake_tap_terminal.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/recording_spawner.h"
 #include "tests/support/sign_protocols.h"
 
 namespace {
@@ -396,5 +398,119 @@ INSTANTIATE_TEST_SUITE_P(Signs, ServerLaunchRoad, testing::Values(kSigns[0], kSi
                          [](const testing::TestParamInfo<SignRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// A sign reached through a paging transmitter (its pager id behind the
+// node's TAP terminal): the launched alert goes as pages, each a block whose
+// checksum the terminal checks and whose text holds no control byte (the
+// sign's frame travels with its control bytes spelled out).
+class PagedSignRoad : public roadtest::NodeRoad {
+  protected:
+    std::string node() const override { return "ROOM101"; }
+    bool register_drivers() const override { return false; }
+    void SetUp() override {
+        NodeRoad::SetUp();
+        gui_bridge_register(GuiBridge{});
+    }
+};
+
+// The TAP checksum of a block from STX through ETX (signed bytes, 16 bits),
+// as three characters from '0'.
+std::string tap_checksum(const std::string& stx_to_etx) {
+    unsigned sum = 0;
+    for (char c : stx_to_etx) sum += unsigned(int(static_cast<signed char>(c)));
+    sum &= 0xFFF;
+    return {char('0' + ((sum >> 8) & 0xF)), char('0' + ((sum >> 4) & 0xF)), char('0' + (sum & 0xF))};
+}
+
+TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
+    testsupport::PtyPair com1;
+    enginetest::write_config("COM1_DEVICE " + com1.port_path() + "\n");
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+          "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
+          "dhc_pager_id=1234", "--set", "dhc_transmitter=TX1", "--set", "dhc_deviceid=PAGED"});
+    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
+    testsupport::FakeTapTerminal terminal(com1);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto text_of_pages = [&] {
+        std::string all;
+        for (const std::string& b : terminal.blocks()) all += b;
+        return all;
+    };
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return text_of_pages().find("FIRE IN HALL B") != std::string::npos; }))
+        << server_.log() << joined(enginetest::log_lines());
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    for (const std::string& block : terminal.blocks()) {
+        SCOPED_TRACE(testing::PrintToString(block));
+        // STX, pager id, CR, text, CR, ETX, three checksum characters, CR.
+        ASSERT_GE(block.size(), 9u);
+        ASSERT_EQ(block[0], '\x02');
+        const size_t etx = block.rfind('\x03');
+        ASSERT_NE(etx, std::string::npos);
+        ASSERT_EQ(block.size(), etx + 5);
+        EXPECT_EQ(block.substr(etx + 1, 3), tap_checksum(block.substr(0, etx + 1)));
+        EXPECT_EQ(block.back(), '\r');
+        EXPECT_EQ(block.substr(1, 5), "1234\r");
+        const std::string text = block.substr(6, etx - 7);
+        for (unsigned char c : text) EXPECT_GE(c, 0x20) << "a control byte in the page text";
+        EXPECT_EQ(block[etx - 1], '\r');
+    }
+}
+
+// A browser sign: the node's kiosk browser is sent to the address of the
+// message's page, which the server wrote holding the alert.
+class BrowserSignRoad : public roadtest::NodeRoad {
+  protected:
+    std::string node() const override { return "ROOM101"; }
+    void SetUp() override {
+        NodeRoad::SetUp();
+        gui_bridge_register(GuiBridge{});
+        // The server writes its pages under this test's root.
+        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
+    }
+    void TearDown() override {
+        stop_node();
+        server_.kill_with(SIGTERM);
+        unsetenv("TOLLGAR_ROOT");
+        NodeRoad::TearDown();
+    }
+};
+
+TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
+    testsupport::RecordingSpawner spawner;
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BROWSSIGNF", "--set",
+          "dhc_deviceid=HALLSCREEN"});
+    tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL SIGNS"});
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    // The browser is started on the message page's address (at its start
+    // it was sent to the start page).
+    const std::string marker = "/~tollgar/browser_signs/";
+    std::string address;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        for (const testsupport::SpawnRecord& r : spawner.starts())
+            for (const std::string& a : r.argv)
+                if (a.find(marker) != std::string::npos &&
+                    a.find("BROWSER_SIGN_") != std::string::npos)
+                    address = a;
+        return !address.empty();
+    })) << server_.log() << joined(enginetest::log_lines());
+    EXPECT_TRUE(queue_empty()) << queue();
+    EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+    // The page it names is the server's, and shows the alert.
+    const std::string page = address.substr(address.find(marker) + marker.size());
+    ASSERT_EQ(page.find(".."), std::string::npos);
+    const std::string html =
+        root.read("home/tollgar/public_html/browser_signs/" + page);
+    EXPECT_NE(html.find("<DIV id='big-text'>FIRE IN HALL B</DIV>"), std::string::npos) << html;
+}
 
 }  // namespace
