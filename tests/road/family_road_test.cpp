@@ -20,29 +20,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <thread>
-
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
-#include "engine/gui_bridge.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -85,27 +72,11 @@ std::string hex_address(int address) {
     return t;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& l : lines) all += l + "\n";
-    return all;
-}
-
-class FamilyRoad : public roadtest::NodeRoad, public testing::WithParamInterface<SignRow> {
+class FamilyRoad : public roadtest::SignRoad, public testing::WithParamInterface<SignRow> {
   protected:
-    std::string node() const override { return "ROOM101"; }
-    void SetUp() override {
-        hx_sign_reset();
-        prolite_sign_reset();
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
-    }
     void TearDown() override {
-        stop_node();
-        server_.kill_with(SIGTERM);
+        SignRoad::TearDown();
         sign_.reset();
-        prolite_sign_reset();
-        NodeRoad::TearDown();
     }
     // The sign of the row on COM1, its fake reading the family's protocol,
     // the sign group of every sign, the server and the node.
@@ -131,9 +102,9 @@ class FamilyRoad : public roadtest::NodeRoad, public testing::WithParamInterface
     }
     // What the node, the server and the sign said, for a failure's message.
     std::string story() {
-        return "sign faults:\n" + joined(protocol_->faults()) + "sign bytes: " +
+        return "sign faults:\n" + roadtest::joined(protocol_->faults()) + "sign bytes: " +
                testing::PrintToString(sign_->bytes()) + "\nserver:\n" + server_.log() +
-               "\nnode:\n" + joined(enginetest::log_lines());
+               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
     }
 
     testsupport::PtyPair line_;
@@ -155,35 +126,6 @@ TEST_P(FamilyRoad, ALaunchedAlertIsShownInTheSignsOwnProtocol) {
     EXPECT_TRUE(protocol_->faults().empty()) << story();
     EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
 }
-
-// The display tool starts the server's display of a message, as the server's
-// engine does, and waits for its stop file.
-struct DisplayTool {
-    pid_t pid = -1;
-    bool start(std::vector<std::string> args) {
-        args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
-    }
-    int wait() {
-        int status = -1;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid) pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~DisplayTool() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            wait();
-        }
-    }
-};
 
 // An alert whose text holds every control byte reaches the sign with those
 // bytes gone: the frames that carry its text are the very frames of the
@@ -208,7 +150,7 @@ TEST_P(FamilyRoad, ControlBytesOfAnAlertNeverReachTheSign) {
             return found;
         };
         const std::string stop = root.file("stop_" + name);
-        DisplayTool display;
+        roadtest::DisplayTool display;
         EXPECT_TRUE(display.start({"--db", db_, "--root", root.file("server_side_" + name),
                                    "--group", "EAST WING", "--member", "LOBBY", "--message", name,
                                    "--text", text, "--stop-file", stop}));
@@ -233,86 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyRoad, testing::ValuesIn(kSigns),
                              return std::string(info.param.name);
                          });
 
-// A terminal server on loopback with one sign behind it: every connection
-// the node makes is the sign's line, until the line drops.
-class TerminalServer {
-  public:
-    explicit TerminalServer(SignProtocol& sign) : sign_(sign) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TerminalServer() {
-        stop_ = true;
-        thread_.join();
-        drop();
-        ::close(fd_);
-    }
-    std::string port() const { return std::to_string(port_); }
-    int connections() const { return connections_; }
-    // The line drops: every connection is closed.
-    void drop() {
-        std::lock_guard g(lock_);
-        for (auto& line : lines_) {
-            ::shutdown(line.first, SHUT_RDWR);
-            line.second.reset();
-            ::close(line.first);
-        }
-        lines_.clear();
-    }
-    std::string bytes() {
-        std::lock_guard g(lock_);
-        std::string all;
-        for (auto& line : lines_) all += line.second->bytes();
-        return all;
-    }
-
-  private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
-            const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::lock_guard g(lock_);
-            lines_.emplace_back(fd, std::make_unique<FakeSerialSign>(fd, sign_.splitter(),
-                                                                     sign_.responder()));
-            ++connections_;
-        }
-    }
-    SignProtocol& sign_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::mutex lock_;
-    std::vector<std::pair<int, std::unique_ptr<FakeSerialSign>>> lines_;
-    std::thread thread_;
-};
-
-class DroppedLineRoad : public roadtest::NodeRoad {
+class DroppedLineRoad : public roadtest::SignRoad {
   protected:
-    std::string node() const override { return "ROOM101"; }
-    void SetUp() override {
-        hx_sign_reset();
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
-    }
-    void TearDown() override {
-        stop_node();
-        server_.kill_with(SIGTERM);
-        NodeRoad::TearDown();
-    }
     std::string story() {
-        return "sign faults:\n" + joined(sign_.faults()) + "\nserver:\n" + server_.log() +
-               "\nnode:\n" + joined(enginetest::log_lines());
+        return "sign faults:\n" + roadtest::joined(sign_.faults()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
     }
     SignProtocol sign_{Family::hx, 0x1A};
 };
@@ -321,7 +188,7 @@ class DroppedLineRoad : public roadtest::NodeRoad {
 // reports the sign and raises its alert, and when the line returns the walk
 // over closed ports opens it and the sign is shown the alert, once.
 TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
-    TerminalServer line(sign_);
+    roadtest::TerminalServer line(sign_.splitter(), sign_.responder());
     // The node's clock runs fast: the reply time-out and the minute of the
     // walk pass in a few seconds of the machine's.
     platform::clock_set_fake(1'797'260'645);
@@ -403,14 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Signs, ServerLaunchRoad, testing::Values(kSigns[0], kSi
 // node's TAP terminal): the launched alert goes as pages, each a block whose
 // checksum the terminal checks and whose text holds no control byte (the
 // sign's frame travels with its control bytes spelled out).
-class PagedSignRoad : public roadtest::NodeRoad {
+class PagedSignRoad : public roadtest::SignRoad {
   protected:
-    std::string node() const override { return "ROOM101"; }
     bool register_drivers() const override { return false; }
-    void SetUp() override {
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
-    }
 };
 
 // The TAP checksum of a block from STX through ETX (signed bytes, 16 bits),
@@ -443,7 +305,7 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
     };
     ASSERT_TRUE(testsupport::eventually(
         [&] { return text_of_pages().find("FIRE IN HALL B") != std::string::npos; }))
-        << server_.log() << joined(enginetest::log_lines());
+        << server_.log() << roadtest::joined(enginetest::log_lines());
     EXPECT_TRUE(queue_empty()) << queue();
     settle();
     for (const std::string& block : terminal.blocks()) {
@@ -465,20 +327,16 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
 
 // A browser sign: the node's kiosk browser is sent to the address of the
 // message's page, which the server wrote holding the alert.
-class BrowserSignRoad : public roadtest::NodeRoad {
+class BrowserSignRoad : public roadtest::SignRoad {
   protected:
-    std::string node() const override { return "ROOM101"; }
     void SetUp() override {
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
+        SignRoad::SetUp();
         // The server writes its pages under this test's root.
         setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
     }
     void TearDown() override {
-        stop_node();
-        server_.kill_with(SIGTERM);
+        SignRoad::TearDown();
         unsetenv("TOLLGAR_ROOT");
-        NodeRoad::TearDown();
     }
 };
 
@@ -502,7 +360,7 @@ TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
                     a.find("BROWSER_SIGN_") != std::string::npos)
                     address = a;
         return !address.empty();
-    })) << server_.log() << joined(enginetest::log_lines());
+    })) << server_.log() << roadtest::joined(enginetest::log_lines());
     EXPECT_TRUE(queue_empty()) << queue();
     EXPECT_EQ(address.rfind("http", 0), 0u) << address;
     // The page it names is the server's, and shows the alert.
