@@ -351,6 +351,34 @@ int launch_queued_message_row(int) {
     return 0;
 }
 
+void BannerCarryOutLaunchRequest() {
+    const _wtc* w = db_wtc_record();
+    if (!w) return;
+    const long record = w->dwc_record_num;
+    const long stream = w->dwc_stream_number;
+    if (record <= 0 || db_bann_setcur(int(record)) <= 0) {
+        log_printf(3, 1, "", "BannerCarryOutLaunchRequest() message record %ld not found", record);
+        return;
+    }
+    // The launch variables written for this launch travel in its stream;
+    // the instance keeps them in a stream of its own.
+    VariableArraysClear();
+    if (stream > 0) StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
+    db_bann_setcur(int(record));
+    const _bann* b = db_bann_record();
+    const std::string dir = field(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field(b->dbn_name, sizeof b->dbn_name);
+    if (BannerLaunchNewMessage(1, nullptr, nullptr, dir.c_str(), name.c_str(), nullptr, 0,
+                               int(WtcProcess::BB)) != 1)
+        log_printf(3, 1, "", "BannerCarryOutLaunchRequest() dir='%s' msg='%s' not launched",
+                   dir.c_str(), name.c_str());
+}
+
+int launch_request_row(int) {
+    BannerCarryOutLaunchRequest();
+    return 0;
+}
+
 int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a, int load_b,
                         int /*expiry*/, int /*message_type*/, char* /*operation*/, int fifo) {
     // The message's own sign group, unless it names a variable, the sender

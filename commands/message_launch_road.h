@@ -49,6 +49,14 @@ void BannerLaunchQueuedMessage();
 // Its row in the server's dispatch table.
 int launch_queued_message_row(int argument);
 
+// Handler of the launch request "LL" (removed before it runs): the message
+// it names becomes a new instance with the launch variables of the request's
+// stream, and the instance is delivered as a console's launch is ("BN"), so
+// that hot keys, system alerts, "LD" requests, CAP events, schedules and
+// command lists reach the devices. The record's row in the dispatch table.
+void BannerCarryOutLaunchRequest();
+int launch_request_row(int argument);
+
 // The display step of a launched message: resolves the current message's
 // destination and hands it to `device` (every device when null).
 int display_new_message(_hardware* device, int slot, long stream, int load_a, int load_b,

@@ -258,7 +258,7 @@ const DispatchRow kRows[] = {
     {"pC", C::pC, executor_row<execute_preamble_create>, false, A::none, 0, O::next},
     {"TM", C::TM, nullptr, false, A::none, 0, O::stay_queued},
     {"MR", C::MR, executor_row<execute_modem_respond>, false, A::none, 0, O::next},
-    {"LL", C::LL, nullptr, false, A::none, 0, O::stay_queued},
+    {"LL", C::LL, launch_request_row, true, A::none, 0, O::next},
     {"LT", C::LT, execute_cancel_message_row, false, A::none, 0, O::next},
     {"TT", C::TT, execute_terminate_row, false, A::none, 0, O::next},
     {"iC", C::iC, executor_row<execute_caller_id_announce>, false, A::none, 0, O::next},

@@ -17,6 +17,13 @@
 
 inline constexpr char SIGN_ESC = 0x1B;
 
+// The control bytes that mean nothing in markup: every byte below 0x20 but
+// CR and ESC. The translators drop them, so that none reaches a frame (where
+// an SOH, STX or EOT would cut the frame or start another).
+inline bool SignMarkupIgnored(unsigned char c) {
+    return c < 0x20 && c != '\r' && c != static_cast<unsigned char>(SIGN_ESC);
+}
+
 // One row of sign_mode_table (a sign_mode_entry). An empty text (or 0 byte) means the translator
 // appends nothing for that column.
 struct sign_mode_entry {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 #include "foundation/timeouts.h"
@@ -35,13 +35,9 @@ enum class Byte { came, quiet, gone };
 
 // One byte of the terminal's answer, waiting at most one slice for it.
 Byte read_byte(int port, char* byte) {
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    const platform::WaitItem items[2] = {{port, platform::WaitOn::readable},
-                                         {stop, platform::WaitOn::stop}};
-    const int r = platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2, kSliceMs);
-    if (r == 1) ExitBannerThread();
-    if (r == platform::kWaitTimeout) return Byte::quiet;
-    if (r != 0) return Byte::gone;
+    const int r = banner_wait_ready(port, platform::WaitOn::readable, kSliceMs);
+    if (r == 0) return Byte::quiet;
+    if (r != 1) return Byte::gone;
     if (commport_read(port, byte, 1) == 1) return Byte::came;
     // Readable without a queued byte: a byte that came just now, or a line
     // that hung up (which would otherwise wake the wait again and again).

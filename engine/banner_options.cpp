@@ -22,9 +22,9 @@
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/banner_tools.h"
-#include "engine/gui_bridge.h"
 #include "engine/device_drivers.h"
-#include "foundation/banner_events.h"
+#include "engine/gui_bridge.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -419,11 +419,7 @@ void banner_serial_debug_reader(int port) {
             continue;
         }
         // Nothing waits: sleep until the port has data or the thread is stopped.
-        const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-        const platform::WaitItem items[2] = {{handle, platform::WaitOn::readable},
-                                             {stop, platform::WaitOn::stop}};
-        const int r = platform::wait_any(items, stop >= 0 ? 2 : 1, platform::kWaitForever);
-        if (r == 1) banner_stop_seen();
-        if (r < 0) banner_pause_ms(1000);
+        if (banner_wait_ready(handle, platform::WaitOn::readable, platform::kWaitForever) < 0)
+            banner_pause_ms(1000);
     }
 }

@@ -15,13 +15,14 @@
 #include <mutex>
 #include <string>
 
-#include "engine/banner_main.h"
-#include "engine/gui_bridge.h"
-#include "engine/banner_init.h"
-#include "engine/hardware_list.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/request.h"
+#include "engine/banner_init.h"
+#include "engine/banner_main.h"
+#include "engine/drop_folders.h"
+#include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
@@ -48,8 +49,14 @@ void say(const char* text) {
     log_printf(3, 0, "", "%s", text);
 }
 
+// The engine's threads end with the banner thread that started them.
+void stop_engine_threads() {
+    BannerFolderMonitorStop();
+}
+
 // The engine's part of ExitBannerThread: leave the server cleanly.
 void exit_cleanup() {
+    stop_engine_threads();
     if (ClientSockGetState() == 1) {
         banner_free_hardware();
         talvik_client_disconnect();
@@ -162,7 +169,9 @@ int BannerThreadProc(void* argument_table) {
     while (count < kBannerArgumentTable && table[count]) ++count;
     say("Banner thread running.");
     const BannerThreadMain body = g_thread_main.load();
-    return (body ? body : tgbanner_main)(count, table) < 0 ? 1 : 0;
+    const int result = (body ? body : tgbanner_main)(count, table);
+    stop_engine_threads();
+    return result < 0 ? 1 : 0;
 }
 
 void banner_set_thread_main_for_tests(BannerThreadMain body) {

@@ -2,12 +2,12 @@
 //
 // Script mode: the command line of each script is an argument vector whose
 // answer file is a private file (mkstemp) removed after the call; the log
-// line shows the command with the password masked. REST mode: one HTTP
-// request on its own connection, the whole reply read (up to 6000 bytes,
-// the unit's silence or its closing the connection ending it).
+// line shows the command with the password masked; a script waited for is
+// killed after 30 seconds. REST mode: one HTTP request on its own
+// connection, the whole reply read (up to 6000 bytes, the unit's silence or
+// its closing the connection ending it). Every wait takes the stop.
 #include "engine/contact_modules.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,8 +19,10 @@
 
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/process.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"
@@ -80,12 +82,18 @@ std::string joined(const std::vector<std::string>& argv, const std::string& secr
     return line;
 }
 
-// Runs the script: waited for unless `no_wait`. False when it could not start.
+// A script still running after this long is killed: its answer is lost, but
+// the banner thread goes on.
+constexpr int kScriptLimitMs = 30000;
+
+// Runs the script: waited for (within the limit, and the stop) unless
+// `no_wait`. False when it could not start.
 bool run_script(const std::vector<std::string>& argv, bool no_wait) {
     platform::SpawnOptions options;
     options.wait = !no_wait;
+    options.wait_limit_ms = kScriptLimitMs;
     int status = 0;
-    return platform::spawn_process(argv, options, &status) > 0;
+    return process_spawn(argv, options, &status) > 0;
 }
 
 std::string script_path(const char* name) {
@@ -96,9 +104,7 @@ std::string script_path(const char* name) {
 int read_reply(int socket, char* reply, int size, int seconds) {
     int total = 0;
     while (total < size) {
-        pollfd p{socket, POLLIN, 0};
-        const int ready = poll(&p, 1, seconds * 1000);
-        if (ready <= 0) break;
+        if (banner_wait_ready(socket, platform::WaitOn::readable, seconds * 1000L) != 1) break;
         const ssize_t n = recv(socket, reply + total, size_t(size - total), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return total > 0 ? total : -1;
@@ -317,18 +323,17 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
                        id.c_str(), "", "");
             return -1;
         }
+        const SocketGuard connection(socket);  // closed on every way out, a stop's too
         sent = moxa_rest_request(device, operation, state);
         if (diagnostic_label_enabled("moxa_command"))
             log_printf(3, 1, "", "BannerMoxaCommand send command=%s", sent.c_str());
         if (SystemSocketWrite(socket, sent.data(), int(sent.size())) != 0) {
             log_printf(3, 1, "", "BannerMoxaCommand() deviceid=%s read error sent='%s' errno='%d'",
                        id.c_str(), sent.c_str(), errno);
-            SystemSocketClose(socket);
             return -1;
         }
         std::vector<char> reply(kAnswerSize + 1);
         const int n = read_reply(socket, reply.data(), kAnswerSize, 5);
-        SystemSocketClose(socket);
         if (n <= 0) {
             log_printf(3, 1, "",
                        "BannerMoxaCommand() deviceid=%s read timeout sent='%s' return='%s'",

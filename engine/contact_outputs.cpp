@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <cstring>
 
 #include "database/link/packet.h"
+#include "database/tables/hard_utility.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
@@ -32,7 +32,7 @@
 #include "engine/hardware_list.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
-#include "database/tables/hard_utility.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -190,10 +190,10 @@ int tgbanner_iboot_http(_hardware* device, int state) {
                    device->device_id);
         return -1;
     }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
     if (SystemSocketWrite(socket, request, int(std::strlen(request))) != 0) {
         log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketWrite error %d for %s", errno,
                    device->device_id);
-        SystemSocketClose(socket);
         return -1;
     }
     // The whole reply, up to the closing tag (or the unit's silence).
@@ -202,7 +202,6 @@ int tgbanner_iboot_http(_hardware* device, int state) {
                                      reply, int(sizeof reply) - 1, 10);
     const int result =
         wait >= 0 && std::strstr(reply, "<status>") && std::strstr(reply, "\r\n\r\n") ? 1 : -1;
-    SystemSocketClose(socket);
     if (debug > 0)
         log_printf(3, 1, "", "return ret=%d socket_return=%d return_str=%s", result, wait, reply);
     return result;
@@ -275,9 +274,7 @@ int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_m
     int count = 0;
     int wait_ms = first_ms;
     while (count < size) {
-        pollfd p{handle, POLLIN, 0};
-        const int r = poll(&p, 1, wait_ms);
-        if (r < 0 && errno == EINTR) continue;
+        const int r = banner_wait_ready(handle, platform::WaitOn::readable, wait_ms);
         if (r < 0) return count > 0 ? count : -1;
         if (r == 0) break;
         const ssize_t n = read(handle, buffer + count, size_t(size - count));

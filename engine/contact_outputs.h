@@ -61,6 +61,6 @@ void BannerContactClosureOutput(const char* letter, int initial);
 int ip_connect_start(const char* address, const char* port);
 int ip_connect_result(int socket);
 // An answer of a unit: waits at most first_ms for its first bytes, then
-// takes what follows with gaps of at most gap_ms, up to size bytes. The
-// count (0 when nothing came), -1 on a read error.
+// takes what follows with gaps of at most gap_ms, up to size bytes; the waits
+// take the stop. The count (0 when nothing came), -1 on a read error.
 int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_ms);

@@ -21,7 +21,10 @@ int no_reply(_hardware*, const char*, int, int) {
 void no_device_work(_hardware*) {}
 void send_nothing_void(_hardware*, const char*, int, int) {}
 void no_run_group(int) {}
-int nothing_written(_hardware*) {
+int nothing_written(_hardware*, int) {
+    return 0;
+}
+int no_page(_hardware*, const char*, int, int, char*, char*) {
     return 0;
 }
 void no_slot(_hardware*, int) {}
@@ -98,6 +101,7 @@ DeviceDrivers defaults() {
     d.set_board_time = set_board_time;
     d.banner_clear = clear_sign;
     d.browser_sign_create_html = nothing_written;
+    d.browser_sign_format = no_page;
     d.media_show_slot = no_slot;
     d.inovonics_initialize = initialised;
     d.pocsag_initialize = pocsag_nothing;
@@ -161,6 +165,7 @@ void device_drivers_register(const DeviceDrivers& d) {
     take(g_drivers.set_board_time, d.set_board_time);
     take(g_drivers.banner_clear, d.banner_clear);
     take(g_drivers.browser_sign_create_html, d.browser_sign_create_html);
+    take(g_drivers.browser_sign_format, d.browser_sign_format);
     take(g_drivers.media_show_slot, d.media_show_slot);
     take(g_drivers.inovonics_initialize, d.inovonics_initialize);
     take(g_drivers.pocsag_initialize, d.pocsag_initialize);

@@ -45,8 +45,16 @@ struct DeviceDrivers {
     void (*set_board_time)(_hardware* device, long seconds);
     // Clears a sign with its kind's clear frames (default: the engine's).
     void (*banner_clear)(_hardware* device);
-    // Writes the page of a browser sign or pushed-inbox page (default: 0).
-    int (*browser_sign_create_html)(_hardware* device);
+    // Writes the page of a browser sign or pushed-inbox page for the current
+    // message and delivers its address in the slot (negative: no slot)
+    // (default: nothing written, 0).
+    int (*browser_sign_create_html)(_hardware* device, int slot);
+    // The request of a browser sign (kinds 154-156) for a text: 1 with the
+    // page address it is to open in `page` (200 bytes) and its data field in
+    // `data` (31 bytes), 0 when the text gives the browser nothing (default:
+    // 0, nothing sent).
+    int (*browser_sign_format)(_hardware* device, const char* text, int slot, int flags,
+                               char* page, char* data);
     // A media player shows one of its slots (default: nothing).
     void (*media_show_slot)(_hardware* device, int slot);
 

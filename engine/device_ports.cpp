@@ -561,7 +561,7 @@ int update_seq_numbers(_hardware* device) {
         if (kind == 153) {
             if (d->update ||
                 (d->refresh_interval > 0 && d->last_refresh + d->refresh_interval < now)) {
-                drivers.browser_sign_create_html(d);
+                drivers.browser_sign_create_html(d, -1);
                 d->last_refresh = int32_t(now);
                 d->update = 0;
             }

@@ -11,7 +11,7 @@
 #include "engine/banner_main.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -56,13 +56,9 @@ enum class Port { ready, quiet, failed };
 // Waits for the port or the stop request, at most one slice: ready, quiet
 // (the slice passed) or failed (a bad handle).
 Port wait_port(int handle) {
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    const platform::WaitItem items[2] = {{handle, platform::WaitOn::readable},
-                                         {stop, platform::WaitOn::stop}};
-    const int r = platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2, kSliceMs);
-    if (r == 1) banner_stop_seen();
-    if (r == 0) return Port::ready;
-    return r == platform::kWaitTimeout ? Port::quiet : Port::failed;
+    const int r = banner_wait_ready(handle, platform::WaitOn::readable, kSliceMs);
+    if (r == 1) return Port::ready;
+    return r == 0 ? Port::quiet : Port::failed;
 }
 
 // Reads at most one byte of a port that the wait found readable. A readable

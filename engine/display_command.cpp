@@ -19,6 +19,7 @@
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
+#include "engine/shown_slots.h"
 #include "engine/sign_codes.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"
@@ -52,8 +53,10 @@ std::string adaptive_head(const _hardware* device) {
     return head;
 }
 
-// The frames of an Alpha or BetaBrite sign after its text.
-void adaptive_frames(_hardware* device, const char* sequence, int flags) {
+// The frames of an Alpha or BetaBrite sign after its text: the run
+// sequence, the speaker frame of the record's sound byte, the blanking of the
+// files the sequence leaves out.
+void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
     const int slots = int(device->slot_count);
     if (flags & 0x0E) {
         std::string frame = adaptive_head(device);
@@ -67,6 +70,14 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags) {
         }
         frame += char(0x04);
         device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+    }
+    if (sound) {
+        // The sound byte is the device's sound code for this one frame; the
+        // frame's sending keeps the sign busy for the sound's time.
+        char speaker[50] = "";
+        device->pending_sound = sound;
+        sign_sound_code_format(speaker, int(sizeof speaker), device);
+        if (speaker[0]) device_drivers().send_to_banb(device, speaker, -1, 1);
     }
     if (flags & 0x08) {
         std::string frame = adaptive_head(device);
@@ -223,6 +234,9 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
 
 // Step 6: by the record's kind code.
 void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
+    // Kept before the write: a sign whose line is down is shown it again
+    // when its port opens.
+    banner_note_shown(device, w);
     const DeviceDrivers& drivers = device_drivers();
     const int flags = w.dwc_message_type;
     char* message = w.dwc_msg_buffer;
@@ -232,7 +246,7 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
     if (TypeIsBetaBrite(record_kind) || TypeIsAlphaSign(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
         if (flags != 0x08) drivers.send_to_banb(device, message, w.dwc_operation, flags);
-        adaptive_frames(device, sequence, flags);
+        adaptive_frames(device, sequence, flags, w.dwc_sound_with_message);
     } else if (TypeIsPhoenix(record_kind) || TypeIsPhoenix5010(record_kind)) {
         log_printf(3, 1, "", "New message '%s'", kind_code);
         if (flags != 0x08) drivers.send_to_phoenix(device, message, w.dwc_operation, flags);

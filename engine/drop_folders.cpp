@@ -1,13 +1,18 @@
 // Drop folders of the desktop (see drop_folders.h).
 //
-// Divisions, in order: the folder table and its lock; registering folders
-// and the status file; the monitor log; one pass over the folders (command
-// folders and the "api_files" folder); the thread.
+// Divisions, in order: the folder table and its lock; the monitor thread's
+// stop and pauses; registering folders and the status file; the monitor log;
+// one pass over the folders (command folders and the "api_files" folder);
+// starting and stopping the thread.
 //
 // A folder name from the hardware record is one path component; the desktop
 // folder is "$HOME/Desktop". The command tool comes from QUENAT_PROGRAM
 // (default "quenat" in the install folder) and gets the command file's path
 // as one argument.
+//
+// Rule: the monitor thread never touches the engine's tables (they close with
+// every lost connection); what it needs of them is copied into the folder's
+// entry when the banner thread registers the folder.
 #include "engine/drop_folders.h"
 
 #include <sys/stat.h>
@@ -16,8 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +33,14 @@
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
 #include "engine/media_drivers.h"
+#include "foundation/banner_waits.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "platform/event.h"
 #include "platform/paths.h"
 
 namespace {
@@ -44,15 +49,29 @@ struct Folder {
     std::string path;               // empty: a free entry
     std::string command;            // empty: the "api_files" folder
     std::vector<std::string> sent;  // command files handed to the tool
+    // Copied from the tables at registration, for the command API's server route.
+    std::string client;       // the hardware record's node name
+    std::string system_node;  // the system record's node name
 };
 
 std::mutex g_lock;
 Folder g_folders[kDropFolderCount];
-std::atomic<bool> g_thread_started{false};
 // Read by the monitor thread while a test may set them.
 std::atomic<bool> g_manual{false};
 std::atomic<DropPause> g_pause{nullptr};
 std::atomic<bool> g_log_on{false};
+
+// The monitor thread, started and stopped on the banner thread (and once
+// more at exit); its stop is an event that every wait of the thread takes.
+std::mutex g_thread_lock;
+std::thread g_thread;
+platform::Handle stop_event() {
+    static const platform::Handle event = platform::event_create(true, false);
+    return event;
+}
+bool stopping() {
+    return platform::event_is_set(stop_event());
+}
 
 std::string home() {
     char h[200] = {};
@@ -73,12 +92,13 @@ bool plain_field(const char* text, size_t size) {
     return true;
 }
 
-void pause_ms(int64_t ms) {
+// A pause of the passes: false when the stop came (the pass then ends).
+bool pause_ms(int64_t ms) {
     if (const DropPause pause = g_pause.load()) {
         pause(ms);
-        return;
+        return !stopping();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return banner_sleep_ms(ms);
 }
 
 void monitor_log(const std::string& line) {
@@ -95,8 +115,9 @@ long file_size(const std::string& native) {
     return ::stat(native.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-// A media file is sent once its size held for one wait.
-void wait_until_stable(const std::string& native) {
+// A media file is sent once its size held for one wait; false when the stop
+// came first.
+bool wait_until_stable(const std::string& native) {
     long last = 0;
     for (;;) {
         const long current = file_size(native);
@@ -104,9 +125,9 @@ void wait_until_stable(const std::string& native) {
         std::snprintf(line, sizeof line, "Waiting on file current_size=%ld last_size=%ld\n",
                       current, last);
         monitor_log(line);
-        if (current == last) return;
+        if (current == last) return true;
         last = current;
-        pause_ms(1100);
+        if (!pause_ms(1100)) return false;
     }
 }
 
@@ -130,14 +151,14 @@ bool skipped_name(const std::filesystem::directory_entry& e, const std::string& 
 
 // One folder: its forgotten command files, then each new file.
 bool folder_pass(int index) {
-    std::string path, command;
-    std::vector<std::string> sent;
+    Folder folder;
     {
         std::lock_guard g(g_lock);
-        path = g_folders[index].path;
-        command = g_folders[index].command;
-        sent = g_folders[index].sent;
+        folder = g_folders[index];
     }
+    const std::string& path = folder.path;
+    const std::string& command = folder.command;
+    std::vector<std::string>& sent = folder.sent;
     const std::string native = platform::rooted(path);
     monitor_log("Top of loop search=" + path + "\n");
     for (size_t i = 0; i < sent.size();) {
@@ -157,7 +178,7 @@ bool folder_pass(int index) {
         return false;
     }
     monitor_log("\tFindFirstFileA search_pattern=" + path + "/* handle=1 file_name=.\n");
-    pause_ms(600);
+    if (!pause_ms(600)) return false;
     std::vector<std::string> names;
     for (const auto& e : it) {
         const std::string name = e.path().filename().string();
@@ -172,11 +193,12 @@ bool folder_pass(int index) {
     for (const std::string& name : names) {
         const std::string file = native + "/" + name;
         if (!command.empty()) {
-            pause_ms(2100);
+            if (!pause_ms(2100)) break;
             any = true;
             const bool media = BannerFolderMonitorIsMedia(name.c_str());
-            if (media) wait_until_stable(file);
-            if (media_drivers().client_api_send(command.c_str(), 0, 1,
+            if (media && !wait_until_stable(file)) break;
+            if (media_drivers().client_api_send(folder.client.c_str(), folder.system_node.c_str(),
+                                                command.c_str(),
                                                 media ? file.c_str() : nullptr) == 1) {
                 ::unlink(file.c_str());
                 monitor_log("unlink " + file + "\n");
@@ -198,9 +220,21 @@ bool folder_pass(int index) {
     return any;
 }
 
-[[noreturn]] void monitor_thread() {
-    for (;;)
-        if (!BannerFolderMonitorPass()) pause_ms(2100);
+void monitor_thread() {
+    banner_wait_set_thread_stop(stop_event());
+    while (!stopping())
+        if (!BannerFolderMonitorPass() && !pause_ms(2100)) break;
+}
+
+// The node names a folder's sends need, from the tables while they are open.
+void copy_table_names(std::string& client, std::string& system_node) {
+    client.clear();
+    system_node.clear();
+    if (const _hard* rec = db_hard_record()) client = field(rec->node_name, sizeof rec->node_name);
+    if (db_syspa_record()) {
+        char node[32] = {};
+        system_node = system_node_name(node, sizeof node);
+    }
 }
 
 }  // namespace
@@ -230,14 +264,23 @@ int BannerFolderMonitorAdd(const char* command, const char* folder_text, int) {
         const char* h = std::getenv("HOME");
         path = std::string(h ? h : "") + "/Desktop/" + folder;
     }
+    std::string client, system_node;
+    copy_table_names(client, system_node);
     int index = -1;
     {
+        // One entry per folder: every sync registers its devices' folders
+        // again, and a second entry would run each command file twice.
         std::lock_guard g(g_lock);
-        for (int i = 0; i < kDropFolderCount && index < 0; ++i) {
-            if (!g_folders[i].path.empty()) continue;
-            g_folders[i].command = std::string(command ? command : "").substr(0, 499);
-            g_folders[i].path = path;
-            index = i;
+        for (int i = 0; i < kDropFolderCount && index < 0; ++i)
+            if (g_folders[i].path == path) index = i;
+        for (int i = 0; i < kDropFolderCount && index < 0; ++i)
+            if (g_folders[i].path.empty()) index = i;
+        if (index >= 0) {
+            Folder& f = g_folders[index];
+            f.command = std::string(command ? command : "").substr(0, 499);
+            f.client = client;
+            f.system_node = system_node;
+            f.path = path;
         }
     }
     if (index < 0) return -1;
@@ -307,9 +350,22 @@ void BannerFolderMonitorStart() {
         }
     }
     BannerFolderMonitorStatus(valid);
-    if (g_manual || g_thread_started.exchange(true)) return;
+    if (g_manual) return;
+    std::lock_guard g(g_thread_lock);
+    if (g_thread.joinable()) return;
+    static const bool at_exit = std::atexit(BannerFolderMonitorStop) == 0;
+    (void)at_exit;
     g_log_on = SystemFileSize((home() + "/file_debug.txt").c_str(), "") > 0;
-    std::thread(monitor_thread).detach();
+    platform::event_reset(stop_event());
+    g_thread = std::thread(monitor_thread);
+}
+
+void BannerFolderMonitorStop() {
+    std::lock_guard g(g_thread_lock);
+    if (!g_thread.joinable()) return;
+    platform::event_set(stop_event());
+    g_thread.join();
+    platform::event_reset(stop_event());  // passes run by hand (tests) are not stopped
 }
 
 bool BannerFolderMonitorPass() {
@@ -332,11 +388,17 @@ bool BannerFolderMonitorPass() {
 }
 
 void drop_folders_reset(bool manual, DropPause pause) {
+    BannerFolderMonitorStop();
     std::lock_guard g(g_lock);
     for (Folder& f : g_folders) f = Folder{};
     g_manual = manual;
     g_pause = pause;
     g_log_on = manual;
+}
+
+bool drop_folders_monitor_running() {
+    std::lock_guard g(g_thread_lock);
+    return g_thread.joinable();
 }
 
 const char* drop_folder_path(int index) {

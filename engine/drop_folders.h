@@ -5,8 +5,12 @@
 // the suite's command-line tool.
 //
 // The folder table is filled by the banner thread and read by the one
-// monitor thread of the process: a lock guards it. Each folder keeps its own
-// list of the command files already handed to the tool.
+// monitor thread of the process: a lock guards it. One entry per folder,
+// however often a sync registers it; each keeps its own list of the command
+// files already handed to the tool, and a copy of the node names its sends
+// need, so the monitor thread never reads the engine's tables. The thread is
+// started by the first registration and stopped when the banner thread ends
+// (and at exit); every wait of it takes its stop.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,9 @@ void BannerFolderMonitorStart();
 // Registers a folder with its command text in the first free entry (none
 // free: nothing) and makes the folder on disk. The entry's index, or -1.
 int BannerFolderMonitorAdd(const char* command, const char* folder, int unused);
+// Stops the monitor thread and waits for it to end (nothing when none runs);
+// the next registration starts it again.
+void BannerFolderMonitorStop();
 // Writes the status file of the current hardware record's device.
 void BannerFolderMonitorStatus(int valid);
 // Appends the bytes to the monitor's log file "file_data.txt".
@@ -34,6 +41,8 @@ bool BannerFolderMonitorPass();
 // real wait).
 using DropPause = void (*)(int64_t ms);
 void drop_folders_reset(bool manual, DropPause pause);
+// Whether the monitor thread runs.
+bool drop_folders_monitor_running();
 // The path and the command text of a registered entry ("" when free).
 const char* drop_folder_path(int index);
 const char* drop_folder_command(int index);

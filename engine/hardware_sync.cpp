@@ -26,6 +26,7 @@
 #include "engine/drop_folders.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
+#include "engine/shown_slots.h"
 #include "engine/sound_queue.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -280,6 +281,7 @@ int banner_hardware_sync_command() {
             close_quietly(d);
             const int kind = int(d->kind);
             if (kind == 138 && rec) hot_key(3, *rec);
+            banner_forget_shown(d->record_number);
             delete_hardware(d, 0, 0);
             // A process that serves one synced device has nothing left to
             // serve. A desktop keeps serving: the server may give it a sign

@@ -2,13 +2,14 @@
 //
 // One call serves at most one device that has data: its bytes are read one
 // at a time (the family's framing decides when an input is complete), with
-// five seconds of silence ending the read. Devices without data are only
+// five seconds of silence ending the read, and at most about a buffer's
+// worth of bytes, so a device that never stops talking cannot hold the
+// banner thread; every wait takes the stop. Devices without data are only
 // checked for silence: an input that promised to keep talking (ENQ, the
 // desktop-client switch, contact boards and sound meters) and went quiet is
 // closed and opened again, so a lost line comes back without an operator.
 #include "engine/input_reader.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,7 @@
 #include "engine/input_test_sources.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -147,6 +149,14 @@ bool sound_meter_digits(const char* text, unsigned char digits[4]) {
 namespace {
 
 constexpr int kReadSilenceMs = 5000;
+// One call reads at most the caller's buffer and this much more of a device:
+// no input that a family frames is longer than the buffer, so a device that
+// sends more without completing one only chatters, and the node loop (and a
+// Stop) must not wait for it to fall silent.
+constexpr int kReadSlackBytes = 64;
+// While bytes are there at once no wait sees the stop: it is looked at every
+// so many bytes instead.
+constexpr int kStopLookBytes = 64;
 
 long now_seconds() {
     long now = 0;
@@ -177,23 +187,13 @@ int bytes_waiting(_hardware* d) {
 // network receiver gone away in the middle of an input): an error, not a
 // reason to wait again, or the banner thread would spin on it for ever.
 int read_byte(_hardware* d, unsigned char* byte, int wait_ms) {
-    bool woken = false;
-    for (;;) {
-        const int n = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
-        if (n != 0) return n < 0 ? -1 : 1;
-        if (woken) return -1;
-        if (wait_ms <= 0) return 0;
-        pollfd p{d->port_handle, POLLIN, 0};
-        const int r = poll(&p, 1, wait_ms);
-        if (r == 0) return 0;
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (p.revents & (POLLERR | POLLNVAL)) return -1;
-        if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) return -1;
-        woken = true;
-    }
+    const int n = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
+    if (n != 0) return n < 0 ? -1 : 1;
+    if (wait_ms <= 0) return 0;
+    const int r = banner_wait_ready(d->port_handle, platform::WaitOn::readable, wait_ms);
+    if (r != 1) return r == 0 ? 0 : -1;
+    const int again = ReadDataFromPort(d, reinterpret_cast<char*>(byte), 1);
+    return again > 0 ? 1 : -1;
 }
 
 // One byte of the device: from a test source while one feeds its kind, else
@@ -298,6 +298,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         log_printf(3, 1, "", "BannerCheckNewData Setting timeout for deviceid='%s' char_limit=%d.",
                    d->device_id, int(d->char_limit));
     int count = 0;
+    int read = 0;
     bool complete = false;
     for (;;) {
         unsigned char byte = 0;
@@ -333,6 +334,14 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             return 0;
         }
         if (bytes_out) ++*bytes_out;
+        if (++read > size + kReadSlackBytes) {
+            log_printf(3, 1, "",
+                       "BannerCheckNewData() deviceid='%s' no complete input in %d bytes.",
+                       d->device_id, read - 1);
+            return 0;
+        }
+        // Bytes that keep coming are read without a wait: look at the stop.
+        if (read % kStopLookBytes == 0 && banner_stop_requested()) banner_stop_came();
         HardwareClearSystemAlert(d);
         if (kind == 216) {
             if (d->contact_fill >= int(sizeof d->contact_buffer)) d->contact_fill = 0;

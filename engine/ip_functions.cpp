@@ -128,11 +128,11 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
                    device->device_id);
         return -1;
     }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
     const std::string text = request_text(user, password, action, host, false);
     if (SystemSocketWrite(socket, text.data(), int(text.size())) != 0) {
         log_printf(3, 1, "", "tgbanner_aiphone_http() SystemSocketWrite error %d for %s", errno,
                    device->device_id);
-        SystemSocketClose(socket);
         return -1;
     }
     char answer[1001];
@@ -142,7 +142,6 @@ int tgbanner_aiphone_http(_hardware* device, int action) {
                                !std::strstr(answer, "Bad Request")
                            ? 1
                            : -1;
-    SystemSocketClose(socket);
     if (debug > 0)
         log_printf(3, 1, "", "return ret=%d socket_return=%d return_str=%s", result, got, answer);
     return result;

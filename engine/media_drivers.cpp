@@ -39,7 +39,7 @@ bool no_row(int, MediaPlayerRow* row) {
 bool no_download(const char*, const char*, int) {
     return false;
 }
-int not_sent(const char*, int, int, const char*) {
+int not_sent(const char*, const char*, const char*, const char*) {
     return 0;
 }
 

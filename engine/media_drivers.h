@@ -44,8 +44,10 @@ struct MediaDrivers {
     // Downloads the address into the file (a private temporary file renamed
     // into place); true when the whole body arrived within the limit.
     bool (*download)(const char* url, const char* path, int limit_ms);
-    // HardwareSendInformationToClientAPI: 1 sent, 0 not.
-    int (*client_api_send)(const char* command, int log, int server_route, const char* file);
+    // The command API's server route without the tables (ClientAPISendToServer,
+    // with the node names copied beforehand): 1 sent, 0 not.
+    int (*client_api_send)(const char* client, const char* system_node, const char* command,
+                           const char* file);
 };
 
 // Takes every non-null entry; the others stay as they are.

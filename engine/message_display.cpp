@@ -174,7 +174,9 @@ bool device_shows(const _hardware* d, long record) {
 // The sign group last handed to the file-transfer devices.
 char last_transfer_group[31];
 
-// Hands the slot's text to the device by its kind.
+// Hands the slot's text to the device by its kind. Each family gets the
+// buffer written in its own protocol: an Alpha frame inside an HX or Prolite
+// frame would end that frame early on the wire.
 void deliver(_hardware* d, int slot, int flag, int sound_code) {
     const DeviceDrivers& drivers = device_drivers();
     SignTextBuffers& texts = sign_text_buffers();
@@ -183,10 +185,20 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
         TypeIsRapidResponse(kind)) {
         // These hear of a message through their own routes.
     } else if (TypeIsSignagePlatform(kind)) {
-        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
-    } else if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) {
+        // The formatted text; a message without one is shown as a page.
+        if (texts.plain[0])
+            drivers.send_to_banner_node(d, texts.plain, slot, flag);
+        else
+            drivers.browser_sign_create_html(d, slot);
+    } else if (TypeIsBrowserSign(kind)) {
+        // A browser shows a page: it is written and its address delivered.
+        drivers.browser_sign_create_html(d, slot);
+    } else if (TypeIsAlphaSign(kind)) {
         d->pending_sound = sound_code;
         drivers.send_to_banb(d, texts.adaptive, slot, flag);
+    } else if (TypeIsBetaBrite(kind)) {
+        d->pending_sound = sound_code;
+        drivers.send_to_banb(d, texts.betabrite, slot, flag);
     } else if (TypeIsLumicaster(kind)) {
         drivers.send_to_virtual(d, texts.lumicaster, slot, flag | 0x104);
     } else if (TypeIsPhoenix(kind)) {
@@ -200,6 +212,10 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
         // text as it is shown (no sign frame).
         d->pending_sound = sound_code;
         drivers.send_to_banner_node(d, texts.ticker, slot, flag);
+    } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
+        // The signs with drivers of their own read the sign markup.
+        d->pending_sound = sound_code;
+        drivers.send_to_banner_node(d, texts.markup, slot, flag);
     } else {
         d->pending_sound = sound_code;
         drivers.send_to_banner_node(d, texts.adaptive, slot, flag);

@@ -486,7 +486,9 @@ bool family_of(const _hardware* device, Family* f) {
         *f = {std::string{char(0xAF), 'A'}, "", phoenix_entry, phoenix_label};
     } else if (TypeIsColorCell(kind)) {
         *f = {std::string(1, EOT), "\r", number_entry, number_entry};
-    } else if (TypeIsTextSign(kind)) {
+    } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
+        // RCD signs read sign markup and number their slots by digit as the
+        // text-driver signs do: their deliveries carry the same letters.
         const char extra = TypeIsProlite(kind) ? 'I' : TypeIsANDIPSpeakerSign(kind) ? 'J' : 0;
         *f = {std::string{ESC, 'Q'}, "", digit_entry, digit_entry, extra};
     } else {

@@ -34,6 +34,7 @@
 #include "engine/sign_checks.h"
 #include "engine/transmitter_paging.h"
 #include "engine/virtual_delivery.h"
+#include "foundation/banner_waits.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -309,8 +310,9 @@ bool cap_page_answers(const char* address) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &page);
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = CURLcode(banner_curl_perform(curl));
     curl_easy_cleanup(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();
     return rc == CURLE_OK && strcasestr(page.c_str(), "<html");
 }
 

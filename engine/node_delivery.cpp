@@ -33,11 +33,13 @@
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
 #include "engine/delivery_support.h"
+#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/device_lookups.h"
 #include "engine/hardware_list.h"
 #include "engine/message_slots.h"
+#include "engine/page_delivery.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_codes.h"
 #include "engine/text_macros.h"
@@ -336,9 +338,12 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         return;
     }
 
+    // The run sequence travels as the plain slot letters (the label list):
+    // the node's driver frames them in its family's protocol. The framed
+    // sequence text would reach the sign inside a frame of its own.
+    char sequence_text[128] = "";
     char letters[128] = "";
-    char labels[128] = "";
-    const int none_shown = update_seq_numbers_inline(letters, labels, d, -1, 0);
+    const int none_shown = update_seq_numbers_inline(sequence_text, letters, d, -1, 0);
     if (d->slot_count > 0 && none_shown == 1) {
         letters[0] = idle_letter(d);
         letters[1] = '\0';
@@ -357,9 +362,16 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
     for (int i = 0; i < letter_count && letters[i]; ++i) w.dwc_sequence[i] = letters[i];
 
     if (TypeIsBrowserSign(kind)) {
-        // The browser-sign page formatter gives nothing in this system: a
-        // browser sign gets its page from its own driver, not from here.
-        return;
+        // A browser opens pages: the formatter gives the page address for
+        // the text (nothing for a text that is no page, such as a run
+        // sequence or a clock setting).
+        char page[200] = "", data[31] = "";
+        if (!device_drivers().browser_sign_format(d, payload.c_str(), sequence, flags & 0xFFF, page,
+                                                  data))
+            return;
+        payload = page;
+        set_field(w.dwc_data, sizeof w.dwc_data, data);
+        bump_counter(d, d->slot_count);
     }
     if (is_ticker(kind)) {
         std::vector<char> buffer(kPayloadSize, '\0');
@@ -562,8 +574,9 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
                        trimmed(d->device_id, sizeof d->device_id).c_str());
             return;
         }
-        // The page to a mobile player goes through the hyperlink page road,
-        // which this system does not carry: nothing is queued.
+        // The mobile player is reached as a mobile app: a push page.
+        const std::string epage = bann_text(db_hard_record()->epage, sizeof db_hard_record()->epage);
+        BannerPageHyperlink(d, payload.c_str(), epage.c_str(), "Payload", 1, kLumicasterMobile);
         return;
     }
     wtc_pending_stream = stream;

@@ -13,7 +13,6 @@
 #include "engine/other_node_commands.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +50,11 @@
 #include "platform/process.h"
 
 namespace {
+
+// The video controls' lister is killed after this long.
+constexpr int kListingLimitMs = 10000;
+// The monitor program's "-delete_service" is killed after this long.
+constexpr int kRemoveServiceLimitMs = 60000;
 
 // The relay module takes the command's number as its command letter: 118 is
 // "v" ("RT"), 116 is "t" ("RC").
@@ -156,7 +160,7 @@ NodeDispatch remove_service(_wtc&) {
     if (config_get_key(nullptr, "MONITOR_PROGRAM", monitor, sizeof monitor) != 0 || !monitor[0])
         std::snprintf(monitor, sizeof monitor, "%s/tgmon", home);
     const char* argv[] = {monitor, "-delete_service", nullptr};
-    run_program_wait(argv, nullptr);
+    run_program_wait_limit(argv, nullptr, kRemoveServiceLimitMs);
     std::remove((std::string(home) + "/tollgar.cfg").c_str());
     banner_version_mismatch_mode = 2;
     return {NodeDispatch::end_with, -1};
@@ -222,30 +226,30 @@ NodeDispatch ir_remote(_wtc& w) {
     return handled();
 }
 
-// The listing of the video controls, read through a pipe as the program
-// writes it (at most 6000 bytes, 10 seconds).
+// The listing of the video controls: the program's output through a pipe
+// (at most 6000 bytes), the program waited for at most 10 seconds and killed
+// then, or at once on the stop. A listing is far smaller than the pipe.
 std::string video_controls_listing() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return "";
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return "";
     platform::SpawnOptions o;
     o.stdout_fd = fds[1];
-    const pid_t pid =
-        platform::spawn_process({appliance_program("/usr/local/bin/v4l2-ctl"), "-l"}, o);
-    ::close(fds[1]);
-    std::string out;
-    const int64_t deadline = platform::clock_monotonic_ms() + 10000;
-    while (pid > 0 && out.size() < 5999) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, int(std::min<int64_t>(1000, platform::clock_remaining_ms(deadline)))) <=
-            0)
-            if (platform::clock_remaining_ms(deadline) <= 0) break;
-        char buffer[1024];
-        const ssize_t n =
-            ::read(fds[0], buffer, std::min<size_t>(sizeof buffer, 5999 - out.size()));
-        if (n <= 0 && !(n < 0 && errno == EAGAIN)) break;
-        if (n > 0) out.append(buffer, size_t(n));
-    }
-    ::close(fds[0]);
+    o.wait = true;
+    o.wait_limit_ms = kListingLimitMs;
+    // Closed on every way out, also when a stop ends the thread in the wait.
+    struct Pipe {
+        int fds[2];
+        ~Pipe() {
+            for (int fd : fds)
+                if (fd >= 0) ::close(fd);
+        }
+    } pipe{{fds[0], fds[1]}};
+    process_spawn({appliance_program("/usr/local/bin/v4l2-ctl"), "-l"}, o);
+    ::close(pipe.fds[1]);
+    pipe.fds[1] = -1;
+    std::string out(5999, '\0');
+    const ssize_t n = ::read(pipe.fds[0], out.data(), out.size());
+    out.resize(n > 0 ? size_t(n) : 0);
     return out;
 }
 

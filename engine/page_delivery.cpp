@@ -224,6 +224,12 @@ int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_
     return 0;
 }
 
+int BannerPageHyperlink(_hardware*, const char* text, const char* epage, const char* pin,
+                        int push, int) {
+    const std::string address = trimmed(epage ? epage : "", 60);
+    return BannerSendPageToDevice(nullptr, pin, address.c_str(), text, push, BannerPageValues{}, 0);
+}
+
 void BannerBrowserSignDeviceFile() {
     const _hard* h = db_hard_record();
     if (!h || !is_mobile_app(*h)) return;

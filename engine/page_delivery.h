@@ -24,3 +24,10 @@ int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_
 // Writes "0" into the device file of the current hardware record when it is
 // a mobile app ("MOBILE APP" or "MMPCMOBILE") with a plain e-page name.
 void BannerBrowserSignDeviceFile();
+
+// A message for a mobile device (the current hardware record, its e-page
+// address): sent as a push page, whose file gives the app the message and
+// the link to it (its record and time, its launcher) and whose request wakes
+// the SNPP daemon. 0.
+int BannerPageHyperlink(_hardware* device, const char* text, const char* epage, const char* pin,
+                        int push, int kind);

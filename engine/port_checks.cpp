@@ -13,6 +13,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/node_loop.h"
+#include "engine/shown_slots.h"
 #include "engine/start_services.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
@@ -61,9 +62,14 @@ bool reopened_by_open(const _hardware* d) {
            TypeIsWirelessReceiver(kind) || TypeIsContactDevice(kind);
 }
 
+// A reopened sign is shown again what it was given while its line was down
+// (once: the kept display commands), and the server is asked for its
+// messages.
 void now_active(_hardware* d) {
     log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
-    if (RecordHasMessageSlots(d)) banner_client_sync(d->record_number, 11);
+    if (!RecordHasMessageSlots(d)) return;
+    banner_show_again(d);
+    banner_client_sync(d->record_number, 11);
 }
 
 // One device of the walk: false when its reopening failed.

@@ -3,8 +3,9 @@
 // every five minutes, external strobes are reconnected every hour, devices
 // whose port is closed (a failed open, or a port a driver disabled after a
 // failure) are opened again once a minute, so a device that comes back is
-// used again without a command (a reopened display asks the server for its
-// messages again), the link checks of TNPP transmitters are answered, and the
+// used again without a command (a reopened display is shown again what it was
+// given while its line was down, and asks the server for its messages), the
+// link checks of TNPP transmitters are answered, and the
 // contact polling is paced.
 #pragma once
 

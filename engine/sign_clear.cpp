@@ -249,7 +249,7 @@ void show_default_message(_hardware* device) {
         case Family::lumicaster:
             if (!m || m->dbn_display_code == 0) {
                 sign_text_prepared = 1;
-                drivers.browser_sign_create_html(device);
+                drivers.browser_sign_create_html(device, 0);
                 sign_text_prepared = 0;
             } else {
                 drivers.send_to_virtual(device, b.lumicaster, 0, 2);

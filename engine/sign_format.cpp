@@ -293,6 +293,12 @@ struct Outputs {
     std::string phoenix_raw;  // bytes written as they are
 };
 
+// The bytes of a message text that are dropped: every control byte but CR,
+// the line break the signs know.
+bool text_control_byte(unsigned char c) {
+    return c < 0x20 && c != '\r';
+}
+
 void write_outputs(const Outputs& o, const Walk& w) {
     SignTextBuffers& b = sign_text_buffers();
     append(b.adaptive, o.adaptive);
@@ -584,7 +590,8 @@ void sign_mode_prologue() {
 int sign_word_width(const char* text, const char* fonts, int at) {
     int width = 0;
     for (int j = at; text[j] && text[j] != ' '; ++j)
-        width += fonts && j < kLine && font_is_double(fonts[j]) ? 2 : 1;
+        if (!text_control_byte(static_cast<unsigned char>(text[j])))
+            width += fonts && j < kLine && font_is_double(fonts[j]) ? 2 : 1;
     return width;
 }
 
@@ -654,6 +661,10 @@ void format_message() {
     const bool walls = !banner_config.disable_privacy_walls;
     for (int i = 0; l.text[i]; ++i) {
         const char c = l.text[i];
+        // A control byte of the text itself means nothing on a sign; in a
+        // frame it would end it or start another (SOH, STX, EOT) or read as
+        // a code (ESC): it is passed over as if it were not there.
+        if (text_control_byte(static_cast<unsigned char>(c))) continue;
         const int font = i < kLine - 1 ? l.fonts[i] : w.font;
         const int colour = i < kLine - 1 ? l.colors[i] : w.colour;
         const int word = sign_word_width(l.text, l.fonts, i);

@@ -7,7 +7,9 @@
 // Blocks are built in strings sized by what they hold, so no configuration
 // value or piece can run past a buffer; the TNPP source and transparency keys
 // longer than their fields allow are refused and fail the page with a clear
-// line instead of being cut or sent.
+// line instead of being cut or sent. The wait for a single-page queue to
+// empty is bounded (a minute): a stuck encoder fails that page, logged,
+// instead of holding paging and every later command.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -30,13 +32,14 @@
 #include "engine/hardware_list.h"
 #include "engine/page_call.h"
 #include "engine/transmitter_paging.h"
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/serial.h"
 #include "foundation/strings.h"
 #include "foundation/timeouts.h"
+#include "platform/clock.h"
 #include "platform/wait.h"
 
 namespace paging {
@@ -328,11 +331,7 @@ namespace {
 
 // Waits a slice for the port (or the stop request) while nothing is there.
 void wait_port_slice(PageCall& c) {
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    const platform::WaitItem items[2] = {{port_handle(c), platform::WaitOn::readable},
-                                         {stop, platform::WaitOn::stop}};
-    if (platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2, 200) == 1)
-        banner_stop_seen();
+    banner_wait_ready(port_handle(c), platform::WaitOn::readable, 200);
 }
 
 struct NakReason {
@@ -361,13 +360,24 @@ void log_nak_reason(const std::string& reply, size_t nak) {
     log_printf(3, 1, "", "POCSAG PAGER NAK ERROR=%s", reply.c_str());
 }
 
+// An encoder whose queue has not emptied after this long is stuck: paging
+// and every later command would wait on it for ever.
+constexpr int64_t kQueueWaitLimitMs = 60000;
+
 // After an accepted frame: with a single page queue, waits until the
-// encoder's queue is empty.
-void pocsag_wait_queue(PageCall& c, const char* from_ack) {
-    if (!banner_single_page_queue_option()) return;
+// encoder's queue is empty. False when it stayed full past the limit.
+bool pocsag_wait_queue(PageCall& c, const char* from_ack) {
+    if (!banner_single_page_queue_option()) return true;
     int count = POCSAGQueueCount(c.device, from_ack);
     if (diagnostic_label_enabled("page_queue")) log_printf(3, 1, "", "Pages in queue %d", count);
+    const int64_t deadline = platform::clock_monotonic_ms() + kQueueWaitLimitMs;
     while (count >= 1) {
+        if (platform::clock_remaining_ms(deadline) == 0) {
+            log_printf(3, 1, "", "POCSAG PAGER QUEUE NOT EMPTY after %d s (%d) %s PIN=%s %s",
+                       int(kQueueWaitLimitMs / 1000), count, port_text(c.device).c_str(),
+                       c.page.pin.c_str(), c.page.text.c_str());
+            return false;
+        }
         if (diagnostic_label_enabled("page_queue"))
             log_printf(3, 1, "", "Pages (waiting) in queue %d", count);
         process_sleep_ms(1000);
@@ -376,6 +386,7 @@ void pocsag_wait_queue(PageCall& c, const char* from_ack) {
             log_printf(3, 1, "", "POCSAG PAGER TIMEOUT %s PIN=%s %s", errno_text(c.device).c_str(),
                        c.page.pin.c_str(), c.page.text.c_str());
     }
+    return true;
 }
 
 const char kSohAck[] = {SOH, ACK, 0};
@@ -451,7 +462,12 @@ Step pocsag_step(PageCall& c) {
         log_nak_reason(c.reply, nak);
         return Step::next_turn;
     }
-    pocsag_wait_queue(c, c.reply.c_str() + ack);
+    if (!pocsag_wait_queue(c, c.reply.c_str() + ack)) {
+        // The call ends here, the page reported as failed.
+        c.result = 1;
+        c.done = true;
+        return Step::next_turn;
+    }
     if (c.advance()) {
         c.done = true;
     } else {

@@ -32,7 +32,7 @@
 #include "engine/page_call.h"
 #include "engine/paging_command.h"
 #include "engine/start_services.h"
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -168,11 +168,7 @@ bool preamble(PageCall& c, bool first) {
 int jtech_read(PageCall& c, char* byte) {
     const int n = ReadDataFromPort(c.device, byte, 1);
     if (n != 0) return n < 0 ? -1 : 1;
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    const platform::WaitItem items[2] = {{port_handle(c), platform::WaitOn::readable},
-                                         {stop, platform::WaitOn::stop}};
-    if (platform::wait_any(items, stop == platform::kNoHandle ? 1 : 2, 200) == 1)
-        banner_stop_seen();
+    banner_wait_ready(port_handle(c), platform::WaitOn::readable, 200);
     return 0;
 }
 

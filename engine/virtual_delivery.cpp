@@ -125,7 +125,13 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
     }
     if (device->kind == 121) return 0;
     if (!own_device(device)) {
-        notice_other_node(device, text, flags);
+        // A media player of another node gets its content through that
+        // node's work queue; a desktop's ticker gets its messages from the
+        // display step itself, and only the notices here.
+        if (TypeIsLumicaster(int(device->kind)))
+            forward_to_owner(device, text, slot, flags);
+        else
+            notice_other_node(device, text, flags);
         return 0;
     }
     if (slot >= 0 && slot < int(device->slot_count) && hardware_slot_line(device, slot))

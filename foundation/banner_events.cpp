@@ -23,7 +23,9 @@ using platform::Handle;
 using platform::kNoHandle;
 
 std::array<std::atomic<Handle>, kBannerEventCount> g_events = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
-std::array<Handle, kBannerEventCount> g_wait_table = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Atomic: every thread's waits look up the stop here (foundation/banner_waits.h).
+std::array<std::atomic<Handle>, kBannerEventCount> g_wait_table = {-1, -1, -1, -1, -1,
+                                                                   -1, -1, -1, -1};
 std::array<std::array<Handle, 3>, 6> g_wait_sets = {
     {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
 std::mutex g_create_lock;
@@ -51,7 +53,7 @@ Handle GetBannerEvent(int index) {
 }
 
 Handle GetBannerWaitEvent(int index) {
-    return index >= 0 && index < kBannerEventCount ? g_wait_table[index] : kNoHandle;
+    return index >= 0 && index < kBannerEventCount ? g_wait_table[index].load() : kNoHandle;
 }
 
 Handle* GetBannerWaitSet(unsigned kind) {
@@ -64,7 +66,7 @@ void BuildBannerWaitSets() {
 }
 
 void ClearBannerWaitSets() {
-    g_wait_table.fill(kNoHandle);
+    for (auto& e : g_wait_table) e = kNoHandle;
     fill_wait_sets();
 }
 

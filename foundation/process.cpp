@@ -10,24 +10,27 @@
 #include "foundation/process.h"
 
 #include <signal.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
-#include "platform/clock.h"
-#include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/thread.h"
-#include "platform/wait.h"
+
+pid_t process_spawn(const std::vector<std::string>& argv, platform::SpawnOptions options,
+                    int* exit_status) {
+    if (options.wait) options.stop_event = banner_wait_stop_event();
+    const pid_t pid = platform::spawn_process(argv, options, exit_status);
+    if (options.wait && banner_stop_requested()) banner_stop_came();
+    return pid;
+}
 
 namespace {
 
@@ -46,7 +49,7 @@ int launch(const char* command_line, int skip, bool hidden, bool wait, int* exit
     platform::SpawnOptions o = cmd.redirects;
     o.hidden = hidden;
     o.wait = wait;
-    return int(platform::spawn_process(cmd.argv, o, exit_status));
+    return int(process_spawn(cmd.argv, o, exit_status));
 }
 
 std::vector<std::string> to_vector(const char* const argv[]) {
@@ -123,22 +126,13 @@ int run_program_wait_options(const char* const argv[], platform::SpawnOptions o,
     if (args.empty()) return -1;
     o.wait = true;
     o.wait_limit_ms = limit_ms;
-    // Only the banner thread is ended by its stop request; elsewhere the
-    // event belongs to somebody else's wait.
-    o.stop =
-        platform::on_platform_thread() ? GetBannerWaitEvent(kBannerStopEvent) : platform::kNoHandle;
     int status = -1;
-    const bool started = platform::spawn_process(args, o, &status) != 0;
-    if (o.stop != platform::kNoHandle && platform::event_is_set(o.stop)) {
-        platform::event_reset(o.stop);
-        ExitBannerThread();
-    }
-    return started ? status : -1;
+    if (process_spawn(args, o, &status) == 0) return -1;
+    return status;
 }
 
-// The one sleep on the clock seam: a fake clock drives it in tests.
 void process_sleep_ms(long milliseconds) {
-    platform::sleep_ms(milliseconds);
+    banner_sleep_ms(milliseconds);
 }
 
 void pause_briefly() {

@@ -7,6 +7,9 @@
 // blank, quote or semicolon in that text stays inside one argument.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/process.h"
 
 // Log the command line (kind 3, as it stands), then start it hidden without
@@ -36,7 +39,14 @@ int run_program_wait_limit(const char* const argv[], const char* output_file, in
 int run_program_wait_options(const char* const argv[], platform::SpawnOptions options,
                              int limit_ms);
 
-// Sleeps on the system clock (a fake clock in tests moves it on).
+// platform::spawn_process, with the calling thread's stop in its wait (when
+// options.wait): the child is killed and reaped, then the stop is acted on.
+pid_t process_spawn(const std::vector<std::string>& argv, platform::SpawnOptions options,
+                    int* exit_status = nullptr);
+
+// Sleeps on the system clock (a fake clock in tests moves it on); the
+// calling thread's stop cuts it short (foundation/banner_waits.h). Every wait
+// for a program above takes that stop too: the program is killed and reaped.
 void process_sleep_ms(long milliseconds);
 void pause_briefly();
 // Starts "/home/tollgar/bin/notify.sh" with "SYS ADMIN" and the text, output discarded.

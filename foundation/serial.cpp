@@ -27,6 +27,7 @@
 #include <string>
 
 #include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/port_services.h"
@@ -306,9 +307,6 @@ int commport_write(int handle, const char* data, int n) {
     const int64_t allowance = baud > 7 ? int64_t(n) * 1000 / (baud / 8) : 0;
     const int64_t deadline = platform::clock_monotonic_ms() + allowance + 1000;
 
-    platform::Handle stop = platform::kNoHandle;
-    if (platform::Handle* set = GetBannerWaitSet(4 + unsigned(index))) stop = set[2];
-
     int done = 0;
     for (;;) {
         while (done < n) {
@@ -328,15 +326,10 @@ int commport_write(int handle, const char* data, int n) {
             return 0;
         }
         // The output queue is full: wait for room, the stop request or the end of the allowance.
-        const platform::WaitItem items[2] = {{handle, platform::WaitOn::writable},
-                                             {stop, platform::WaitOn::stop}};
-        const int r =
-            platform::wait_any(items, stop >= 0 ? 2 : 1, platform::clock_remaining_ms(deadline));
-        if (r == 1) {
-            ExitBannerThread();
-            return -1;
-        }
-        if (r != 0) return write_timed_out(index, handle);
+        const int r = banner_wait_ready(handle, platform::WaitOn::writable,
+                                        platform::clock_remaining_ms(deadline));
+        if (r == kWaitStopped) return -1;
+        if (r != 1) return write_timed_out(index, handle);
     }
 }
 
@@ -378,9 +371,10 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
         if (device && string_has_text(port_device_ip_address(device), 16)) {
             int sent = 0;
             result = socket_send_all(descriptor, data, length, kDeviceStallMs,
-                                     GetBannerWaitEvent(8), &sent) == 0
+                                     banner_wait_stop_event(), &sent) == 0
                          ? length
                          : -1;
+            if (result < 0 && errno == ECANCELED) banner_stop_came();
         } else {
             result = commport_write(descriptor, data, length);
         }
@@ -404,19 +398,15 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
                 error = errno ? errno : EIO;
                 break;
             }
-            const platform::Handle stop = GetBannerWaitEvent(8);
-            const platform::WaitItem items[2] = {{descriptor, platform::WaitOn::writable},
-                                                 {stop, platform::WaitOn::stop}};
             const int w =
-                platform::wait_any(items, stop >= 0 ? 2 : 1,
-                                   platform::clock_remaining_ms(last_progress + kLinkStallMs));
-            if (w == 1) {
-                ExitBannerThread();
+                banner_wait_ready(descriptor, platform::WaitOn::writable,
+                                  platform::clock_remaining_ms(last_progress + kLinkStallMs));
+            if (w == kWaitStopped) {
                 error = ECANCELED;
                 break;
             }
-            if (w != 0) {
-                error = w == platform::kWaitTimeout ? 0 : (errno ? errno : EIO);
+            if (w != 1) {
+                error = w == 0 ? 0 : (errno ? errno : EIO);
                 break;
             }
         }

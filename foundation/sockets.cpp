@@ -7,7 +7,8 @@
 // /proc/net/route) with its MAC and local-address look-ups.
 //
 // Rule: every wait on a socket goes through the platform wait, so the fake
-// clock drives it in tests; a socket is left non-blocking once connected.
+// clock drives it in tests, and takes the calling thread's stop
+// (foundation/banner_waits.h); a socket is left non-blocking once connected.
 #include "foundation/sockets.h"
 
 #include <arpa/inet.h>
@@ -28,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/banner_events.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -56,12 +57,12 @@ std::string bounded(const char* text, size_t max) {
     return std::string(text, strnlen(text, max));
 }
 
-// Waits for the socket to be ready for reading or writing, up to ms (seam clock).
-// 1 ready, 0 time-out, -1 failure.
+// Waits for the socket to be ready for reading or writing, up to ms (seam
+// clock), or for the calling thread's stop. 1 ready, 0 time-out, -1 failure
+// or stop.
 int wait_socket(int socket, platform::WaitOn on, int64_t ms) {
-    const platform::WaitItem item{socket, on};
-    const int r = platform::wait_any(&item, 1, ms);
-    return r == 0 ? 1 : r == platform::kWaitTimeout ? 0 : -1;
+    const int r = banner_wait_ready(socket, on, ms);
+    return r < 0 ? -1 : r;
 }
 
 // The address translation for host and port, when its file has content.
@@ -211,8 +212,10 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
         err = errno;
     }
     if (err == EINPROGRESS) {
+        SocketGuard pending(s);  // closed should a stop end the thread in the wait
         const int r = wait_socket(s, platform::WaitOn::writable,
                                   int64_t(timeout_seconds < 0 ? 0 : timeout_seconds) * 1000);
+        pending.release();
         if (r == 1) {
             // Writable also reports a connect that failed: its error tells.
             socklen_t len = sizeof err;
@@ -255,9 +258,11 @@ int SystemSocketWrite(int socket, const char* data, int length) {
     // Part of the buffer went: the rest must follow, or the device sees half a command.
     sent = int(n);
     int more = 0;
-    if (socket_send_all(socket, data + sent, length - sent, kSendStallMs, GetBannerWaitEvent(8),
+    if (socket_send_all(socket, data + sent, length - sent, kSendStallMs, banner_wait_stop_event(),
                         &more) != 0) {
-        log_printf(3, 0, "", "SystemSocketWrite error %d socket.", errno);
+        const int error = errno;
+        log_printf(3, 0, "", "SystemSocketWrite error %d socket.", error);
+        if (error == ECANCELED) banner_stop_came();
         return -1;
     }
     return 0;

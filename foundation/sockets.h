@@ -27,6 +27,28 @@ char* host_name_to_address(const char* host_name, char* output, int size);
 int host_adapter_mac_for_address(int trace, const char* ip_address, char* mac, int size);
 const char* host_local_address(int trace);
 
+// Closes the socket when it goes out of scope, also when a stop ends the
+// thread inside one of the waits above (they take the stop); release() keeps
+// it open and hands it back.
+class SocketGuard {
+  public:
+    explicit SocketGuard(int socket) : socket_(socket) {}
+    ~SocketGuard() {
+        if (socket_ >= 0) SystemSocketClose(socket_);
+    }
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
+    int get() const { return socket_; }
+    int release() {
+        const int s = socket_;
+        socket_ = -1;
+        return s;
+    }
+
+  private:
+    int socket_;
+};
+
 // Sends all length bytes on a non-blocking socket, waiting for it to become
 // writable while it is full, at most stall_ms without progress (on the seam's
 // clock). Also gives up when the stop handle (an event, or -1) is set.

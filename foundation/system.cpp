@@ -26,6 +26,7 @@
 
 #include "foundation/company.h"
 #include "foundation/config.h"
+#include "foundation/log.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -33,7 +34,6 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "platform/wait.h"
 
 namespace {
 
@@ -71,11 +71,6 @@ struct Cached {
     bool known = false;
     int value = 0;
 };
-
-// Sleeps through the clock seam so that a fake clock drives it in tests.
-void clock_sleep_ms(int64_t ms) {
-    platform::sleep_ms(ms);
-}
 
 }  // namespace
 
@@ -165,7 +160,7 @@ int SystemWaitFileStable(const char* path, int seconds) {
         if (size > 0 && size == previous) return 1;
         previous = size;
         if (platform::clock_remaining_ms(deadline) <= 0) return -1;
-        clock_sleep_ms(1100);
+        process_sleep_ms(1100);
     }
 }
 

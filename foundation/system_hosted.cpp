@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -110,7 +111,7 @@ Reply http_get(const std::string& host, const std::string& entry, size_t limit) 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, kConnectSeconds + kReplySeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = CURLcode(banner_curl_perform(curl));
     reply.too_big = sink.too_big;
     if (rc == CURLE_OK) {
         reply.transferred = true;
@@ -119,6 +120,7 @@ Reply http_get(const std::string& host, const std::string& entry, size_t limit) 
         reply.error = curl_easy_strerror(rc);
     }
     curl_easy_cleanup(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();
     return reply;
 }
 

@@ -148,16 +148,19 @@ void set_spawn_hook(SpawnHook hook) {
 }
 
 namespace {
-// Waits up to the limit (0: no limit) for the child to end, or for the stop
-// event; a child still running then is killed, so the wait that follows
-// cannot hang.
-void wait_or_kill(pid_t pid, int limit_ms, Handle stop) {
+// Waits for the child to end, up to the limit (0: none) and until the stop
+// event (-1: none) is set; a child still running then is killed, so the wait
+// that follows cannot hang. The limit runs on the machine's clock: a child
+// is a real process whatever clock a test has set.
+void wait_or_kill(pid_t pid, int limit_ms, int stop_event) {
     const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return;
-    const WaitItem items[2] = {{fd, WaitOn::readable}, {stop, WaitOn::stop}};
-    const int r =
-        wait_any(items, stop != kNoHandle ? 2 : 1, limit_ms > 0 ? limit_ms : kWaitForever);
-    if (r != 0) ::kill(pid, SIGKILL);
+    pollfd p[2] = {{fd, POLLIN, 0}, {stop_event, POLLIN, 0}};
+    int r;
+    do {
+        r = ::poll(p, stop_event >= 0 ? 2 : 1, limit_ms > 0 ? limit_ms : -1);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0 || (r > 0 && !(p[0].revents & POLLIN))) ::kill(pid, SIGKILL);
     ::close(fd);
 }
 }  // namespace
@@ -217,7 +220,8 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
     if (pid <= 0) return 0;
 
     if (o.wait) {
-        if (o.wait_limit_ms > 0 || o.stop != kNoHandle) wait_or_kill(pid, o.wait_limit_ms, o.stop);
+        if (o.wait_limit_ms > 0 || o.stop_event >= 0)
+            wait_or_kill(pid, o.wait_limit_ms, o.stop_event);
         int status = 0;
         pid_t r;
         do {
@@ -392,12 +396,22 @@ bool process_alive(pid_t pid) {
     return state != 'Z' && state != 'X';
 }
 
-bool process_running(std::string_view name) {
+namespace {
+bool running(std::string_view name, bool any_owner, uid_t owner) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".exe") name.remove_suffix(4);
     if (name.empty()) return false;
     for (const ProcessInfo& p : process_list())
-        if (p.name == name && process_alive(p.pid)) return true;
+        if (p.name == name && (any_owner || p.uid == owner) && process_alive(p.pid)) return true;
     return false;
+}
+}  // namespace
+
+bool process_running(std::string_view name) {
+    return running(name, true, 0);
+}
+
+bool process_running(std::string_view name, uid_t owner) {
+    return running(name, false, owner);
 }
 
 std::string user_name() {

@@ -19,9 +19,9 @@ namespace platform {
 struct SpawnOptions {
     bool wait = false;   // wait for the child and report its exit status
     int wait_limit_ms = 0;  // with wait: above 0, a child still running then is killed
-    // With wait: an event that ends the wait early (a thread's stop request);
-    // the child is then killed and reaped like one past its limit.
-    Handle stop = kNoHandle;
+    // With wait: an event that also ends the wait; when it is set the child
+    // is killed and reaped at once (its exit status then reports the kill).
+    int stop_event = -1;
     bool hidden = true;  // hidden: input from /dev/null, own session; shown: the parent's terminal
     std::string stdin_path;   // empty: as the form above says
     std::string stdout_path;  // empty: inherited
@@ -78,6 +78,8 @@ std::vector<ProcessInfo> process_list();
 bool process_alive(pid_t pid);
 // Whether a process of that program name runs (".exe" at the end of the name is ignored).
 bool process_running(std::string_view name);
+// The same among the processes of one user.
+bool process_running(std::string_view name, uid_t owner);
 
 // The log-on name of the process's user.
 std::string user_name();

@@ -3,6 +3,7 @@
 #   scripts/test.sh          the normal build (build/default)
 #   scripts/test.sh asan     the AddressSanitizer and UndefinedBehaviorSanitizer build
 #                            (clang; it also builds the fuzz targets)
+#   scripts/test.sh tsan     the ThreadSanitizer build of the engine, drivers and road tests
 # It prints how long the build and the tests took, so a slow change is seen
 # where it is made.
 set -euo pipefail
@@ -21,6 +22,10 @@ echo "test.sh: the $preset build took $(( built - began )) s"
 if [ "$preset" = asan ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+if [ "$preset" = tsan ]; then
+  # A race report fails the test that showed it (exit code 66 at its end).
+  export TSAN_OPTIONS="second_deadlock_stack=1"
 fi
 status=0
 ctest --preset "$preset" -j "$jobs" || status=$?

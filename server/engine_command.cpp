@@ -57,6 +57,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/browser_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
@@ -277,11 +278,15 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     // library's own hook reports no change, so none of them would).
     notify_message_added_register([](long record, int) { return record > 0 ? 1 : 0; });
     // The device state files of the web folder: a system alert or its clear
-    // writes the device's alarm status there. (The other driver entries stay
-    // with the nodes that drive the devices.)
+    // writes the device's alarm status there. The pages of the browser signs
+    // are the server's too: the display writes them into its web folder and
+    // sends the signs their addresses. (The other driver entries stay with
+    // the nodes that drive the devices.)
     DeviceDrivers state_files{};
     state_files.write_device_state = [](int state) { HardwareWriteDeviceState(state); };
     state_files.device_status_publish = HardwareDeviceStatusPublish;
+    state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
+    state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);

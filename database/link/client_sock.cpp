@@ -358,7 +358,9 @@ void talvik_close_io(int) {
     log_printf(3, 0, "", "talvik_close_io closing socket");
     close_descriptor(s);
     ClientSockSetState(0);
-    ResetBannerEvents();
+    // The socket's own events only: a stop request set meanwhile must outlive
+    // the close, or the thread would reconnect instead of ending.
+    for (int i = 0; i < 4; ++i) platform::event_reset(GetBannerEvent(i));
 }
 
 void ClientSockCopyLocalIP(char* destination) {

@@ -6,21 +6,19 @@
 // retry count lives here, not in the modules.
 #include "database/tables/table_support.h"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "database/isam/isam.h"
-#include "foundation/log.h"
+#include "foundation/banner_waits.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
-#include "foundation/strings.h"
 #include "platform/clock.h"
 
 const char* const tio_database_names[] = {
@@ -68,9 +66,7 @@ void put32(unsigned char* p, int32_t v) {
 // install a pause that advances the fake clock).
 void default_pause(int ms) {
     if (ms <= 0 || platform::clock_is_fake()) return;
-    int64_t deadline = platform::clock_monotonic_ms() + ms;
-    for (int64_t left = ms; left > 0; left = platform::clock_remaining_ms(deadline))
-        poll(nullptr, 0, static_cast<int>(left));
+    banner_sleep_ms(ms);  // a stop cuts it short
 }
 
 }  // namespace

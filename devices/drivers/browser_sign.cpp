@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "database/tables/bann.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_services.h"
 #include "database/tables/wtc.h"
@@ -23,10 +25,13 @@
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
+#include "engine/text_macros.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "messages/hyperlinks.h"
+#include "messages/media_records.h"
 #include "platform/paths.h"
 
 char kiosk_browser_program[200];
@@ -331,6 +336,31 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
     return 0;
 }
 
+int BrowserSignCreateMessagePage(_hardware* device, int slot) {
+    if (!device) return 0;
+    BrowserSignPage page;
+    if (const _bann* b = db_bann_record()) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(b);
+        const int kind = b->dbn_display_code;
+        const bool media = kind == 4 || kind == 15 || kind == 16;
+        // A text message takes the picture page's text form (display mode 16).
+        page.media_kind = media ? kind : 16;
+        page.display_mode = media ? kind : 16;
+        if (media && BannerFindMediaRecord(b->dbn_source_record, "") > 0)
+            page.media_path = banner_media_path();
+        const unsigned char colour = bytes[498];  // the colour line's first letter
+        if (std::isupper(colour)) page.text_color = char(colour);
+        if (const int size = b->dbn_opt_1152[2]; size > 0) page.font_size = size;
+        const int position = b->dbn_opt_1436[1];
+        if (position >= 1 && position <= 3) page.position = position;
+    }
+    std::vector<char> text(401, '\0');
+    std::snprintf(text.data(), text.size(), "%s", sign_text_buffers().plain);
+    banner_decode_message_macros(text.data(), int(text.size()));
+    page.text = text.data();
+    return BrowserSignCreateHTML(device, page, TimeShareGetName(), slot);
+}
+
 void BrowserSignCreateNewMessageFlash() {
     const std::string page = "<HTML>\n<HEAD>\n" + flasher_head(true) +
                              "</HEAD>\n<BODY bgcolor=\"black\" onload=\"CheckDocumentScroll();\">\n" +
@@ -484,8 +514,18 @@ void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int 
     if (output && size > 0) std::snprintf(output, size_t(size), "%s", path.c_str());
 }
 
-int BrowserSignFormatMessage(_hardware*, const char*, int, int, char*, int) {
-    return 0;
+int BrowserSignFormatMessage(_hardware*, const char* text, int, int flags, char* output,
+                             char* field) {
+    if (field) field[0] = 0;
+    if (!text || !output || (flags & 0x08)) return 0;
+    std::string t = text;
+    std::string lower = t.substr(0, 8);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool address = lower.rfind("http:", 0) == 0 || lower.rfind("https:", 0) == 0 ||
+                         lower.rfind("file:", 0) == 0;
+    if (!address || t.size() > 199) return 0;
+    std::snprintf(output, 200, "%s", t.c_str());
+    return 1;
 }
 int BrowserSignPrepareMedia() {
     return 0;

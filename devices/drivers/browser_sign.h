@@ -41,6 +41,13 @@ struct BrowserSignPage {
 // page's file path goes to `path_out` when given. 0.
 int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const char* company,
                           int sequence, std::string* path_out = nullptr);
+// The message page of the current message for a browser sign, in a slot:
+// what the page shows comes from the message record where the record has a
+// field for it (media kind, text colour, font size, position), the page's
+// defaults elsewhere (alignment left, no flasher, background colour 0). A
+// message without a picture or video is shown as the text of a picture page
+// whose picture part is empty: a text alert must not become an empty page.
+int BrowserSignCreateMessagePage(_hardware* device, int slot);
 // The stand-alone new-message flasher page.
 void BrowserSignCreateNewMessageFlash();
 // The next redirect page (web1.htm ... web31.htm, web0.htm, web1.htm ...)
@@ -63,9 +70,14 @@ bool LumicasterTickerOnNode(const char* node_name, int flag);
 void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int layout,
                                      int spacing, char* output, int size);
 
-// Hooks kept empty on this client.
+// The request of a browser sign for a text: a browser opens pages, so a
+// text that is a page address (http:, https: or file:) becomes the request
+// (output, 200 bytes; the data field, 31 bytes, stays empty) and 1 is
+// answered; any other text (a run sequence, a clock setting in sign markup)
+// and a sequence-only delivery (flag 8) give 0: nothing is sent.
 int BrowserSignFormatMessage(_hardware* device, const char* text, int sequence, int flags,
-                             char* output, int field);
+                             char* output, char* field);
+// Hooks kept empty on this client.
 int BrowserSignPrepareMedia();
 void BrowserSignCreateMenuPage(_hardware* device, const char* text, int size);
 int BrowserSignNoOp();

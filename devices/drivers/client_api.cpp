@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
 #include "database/tables/syspa.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -34,7 +36,15 @@ constexpr const char* kUploadScript = "api_file_upload.cgi";
 // The web port of the upload host (80 unless set).
 constexpr const char* kUploadPortKey = "CLIENT_API_UPLOAD_PORT";
 
+// Set by the banner program's test option on the banner thread; the drop
+// folders' thread reads it too.
+std::mutex g_server_address_lock;
 std::string g_server_address;
+
+std::string server_address_override() {
+    std::lock_guard g(g_server_address_lock);
+    return g_server_address;
+}
 
 std::string trimmed(const char* field, size_t size) {
     std::string s(field, strnlen(field, size));
@@ -49,8 +59,9 @@ struct Endpoint {
 };
 
 // The endpoint of the server route; false when the hosted server's
-// information cannot be read.
-bool server_endpoint(Endpoint& e) {
+// information cannot be read. The system record's node name is the server
+// when nothing names one.
+bool server_endpoint(Endpoint& e, const std::string& system_node) {
     char value[200] = {};
     e.port = config_get_key(nullptr, "API_PORT", value, sizeof value) == 0
                  ? trimmed(value, sizeof value)
@@ -83,15 +94,14 @@ bool server_endpoint(Endpoint& e) {
         e.host = first;
         e.address = last;
     } else {
-        char node[32] = {};
-        e.host = system_node_name(node, sizeof node);
+        e.host = system_node;
     }
-    if (!g_server_address.empty()) e.address = g_server_address;
+    if (const std::string address = server_address_override(); !address.empty())
+        e.address = address;
     return true;
 }
 
-Endpoint device_endpoint() {
-    const _hard& r = *db_hard_record();
+Endpoint device_endpoint(const _hard& r) {
     Endpoint e;
     e.port = trimmed(r.terminal_server_port, sizeof r.terminal_server_port);
     if (e.port.empty()) e.port = kDefaultPort;
@@ -136,8 +146,10 @@ size_t drop(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
-// Posts the file's bytes to the upload script; the reply is not read.
-void upload(const std::string& url, const std::string& path) {
+// Posts the file's bytes to the upload script; the reply is not read. Runs
+// on a thread of its own that takes the stop of the thread that started it.
+void upload(const std::string& url, const std::string& path, platform::Handle stop) {
+    banner_wait_set_thread_stop(stop);
     std::ifstream in(path, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     CURL* curl = curl_easy_init();
@@ -155,7 +167,7 @@ void upload(const std::string& url, const std::string& path) {
     // No "Expect: 100-continue" round: the body goes at once.
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = CURLcode(banner_curl_perform(curl));
     if (rc != CURLE_OK)
         log_printf(3, 1, "", "HardwareSendInformationToClientAPI upload error '%s'",
                    curl_easy_strerror(rc));
@@ -196,7 +208,8 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
     const std::string host = e.address.empty() ? e.host : e.address;
     const std::string url = "http://" + host + (port[0] ? std::string(":") + port : "") +
                             "/~tollgar/bin/" + script + "?" + stamp + "." + name;
-    std::thread poster(upload, url, path);
+    // Joined on every way out, also when a stop ends this thread meanwhile.
+    std::jthread poster(upload, url, path, banner_wait_stop_event());
     char line[600];
     std::snprintf(line, sizeof line, "RECEIVEFILE %ld %s %s\n", long(st.st_size), stamp.c_str(),
                   file);
@@ -220,25 +233,11 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
             }
         }
     }
-    poster.join();
 }
 
-}  // namespace
-
-void ClientAPISetServerAddress(const char* address) {
-    g_server_address = address ? trimmed(address, std::strlen(address)) : "";
-}
-
-int HardwareSendInformationToClientAPI(const char* command, int log, int server_route,
-                                       const char* file) {
-    Endpoint e;
-    if (server_route) {
-        if (!server_endpoint(e)) return 0;
-    } else {
-        e = device_endpoint();
-    }
-    const std::string client =
-        trimmed(db_hard_record()->node_name, sizeof db_hard_record()->node_name);
+// The exchange with the endpoint; `client` names the node in log lines.
+int send_information(const Endpoint& e, const std::string& client, const char* command, int log,
+                     const char* file) {
     const int socket = SystemSocketConnect(e.host.c_str(), e.address.c_str(), e.port.c_str(), 60);
     if (socket < 0) {
         if (log)
@@ -246,6 +245,7 @@ int HardwareSendInformationToClientAPI(const char* command, int log, int server_
                        client.c_str());
         return 0;
     }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
     Replies replies(socket);
     int result = 0;
     const std::string greeting = replies.next(20);
@@ -266,8 +266,36 @@ int HardwareSendInformationToClientAPI(const char* command, int log, int server_
             result = 1;
         }
     }
-    SystemSocketClose(socket);
     return result;
+}
+
+}  // namespace
+
+void ClientAPISetServerAddress(const char* address) {
+    std::lock_guard g(g_server_address_lock);
+    g_server_address = address ? trimmed(address, std::strlen(address)) : "";
+}
+
+int HardwareSendInformationToClientAPI(const char* command, int log, int server_route,
+                                       const char* file) {
+    // The tables are closed between connections: nothing to send then.
+    const _hard* rec = db_hard_record();
+    if (!rec) return 0;
+    Endpoint e;
+    if (server_route) {
+        char node[32] = {};
+        if (!server_endpoint(e, system_node_name(node, sizeof node))) return 0;
+    } else {
+        e = device_endpoint(*rec);
+    }
+    return send_information(e, trimmed(rec->node_name, sizeof rec->node_name), command, log, file);
+}
+
+int ClientAPISendToServer(const char* client, const char* system_node, const char* command,
+                          const char* file) {
+    Endpoint e;
+    if (!server_endpoint(e, system_node ? system_node : "")) return 0;
+    return send_information(e, client ? client : "", command, 0, file);
 }
 
 int ClientAPIDailyPresentation(const char* pin, const char* folder, const char* message,

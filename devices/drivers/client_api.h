@@ -13,6 +13,11 @@
 // switches on the connection log lines; `file` is a path or null.
 int HardwareSendInformationToClientAPI(const char* command, int log, int server_route,
                                        const char* file);
+// The server route for a thread other than the banner thread, which must not
+// touch the tables: the hardware record's node name (`client`, for log
+// lines) and the system record's node name, copied beforehand; no log lines.
+int ClientAPISendToServer(const char* client, const char* system_node, const char* command,
+                          const char* file);
 // An address that the server route uses instead of the configured one while
 // it holds text (the banner program's test option); null or "" clears it.
 void ClientAPISetServerAddress(const char* address);

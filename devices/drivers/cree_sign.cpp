@@ -9,6 +9,7 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/device_ports.h"
+#include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "foundation/log.h"
 
@@ -69,6 +70,7 @@ int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int 
     bool stopped = false;
     while (!in.done() && int(frame.size()) < limit) {
         const unsigned char c = in.take();
+        if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             frame += c == 0x7F ? '*' : char(c);
             continue;
@@ -163,7 +165,10 @@ void send_to_cree_device(_hardware* device, const char* text, int slot, int flag
     signdriver::trace_return(kName, 0);
 }
 
-void send_to_daktronics_device(_hardware*, const char* text, int slot, int flags) {
+void send_to_daktronics_device(_hardware* device, const char* text, int slot, int flags) {
     signdriver::trace_start("send_to_daktronics_device", "%d %d", slot, flags);
     log_printf(3, 1, "", "DAK %d %d %s", slot, flags, text ? text : "");
+    // Nothing reaches the sign: its system alert tells the operators that
+    // this sign cannot show alerts.
+    if (device) HardwareReportSystemAlerts(device);
 }

@@ -7,7 +7,8 @@
 // and a checksum (the low byte of the sum from the command on). At most 241
 // frame bytes and the checksum are sent; the translation stops once the frame
 // is past that limit, so a long text costs no more than the bytes that go.
-// The Daktronics driver sends nothing: it only logs the delivery.
+// The Daktronics driver sends nothing: it logs the delivery and raises the
+// sign's system alert, so that a sign which cannot show alerts is seen.
 #pragma once
 
 #include <string>

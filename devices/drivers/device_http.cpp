@@ -1,9 +1,12 @@
-// One HTTP GET to a network device through libcurl (see device_http.h).
+// One HTTP GET to a network device through libcurl (see device_http.h); the
+// transfers take the calling thread's stop (foundation/banner_waits.h).
 #include "devices/drivers/device_http.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
+
+#include "foundation/banner_waits.h"
 
 namespace devicehttp {
 namespace {
@@ -55,7 +58,7 @@ Result get(const std::string& address, const std::string& port, const std::strin
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_bytes);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = CURLcode(banner_curl_perform(curl));
     long connect_code = 0;
     curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connect_code);
     curl_off_t connect_time = 0;
@@ -67,6 +70,7 @@ Result get(const std::string& address, const std::string& port, const std::strin
     result.answered = !result.reply.empty();
     if (rc != CURLE_OK) result.error = curl_easy_strerror(rc);
     curl_easy_cleanup(curl);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();
     return result;
 }
 
@@ -76,7 +80,7 @@ bool send_only(const std::string& address, const std::string& port, const std::s
     // The connection must outlive the perform for the write that follows.
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 0L);
     curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    const CURLcode connected = curl_easy_perform(curl);
+    const CURLcode connected = CURLcode(banner_curl_perform(curl));
     bool sent = connected == CURLE_OK;
     if (sent) {
         const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + address + ":" +
@@ -94,6 +98,7 @@ bool send_only(const std::string& address, const std::string& port, const std::s
         sent = done == request.size();
     }
     curl_easy_cleanup(curl);  // closes the connection right after the write
+    if (connected == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();
     return sent;
 }
 

@@ -12,8 +12,6 @@
 #include "devices/drivers/display_control.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 
 #include "engine/device_ports.h"
 #include "engine/device_reply.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -367,7 +366,9 @@ int tgirblast_block_port(const char* name, int operation) {
     const bool dbg = lock_debug();
     if (dbg) log_printf(3, 1, "", "tgirblast_block_port entering %d", int(getpid()));
     if (operation == 2) {
-        g_lock_mutex.lock();
+        // Kept locked when this returns (operation 3 unlocks it); a stop that
+        // ends the thread in the pause below unlocks it on the way out.
+        std::unique_lock<std::mutex> held(g_lock_mutex);
         for (;;) {
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd >= 0) {
@@ -377,6 +378,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 ::close(fd);
                 if (ok) {
                     if (dbg) log_printf(3, 1, "", "tgirblast_block_port aquired %d", int(getpid()));
+                    held.release();
                     return 0;
                 }
                 ::unlink(path.c_str());
@@ -389,6 +391,7 @@ int tgirblast_block_port(const char* name, int operation) {
                 if (errno == ENOENT && ::mkdir(dir.c_str(), 01777) == 0) continue;
                 log_printf(3, 1, "", "tgirblast_block_port cannot create %s (%d)", path.c_str(),
                            errno);
+                held.release();
                 return -1;
             }
             // Held: take it over only from a process that no longer exists.
@@ -1028,37 +1031,31 @@ bool run_cec_client(const char* command, std::string& output) {
         ::close(out[0]);
         return false;
     }
-    const int64_t deadline = platform::clock_monotonic_ms() + kCecSeconds * 1000;
-    // The clock seam wakes the wait when a test moves a fake clock on.
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake >= 0) platform::clock_watch(wake);
-    bool ended = false;
-    for (int64_t left; !ended && (left = platform::clock_remaining_ms(deadline)) > 0;) {
-        pollfd p[2] = {{out[0], POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = ::poll(p, wake >= 0 ? 2 : 1, int(left < 1000 ? left : 1000));
-        if (ready < 0 && errno != EINTR) break;
-        if (wake >= 0 && (p[1].revents & POLLIN)) {
-            uint64_t n;
-            (void)!::read(wake, &n, sizeof n);
+    // Closes the output and ends a client still running on every way out,
+    // also when a stop ends the thread inside the wait.
+    struct Client {
+        int fd;
+        pid_t pid;
+        bool ended = false;
+        ~Client() {
+            ::close(fd);
+            // Still running: the reaper collects it once it has gone.
+            if (!ended && platform::process_alive(pid)) ::kill(pid, SIGKILL);
         }
-        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP))) continue;
+    } client{out[0], pid};
+    const int64_t deadline = platform::clock_monotonic_ms() + kCecSeconds * 1000;
+    for (int64_t left; !client.ended && (left = platform::clock_remaining_ms(deadline)) > 0;) {
+        if (banner_wait_ready(client.fd, platform::WaitOn::readable, left) != 1) break;
         char chunk[1024];
-        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        const ssize_t n = ::read(client.fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ended = true;
+            client.ended = true;
             break;
         }
         if (output.size() < kCecOutputMax) output.append(chunk, size_t(n));
     }
-    ::close(out[0]);
-    if (wake >= 0) {
-        platform::clock_unwatch(wake);
-        ::close(wake);
-    }
-    if (!ended) {
-        // Still running: the reaper collects it once it has gone.
-        if (platform::process_alive(pid)) ::kill(pid, SIGKILL);
+    if (!client.ended) {
         log_printf(3, 1, "", "CECSendCommand() no answer from %s within %d s", program,
                    kCecSeconds);
         errno = ETIMEDOUT;

@@ -108,7 +108,7 @@ void register_media_drivers() {
     m.kill_players = BannerKillPlayerPrograms;
     m.player_row = BannerMediaPlayerRow;
     m.download = BannerDownloadFile;
-    m.client_api_send = HardwareSendInformationToClientAPI;
+    m.client_api_send = ClientAPISendToServer;
     media_drivers_register(m);
 }
 
@@ -140,6 +140,8 @@ void devices_register_drivers() {
     d.inovonics_initialize = InovonicsInitialize;
     d.client_api_daily = ClientAPIDailyPresentation;
     d.create_new_message_flash = BrowserSignCreateNewMessageFlash;
+    d.browser_sign_create_html = BrowserSignCreateMessagePage;
+    d.browser_sign_format = BrowserSignFormatMessage;
     d.create_redirect_page = BrowserSignCreateRedirectPage;
     d.power_switch_setup = dataprobe_setup;
     d.avigilon_read = avigilon_status;

@@ -24,6 +24,8 @@ namespace {
 constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04;
 constexpr int kFrameSize = 6000;
 constexpr int kReplySize = 100;
+// What ESC R or ESC r leaves of a frame.
+const std::string kResetBody = " ";
 
 int g_timeout = -1;  // HX_TIMEOUT, read on the first reply
 
@@ -116,6 +118,7 @@ std::string HXFrameAddress(_hardware* device) {
 }
 
 std::string HXChecksum(const std::string& stx_and_body) {
+    if (stx_and_body.empty() || stx_and_body[0] != STX) return "0003";  // a frame without STX
     long sum = 3;  // the ETX
     for (char c : stx_and_body) sum += static_cast<signed char>(c);
     // The field has four digits: a sum outside 0-0xFFFF keeps its low 16 bits.
@@ -125,6 +128,10 @@ std::string HXChecksum(const std::string& stx_and_body) {
 }
 
 std::string hx_frame(_hardware* device, const std::string& body) {
+    // A reset code turned the whole frame, head included, into one blank
+    // (no other body is a lone blank: trailing blanks are trimmed): it goes
+    // with its end alone and the checksum of a frame without STX.
+    if (body == kResetBody) return kResetBody + ETX + HXChecksum("") + EOT;
     std::string frame(1, SOH);
     frame += HXFrameAddress(device);
     const std::string stx_and_body = STX + body;
@@ -141,6 +148,7 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
     MarkupReader in(text);
     while (!in.done() && int(frame.size()) < limit) {
         const unsigned char c = in.take();
+        if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             if (c == 0x7F)
                 frame += '*';
@@ -179,7 +187,7 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
             case 'r':
                 // The frame becomes one blank, which stays: the trim below
                 // would leave an empty frame instead.
-                frame = " ";
+                frame = kResetBody;
                 return result;
             case 'T': append_clock(device, in, frame); break;
             default: break;  // an unknown letter (or the end of a cut code)
@@ -257,8 +265,12 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
             return -1;
         }
         const std::string frame = hx_frame(device, body);
+        // A sign that took the page answers EOT. Silence or "JJJJ" means the
+        // alert is not shown: in report mode 2 the port is closed (the sign
+        // reported not connected) and its system alert raised, and the run
+        // frame below then finds the port closed and the delivery fails.
         if (write_body(device, body, flags, report_mode))
-            send_data_to_hx(device, frame.c_str(), 0, 0);  // the answer changes nothing
+            send_data_to_hx(device, frame.c_str(), 0, report_mode);
     }
     if (flags & 0x0C) {
         device_wait(device, 0);

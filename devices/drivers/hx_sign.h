@@ -16,7 +16,8 @@ struct _hardware;
 
 // One delivery: 0, or -1 when nothing could be sent (closed port, ESC c) or
 // the last write failed. Report mode 2 closes the port and raises the
-// system alert on a failure; other modes only log.
+// system alert on a failure, a page text the sign did not take (no EOT, or
+// "JJJJ") included; other modes only log.
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode);
 // Writes the preamble and the frame: 0, or -1 when a write failed.
 int hx_write_frame(_hardware* device, int descriptor, int port, const char* frame, int length,
@@ -34,9 +35,11 @@ char HXTakeEscapeArgument(char letter, std::string& text);
 // back as 0; an address above 255 gives nothing.
 std::string HXFrameAddress(_hardware* device);
 // The four hex digits of a body (from STX to the byte before ETX, each byte
-// taken as signed, plus 3 for the ETX), kept to its low 16 bits.
+// taken as signed, plus 3 for the ETX), kept to its low 16 bits; "0003" for
+// a frame without STX.
 std::string HXChecksum(const std::string& stx_and_body);
-// A whole frame around a body.
+// A whole frame around a body. The lone blank that a reset code leaves of a
+// frame is sent without the head: the blank, ETX, "0003" and EOT.
 std::string hx_frame(_hardware* device, const std::string& body);
 // The page-text body of a slot for a markup text; false on ESC c.
 bool hx_page_body(_hardware* device, int slot, const char* text, std::string& body);

@@ -394,6 +394,9 @@ int InovonicsEchostreamDecode(_hardware* device, int* index, const unsigned char
                            *button, pti, s1, s0);
                 counted = true;
             } else if (mbc == 0x41) {
+                // The repeater reports for itself: its event carries its own
+                // originator, never the cleared id of originator 0.
+                set_id(id, originator);
                 *status = 0;
                 log_printf(3, 1, "", "Security repeater originator=%ld button=%d ", o, *button);
                 counted = true;

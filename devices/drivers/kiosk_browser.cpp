@@ -29,6 +29,7 @@
 #include "engine/hardware_list.h"
 #include "engine/media_drivers.h"
 #include "engine/player_files.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -334,10 +335,13 @@ void BannerKillPlayerPrograms() {
     for (const char* name : kPlayers) {
         if (std::strcmp(name, "iexplore") == 0 && !contains_nocase(kiosk_browser_program, name))
             continue;
-        if (!platform::process_running(name)) continue;
+        // Only this user's players: another user's of the same name are not
+        // ours to end, nor to wait for.
+        if (!platform::process_running(name, ::getuid())) continue;
         start({"/usr/bin/pkill", "-KILL", "-U", uid, "-x", name});
         TimeoutSetTimeout(4);
-        while (platform::process_running(name) && !TimeoutHasExpired()) process_sleep_ms(1100);
+        while (platform::process_running(name, ::getuid()) && !TimeoutHasExpired())
+            process_sleep_ms(1100);
     }
 }
 
@@ -392,7 +396,7 @@ bool BannerDownloadFile(const char* url, const char* path, int limit_ms) {
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit_ms));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
-        rc = curl_easy_perform(curl);
+        rc = CURLcode(banner_curl_perform(curl));
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_cleanup(curl);
     }
@@ -401,6 +405,7 @@ bool BannerDownloadFile(const char* url, const char* path, int limit_ms) {
         ::rename(temp.c_str(), target.c_str()) != 0) {
         if (rc != CURLE_OK) log_printf(3, 1, "", "Download error '%s'", curl_easy_strerror(rc));
         ::unlink(temp.c_str());
+        if (rc == CURLE_ABORTED_BY_CALLBACK) banner_stop_came();
         return false;
     }
     ::chmod(target.c_str(), 0644);

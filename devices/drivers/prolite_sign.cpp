@@ -240,6 +240,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
     MarkupReader in(text);
     while (!in.done() && int(frame.size()) < limit) {
         const unsigned char c = in.take();
+        if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             if (c == 0x7F) {
                 frame += '*';

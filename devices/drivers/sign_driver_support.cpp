@@ -74,8 +74,15 @@ void port_failed(_hardware* device, bool alert) {
 }
 
 void store_slot_line(_hardware* device, int slot, const char* text) {
-    if (device->lines && slot >= 0 && slot < HARDWARE_SLOT_COUNT)
-        std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text ? text : "");
+    if (!device->lines || slot < 0 || slot >= HARDWARE_SLOT_COUNT) return;
+    if (!text) text = "";
+    // A line holds 511 characters; what is cut off never reaches the sign,
+    // so the cut is said in the log.
+    const size_t length = std::strlen(text);
+    if (length >= size_t(HARDWARE_SLOT_LINE_SIZE))
+        log_printf(3, 1, "", "store_slot_line() %s slot %d text of %d characters cut to %d",
+                   device->device_id, slot, int(length), HARDWARE_SLOT_LINE_SIZE - 1);
+    std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text);
 }
 
 void trim_trailing_blanks(std::string& frame) {

@@ -119,6 +119,7 @@ int SunriseConvertText(_hardware* device, const char* text, std::string& out, in
     MarkupReader in(text);
     while (!in.done() && int(out.size()) < limit) {
         const unsigned char c = in.take();
+        if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             if (c == 0x7F)
                 out += '*';

@@ -35,7 +35,9 @@ class CapEventsOff : public CommandsTest {
             devicetest::put(b.dbn_directory, 31, "SYSTEM.DEFAULT");
         });
     }
-    size_t launches() { return queued("LL").size(); }
+    // A launch is its request "LL", or, once the loop has carried that out,
+    // the "BN" of the instance it became.
+    size_t launches() { return queued("LL").size() + queued("BN").size(); }
     void TearDown() override {
         cap_events_reset();
         CommandsTest::TearDown();

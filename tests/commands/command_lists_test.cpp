@@ -267,6 +267,14 @@ class CommandLists : public CommandsTest {
         string_copy_pad(r->dsf_class_list, class_list, sizeof r->dsf_class_list);
         ASSERT_GT(db_staff_add(), 0);
     }
+    // The message records of that name: its definition and its instances.
+    static int named(const char* name) {
+        int n = 0;
+        for (int r = db_bann_start(); r > 0; r = db_bann_next())
+            if (field_text(db_bann_record()->dbn_name, sizeof db_bann_record()->dbn_name) == name)
+                ++n;
+        return n;
+    }
     // An ACTIVE instance of the message; the context names it.
     long instance(const char* name, bool context = true) {
         const long r = file_message(name, [](_bann& b) {
@@ -525,9 +533,10 @@ TEST_F(CommandLists, TheLaunchAndCloseListsRunForTheirOwnMessage) {
     db_wtc_record()->dwc_flag = 1;
     ASSERT_GT(db_wtc_write(), 0);
     check_banner_commands();
-    const auto ll = answers("LL", "BB");
-    ASSERT_EQ(ll.size(), 1u);
-    EXPECT_EQ(ll[0].dwc_record_num, evacuate);
+    // The engine carries out the launch request in the same pass: EVACUATE
+    // now has an instance beside its definition, and no request is left.
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_EQ(named("EVACUATE"), 2) << evacuate;
 
     // The close of FIRE runs FIRE's close line, not DRILL's.
     queue("TT", "BB", fire);

@@ -5,16 +5,22 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/client_sync.h"
 #include "commands/command_list_operations.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
 #include "commands/server_dispatch.h"
+#include "database/tables/list.h"
+#include "database/tables/syspa.h"
 #include "database/tables/voice.h"
 #include "engine/hardware_list.h"
 #include "engine/launch_hook.h"
+#include "foundation/strings.h"
+#include "messages/lists.h"
 #include "messages/media_records.h"
+#include "messages/streams.h"
 #include "messages/variable_arrays.h"
 #include "tests/commands/commands_fixture.h"
 
@@ -44,6 +50,21 @@ long queue_with(const char* code, long record, const std::function<void(_wtc&)>&
 
 class LaunchRoad : public CommandsTest {
   protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        // The engine runs as the node of the system parameters, as the
+        // server's engine does: the requests it queues for itself ("LL",
+        // "BN") are its own.
+        std::memcpy(db_syspa_record()->node_name, wtc_node_name, sizeof wtc_node_name);
+    }
+    // The records that wait for this engine (its banner process, its node).
+    std::vector<_wtc> queued_for_this_node() {
+        std::vector<_wtc> out;
+        for (const char* code : {"LD", "LL", "BN"})
+            for (const _wtc& w : answers(code, "BB"))
+                if (std::strncmp(w.dwc_node_name, wtc_node_name, 16) == 0) out.push_back(w);
+        return out;
+    }
     // A stored message definition of kind "LF" in ALERTS.
     long definition(const char* name, const char* pin = "SENDER", const char* group = "CHOOSE") {
         return file_message(name, [&](_bann& b) {
@@ -146,9 +167,49 @@ TEST_F(LaunchRoad, QueuedLaunchRequestLaunchesFromTheDefaultDirectory) {
     });
     const long request =
         queue_with("LD", 0, [](_wtc& w) { std::strcpy(w.dwc_msg_buffer, "CODE BLUE"); });
-    check_banner_commands();
+    // The engine's passes until nothing is left for it: the "LD" queues the
+    // launch request, the request becomes an instance, the instance is shown.
+    for (int pass = 0; pass < 5 && !queued_for_this_node().empty(); ++pass) check_banner_commands();
     EXPECT_FALSE(exists(request));
-    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_TRUE(answers("BN", "BB").empty());
+    EXPECT_EQ(enginetest::count_logged("New Message: dir='SYSTEM.DEFAULT' msg='CODE BLUE'"), 1);
+}
+
+// A launch request carries its stream's launch variables to the instance it
+// becomes; a request for a message that is gone is dropped with a log line.
+TEST_F(LaunchRoad, ALaunchRequestBecomesAnInstanceWithItsLaunchVariables) {
+    // "#nodename" is a defined message variable (a stream keeps only those).
+    _list* l = db_list_record();
+    std::memset(l, 0, sizeof *l);
+    std::memcpy(l->res_id, db_system_code, 4);
+    l->dls_kind = LIST_VARIABLE;
+    string_copy_pad(l->dls_name, "#nodename", sizeof l->dls_name);
+    string_copy_pad(l->dls_name2, "#nodename", sizeof l->dls_name2);
+    string_copy_pad(l->dls_var_kind, "#text20", sizeof l->dls_var_kind);
+    l->dls_scope = 1;
+    ASSERT_GT(db_list_add(), 0);
+    const long m = definition("EVACUATE", "SYSADMIN", "ALL SIGNS");
+    ASSERT_GT(BannerLaunchMessage("ALERTS", "EVACUATE", 1, nullptr, nullptr, "DOOR9", nullptr,
+                                  "ROOM101", 0, nullptr, nullptr, nullptr, nullptr),
+              0);
+    ASSERT_EQ(answers("LL", "BB").size(), 1u);
+    for (int pass = 0; pass < 5 && !queued_for_this_node().empty(); ++pass) check_banner_commands();
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    long instance = 0;
+    for (int r = db_bann_start(); r > 0; r = db_bann_next())
+        if (db_bann_record()->dbn_source_record == m && text(db_bann_record()->dbn_kind, 2) == "ZX")
+            instance = r;
+    ASSERT_GT(instance, 0);
+    char value[52] = "";
+    EXPECT_EQ(StreamReadLaunchVariables(instance, "#nodename", value, sizeof value, nullptr), 1);
+    EXPECT_EQ(text(value, sizeof value), "ROOM101");
+    EXPECT_EQ(enginetest::count_logged("New Message: dir='ALERTS' msg='EVACUATE'"), 1);
+
+    queue_with("LL", 99999, [](_wtc&) {});
+    check_banner_commands();
+    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_TRUE(enginetest::logged("BannerCarryOutLaunchRequest() message record 99999 not found"));
 }
 
 class NodeSync : public CommandsTest {

@@ -289,13 +289,17 @@ TEST_F(InboxEscalation, StopsReaddressesLaunchesAndAnswers) {
         // Stopped for the old recipient, its events gone.
         EXPECT_NE(d->display_slots[0].record, m);
         EXPECT_EQ(events_of(m), 0);
-        // Re-addressed and launched anew.
-        const auto ll = answers("LL", "BB");
-        ASSERT_EQ(ll.size(), 1u);
-        EXPECT_EQ(ll[0].dwc_record_num == m, k.same_record);
-        EXPECT_EQ(ll[0].dwc_hard_recno, 0);
-        EXPECT_EQ(ll[0].dwc_flag, 0);
-        ASSERT_GT(db_bann_setcur(ll[0].dwc_record_num), 0);
+        // Re-addressed and launched anew: the loop carried the launch
+        // request out, and an instance of the re-addressed record waits for
+        // its delivery ("BN").
+        EXPECT_TRUE(answers("LL", "BB").empty());
+        const auto bn = answers("BN", "BB");
+        ASSERT_EQ(bn.size(), 1u);
+        ASSERT_GT(db_bann_setcur(bn[0].dwc_record_num), 0);
+        const long launched = db_bann_record()->dbn_source_record;
+        EXPECT_EQ(launched == m, k.same_record);
+        EXPECT_EQ(text(db_bann_record()->dbn_pin, 11), "2002");
+        ASSERT_GT(db_bann_setcur(int(launched)), 0);
         const _bann& b = *db_bann_record();
         EXPECT_EQ(text(b.dbn_pin, sizeof b.dbn_pin), "2002");
         EXPECT_EQ(text(b.dbn_name, sizeof b.dbn_name), "INBOX NOTE");

@@ -107,7 +107,13 @@ TEST_F(VoiceExecutors, TemperatureWarningLaunchesItsSystemMessage) {
     check_banner_commands();
     EXPECT_FALSE(exists(c));
     EXPECT_TRUE(enginetest::logged("execute_temperature_warning for nodename NODE7."));
-    EXPECT_EQ(queued("LL").size(), 1u);
+    // The loop carried the launch request out: an instance of the message
+    // waits for its delivery ("BN").
+    const std::vector<_wtc> bn = queued("BN");
+    ASSERT_EQ(bn.size(), 1u);
+    ASSERT_GT(db_bann_setcur(bn[0].dwc_record_num), 0);
+    EXPECT_EQ(std::string(db_bann_record()->dbn_name, 24), "SYSTEM ALERT TEMPERATURE");
+    EXPECT_TRUE(queued("LL").empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/tables/bann.h"
 #include "database/tables/table_services.h"
 #include "database/tables/wtc.h"
 #include "database/tables/wtc_record.h"
@@ -15,6 +16,7 @@
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
 #include "foundation/config.h"
 #include "tests/drivers/drivers_fixture.h"
 
@@ -90,6 +92,51 @@ TEST_F(BrowserSign, MessagePagesByKind) {
     EXPECT_NE(file(path).find("launcher();"), std::string::npos);
     EXPECT_EQ(BrowserSignCreateHTML(d, page, "../etc", 2, &path), 0);
     EXPECT_EQ(g_sent.size(), 4u);
+}
+
+// The page of the current message: its text, with the message's own
+// presentation, and its address delivered in the slot. A text alert is
+// shown in the text form of the picture page, never as an empty page.
+TEST_F(BrowserSign, TheCurrentMessageBecomesItsPage) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "BS1"), 7);
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    reinterpret_cast<unsigned char*>(b)[498] = 'G';  // the colour line: green
+    b->dbn_opt_1152[2] = 72;                          // font size
+    sign_text_set(sign_text_buffers().plain, "FIRE IN HALL B <exit>");
+    EXPECT_EQ(BrowserSignCreateMessagePage(d, 3), 0);
+    const std::string html = file("/home/tollgar/public_html/browser_signs//BROWSER_SIGN_7.0.html");
+    EXPECT_NE(html.find("<DIV id='big-text'>FIRE IN HALL B &lt;exit&gt;</DIV>"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("font-size: 72pt"), std::string::npos);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_NE(g_sent[0].find("/~tollgar/browser_signs/BROWSER_SIGN_7.0.html 3 4"),
+              std::string::npos);
+}
+
+// A browser opens pages: only a page address becomes its request.
+TEST_F(BrowserSign, OnlyAPageAddressBecomesABrowserRequest) {
+    _hardware* d = add(devicetest::record("BROWSSIGNF", "ROOM101", "BS1"), 7);
+    const struct {
+        const char* text;
+        int flags;
+        int result;
+    } cases[] = {
+        {"http://10.0.0.1/~tollgar/browser_signs/BROWSER_SIGN_7.0.html", 4, 1},
+        {"HTTPS://server/page.html", 4, 1},
+        {"file:///tmp/Lumicaster/ticker_frame.html", 4, 1},
+        {"http://server/page.html", 8, 0},  // a sequence-only delivery
+        {"\x1bQ0", 8, 0},                  // a run sequence in markup
+        {"\x1bT02:05 pm 1405 20240309", 1, 0},  // a clock setting
+        {"javascript:alert(1)", 4, 0},
+        {"", 4, 0},
+    };
+    for (const auto& c : cases) {
+        char page[200] = "x", data[31] = "x";
+        EXPECT_EQ(BrowserSignFormatMessage(d, c.text, 0, c.flags, page, data), c.result) << c.text;
+        if (c.result) EXPECT_STREQ(page, c.text);
+        EXPECT_STREQ(data, "");
+    }
 }
 
 TEST_F(BrowserSign, RedirectPagesCycleAndEscapeTheAddress) {

@@ -504,9 +504,13 @@ TEST_F(DisplayControl, PortLockAcrossProcessesLiveHolderKeepsIt) {
     ASSERT_EQ(::read(held[0], &c, 1), 1);
     EXPECT_EQ(file("tmp/LCK.ttyS0"), std::to_string(child));
     std::atomic<bool> acquired{false};
+    std::string held_by;  // the lock file while the waiter held it (read after the join)
+    // The waiter releases the lock itself: the threads' mutex is its to unlock.
     std::thread waiter([&] {
         tgirblast_block_port("LCK.ttyS0", 2);
         acquired = true;
+        held_by = file("tmp/LCK.ttyS0");
+        tgirblast_block_port("LCK.ttyS0", 3);
     });
     // Three seconds pass on the clock while the holder lives: the lock stays its.
     for (int step = 0; step < 15; ++step) {
@@ -523,8 +527,7 @@ TEST_F(DisplayControl, PortLockAcrossProcessesLiveHolderKeepsIt) {
     platform::clock_advance_ms(200);
     waiter.join();
     EXPECT_TRUE(acquired);
-    EXPECT_EQ(file("tmp/LCK.ttyS0"), std::to_string(getpid()));
-    tgirblast_block_port("LCK.ttyS0", 3);
+    EXPECT_EQ(held_by, std::to_string(getpid()));
     for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
 }
 

@@ -3,23 +3,32 @@
 // table; then passes over the folders against a fake command-API endpoint:
 // a dropped file goes with the device's command and is deleted once sent, a
 // video still growing goes once its size holds, an unsent file stays, and a
-// command file runs through the command tool once.
+// command file runs through the command tool once, however often a sync
+// registers its folder. The monitor thread sends while the engine's tables
+// are closed, and ends with the banner thread and inside its waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/tables/hard.h"
+#include "database/tables/syspa.h"
+#include "engine/banner_main.h"
 #include "engine/drop_folders.h"
 #include "foundation/config.h"
 #include "platform/paths.h"
 #include "tests/drivers/drivers_fixture.h"
+#include "tests/engine/banner_stop.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_api_server.h"
 #include "tests/support/http_server.h"
+#include "tests/support/loopback_listen.h"
 #include "tests/support/recording_spawner.h"
 
 namespace {
@@ -73,7 +82,10 @@ class DropFolders : public driverstest::DriversTest {
         return h;
     }
     void use(const FakeApiServer& api, const std::string& extra = "") {
-        configure(extra + "API_PORT " + std::to_string(api.port()) +
+        use_port(api.port(), extra);
+    }
+    void use_port(int port, const std::string& extra = "") {
+        configure(extra + "API_PORT " + std::to_string(port) +
                   "\nWINRSH_SERVER server 127.0.0.1\nCLIENT_API_UPLOAD_PORT " +
                   std::to_string(web_.port()) + "\n");
     }
@@ -202,6 +214,76 @@ TEST_F(DropFolders, CommandFilesRunOnce) {
     root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
     BannerFolderMonitorPass();
     EXPECT_EQ(spawner.starts().size(), 2u);
+}
+
+// A file dropped while the engine's tables are closed (after every lost
+// connection, and after a Stop) reaches the command API all the same: the
+// monitor thread works from what it copied when the folder was registered.
+TEST_F(DropFolders, AFileDroppedWhileTheTablesAreClosedIsSent) {
+    FakeApiServer api("200 TALVIK API", [](const std::string&) { return ApiAnswer{{"OK"}}; });
+    use(api, "DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    drop_folders_reset(false, [](int64_t) { std::this_thread::yield(); });
+    monitor("DROP1", "1234", "pictures");
+    BannerFolderMonitorStart();
+    ASSERT_TRUE(drop_folders_monitor_running());
+    db_hard_close();
+    db_syspa_close();
+    root.write("drops/pictures/notes.txt", "hello");
+    // Sent and answered, then deleted.
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return !std::filesystem::exists(root.file("drops/pictures/notes.txt")); }));
+    BannerFolderMonitorStop();
+    EXPECT_EQ(api.received(), std::string(kCommand) + NUL);
+    ASSERT_EQ(db_syspa_init(), 0);
+    ASSERT_EQ(db_hard_init(), 0);
+}
+
+// Every sync registers the devices' folders again: the "api_files" folder
+// stays one entry, and a command file dropped into it runs once.
+TEST_F(DropFolders, TwoSyncsThenOneCommandFileRunsItOnce) {
+    testsupport::RecordingSpawner spawner;
+    monitor("DROP3", "1234", "", false);
+    BannerFolderMonitorStart();
+    monitor("DROP3", "1234", "", false);
+    BannerFolderMonitorStart();
+    EXPECT_EQ(std::string(drop_folder_path(0)), home() + "/api_files");
+    EXPECT_EQ(std::string(drop_folder_path(1)), "");
+    root.write(home().substr(root.path().size() + 1) + "/api_files/alert.txt", "SEND\n");
+    BannerFolderMonitorPass();
+    BannerFolderMonitorPass();
+    EXPECT_EQ(spawner.starts().size(), 1u);
+}
+
+// The monitor thread ends with the banner thread that started it, and a
+// stop ends it inside its waits: here the connect to a server that never
+// answers (a minute's time-out), after which the file stays for later.
+TEST_F(DropFolders, TheMonitorEndsWithTheBannerThreadAndInsideItsWaits) {
+    drop_folders_reset(false, [](int64_t) { std::this_thread::yield(); });
+    monitor("DROP1", "1234", "pictures");
+    configure("DRAG_DROP_FOLDER " + root.file("drops") + "\n");
+    stoptest::expect_stopped_inside(stoptest::run_and_stop(
+        [] {
+            BannerFolderMonitorStart();
+            for (;;) banner_pause_ms(600'000);
+        },
+        stoptest::Moment::in_the_wait));
+    EXPECT_FALSE(drop_folders_monitor_running());
+
+    testsupport::FullListener off;
+    use_port(off.port());
+    static std::atomic<int> s_pauses;
+    s_pauses = 0;
+    drop_folders_reset(false, [](int64_t) { ++s_pauses; });
+    ASSERT_EQ(BannerFolderMonitorAdd(kCommand, "pictures", 0), 0);
+    root.write("drops/pictures/notes.txt", "hello");
+    BannerFolderMonitorStart();
+    // Past the pass's pauses (0.6 s, 2.1 s): on its way into the connect.
+    ASSERT_TRUE(testsupport::eventually([] { return s_pauses >= 2; }));
+    const auto before = std::chrono::steady_clock::now();
+    BannerFolderMonitorStop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_FALSE(drop_folders_monitor_running());
+    EXPECT_TRUE(std::filesystem::exists(root.file("drops/pictures/notes.txt")));
 }
 
 }  // namespace

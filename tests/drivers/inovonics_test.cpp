@@ -85,6 +85,13 @@ TEST_F(Inovonics, DecoderTable) {
         {"trace message, class 37 transmitter",
          {0x72, 16, 0, 7, 8, 9, 0, 0, 0, 0, 0, 0x11, 0x3E, 0x25, 0x02, 0x04}, 1, 0, 0xC2,
          "00070809"},
+        // A repeater's and a temperature sensor's reports are their own
+        // events, never events of originator 0.
+        {"trace message, class 'A' repeater",
+         {0x72, 16, 0, 7, 8, 9, 0, 0, 0, 0, 0, 0x11, 0x41, 0, 0, 0}, 1, -1, 0, "00070809"},
+        {"trace message, class '<' temperature, low battery",
+         {0x72, 24, 0, 5, 6, 7, 0, 0, 0, 0, 0, 0x11, 0x3C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40},
+         1, -1, 0x40, "00050607"},
         {"receiver status and check-in headers count nothing",
          {0x11, 0x04, 0x00, 0x10, 0x1F, 0x04, 0, 0, 0x1C, 0x05, 0, 0, 0}, 0, -1, -1, "09090909"},
     };

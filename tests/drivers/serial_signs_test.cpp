@@ -151,16 +151,34 @@ TEST_F(SerialSigns, HXTranslationTable) {
 
 TEST_F(SerialSigns, HXRepliesAndFailures) {
     _hardware* d = sign(" HX", 1);
-    std::string answer = EOT;
-    FakeSerialSign hx(pty.device(), hx_split, [&](const std::string&) { return answer; });
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
     testsupport::ClockDriver clock([&] { return hx.idle(); });
     set_work("01", 4, 0);
-    // Silence after the page text: logged only; the run sequence still goes.
-    answer = "";
+    // A page text the sign does not take, by silence or "JJJJ", is no
+    // delivery: the sign is reported not connected (its port closed for a
+    // reopen) with its system alert, and the delivery fails.
+    const std::string page = NUL5 + hx_frame(d, "AAI27F00000000HI");
+    const struct {
+        const char* answer;
+        const char* logged;
+    } refusals[] = {{"", "hx_read_response() Timeout"},
+                    {"JJJJ", "send_data_to_hx() Error response 'JJJJ'"}};
+    size_t alerts = 0;
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.logged);
+        const std::string reply = r.answer;
+        hx.answer_with([reply](const std::string&) { return reply; });
+        const size_t sent = hx.bytes().size();
+        const int lines = enginetest::count_logged(r.logged);
+        EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
+        EXPECT_EQ(enginetest::count_logged(r.logged), lines + 1);
+        EXPECT_LT(d->port_handle, 0);
+        EXPECT_EQ(queued("sA").size(), ++alerts);
+        EXPECT_EQ(hx.bytes().substr(sent), page);  // no run frame after the refused page
+        ASSERT_GE(BannerOpenPort(d, 1), 0);
+    }
+    hx.answer_with([](const std::string&) { return EOT; });
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), 0);
-    EXPECT_TRUE(enginetest::logged("hx_read_response() Timeout"));
-    EXPECT_GE(d->port_handle, 0);
-    EXPECT_TRUE(queued("sA").empty());
     // "JJJJ": accepted by the verification (flag 1), refused otherwise.
     hx.answer_with([](const std::string&) { return std::string("JJJJ"); });
     send_to_hx_device(d, "", 0, 0x10, 3);
@@ -173,7 +191,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     send_to_hx_device(d, "", 0, 0x10, 3);
     EXPECT_EQ(send_data_to_hx(d, "", 0, 2), 1);
     EXPECT_LT(d->port_handle, 0);
-    EXPECT_EQ(queued("sA").size(), 1u);
+    EXPECT_EQ(queued("sA").size(), alerts + 1);
     // A closed port: nothing built or sent.
     const size_t before = hx.bytes().size();
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
@@ -190,13 +208,42 @@ TEST_F(SerialSigns, HXClearResetRawAndConfigure) {
     // ESC c: nothing is sent.
     EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x04, 2), -1);
     EXPECT_EQ(send_to_hx_device(d, (ESC + "c").c_str(), 0, 0x02, 2), -1);
-    ASSERT_TRUE(hx.wait_frames(4));
+    // ESC R: the whole frame, head included, is one blank.
+    EXPECT_EQ(send_to_hx_device(d, ("AB" + ESC + "RCD").c_str(), 0, 0, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(5));
     const auto f = hx.frames();
-    ASSERT_EQ(f.size(), 4u);
+    ASSERT_EQ(f.size(), 5u);
     EXPECT_EQ(f[0], NUL5 + hx_frame(d, "AAI27F00000000"));
     EXPECT_EQ(f[1], NUL5 + hx_frame(d, "WFFA"));
     EXPECT_EQ(f[2], NUL5 + hx_frame(d, "RF"));
     EXPECT_EQ(f[3], NUL5 + hx_frame(d, "WA202403091405006"));
+    EXPECT_EQ(f[4], NUL5 + " " + ETX + "0003" + EOT);
+}
+
+// Every control byte but CR and ESC means nothing in markup: each translator
+// drops them, so no SOH, STX, ETX or EOT of a text reaches a frame. CR keeps
+// its meaning (the RCD sign's new line; ignored by the others).
+TEST_F(SerialSigns, ControlBytesOfATextReachNoTranslatedFrame) {
+    std::string noisy = "A";
+    for (int c = 1; c < 0x20; ++c)
+        if (c != 0x0D && c != 0x1B) noisy += char(c);
+    noisy += "B\rC";
+    _hardware* hx = sign(" HX", 1);
+    _hardware* pro = add(devicetest::record("PROL TCII ", "ROOM101", "PRO"), 8);
+    _hardware* rcd = add(devicetest::record("RC8196    ", "ROOM101", "RCD"), 9);
+    _hardware* exl = add(devicetest::record("EXL-3000  ", "ROOM101", "EXL"), 10);
+    std::string out;
+    EXPECT_EQ(HXConvertText(hx, noisy.c_str(), out, 6000), 1);
+    EXPECT_EQ(out, "ABC");
+    out.clear();
+    EXPECT_EQ(ProliteConvertText(pro, noisy.c_str(), out, 6000), 1);
+    EXPECT_EQ(out, "ABC");
+    out.clear();
+    EXPECT_EQ(SunriseConvertText(exl, noisy.c_str(), out, 6000), 1);
+    EXPECT_EQ(out, "ABC");
+    set_work("", 0, 0);
+    ASSERT_EQ(CreeBuildFrame(rcd, noisy.c_str(), out, 6000, 0, 0), 1);
+    EXPECT_EQ(out.substr(7), "AB\rC");
 }
 
 // ---------------------------------------------------------------- Prolite
@@ -239,7 +286,8 @@ TEST_F(SerialSigns, ProlitePageChainsAndRunGroups) {
 }
 
 TEST_F(SerialSigns, ProliteClockOfTheExtendedKinds) {
-    enginetest::write_config("PROLITE_EXTENDED_TIMESET 1\n");
+    // The fixture's own keys stay: COM1 is the pty, never the host's port.
+    configure("PROLITE_EXTENDED_TIMESET 1\n");
     _hardware* d = sign("PRXP 2020 ", 3);
     d->clock_format = 1;
     std::string frame = "<ID00>";
@@ -411,12 +459,26 @@ TEST_F(SerialSigns, RcdLongTextsAreCutAndConfigureSendsNothing) {
     EXPECT_EQ(rcd.bytes().size(), 242u);
 }
 
-TEST_F(SerialSigns, DaktronicsOnlyLogs) {
+TEST_F(SerialSigns, DaktronicsOnlyLogsAndRaisesItsSystemAlert) {
     _hardware* d = sign(" DAK GAL  ", 1);
     FakeSerialSign dak(pty.device(), FakeSerialSign::rcd_frames(), nullptr);
     send_to_daktronics_device(d, "HELLO", 3, 4);
     EXPECT_TRUE(enginetest::logged("DAK 3 4 HELLO"));
     EXPECT_EQ(dak.bytes(), "");
+    // The sign shows nothing: the operators are told.
+    EXPECT_EQ(queued("sA").size(), 1u);
+}
+
+// A slot's line keeps 511 characters: a longer text is cut, and the cut is
+// logged, for the Prolite and Sunrise signs that send their lines later.
+TEST_F(SerialSigns, ALongSlotTextIsCutWithALogLine) {
+    _hardware* exl = sign("EXL-3000  ", 0);
+    ASSERT_NE(exl->lines, nullptr);
+    const std::string text(600, 'x');
+    send_to_sunrise_device(exl, text.c_str(), 1, 0x04);
+    EXPECT_EQ(std::string(hardware_slot_line(exl, 1)), std::string(511, 'x'));
+    EXPECT_TRUE(enginetest::logged("store_slot_line() LOBBY"));
+    EXPECT_TRUE(enginetest::logged("slot 1 text of 600 characters cut to 511"));
 }
 
 // ---------------------------------------------------------------- Sunrise

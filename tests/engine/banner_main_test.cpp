@@ -220,6 +220,8 @@ TEST_F(BannerMain, ConnectionRunsTheStatesInOrder) {
     ASSERT_TRUE(peer.join());
     ASSERT_EQ(peer.requests().size(), 1u);  // the client's first packet
     EXPECT_FALSE(peer.failed());
+    // The hook writes them on the banner thread: read them once it has ended.
+    ASSERT_EQ(stop(), 1);
     // The server's PID and WPID went into the connection head.
     EXPECT_EQ(s_pid_text, "      4242");
     EXPECT_EQ(s_wpid_text, "        17");

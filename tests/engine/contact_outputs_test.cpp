@@ -14,6 +14,8 @@
 #include "engine/hardware_list.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tcp_unit.h"
 
 using namespace devicetest;
@@ -144,6 +146,9 @@ TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
 
 TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     FakeTcpUnit unit(FakeTcpUnit::dataprobe(0x0100), false);
+    // The unit's answers are read until it falls silent, on the engine's
+    // clock, moved by the engine's waits once the unit has answered.
+    testsupport::ClockDriver clock([&] { return unit.idle(); });
     DeviceDrivers hello{};
     hello.power_switch_setup = [](_hardware* d) { return dataprobe_hello(d, 1); };
     device_drivers_register(hello);

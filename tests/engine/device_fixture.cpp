@@ -61,7 +61,7 @@ void register_recording_drivers() {
     d.set_board_time = [](_hardware*, long seconds) {
         record_call("time", std::to_string(seconds).c_str());
     };
-    d.browser_sign_create_html = [](_hardware* device) {
+    d.browser_sign_create_html = [](_hardware* device, int) {
         record_call("page", device->device_id);
         return 0;
     };

@@ -121,6 +121,30 @@ TEST_F(DeviceInputs, FiveLinesOnAnRs232InputGiveFiveRsInOnePass) {
     }
 }
 
+// A device that sends and sends without a line end holds one call for a
+// buffer's worth of bytes at most; a line that ends after it still comes.
+TEST_F(DeviceInputs, ALineThatNeverEndsIsReadABufferAtATime) {
+    _hardware* in = serial("RS232 IN  ", "PANEL", 21, "1");
+    ASSERT_GE(BannerOpenPort(in, 1), 0);
+    pty.device_write(std::string(1000, 'x'));
+    char buffer[300];
+    long record = 0;
+    int count = 0, flag = 0, bytes = 0;
+    EXPECT_EQ(BannerCheckNewData(int(in->kind), buffer, sizeof buffer, &record, 0, &count, &flag,
+                                 &bytes, 0),
+              0);
+    EXPECT_EQ(bytes, 300 + 64 + 1);
+    EXPECT_TRUE(enginetest::logged("no complete input in 364 bytes."));
+    // The rest of the chatter, then a line: the line is the next input.
+    pty.device_write("\r\nALARM ZONE 4\r\n");
+    bool found = false;
+    for (int call = 0; call < 5 && !found; ++call)
+        found = BannerCheckNewData(int(in->kind), buffer, sizeof buffer, &record, 0, &count, &flag,
+                                   &bytes, 0) == 1 &&
+                std::string(buffer) == "ALARM ZONE 4";
+    EXPECT_TRUE(found);
+}
+
 TEST_F(DeviceInputs, AcuVerifyEchoIsNeverForwardedAndAPacketIs) {
     _hardware* acu = serial("ACU       ", "ACU1", 31, "1");
     ASSERT_GE(BannerOpenPort(acu, 1), 0);

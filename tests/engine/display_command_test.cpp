@@ -262,6 +262,16 @@ TEST_F(DisplayCommand, SignsGetTheirTextAndThenTheirFrames) {
         banner_display_command();
         EXPECT_EQ(calls_of(c.kind[0] == 'B' ? "banb" : "phoenix"), c.sent);
     }
+    // The record's sound byte sends the speaker frame after the run
+    // sequence (code 1 the first tone, 2 the second); 0 sends none.
+    for (const char sound : {1, 2}) {
+        drivers().calls.clear();
+        vb(9, "BETA-BRITE", 0x04, "AWelcome", "A", sound);
+        banner_display_command();
+        const std::string speaker = soh_head + "\x02" + (sound == 1 ? "E(0" : "E(1") + "\x04";
+        EXPECT_EQ(calls_of("banb"),
+                  (std::vector<std::string>{"AWelcome", run + "A\x04", speaker}));
+    }
 }
 
 TEST_F(DisplayCommand, BrowserSignsAndTickerAddressesOpenInTheKioskBrowser) {

@@ -5,6 +5,7 @@
 #include "tests/support/thread_state.h"
 
 #include "engine/delivery_memory.h"
+#include "engine/shown_slots.h"
 #include "engine/banner_init.h"
 
 #include <arpa/inet.h>
@@ -199,6 +200,7 @@ bool in_timed_wait() {
 
 void EngineTest::SetUp() {
     delivery_memory_reset();
+    shown_slots_reset();
     write_config("");
     write_node_name("ROOM101");
     {

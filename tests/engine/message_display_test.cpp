@@ -137,8 +137,10 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     char name[31];
     string_copy_pad(name, "ALL SIGNS", sizeof name);
     int shown = 0;
-    // A frame whose label is still blank gets the slot's letter.
-    sign_text_set(sign_text_buffers().adaptive, "\x01Z00\x02" "A FIRE\x04");
+    // A frame whose label is still blank gets the slot's letter. The 215C
+    // is a BetaBrite kind: it is given the BetaBrite buffer, not the Alpha one.
+    sign_text_set(sign_text_buffers().adaptive, "\x01Z00\x02" "A ALPHA\x04");
+    sign_text_set(sign_text_buffers().betabrite, "\x01Z00\x02" "A FIRE\x04");
     display_message(1, sign, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
     int slot = -1;
@@ -160,6 +162,58 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     banner_acu_table_reset();
     display_message(1, acu, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 1, 0);
     EXPECT_EQ(banner_acu_table()[0], acu->record_number);
+}
+
+// Every family is given the buffer written in its own protocol: Alpha and
+// BetaBrite signs their frames, the signs with drivers of their own (HX,
+// Prolite, RCD, Sunrise) the sign markup, a browser sign its page, a
+// signage platform the formatted text.
+TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
+    ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
+    banner_load_default_groups();
+    char name[31];
+    string_copy_pad(name, "ALL SIGNS", sizeof name);
+    SignTextBuffers& b = sign_text_buffers();
+    struct Case {
+        const char* kind;
+        const char* entry;  // the driver entry the display calls
+        const char* buffer;  // the buffer it hands over ("" for a page)
+    };
+    const Case cases[] = {
+        {"ALPHA BIG ", "banb", "adaptive"},  {"BETA-BRITE", "banb", "betabrite"},
+        {" HX       ", "node", "markup"},    {"PROL TCII ", "node", "markup"},
+        {"RC8196    ", "node", "markup"},    {"EXL-3000  ", "node", "markup"},
+        {"BROWSSIGNF", "page", ""},          {"MAGICINFO ", "node", "plain"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "SIGN" + std::to_string(++n);
+        _hardware* d = device(c.kind, id.c_str());
+        file_message(("MSG" + id).c_str(),
+                     [](_bann& m) { reinterpret_cast<unsigned char*>(&m)[kBannDisplayFlag] = 1; });
+        sign_text_set(b.adaptive, "\x01Z00\x02" "A ALPHA\x04");
+        sign_text_set(b.betabrite, "\x01Z00\x02" "A BETA\x04");
+        sign_text_set(b.markup, "MARKUP");
+        sign_text_set(b.plain, "PLAIN");
+        devicetest::drivers().calls.clear();
+        int shown = 0;
+        display_message(1, d, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+        const std::string buffer = std::string(c.buffer) == "adaptive"    ? b.adaptive
+                                   : std::string(c.buffer) == "betabrite" ? b.betabrite
+                                   : std::string(c.buffer) == "markup"    ? b.markup
+                                   : std::string(c.buffer) == "plain"     ? b.plain
+                                                                          : d->device_id;
+        EXPECT_EQ(devicetest::calls_of(c.entry), std::vector<std::string>{buffer}) << c.kind;
+    }
+    // A signage platform without a formatted text is shown its page instead.
+    _hardware* platform = device("MAGICINFO ", "PLATFORM");
+    file_message("NOTEXT", [](_bann& m) { reinterpret_cast<unsigned char*>(&m)[kBannDisplayFlag] = 1; });
+    sign_text_set(b.plain, "");
+    devicetest::drivers().calls.clear();
+    int shown = 0;
+    display_message(1, platform, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    EXPECT_EQ(devicetest::calls_of("page"), std::vector<std::string>{platform->device_id});
+    EXPECT_TRUE(devicetest::calls_of("node").empty());
 }
 
 // The display's side steps: a video playing on a ticker is stopped first, a

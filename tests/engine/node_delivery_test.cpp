@@ -16,8 +16,10 @@
 #include "database/tables/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/banner_options.h"
+#include "engine/device_drivers.h"
 #include "engine/page_delivery.h"
 #include "engine/driver_files.h"
+#include "engine/virtual_delivery.h"
 #include "engine/sign_buffers.h"
 #include "foundation/system.h"
 #include "tests/engine/device_fixture.h"
@@ -179,6 +181,35 @@ TEST_F(NodeDelivery, TheASeriesRedSignShowsColourOneOnly) {
         EXPECT_EQ(vb.back().dwc_message_type, 4);
         EXPECT_EQ(vb.back().dwc_operation, 1);
         EXPECT_EQ(vb.back().dwc_record_num, d->record_number);
+    }
+}
+
+// The sequence field names the slots the sign runs, newest first, by the
+// letters its driver frames: file letters for Alpha signs, digits for the
+// signs whose drivers read markup (RCD signs number their slots the same
+// way). A sign with no slot shown runs its first file.
+TEST_F(NodeDelivery, TheSequenceFieldCarriesTheSlotLettersNotAFramedSequence) {
+    struct Row {
+        const char* kind;
+        const char* shown;  // slots 0 and 2 shown, slot 2 the newer
+        const char* idle;   // nothing shown
+    };
+    const Row rows[] = {
+        {"ALPHA BIG ", "CA", "A"}, {" HX       ", "20", "0"}, {"PROL TCII ", "20", "0"},
+        {"RC8196    ", "20", "0"}, {"EXL-3000  ", "20", "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        _hardware* d = device(r.kind, 0, r.kind);
+        ASSERT_NE(d->display_slots, nullptr);
+        send_to_banner_node(d, "TEXT", 0, 4);
+        EXPECT_EQ(field(queued("VB").back().dwc_sequence, 31), r.idle);
+        d->display_slots[0].record = 5;
+        d->display_slots[0].start_time = 100;
+        d->display_slots[2].record = 6;
+        d->display_slots[2].start_time = 200;
+        send_to_banner_node(d, "TEXT", 2, 4);
+        EXPECT_EQ(field(queued("VB").back().dwc_sequence, 31), r.shown);
     }
 }
 
@@ -365,6 +396,57 @@ TEST_F(PageDelivery, PushFilesAndTheSnppRequest) {
 
     EXPECT_EQ(BannerSendPageToDevice(nullptr, "1234", "", "HI", 1, v, 0), 0);
     EXPECT_TRUE(logged("Error No TEXT DEVICE ID data for pin=1234"));
+}
+
+// A mobile player gets the message as a push page, no "VM".
+TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    _hardware* mobile = device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) {
+        put(h.epage, sizeof h.epage, "carol");
+    });
+    send_to_banner_node(mobile, "EVACUATE NOW", -1, 4);
+    EXPECT_TRUE(queued("VM").empty());
+    EXPECT_EQ(push_file("carol").substr(0, 13), "EVACUATE NOW^");
+    const std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), "EVACUATE NOW");
+    EXPECT_EQ(field(sn[0].dwc_data, 31), "Payload");
+}
+
+// The display step hands a media player its content with the virtual-device
+// delivery: a player of another node gets it through that node's queue.
+TEST_F(NodeDelivery, AMediaPlayerOfAnotherNodeIsForwardedItsContent) {
+    _hardware* player = device("MMPC      ", 0, "PLAYER");
+    db_bann_record()->dbn_display_code = 5;
+    send_to_virtual_device(player, "/media/a.mp4", 0, 0x104);
+    EXPECT_EQ(devicetest::calls_of("node"), std::vector<std::string>{"/media/a.mp4"});
+    // A desktop's ticker of another node gets only the notices here.
+    _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
+    send_to_virtual_device(ticker, "0FIRE", 0, 4);
+    EXPECT_EQ(devicetest::calls_of("node").size(), 1u);
+}
+
+// A browser sign is sent the address of its page (what the page formatter
+// gives); a text that gives no page (a run sequence) sends nothing.
+TEST_F(NodeDelivery, ABrowserSignIsSentItsPageAddress) {
+    DeviceDrivers d{};
+    d.browser_sign_format = [](_hardware*, const char* text, int, int flags, char* page,
+                               char* data) {
+        if (flags & 8) return 0;
+        std::snprintf(page, 200, "http://server/%s", text);
+        std::snprintf(data, 31, "profile");
+        return 1;
+    };
+    device_drivers_register(d);
+    _hardware* sign = device("BROWSSIGNF", 0, "BS1");
+    sign->slot_count = 2;
+    for (int i = 0; i < 3; ++i) send_to_banner_node(sign, "page.html", 1, 4);
+    send_to_banner_node(sign, "\x1bQ0", -1, 8);
+    const std::vector<_wtc> vb = queued("VB");
+    ASSERT_EQ(vb.size(), 3u);
+    EXPECT_EQ(body(vb[0]), "http://server/page.html");
+    EXPECT_EQ(field(vb[0].dwc_data, 31), "profile");
+    EXPECT_EQ(sign->send_counter, 0);  // wrapped after the slot count
 }
 
 TEST_F(PageDelivery, TransmitterPages) {

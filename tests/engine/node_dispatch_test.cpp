@@ -312,6 +312,12 @@ TEST_F(SoundCommand, AFileThatNeverArrivesEndsTheCallWithOne) {
 
 class Paging : public nodetest::NodeTest {
   protected:
+    void SetUp() override {
+        NodeTest::SetUp();
+        // The transmitters sit on COM3: a device that is not there, never
+        // the host's own port.
+        configure("COM3_DEVICE " + root.file("dev/no_such_port") + "\n");
+    }
     NodeDispatch page(const char* kind, int port, int record_number) {
         _wtc& w = command("VP");
         fill(w.dwc_return_node, kind);

@@ -15,6 +15,8 @@
 #include "engine/banner_main.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "database/tables/wtc.h"
+#include "engine/display_command.h"
 #include "engine/ip_functions.h"
 #include "engine/start_services.h"
 #include "foundation/serial.h"
@@ -87,6 +89,45 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
     EXPECT_EQ(queued("us")[1].dwc_flag, 1);
     EXPECT_EQ(d->alert_raised, 0);
     EXPECT_EQ(queued("SY").size(), 1u);
+}
+
+// What a sign was given while its line was down goes to it again when the
+// walk opens its port: the clear, each slot's last text and the last run
+// sequence, in their order, once; a clock setting is not kept.
+TEST_F(PortChecks, AReopenedSignIsShownAgainWhatItWasGivenOnce) {
+    enginetest::RefusingPort port;
+    _hardware* d = sign("HX1", 12, port);
+    auto vb = [](int flags, int slot, const char* text, const char* sequence) {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->dwc_rec_type, "VB", 3);
+        w->dwc_record_num = 12;
+        devicetest::put(w->dwc_return_node, 16, " HX");
+        w->dwc_message_type = uint8_t(flags);
+        w->dwc_operation = uint8_t(slot);
+        std::strcpy(w->dwc_msg_buffer, text);
+        std::strcpy(w->dwc_sequence, sequence);
+        banner_display_command();
+    };
+    vb(0x02, 0, "CLEARED", "");
+    vb(0x04, 0, "OLD", "0");
+    vb(0x04, 1, "SECOND", "10");
+    vb(0x04, 0, "FIRE", "01");
+    vb(0x08, -1, "SEQUENCE", "01");
+    vb(0x01, 0, "CLOCK", "");
+    EXPECT_EQ(devicetest::calls_of("hx").size(), 6u);
+    devicetest::drivers().calls.clear();
+
+    port.start_listening();
+    banner_retry_closed_ports();
+    ASSERT_GE(d->port_handle, 0);
+    EXPECT_EQ(devicetest::calls_of("hx"),
+              (std::vector<std::string>{"CLEARED", "SECOND", "FIRE", "SEQUENCE"}));
+    EXPECT_TRUE(logged("Shown again on HX1"));
+    // Open now: the next walks leave it alone, nothing goes twice.
+    platform::clock_advance_ms(60'000);
+    banner_retry_closed_ports();
+    EXPECT_EQ(devicetest::calls_of("hx").size(), 4u);
 }
 
 TEST_F(PortChecks, AWalkStopsAtAFailureAndTheNextStartsAfterIt) {

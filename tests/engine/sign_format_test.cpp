@@ -141,6 +141,33 @@ TEST_F(SignFormat, OneMessageInEveryBuffer) {
     EXPECT_STREQ(b().plain, "Hi: A");
 }
 
+// The control bytes of an alert's text (every one but CR) reach no buffer:
+// each buffer is what the text without them gives, so no frame is cut short
+// and no frame or code starts inside the text.
+TEST_F(SignFormat, ControlBytesOfTheTextReachNoBuffer) {
+    message();
+    string noisy = "AB";
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\r') noisy += char(c);
+    noisy += "CD";
+    const string colours(noisy.size(), 'R'), fonts(noisy.size(), '3');
+    input(noisy.c_str(), colours.c_str(), fonts.c_str());
+    run(nullptr, 1);
+    const SignTextBuffers with = b();
+    input("ABCD", "RRRR", "3333");
+    run(nullptr, 1);
+    const SignTextBuffers& without = b();
+    EXPECT_EQ(string(with.adaptive), string(without.adaptive));
+    EXPECT_EQ(string(with.betabrite), string(without.betabrite));
+    EXPECT_EQ(string(with.phoenix), string(without.phoenix));
+    EXPECT_EQ(string(with.phoenix5010), string(without.phoenix5010));
+    EXPECT_EQ(string(with.color_cell), string(without.color_cell));
+    EXPECT_EQ(string(with.markup), string(without.markup));
+    EXPECT_EQ(string(with.ticker), string(without.ticker));
+    EXPECT_EQ(string(with.plain), string(without.plain));
+    EXPECT_STREQ(without.plain, "ABCD");
+}
+
 TEST_F(SignFormat, PrivacyWalls) {
     message();
     input("A |secret| B", "RRRRRRRRRRRR", "333333333333");

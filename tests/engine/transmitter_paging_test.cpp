@@ -24,6 +24,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/clock_driver.h"
@@ -531,13 +532,14 @@ TEST_F(TransmitterPaging, PocsagAcceptsRefusesAndSplits) {
         _hardware* d = serial("POCSAG TRN");
         auto replies = std::make_shared<std::vector<std::string>>(r.replies);
         auto frames = std::make_shared<std::vector<std::string>>();
-        testsupport::FakeTransmitter encoder(pty.device(), pocsag_encoder(replies, frames));
-        auto clock = push_clock(d, [&encoder] { return encoder.idle(); });
         std::string text;
         for (size_t i = 0; i < r.length; ++i) text += char('a' + i % 26);
         const int before = count_logged(r.line);
-        EXPECT_EQ(send(d, text, r.pager, r.limit), r.result);
-        clock.reset();
+        {
+            testsupport::FakeTransmitter encoder(pty.device(), pocsag_encoder(replies, frames));
+            auto clock = push_clock(d, [&encoder] { return encoder.idle(); });
+            EXPECT_EQ(send(d, text, r.pager, r.limit), r.result);
+        }  // the encoder's thread has ended: its frames are all in
         std::vector<size_t> sizes;
         for (const std::string& f : *frames) sizes.push_back(f.find('\x03') - f.find('\x02') - 1);
         EXPECT_EQ(sizes, r.pieces);
@@ -551,6 +553,42 @@ TEST_F(TransmitterPaging, PocsagInvalidPagerKindAnswersAtOnceWithoutReport) {
     EXPECT_TRUE(logged("POCSAG INVALID DEVICE TYPE"));
     EXPECT_FALSE(logged("PAGE ERROR"));
     EXPECT_FALSE(logged("PAGE OK"));
+}
+
+// With the single page queue an encoder whose queue never empties (one page
+// always waiting) fails the page after a minute, instead of holding paging
+// and every later command for ever; an encoder that empties it goes on.
+TEST_F(TransmitterPaging, PocsagSinglePageQueueWaitsAMinuteAtMost) {
+    configure("BANNER_SINGLE_PAGE_QUEUE 1\n");
+    transmitter_paging_reset();
+    for (const bool stuck : {true, false}) {
+        SCOPED_TRACE(stuck ? "stuck" : "emptying");
+        banner_free_hardware();
+        _hardware* d = serial("POCSAG TRN");
+        auto queries = std::make_shared<int>(0);
+        testsupport::FakeTransmitter encoder(pty.device(), [stuck, queries](std::string& unread) {
+            std::string out;
+            for (size_t end; (end = unread.find('\x04')) != std::string::npos;) {
+                const bool query = unread.compare(0, 4, "\x01S?\x04") == 0;
+                unread.erase(0, end + 1);
+                if (query) ++*queries;
+                const bool empty = !stuck && *queries >= 3;
+                out += empty ? "\x01\x06V1,0,1,0\x04" : "\x01\x06V1,1,1,0\x04";
+            }
+            return out;
+        });
+        auto clock = push_clock(d, [&encoder] { return encoder.idle(); });
+        const int before = count_logged("POCSAG PAGER QUEUE NOT EMPTY after 60 s");
+        const int64_t start = platform::clock_monotonic_ms();
+        EXPECT_EQ(send(d, "HI"), stuck ? 1 : 0);
+        clock.reset();
+        EXPECT_EQ(count_logged("POCSAG PAGER QUEUE NOT EMPTY after 60 s"),
+                  before + (stuck ? 1 : 0));
+        if (stuck) {
+            EXPECT_GE(platform::clock_monotonic_ms() - start, 60'000);
+            EXPECT_TRUE(logged("PAGE ERROR        PIN=PIN1"));
+        }
+    }
 }
 
 TEST_F(TransmitterPaging, PocsagStatusQuery) {

@@ -118,6 +118,19 @@ TEST_F(ClientSock, NotificationsSetEventsAndOnlyConnectSetsTheState) {
     EXPECT_FALSE(platform::event_is_set(GetBannerEvent(3)));
 }
 
+// A Stop that comes while the link closes (a lost server) outlives the
+// close: the banner thread ends instead of connecting again.
+TEST_F(ClientSock, ClosingKeepsAStopRequest) {
+    Listener server;
+    ASSERT_GE(open(server.port), 0);
+    platform::event_set(GetBannerEvent(1));
+    platform::event_set(GetBannerEvent(8));
+    talvik_close_io(-1);
+    EXPECT_TRUE(platform::event_is_set(GetBannerEvent(8)));
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(platform::event_is_set(GetBannerEvent(i))) << i;
+    platform::event_reset(GetBannerEvent(8));
+}
+
 TEST_F(ClientSock, NobodyListeningGivesMinusOne) {
     int port;
     {

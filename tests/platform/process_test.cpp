@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "tests/support/eventually.h"
@@ -194,6 +195,25 @@ TEST(Spawn, ChildrenNotWaitedForAreReaped) {
     EXPECT_FALSE(platform::process_alive(sleeper));
 }
 
+// A waited-for child ends with the limit or with the stop event, killed and
+// reaped either way; one that ends first is not killed.
+TEST(Spawn, AWaitEndsAtItsLimitOrItsStopEvent) {
+    platform::SpawnOptions o;
+    o.wait = true;
+    int status = -1;
+    o.wait_limit_ms = 50;
+    ASSERT_GT(platform::spawn_process({"/bin/sleep", "60"}, o, &status), 0);
+    EXPECT_EQ(status, 128 + SIGKILL);
+    o.wait_limit_ms = 0;
+    o.stop_event = platform::event_create(true, true);
+    ASSERT_GT(platform::spawn_process({"/bin/sleep", "60"}, o, &status), 0);
+    EXPECT_EQ(status, 128 + SIGKILL);
+    platform::event_reset(o.stop_event);
+    ASSERT_GT(platform::spawn_process({"/bin/sh", "-c", "exit 3"}, o, &status), 0);
+    EXPECT_EQ(status, 3);
+    platform::event_close(o.stop_event);
+}
+
 TEST(Processes, ListAndUser) {
     bool self = false;
     for (const auto& p : platform::process_list())
@@ -205,6 +225,9 @@ TEST(Processes, ListAndUser) {
     EXPECT_TRUE(self);
     EXPECT_TRUE(platform::process_running("tg_test_platform"));
     EXPECT_FALSE(platform::process_running("no-such-program-here"));
+    // By owner: ours runs for us, not for another user.
+    EXPECT_TRUE(platform::process_running("tg_test_platform", getuid()));
+    EXPECT_FALSE(platform::process_running("tg_test_platform", getuid() + 1));
     EXPECT_FALSE(platform::process_alive(0));
     EXPECT_FALSE(platform::user_name().empty());
 }

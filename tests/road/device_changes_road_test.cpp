@@ -3,25 +3,61 @@
 // node's client), the operator adds a second virtual sign with "tgserver
 // device add" and the engine's "HN" tells the node with an "HS", which builds
 // the sign; "tgserver device remove" deletes it again, and the engine's "HD"
-// has the node remove it.
+// has the node remove it. The node's list is read on its own thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/hardware_list.h"
+#include "platform/process.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/support/eventually.h"
 
 namespace {
 
+// The device list belongs to the banner thread, so the test asks the node
+// itself: an "Ec" record's program start runs on the banner thread, where
+// this stand-in for the system's start notes the list's record numbers.
+constexpr const char* kProbe = "note-devices";
+std::mutex g_lock;
+std::vector<long> g_records;
+std::atomic<int> g_probes{0};
+
+pid_t note_devices(const std::vector<std::string>& argv, const platform::SpawnOptions&, int*) {
+    if (argv.empty() || argv[0] != kProbe) return 0;  // nothing else is started here
+    std::vector<long> records;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        records.push_back(d->record_number);
+    {
+        std::lock_guard g(g_lock);
+        g_records = records;
+    }
+    ++g_probes;
+    return 1;
+}
+
 class DeviceChangesRoad : public roadtest::NodeRoad {
   protected:
-    // Whether the node's list holds a device of the record. Read while the
-    // node is idle: after the queue drained and the node settled.
-    static bool node_has(long record) {
-        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-            if (d->record_number == record) return true;
-        return false;
+    void SetUp() override {
+        NodeRoad::SetUp();
+        platform::set_spawn_hook(note_devices);
+    }
+    void TearDown() override {
+        NodeRoad::TearDown();
+        platform::set_spawn_hook(nullptr);
+    }
+    // Whether the node's list holds a device of the record, as the node
+    // notes it when the probe queued after everything else comes.
+    bool node_has(long record) {
+        const int before = g_probes;
+        tool({"send", "--db", db_, "--node", "DESK1", "--code", "Ec", "--text", kProbe});
+        if (!testsupport::eventually([&] { return g_probes > before; })) return false;
+        std::lock_guard g(g_lock);
+        return std::find(g_records.begin(), g_records.end(), record) != g_records.end();
     }
 };
 

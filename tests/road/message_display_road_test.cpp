@@ -7,11 +7,6 @@
 // the tool then stops the message, the server clears the sign, whose file then
 // holds the default text in its place.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
-#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -23,46 +18,13 @@
 #include "engine/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
 #include "tests/support/pty_pair.h"
 
 namespace {
-
-// The display tool, started without waiting; its output goes to a file.
-struct DisplayTool {
-    pid_t pid = -1;
-    int status = -1;
-    bool start(std::vector<std::string> args, const std::string& out) {
-        args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        return rc == 0;
-    }
-    int wait() {
-        if (pid > 0) {
-            int s = 0;
-            waitpid(pid, &s, 0);
-            status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-            pid = -1;
-        }
-        return status;
-    }
-    ~DisplayTool() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            wait();
-        }
-    }
-};
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
@@ -83,7 +45,7 @@ TEST_F(MessageDisplayRoad, ALaunchedMessageReachesTheGroupsAlphaSignAndItsStopCl
     start();
     const std::string stop_file = root.file("stop_now");
     const std::string out = root.file("display_tool.out");
-    DisplayTool display;
+    roadtest::DisplayTool display;
     ASSERT_TRUE(display.start({"--db", db_, "--root", root.file("server_side"), "--group",
                                "EAST WING", "--member", "LOBBY", "--message", "FIRE DRILL",
                                "--text", "FIRE DRILL AT NOON", "--stop-file", stop_file},

@@ -169,11 +169,9 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     ASSERT_TRUE(server_.wait_log(device + " is not connected", 1, 30000)) << server_.log();
 
     // Another minute with the port still refused: the retry fails again,
-    // quietly (the alert stays raised; the state is unchanged). The node
-    // closes the port after it has queued the alert, so the server may
-    // have logged the alert first.
-    ASSERT_TRUE(testsupport::eventually([&] { return enginetest::count_logged(closed) >= 1; }))
-        << enginetest::count_logged(closed);
+    // quietly (the alert stays raised; the state is unchanged).
+    // The node logs the close on its own thread, maybe after the server heard.
+    ASSERT_TRUE(testsupport::eventually([&] { return enginetest::count_logged(closed) >= 1; }));
     const int failures = enginetest::count_logged(closed);
     platform::clock_advance_ms(61'000);
     ASSERT_TRUE(

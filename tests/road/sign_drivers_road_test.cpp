@@ -8,6 +8,9 @@
 // on the closed-port walk, after which the next alert reaches it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,7 +19,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
@@ -41,10 +44,7 @@ using testsupport::FakeSerialSign;
 
 const std::string ESC = "\x1b";
 
-// The node's clock is fake while tgserver keeps real time: each wait of the
-// node moves it by ten seconds at most, well inside the link's time-outs, so
-// that a poll the server holds for a second never looks like a dead link.
-constexpr int64_t kNodeClockStepMs = 10000;
+using roadtest::kNodeClockStepMs;
 
 bool frame_came(FakeSerialSign& sign, const std::string& frame) {
     return testsupport::eventually([&] {
@@ -54,92 +54,8 @@ bool frame_came(FakeSerialSign& sign, const std::string& frame) {
     });
 }
 
-// A terminal server on loopback: it takes the node's connections, one fake
-// sign behind each.
-class TerminalServer {
-  public:
-    TerminalServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        socklen_t n = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~TerminalServer() {
-        signs_.clear();
-        for (int fd : lines_) ::close(fd);
-        ::close(fd_);
-    }
-    std::string port() const { return std::to_string(port_); }
-    // Waits (machine time, bounded) for the next connection and serves it.
-    FakeSerialSign* accept(FakeSerialSign::Splitter split, FakeSerialSign::Responder answer,
-                           std::chrono::seconds limit = std::chrono::seconds(60)) {
-        int fd = -1;
-        testsupport::eventually(
-            [&] {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 10) > 0) fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                return fd >= 0;
-            },
-            limit);
-        if (fd < 0) return nullptr;
-        std::lock_guard g(lock_);
-        lines_.push_back(fd);
-        signs_.push_back(std::make_unique<FakeSerialSign>(fd, split, answer));
-        return signs_.back().get();
-    }
-    // Every sign has answered what reached it (asked from the engine's thread).
-    bool idle() {
-        std::lock_guard g(lock_);
-        for (const auto& sign : signs_)
-            if (!sign->idle()) return false;
-        return true;
-    }
-    // Whether a frame holding the part reached any sign still connected.
-    bool any_frame(const std::string& part) {
-        std::lock_guard g(lock_);
-        for (const auto& sign : signs_)
-            for (const std::string& f : sign->frames())
-                if (f.find(part) != std::string::npos) return true;
-        return false;
-    }
-    // Drops the newest connection.
-    void drop() {
-        std::lock_guard g(lock_);
-        signs_.pop_back();
-        ::shutdown(lines_.back(), SHUT_RDWR);
-        ::close(lines_.back());
-        lines_.pop_back();
-    }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::mutex lock_;
-    std::vector<int> lines_;
-    std::vector<std::unique_ptr<FakeSerialSign>> signs_;
-};
-
-class SignDriversRoad : public roadtest::NodeRoad {
+class SignDriversRoad : public roadtest::SignRoad {
   protected:
-    std::string node() const override { return "ROOM101"; }
-    void SetUp() override {
-        hx_sign_reset();
-        prolite_sign_reset();
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
-    }
-    void TearDown() override {
-        // The node and the server end before the driver's state is reset.
-        stop_node();
-        server_.kill_with(SIGTERM);
-        prolite_sign_reset();
-        NodeRoad::TearDown();
-    }
     // The sign on COM1 at the address; the server started and the engine
     // running with it loaded.
     void start(const std::string& kind, const std::string& address, const std::string& extra = "",
@@ -221,10 +137,10 @@ TEST_F(SignDriversRoad, ADaktronicsSignOnlyLogsTheAlert) {
 
 // A verifying Prolite sign that falls silent: after PROLITE_TIMEOUT the
 // port is closed and the system alert goes to the server; the closed-port
-// walk a minute later (the engine's clock, pumped) opens it again and the
+// walk a minute later (the engine's clock, moved by its waits) opens it again and the
 // next alert reaches the sign.
 TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain) {
-    bool silent = false;
+    std::atomic<bool> silent{false};  // the sign's thread reads it
     FakeSerialSign pro(line.device(), FakeSerialSign::ends_with_any({"\r\n"}),
                        [&](const std::string&) {
                            return silent ? std::string() : std::string("<ID05>S\r\n");
@@ -256,17 +172,15 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
 // delivery fails to write, the port is closed and the system alert raised;
 // the closed-port walk connects again and the next alert reaches the sign.
 TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAgain) {
-    TerminalServer ts;
-    const auto hx_split = FakeSerialSign::ends_with_any({"\x04"});
-    const auto eot = [](const std::string&) { return std::string("\x04"); };
+    roadtest::TerminalServer ts(FakeSerialSign::ends_with_any({"\x04"}),
+                                [](const std::string&) { return std::string("\x04"); });
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockDriver clock([&] { return ts.idle(); }, kNodeClockStepMs);
     start(" HX", "01", "",
           {"dhc_terminal_server_ip=127.0.0.1", "dhc_terminal_server_port=" + ts.port()});
-    FakeSerialSign* first = ts.accept(hx_split, eot);
-    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 1; }));
     send("ONE", 4, "0");
-    ASSERT_TRUE(frame_came(*first, "AAI27F00000000ONE"));
+    ASSERT_TRUE(testsupport::eventually([&] { return ts.any_frame("AAI27F00000000ONE"); }));
     ts.drop();
     // Until the write fails the node may still think the line is up.
     ASSERT_TRUE(testsupport::eventually([&] {
@@ -275,19 +189,15 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
                                        std::chrono::seconds(2));
     }));
     EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
-    ASSERT_NE(ts.accept(hx_split, eot), nullptr);
+    ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 2; }));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
     // The reopen's sync rebuilds the device, which may connect afresh:
     // every connection that comes in is served.
     EXPECT_TRUE(testsupport::eventually([&] {
         send("THREE", 4, "0");
-        return testsupport::eventually(
-            [&] {
-                ts.accept(hx_split, eot, std::chrono::seconds(0));
-                return ts.any_frame("THREE");
-            },
-            std::chrono::seconds(3));
+        return testsupport::eventually([&] { return ts.any_frame("THREE"); },
+                                       std::chrono::seconds(3));
     }));
 }
 

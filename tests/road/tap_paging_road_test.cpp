@@ -16,6 +16,7 @@
 #include "engine/gui_bridge.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -32,14 +33,9 @@ std::string tap_block(const std::string& pager, const std::string& text,
     return "\x02" + pager + "\r" + text + "\r\x03" + checksum + "\r";
 }
 
-class TapPagingRoad : public roadtest::NodeRoad {
+class TapPagingRoad : public roadtest::SignRoad {
   protected:
-    std::string node() const override { return "ROOM101"; }
     bool register_drivers() const override { return false; }
-    void SetUp() override {
-        NodeRoad::SetUp();
-        gui_bridge_register(GuiBridge{});
-    }
     // A single-page TAP transmitter on COM1 (open without verifying); the
     // server started and the engine running with it loaded.
     void start() {

@@ -2,6 +2,7 @@
 #include "tests/support/fake_serial_sign.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,7 +47,10 @@ void FakeSerialSign::run() {
         }
         for (const std::string& r : replies)
             if (!r.empty()) {
-                const ssize_t w = ::write(fd_, r.data(), r.size());
+                // A terminal server's line may be closed by the node at any
+                // time: answering it must not raise SIGPIPE in the test.
+                ssize_t w = ::send(fd_, r.data(), r.size(), MSG_NOSIGNAL);
+                if (w < 0 && errno == ENOTSOCK) w = ::write(fd_, r.data(), r.size());
                 (void)w;
             }
         busy_ = false;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/clock_driver.h"
+
 namespace testsupport {
 
 FakeTcpUnit::FakeTcpUnit(Handler handler, bool close_after_reply)
@@ -48,8 +50,14 @@ void FakeTcpUnit::run() {
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         ++connections_;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            open_.push_back(fd);
+        }
         servers_.emplace_back([this, fd] {
             serve(fd);
+            std::lock_guard<std::mutex> g(mutex_);
+            std::erase(open_, fd);
             ::close(fd);
         });
     }
@@ -62,6 +70,12 @@ void FakeTcpUnit::serve(int fd) {
         const int r = ::poll(&p, 1, 20);
         if (r < 0) return;
         if (r == 0) continue;
+        // Busy from before the read until the answers are written.
+        struct Busy {
+            std::atomic<int>& n;
+            explicit Busy(std::atomic<int>& count) : n(count) { ++n; }
+            ~Busy() { --n; }
+        } busy(busy_);
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0) return;
@@ -79,6 +93,16 @@ void FakeTcpUnit::serve(int fd) {
             if (close_after_reply_) return;
         }
     }
+}
+
+bool FakeTcpUnit::idle() const {
+    {
+        // The lines first: a byte still on one is one the unit has not taken.
+        std::lock_guard<std::mutex> g(mutex_);
+        for (const int fd : open_)
+            if (!device_end_idle(fd)) return false;
+    }
+    return busy_ == 0;
 }
 
 FakeTcpUnit::Handler FakeTcpUnit::dataprobe(int sequence) {

@@ -33,6 +33,9 @@ class FakeTcpUnit {
     // Every message taken, in order; the connections accepted.
     std::vector<std::string> received() const;
     int connections() const { return connections_; }
+    // Nothing unread on any connection and no answer being written (for a
+    // ClockDriver, clock_driver.h).
+    bool idle() const;
 
     // A Dataprobe unit: "hello-000" and each 47- or 49-byte command are
     // answered with the sequence number (two bytes, low first) starting at
@@ -51,8 +54,10 @@ class FakeTcpUnit {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> busy_{0};  // connections between a read and its answers
     mutable std::mutex mutex_;
     std::vector<std::string> received_;
+    std::vector<int> open_;  // the connections being served
     std::vector<std::thread> servers_;
     std::thread thread_;
 };

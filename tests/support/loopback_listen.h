@@ -42,4 +42,34 @@ inline int loopback_connect(int port) {
     return fd;
 }
 
+// A listener whose queue of connections is full: a further connect to it is
+// never answered (its SYN is dropped), as with a device that is switched off.
+class FullListener {
+  public:
+    FullListener() {
+        fd_ = loopback_listen(&port_, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port_));
+        for (int& c : fillers_) {
+            c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (c >= 0) (void)connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+    }
+    ~FullListener() {
+        for (int c : fillers_)
+            if (c >= 0) close(c);
+        if (fd_ >= 0) close(fd_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    int fillers_[2] = {-1, -1};
+};
+
 }  // namespace testsupport

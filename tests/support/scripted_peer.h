@@ -121,7 +121,7 @@ class ScriptedPeer {
     bool record_message(bool text);
 
     int listen_fd_ = -1;
-    int conn_fd_ = -1;
+    std::atomic<int> conn_fd_{-1};  // the destructor shuts it while the peer runs
     int stop_event_ = -1;
     int port_ = 0;
     std::vector<std::function<bool(ScriptedPeer&)>> steps_;

@@ -4,7 +4,8 @@
 // hardware records of every node, puts the device into a visual group, files
 // the message for that group and hands it to display_message, which places it
 // in a slot of each device the group addresses and queues what the device's
-// node must show. It then waits for the stop file; once that exists it stops
+// node must show, with the devices' running orders as the server's loop
+// sends them after a record. It then waits for the stop file; once that exists it stops
 // the message with stop_message and sends each device marked for re-display
 // its new running order, as the server's loop does. The nodes' clients are
 // taken as connected: the server knows they are, this program does not ask.
@@ -44,6 +45,7 @@
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
 #include "engine/message_display.h"
 #include "engine/message_stop.h"
 #include "engine/server_message_fields.h"
@@ -165,6 +167,9 @@ int main(int argc, char** argv) {
     if (!member) return fail("unknown device '" + options["member"] + "'");
     banner_prepare_groups();
 
+    // The engine's clock, as the server's loop keeps it: a slot's start time
+    // is taken from it, and the run sequence names only slots that started.
+    banner_update_current_time();
     const long record = file_message(options["message"], options["group"], options["text"]);
     if (record <= 0) return fail("cannot file the message");
     // The message's texts, formatted for the member as the server's message
@@ -177,6 +182,9 @@ int main(int argc, char** argv) {
     string_copy_pad(group, options["group"].c_str(), sizeof group);
     int shown = 0;
     display_message(1, nullptr, -1, 0, 0, group, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
+    // The server's loop sends the running orders after each record it
+    // handled: the signs that show a program of their slots (Sunrise) get it.
+    update_seq_numbers(nullptr);
     std::printf("shown %d\n", shown);
     std::fflush(stdout);
 
@@ -184,6 +192,10 @@ int main(int argc, char** argv) {
     while (!std::filesystem::exists(options["stop-file"])) {
         if (std::chrono::steady_clock::now() > deadline) return fail("no stop file");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The loop's passes meanwhile: a sign that waits for its next check
+        // time (Sunrise) gets its running order once that has come.
+        banner_update_current_time();
+        update_seq_numbers(nullptr);
     }
     db_bann_setcur(int(record));
     const int stopped = stop_message(record, nullptr, -1, -1, 0, 1, 0);

@@ -1,0 +1,371 @@
+// The road of a launched alert to every family of physical sign: tgserver on
+// loopback with its engine, node ROOM101 running its engine here with the
+// drivers' library, and a fake sign on the device end of COM1 (a pty pair)
+// that reads what it receives as the real sign does (sign_protocols.h):
+// framing, address, checksum, page letters, no byte outside a frame, no
+// control byte inside a text, a run sequence naming pages it holds. The
+// alert starts as the operator starts it, "tgserver message add" and
+// "tgserver launch", and must end on the sign's pages, in the pages its run
+// sequence shows, with nothing the sign would refuse.
+//
+// The same signs are given an alert whose text holds every control byte
+// (the server's display step, run by tg_display_tool: no operator command
+// takes such a text): the frames that carry the text are those of the clean
+// text. An HX sign behind a terminal server whose line drops while an alert
+// is launched shows the alert exactly once when the line returns. Launches
+// made on the server, not by a console ("LD", as a hot key's command tool
+// queues it, and the launch requests "LL" that every such launch ends in),
+// reach a sign too.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/fake_serial_sign.h"
+#include "tests/support/fake_tap_terminal.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/recording_spawner.h"
+#include "tests/support/sign_protocols.h"
+
+namespace {
+
+using testsupport::FakeSerialSign;
+using testsupport::SignProtocol;
+using Family = SignProtocol::Family;
+
+// One sign of a family on COM1.
+struct SignRow {
+    const char* name;
+    const char* kind;
+    int address;
+    Family family;
+    std::vector<std::string> sets;  // more fields of its hardware record
+};
+
+const SignRow kSigns[] = {
+    {"Alpha", "ALPHA BIG ", 0x1C, Family::alpha, {}},
+    {"BetaBrite", "BETA-BRITE", 0x05, Family::alpha, {}},
+    {"HX", " HX", 0x1A, Family::hx, {}},
+    {"Prolite", "PROL TCII ", 0x05, Family::prolite, {"dhc_verify=1"}},
+    {"RCD", "RC8196    ", 0x01, Family::rcd, {}},
+    {"Sunrise", "EXL-3000  ", 0x02, Family::sunrise, {}},
+};
+
+void PrintTo(const SignRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string hex_address(int address) {
+    char t[8];
+    std::snprintf(t, sizeof t, "x%02X", address);
+    return t;
+}
+
+class FamilyRoad : public roadtest::SignRoad, public testing::WithParamInterface<SignRow> {
+  protected:
+    void TearDown() override {
+        SignRoad::TearDown();
+        sign_.reset();
+    }
+    // The sign of the row on COM1, its fake reading the family's protocol,
+    // the sign group of every sign, the server and the node.
+    void start(const std::string& config = "") {
+        const SignRow& row = GetParam();
+        protocol_ = std::make_unique<SignProtocol>(row.family, row.address);
+        sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(),
+                                                 protocol_->responder());
+        enginetest::write_config(config + "COM1_DEVICE " + line_.port_path() + "\n");
+        std::vector<std::string> args = {"device",   "add",      "--db",
+                                         db_,        "--node",   "ROOM101",
+                                         "--kind",   row.kind,   "--set",
+                                         "dhc_comm_port=00", "--set",
+                                         "dhc_atch_dev_adr=" + hex_address(row.address),
+                                         "--set",    "dhc_deviceid=LOBBY"};
+        for (const std::string& s : row.sets) {
+            args.push_back("--set");
+            args.push_back(s);
+        }
+        tool(args);
+        serve_and_sync();
+    }
+    // What the node, the server and the sign said, for a failure's message.
+    std::string story() {
+        return "sign faults:\n" + roadtest::joined(protocol_->faults()) + "sign bytes: " +
+               testing::PrintToString(sign_->bytes()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
+    }
+
+    testsupport::PtyPair line_;
+    std::unique_ptr<SignProtocol> protocol_;
+    std::unique_ptr<FakeSerialSign> sign_;
+};
+
+// "tgserver message add" and "tgserver launch": the alert is on the sign, in
+// a page its run sequence shows, and the sign refused nothing it was sent.
+TEST_P(FamilyRoad, ALaunchedAlertIsShownInTheSignsOwnProtocol) {
+    start();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+    EXPECT_TRUE(protocol_->shows("FIRE IN HALL B")) << story();
+}
+
+// An alert whose text holds every control byte reaches the sign with those
+// bytes gone: the frames that carry its text are the very frames of the
+// clean text, and no piece of it arrives as a frame of its own.
+TEST_P(FamilyRoad, ControlBytesOfAnAlertNeverReachTheSign) {
+    start();
+    std::string noisy = "HALL";
+    for (int c = 1; c < 0x20; ++c)
+        if (c != '\r') noisy += char(c);
+    noisy += " STAIRS";
+    // Shows the text through the server's display and stops it again; the
+    // new frames that hold a part of it.
+    const auto frames_for = [&](const std::string& name, const std::string& text) {
+        const size_t before = sign_->frames().size();
+        const auto carrying = [&] {
+            std::vector<std::string> found;
+            const std::vector<std::string> frames = sign_->frames();
+            for (size_t i = before; i < frames.size(); ++i)
+                if (frames[i].find("HALL") != std::string::npos ||
+                    frames[i].find("STAIRS") != std::string::npos)
+                    found.push_back(frames[i]);
+            return found;
+        };
+        const std::string stop = root.file("stop_" + name);
+        roadtest::DisplayTool display;
+        EXPECT_TRUE(display.start({"--db", db_, "--root", root.file("server_side_" + name),
+                                   "--group", "EAST WING", "--member", "LOBBY", "--message", name,
+                                   "--text", text, "--stop-file", stop}));
+        EXPECT_TRUE(testsupport::eventually(
+            [&] { return !carrying().empty() && protocol_->shows("HALL STAIRS"); }))
+            << story();
+        EXPECT_TRUE(queue_empty()) << queue();
+        std::ofstream(stop) << "stop\n";
+        EXPECT_EQ(display.wait(), 0);
+        EXPECT_TRUE(queue_empty()) << queue();
+        settle();
+        return carrying();
+    };
+    const std::vector<std::string> clean = frames_for("CLEAN", "HALL STAIRS");
+    ASSERT_FALSE(clean.empty()) << story();
+    EXPECT_EQ(frames_for("NOISY", noisy), clean) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, FamilyRoad, testing::ValuesIn(kSigns),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class DroppedLineRoad : public roadtest::SignRoad {
+  protected:
+    std::string story() {
+        return "sign faults:\n" + roadtest::joined(sign_.faults()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
+    }
+    SignProtocol sign_{Family::hx, 0x1A};
+};
+
+// The line drops, an alert is launched: its frames go nowhere, the node
+// reports the sign and raises its alert, and when the line returns the walk
+// over closed ports opens it and the sign is shown the alert, once.
+TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
+    roadtest::TerminalServer line(sign_.splitter(), sign_.responder());
+    // The node's clock moves with its waits: the reply time-out and the
+    // minute of the walk pass in a few seconds of the machine's.
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return line.idle(); }, roadtest::kNodeClockStepMs);
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", " HX", "--set",
+          "dhc_atch_dev_adr=x1A", "--set", "dhc_deviceid=LOBBY", "--set",
+          "dhc_terminal_server_ip=127.0.0.1", "--set", "dhc_terminal_server_port=" + line.port()});
+    serve_and_sync();
+    // The sign's first state (cleared, page A running) is there before the line drops.
+    ASSERT_TRUE(testsupport::eventually([&] { return !sign_.runs().empty(); })) << story();
+    ASSERT_TRUE(queue_empty()) << queue();
+    settle();
+    line.drop();
+
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("SendDataToPort() report error") ||
+               enginetest::logged("hx_read_response() Timeout");
+    })) << story();
+    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << story();
+    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 0);
+
+    // The line is back: the walk opens it within its minute.
+    ASSERT_TRUE(testsupport::eventually([&] { return sign_.shows("FIRE IN HALL B"); })) << story();
+    EXPECT_TRUE(testsupport::eventually([] { return enginetest::logged("Shown again on LOBBY"); }));
+    // Quiet: nothing queued, the reopen's sync done, the clock past the next walk.
+    EXPECT_TRUE(queue_empty()) << queue();
+    ASSERT_TRUE(testsupport::eventually(
+        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }))
+        << story();
+    const int64_t walked = platform::clock_monotonic_ms();
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return platform::clock_monotonic_ms() > walked + 120'000; }));
+    settle();
+    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 1) << story();
+    EXPECT_TRUE(sign_.shows("FIRE IN HALL B"));
+    EXPECT_TRUE(sign_.faults().empty()) << story();
+}
+
+// A launch the server makes itself reaches a sign. A desktop's hot key has
+// its command tool queue "LD" for the server's banner process: the server's
+// engine launches the message named (a launch request "LL", as system
+// alerts, CAP events, schedules and command lists make), carries the request
+// out and the node's sign shows the message once.
+class ServerLaunchRoad : public FamilyRoad {};
+
+TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
+    start();
+    tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN",
+          "--text", "LOCKDOWN STAY IN ROOMS"});
+    pid_t pid = -1;
+    std::vector<std::string> args = {TG_HOTKEY_TOOL_PATH, "--db", db_, "--message", "LOCKDOWN",
+                                     "--pin", "SYSADMIN"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("LOCKDOWN STAY IN ROOMS"); }))
+        << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    EXPECT_EQ(protocol_->writes_of("LOCKDOWN STAY IN ROOMS"), 1) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+    EXPECT_EQ(server_.log().find("left queued"), std::string::npos) << server_.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signs, ServerLaunchRoad, testing::Values(kSigns[0], kSigns[2]),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A sign reached through a paging transmitter (its pager id behind the
+// node's TAP terminal): the launched alert goes as pages, each a block whose
+// checksum the terminal checks and whose text holds no control byte (the
+// sign's frame travels with its control bytes spelled out).
+class PagedSignRoad : public roadtest::SignRoad {
+  protected:
+    bool register_drivers() const override { return false; }
+};
+
+// The TAP checksum of a block from STX through ETX (signed bytes, 16 bits),
+// as three characters from '0'.
+std::string tap_checksum(const std::string& stx_to_etx) {
+    unsigned sum = 0;
+    for (char c : stx_to_etx) sum += unsigned(int(static_cast<signed char>(c)));
+    sum &= 0xFFF;
+    return {char('0' + ((sum >> 8) & 0xF)), char('0' + ((sum >> 4) & 0xF)), char('0' + (sum & 0xF))};
+}
+
+TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
+    testsupport::PtyPair com1;
+    enginetest::write_config("COM1_DEVICE " + com1.port_path() + "\n");
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+          "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BETA-BRITE", "--set",
+          "dhc_pager_id=1234", "--set", "dhc_transmitter=TX1", "--set", "dhc_deviceid=PAGED"});
+    testsupport::FakeTapTerminal terminal(com1);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto text_of_pages = [&] {
+        std::string all;
+        for (const std::string& b : terminal.blocks()) all += b;
+        return all;
+    };
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return text_of_pages().find("FIRE IN HALL B") != std::string::npos; }))
+        << server_.log() << roadtest::joined(enginetest::log_lines());
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle();
+    for (const std::string& block : terminal.blocks()) {
+        SCOPED_TRACE(testing::PrintToString(block));
+        // STX, pager id, CR, text, CR, ETX, three checksum characters, CR.
+        ASSERT_GE(block.size(), 9u);
+        ASSERT_EQ(block[0], '\x02');
+        const size_t etx = block.rfind('\x03');
+        ASSERT_NE(etx, std::string::npos);
+        ASSERT_EQ(block.size(), etx + 5);
+        EXPECT_EQ(block.substr(etx + 1, 3), tap_checksum(block.substr(0, etx + 1)));
+        EXPECT_EQ(block.back(), '\r');
+        EXPECT_EQ(block.substr(1, 5), "1234\r");
+        const std::string text = block.substr(6, etx - 7);
+        for (unsigned char c : text) EXPECT_GE(c, 0x20) << "a control byte in the page text";
+        EXPECT_EQ(block[etx - 1], '\r');
+    }
+}
+
+// A browser sign: the node's kiosk browser is sent to the address of the
+// message's page, which the server wrote holding the alert.
+class BrowserSignRoad : public roadtest::SignRoad {
+  protected:
+    void SetUp() override {
+        SignRoad::SetUp();
+        // The server writes its pages under this test's root.
+        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
+    }
+    void TearDown() override {
+        SignRoad::TearDown();
+        unsetenv("TOLLGAR_ROOT");
+    }
+};
+
+TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
+    testsupport::RecordingSpawner spawner;
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BROWSSIGNF", "--set",
+          "dhc_deviceid=HALLSCREEN"});
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    // The browser is started on the message page's address (at its start
+    // it was sent to the start page).
+    const std::string marker = "/~tollgar/browser_signs/";
+    std::string address;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        for (const testsupport::SpawnRecord& r : spawner.starts())
+            for (const std::string& a : r.argv)
+                if (a.find(marker) != std::string::npos &&
+                    a.find("BROWSER_SIGN_") != std::string::npos)
+                    address = a;
+        return !address.empty();
+    })) << server_.log() << roadtest::joined(enginetest::log_lines());
+    EXPECT_TRUE(queue_empty()) << queue();
+    EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+    // The page it names is the server's, and shows the alert.
+    const std::string page = address.substr(address.find(marker) + marker.size());
+    ASSERT_EQ(page.find(".."), std::string::npos);
+    const std::string html =
+        root.read("home/tollgar/public_html/browser_signs/" + page);
+    EXPECT_NE(html.find("<DIV id='big-text'>FIRE IN HALL B</DIV>"), std::string::npos) << html;
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The serial signs' protocols as the signs themselves read them, for the fake
+// signs of the road tests: a SignProtocol cuts what a node wrote into its
+// family's frames (the splitter of a FakeSerialSign), checks every frame as
+// the real sign would, keeps what the sign then holds, and answers as the
+// sign answers (the responder).
+//
+// A real sign refuses, and a fake one records as a fault: a byte outside a
+// frame; a frame whose head, address, end or checksum is wrong; a control
+// byte inside a text (where SOH, STX, ETX or EOT would cut the frame or start
+// another); a run sequence that names a page never written. What a sign
+// holds is the text of each page (file) it was given and the run sequences
+// it was told, in order; shows() asks whether the pages the last run
+// sequence names hold a text.
+//
+// Families: Alpha (SOH, type code, address, STX, command, EOT), HX (five
+// NULs, SOH, "FF" and the address, STX, body, ETX, checksum, EOT), Prolite
+// ("<IDnn>" commands, CR LF), RCD (0xB1, address, 0x80, count, body,
+// checksum) and Sunrise (a page program ended by 0x1A).
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_serial_sign.h"
+
+namespace testsupport {
+
+class SignProtocol {
+  public:
+    enum class Family { alpha, hx, prolite, rcd, sunrise };
+
+    // A sign of the family at its address (0-255).
+    SignProtocol(Family family, int address);
+    SignProtocol(const SignProtocol&) = delete;
+    SignProtocol& operator=(const SignProtocol&) = delete;
+
+    // Where a frame of the family ends in what the sign has received.
+    FakeSerialSign::Splitter splitter() const;
+    // Checks one frame and gives the sign's answer (empty: the sign says
+    // nothing). Called on the fake sign's thread.
+    FakeSerialSign::Responder responder();
+
+    // What the sign holds now (copies).
+    std::map<char, std::string> pages() const;
+    std::vector<std::string> runs() const;
+    std::vector<std::string> faults() const;
+    // How many page writes held the text.
+    int writes_of(const std::string& text) const;
+    // Whether a page that the last run sequence names holds the text.
+    bool shows(const std::string& text) const;
+
+  private:
+    std::string check(const std::string& frame);
+    std::string check_alpha(const std::string& frame);
+    std::string check_hx(const std::string& frame);
+    std::string check_prolite(const std::string& frame);
+    std::string check_rcd(const std::string& frame);
+    std::string check_sunrise(const std::string& frame);
+    void write_page(char page, const std::string& text);
+    void run(const std::string& pages);
+    void fault(const std::string& what, const std::string& frame);
+
+    Family family_;
+    int address_;
+    mutable std::mutex lock_;
+    std::map<char, std::string> pages_;
+    std::vector<std::string> runs_;
+    std::vector<std::string> faults_;
+    std::vector<std::string> written_;  // every page text written, in order
+};
+
+}  // namespace testsupport
