@@ -13,8 +13,8 @@
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "tests/engine/device_fixture.h"
-#include "tests/support/eventually.h"
 #include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tcp_unit.h"
 
