@@ -154,11 +154,11 @@ bool clock_wait_hooked() {
     return g_hooked.load(std::memory_order_acquire) && g_fake.load(std::memory_order_acquire);
 }
 
-int64_t clock_wait_hook_step() {
+int64_t clock_wait_hook_step(const int* handles, int count) {
     if (!clock_wait_hooked()) return 0;
     WaitHookState& h = wait_hook();
     std::shared_lock<std::shared_mutex> g(h.lock);
-    return h.hook ? h.hook(h.context) : 0;
+    return h.hook ? h.hook(h.context, handles, count) : 0;
 }
 
 }  // namespace platform

@@ -45,17 +45,18 @@ int64_t clock_remaining_ms(int64_t deadline_ms);
 // Test seam: a fake clock that moves when the code under test waits on it.
 // A wait with a deadline on the fake clock (platform::wait_any) that finds
 // nothing ready calls the hook once, on the waiting thread, before it
-// sleeps. The hook lets the test's fakes finish answering what the code sent
-// them and answers how far the clock may move (0: not at all); the wait
-// then looks at its items once more and, with still nothing ready, advances
-// the clock by that much, or to its deadline when that is nearer. Without a
-// hook, and always with the real clock, none of this runs. Setting a hook
-// (null removes it) returns once no call of the previous one is running.
-using ClockWaitHook = int64_t (*)(void* context);
+// sleeps, with the descriptors the wait is on. The hook lets the test's
+// fakes finish answering what the code sent them and answers how far the
+// clock may move (0: not at all); the wait then looks at its items once
+// more and, with still nothing ready, advances the clock by that much, or to
+// its deadline when that is nearer. Without a hook, and always with the real
+// clock, none of this runs. Setting a hook (null removes it) returns once no
+// call of the previous one is running.
+using ClockWaitHook = int64_t (*)(void* context, const int* handles, int count);
 void clock_set_wait_hook(ClockWaitHook hook, void* context);
 // Whether a hook is set and the clock is fake.
 bool clock_wait_hooked();
 // Calls the hook: the step it allows, 0 when none is set.
-int64_t clock_wait_hook_step();
+int64_t clock_wait_hook_step(const int* handles, int count);
 
 }  // namespace platform

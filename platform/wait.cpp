@@ -136,7 +136,9 @@ int wait_any(const WaitItem* items, int count, int64_t timeout_ms) {
             // The items alone: a wake left over from an earlier wait says nothing.
             hook_asked = true;
             if (poll(fds.data(), nfds_t(count), 0) == 0) {
-                const int64_t step = clock_wait_hook_step();
+                std::array<int, kWaitMaxItems> handles{};
+                for (int i = 0; i < count; ++i) handles[size_t(i)] = items[i].handle;
+                const int64_t step = clock_wait_hook_step(handles.data(), count);
                 // The fakes have answered: what they sent is ready now or never.
                 if (step > 0 && poll(fds.data(), nfds_t(count), 0) == 0)
                     clock_advance_ms(std::min(step, clock_remaining_ms(deadline)));

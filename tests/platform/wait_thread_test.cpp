@@ -233,7 +233,7 @@ struct HookState {
     Handle answer = kNoHandle;  // set from inside the hook, as a fake answering
 };
 
-int64_t count_and_answer(void* p) {
+int64_t count_and_answer(void* p, const int*, int) {
     auto* h = static_cast<HookState*>(p);
     ++h->calls;
     if (h->answer != kNoHandle) event_set(h->answer);

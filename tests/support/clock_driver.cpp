@@ -1,16 +1,10 @@
 // The fake clock moved by the code's waits (see clock_driver.h).
 #include "tests/support/clock_driver.h"
 
-#include <dirent.h>
-#include <linux/sockios.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/clock.h"
 #include "tests/support/eventually.h"
@@ -26,51 +20,42 @@ ClockDriver::~ClockDriver() {
     platform::clock_set_wait_hook(nullptr, nullptr);
 }
 
-int64_t ClockDriver::on_wait(void* self) {
+int64_t ClockDriver::on_wait(void* self, const int* handles, int count) {
     const auto* d = static_cast<ClockDriver*>(self);
-    // A fake still busy after the bound is a broken fake: the clock moves
-    // on anyway and the test's own checks show what went wrong.
-    const auto settled = [d] { return tcp_sent_all() && (!d->answered_ || d->answered_()); };
+    // What the code sent on the descriptors it waits on must have been taken
+    // by the other end (a small write held back until the other end's
+    // delayed acknowledgement is a byte still on its way, though no fake can
+    // see it); then the fakes must have answered. A fake still busy after the
+    // bound is a broken fake: the clock moves on anyway and the test's own
+    // checks show what went wrong.
+    const auto settled = [&] {
+        for (int i = 0; i < count; ++i)
+            if (unsent_bytes(handles[i]) > 0) return false;
+        return !d->answered_ || d->answered_();
+    };
     if (!eventually(settled, std::chrono::seconds(10)))
         std::fprintf(stderr, "ClockDriver: the fakes did not go quiet; the clock moves on\n");
     return d->step_ms_;
 }
 
-bool tcp_sent_all() {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return true;
-    bool all = true;
-    while (const dirent* e = ::readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(e->d_name, &end, 10);
-        if (end == e->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-        struct stat st {};
-        int protocol = 0, unsent = 0;
-        socklen_t n = sizeof protocol;
-        if (::fstat(int(fd), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-            ::getsockopt(int(fd), SOL_SOCKET, SO_PROTOCOL, &protocol, &n) != 0 ||
-            protocol != IPPROTO_TCP)
-            continue;
-        if (::ioctl(int(fd), SIOCOUTQ, &unsent) == 0 && unsent > 0) {
-            all = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return all;
+int unsent_bytes(int fd) {
+    int unsent = 0;
+    // A socket's bytes not yet taken by the other end; a pty keeps none.
+    return ::ioctl(fd, TIOCOUTQ, &unsent) == 0 ? unsent : 0;
 }
 
 bool device_end_idle(int fd) {
     pollfd p{fd, POLLIN, 0};
     int unread = 0;
-    // Readable with nothing to read: the other end has gone, nothing more comes.
-    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) && ::ioctl(fd, FIONREAD, &unread) == 0 &&
-        unread > 0)
-        return false;
-    int unsent = 0;
-    // A socket's own answer not yet taken by the other end (a pty has none).
-    if (::ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0) return false;
-    return true;
+    if (::poll(&p, 1, 0) > 0) {
+        if ((p.revents & POLLIN) && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
+            return false;
+        // The other end has gone: nothing more comes, and nothing the fake
+        // still holds for it will ever be taken.
+        if (p.revents & (POLLHUP | POLLERR)) return true;
+    }
+    // A socket's own answer not yet taken by the other end.
+    return unsent_bytes(fd) == 0;
 }
 
 }  // namespace testsupport

@@ -4,8 +4,8 @@
 // that finds nothing ready (a driver pacing its writes, a reply time-out, a
 // pause of the engine) asks the driver, on the waiting thread, before it
 // sleeps. The driver waits (bounded, on the fakes' own state) until the
-// test's fakes have answered everything the code sent them and no TCP
-// connection of the process has bytes on their way; the wait then
+// test's fakes have answered everything the code sent them and the code's
+// own sockets in the wait have no bytes on their way; the wait then
 // looks at its items once more and, still with nothing ready, moves the
 // clock to its deadline, or by at most the driver's step. So a reply a fake
 // sends always wins over a time-out, a silence costs no real time, and no
@@ -33,7 +33,7 @@ class ClockDriver {
     ClockDriver& operator=(const ClockDriver&) = delete;
 
   private:
-    static int64_t on_wait(void* self);
+    static int64_t on_wait(void* self, const int* handles, int count);
     std::function<bool()> answered_;
     int64_t step_ms_;
 };
@@ -45,9 +45,8 @@ class ClockDriver {
 // when this holds and, checked after it, it is not busy with what it read.
 bool device_end_idle(int fd);
 
-// Whether every TCP connection of this process has had what it sent taken
-// by the other end: a small write held back until the other end's delayed
-// acknowledgement (Nagle) is a byte still on its way, though no fake can see it.
-bool tcp_sent_all();
+// The bytes a socket has sent that the other end has not yet taken; 0 for
+// anything else (a pty keeps none).
+int unsent_bytes(int fd);
 
 }  // namespace testsupport
