@@ -48,8 +48,7 @@ bool device_end_idle(int fd) {
     pollfd p{fd, POLLIN, 0};
     int unread = 0;
     if (::poll(&p, 1, 0) > 0) {
-        if ((p.revents & POLLIN) && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0)
-            return false;
+        if ((p.revents & POLLIN) && ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0) return false;
         // The other end has gone: nothing more comes, and nothing the fake
         // still holds for it will ever be taken.
         if (p.revents & (POLLHUP | POLLERR)) return true;
