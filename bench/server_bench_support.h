@@ -1,5 +1,7 @@
 // Shared helpers of the tgserver benchmarks: a temporary root, the real
 // tgserver program started on a port of the system's choice, percentiles.
+// TG_TGSERVER names another tgserver program to load instead of the one built
+// with the bench (an older build, to compare).
 #pragma once
 
 #include <fcntl.h>
@@ -32,7 +34,8 @@ inline std::string make_root() {
 inline pid_t spawn_tool(const std::vector<std::string>& args, int out_fd = -1,
                         const char* err_file = "/dev/null") {
     std::vector<char*> argv;
-    static std::string program = TGSERVER_PATH;
+    static std::string program = std::getenv("TG_TGSERVER") ? std::getenv("TG_TGSERVER")
+                                                              : TGSERVER_PATH;
     argv.push_back(program.data());
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
