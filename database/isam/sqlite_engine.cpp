@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_text_key.h"
 #include "database/tables/key_defs.h"
 #include "foundation/log.h"
 #include "platform/paths.h"
@@ -86,36 +87,6 @@ int g_inject_count = 0;
 std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
 int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
-
-// One text field of a key, width bytes at out: the record's bytes up to the
-// field's first NUL, zeros after it (a text ends there, whatever a reused
-// buffer left behind), and zeros for bytes beyond the record.
-void put_text_part(unsigned char* out, const unsigned char* rec, int size, int offset, int width) {
-    bool ended = false;
-    for (int j = 0; j < width; ++j) {
-        const int at = offset + j;
-        const unsigned char c = rec && at >= 0 && at < size ? rec[at] : 0;
-        ended = ended || c == 0;
-        out[j] = ended ? 0 : c;
-    }
-}
-
-// tg_text_key(rec, offset, width, ...): the key's text fields of the record
-// joined into one blob.
-void tg_text_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
-    unsigned char out[1024];
-    int len = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const int width =
-            std::min(sqlite3_value_int(argv[i + 1]), static_cast<int>(sizeof out) - len);
-        if (width <= 0) break;
-        put_text_part(out + len, rec, n, sqlite3_value_int(argv[i]), width);
-        len += width;
-    }
-    sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
-}
 
 bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
@@ -216,9 +187,7 @@ bool connect() {
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
-    sqlite3_create_function(g_db, "tg_text_key", -1,
-                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            tg_text_key, nullptr, nullptr);
+    tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
     // database at all shows here.
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
@@ -392,7 +361,7 @@ std::string key_value(const key_def& k, const unsigned char* rec, int size) {
     for (int i = 0; i < k.part_count; ++i) {
         const size_t at = v.size();
         v.resize(at + size_t(k.parts[i].width));
-        put_text_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
+        tg_text_key_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
                       k.parts[i].width);
     }
     return v;
