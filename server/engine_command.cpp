@@ -182,14 +182,10 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         // The next pass: at once when records for the engine came during
         // this one, else when one comes, at the latest a second on (the
         // message processor's timers).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!(g_queue_news = records_for_engine(queue, &seen))) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 ||
-                watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
-                break;
-        }
+        g_queue_news = records_for_engine(queue, &seen);
+        if (!g_queue_news)
+            watch.wait_for(stop_fd, 1000,
+                           [&] { return g_queue_news = records_for_engine(queue, &seen); });
     }
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
