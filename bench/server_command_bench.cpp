@@ -24,18 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/server_bench_support.h"
-#include "database/link/client_sock.h"
-#include "database/link/handshake.h"
-#include "database/tables/wtc.h"
-#include "foundation/banner_events.h"
-#include "foundation/config.h"
+#include "bench/server_node_support.h"
+#include "database/tables/wtc_record.h"
 #include "server/store.h"
 
 namespace {
@@ -80,40 +76,29 @@ bool waited_ok(pid_t pid) {
            WEXITSTATUS(status) == 0;
 }
 
-// The server with its engine, a node with a virtual sign, the node
-// connected through the library's client, and the baseline's record.
-struct Setup {
-    std::string root, db, record_file;
-    pid_t server = -1;
-    int port = 0;
-    long pid = 0, wpid = 0;
-    bool ok = false;
+// The suite (server with its engine, the node connected) and the
+// baseline's record.
+struct Setup : serverbench::NodeSuite {
+    std::string record_file;
 };
 
 Setup& setup() {
     static Setup s;
-    if (s.ok || s.server > 0) return s;
-    s.root = serverbench::make_root();
-    setenv("TOLLGAR_ROOT", s.root.c_str(), 1);
-    const std::string home = s.root + "/home/tollgar";
-    std::filesystem::create_directories(home);
-    if (FILE* f = std::fopen((home + "/tollgar.cfg").c_str(), "w")) {
-        std::fprintf(f, "HOSTNAME %s\n", kNode);
-        std::fclose(f);
-    }
-    config_reset_home();
-    system_set_node_name(kNode);
-    s.db = s.root + "/suite.db";
-    if (serverbench::run_tool({"init", "--db", s.db}) != 0 ||
-        serverbench::run_tool({"node", "add", "--db", s.db, kNode}) != 0 ||
-        serverbench::run_tool(
-            {"device", "add", "--db", s.db, "--node", kNode, "--kind", "VIRTL SIGN"}) != 0)
+    static bool tried = false;
+    if (tried) return s;
+    tried = true;
+    if (!serverbench::start_node_suite(s, kNode)) {
+        s.ok = false;
         return s;
+    }
     // The baseline's record: what the alert command queues, less the
     // scrambling (the client takes any display record).
     ServerStore store;
     std::string error;
-    if (!store.open(s.db, &error)) return s;
+    if (!store.open(s.db, &error)) {
+        s.ok = false;
+        return s;
+    }
     const std::vector<ServerDevice> devices = store.devices_of(kNode);
     store.close();
     auto w = std::make_unique<_wtc>();
@@ -128,34 +113,10 @@ Setup& setup() {
     server_stamp_queued(*w);
     std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "1Baseline");
     s.record_file = s.root + "/record.bin";
-    if (FILE* f = std::fopen(s.record_file.c_str(), "wb")) {
-        std::fwrite(w.get(), sizeof *w, 1, f);
-        std::fclose(f);
-    }
-    s.server = serverbench::start_server(s.db, s.root + "/server.log", &s.port);
-    if (s.port <= 0) return s;
-    CreateBannerEvents();
-    CreateBannerMutex();
-    const std::string port = std::to_string(s.port);
-    const char* argv[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-    if (talvik_client_connect(4, argv) != 0) return s;
-    char version[9], clock_text[12];
-    if (talvik_client_recv_first_packet(version, sizeof version, &s.pid, &s.wpid, clock_text,
-                                        sizeof clock_text) != 0 ||
-        talvik_client_send_first_packet(2) != 0 || talvik_client_recv_sync() != 0 ||
-        db_wtc_init() != 0)
-        return s;
-    s.ok = true;
+    FILE* f = std::fopen(s.record_file.c_str(), "wb");
+    s.ok = f && std::fwrite(w.get(), sizeof *w, 1, f) == 1;
+    if (f) std::fclose(f);
     return s;
-}
-
-// Idle finds until a display record arrives (bounded).
-bool await_record(Setup& s) {
-    for (int i = 0; i < 30; ++i) {
-        command_wtc(1, 68, 5, 5, s.pid, s.wpid);
-        if (std::memcmp(db_wtc_record()->dwc_rec_type, "VB", 2) == 0) return true;
-    }
-    return false;
 }
 
 // Spawns the program and times it to the record in the client's hands.
@@ -163,7 +124,7 @@ bool command_to_record(Setup& s, const std::string& program, const std::vector<s
                        std::vector<double>* ms) {
     const auto t0 = Clock::now();
     const pid_t pid = spawn_program(program, args);
-    const bool got = pid > 0 && await_record(s);
+    const bool got = pid > 0 && serverbench::await_display_record(s);
     const auto t1 = Clock::now();
     if (!waited_ok(pid) || !got) return false;
     ms->push_back(ms_between(t0, t1));
@@ -301,10 +262,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Setup& s = setup();
-    talvik_client_disconnect();
-    serverbench::stop_server(s.server);
-    std::error_code ec;
-    if (!s.root.empty()) std::filesystem::remove_all(s.root, ec);
+    serverbench::stop_node_suite(setup());
     return 0;
 }
