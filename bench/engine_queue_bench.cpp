@@ -269,8 +269,11 @@ void BM_EngineIdle(benchmark::State& state) {
         state.counters["idle_cpu_s"] = used;
         state.counters["idle_core_pct"] = used / seconds * 100;
         state.counters["engine_peak_rss_mb"] = rss;
-        std::printf("idle engine over %d s: %.3f s CPU, %.3f %% of a core, peak %.1f MB\n", seconds,
-                    used, used / seconds * 100, rss);
+        std::printf(
+            "idle engine over %d s: %.3f s CPU, %.3f %% of a core (goal under 0.5 %%: %s), peak "
+            "%.1f MB\n",
+            seconds, used, used / seconds * 100, used / seconds * 100 < 0.5 ? "met" : "NOT met",
+            rss);
     }
 }
 

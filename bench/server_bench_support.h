@@ -1,5 +1,7 @@
 // Shared helpers of the tgserver benchmarks: a temporary root, the real
 // tgserver program started on a port of the system's choice, percentiles.
+// TG_TGSERVER names another tgserver program to load instead of the one built
+// with the bench (an older build, to compare).
 #pragma once
 
 #include <fcntl.h>
@@ -28,12 +30,18 @@ inline std::string make_root() {
     return dir ? dir : "/tmp";
 }
 
+// The tgserver program the bench loads.
+inline const std::string& tgserver_program() {
+    static const std::string program =
+        std::getenv("TG_TGSERVER") ? std::getenv("TG_TGSERVER") : TGSERVER_PATH;
+    return program;
+}
+
 // Runs tgserver with the arguments; returns its pid (not waited), or -1.
 inline pid_t spawn_tool(const std::vector<std::string>& args, int out_fd = -1,
                         const char* err_file = "/dev/null") {
     std::vector<char*> argv;
-    static std::string program = TGSERVER_PATH;
-    argv.push_back(program.data());
+    argv.push_back(const_cast<char*>(tgserver_program().c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;

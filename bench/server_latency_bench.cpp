@@ -10,74 +10,25 @@
 
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/server_bench_support.h"
-#include "database/link/client_sock.h"
-#include "database/link/handshake.h"
+#include "bench/server_node_support.h"
 #include "database/tables/wtc.h"
-#include "foundation/banner_events.h"
-#include "foundation/config.h"
-#include "platform/event.h"
 #include "server/store.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Setup {
-    std::string root, db;
-    pid_t server = -1;
-    int port = 0;
-    long pid = 0, wpid = 0;
-    bool ok = false;
-};
-
-Setup& setup() {
-    static Setup s;
-    if (s.ok || s.server > 0) return s;
-    s.root = serverbench::make_root();
-    setenv("TOLLGAR_ROOT", s.root.c_str(), 1);
-    const std::string cfg_dir = s.root + "/home/tollgar";
-    std::filesystem::create_directories(cfg_dir);
-    FILE* f = std::fopen((cfg_dir + "/tollgar.cfg").c_str(), "w");
-    if (f) {
-        std::fputs("HOSTNAME BENCH1\n", f);
-        std::fclose(f);
-    }
-    config_reset_home();
-    system_set_node_name("BENCH1");
-    s.db = s.root + "/server.db";
-    serverbench::run_tool({"init", "--db", s.db});
-    serverbench::run_tool({"node", "add", "--db", s.db, "BENCH1"});
-    serverbench::run_tool({"device", "add", "--db", s.db, "--node", "BENCH1", "--kind", "VIRTL SIGN"});
-    s.server = serverbench::start_server(s.db, s.root + "/server.log", &s.port);
-    if (s.port <= 0) return s;
-    CreateBannerEvents();
-    CreateBannerMutex();
-    const std::string port = std::to_string(s.port);
-    const char* argv[] = {"-server_ip", "127.0.0.1", "-port", port.c_str()};
-    if (talvik_client_connect(4, argv) != 0) return s;
-    char version[9], clock_text[12];
-    if (talvik_client_recv_first_packet(version, sizeof version, &s.pid, &s.wpid, clock_text,
-                                        sizeof clock_text) != 0 ||
-        talvik_client_send_first_packet(2) != 0 || talvik_client_recv_sync() != 0 ||
-        db_wtc_init() != 0)
-        return s;
-    s.ok = true;
+serverbench::NodeSuite& setup() {
+    static serverbench::NodeSuite s;
+    static bool tried = false;
+    if (!tried) serverbench::start_node_suite(s, "BENCH1");
+    tried = true;
     return s;
-}
-
-// Idle finds until a "VB" arrives (bounded).
-bool await_alert(Setup& s) {
-    for (int i = 0; i < 30; ++i) {
-        command_wtc(1, 68, 5, 5, s.pid, s.wpid);
-        if (std::memcmp(db_wtc_record()->dwc_rec_type, "VB", 2) == 0) return true;
-    }
-    return false;
 }
 
 void report(benchmark::State& state, std::vector<double>& ms) {
@@ -88,7 +39,7 @@ void report(benchmark::State& state, std::vector<double>& ms) {
 }
 
 void BM_AlertLatencyCommandLine(benchmark::State& state) {
-    Setup& s = setup();
+    serverbench::NodeSuite& s = setup();
     if (!s.ok) {
         state.SkipWithError("server or client did not start");
         return;
@@ -99,7 +50,7 @@ void BM_AlertLatencyCommandLine(benchmark::State& state) {
             const auto t0 = Clock::now();
             const pid_t cli = serverbench::spawn_tool(
                 {"alert", "--db", s.db, "--node", "BENCH1", "--text", "latency " + std::to_string(i)});
-            const bool got = await_alert(s);
+            const bool got = serverbench::await_display_record(s);
             const auto t1 = Clock::now();
             int status = 0;
             waitpid(cli, &status, 0);
@@ -114,7 +65,7 @@ void BM_AlertLatencyCommandLine(benchmark::State& state) {
 }
 
 void BM_AlertLatencyCommitToClient(benchmark::State& state) {
-    Setup& s = setup();
+    serverbench::NodeSuite& s = setup();
     if (!s.ok) {
         state.SkipWithError("server or client did not start");
         return;
@@ -142,7 +93,7 @@ void BM_AlertLatencyCommitToClient(benchmark::State& state) {
             // The client's poll is held by the server while the record is written.
             const auto t0 = Clock::now();
             store.queue(*w);
-            const bool got = await_alert(s);
+            const bool got = serverbench::await_display_record(s);
             const auto t1 = Clock::now();
             if (!got) {
                 state.SkipWithError("a record did not arrive");
@@ -163,8 +114,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Setup& s = setup();
-    talvik_client_disconnect();
-    serverbench::stop_server(s.server);
+    serverbench::stop_node_suite(setup());
     return 0;
 }

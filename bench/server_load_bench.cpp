@@ -1,40 +1,60 @@
 // Load on tgserver as real nodes give it, beside a plain server under the same
 // load in the same run.
 //
-// Every simulated node connects, identifies itself and then polls as an idle
-// node loop does (the nodes' first polls spread over a second): the vectored find, which the server
-// holds for a second and answers with a keep-alive; every tenth turn it first sends the busy find,
-// which is answered at once. Meanwhile another client connects, identifies
-// itself and drops, 15 times a second (a connect storm). The same load runs
-// against an echo server of the same shape (one thread, epoll, each vectored
-// find held for the same second, everything else sent straight back), run as
-// a process of its own so that its CPU, memory and threads are its own.
+// Held polls. Every simulated node connects, identifies itself and then polls
+// as an idle node loop does: the vectored find, which the server holds for a
+// second and answers with a keep-alive; every tenth turn it first sends the
+// busy find, which is answered at once. The nodes start in one of two ways:
+// spread (their first polls spread over a second, as nodes that came up at
+// different times) or in step (all connected at once and their first polls
+// sent together, as after a power cut or a network outage: their holds then
+// end in the same tick, second after second). Meanwhile another client
+// connects, identifies itself and drops, 15 times a second (a connect storm).
+// The same load runs against an echo server of the same shape (one thread,
+// epoll, each vectored find held for the same second, everything else sent
+// straight back), a process of its own so that its CPU and memory are its
+// own; tgserver and the echo server take turns within each run.
 //
-// Printed for each, after a timed run: CPU share of one core, resident memory
-// and what each node adds to it, threads, the reply time of answered requests
-// (p50, p99), the lateness of held polls past their hold (p50, p99), and the
-// polls lost (never answered, or their connection dropped).
+// Each case runs TG_LOAD_RUNS times; printed, for tgserver beside the echo
+// server, the median and the worst run: the lateness of held polls past
+// their hold (p50, p99), the CPU share of one core, the memory each node adds,
+// the reply time of the busy finds, and the polls lost (never answered, or
+// their connection dropped); with the goals: held polls p99 within 5 ms of
+// their second or within twice the echo server's, whichever is larger; CPU
+// within three times the echo server's; under 64 kB per node; none lost.
 //
-// The fan-out benchmark connects the nodes, lets them poll, then queues one
-// alert for each node in one transaction and measures, from the commit, the
-// time until each node has its record.
+// Fan-out: the nodes connect and poll, then one alert for each node is queued
+// in one transaction; timed from the start of the transaction (and from its
+// commit) until each node has its record.
 //
-// Environment: TG_LOAD_CLIENTS (a comma list, "1000,5000,10000"),
-// TG_LOAD_SECONDS (10), TG_FANOUT_CLIENTS (10000). Everything is bounded: the
-// handshakes (60 s), the run, and the wait for the last replies.
+// The simulated nodes are served by TG_LOAD_THREADS threads (4), so that the
+// client's own work is not what the figures measure. The bench raises its
+// open-files limit (and so the servers', which inherit it) to what the nodes
+// need, within the hard limit, and prints it; a case that does not fit is
+// skipped with the limit. Where the hard limit is 20,000 (a container that
+// may not raise it), 19,900 nodes stand for twenty thousand: the server needs
+// a descriptor for each node and a few of its own.
+//
+// Environment: TG_LOAD_CLIENTS (a comma list, "10000,19900"), TG_LOAD_SECONDS
+// (10), TG_LOAD_RUNS (3), TG_LOAD_THREADS (4), TG_FANOUT_CLIENTS (10000).
+// Everything is bounded: the handshakes (60 s), the run, and the wait for the
+// last replies.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,8 +88,8 @@ std::vector<int> env_list(const char* name, const char* fallback) {
     return out;
 }
 
-double ms_since(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
 std::string packet(const std::string& data) {
@@ -139,6 +159,34 @@ int connect_loopback(int port, bool nonblocking) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (nonblocking) fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
+}
+
+// The descriptors a case needs beyond one per node: the server's own (its
+// listener, database, log, engine) and the client's (its epolls, the storm).
+constexpr int kOwnDescriptors = 64;
+
+// Every node and the servers' own descriptors: the soft and hard limits go
+// up to what the case needs (a privileged run may raise the hard limit too).
+// The limit reached, which the servers inherit.
+long raise_open_files(int clients) {
+    rlimit r{};
+    getrlimit(RLIMIT_NOFILE, &r);
+    const rlim_t want = rlim_t(clients) + kOwnDescriptors;
+    if (r.rlim_max < want) {
+        rlimit higher{want, want};
+        if (setrlimit(RLIMIT_NOFILE, &higher) == 0) r = higher;
+    }
+    if (r.rlim_cur < want) {
+        r.rlim_cur = std::min(want, r.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &r);
+    }
+    getrlimit(RLIMIT_NOFILE, &r);
+    return long(r.rlim_cur);
+}
+
+double load_average() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // ---- the servers under load ----
@@ -225,18 +273,16 @@ pid_t start_echo(int* port_out) {
     }
 }
 
-// Resident memory (kB) and threads of a process, from /proc.
-void process_memory(pid_t pid, long* rss_kb, long* threads) {
-    *rss_kb = 0;
-    *threads = 0;
+// Resident memory (kB) of a process, from /proc.
+long process_rss_kb(pid_t pid) {
     FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!f) return;
+    if (!f) return 0;
     char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "VmRSS:", 6) == 0) *rss_kb = std::atol(line + 6);
-        if (std::strncmp(line, "Threads:", 8) == 0) *threads = std::atol(line + 8);
-    }
+    long rss = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) rss = std::atol(line + 6);
     std::fclose(f);
+    return rss;
 }
 
 // ---- the simulated nodes ----
@@ -249,6 +295,8 @@ struct Node {
     bool waiting = false;
     bool held = false;  // what is outstanding: the vectored find
     int turn = 0;
+    Clock::time_point first_poll;  // when its polling starts
+    bool started = false;
     Clock::time_point sent;
 };
 
@@ -259,81 +307,118 @@ struct Figures {
     std::vector<double> late_ms;  // held polls: reply time minus the hold
     long polls_sent = 0;
     long polls_lost = 0;
-    int storm_done = 0;
-    int storm_failed = 0;
-    double cpu_pct = 0;
-    long rss_kb = 0;
-    long rss_before_kb = 0;
-    long threads = 0;
-    // Fan-out: from the commit to each node's record.
-    std::vector<double> fanout_ms;
+    // Fan-out: when each node had its record.
+    std::vector<Clock::time_point> alert_at;
+
+    void add(const Figures& o) {
+        connected += o.connected;
+        failures += o.failures;
+        answered_ms.insert(answered_ms.end(), o.answered_ms.begin(), o.answered_ms.end());
+        late_ms.insert(late_ms.end(), o.late_ms.begin(), o.late_ms.end());
+        polls_sent += o.polls_sent;
+        polls_lost += o.polls_lost;
+        alert_at.insert(alert_at.end(), o.alert_at.begin(), o.alert_at.end());
+    }
 };
 
-class Nodes {
-  public:
-    Nodes(int port, int count, bool protocol) : port_(port), protocol_(protocol) {
-        ep_ = epoll_create1(EPOLL_CLOEXEC);
-        nodes_.resize(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            nodes_[size_t(i)].name = node_name(i);
-            nodes_[size_t(i)].turn = i % 10;  // the busy finds spread over the turns
-        }
+// What the threads of a crowd share: the time window whose replies count
+// (nanoseconds of the steady clock; 0 before it is set) and the stop.
+struct Window {
+    std::atomic<int64_t> from{0}, to{0};
+    std::atomic<bool> polling{true};
+
+    bool counts(Clock::time_point t) const {
+        const int64_t ns = t.time_since_epoch().count();
+        return from.load() > 0 && ns >= from.load() && ns < to.load();
     }
-    ~Nodes() {
+};
+
+// One thread's share of the nodes, with its own epoll.
+class Shard {
+  public:
+    Shard(int port, bool protocol, const Window& window)
+        : port_(port), protocol_(protocol), window_(window) {
+        ep_ = epoll_create1(EPOLL_CLOEXEC);
+    }
+    ~Shard() {
         for (Node& n : nodes_)
             if (n.fd >= 0) close(n.fd);
         close(ep_);
     }
+    void add_node(const std::string& name) {
+        Node n;
+        n.name = name;
+        n.turn = int(nodes_.size()) % 10;  // the busy finds spread over the turns
+        nodes_.push_back(std::move(n));
+    }
 
-    // Connects and identifies every node (bounded); the number that made it.
-    int connect_all(Figures& f) {
+    // Connects and identifies every node (bounded).
+    void connect_all() {
         for (size_t i = 0; i < nodes_.size(); ++i) {
             Node& n = nodes_[i];
             n.fd = connect_loopback(port_, true);
             if (n.fd < 0) {
-                ++f.failures;
+                ++f_.failures;
                 continue;
             }
             n.stage = protocol_ ? 0 : 2;
-            if (!protocol_) ++f.connected;
+            if (!protocol_) ++f_.connected;
             epoll_event e{};
             e.events = EPOLLIN;
             e.data.u32 = uint32_t(i);
             epoll_ctl(ep_, EPOLL_CTL_ADD, n.fd, &e);
             // Keep the listen queue short: serve what has come.
-            if (i % 100 == 99) pump(0, f, false);
+            if (i % 100 == 99) pump(0);
         }
         const auto until = Clock::now() + std::chrono::seconds(60);
-        while (f.connected + f.failures < int(nodes_.size()) && Clock::now() < until)
-            pump(100, f, false);
-        return f.connected;
+        while (f_.connected + f_.failures < int(nodes_.size()) && Clock::now() < until) pump(100);
     }
 
-    // The nodes start polling spread over one hold, as nodes that came up at
-    // different times do (each pump starts those whose time has come).
-    void start_polling(Figures& f) {
-        start0_ = Clock::now();
+    // Each node's first poll: all at `start` (in step), or node i of the
+    // whole crowd at start + i/total of the hold (spread).
+    void plan(Clock::time_point start, bool in_step, int first_index, int stride, int total) {
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            const int64_t index = first_index + int64_t(i) * stride;
+            nodes_[i].first_poll =
+                in_step ? start
+                        : start + std::chrono::microseconds(index * kHoldMs * 1000 / total);
+        }
         next_start_ = 0;
-        starting_ = true;
-        start_due(f);
     }
-    void start_due(Figures& f) {
-        if (!starting_) return;
+
+    // Polls until the window closes and stopped, then waits (bounded) for
+    // the outstanding replies; those still missing are lost.
+    void run(const std::atomic<bool>& stop) {
+        while (!stop) pump(5);
+        const auto until = Clock::now() + std::chrono::milliseconds(kHoldMs + 3000);
+        while (outstanding() > 0 && Clock::now() < until) pump(10);
+        for (const Node& n : nodes_)
+            if (n.fd >= 0 && n.waiting && n.held) ++f_.polls_lost;
+    }
+
+    size_t polling() const {
+        size_t k = 0;
+        for (const Node& n : nodes_) k += n.fd >= 0 && n.stage == 2;
+        return k;
+    }
+    const Figures& figures() const { return f_; }
+
+  private:
+    void start_due() {
         const auto now = Clock::now();
         while (next_start_ < nodes_.size()) {
-            const auto due = start0_ + std::chrono::microseconds(int64_t(next_start_) * kHoldMs *
-                                                                 1000 / int64_t(nodes_.size()));
-            if (due > now) return;
-            Node& n = nodes_[next_start_++];
-            if (n.fd >= 0 && n.stage == 2) send_next(n, f);
+            Node& n = nodes_[next_start_];
+            if (n.first_poll > now || n.first_poll == Clock::time_point()) return;
+            ++next_start_;
+            if (n.fd >= 0 && n.stage == 2) send_next(n);
         }
-        starting_ = false;
     }
 
     // One round of the client loop.
-    void pump(int timeout_ms, Figures& f, bool timed) {
-        start_due(f);
-        if (starting_) timeout_ms = std::min(timeout_ms, 1);
+    void pump(int timeout_ms) {
+        start_due();
+        if (next_start_ < nodes_.size() && nodes_[next_start_].first_poll != Clock::time_point())
+            timeout_ms = std::min(timeout_ms, 1);
         epoll_event events[512];
         const int count = epoll_wait(ep_, events, 512, timeout_ms);
         for (int k = 0; k < count; ++k) {
@@ -350,8 +435,8 @@ class Nodes {
                     epoll_ctl(ep_, EPOLL_CTL_DEL, n.fd, nullptr);
                     close(n.fd);
                     n.fd = -1;
-                    ++f.failures;
-                    if (n.waiting && n.held) ++f.polls_lost;
+                    ++f_.failures;
+                    if (n.waiting && n.held) ++f_.polls_lost;
                 }
                 break;
             }
@@ -363,75 +448,120 @@ class Nodes {
                     n.stage = 1;
                 } else if (n.stage == 1) {
                     n.stage = 2;
-                    ++f.connected;
+                    ++f_.connected;
                 } else if (n.waiting) {
                     n.waiting = false;
-                    const double took = ms_since(n.sent);
-                    if (fanout_armed_ && message.find(" dwc_rec_type=\"VB") != std::string::npos)
-                        f.fanout_ms.push_back(
-                            std::chrono::duration<double, std::milli>(Clock::now() - committed_)
-                                .count());
-                    else if (timed && n.held)
-                        f.late_ms.push_back(took - kHoldMs);
-                    else if (timed)
-                        f.answered_ms.push_back(took);
-                    if (polling_) send_next(n, f);
+                    const auto now = Clock::now();
+                    const double took = ms_between(n.sent, now);
+                    if (message.find(" dwc_rec_type=\"VB") != std::string::npos)
+                        f_.alert_at.push_back(now);
+                    else if (window_.counts(now) && n.held)
+                        f_.late_ms.push_back(took - kHoldMs);
+                    else if (window_.counts(now))
+                        f_.answered_ms.push_back(took);
+                    if (window_.polling) send_next(n);
                 }
                 message.clear();
             }
         }
     }
 
-    // Stops sending; waits (bounded) for the outstanding replies; those
-    // still missing are lost.
-    void drain(Figures& f) {
-        polling_ = false;
-        const auto until = Clock::now() + std::chrono::milliseconds(kHoldMs + 3000);
-        while (outstanding() > 0 && Clock::now() < until) pump(10, f, true);
-        for (const Node& n : nodes_)
-            if (n.fd >= 0 && n.waiting && n.held) ++f.polls_lost;
-    }
-
-    void arm_fanout(Clock::time_point committed) {
-        committed_ = committed;
-        fanout_armed_ = true;
-    }
-    size_t polling() const {
-        size_t k = 0;
-        for (const Node& n : nodes_) k += n.fd >= 0 && n.stage == 2;
-        return k;
-    }
-
-  private:
     long outstanding() const {
         long k = 0;
         for (const Node& n : nodes_) k += n.fd >= 0 && n.waiting;
         return k;
     }
-    void send_next(Node& n, Figures& f) {
+    void send_next(Node& n) {
         // Every tenth turn a busy find first, answered at once.
         n.held = ++n.turn % 10 != 0;
         const std::string p = find_request(n.name, n.held);
         n.sent = Clock::now();
         n.waiting = true;
-        if (n.held) ++f.polls_sent;
-        if (send(n.fd, p.data(), p.size(), MSG_NOSIGNAL) != ssize_t(p.size())) ++f.failures;
+        if (n.held) ++f_.polls_sent;
+        if (send(n.fd, p.data(), p.size(), MSG_NOSIGNAL) != ssize_t(p.size())) ++f_.failures;
     }
 
     int port_;
     bool protocol_;
+    const Window& window_;
     int ep_ = -1;
     std::vector<Node> nodes_;
-    bool polling_ = true;
-    bool starting_ = false;
     size_t next_start_ = 0;
-    Clock::time_point start0_;
-    bool fanout_armed_ = false;
-    Clock::time_point committed_;
+    Figures f_;
+};
+
+// The nodes, spread over threads: each connects its share, then (once the
+// start is planned) polls until stopped.
+class Crowd {
+  public:
+    Crowd(int port, int clients, bool protocol, int threads) : connected_(threads) {
+        for (int t = 0; t < threads; ++t) shards_.push_back(std::make_unique<Shard>(port, protocol, window_));
+        for (int i = 0; i < clients; ++i) shards_[size_t(i % threads)]->add_node(node_name(i));
+        total_ = clients;
+        for (auto& shard : shards_)
+            threads_.emplace_back([this, s = shard.get()] {
+                s->connect_all();
+                connected_.count_down();
+                planned_.wait();
+                s->run(stop_);
+            });
+    }
+    ~Crowd() {
+        release();
+        stop_ = true;
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    // Waits until every thread has connected its nodes; how many are polling.
+    size_t connected() {
+        connected_.wait();
+        size_t k = 0;
+        for (auto& s : shards_) k += s->polling();
+        return k;
+    }
+    // The first polls, from now on.
+    void start(bool in_step) {
+        const auto start = Clock::now() + std::chrono::milliseconds(20);
+        for (size_t t = 0; t < shards_.size(); ++t)
+            shards_[t]->plan(start, in_step, int(t), int(shards_.size()), total_);
+        release();
+    }
+    void count_from(Clock::time_point from, Clock::time_point to) {
+        window_.to = to.time_since_epoch().count();
+        window_.from = from.time_since_epoch().count();
+    }
+    // Stops polling, waits for the last replies; the figures of all threads.
+    Figures finish() {
+        window_.polling = false;
+        stop_ = true;
+        release();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+        Figures f;
+        for (auto& s : shards_) f.add(s->figures());
+        return f;
+    }
+
+  private:
+    // The threads go on to poll (or, stopped, to their end) once.
+    void release() {
+        if (released_) return;
+        released_ = true;
+        planned_.count_down();
+    }
+
+    Window window_;
+    std::vector<std::unique_ptr<Shard>> shards_;
+    std::vector<std::thread> threads_;
+    std::latch connected_;
+    std::latch planned_{1};
+    std::atomic<bool> stop_{false};
+    bool released_ = false;
+    int total_ = 0;
 };
 
 // Connects, identifies and drops, 15 times a second, until stopped.
-void storm(int port, bool protocol, const std::atomic<bool>& stop, Figures& f) {
+void storm(int port, bool protocol, const std::atomic<bool>& stop, int* done, int* failed) {
     int i = 0;
     auto next = Clock::now();
     while (!stop) {
@@ -439,7 +569,7 @@ void storm(int port, bool protocol, const std::atomic<bool>& stop, Figures& f) {
         next += std::chrono::microseconds(1000000 / 15);
         const int fd = connect_loopback(port, false);
         if (fd < 0) {
-            ++f.storm_failed;
+            ++*failed;
             continue;
         }
         timeval tv{5, 0};
@@ -464,62 +594,65 @@ void storm(int port, bool protocol, const std::atomic<bool>& stop, Figures& f) {
             ok = send(fd, p.data(), p.size(), MSG_NOSIGNAL) > 0 && read_one();
         }
         close(fd);
-        ok ? ++f.storm_done : ++f.storm_failed;
+        ok ? ++*done : ++*failed;
     }
 }
 
+// One server's figures of one run.
+struct RunFigures {
+    double late_p50 = 0, late_p99 = 0;
+    double reply_p50 = 0, reply_p99 = 0;
+    double cpu_pct = 0;
+    double kb_per_node = 0;
+    long polls = 0, lost = 0;
+    int connected = 0, failures = 0, storm_failed = 0;
+};
+
 // The timed run of the load against a server process.
-Figures run_load(int port, pid_t server, bool protocol, int clients, int seconds) {
-    Figures f;
-    long threads = 0;
-    process_memory(server, &f.rss_before_kb, &threads);
-    Nodes nodes(port, clients, protocol);
-    nodes.connect_all(f);
-    nodes.start_polling(f);
+RunFigures run_load(int port, pid_t server, bool protocol, int clients, int seconds, bool in_step,
+                    int threads) {
+    const long rss_before = process_rss_kb(server);
+    Crowd crowd(port, clients, protocol, threads);
+    crowd.connected();
+    crowd.start(in_step);
     // Two holds to settle into the rhythm, then the timed run.
-    const auto settle = Clock::now() + std::chrono::milliseconds(2 * kHoldMs);
-    while (Clock::now() < settle) nodes.pump(5, f, false);
+    const auto from = Clock::now() + std::chrono::milliseconds(2 * kHoldMs);
+    const auto to = from + std::chrono::seconds(seconds);
+    crowd.count_from(from, to);
+    std::this_thread::sleep_until(from);
     std::atomic<bool> stop{false};
-    Figures storm_figures;
-    std::thread stormer([&] { storm(port, protocol, stop, storm_figures); });
+    int storm_done = 0, storm_failed = 0;
+    std::thread stormer([&] { storm(port, protocol, stop, &storm_done, &storm_failed); });
     const double cpu0 = serverbench::process_cpu_seconds(server);
     const auto start = Clock::now();
-    const auto end = start + std::chrono::seconds(seconds);
-    while (Clock::now() < end) nodes.pump(5, f, true);
+    std::this_thread::sleep_until(to);
     const double cpu = serverbench::process_cpu_seconds(server) - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    process_memory(server, &f.rss_kb, &f.threads);
+    const long rss = process_rss_kb(server);
     stop = true;
     stormer.join();
-    nodes.drain(f);
-    f.cpu_pct = wall > 0 ? 100.0 * cpu / wall : 0;
-    f.storm_done = storm_figures.storm_done;
-    f.storm_failed = storm_figures.storm_failed;
-    return f;
+    const Figures f = crowd.finish();
+    RunFigures r;
+    r.late_p50 = serverbench::percentile(f.late_ms, 50);
+    r.late_p99 = serverbench::percentile(f.late_ms, 99);
+    r.reply_p50 = serverbench::percentile(f.answered_ms, 50);
+    r.reply_p99 = serverbench::percentile(f.answered_ms, 99);
+    r.cpu_pct = wall > 0 ? 100.0 * cpu / wall : 0;
+    r.kb_per_node = clients > 0 ? double(rss - rss_before) / double(clients) : 0;
+    r.polls = f.polls_sent;
+    r.lost = f.polls_lost;
+    r.connected = f.connected;
+    r.failures = f.failures;
+    r.storm_failed = storm_failed;
+    return r;
 }
 
-void report(benchmark::State& state, const Figures& f, int clients) {
-    state.counters["nodes"] = f.connected;
-    state.counters["failures"] = f.failures;
-    state.counters["cpu_pct"] = f.cpu_pct;
-    state.counters["rss_MB"] = double(f.rss_kb) / 1024.0;
-    state.counters["kB_per_node"] =
-        clients > 0 ? double(f.rss_kb - f.rss_before_kb) / double(clients) : 0;
-    state.counters["threads"] = double(f.threads);
-    state.counters["reply_p50_ms"] = serverbench::percentile(f.answered_ms, 50);
-    state.counters["reply_p99_ms"] = serverbench::percentile(f.answered_ms, 99);
-    state.counters["held_late_p50_ms"] = serverbench::percentile(f.late_ms, 50);
-    state.counters["held_late_p99_ms"] = serverbench::percentile(f.late_ms, 99);
-    state.counters["polls"] = double(f.polls_sent);
-    state.counters["polls_lost"] = double(f.polls_lost);
-    state.counters["storm_ok"] = f.storm_done;
-    state.counters["storm_failed"] = f.storm_failed;
-}
-
-// A database with the nodes in its node list.
+// A database (tgserver init) with the nodes in its node list.
 std::string make_database(int nodes) {
     const std::string root = serverbench::make_root();
+    setenv("TOLLGAR_ROOT", root.c_str(), 1);
     const std::string db = root + "/server.db";
+    serverbench::run_tool({"init", "--db", db});
     ServerStore store;
     std::string error;
     std::vector<std::string> names;
@@ -530,93 +663,203 @@ std::string make_database(int nodes) {
     return db;
 }
 
-void BM_ServerLoad(benchmark::State& state) {
-    serverbench::raise_fd_limit();
-    const int clients = int(state.range(0));
-    const int seconds = env_int("TG_LOAD_SECONDS", 10);
-    const std::string db = make_database(clients);
-    int port = 0;
-    const pid_t server = serverbench::start_server(db, db + ".log", &port);
-    if (port <= 0) {
-        state.SkipWithError("tgserver did not start");
-        return;
-    }
-    Figures f;
-    for (auto _ : state) f = run_load(port, server, true, clients, seconds);
-    serverbench::stop_server(server);
-    report(state, f, clients);
+// ---- printing: median and worst over the runs ----
+
+double median_of(std::vector<double> v) {
+    return serverbench::percentile(std::move(v), 50);
+}
+double worst_of(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-void BM_EchoLoad(benchmark::State& state) {
-    serverbench::raise_fd_limit();
+template <class Field>
+std::vector<double> each(const std::vector<RunFigures>& runs, Field field) {
+    std::vector<double> v;
+    for (const RunFigures& r : runs) v.push_back(double(field(r)));
+    return v;
+}
+
+void print_row(const char* what, const std::vector<double>& ours, const std::vector<double>& base,
+               const std::string& goal) {
+    std::printf("  %-22s %9.2f %9.2f   %9.2f %9.2f   %s\n", what, median_of(ours), worst_of(ours),
+                median_of(base), worst_of(base), goal.c_str());
+}
+
+void BM_HeldPolls(benchmark::State& state) {
     const int clients = int(state.range(0));
+    const bool in_step = state.range(1) != 0;
     const int seconds = env_int("TG_LOAD_SECONDS", 10);
-    int port = 0;
-    const pid_t echo = start_echo(&port);
-    Figures f;
-    for (auto _ : state) f = run_load(port, echo, false, clients, seconds);
-    serverbench::stop_server(echo);
-    report(state, f, clients);
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    const long limit = raise_open_files(clients);
+    if (limit < clients + kOwnDescriptors) {
+        const std::string why = "the open-files limit " + std::to_string(limit) +
+                                " is too low for " + std::to_string(clients) + " nodes";
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const double load = load_average();
+    std::vector<RunFigures> ours, base;
+    for (auto _ : state) {
+        const std::string db = make_database(clients);
+        for (int run = 0; run < runs; ++run) {
+            int port = 0;
+            // The nodes and the storm's client fit under the server's cap.
+            const pid_t server = serverbench::start_server(
+                db, db + ".log", &port, {"--max-clients", std::to_string(clients + 100)});
+            if (port <= 0) {
+                state.SkipWithError("tgserver did not start");
+                return;
+            }
+            ours.push_back(run_load(port, server, true, clients, seconds, in_step, threads));
+            serverbench::stop_server(server);
+            const pid_t echo = start_echo(&port);
+            base.push_back(run_load(port, echo, false, clients, seconds, in_step, threads));
+            serverbench::stop_server(echo);
+        }
+    }
+    auto late99 = [](const RunFigures& r) { return r.late_p99; };
+    // The goal of each run: 5 ms, or twice the echo server's p99 when larger.
+    std::vector<double> goals;
+    for (const RunFigures& b : base) goals.push_back(std::max(5.0, 2 * b.late_p99));
+    const double goal = median_of(goals);
+    const double cpu_goal = 3 * median_of(each(base, [](const RunFigures& r) { return r.cpu_pct; }));
+    const double ours_p99 = median_of(each(ours, late99));
+    const double ours_cpu = median_of(each(ours, [](const RunFigures& r) { return r.cpu_pct; }));
+    char text[160];
+    std::printf(
+        "\n%d nodes, first polls %s; %d runs of %d s; load average %.1f at the start; open "
+        "files %ld; %d client threads\n",
+        clients, in_step ? "in step" : "spread over a second", runs, seconds, load, limit,
+        threads);
+    std::printf("  %-22s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "echo", "(worst)",
+                "goal (medians)");
+    print_row("held late p50 ms", each(ours, [](const RunFigures& r) { return r.late_p50; }),
+              each(base, [](const RunFigures& r) { return r.late_p50; }), "");
+    std::snprintf(text, sizeof text, "<= %.1f ms (5 ms or 2x echo): %s", goal,
+                  ours_p99 <= goal ? "met" : "NOT met");
+    print_row("held late p99 ms", each(ours, late99), each(base, late99), text);
+    std::snprintf(text, sizeof text, "<= %.1f %% (3x echo): %s", cpu_goal,
+                  ours_cpu <= cpu_goal ? "met" : "NOT met");
+    print_row("CPU % of a core", each(ours, [](const RunFigures& r) { return r.cpu_pct; }),
+              each(base, [](const RunFigures& r) { return r.cpu_pct; }), text);
+    const double kb = median_of(each(ours, [](const RunFigures& r) { return r.kb_per_node; }));
+    std::snprintf(text, sizeof text, "< 64 kB: %s", kb < 64 ? "met" : "NOT met");
+    print_row("kB per node", each(ours, [](const RunFigures& r) { return r.kb_per_node; }),
+              each(base, [](const RunFigures& r) { return r.kb_per_node; }), text);
+    print_row("busy find p50 ms", each(ours, [](const RunFigures& r) { return r.reply_p50; }),
+              each(base, [](const RunFigures& r) { return r.reply_p50; }), "");
+    print_row("busy find p99 ms", each(ours, [](const RunFigures& r) { return r.reply_p99; }),
+              each(base, [](const RunFigures& r) { return r.reply_p99; }), "");
+    const double lost = worst_of(each(ours, [](const RunFigures& r) { return r.lost; }));
+    print_row("polls lost", each(ours, [](const RunFigures& r) { return r.lost; }),
+              each(base, [](const RunFigures& r) { return r.lost; }),
+              lost == 0 ? "none: met" : "NOT met");
+    print_row("nodes connected", each(ours, [](const RunFigures& r) { return r.connected; }),
+              each(base, [](const RunFigures& r) { return r.connected; }), "");
+    print_row("storm connects failed", each(ours, [](const RunFigures& r) { return r.storm_failed; }),
+              each(base, [](const RunFigures& r) { return r.storm_failed; }), "");
+    std::fflush(stdout);
+    state.counters["late_p99_ms"] = ours_p99;
+    state.counters["echo_late_p99_ms"] = median_of(each(base, late99));
+    state.counters["goal_ms"] = goal;
+    state.counters["cpu_pct"] = ours_cpu;
+    state.counters["polls_lost"] = lost;
 }
 
 // One alert for each of the nodes, queued in one transaction while they poll.
 void BM_FanOut(benchmark::State& state) {
-    serverbench::raise_fd_limit();
     const int clients = env_int("TG_FANOUT_CLIENTS", 10000);
-    const std::string db = make_database(clients);
-    int port = 0;
-    const pid_t server = serverbench::start_server(db, db + ".log", &port);
-    if (port <= 0) {
-        state.SkipWithError("tgserver did not start");
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    const long limit = raise_open_files(clients);
+    if (limit < clients + kOwnDescriptors) {
+        state.SkipWithError("the open-files limit is too low for the nodes");
         return;
     }
-    Figures f;
-    double commit_ms = 0;
+    const double load = load_average();
+    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received;
     for (auto _ : state) {
-        Nodes nodes(port, clients, true);
-        nodes.connect_all(f);
-        nodes.start_polling(f);
-        const auto settle = Clock::now() + std::chrono::milliseconds(2 * kHoldMs);
-        while (Clock::now() < settle) nodes.pump(5, f, false);
-        std::vector<_wtc> alerts(static_cast<size_t>(clients));
-        for (int i = 0; i < clients; ++i) {
-            _wtc& w = alerts[size_t(i)];
-            std::memcpy(w.dwc_msg_destin, "BB", 3);
-            std::memcpy(w.dwc_msg_source, "BB", 3);
-            std::memcpy(w.dwc_rec_type, "VB", 3);
-            std::memcpy(w.dwc_priority, "998", 4);
-            server_pad_name(w.dwc_node_name, node_name(i));
-            std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate now");
+        const std::string db = make_database(clients);
+        for (int run = 0; run < runs; ++run) {
+            int port = 0;
+            const pid_t server = serverbench::start_server(db, db + ".log", &port);
+            if (port <= 0) {
+                state.SkipWithError("tgserver did not start");
+                return;
+            }
+            Crowd crowd(port, clients, true, threads);
+            const size_t polling = crowd.connected();
+            crowd.start(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
+            std::vector<_wtc> alerts(static_cast<size_t>(clients));
+            for (int i = 0; i < clients; ++i) {
+                _wtc& w = alerts[size_t(i)];
+                std::memcpy(w.dwc_msg_destin, "BB", 3);
+                std::memcpy(w.dwc_msg_source, "BB", 3);
+                std::memcpy(w.dwc_rec_type, "VB", 3);
+                std::memcpy(w.dwc_priority, "998", 4);
+                server_pad_name(w.dwc_node_name, node_name(i));
+                std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate now");
+            }
+            ServerStore store;
+            std::string error;
+            store.open(db, &error);
+            const auto begun = Clock::now();
+            const int queued = store.queue_all(alerts);
+            const auto committed = Clock::now();
+            store.close();
+            if (queued != clients) std::fprintf(stderr, "fan-out: %d queued\n", queued);
+            // Every node has its alert within the hold after the commit and
+            // polls on; a bounded wait covers a slow one.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * kHoldMs));
+            Figures f = crowd.finish();
+            std::vector<double> from_begin, from_commit;
+            for (Clock::time_point t : f.alert_at) {
+                from_begin.push_back(ms_between(begun, t));
+                from_commit.push_back(ms_between(committed, t));
+            }
+            serverbench::stop_server(server);
+            begin_p50.push_back(serverbench::percentile(from_begin, 50));
+            begin_p99.push_back(serverbench::percentile(from_begin, 99));
+            begin_last.push_back(serverbench::percentile(from_begin, 100));
+            commit_p99.push_back(serverbench::percentile(from_commit, 99));
+            commit_ms.push_back(ms_between(begun, committed));
+            received.push_back(double(f.alert_at.size()) / double(std::max<size_t>(1, polling)));
         }
-        ServerStore store;
-        std::string error;
-        store.open(db, &error);
-        const auto before = Clock::now();
-        const int queued = store.queue_all(alerts);
-        const auto committed = Clock::now();
-        commit_ms = std::chrono::duration<double, std::milli>(committed - before).count();
-        store.close();
-        if (queued != clients) std::fprintf(stderr, "fan-out: %d queued\n", queued);
-        nodes.arm_fanout(committed);
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (f.fanout_ms.size() < nodes.polling() && Clock::now() < until)
-            nodes.pump(5, f, false);
     }
-    serverbench::stop_server(server);
-    state.counters["nodes"] = f.connected;
-    state.counters["received"] = double(f.fanout_ms.size());
-    state.counters["commit_ms"] = commit_ms;
-    state.counters["p50_ms"] = serverbench::percentile(f.fanout_ms, 50);
-    state.counters["p99_ms"] = serverbench::percentile(f.fanout_ms, 99);
-    state.counters["last_ms"] = serverbench::percentile(f.fanout_ms, 100);
+    std::printf(
+        "\nfan-out of one alert to each of %d nodes, one transaction; %d runs; load average "
+        "%.1f at the start\n",
+        clients, runs, load);
+    std::printf("  %-34s %9s %9s\n", "", "median", "worst");
+    auto row = [](const char* what, const std::vector<double>& v) {
+        std::printf("  %-34s %9.1f %9.1f\n", what, median_of(v), worst_of(v));
+    };
+    row("transaction (start to commit) ms", commit_ms);
+    row("from its start: p50 ms", begin_p50);
+    row("from its start: p99 ms", begin_p99);
+    row("from its start: last node ms", begin_last);
+    row("from the commit: p99 ms", commit_p99);
+    std::printf("  %-34s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
+                *std::min_element(received.begin(), received.end()));
+    std::fflush(stdout);
+    state.counters["start_p99_ms"] = median_of(begin_p99);
+    state.counters["start_last_ms"] = median_of(begin_last);
+    state.counters["commit_ms"] = median_of(commit_ms);
 }
 
-void load_sizes(benchmark::internal::Benchmark* b) {
-    for (int n : env_list("TG_LOAD_CLIENTS", "1000,5000,10000")) b->Arg(n);
+void held_poll_cases(benchmark::internal::Benchmark* b) {
+    for (int in_step : {1, 0})
+        for (int n : env_list("TG_LOAD_CLIENTS", "10000,19900")) b->Args({n, in_step});
 }
 
-BENCHMARK(BM_ServerLoad)->Apply(load_sizes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_EchoLoad)->Apply(load_sizes)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_HeldPolls)
+    ->Apply(held_poll_cases)
+    ->ArgNames({"nodes", "in_step"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

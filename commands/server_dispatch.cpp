@@ -327,13 +327,6 @@ DispatchOutcome server_dispatch_effective(const DispatchRow& row) {
     return row.outcome;
 }
 
-bool server_engine_takes(const char* code) {
-    const DispatchRow* row = server_dispatch_row(code);
-    if (!row) return false;
-    const DispatchOutcome o = server_dispatch_effective(*row);
-    return o == O::next || o == O::stop_read;
-}
-
 DispatchOutcome server_dispatch_run(const DispatchRow& row) {
     const DispatchOutcome outcome = server_dispatch_effective(row);
     if (outcome == O::stay_leave || outcome == O::stay_queued) return outcome;

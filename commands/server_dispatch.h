@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "commands/server_engine_codes.h"
 #include "database/tables/wtc_record.h"
 
 // What the loop does after the row's handler.
@@ -48,11 +49,6 @@ const DispatchRow* server_dispatch_row(const char* code);
 int server_dispatch_argument(const DispatchRow& row, const _wtc& record);
 // The outcome the row gives when run (a row without a handler stays queued).
 DispatchOutcome server_dispatch_effective(const DispatchRow& row);
-// True when the engine acts on a record of the code: what a node may queue
-// for the server's banner process. Codes left queued without a handler, and
-// codes the table does not name, are not taken (they would only pile up);
-// so are codes whose handler may leave the record queued ("mC", "RR", "DC").
-bool server_engine_takes(const char* code);
 
 // Runs the row for the current work-queue record: the delete, the handler
 // with its argument; the outcome.

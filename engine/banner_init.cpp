@@ -30,6 +30,7 @@
 #include "database/tables/staff.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
+#include "database/tables/table_set.h"
 #include "database/tables/table_support.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
@@ -47,48 +48,6 @@
 #include "foundation/system.h"
 
 namespace {
-
-struct TableOps {
-    const char* name;
-    int (*open)();
-    int (*close)();
-};
-
-// The engine's tables. They open in one order (stopping at the first that
-// fails) and close in another.
-const TableOps k_tables[] = {
-    {"system parameters", db_syspa_init, db_syspa_close},
-    {"graphs", db_graph_init, db_graph_close},
-    {"staff", db_staff_init, db_staff_close},
-    {"links", db_link_init, db_link_close},
-    {"voice messages", db_voice_init, db_voice_close},
-    {"distribution", db_dist_init, db_dist_close},
-    {"events", db_event_init, db_event_close},
-    {"inputs", db_input_init, db_input_close},
-    {"sort", db_sort_init, db_sort_close},
-    {"connections", db_conn_init, db_conn_close},
-    {"lists", db_list_init, db_list_close},
-    {"group schedules", db_gsch_init, db_gsch_close},
-    {"messages", db_bann_init, db_bann_close},
-    {"message archive", db_bann_archive_init, db_bann_archive_close},
-    {"streams", db_forw_init, db_forw_close},
-    {"variables", db_bvar_init, db_bvar_close},
-    {"stream archive", db_forw_archive_init, db_forw_archive_close},
-    {"archive numbers", db_archive_init, db_archive_close},
-    {"fifo", db_fifo_init, db_fifo_close},
-    {"customers", db_cust_init, db_cust_close},
-    {"hardware", db_hard_init, db_hard_close},
-    {"dates", db_date_init, db_date_close},
-    {"work queue", db_wtc_init, db_wtc_close},
-    {"signs", db_signs_init, db_signs_close},
-    {"management", db_manag_init, db_manag_close},
-    {"personal variables", db_pvar_init, db_pvar_close},
-    {"sessions", db_session_init, db_session_close},
-    {"command lists", db_start_init, db_start_close},
-};
-constexpr int k_table_count = int(sizeof k_tables / sizeof k_tables[0]);
-// Positions in k_tables in the order of opening.
-constexpr int k_open_order[k_table_count] = {0, 12, 14, 15, 17, 13, 16, 10, 20, 19, 21, 22, 18, 4, 5, 11, 2, 3, 1, 8, 9, 7, 6, 23, 24, 25, 26, 27};
 
 int g_sign_verify_timeout = 10;
 int g_tap_ack_timeout = 10;
@@ -197,11 +156,13 @@ int banner_open_databases() {
         log_printf(1, 1, "banner_open_databases", "%s", "");
     g_failed_table = -1;
     int rc = 0;
-    for (int i = 0; i < k_table_count && rc == 0; ++i) {
-        const TableOps& table = k_tables[k_open_order[i]];
-        rc = g_hooks->open_table ? g_hooks->open_table(i) : table.open();
+    const std::span<const TableModule> tables = db_table_modules();
+    const std::span<const int> order = db_table_open_order();
+    for (size_t i = 0; i < order.size() && rc == 0; ++i) {
+        const TableModule& table = tables[size_t(order[i])];
+        rc = g_hooks->open_table ? g_hooks->open_table(int(i)) : table.open();
         if (rc != 0) {
-            g_failed_table = k_open_order[i];
+            g_failed_table = order[i];
             log_printf(3, 1, "", "banner_open_databases: the %s table cannot be opened (%d)%s",
                        table.name, rc, tio_link_failed() ? ", the link failed" : "");
         }
@@ -213,9 +174,7 @@ int banner_open_databases() {
 
 int banner_close_databases() {
     ++g_hooks->databases_closed;
-    int rc = 0;
-    for (const TableOps& t : k_tables) rc = t.close();
-    return rc;
+    return db_close_all_tables();
 }
 
 int banner_sign_verify_timeout() {

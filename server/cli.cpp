@@ -1,4 +1,6 @@
 // The command line of tgserver: the server itself and the operator's commands.
+// The engine is a program of its own (tgserver-engine): "tgserver engine"
+// runs it, so that no other command loads what only the engine needs.
 #include "server/cli.h"
 
 #include <signal.h>
@@ -20,7 +22,7 @@
 #include "server/cli_support.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
-#include "server/engine_command.h"
+#include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
 #include "server/server.h"
@@ -386,7 +388,7 @@ const Command kCommands[] = {
      nullptr},
     {"init", {}, nullptr, tgserver_init_command},
     {"node", {"db"}, cmd_node, nullptr},
-    {"engine", {}, nullptr, tgserver_engine_command},
+    {"engine", {}, nullptr, tgserver_run_engine_program},
     {"message", {}, nullptr, tgserver_message_command},
     {"launch", {}, nullptr, tgserver_launch_command},
     {"device", {}, nullptr, tgserver_device_command},

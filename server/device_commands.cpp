@@ -26,7 +26,7 @@
 #include "devices/drivers/script_requests.h"
 #include "devices/type_predicates.h"
 #include "server/cli_support.h"
-#include "server/engine_command.h"
+#include "server/library_tables.h"
 #include "server/store.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // Starting, watching, restarting and stopping serve's engine process (see
-// engine_child.h). The child is this same program, started by posix_spawn
-// with an argument vector; the server blocks SIGTERM and SIGINT for its own
-// signal descriptor, so the child starts with an empty signal mask.
+// engine_child.h). The child is the engine's program beside this one
+// (tgserver-engine), started by posix_spawn with an argument vector; the
+// server blocks SIGTERM and SIGINT for its own signal descriptor, so the
+// child starts with an empty signal mask.
 //
 // Readiness: the engine gets the write end of a pipe as descriptor 3 and
 // writes one byte there once its tables are open and it reads its queue;
@@ -25,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr int kReadyFd = 3;  // the engine's end of the ready pipe
+constexpr const char* kEngineProgram = "tgserver-engine";
 
 }  // namespace
 
@@ -51,23 +54,40 @@ void EngineChild::changed() {
     }
 }
 
-pid_t EngineChild::spawn(int* ready_fd) {
-    *ready_fd = -1;
+std::string tgserver_engine_program() {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        server_log("engine: cannot find this program to start the engine");
+    if (n <= 0) return "";
+    const std::string path(self, size_t(n));
+    return path.substr(0, path.rfind('/') + 1) + kEngineProgram;
+}
+
+int tgserver_run_engine_program(int argc, char** argv) {
+    const std::string program = tgserver_engine_program();
+    std::vector<char*> args = {const_cast<char*>(program.c_str())};
+    for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    if (!program.empty()) execv(program.c_str(), args.data());
+    std::fprintf(stderr, "tgserver: engine: cannot run %s: %s\n",
+                 program.empty() ? kEngineProgram : program.c_str(), std::strerror(errno));
+    return 1;
+}
+
+pid_t EngineChild::spawn(int* ready_fd) {
+    *ready_fd = -1;
+    const std::string program = tgserver_engine_program();
+    if (program.empty()) {
+        server_log("engine: cannot find this program's folder to start the engine");
         return 0;
     }
-    self[n] = 0;
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
         server_log("engine: could not be started (%s)", std::strerror(errno));
         return 0;
     }
     const std::string parent = std::to_string(long(getpid()));
-    std::vector<std::string> args = {"tgserver", "engine", "--db",       db_,
-                                     "--parent", parent,   "--ready-fd", std::to_string(kReadyFd)};
+    std::vector<std::string> args = {kEngineProgram, "--db",       db_,
+                                     "--parent",     parent, "--ready-fd", std::to_string(kReadyFd)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -85,13 +105,13 @@ pid_t EngineChild::spawn(int* ready_fd) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self, &files, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&files);
     close(pipe_fds[1]);
     if (rc != 0) {
         close(pipe_fds[0]);
-        server_log("engine: could not be started (%s)", std::strerror(rc));
+        server_log("engine: %s could not be started (%s)", program.c_str(), std::strerror(rc));
         return 0;
     }
     server_log("engine: started (pid %ld)", long(pid));

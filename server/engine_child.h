@@ -24,6 +24,13 @@ struct EngineState {
     int notify_fd = -1;
 };
 
+// The engine's program, beside this one: its path ("" when this program's
+// own cannot be read).
+std::string tgserver_engine_program();
+// "tgserver engine ARGS": this process becomes the engine's program with the
+// arguments; returns (1, with a message) only when that program cannot run.
+int tgserver_run_engine_program(int argc, char** argv);
+
 class EngineChild {
   public:
     // The pause before the next start doubles from the first to the last;
@@ -37,8 +44,8 @@ class EngineChild {
     EngineChild(const EngineChild&) = delete;
     EngineChild& operator=(const EngineChild&) = delete;
 
-    // Starts "tgserver engine --db FILE" from this program and keeps it
-    // running; false (logged) when the first start failed.
+    // Starts the engine's program on the database and keeps it running;
+    // false (logged) when the first start failed.
     bool start(const std::string& db_path);
     // Asks the engine to stop after its record and waits for it; no engine
     // is started again.

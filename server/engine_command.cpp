@@ -1,25 +1,16 @@
-// The server command engine as tgserver runs it, and the library's tables as
-// the operator's commands that go through them open them.
+// The server command engine as a program of its own (tgserver-engine): serve
+// starts it as its child, and "tgserver engine" runs it. It carries the
+// library's command engine, its drivers and the HTTP client they use; the
+// operator's commands in tgserver load none of them, so they start in a few
+// milliseconds.
 //
-// Each runs in a process of its own on the database file: the table modules
-// keep one record buffer and one position per table, and the table engine
-// one SQLite connection, per process, so a process shares the tables with
-// the server through the file (WAL) and with nothing else. All three open
-// the tables in link mode 0 as the node "TGSERVER", the node of the system
-// parameters, so the work queue takes them for the node that keeps the
-// tables: the engine reads the records addressed to its banner process, and
-// a launch's "BN" is one of them.
-//
-// The table modules find their tables through the configuration: each
-// process writes a private configuration file that holds the installation's
-// own lines first (they win) and then a line for every table.
-//
-// The engine: one pass of check_banner_commands after another. Between
-// passes it sleeps until a record for its node is queued (the file's change
-// notices wake it to look) or a second has passed; a pass that reports more
-// to do (-1) is followed by the next at once. SIGTERM or SIGINT ends it
-// within the record being handled. A lock file next to the database allows
-// one engine per database.
+// The engine: one pass of check_banner_commands after another, on the
+// library's tables opened as the node that keeps them (library_tables.h).
+// Between passes it sleeps until a record for its node is queued (the
+// file's change notices wake it to look) or a second has passed; a pass that
+// reports more to do (-1) is followed by the next at once. SIGTERM or SIGINT
+// ends it within the record being handled. A lock file next to the database
+// allows one engine per database.
 #include "server/engine_command.h"
 
 #include <fcntl.h>
@@ -34,10 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,16 +34,6 @@
 #include "commands/message_executors.h"
 #include "commands/message_launch_road.h"
 #include "commands/server_command_loop.h"
-#include "database/isam/isam.h"
-#include "database/isam/sqlite_engine.h"
-#include "database/link/handshake.h"
-#include "database/link/scrambler.h"
-#include "database/link/tio.h"
-#include "database/tables/bann.h"
-#include "database/tables/command_list.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/smdr.h"
@@ -64,140 +41,17 @@
 #include "engine/banner_init.h"
 #include "engine/command_list_launch.h"
 #include "engine/device_drivers.h"
-#include "foundation/company.h"
-#include "foundation/config.h"
-#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_services.h"
-#include "platform/paths.h"
 #include "server/cli_support.h"
 #include "server/file_watch.h"
-#include "server/message_lines.h"
+#include "server/library_tables.h"
 #include "server/server_log.h"
 #include "server/store.h"
 
 namespace {
-
-// Every table of the library, by its configuration key.
-constexpr const char* kTableKeys[] = {
-    "ARCHISAM", "BANNISAM", "BVARISAM", "CLASISAM", "CONNISAM", "CUSTISAM", "DATEISAM",
-    "DISTISAM", "EVNTISAM", "FIFOISAM", "FORWISAM", "GRAFISAM", "GSCHISAM", "HARDISAM",
-    "INPTISAM", "LINKISAM", "LISTISAM", "PVARISAM", "SESSISAM", "SIGNISAM", "SORTISAM",
-    "STAFISAM", "STSTISAM", "SYSPISAM", "TGNCISAM", "THRDISAM", "VOICISAM", "WTCISAM",
-};
-
-// The private configuration file of this process, removed at its end.
-class PrivateConfig {
-  public:
-    ~PrivateConfig() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    bool write(std::string* error) {
-        std::string text;
-        const char* home = get_home_directory(nullptr, 0);
-        if (home && *home) {
-            std::ifstream in(std::string(home) + "/tollgar.cfg");
-            std::stringstream s;
-            s << in.rdbuf();
-            text = s.str();
-            if (!text.empty() && text.back() != '\n') text += '\n';
-        }
-        for (const char* key : kTableKeys)
-            text += std::string(key) + " /home/tollgar/database/" + key + "\n";
-        // The setting is read under the path root, as "/tmp/..." always is.
-        const std::string folder = platform::rooted("/tmp");
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        std::string pattern = folder + "/tgserver-cfg-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        const std::string setting = "/tmp/" + std::filesystem::path(pattern).filename().string();
-        if (fd < 0) {
-            *error = "cannot write a configuration file in " + folder;
-            return false;
-        }
-        path_ = pattern;
-        const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        close(fd);
-        if (!ok) {
-            *error = "cannot write " + path_;
-            return false;
-        }
-        config_set_file(setting.c_str());
-        return true;
-    }
-
-  private:
-    std::string path_;
-};
-
-// The database file made ready by the server's own store (its system
-// parameters name the node "TGSERVER"), then this process made that node.
-bool prepare(const std::string& db, PrivateConfig& config, std::string* error) {
-    if (!database_exists(db, error)) return false;
-    {
-        ServerStore store;
-        if (!store.open(db, error)) return false;
-    }
-    if (!config.write(error)) return false;
-    // The node file of the server's own node (it keeps the monitor's stop
-    // password) belongs with the server's data, beside the database: the
-    // home directory of the suite need not exist on a server machine.
-    std::error_code ec;
-    const std::string folder = std::filesystem::absolute(db, ec).parent_path().string();
-    SystemSetNodeFileFolder(ec ? nullptr : folder.c_str());
-    isam_sqlite_set_path(db.c_str());
-    talvik_link_mode = 0;
-    string_copy_max(talvik_use_node_name, ServerStore::kServerNodeName,
-                    sizeof talvik_use_node_name);
-    program_type = 1024;
-    scrambler_register_system();
-    // The server's programs find and wake each other (the desktop client does not).
-    SystemProcessLookupsEnable(1);
-    return true;
-}
-
-// The message and stream archives live in tables of their own that the
-// table modules take handed over when the tables are local.
-class Archives {
-  public:
-    Archives() {
-        bann_ = open_archive("/home/tollgar/database/bannarch", "BARC");
-        forw_ = open_archive("/home/tollgar/database/forwarch", "FARC");
-        db_bann_archive_use_table(bann_);
-        db_forw_archive_use_table(forw_);
-    }
-    ~Archives() {
-        db_bann_archive_use_table(nullptr);
-        db_forw_archive_use_table(nullptr);
-        for (isam_table* t : {bann_, forw_})
-            if (t) isam_close(t);
-    }
-    Archives(const Archives&) = delete;
-    Archives& operator=(const Archives&) = delete;
-
-  private:
-    // The server or an operator's command may hold the file's write lock
-    // (it creates its tables at its start): the open is tried again for a
-    // few seconds, as the table layer does for the other tables.
-    static isam_table* open_archive(const char* path, const char* name) {
-        isam_table* t = nullptr;
-        for (int tries = 0; !t && tries < 250; ++tries) {
-            t = isam_open_table(platform::rooted(path).c_str(), name, ISAM_MODE_OPEN);
-            if (!t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return t;
-    }
-
-    isam_table* bann_ = nullptr;
-    isam_table* forw_ = nullptr;
-};
-
-// The store's records carry no system code; nor do this process's requests.
-void no_system_code() {
-    db_system_code[0] = '\0';
-}
 
 // ---- the engine ----
 
@@ -258,16 +112,16 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 
-    PrivateConfig config;
+    LibraryTablesSetup setup;
     std::string error;
-    if (!prepare(db, config, &error)) {
+    if (!setup.prepare(db, &error)) {
         close(lock);
         return failure("engine: " + error);
     }
     // The engine's switches (DIAL_TOKEN, TGBANNER_SHOW_COMMAND, ...), as the
     // banner program reads them at its start.
     banner_load_config();
-    Archives archives;
+    LibraryArchives archives;
     // The message support's services (streams, options, responses, the
     // archive of closed list members), as the banner program registers them.
     messages_register_all();
@@ -292,7 +146,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
     }
-    no_system_code();
+    tgserver_no_system_code();
     // The messages that were active when the last engine ended are shown
     // again (they wait in the devices' slots for their nodes' syncs).
     board_init_register_show(board_init_show_message);
@@ -333,14 +187,10 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         // The next pass: at once when records for the engine came during
         // this one, else when one comes, at the latest a second on (the
         // message processor's timers).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (!(g_queue_news = records_for_engine(queue, &seen))) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 ||
-                watch.wait(stop_fd, int(left.count())) != FileWatch::Wake::written)
-                break;
-        }
+        g_queue_news = records_for_engine(queue, &seen);
+        if (!g_queue_news)
+            watch.wait_for(stop_fd, 1000,
+                           [&] { return g_queue_news = records_for_engine(queue, &seen); });
     }
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
@@ -354,35 +204,10 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
 
 }  // namespace
 
-bool tgserver_prepare_engine_tables(const std::string& db, std::string* error) {
-    isam_sqlite_set_path(db.c_str());
-    std::vector<isam_table*> open;
-    bool ok = true;
-    auto take = [&](const char* path, const char* name) {
-        isam_table* t = nullptr;
-        for (int tries = 0; !t && tries < 250; ++tries) {
-            t = isam_open_table(platform::rooted(path).c_str(), name, ISAM_MODE_OPEN);
-            if (!t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (t)
-            open.push_back(t);
-        else if (ok) {
-            ok = false;
-            *error = std::string("cannot create table ") + name + " in " + db;
-        }
-    };
-    for (const char* key : kTableKeys)
-        take((std::string("/home/tollgar/database/") + key).c_str(), key);
-    take("/home/tollgar/database/bannarch", "BARC");
-    take("/home/tollgar/database/forwarch", "FARC");
-    for (isam_table* t : open) isam_close(t);
-    return ok;
-}
-
-int tgserver_engine_command(int argc, char** argv) {
+int tgserver_engine_main(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
     if (a.help) {
         std::fputs(
             "usage: tgserver engine --db FILE\n"
@@ -406,16 +231,4 @@ int tgserver_engine_command(int argc, char** argv) {
         return fail("engine: bad ready descriptor " + it->second);
     if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
     return run_engine(db, parent, int(ready_fd));
-}
-
-int tgserver_with_library_tables(const std::string& db, const std::function<int()>& body) {
-    PrivateConfig config;
-    std::string error;
-    if (!prepare(db, config, &error)) return fail(error);
-    Archives archives;
-    if (banner_open_databases() != 0) return fail("the tables of " + db + " cannot be opened");
-    no_system_code();
-    const int rc = body();
-    banner_close_databases();
-    return rc;
 }

@@ -11,13 +11,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 
 namespace {
-
-constexpr int kFallbackMs = 100;  // without notices: how often the file is looked at
 
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -49,7 +48,7 @@ bool FileWatch::watch(const std::string& db_path) {
     return true;
 }
 
-bool FileWatch::drain() {
+bool FileWatch::take_notices() {
     bool ours = false;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
@@ -69,16 +68,53 @@ bool FileWatch::drain() {
 }
 
 FileWatch::Wake FileWatch::wait(int stop_fd, int timeout_ms) {
-    const int64_t until = now_ms() + timeout_ms;
+    const int64_t start = now_ms();
     for (;;) {
-        const int64_t left = until - now_ms();
-        if (left <= 0) return Wake::timeout;
+        const int64_t waited = now_ms() - start;
+        int64_t left = timeout_ms < 0 ? -1 : timeout_ms - waited;
+        if (timeout_ms >= 0 && left <= 0) return Wake::timeout;
+        // Without notices the file counts as written every kFallbackMs.
+        if (fd_ < 0) {
+            const int64_t look = kFallbackMs - waited;
+            if (look <= 0) return Wake::written;
+            if (left < 0 || look < left) left = look;
+        }
         pollfd p[2] = {{stop_fd, POLLIN, 0}, {fd_, POLLIN, 0}};
-        const int watched = fd_ >= 0 ? 2 : 1;
-        const int wait_ms = fd_ >= 0 ? int(left) : int(std::min<int64_t>(left, kFallbackMs));
-        const int n = poll(p, nfds_t(watched), wait_ms);
+        const int n = poll(p, nfds_t(fd_ >= 0 ? 2 : 1), int(left));
         if (n > 0 && stop_fd >= 0 && (p[0].revents & POLLIN)) return Wake::stop;
-        if (fd_ < 0) return Wake::written;
-        if (n > 0 && (p[1].revents & POLLIN) && drain()) return Wake::written;
+        if (n > 0 && fd_ >= 0 && (p[1].revents & POLLIN) && take_notices()) return Wake::written;
+    }
+}
+
+FileWatch::Wake FileWatch::wait_for(int stop_fd, int timeout_ms,
+                                    const std::function<bool()>& look) {
+    const int64_t until = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+        const int64_t now = now_ms();
+        if (settle_until_ > 0 && now >= next_look_) {
+            if (look()) {
+                step_ms_ = 1;
+                next_look_ = now + step_ms_;
+                return Wake::written;
+            }
+            step_ms_ = std::min(step_ms_ * 2, kSettleStepMs);
+            next_look_ = now + step_ms_;
+            if (now >= settle_until_) settle_until_ = 0;
+        }
+        if (until >= 0 && now >= until) return Wake::timeout;
+        int64_t wait_ms = until < 0 ? -1 : until - now;
+        if (settle_until_ > 0 && (wait_ms < 0 || next_look_ - now < wait_ms))
+            wait_ms = std::max<int64_t>(0, next_look_ - now);
+        const Wake wake = wait(stop_fd, int(wait_ms));
+        if (wake == Wake::stop) return wake;
+        if (wake == Wake::written && fd_ < 0) {
+            // No notices: one look each time the fallback comes round.
+            if (look()) return Wake::written;
+        } else if (wake == Wake::written) {
+            // Look now, and for a while after.
+            settle_until_ = now_ms() + settle_ms_;
+            next_look_ = 0;
+            step_ms_ = 1;
+        }
     }
 }

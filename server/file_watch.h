@@ -6,10 +6,14 @@
 // every 100 ms instead.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class FileWatch {
   public:
+    static constexpr int kFallbackMs = 100;  // without notices: how often to look
+
     FileWatch() = default;
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
@@ -22,15 +26,36 @@ class FileWatch {
 
     enum class Wake { written, stop, timeout };
     // Waits until the file may have been written (written), stop_fd (-1: none)
-    // is readable (stop) or timeout_ms have passed (timeout). A written wake
-    // says only that something was written: the caller looks at what.
+    // is readable (stop) or timeout_ms (-1: no limit) have passed (timeout).
+    // A written wake says only that something was written: the caller looks
+    // at what.
     Wake wait(int stop_fd, int timeout_ms);
 
+    // Waits until `look` says that what the caller waits for was committed
+    // (written), stop_fd is readable (stop) or timeout_ms (-1: no limit) have
+    // passed (timeout). A commit can be read only after its last write to
+    // the log (with a full sync, once the disk has it), so a notice may come
+    // before its commit shows: `look` is asked at each notice and again
+    // after 1, 2, 4 ... ms, at most kSettleStepMs apart, until settle_ms
+    // (kSettleMs unless set) after the last notice. Without notices nothing
+    // is looked at.
+    static constexpr int kSettleMs = 10000;
+    static constexpr int kSettleStepMs = 250;
+    Wake wait_for(int stop_fd, int timeout_ms, const std::function<bool()>& look);
+    void set_settle_ms(int ms) { settle_ms_ = ms; }
+
   private:
-    // Takes the pending notices; true when one names the file or its log.
-    bool drain();
+    // Takes the pending notices; true when one names the file or its log
+    // (or some were lost).
+    bool take_notices();
 
     int fd_ = -1;
+    // After a notice: when to look again, and until when to keep looking
+    // (milliseconds of the steady clock; 0: settled).
+    int64_t next_look_ = 0;
+    int64_t settle_until_ = 0;
+    int step_ms_ = 1;
+    int settle_ms_ = kSettleMs;
     int watch_ = -1;
     std::string name_, wal_;
 };

@@ -37,7 +37,7 @@
 #include "messages/message_requests.h"
 #include "messages/streams.h"
 #include "server/cli_support.h"
-#include "server/engine_command.h"
+#include "server/library_tables.h"
 #include "server/message_lines.h"
 #include "server/store.h"
 

@@ -3,31 +3,41 @@
 // One thread owns every socket: an epoll loop accepts clients, reads what
 // they send, and answers each whole request as soon as its last byte is in.
 // Ten thousand idle nodes cost ten thousand sockets and a few kilobytes each,
-// not ten thousand threads.
+// not ten thousand threads. The loop never waits for the disk: what a round
+// writes (records read and to be removed, records a node queued, the rows of
+// who is connected) goes to a writer thread in one batch (store_writer.h),
+// and the log to a thread of its own, so held polls end on time while a
+// commit waits for the disk.
 //
 // The protocol itself is the library's: for each request the loop installs
 // the session's own link state (its connection head, request numbers and the
 // byte reader loaded with exactly the request's bytes) and runs the library's
 // server halves; what they write is captured (tio_output_capture) and sent
-// without blocking. Nothing else ever waits on a client.
+// without blocking at the end of the round, whole in one send as a rule.
+// Nothing else ever waits on a client.
 //
 // A poll for the node's next record that finds nothing is held for about a
 // second and then answered with a keep-alive "BK". Held polls are timers: the
 // hold is the same for every poll, so their deadlines come in the order the
-// polls did and a queue serves as the timer list. A record queued while a
-// poll is held wakes only the sessions of its node: records a client relays
-// wake them directly, and a watcher thread checks SQLite's data_version every
-// few milliseconds and, when another process (the operator's command) has
-// committed, the loop asks the file which nodes got new records. The server's
-// own commits (delivered records removed, who is connected) wake nobody.
-// Whether a node may have records is kept in memory, so an idle node's poll
-// does not query the file at all.
+// polls did and a queue serves as the timer list; nodes that connected
+// together end their holds in the same tick, and each is answered there. A
+// record queued while a poll is held wakes only the sessions of its node:
+// records a node queues wake them once written, and a watcher thread, woken
+// by the kernel's change notices of the file, tells the loop when another
+// connection (the operator's command, the engine, the writer) has committed;
+// the loop then asks the file which nodes got new records. The server's own
+// commits wake nobody. Whether a node may have records is kept in memory, so
+// an idle node's poll does not query the file at all, and an idle server
+// does not look at the file.
 //
 // A delivered record stays on the queue, marked as in flight for the
 // session, until that session's next request shows that the client read the
-// reply; only then is it removed. A client that drops before that leaves the
-// record queued for its next connection, and the node skips a repeat of a
-// record it has already acted on.
+// reply; only then is it removed, and the answer to that request goes out
+// once the removal is committed. A client that drops before that leaves the
+// record queued for its next connection, as does a server that ends before
+// the commit, and the node skips a repeat of a record it has already acted
+// on. A node's add is answered with its record number once the record is
+// written.
 #include "server/server.h"
 
 #include <arpa/inet.h>
@@ -58,7 +68,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "commands/server_dispatch.h"
+#include "commands/server_engine_codes.h"
 #include "database/link/binary_request.h"
 #include "database/link/handshake.h"
 #include "database/link/link_state.h"
@@ -74,9 +84,11 @@
 #include "foundation/system.h"
 #include "platform/clock.h"
 #include "server/engine_child.h"
+#include "server/file_watch.h"
 #include "server/lost_connection.h"
 #include "server/server_log.h"
 #include "server/store.h"
+#include "server/store_writer.h"
 #include "server/visual_groups.h"
 
 namespace {
@@ -215,6 +227,18 @@ long frame_end(const std::string& in, size_t at, bool one_packet, std::string* d
 
 class Core;
 
+// Who hears of the record number of a record queued with the round's
+// writes: a node's add is answered with it; a node's sync request for the
+// engine (`ticket`: the session's request it was) is kept while the engine
+// answers it.
+enum class AddFor { reply, engine_sync, engine_sync_reply };
+struct AddWaiter {
+    long session = 0;
+    AddFor what = AddFor::reply;
+    uint64_t ticket = 0;
+    std::string target;  // a node whose held polls the stored record answers
+};
+
 class Session {
   public:
     enum class Stage { identify, serving };
@@ -233,10 +257,18 @@ class Session {
     // The engine is gone: a sync it held is answered here (true when so).
     bool on_engine_gone();
     // A new engine is ready: the node's sync request for it (false when the
-    // engine has the node's sync already, or the node has not synced);
-    // engine_sync_queued then takes its record number.
+    // engine has the node's sync already, or the node has not synced).
     bool new_engine_request(_wtc* request);
-    void engine_sync_queued(long recno);
+    // The node's sync request goes to the engine with the round's writes:
+    // the node's deliveries wait for the engine's answer. Its ticket.
+    uint64_t engine_sync_queued();
+    // The request of the ticket was written as the record (0: it could not
+    // be). False when the session no longer waits for it (the server
+    // answered the sync meanwhile): the record is to go.
+    bool engine_sync_written(uint64_t ticket, long recno);
+    // The record a node's add queued was written (0: it could not be): the
+    // add is answered with its number. False when the session is over.
+    bool on_added(long recno);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // Sends the first packet of the handshake.
@@ -249,6 +281,9 @@ class Session {
     Stage stage() const { return stage_; }
     bool held() const { return held_; }
     bool wants_write() const { return out_at_ < out_.size(); }
+    // The answer that follows a confirmed record waits for the commit of
+    // that record's removal (this batch number).
+    uint64_t awaiting() const { return awaiting_; }
     int64_t last_heard() const { return last_heard_; }
     int64_t last_sent() const { return last_sent_; }
     int64_t accepted_at() const { return accepted_at_; }
@@ -265,7 +300,9 @@ class Session {
         int database = 0, command = 0, key = 0;
         long record = 0;
     };
-    enum class Outcome { answered, held, drop };
+    // A request is answered now, held (a poll), pending (an add, answered
+    // when its record is written) or ends the session.
+    enum class Outcome { answered, held, pending, drop };
 
     void install(const char* bytes, size_t count);
     void uninstall();
@@ -279,15 +316,21 @@ class Session {
     Reply handle(int database, int command, int key, long record_number, unsigned char* record,
                  Outcome* outcome);
     Reply handle_wtc(int command, Outcome* outcome);
-    Reply handle_add(const _wtc& w);
-    Reply for_server_node(const _wtc& w);
-    Reply queue_for_engine(const _wtc& w);
-    Reply queue_engine_sync(const _wtc& w);
+    Reply handle_add(const _wtc& w, Outcome* outcome);
+    Reply for_server_node(const _wtc& w, Outcome* outcome);
+    Reply queue_for_engine(const _wtc& w, Outcome* outcome);
+    Reply queue_engine_sync(const _wtc& w, Outcome* outcome);
+    // Queues the node's record with the round's writes; the add is answered
+    // once it is written.
+    void queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
+                           const std::string& target, Outcome* outcome);
     _wtc engine_sync_request(const _wtc& w) const;
     bool engine_alive() const;
     void take_over_sync(const char* why);
     bool send_reply(int command, const unsigned char* record, int size, const Reply& reply);
-    bool answer_held(const Reply& reply);
+    // Answers a request that waited (a held poll, a pending add) in the
+    // transfer mode it came in, then serves what came meanwhile.
+    bool answer_later(int command, int mode, const Reply& reply);
     bool deliver(const char* code, Reply* reply);
     void fill_keep_alive();
     void queue_sync();
@@ -312,6 +355,12 @@ class Session {
     std::string node_;
     int mode_ = 2;
     long inflight_ = 0;  // record delivered, removed at the next request
+    uint64_t awaiting_ = 0;  // see awaiting()
+    // A node's add waits for its record's commit: the request's command and
+    // transfer mode, for the answer.
+    bool pending_ = false;
+    int pending_command_ = 0;
+    int pending_mode_ = 2;
     bool replay_kept_ = false;  // the node names the replay index it read
     bool drop_logged_ = false;
     // The held poll: its code, its number (a timer entry of an older hold is
@@ -332,6 +381,10 @@ class Session {
     std::unique_ptr<_wtc> last_sync_;
     unsigned sync_generation_ = 0;
     long sync_recno_ = 0;
+    // The node's sync request being written for the engine: a request
+    // written after the server answered the sync itself (another ticket)
+    // is removed.
+    uint64_t sync_ticket_ = 0;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
@@ -343,11 +396,13 @@ class Session {
 // What the sessions share; everything runs on the loop's thread.
 class Core {
   public:
-    explicit Core(const ServerSettings& s) : settings(s) {}
+    explicit Core(const ServerSettings& s) : settings(s) { open_->id = ++batch_counter_; }
 
     const ServerSettings settings;
     ServerStore store;
+    StoreWriter writer;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> watch_blind{false};  // the watcher could not open the file
     std::string scratch;  // one request's message text, reused
 
     // ---- the nodes' queues ----
@@ -394,38 +449,85 @@ class Core {
         inflight_.insert(out->recno);
         return true;
     }
-    // The client has read the record: it leaves the queue (with the loop's
-    // other removals, in one commit).
-    void delivered(long recno) { confirmed_.push_back(recno); }
+    // The client has read the record: it leaves the queue with the round's
+    // other writes, and stays in flight (never handed out again) until that
+    // commit is over. The round's batch number: the client's next answer
+    // waits for its commit.
+    uint64_t delivered(long recno) {
+        open_->removals.push_back(recno);
+        return open_->id;
+    }
     // The client went away without reading it: it stays queued.
     void undelivered(long recno, const std::string& node) {
         inflight_.erase(recno);
         queued_for(node);
     }
-    // The end of a loop round: confirmed records leave the queue in one
-    // commit; the session rows are brought up to date in one commit at most
-    // four times a second (a connect storm costs no commit per client).
-    void commit_round(bool all = false) {
-        if (!confirmed_.empty()) {
-            const int removed = store.remove_all(confirmed_);
-            if (removed != int(confirmed_.size()))
-                server_log("work queue: %d of %zu delivered records were already gone",
-                           int(confirmed_.size()) - removed, confirmed_.size());
-            for (long recno : confirmed_) inflight_.erase(recno);
-            confirmed_.clear();
-        }
-        const int64_t now = platform::clock_monotonic_ms();
-        if (!all && now - sessions_written_at_ < 250) return;
-        if (started_.empty() && ended_.empty()) return;
-        store.sessions_update(started_, ended_);
-        started_.clear();
-        ended_.clear();
-        sessions_written_at_ = now;
+    // A record the server no longer wants queued (a node's sync request the
+    // engine did not take) leaves with the round's writes.
+    void remove_later(long recno) { open_->removals.push_back(recno); }
+
+    // ---- the round's writes ----
+    void queue_later(_wtc rec, AddWaiter waiter) {
+        server_stamp_queued(rec);
+        open_->adds.push_back(rec);
+        open_waiters_.push_back(std::move(waiter));
     }
+    // The end of a loop round: its writes go to the writer in one batch; the
+    // session rows join them at most four times a second (a connect storm
+    // costs no commit per client).
+    void commit_round(bool all = false) {
+        const int64_t now = platform::clock_monotonic_ms();
+        if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
+            open_->started.swap(started_);
+            open_->ended.swap(ended_);
+            started_.clear();
+            ended_.clear();
+            sessions_written_at_ = now;
+        }
+        if (open_->empty()) return;
+        if (!open_waiters_.empty()) waiters_[open_->id].swap(open_waiters_);
+        open_waiters_.clear();
+        writer.submit(std::move(open_));
+        open_ = std::make_unique<WriteBatch>();
+        open_->id = ++batch_counter_;
+    }
+    // A batch whose commit is over, and who waits for its added records.
+    struct Written {
+        std::unique_ptr<WriteBatch> batch;
+        std::vector<AddWaiter> waiters;
+    };
+    // The batches the writer is done with: their removed records leave the
+    // in-flight set; a batch that could not be committed leaves its records
+    // queued, and the file is read again for whom they are.
+    std::vector<Written> take_written() {
+        std::vector<Written> out;
+        for (std::unique_ptr<WriteBatch>& b : writer.take_done()) {
+            for (long recno : b->removals) inflight_.erase(recno);
+            if (!b->committed && !b->removals.empty()) {
+                last_recno_ = 0;
+                check_file();
+            } else if (b->removed != int(b->removals.size())) {
+                server_log("work queue: %d of %zu delivered records were already gone",
+                           int(b->removals.size()) - b->removed, b->removals.size());
+            }
+            committed_ = b->id;
+            Written w;
+            if (auto it = waiters_.find(b->id); it != waiters_.end()) {
+                w.waiters.swap(it->second);
+                waiters_.erase(it);
+            }
+            w.batch = std::move(b);
+            out.push_back(std::move(w));
+        }
+        return out;
+    }
+    // The last batch whose commit is over (answers that wait for a later
+    // one stay unsent).
+    uint64_t committed() const { return committed_; }
     bool rows_pending() const { return !started_.empty() || !ended_.empty(); }
     void session_started(ServerSessionRow row) { started_.push_back(std::move(row)); }
     void session_ended(long session) {
-        // A row not yet written needs no removal.
+        // A row not yet handed to the writer needs no removal.
         for (auto it = started_.begin(); it != started_.end(); ++it)
             if (it->session == session) {
                 started_.erase(it);
@@ -461,24 +563,44 @@ class Core {
 
     long next_session() { return ++session_counter_; }
 
-    // Replies wait for the end of the round: a record a request confirmed
-    // leaves the queue (in the round's commit) before the answer to that
-    // request goes out, so a server killed after answering never hands a
-    // confirmed record out again.
+    // Replies wait for the end of the round, and a reply that follows a
+    // confirmed record for that record's commit: a server killed after
+    // answering never hands a confirmed record out again.
     void want_flush(long session) { to_flush_.push_back(session); }
     std::vector<long> take_flushes() {
         std::vector<long> out;
         out.swap(to_flush_);
         return out;
     }
+    // A session whose answer waits for a commit; flushed when one is over.
+    void wait_for_commit(long session) { after_commit_.push_back(session); }
+    void commit_over() {
+        to_flush_.insert(to_flush_.end(), after_commit_.begin(), after_commit_.end());
+        after_commit_.clear();
+    }
+
+    // The time stamp of a keep-alive: formatted once a second, not once a poll.
+    const char* now_dtsec() {
+        const long second = long(platform::clock_time());
+        if (second != dtsec_second_) {
+            datetime_now_dtsec(dtsec_);
+            dtsec_second_ = second;
+        }
+        return dtsec_;
+    }
 
   private:
     std::vector<long> to_flush_;
+    std::vector<long> after_commit_;
     std::unordered_set<std::string> pending_;
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
     std::set<long> inflight_;
-    std::vector<long> confirmed_;
+    std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
+    std::vector<AddWaiter> open_waiters_;
+    std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;
+    uint64_t batch_counter_ = 0;
+    uint64_t committed_ = 0;
     std::vector<ServerSessionRow> started_;
     std::vector<long> ended_;
     int64_t sessions_written_at_ = 0;
@@ -486,6 +608,8 @@ class Core {
     uint64_t hold_counter_ = 0;
     std::unordered_map<std::string, std::vector<Session*>> by_node_;
     long session_counter_ = 0;
+    char dtsec_[12] = "";
+    long dtsec_second_ = -1;
 };
 
 Session::Session(Core& core, int fd, std::string peer, long id)
@@ -546,6 +670,12 @@ bool Session::greet() {
 }
 
 bool Session::flush() {
+    // An answer after a confirmed record goes out once that record's removal
+    // is committed.
+    if (awaiting_ > core_.committed() && out_at_ < out_.size()) {
+        core_.wait_for_commit(id_);
+        return true;
+    }
     while (out_at_ < out_.size()) {
         const ssize_t n =
             send(fd_, out_.data() + out_at_, out_.size() - out_at_, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -602,9 +732,10 @@ bool Session::on_readable() {
     // A client sends its next request only after the answer: bytes piling
     // up behind a held poll, or answers it does not read, are a broken or
     // hostile client.
-    if (held_ && in_.size() > kMaxRequestBytes) {
-        server_log("session %ld node %s: dropped, %zu bytes sent while its poll was held", id_,
-                   node_.c_str(), in_.size());
+    if ((held_ || pending_) && in_.size() > kMaxRequestBytes) {
+        server_log("session %ld node %s: dropped, %zu bytes sent while its %s", id_,
+                   node_.c_str(), in_.size(),
+                   held_ ? "poll was held" : "record was being written");
         return false;
     }
     if (out_.size() - out_at_ > kMaxUnreadBytes) {
@@ -612,9 +743,9 @@ bool Session::on_readable() {
                    node_.c_str());
         return false;
     }
-    // Whole requests are served in order; a held poll waits for its answer
-    // before the next request is read.
-    while (!held_ && !in_.empty()) {
+    // Whole requests are served in order; a held poll or a pending add waits
+    // for its answer before the next request is read.
+    while (!held_ && !pending_ && !in_.empty()) {
         const long bytes = request_bytes();
         if (bytes == -2) {
             server_log("session %ld %s node %s: dropped, message longer than %d bytes", id_,
@@ -819,7 +950,7 @@ bool Session::read_message(std::string& out) {
 
 void Session::ack() {
     if (!inflight_) return;
-    core_.delivered(inflight_);
+    awaiting_ = core_.delivered(inflight_);
     inflight_ = 0;
 }
 
@@ -1022,7 +1153,7 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
             }
             held_ = true;
             hold_number_ = core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
-            if (core_.settings.stats) ++core_.settings.stats->held_polls;
+            if (core_.settings.stats) ++core_.settings.stats->polls_held;
             *outcome = Outcome::held;
             return reply;
         }
@@ -1038,7 +1169,7 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
         }
         case KCMD_ADD:
         case KCMD_ADDR:
-            return handle_add(w);
+            return handle_add(w, outcome);
         case KCMD_POS: reply.result = pos_[12] > 0 ? 1 : 0; return reply;
         case KCMD_GETC: reply.result = pos_[12]; return reply;
         default:
@@ -1053,7 +1184,7 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
 // and page deliveries to that node's devices ("VB", "VP"). Anything else for
 // another node is refused and logged: a client must not delete another
 // node's signs or start its update.
-Session::Reply Session::handle_add(const _wtc& w) {
+Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
     Reply reply;
     // An add answers with a record number (above 0); the client takes
     // anything less as a failed add.
@@ -1063,7 +1194,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
     // the node's records, from which the node rebuilds that device.
     if (code_is(w.dwc_rec_type, "SY") && w.dwc_record_num <= 0) {
         last_sync_ = std::make_unique<_wtc>(w);
-        if (engine_alive()) return queue_engine_sync(w);
+        if (engine_alive()) return queue_engine_sync(w, outcome);
         sync_generation_ = 0;
     }
     if (code_is(w.dwc_rec_type, "SY")) {
@@ -1073,7 +1204,7 @@ Session::Reply Session::handle_add(const _wtc& w) {
         return reply;
     }
     const std::string target = server_trim(w.dwc_node_name, sizeof w.dwc_node_name);
-    if (target == ServerStore::kServerNodeName) return for_server_node(w);
+    if (target == ServerStore::kServerNodeName) return for_server_node(w, outcome);
     if (!code_is(w.dwc_msg_destin, "BB")) return reply;
     if (target != node_ && !code_is(w.dwc_rec_type, "VB") && !code_is(w.dwc_rec_type, "VP")) {
         server_log(
@@ -1095,21 +1226,33 @@ Session::Reply Session::handle_add(const _wtc& w) {
     std::memset(q.dwc_windows_pid, 0, sizeof q.dwc_windows_pid);
     std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
     server_pad_name(q.dwc_node_name, target);
-    const long recno = core_.store.queue(q);
-    if (!recno) {
-        server_log("session %ld node %s: a %.2s for node %s could not be queued", id_,
-                   node_.c_str(), w.dwc_rec_type, target.c_str());
-        reply.result = -1;
-        return reply;
-    }
-    core_.queued_for(target);
-    reply.result = recno;
-    reply.currency = recno;
+    queue_then_answer(q, AddFor::reply, 0, target, outcome);
     return reply;
 }
 
+void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
+                                const std::string& target, Outcome* outcome) {
+    core_.queue_later(rec, {id_, what, ticket, target});
+    pending_ = true;
+    pending_command_ = request_.command;
+    pending_mode_ = mode_;
+    *outcome = Outcome::pending;
+}
+
+bool Session::on_added(long recno) {
+    if (!pending_) return true;
+    pending_ = false;
+    Reply reply;
+    reply.result = recno > 0 ? recno : -1;
+    reply.currency = recno > 0 ? recno : 0;
+    if (recno <= 0)
+        server_log("session %ld node %s: a %.2s for node %.15s could not be queued", id_,
+                   node_.c_str(), wtc_->dwc_rec_type, wtc_->dwc_node_name);
+    return answer_later(pending_command_, pending_mode_, reply);
+}
+
 // A node's record for the server's own node (see kForServer).
-Session::Reply Session::for_server_node(const _wtc& w) {
+Session::Reply Session::for_server_node(const _wtc& w, Outcome* outcome) {
     Reply reply;
     reply.result = 1;
     const ForServerRow* row = for_server_row(w.dwc_rec_type);
@@ -1117,7 +1260,7 @@ Session::Reply Session::for_server_node(const _wtc& w) {
         if (code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
                        node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-        if (row->what != ForServer::logged) return queue_for_engine(w);
+        if (row->what != ForServer::logged) return queue_for_engine(w, outcome);
     }
     if (!row && server_engine_takes(w.dwc_rec_type)) {
         const char* what = "command";
@@ -1147,22 +1290,13 @@ Session::Reply Session::for_server_node(const _wtc& w) {
 // A record for the server's node (its engine or its input handling) keeps
 // what the requester put in it (its process ids say where an answer goes)
 // but not the node's system code: the store's records carry none.
-Session::Reply Session::queue_for_engine(const _wtc& w) {
-    Reply reply;
+Session::Reply Session::queue_for_engine(const _wtc& w, Outcome* outcome) {
     _wtc q = w;
     std::memset(q.res_id, 0, sizeof q.res_id);
     std::memset(q.dwc_dtsec, 0, sizeof q.dwc_dtsec);
     server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
-    const long recno = core_.store.queue(q);
-    if (!recno) {
-        server_log("session %ld node %s: a %.2s for the server could not be queued", id_,
-                   node_.c_str(), w.dwc_rec_type);
-        reply.result = -1;
-        return reply;
-    }
-    reply.result = recno;
-    reply.currency = recno;
-    return reply;
+    queue_then_answer(q, AddFor::reply, 0, "", outcome);
+    return Reply{};
 }
 
 // A node's sync for the command engine. The engine routes a user's
@@ -1192,23 +1326,38 @@ _wtc Session::engine_sync_request(const _wtc& w) const {
     return q;
 }
 
-// The engine has the node's sync (queued as record recno): the node's other
-// records wait for its answer.
-void Session::engine_sync_queued(long recno) {
+// The engine is to have the node's sync: the node's other records wait for
+// its answer from now on, while the request is written too.
+uint64_t Session::engine_sync_queued() {
     sync_hold_ = true;
     sync_hold_since_ = platform::clock_monotonic_ms();
-    sync_recno_ = recno;
+    sync_recno_ = 0;
     // An engine still starting reads the request once ready: it is the
     // next generation's.
     const EngineState& engine = *core_.settings.engine;
     sync_generation_ = engine.generation + (engine.ready ? 0 : 1);
+    return ++sync_ticket_;
 }
 
-Session::Reply Session::queue_engine_sync(const _wtc& w) {
+bool Session::engine_sync_written(uint64_t ticket, long recno) {
+    if (ticket != sync_ticket_ || !sync_hold_) return false;
+    if (recno > 0) {
+        sync_recno_ = recno;
+        return true;
+    }
+    // Never written: no engine will answer it, so nothing waits for it.
+    sync_hold_ = false;
+    sync_generation_ = 0;
+    server_log("session %ld node %s: the node's sync could not be queued for the engine", id_,
+               node_.c_str());
+    return true;
+}
+
+Session::Reply Session::queue_engine_sync(const _wtc& w, Outcome* outcome) {
     server_log("session %ld node %s: sync requested, queued for the engine", id_, node_.c_str());
-    const Reply reply = queue_for_engine(engine_sync_request(w));
-    if (reply.result > 0) engine_sync_queued(reply.result);
-    return reply;
+    const uint64_t ticket = engine_sync_queued();
+    queue_then_answer(engine_sync_request(w), AddFor::engine_sync_reply, ticket, "", outcome);
+    return Reply{};
 }
 
 bool Session::engine_alive() const {
@@ -1221,9 +1370,11 @@ bool Session::engine_alive() const {
 // taken it, leaves the queue: a later engine is given the node's sync anew.
 void Session::take_over_sync(const char* why) {
     sync_hold_ = false;
-    if (sync_recno_ > 0) core_.store.remove(sync_recno_);
+    if (sync_recno_ > 0) core_.remove_later(sync_recno_);
     sync_recno_ = 0;
     sync_generation_ = 0;
+    // A request still being written goes once it is (another ticket).
+    ++sync_ticket_;
     queue_sync();
     server_log("session %ld node %s: %s; the server answers the node's sync (%zu hardware records)",
                id_, node_.c_str(), why, sync_.size());
@@ -1242,7 +1393,7 @@ bool Session::new_engine_request(_wtc* request) {
     if (stage_ != Stage::serving || !last_sync_ || !engine_alive() ||
         !core_.settings.engine->ready || sync_generation_ == core_.settings.engine->generation)
         return false;
-    if (sync_hold_ && sync_recno_ > 0) core_.store.remove(sync_recno_);
+    if (sync_hold_ && sync_recno_ > 0) core_.remove_later(sync_recno_);
     server_log("session %ld node %s: a new engine; the node's sync goes to it", id_, node_.c_str());
     *request = engine_sync_request(*last_sync_);
     return true;
@@ -1297,16 +1448,20 @@ bool Session::deliver(const char* code, Reply* reply) {
     return true;
 }
 
-// Answers the held poll: the reply goes out as the immediate one would have.
-bool Session::answer_held(const Reply& reply) {
+// The answer goes out as the immediate one would have: the request's own
+// numbers are still the session's (it read nothing since).
+bool Session::answer_later(int command, int mode, const Reply& reply) {
     held_ = false;
+    const int own_mode = mode_;
+    mode_ = mode;
     install(nullptr, 0);
-    const bool ok = send_reply(KCMD_FINDV, reinterpret_cast<const unsigned char*>(wtc_.get()),
+    const bool ok = send_reply(command, reinterpret_cast<const unsigned char*>(wtc_.get()),
                                int(sizeof(_wtc)), reply);
     uninstall();
+    mode_ = own_mode;
     if (!ok) return false;
     core_.want_flush(id_);
-    // A request that came while the poll was held is served now.
+    // A request that came while this one waited is served now.
     return in_.empty() || on_readable();
 }
 
@@ -1314,14 +1469,14 @@ bool Session::on_wake() {
     if (!held_) return true;
     Reply reply;
     if (!deliver(hold_code_, &reply)) return true;
-    return answer_held(reply);
+    return answer_later(KCMD_FINDV, mode_, reply);
 }
 
 bool Session::on_hold_end(uint64_t hold) {
     if (!held_ || hold != hold_number_) return true;
     Reply reply;
     if (!deliver(hold_code_, &reply)) fill_keep_alive();
-    return answer_held(reply);
+    return answer_later(KCMD_FINDV, mode_, reply);
 }
 
 void Session::fill_keep_alive() {
@@ -1330,7 +1485,7 @@ void Session::fill_keep_alive() {
     set_code(wtc_->dwc_msg_source, "BB");
     set_code(wtc_->dwc_rec_type, "BK");
     std::memcpy(wtc_->dwc_priority, "998", 4);
-    datetime_now_dtsec(wtc_->dwc_dtsec);
+    std::memcpy(wtc_->dwc_dtsec, core_.now_dtsec(), sizeof wtc_->dwc_dtsec);
     stamp(*wtc_);
 }
 
@@ -1369,9 +1524,14 @@ void Session::queue_sync() {
 }
 
 // Watches the file for commits of other connections (the operator's
-// commands, and the server's own) and tells the loop; the loop asks the file
-// which nodes got records, so the server's own commits wake no poll.
-void watch_file(const ServerSettings& settings, const std::atomic<bool>& stopping, int wake_fd) {
+// commands, the engine, the server's own writer) and tells the loop, which
+// asks the file which nodes got records, so the server's own commits wake
+// no poll. Idle, it waits for the kernel's change notices and looks at
+// nothing; a notice has it look at SQLite's data_version until the commit
+// shows (see FileWatch::wait_for).
+void watch_file(const ServerSettings& settings, int stop_fd, int wake_fd,
+                std::atomic<bool>* blind) {
+    const uint64_t one = 1;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(settings.db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
         SQLITE_OK) {
@@ -1380,26 +1540,32 @@ void watch_file(const ServerSettings& settings, const std::atomic<bool>& stoppin
             "second",
             settings.db_path.c_str());
         sqlite3_close(db);
+        *blind = true;
         return;
     }
     sqlite3_busy_timeout(db, 50);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &st, nullptr);
     int64_t last = -1;
-    while (!stopping) {
-        if (st && sqlite3_step(st) == SQLITE_ROW) {
-            const int64_t v = sqlite3_column_int64(st, 0);
-            if (last >= 0 && v != last) {
-                const uint64_t one = 1;
-                if (write(wake_fd, &one, sizeof one) < 0) {
-                    // The counter is full: the loop has a wake pending anyway.
-                }
-            }
-            last = v;
-        }
+    const auto changed = [&] {
+        int64_t v = last;
+        if (settings.stats) ++settings.stats->file_looks;
+        if (st && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
         if (st) sqlite3_reset(st);
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.watch_ms));
-    }
+        const bool news = last >= 0 && v != last;
+        last = v;
+        return news;
+    };
+    changed();
+    FileWatch watch;
+    watch.set_settle_ms(settings.watch_settle_ms);
+    if (!watch.watch(settings.db_path))
+        server_log("watch: no change notices for %s; the file is looked at every %d ms",
+                   settings.db_path.c_str(), FileWatch::kFallbackMs);
+    while (watch.wait_for(stop_fd, -1, changed) == FileWatch::Wake::written)
+        if (write(wake_fd, &one, sizeof one) < 0) {
+            // The counter is full: the loop has a wake pending anyway.
+        }
     sqlite3_finalize(st);
     sqlite3_close(db);
 }
@@ -1428,17 +1594,20 @@ int open_listener(const ServerSettings& s, int* port_out) {
     return fd;
 }
 
-// The loop: sockets, the watcher's news, held polls' deadlines, time-outs.
+// The loop: sockets, the file's change notices, the writer's commits, held
+// polls' deadlines, time-outs.
 class Loop {
   public:
     // Keys of the loop's own descriptors; sessions are keyed by their number.
     static constexpr uint64_t kListen = ~uint64_t(0), kStop = ~uint64_t(1), kWake = ~uint64_t(2),
-                              kClock = ~uint64_t(3), kEngine = ~uint64_t(4);
+                              kClock = ~uint64_t(3), kEngine = ~uint64_t(4),
+                              kWritten = ~uint64_t(5);
 
-    Loop(Core& core, int listen_fd, int wake_fd, int clock_fd, int epoll_fd)
+    Loop(Core& core, int listen_fd, int wake_fd, int written_fd, int clock_fd, int epoll_fd)
         : core_(core),
           listen_fd_(listen_fd),
           wake_fd_(wake_fd),
+          written_fd_(written_fd),
           clock_fd_(clock_fd),
           ep_(epoll_fd) {}
 
@@ -1452,12 +1621,18 @@ class Loop {
     void watch_writes(Session* s);
     void wake_nodes();
     void engine_changed();
+    void written();
     void end_holds(int64_t now);
     void sweep(int64_t now);
     int timeout_ms(int64_t now) const;
+    Session* session(long id) {
+        auto it = sessions_.find(id);
+        return it == sessions_.end() ? nullptr : it->second.get();
+    }
 
     Core& core_;
-    int listen_fd_, wake_fd_, clock_fd_, ep_;
+    int listen_fd_;
+    int wake_fd_, written_fd_, clock_fd_, ep_;
     std::unordered_map<long, std::unique_ptr<Session>> sessions_;
     std::vector<std::unique_ptr<Session>> ended_;
     int64_t next_sweep_ = 0;
@@ -1466,8 +1641,10 @@ class Loop {
     long refused_since_log_ = 0;
 };
 
+// EPOLLOUT only while bytes wait that may go: an answer is normally sent
+// whole at the end of its round, so most answers cost no change of the watch.
 void Loop::watch_writes(Session* s) {
-    const bool want = s->wants_write();
+    const bool want = s->wants_write() && s->awaiting() <= core_.committed();
     if (want == s->writing) return;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP | (want ? EPOLLOUT : 0u);
@@ -1539,10 +1716,7 @@ void Loop::accept_clients() {
             continue;
         }
         sessions_.emplace(id, std::move(session));
-        if (!s->greet())
-            end(s, nullptr);
-        else
-            watch_writes(s);
+        if (!s->greet()) end(s, nullptr);
     }
 }
 
@@ -1552,17 +1726,15 @@ void Loop::wake_nodes() {
         if (!list) continue;
         // A copy: answering a poll can end its session.
         const std::vector<Session*> held(list->begin(), list->end());
-        for (Session* s : held) {
-            if (!s->held()) continue;
-            if (!s->on_wake())
-                end(s, nullptr);
-            else
-                watch_writes(s);
-        }
+        for (Session* s : held)
+            if (s->held() && !s->on_wake()) end(s, nullptr);
     }
 }
 
 // The engine came or went: every node hears of it (see on_engine_change).
+// The syncs for a new engine go with the round's writes, in one commit: an
+// engine that starts again under ten thousand connected nodes costs one,
+// not ten thousand.
 void Loop::engine_changed() {
     const int fd = core_.settings.engine ? core_.settings.engine->notify_fd : -1;
     uint64_t count = 0;
@@ -1571,36 +1743,39 @@ void Loop::engine_changed() {
     }
     std::vector<Session*> all;
     for (auto& [id, s] : sessions_) all.push_back(s.get());
-    // The syncs for a new engine go in one commit: an engine that starts
-    // again under ten thousand connected nodes costs one, not ten thousand.
-    std::vector<Session*> resync;
-    std::vector<_wtc> requests;
     for (Session* s : all) {
         if (s->on_engine_gone()) continue;
         _wtc request;
         if (!s->new_engine_request(&request)) continue;
-        resync.push_back(s);
-        requests.push_back(request);
+        core_.queue_later(request, {s->id(), AddFor::engine_sync, s->engine_sync_queued(), ""});
     }
-    std::vector<long> recnos;
-    if (!requests.empty()) core_.store.queue_all(requests, &recnos);
-    for (size_t i = 0; i < resync.size(); ++i) {
-        // Should the one commit fail, each is queued on its own.
-        const long recno = i < recnos.size() ? recnos[i] : core_.store.queue(requests[i]);
-        if (recno > 0)
-            resync[i]->engine_sync_queued(recno);
-        else
-            server_log(
-                "session %ld node %s: the node's sync for the new engine could not be "
-                "queued",
-                resync[i]->id(), resync[i]->node().c_str());
+    for (Session* s : all)
+        if (!s->on_wake()) end(s, nullptr);
+}
+
+// Commits are over: what waited for them goes on. A node's record that was
+// stored answers the add (and the held polls of the node it is for); a sync
+// request for the engine is kept while its session waits for it, and goes
+// when the session no longer does; answers held behind a removal go out.
+void Loop::written() {
+    uint64_t count = 0;
+    if (read(written_fd_, &count, sizeof count) < 0) {
+        // Nothing to read: another round took it.
     }
-    for (Session* s : all) {
-        if (!s->on_wake())
-            end(s, nullptr);
-        else
-            watch_writes(s);
+    for (Core::Written& w : core_.take_written()) {
+        for (size_t i = 0; i < w.waiters.size(); ++i) {
+            const AddWaiter& waiter = w.waiters[i];
+            const long recno = w.batch->committed ? w.batch->recnos[i] : 0;
+            if (recno > 0 && !waiter.target.empty()) core_.queued_for(waiter.target);
+            Session* s = session(waiter.session);
+            if (!s) continue;  // a sync request stays for the engine, as after any drop
+            if (waiter.what != AddFor::reply && !s->engine_sync_written(waiter.ticket, recno) &&
+                recno > 0)
+                core_.remove_later(recno);
+            if (waiter.what != AddFor::engine_sync && !s->on_added(recno)) end(s, nullptr);
+        }
     }
+    core_.commit_over();
 }
 
 void Loop::end_holds(int64_t now) {
@@ -1608,13 +1783,8 @@ void Loop::end_holds(int64_t now) {
     while (!holds.empty() && holds.front().deadline <= now) {
         const Core::HoldEntry e = holds.front();
         holds.pop_front();
-        auto it = sessions_.find(e.session);
-        if (it == sessions_.end()) continue;
-        Session* s = it->second.get();
-        if (!s->on_hold_end(e.hold))
-            end(s, nullptr);
-        else
-            watch_writes(s);
+        Session* s = session(e.session);
+        if (s && !s->on_hold_end(e.hold)) end(s, nullptr);
     }
 }
 
@@ -1623,9 +1793,9 @@ void Loop::end_holds(int64_t now) {
 void Loop::sweep(int64_t now) {
     if (now < next_sweep_) return;
     next_sweep_ = now + 1000;
-    // Should the watcher miss a commit (or be unable to watch), records of
-    // other processes are still seen within a second.
-    core_.check_file();
+    // A server whose watcher cannot read the file sees records of other
+    // processes within a second.
+    if (core_.watch_blind) core_.check_file();
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;
@@ -1678,29 +1848,30 @@ void Loop::run() {
                 }
             } else if (key == kEngine) {
                 engine_changed();
+            } else if (key == kWritten) {
+                written();
             } else if (key == kWake) {
+                // Another connection committed: the file says whether
+                // records came, and for whom.
                 uint64_t count = 0;
                 if (read(wake_fd_, &count, sizeof count) < 0) {
                     // Nothing to read: another round took it.
                 }
                 core_.check_file();
-            } else {
-                auto it = sessions_.find(long(key));
-                if (it == sessions_.end()) continue;
-                Session* s = it->second.get();
+            } else if (Session* s = session(long(key))) {
                 bool ok = true;
                 if (what & EPOLLOUT) ok = s->flush();
                 if (ok && (what & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
                     ok = s->on_readable();
                 if (!ok)
                     end(s, nullptr);
-                else
+                else if (what & EPOLLOUT)
                     watch_writes(s);
             }
         }
         if (stop) break;
-        wake_nodes();
         const int64_t now = platform::clock_monotonic_ms();
+        wake_nodes();
         end_holds(now);
         sweep(now);
         if (accept_resume_at_ && now >= accept_resume_at_) {
@@ -1718,9 +1889,8 @@ void Loop::run() {
 
 void Loop::flush_answers() {
     for (long id : core_.take_flushes()) {
-        auto it = sessions_.find(id);
-        if (it == sessions_.end()) continue;
-        Session* s = it->second.get();
+        Session* s = session(id);
+        if (!s) continue;
         if (!s->flush())
             end(s, nullptr);
         else
@@ -1728,11 +1898,15 @@ void Loop::flush_answers() {
     }
 }
 
+// The sessions end (unconfirmed records back to the queue), and the writer
+// commits the last of the writes before it stops.
 void Loop::close_all() {
     std::vector<Session*> all;
     for (auto& [id, s] : sessions_) all.push_back(s.get());
     for (Session* s : all) end(s, nullptr);
     core_.commit_round(true);
+    core_.writer.stop();
+    core_.take_written();
     core_.take_flushes();
     ended_.clear();
 }
@@ -1770,18 +1944,22 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         return 1;
     }
     core->store.sessions_clear();
-    core->store.bookkeeping_without_sync();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
     if (listen_fd < 0) return 1;
     const int ep = epoll_create1(EPOLL_CLOEXEC);
+    const int written_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // The watcher's news, and its stop.
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int watch_stop_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The loop's own time-outs follow the clock seam: a test's fake clock
     // wakes it when it moves.
     const int clock_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ep < 0 || wake_fd < 0 || clock_fd < 0) {
-        server_log("cannot start the event loop: %s", std::strerror(errno));
-        for (int fd : {ep, wake_fd, clock_fd, listen_fd})
+    if (ep < 0 || written_fd < 0 || wake_fd < 0 || watch_stop_fd < 0 || clock_fd < 0 ||
+        !core->writer.start(settings.db_path, written_fd, settings.write_hook, &error)) {
+        server_log("cannot start the event loop: %s",
+                   error.empty() ? std::strerror(errno) : error.c_str());
+        for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd, listen_fd})
             if (fd >= 0) ::close(fd);
         return 1;
     }
@@ -1795,9 +1973,12 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     add(listen_fd, Loop::kListen);
     add(stop_fd, Loop::kStop);
     add(wake_fd, Loop::kWake);
+    add(written_fd, Loop::kWritten);
     add(clock_fd, Loop::kClock);
     if (settings.engine) add(settings.engine->notify_fd, Loop::kEngine);
     platform::clock_watch(clock_fd);
+    // The log is written by a thread of its own while the loop runs.
+    server_log_start_writer();
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());
     if (settings.listening_port) *settings.listening_port = port;
@@ -1805,20 +1986,29 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         std::printf("%d\n", port);
         std::fflush(stdout);
     }
-    std::thread watcher([&] { watch_file(settings, core->stopping, wake_fd); });
+    // Records other processes queue (the operator's commands, the engine)
+    // are noticed by the file's change notices: an idle server does not look
+    // at the file at all.
+    std::thread watcher(
+        [&] { watch_file(settings, watch_stop_fd, wake_fd, &core->watch_blind); });
     {
-        Loop loop(*core, listen_fd, wake_fd, clock_fd, ep);
+        Loop loop(*core, listen_fd, wake_fd, written_fd, clock_fd, ep);
         loop.run();
         server_log("tgserver stopping");
         core->stopping = true;
         ::close(listen_fd);
         loop.close_all();
     }
+    const uint64_t one = 1;
+    if (write(watch_stop_fd, &one, sizeof one) < 0) {
+        // The counter is full: the stop is pending anyway.
+    }
     watcher.join();
     platform::clock_unwatch(clock_fd);
-    for (int fd : {ep, wake_fd, clock_fd}) ::close(fd);
+    for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd}) ::close(fd);
     core->store.sessions_clear();
     core->store.close();
     server_log("tgserver stopped");
+    server_log_stop_writer();
     return 0;
 }

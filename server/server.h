@@ -6,12 +6,14 @@
 #include <string>
 
 struct EngineState;
+struct StoreWriterHook;
 
 // Counts a test can read while the server runs.
 struct ServerStats {
     std::atomic<long> queue_finds{0};    // look-ups of a node's next record in the file
     std::atomic<long> accept_pauses{0};  // accepting paused for want of a descriptor
-    std::atomic<long> held_polls{0};     // polls held so far (a test waits for a hold)
+    std::atomic<long> file_looks{0};     // looks at the file for other connections' commits
+    std::atomic<long> polls_held{0};     // polls held for a record or their hold's end
 };
 
 struct ServerSettings {
@@ -22,12 +24,15 @@ struct ServerSettings {
     int identify_timeout_s = 10;                // a client must identify itself this soon
     int max_clients = 20000;                    // more connections are refused at once
     int hold_ms = 1000;                         // an empty poll is held this long, then "BK"
-    int watch_ms = 2;                           // how often the file is checked for new records
+    // How long after a change notice of the file the watcher goes on
+    // looking for a commit that shows late (see FileWatch::wait_for).
+    int watch_settle_ms = 10000;
     int send_timeout = 60;                      // time-outs announced in the SYNC packet
     int recv_timeout = 120;
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
     ServerStats* stats = nullptr;                // counts kept when given (tests)
+    StoreWriterHook* write_hook = nullptr;       // a test's hold on the commits
     // The command engine (serve's child), when there is one: while an engine
     // runs a node's whole sync ("SY") is queued for it (with the connection's
     // own address in " IP="); while none does, the server answers it itself,

@@ -428,9 +428,13 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
 
 // ---- work queue ----
 
+void server_stamp_queued(_wtc& rec) {
+    if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
+}
+
 long ServerStore::queue(_wtc rec) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
+    server_stamp_queued(rec);
     const int r = retry([&] { return isam_add(d_->wtc, &rec); });
     return r > 0 ? r : 0;
 }
@@ -466,35 +470,13 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     return false;
 }
 
-bool ServerStore::remove(long recno) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    auto rec = std::make_unique<_wtc>();
-    if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) return false;
-    return retry([&] { return isam_delete(d_->wtc); }) >= 0;
-}
-
-int ServerStore::remove_all(const std::vector<long>& recnos) {
-    if (recnos.empty()) return 0;
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    // One commit for the lot: each commit of the file waits for the disk.
-    const bool batched = retry([&] { return isam_lockmode(d_->wtc, ISAM_LOCK_TABLE); }) == 0;
-    auto rec = std::make_unique<_wtc>();
-    int removed = 0;
-    for (long recno : recnos) {
-        if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) continue;
-        if (retry([&] { return isam_delete(d_->wtc); }) >= 0) ++removed;
-    }
-    if (batched) isam_lockmode(d_->wtc, ISAM_UNLOCK_TABLE);
-    return removed;
-}
-
 int ServerStore::queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (recnos) recnos->clear();
     if (retry([&] { return isam_lockmode(d_->wtc, ISAM_LOCK_TABLE); }) != 0) return 0;
     int stored = 0;
     for (_wtc& rec : recs) {
-        if (!rec.dwc_dtsec[0] || rec.dwc_dtsec[0] == ' ') datetime_now_dtsec(rec.dwc_dtsec);
+        server_stamp_queued(rec);
         const int r = isam_add(d_->wtc, &rec);
         if (r <= 0) break;
         if (recnos) recnos->push_back(r);
@@ -596,56 +578,6 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
 }
 
 // ---- sessions ----
-
-void ServerStore::session_started(const ServerSessionRow& row) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side,
-                           "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since)"
-                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return;
-    sqlite3_bind_int64(st, 1, row.session);
-    sqlite3_bind_int64(st, 2, getpid());
-    sqlite3_bind_text(st, 3, row.node.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 4, row.ip.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 5, row.user.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 6, row.since);
-    d_->side_step_all(st);
-    sqlite3_finalize(st);
-}
-
-void ServerStore::session_ended(long session) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2",
-                           -1, &st, nullptr) != SQLITE_OK)
-        return;
-    sqlite3_bind_int64(st, 1, session);
-    sqlite3_bind_int64(st, 2, getpid());
-    d_->side_step_all(st);
-    sqlite3_finalize(st);
-}
-
-void ServerStore::sessions_update(const std::vector<ServerSessionRow>& started,
-                                  const std::vector<long>& ended) {
-    if (started.empty() && ended.empty()) return;
-    const bool batched = [&] {
-        std::lock_guard<std::mutex> lock(d_->mutex);
-        return d_->side_exec("BEGIN IMMEDIATE");
-    }();
-    for (const ServerSessionRow& row : started) session_started(row);
-    for (long session : ended) session_ended(session);
-    if (batched) {
-        std::lock_guard<std::mutex> lock(d_->mutex);
-        d_->side_exec("COMMIT");
-    }
-}
-
-void ServerStore::bookkeeping_without_sync() {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    d_->side_exec("PRAGMA synchronous=NORMAL");
-}
 
 void ServerStore::sessions_clear() {
     std::lock_guard<std::mutex> lock(d_->mutex);

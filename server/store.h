@@ -31,6 +31,8 @@ bool server_node_name_valid(const std::string& name);
 void server_pad_name(char out[16], const std::string& name);
 // A padded record text without its trailing blanks.
 std::string server_trim(const char* field, size_t width);
+// A record as it is queued: stamped with the time unless it carries one.
+void server_stamp_queued(_wtc& rec);
 
 struct ServerQueued {
     long recno = 0;
@@ -101,9 +103,6 @@ class ServerStore {
     // Records in skip are passed over. False when there is none.
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
                   ServerQueued* out);
-    bool remove(long recno);
-    // Removes the records in one commit; how many were removed.
-    int remove_all(const std::vector<long>& recnos);
     // Stores the records in one commit (each stamped as queue() does); how
     // many were stored (0 when the commit failed). Their record numbers, in
     // order, go to recnos when it is given.
@@ -127,16 +126,9 @@ class ServerStore {
                    long* pos);
 
     // ---- sessions (who is connected) ----
-    void session_started(const ServerSessionRow& row);
-    void session_ended(long session);
-    // Both lists in one commit: the server's bookkeeping of a busy second.
-    void sessions_update(const std::vector<ServerSessionRow>& started,
-                         const std::vector<long>& ended);
+    // The running server writes the rows through its writer (store_writer.h);
+    // they are rebuilt at every start.
     void sessions_clear();
-    // This connection's commits (the node list and the session rows) stop
-    // waiting for the disk: the server's bookkeeping of who is connected is
-    // rebuilt at every start, so a commit lost in a crash loses nothing.
-    void bookkeeping_without_sync();
     std::vector<ServerSessionRow> sessions();
 
   private:

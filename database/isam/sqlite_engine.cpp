@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_text_key.h"
 #include "database/tables/key_defs.h"
 #include "foundation/log.h"
 #include "platform/paths.h"
@@ -77,6 +78,7 @@ struct TableState {
 };
 
 sqlite3* g_db = nullptr;
+sqlite3_stmt* g_schema_of = nullptr;  // see schema_of
 int g_open_count = 0;
 int g_lock_depth = 0;
 std::string g_path_setting;
@@ -86,36 +88,6 @@ int g_inject_count = 0;
 std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
 int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
-
-// One text field of a key, width bytes at out: the record's bytes up to the
-// field's first NUL, zeros after it (a text ends there, whatever a reused
-// buffer left behind), and zeros for bytes beyond the record.
-void put_text_part(unsigned char* out, const unsigned char* rec, int size, int offset, int width) {
-    bool ended = false;
-    for (int j = 0; j < width; ++j) {
-        const int at = offset + j;
-        const unsigned char c = rec && at >= 0 && at < size ? rec[at] : 0;
-        ended = ended || c == 0;
-        out[j] = ended ? 0 : c;
-    }
-}
-
-// tg_text_key(rec, offset, width, ...): the key's text fields of the record
-// joined into one blob.
-void tg_text_key(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const auto* rec = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
-    unsigned char out[1024];
-    int len = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const int width =
-            std::min(sqlite3_value_int(argv[i + 1]), static_cast<int>(sizeof out) - len);
-        if (width <= 0) break;
-        put_text_part(out + len, rec, n, sqlite3_value_int(argv[i]), width);
-        len += width;
-    }
-    sqlite3_result_blob(ctx, out, len, SQLITE_TRANSIENT);
-}
 
 bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
@@ -216,9 +188,7 @@ bool connect() {
     // No busy wait inside SQLite: contention comes back as a lock error and
     // the table layer retries with its own pause.
     sqlite3_busy_timeout(g_db, 0);
-    sqlite3_create_function(g_db, "tg_text_key", -1,
-                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            tg_text_key, nullptr, nullptr);
+    tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
     // database at all shows here.
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
@@ -236,6 +206,8 @@ void disconnect() {
     if (!g_db) return;
     if (g_lock_depth > 0) exec("COMMIT", "isam_close()");
     g_lock_depth = 0;
+    sqlite3_finalize(g_schema_of);
+    g_schema_of = nullptr;
     sqlite3_close(g_db);
     g_db = nullptr;
 }
@@ -260,23 +232,33 @@ sqlite3_stmt* prepare(const std::string& sql, const char* where = "isam_open()")
     return st;
 }
 
-// The indexes the file already has for the table, by name with the text of
-// their CREATE statement: opening a table creates only the missing ones
-// (each statement costs its parse) and rebuilds those of another form.
-std::map<std::string, std::string> existing_indexes(const std::string& table) {
-    std::map<std::string, std::string> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(g_db,
-                           "SELECT name, sql FROM sqlite_master WHERE type='index' AND "
-                           "tbl_name=?1",
-                           -1, &st, nullptr) != SQLITE_OK)
+// What the file already has of the table: whether the table exists, and its
+// indexes by name with the text of their CREATE statement. Opening a table
+// creates only what is missing (each statement costs its parse, and a
+// program that opens every table opens thirty) and rebuilds indexes of
+// another form. One statement serves every open of the connection.
+struct Schema {
+    bool table = false;
+    std::map<std::string, std::string> indexes;
+};
+
+Schema schema_of(const std::string& table) {
+    Schema out;
+    if (!g_schema_of && sqlite3_prepare_v2(g_db,
+                                           "SELECT type, name, sql FROM sqlite_master WHERE "
+                                           "tbl_name=?1",
+                                           -1, &g_schema_of, nullptr) != SQLITE_OK)
         return out;
-    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sql ? sql : "";
+    sqlite3_bind_text(g_schema_of, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(g_schema_of) == SQLITE_ROW) {
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(g_schema_of, 0));
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(g_schema_of, 1));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(g_schema_of, 2));
+        if (type && std::strcmp(type, "table") == 0) out.table = true;
+        if (type && name && std::strcmp(type, "index") == 0) out.indexes[name] = sql ? sql : "";
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(g_schema_of);
+    sqlite3_clear_bindings(g_schema_of);
     return out;
 }
 
@@ -285,9 +267,8 @@ std::map<std::string, std::string> existing_indexes(const std::string& table) {
 // dropped and built again, since its order is not the keys' order; one of
 // ours that no key names any more is dropped, since writing the table would
 // still compute it.
-bool make_indexes(const TableState& t) {
+bool make_indexes(const TableState& t, std::map<std::string, std::string> indexes) {
     const std::string& n = t.sql_name;
-    std::map<std::string, std::string> indexes = existing_indexes(n);
     for (int i = 0; i < t.def->key_count; ++i) {
         const key_def& k = t.def->keys[i];
         const std::string index = n + "_k" + std::to_string(k.key);
@@ -310,19 +291,36 @@ bool make_indexes(const TableState& t) {
 
 bool create_table(TableState& t) {
     const std::string& n = t.sql_name;
-    if (!exec("CREATE TABLE IF NOT EXISTS " + n +
-                  "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)",
-              "isam_open()") ||
-        !make_indexes(t))
+    Schema schema = schema_of(n);
+    if (!schema.table && !exec("CREATE TABLE IF NOT EXISTS " + n +
+                                   "(recno INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL)",
+                               "isam_open()"))
         return false;
-    std::string sel = "SELECT recno, rec FROM " + n;
-    t.by_recno = prepare(sel + " WHERE recno=?1");
-    t.insert = prepare("INSERT INTO " + n + "(rec) VALUES(?1)");
-    t.update = prepare("UPDATE " + n + " SET rec=?1 WHERE recno=?2");
-    t.remove = prepare("DELETE FROM " + n + " WHERE recno=?1");
-    // The moves of each key are prepared when the key is first used.
+    if (!make_indexes(t, std::move(schema.indexes))) return false;
+    // The statements of records by number and of each key are prepared when
+    // they are first used.
     t.stmts.resize(t.def->key_count);
-    return t.by_recno && t.insert && t.update && t.remove;
+    return true;
+}
+
+// Prepares the statements of records by number; false (engine error set)
+// when one fails.
+bool prepare_rows(TableState& t, const char* where) {
+    if (t.by_recno) return true;
+    const std::string& n = t.sql_name;
+    sqlite3_stmt* by_recno = prepare("SELECT recno, rec FROM " + n + " WHERE recno=?1", where);
+    sqlite3_stmt* insert = prepare("INSERT INTO " + n + "(rec) VALUES(?1)", where);
+    sqlite3_stmt* update = prepare("UPDATE " + n + " SET rec=?1 WHERE recno=?2", where);
+    sqlite3_stmt* remove = prepare("DELETE FROM " + n + " WHERE recno=?1", where);
+    if (!by_recno || !insert || !update || !remove) {
+        for (sqlite3_stmt* st : {by_recno, insert, update, remove}) sqlite3_finalize(st);
+        return false;
+    }
+    t.by_recno = by_recno;
+    t.insert = insert;
+    t.update = update;
+    t.remove = remove;
+    return true;
 }
 
 // Prepares the moves of key i; false (engine error set) when one fails.
@@ -392,7 +390,7 @@ std::string key_value(const key_def& k, const unsigned char* rec, int size) {
     for (int i = 0; i < k.part_count; ++i) {
         const size_t at = v.size();
         v.resize(at + size_t(k.parts[i].width));
-        put_text_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
+        tg_text_key_part(reinterpret_cast<unsigned char*>(v.data()) + at, rec, size, k.parts[i].offset,
                       k.parts[i].width);
     }
     return v;
@@ -581,7 +579,7 @@ int isam_lockmode(isam_table* table, int mode) {
 
 int isam_add(isam_table* table, void* record) {
     TableState* t = begin(table);
-    if (!t || !record) return -1;
+    if (!t || !record || !prepare_rows(*t, "isam_add()")) return -1;
     sqlite3_bind_blob(t->insert, 1, record, t->def->record_size, SQLITE_STATIC);
     int rc = sqlite3_step(t->insert);
     sqlite3_reset(t->insert);
@@ -617,7 +615,7 @@ int isam_find(isam_table* table, void* record) {
 
 int isam_write(isam_table* table, void* record) {
     TableState* t = begin(table);
-    if (!t || !record) return -1;
+    if (!t || !record || !prepare_rows(*t, "isam_write()")) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_blob(t->update, 1, record, t->def->record_size, SQLITE_STATIC);
     sqlite3_bind_int64(t->update, 2, t->recno);
@@ -636,7 +634,7 @@ int isam_write(isam_table* table, void* record) {
 
 int isam_setcur(isam_table* table, long record_number, void* record) {
     TableState* t = begin(table);
-    if (!t || !record) return -1;
+    if (!t || !record || !prepare_rows(*t, "isam_setcur()")) return -1;
     sqlite3_bind_int64(t->by_recno, 1, record_number);
     return run_move(*t, t->by_recno, record, "isam_setcur()");
 }
@@ -689,7 +687,7 @@ int isam_pos(isam_table* table) {
 
 int isam_delete(isam_table* table) {
     TableState* t = begin(table);
-    if (!t) return -1;
+    if (!t || !prepare_rows(*t, "isam_delete()")) return -1;
     if (!t->current) return fail(ISAM_ERR_NOCURRENT);
     sqlite3_bind_int64(t->remove, 1, t->recno);
     int rc = sqlite3_step(t->remove);
@@ -713,6 +711,7 @@ int isam_select(isam_table* table, int key) {
     t->kdef = k;
     t->key = key;
     if (t->positioned) {
+        if (!prepare_rows(*t, "isam_select()")) return -1;
         // Re-express the position in the new key; a vanished record loses it.
         std::vector<unsigned char> rec(t->def->record_size);
         sqlite3_bind_int64(t->by_recno, 1, t->recno);

@@ -489,7 +489,7 @@ class Reader {
                 return true;
             }
             const std::string_view name = name_at(pos_);
-            if (name.empty() || is_known_key(name)) return false;
+            if (name.empty() || known_at(pos_, name)) return false;
             const size_t value_at = pos_ + name.size();
             size_t end = value_at;
             if (end < t_.size() && t_[end] == '"') {
@@ -549,6 +549,17 @@ class Reader {
     long video_allow = 0;
 
   private:
+    // Whether the name at p is a known key. A request that leaves keys out
+    // has every absent key look at the same next name: it is looked up in
+    // the key tables once, not once per absent key.
+    bool known_at(size_t p, std::string_view name) {
+        if (p != known_checked_at_) {
+            known_checked_at_ = p;
+            known_ = is_known_key(name);
+        }
+        return known_;
+    }
+
     // " name=" at p, or empty.
     std::string_view name_at(size_t p) const {
         if (p >= t_.size() || t_[p] != ' ') return {};
@@ -646,6 +657,8 @@ class Reader {
     }
 
     std::string_view t_;
+    size_t known_checked_at_ = std::string_view::npos;
+    bool known_ = false;
     size_t pos_ = 0;
     std::unordered_map<uint64_t, bool> fits_;  // rest_fits, by record, key and position
 };

@@ -67,6 +67,29 @@ TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
         EXPECT_FALSE(server_engine_takes(code)) << code;
 }
 
+// The list of taken codes that tgserver screens with (it does not link the
+// table) is the table's: every row with a handler after which the loop reads
+// on or ends its read, and nothing else, in byte order.
+TEST(ServerDispatchTable, TheTakenCodesListIsTheTables) {
+    std::set<std::string> from_table;
+    for (const DispatchRow& r : server_dispatch_table()) {
+        const DispatchOutcome o = server_dispatch_effective(r);
+        if (o == DispatchOutcome::next || o == DispatchOutcome::stop_read) from_table.insert(r.code);
+    }
+    std::set<std::string> listed;
+    std::string previous;
+    for (const char* code : server_engine_codes()) {
+        EXPECT_LT(previous, std::string(code)) << "out of order";
+        previous = code;
+        listed.insert(code);
+    }
+    EXPECT_EQ(listed, from_table);
+    for (const std::string& code : from_table) EXPECT_TRUE(server_engine_takes(code.c_str())) << code;
+    for (const char* code : {"", "S", "SYX", "sy", "Sy"})
+        EXPECT_EQ(server_engine_takes(code), from_table.count(std::string(code).substr(0, 2)) == 1)
+            << code;
+}
+
 class ServerDispatch : public CommandsTest {
   protected:
     void SetUp() override {

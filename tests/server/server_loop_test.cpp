@@ -1,6 +1,9 @@
 // tgserver's loop in this process, on the fake clock: which held polls a new
-// record answers, the identify time-out among a thousand served clients, and
-// the cap on connections. Clients are raw sockets speaking the text mode.
+// record answers, held polls that end in one tick, the identify time-out
+// among a thousand served clients, the cap on connections, and the writes
+// the loop leaves to its writer thread (a read record's removal, a node's
+// add) held back or lost as a slow disk or a killed server would. Clients are
+// raw sockets speaking the text mode.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +23,7 @@
 #include "server/engine_child.h"
 #include "server/server.h"
 #include "server/store.h"
+#include "server/store_writer.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
@@ -103,6 +107,24 @@ std::string rec_type_of(const std::string& reply) {
     return v.substr(0, 2);
 }
 
+// A record for the node's banner process, queued by another connection (as
+// the operator's command or the engine queues it); its record number.
+long queue_record(const std::string& db, const char* code, const char* node, const char* priority,
+                  const std::string& text, int flag = 0) {
+    ServerStore store;
+    std::string error;
+    EXPECT_TRUE(store.open(db, &error)) << error;
+    _wtc w{};
+    std::memcpy(w.dwc_msg_destin, "BB", 3);
+    std::memcpy(w.dwc_msg_source, "BB", 3);
+    std::memcpy(w.dwc_rec_type, code, 3);
+    std::memcpy(w.dwc_priority, priority, 4);
+    server_pad_name(w.dwc_node_name, node);
+    w.dwc_flag = uint8_t(flag);
+    std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "%s", text.c_str());
+    return store.queue(w);
+}
+
 class ServerLoop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -132,6 +154,7 @@ class ServerLoop : public ::testing::Test {
     }
     void start(int identify_s = 10, int max_clients = 20000) {
         settings_.db_path = db_;
+        settings_.write_hook = &hook_;
         settings_.port = 0;
         settings_.hold_ms = 1000;
         settings_.identify_timeout_s = identify_s;
@@ -150,6 +173,25 @@ class ServerLoop : public ::testing::Test {
         close(stop_fd_);
         EXPECT_EQ(result_, 0);
     }
+    // A new server on the same file, as after a restart.
+    void restart() {
+        stop();
+        port_ = 0;
+        start();
+    }
+    // A display record for the node's banner process (line 1).
+    long queue_for(const char* node, const char* text) {
+        return queue_record(db_, "VB", node, "998", std::string("1") + text);
+    }
+    // The record numbers on the work queue.
+    std::vector<long> queued() {
+        ServerStore store;
+        std::string error;
+        EXPECT_TRUE(store.open(db_, &error)) << error;
+        std::vector<long> out;
+        for (const ServerQueued& q : store.queue_list()) out.push_back(q.recno);
+        return out;
+    }
     // A client through the handshake, as node; -1 when it was refused.
     int client(const char* node) {
         const int fd = connect_to(port_);
@@ -164,7 +206,7 @@ class ServerLoop : public ::testing::Test {
     }
     // Waits until the server has held n polls so far (the server's own count).
     bool held(long n) {
-        return testsupport::eventually([&] { return stats_.held_polls >= n; });
+        return testsupport::eventually([&] { return stats_.polls_held >= n; });
     }
     static bool answered_nothing(int fd) {
         pollfd p = {fd, POLLIN, 0};
@@ -175,6 +217,7 @@ class ServerLoop : public ::testing::Test {
     std::string db_;
     ServerSettings settings_;
     ServerStats stats_;
+    StoreWriterHook hook_;
     std::atomic<int> port_{0};
     int stop_fd_ = -1;
     int result_ = -1;
@@ -310,6 +353,167 @@ TEST_F(ServerLoop, ConnectionsBeyondTheCapAreRefusedAndTheOthersServed) {
     }));
 }
 
+// The text of a reply's field, or "" when it has none.
+std::string field_of(const std::string& reply, const std::string& name) {
+    const size_t at = reply.find(" " + name + "=");
+    if (at == std::string::npos) return "";
+    size_t from = at + name.size() + 2;
+    const bool quoted = from < reply.size() && reply[from] == '"';
+    if (quoted) ++from;
+    const size_t end = reply.find(quoted ? '"' : ' ', from);
+    return reply.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// A node's add of a display record for another node's banner process.
+std::string add_request(const char* node, const char* text) {
+    return packet(std::string(" kdatabase=12 kcommand=0 kreplay_index=0 kkey=0 krecord=0 "
+                              "dwc_msg_destin=\"BB\" dwc_msg_source=\"BB\" dwc_rec_type=\"VB\" "
+                              "dwc_node_name=\"") +
+                  node + "\" dwc_msg_buffer=\"1" + text + "\" " + '\0');
+}
+
+// Nodes that connected together poll in step: their holds end in the same
+// tick, and each is answered, once, with its keep-alive.
+TEST_F(ServerLoop, HeldPollsThatEndInOneTickAreEachAnsweredOnce) {
+    start();
+    std::vector<int> nodes;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = client(i % 2 ? "DESK1" : "DESK2");
+        ASSERT_GE(fd, 0) << "client " << i;
+        nodes.push_back(fd);
+    }
+    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
+    ASSERT_TRUE(testsupport::eventually([&] { return stats_.polls_held.load() == 200; }));
+    platform::clock_advance_ms(1000);
+    for (int fd : nodes) ASSERT_EQ(rec_type_of(read_packet(fd)), "BK");
+    // Once: what each reads next is the answer to its next request.
+    for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(false)));
+    for (int fd : nodes) {
+        const std::string reply = read_packet(fd);
+        EXPECT_NE(field_of(reply, "dwc_rec_type"), "BK");
+        EXPECT_NE(reply.find(" return=0 "), std::string::npos);
+    }
+}
+
+// A record the node has read leaves the queue in a commit of the writer
+// thread; the answer to the request that confirmed it waits for that commit
+// (the disk may be slow), other nodes are served meanwhile, and the commits
+// that waited go together. Every record reaches its node once.
+TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    for (const char* text : {"one", "two"}) {
+        ASSERT_GT(queue_for("DESK1", text), 0);
+        ASSERT_GT(queue_for("DESK2", text), 0);
+    }
+    for (int fd : {desk1, desk2}) {
+        ASSERT_TRUE(send_all(fd, find_request(true)));
+        EXPECT_EQ(field_of(read_packet(fd), "dwc_msg_buffer"), "1one");
+    }
+    hook_.hold = true;
+    // Each node's next poll confirms its first record: the answer (the
+    // second record) waits while the removal is not committed.
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk2));
+    EXPECT_EQ(queued().size(), 4u);
+    hook_.hold = false;
+    for (int fd : {desk1, desk2}) EXPECT_EQ(field_of(read_packet(fd), "dwc_msg_buffer"), "1two");
+    for (int fd : {desk1, desk2}) ASSERT_TRUE(send_all(fd, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    for (int fd : {desk1, desk2}) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
+}
+
+// A server that ends between a record's delivery and the commit of its
+// removal (killed, or its disk failed) leaves the record queued: the answer
+// that would have followed never went out, and the next server hands the
+// record out again (the node skips a record it has carried out), so the
+// alert is never lost.
+TEST_F(ServerLoop, ARecordWhoseRemovalWasNeverCommittedGoesOutAgain) {
+    start();
+    const long recno = queue_for("DESK1", "Evacuate");
+    ASSERT_GT(recno, 0);
+    int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    const std::string first = read_packet(desk1);
+    EXPECT_EQ(field_of(first, "dwc_msg_buffer"), "1Evacuate");
+    hook_.lose = true;
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+    restart();
+    EXPECT_EQ(queued(), std::vector<long>{recno});
+
+    hook_.lose = false;
+    desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    const std::string again = read_packet(desk1);
+    EXPECT_EQ(field_of(again, "dwc_msg_buffer"), "1Evacuate");
+    EXPECT_EQ(field_of(again, "dwc_dtsec"), field_of(first, "dwc_dtsec"));
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+}
+
+// A node's add is answered with the record's number once the record is
+// written, not before: a node told its record is queued can rely on it. The
+// held poll of the node it is for is answered with it then.
+TEST_F(ServerLoop, ANodesAddIsAnsweredOnceItsRecordIsWritten) {
+    start();
+    const int desk1 = client("DESK1");
+    const int desk2 = client("DESK2");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GE(desk2, 0);
+    ASSERT_TRUE(send_all(desk2, find_request(true)));
+    hook_.hold = true;
+    ASSERT_TRUE(send_all(desk1, add_request("DESK2", "From desk one")));
+    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(queued().empty());
+    hook_.hold = false;
+    const std::vector<long> stored = [&] {
+        std::vector<long> q;
+        EXPECT_TRUE(testsupport::eventually([&] { return (q = queued()).size() == 1; }));
+        return q;
+    }();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(field_of(read_packet(desk1), "return"), std::to_string(stored[0]));
+    EXPECT_EQ(field_of(read_packet(desk2), "dwc_msg_buffer"), "1From desk one");
+}
+
+// An idle server does not look at the file: only a commit's change notice
+// has it look (and a record queued meanwhile is seen at once).
+TEST_F(ServerLoop, AnIdleServerDoesNotLookAtTheFile) {
+    settings_.watch_settle_ms = 100;
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    // The looks after the notices of the server's start and of the
+    // connection's row end; from then on nothing is looked at.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const long looks = stats_.file_looks;
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 300);
+            return stats_.file_looks == looks;
+        },
+        std::chrono::seconds(30)));
+    const long looks = stats_.file_looks;
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_EQ(stats_.file_looks, looks);
+    ASSERT_GT(queue_for("DESK1", "Now"), 0);
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1Now");
+    EXPECT_GT(stats_.file_looks, looks);
+}
+
 
 // A node's whole sync, with the engine answering it: the node's sync request
 // and the engine's "HS" answer for it.
@@ -321,18 +525,7 @@ std::string sync_request() {
 }
 
 void queue_engine_hs(const std::string& db, int flag) {
-    ServerStore store;
-    std::string error;
-    ASSERT_TRUE(store.open(db, &error)) << error;
-    _wtc hs{};
-    std::memcpy(hs.dwc_msg_destin, "BB", 3);
-    std::memcpy(hs.dwc_msg_source, "BB", 3);
-    std::memcpy(hs.dwc_rec_type, "HS", 3);
-    std::memcpy(hs.dwc_priority, "999", 4);
-    server_pad_name(hs.dwc_node_name, "DESK1");
-    hs.dwc_flag = uint8_t(flag);
-    ASSERT_GT(store.queue(hs), 0);
-    store.close();
+    ASSERT_GT(queue_record(db, "HS", "DESK1", "999", "", flag), 0);
 }
 
 // The engine answers syncs: DESK1 connects and asks for its sync, and an
@@ -421,7 +614,8 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheServerAnswersTheSyncAfterTheTim
 
     platform::clock_advance_ms(29000);
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
-    EXPECT_EQ(syncs_queued(db_), 0);
+    // The request leaves with the writer's next commit.
+    EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
 }
 
 // The engine ends while it holds the node's sync: the server answers the
@@ -438,7 +632,7 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     ASSERT_EQ(write(engine_.notify_fd, &one, sizeof one), ssize_t(sizeof one));
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "VB"}));
-    EXPECT_EQ(syncs_queued(db_), 0);
+    EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
 
     // A new engine.
     engine_.alive = true;

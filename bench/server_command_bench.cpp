@@ -1,0 +1,267 @@
+// The operator's commands of tgserver as an operator runs them, beside the
+// least a program can do in the same run.
+//
+// Command to record: a node (the library's own client, idle finds held by
+// the server) waits while "tgserver alert" runs; timed from the command's
+// start (before it is spawned) to the record in the client's hands. The
+// baseline is a plain C program (min_queue) that opens the same SQLite file
+// and inserts one display record for the node; the two take turns, 100 each
+// a run. Goals: p99 under 30 ms (on a quiet machine) and within three times
+// the baseline's.
+//
+// The message commands: "message add" (a new message each time) and
+// "launch" of a message to the node's sign, each timed from its start to its
+// exit (a launch waits for the engine's answer that the message reached a
+// device), beside the baseline's own start to exit.
+//
+// serve runs with its engine, as an operator runs it. Each case runs
+// TG_COMMAND_RUNS times (3): the median and the worst run are printed, with
+// the machine's load average at the start.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/server_bench_support.h"
+#include "bench/server_node_support.h"
+#include "database/tables/wtc_record.h"
+#include "server/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kNode = "BENCH1";
+constexpr int kCommands = 100;
+constexpr int kMessageCommands = 20;
+
+int runs() {
+    const char* v = std::getenv("TG_COMMAND_RUNS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 3;
+}
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double load_average() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Runs a program with the arguments; its pid (not waited), or -1.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+bool waited_ok(pid_t pid) {
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The suite (server with its engine, the node connected) and the
+// baseline's record.
+struct Setup : serverbench::NodeSuite {
+    std::string record_file;
+};
+
+Setup& setup() {
+    static Setup s;
+    static bool tried = false;
+    if (tried) return s;
+    tried = true;
+    if (!serverbench::start_node_suite(s, kNode)) {
+        s.ok = false;
+        return s;
+    }
+    // The baseline's record: what the alert command queues, less the
+    // scrambling (the client takes any display record).
+    ServerStore store;
+    std::string error;
+    if (!store.open(s.db, &error)) {
+        s.ok = false;
+        return s;
+    }
+    const std::vector<ServerDevice> devices = store.devices_of(kNode);
+    store.close();
+    auto w = std::make_unique<_wtc>();
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    std::memcpy(w->dwc_msg_source, "BB", 3);
+    std::memcpy(w->dwc_rec_type, "VB", 3);
+    std::memcpy(w->dwc_priority, "998", 4);
+    server_pad_name(w->dwc_node_name, kNode);
+    server_pad_name(w->dwc_return_node, "VIRTL SIGN");
+    w->dwc_record_num = devices.empty() ? 1 : int32_t(devices[0].recno);
+    w->dwc_message_type = 1;
+    server_stamp_queued(*w);
+    std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "1Baseline");
+    s.record_file = s.root + "/record.bin";
+    FILE* f = std::fopen(s.record_file.c_str(), "wb");
+    s.ok = f && std::fwrite(w.get(), sizeof *w, 1, f) == 1;
+    if (f) std::fclose(f);
+    return s;
+}
+
+// Spawns the program and times it to the record in the client's hands.
+bool command_to_record(Setup& s, const std::string& program, const std::vector<std::string>& args,
+                       std::vector<double>* ms) {
+    const auto t0 = Clock::now();
+    const pid_t pid = spawn_program(program, args);
+    const bool got = pid > 0 && serverbench::await_display_record(s);
+    const auto t1 = Clock::now();
+    if (!waited_ok(pid) || !got) return false;
+    ms->push_back(ms_between(t0, t1));
+    return true;
+}
+
+// Spawns the program and times it to its exit.
+bool command_to_exit(const std::string& program, const std::vector<std::string>& args,
+                     std::vector<double>* ms) {
+    const auto t0 = Clock::now();
+    const bool ok = waited_ok(spawn_program(program, args));
+    ms->push_back(ms_between(t0, Clock::now()));
+    return ok;
+}
+
+double median_of(std::vector<double> v) {
+    return serverbench::percentile(std::move(v), 50);
+}
+double worst_of(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// One figure of each run: median and worst over the runs.
+struct Series {
+    std::vector<double> runs;
+    void add(double v) { runs.push_back(v); }
+};
+
+void print_row(const char* what, const Series& ours, const Series& base, const std::string& goal) {
+    std::printf("  %-26s %9.2f %9.2f   %9.2f %9.2f   %s\n", what, median_of(ours.runs),
+                worst_of(ours.runs), median_of(base.runs), worst_of(base.runs), goal.c_str());
+}
+
+void BM_CommandToRecord(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("server or client did not start");
+        return;
+    }
+    const double load = load_average();
+    Series alert50, alert99, base50, base99;
+    for (auto _ : state) {
+        for (int run = 0; run < runs(); ++run) {
+            std::vector<double> alert, base;
+            for (int i = 0; i < kCommands; ++i) {
+                if (!command_to_record(s, serverbench::tgserver_program(),
+                                       {"alert", "--db", s.db, "--node", kNode, "--text",
+                                        "latency " + std::to_string(i)},
+                                       &alert) ||
+                    !command_to_record(s, MIN_QUEUE_PATH, {s.db, s.record_file}, &base)) {
+                    state.SkipWithError("a record did not arrive");
+                    return;
+                }
+            }
+            alert50.add(serverbench::percentile(alert, 50));
+            alert99.add(serverbench::percentile(alert, 99));
+            base50.add(serverbench::percentile(base, 50));
+            base99.add(serverbench::percentile(base, 99));
+        }
+    }
+    const double goal = std::min(30.0, 3 * median_of(base99.runs));
+    char text[160];
+    std::printf(
+        "\ncommand start to record received, %d commands a run, %d runs; load average %.1f at "
+        "the start\n",
+        kCommands, runs(), load);
+    std::printf("  %-26s %9s %9s   %9s %9s   %s\n", "", "alert", "(worst)", "min_queue",
+                "(worst)", "goal (medians)");
+    print_row("p50 ms", alert50, base50, "");
+    std::snprintf(text, sizeof text, "< 30 ms and <= 3x min_queue (%.1f ms): %s", goal,
+                  median_of(alert99.runs) <= goal ? "met" : "NOT met");
+    print_row("p99 ms", alert99, base99, text);
+    std::fflush(stdout);
+    state.counters["alert_p50_ms"] = median_of(alert50.runs);
+    state.counters["alert_p99_ms"] = median_of(alert99.runs);
+    state.counters["baseline_p99_ms"] = median_of(base99.runs);
+}
+
+void BM_MessageCommands(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("server or client did not start");
+        return;
+    }
+    const double load = load_average();
+    Series add50, add99, launch50, launch99, base50, base99;
+    int made = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < runs(); ++run) {
+            std::vector<double> add, launch, base;
+            for (int i = 0; i < kMessageCommands; ++i) {
+                const std::string name = "M" + std::to_string(made++);
+                const bool ok =
+                    command_to_exit(serverbench::tgserver_program(),
+                                    {"message", "add", "--db", s.db, "--dir", "BENCH", "--name",
+                                     name, "--text", "Bench message " + name},
+                                    &add) &&
+                    command_to_exit(serverbench::tgserver_program(),
+                                    {"launch", "--db", s.db, "--dir", "BENCH", "--name", name},
+                                    &launch) &&
+                    command_to_exit(MIN_QUEUE_PATH, {s.db, s.record_file}, &base);
+                if (!ok) {
+                    state.SkipWithError("a message command failed");
+                    return;
+                }
+            }
+            add50.add(serverbench::percentile(add, 50));
+            add99.add(serverbench::percentile(add, 99));
+            launch50.add(serverbench::percentile(launch, 50));
+            launch99.add(serverbench::percentile(launch, 99));
+            base50.add(serverbench::percentile(base, 50));
+            base99.add(serverbench::percentile(base, 99));
+        }
+    }
+    std::printf(
+        "\nmessage commands, start to exit, %d of each a run, %d runs; load average %.1f at the "
+        "start (a launch waits for the engine's answer)\n",
+        kMessageCommands, runs(), load);
+    std::printf("  %-26s %9s %9s   %9s %9s\n", "", "command", "(worst)", "min_queue", "(worst)");
+    print_row("message add p50 ms", add50, base50, "");
+    print_row("message add p99 ms", add99, base99, "");
+    print_row("launch p50 ms", launch50, base50, "");
+    print_row("launch p99 ms", launch99, base99, "");
+    std::fflush(stdout);
+    state.counters["message_add_p50_ms"] = median_of(add50.runs);
+    state.counters["launch_p50_ms"] = median_of(launch50.runs);
+}
+
+BENCHMARK(BM_CommandToRecord)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MessageCommands)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    serverbench::stop_node_suite(setup());
+    return 0;
+}

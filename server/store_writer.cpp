@@ -1,0 +1,202 @@
+// The server loop's writes on a thread of their own (see store_writer.h).
+//
+// The writer's connection writes the same tables as the store's: the work
+// queue as the table engine keeps it (t_WTCISAM: record number, record blob;
+// its indexes are computed by the engine's key function, registered here)
+// and the server's list of connections (tg_sessions). A commit that meets
+// another program's write lock waits in SQLite's busy handler on this
+// thread; one that fails is tried again, and a group that cannot be
+// committed at all is reported as not written: its records stay queued (a
+// delivered record goes out again, and the node skips the repeat) and a
+// node's add is answered as failed.
+#include "server/store_writer.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "database/isam/sqlite_text_key.h"
+#include "server/server_log.h"
+
+namespace {
+
+// A commit is tried this many times, a pause between, before its batches
+// are given up (each try may wait for another program's lock that long).
+constexpr int kAttempts = 5;
+constexpr int kBusyWaitMs = 2000;
+constexpr int kRetryPauseMs = 100;
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return nullptr;
+    return st;
+}
+
+// Runs a prepared statement once; true when it completed.
+bool step_once(sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+StoreWriter::~StoreWriter() {
+    stop();
+}
+
+bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook* hook,
+                        std::string* error) {
+    if (sqlite3_open_v2(db_path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        *error = "the writer cannot open " + db_path + ": " +
+                 (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    tg_sqlite_register_text_key(db_);
+    insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
+    remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
+    row_in_ = prepare(db_,
+                      "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
+    if (!exec("PRAGMA synchronous=FULL") || !insert_ || !remove_ || !row_in_ || !row_out_) {
+        *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
+        stop();
+        return false;
+    }
+    done_fd_ = done_fd;
+    hook_ = hook;
+    server_pid_ = long(getpid());
+    stopping_ = false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void StoreWriter::submit(std::unique_ptr<WriteBatch> batch) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        todo_.push_back(std::move(batch));
+    }
+    wake_.notify_one();
+}
+
+std::vector<std::unique_ptr<WriteBatch>> StoreWriter::take_done() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::unique_ptr<WriteBatch>> out;
+    out.swap(done_);
+    return out;
+}
+
+void StoreWriter::stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    for (sqlite3_stmt** st : {&insert_, &remove_, &row_in_, &row_out_}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool StoreWriter::exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void StoreWriter::run() {
+    for (;;) {
+        std::vector<std::unique_ptr<WriteBatch>> group;
+        bool stopping = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+            if (todo_.empty()) return;
+            while (!todo_.empty()) {
+                group.push_back(std::move(todo_.front()));
+                todo_.pop_front();
+            }
+            stopping = stopping_;
+        }
+        // A test holds the commits back (never at the stop), or has them
+        // lost as a killed server loses them.
+        while (hook_ && hook_->hold && !hook_->lose && !stopping) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping = stopping_;
+        }
+        if (hook_ && hook_->lose) continue;
+        bool ok = false;
+        for (int attempt = 0; attempt < kAttempts && !ok; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
+            ok = commit(group);
+        }
+        if (!ok)
+            server_log(
+                "work queue: %zu rounds of writes could not be committed (%s): delivered "
+                "records stay queued, the nodes' adds fail",
+                group.size(), sqlite3_errmsg(db_));
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& b : group) {
+                b->committed = ok;
+                done_.push_back(std::move(b));
+            }
+        }
+        const uint64_t one = 1;
+        if (write(done_fd_, &one, sizeof one) < 0) {
+            // The counter is full: the loop has a wake pending anyway.
+        }
+    }
+}
+
+bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (auto& b : group) ok = ok && write_batch(*b);
+    if (ok && exec("COMMIT")) return true;
+    exec("ROLLBACK");
+    for (auto& b : group) {
+        b->recnos.assign(b->adds.size(), 0);
+        b->removed = 0;
+    }
+    return false;
+}
+
+bool StoreWriter::write_batch(WriteBatch& b) {
+    b.recnos.assign(b.adds.size(), 0);
+    b.removed = 0;
+    for (long recno : b.removals) {
+        sqlite3_bind_int64(remove_, 1, recno);
+        if (!step_once(remove_)) return false;
+        b.removed += sqlite3_changes(db_);
+    }
+    for (size_t i = 0; i < b.adds.size(); ++i) {
+        sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);
+        if (!step_once(insert_)) return false;
+        b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
+    }
+    for (const ServerSessionRow& row : b.started) {
+        sqlite3_bind_int64(row_in_, 1, row.session);
+        sqlite3_bind_int64(row_in_, 2, server_pid_);
+        sqlite3_bind_text(row_in_, 3, row.node.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(row_in_, 4, row.ip.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(row_in_, 5, row.user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(row_in_, 6, row.since);
+        if (!step_once(row_in_)) return false;
+    }
+    for (long session : b.ended) {
+        sqlite3_bind_int64(row_out_, 1, session);
+        sqlite3_bind_int64(row_out_, 2, server_pid_);
+        if (!step_once(row_out_)) return false;
+    }
+    return true;
+}

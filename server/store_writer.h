@@ -1,0 +1,96 @@
+// The server loop's writes to the file, committed on a thread of their own.
+//
+// The loop gathers what a round changes (records delivered and read, records
+// a node queued, the rows of who is connected) into a batch and hands it
+// over; the writer commits it with a connection of its own and says so on a
+// descriptor the loop watches. A commit waits for the disk, so none is made
+// on the loop's thread: held polls of other nodes are answered meanwhile.
+// Batches commit in the order they were handed over; those that come while
+// a commit runs go together into the next, so a slow disk costs fewer
+// commits, not a longer queue of them. What a batch's commit makes true (a
+// record gone from the queue, a node's record stored) the loop acts on only
+// once it hears of the commit.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/tables/wtc_record.h"
+#include "server/store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A test's hold on the writer: while `hold` is set it commits nothing (the
+// batches wait); while `lose` is set it throws them away unwritten and says
+// nothing, as a server killed before its commit would.
+struct StoreWriterHook {
+    std::atomic<bool> hold{false};
+    std::atomic<bool> lose{false};
+};
+
+// One round's writes, and what became of them.
+struct WriteBatch {
+    uint64_t id = 0;
+    std::vector<long> removals;  // records that leave the work queue
+    std::vector<_wtc> adds;      // records queued (stamped with the time when unstamped)
+    std::vector<ServerSessionRow> started;
+    std::vector<long> ended;  // session numbers whose rows go
+    // Filled by the writer:
+    bool committed = false;    // false: nothing of the batch reached the file
+    std::vector<long> recnos;  // per add, its record number (0 when not stored)
+    int removed = 0;           // removals that found their record
+
+    bool empty() const {
+        return removals.empty() && adds.empty() && started.empty() && ended.empty();
+    }
+};
+
+class StoreWriter {
+  public:
+    StoreWriter() = default;
+    ~StoreWriter();
+    StoreWriter(const StoreWriter&) = delete;
+    StoreWriter& operator=(const StoreWriter&) = delete;
+
+    // Opens a connection of its own to the database and starts the thread;
+    // each commit (or failure) is then written to done_fd (an eventfd).
+    // False with a reason.
+    bool start(const std::string& db_path, int done_fd, StoreWriterHook* hook, std::string* error);
+    void submit(std::unique_ptr<WriteBatch> batch);
+    // The batches whose commit is over, in their order.
+    std::vector<std::unique_ptr<WriteBatch>> take_done();
+    // Commits what was handed over, then ends the thread.
+    void stop();
+
+  private:
+    void run();
+    // Commits the batches in one transaction; false when it failed (then
+    // nothing of them was written).
+    bool commit(std::vector<std::unique_ptr<WriteBatch>>& group);
+    bool write_batch(WriteBatch& b);
+    bool exec(const char* sql);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* remove_ = nullptr;
+    sqlite3_stmt* row_in_ = nullptr;
+    sqlite3_stmt* row_out_ = nullptr;
+    int done_fd_ = -1;
+    StoreWriterHook* hook_ = nullptr;
+    long server_pid_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<WriteBatch>> todo_;
+    std::vector<std::unique_ptr<WriteBatch>> done_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
