@@ -58,11 +58,16 @@ void TerminalServer::serve() {
     while (!stop_) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 10) <= 0) continue;
+        // Taking a connection from its arrival until its sign serves it.
+        ++accepting_;
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard g(lock_);
-        lines_.emplace_back(fd, std::make_unique<testsupport::FakeSerialSign>(fd, split_, answer_));
-        ++connections_;
+        if (fd >= 0) {
+            std::lock_guard g(lock_);
+            lines_.emplace_back(fd,
+                                std::make_unique<testsupport::FakeSerialSign>(fd, split_, answer_));
+            ++connections_;
+        }
+        --accepting_;
     }
 }
 
@@ -75,6 +80,9 @@ bool TerminalServer::any_frame(const std::string& part) {
 }
 
 bool TerminalServer::idle() {
+    // A connection not yet taken is a line whose sign has still to answer.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 || accepting_ > 0) return false;
     std::lock_guard g(lock_);
     for (const auto& line : lines_)
         if (!line.second->idle()) return false;

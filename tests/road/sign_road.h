@@ -63,6 +63,7 @@ class TerminalServer {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
+    std::atomic<int> accepting_{0};
     std::mutex lock_;
     std::vector<std::pair<int, std::unique_ptr<testsupport::FakeSerialSign>>> lines_;
     std::thread thread_;

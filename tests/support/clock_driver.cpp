@@ -1,8 +1,11 @@
 // The fake clock moved by the code's waits (see clock_driver.h).
 #include "tests/support/clock_driver.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -25,17 +28,24 @@ int64_t ClockDriver::on_wait(void* self, const int* handles, int count) {
     // What the code sent on the descriptors it waits on must have been taken
     // by the other end (a small write held back until the other end's
     // delayed acknowledgement is a byte still on its way, though no fake can
-    // see it); then the fakes must have answered. A fake still busy after the
+    // see it), and a connect under way must have been answered by the other
+    // end's system; then the fakes must have answered. A fake still busy after the
     // bound is a broken fake: the clock moves on anyway and the test's own
     // checks show what went wrong.
     const auto settled = [&] {
         for (int i = 0; i < count; ++i)
-            if (unsent_bytes(handles[i]) > 0) return false;
+            if (unsent_bytes(handles[i]) > 0 || connecting(handles[i])) return false;
         return !d->answered_ || d->answered_();
     };
     if (!eventually(settled, std::chrono::seconds(10)))
         std::fprintf(stderr, "ClockDriver: the fakes did not go quiet; the clock moves on\n");
     return d->step_ms_;
+}
+
+bool connecting(int fd) {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) == 0 && info.tcpi_state == TCP_SYN_SENT;
 }
 
 int unsent_bytes(int fd) {

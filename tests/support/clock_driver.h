@@ -5,7 +5,8 @@
 // pause of the engine) asks the driver, on the waiting thread, before it
 // sleeps. The driver waits (bounded, on the fakes' own state) until the
 // test's fakes have answered everything the code sent them and the code's
-// own sockets in the wait have no bytes on their way; the wait then
+// own sockets in the wait have no bytes (and no connect) on their way; the
+// wait then
 // looks at its items once more and, still with nothing ready, moves the
 // clock to its deadline, or by at most the driver's step. So a reply a fake
 // sends always wins over a time-out, a silence costs no real time, and no
@@ -48,5 +49,7 @@ bool device_end_idle(int fd);
 // The bytes a socket has sent that the other end has not yet taken; 0 for
 // anything else (a pty keeps none).
 int unsent_bytes(int fd);
+// Whether a TCP socket's connect waits for the other end's answer.
+bool connecting(int fd);
 
 }  // namespace testsupport

@@ -47,13 +47,19 @@ void FakeTcpUnit::run() {
     while (!stop_) {
         pollfd p{listen_fd_, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
+        // Busy from the connection's arrival until it is among the open ones.
+        ++busy_;
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            --busy_;
+            continue;
+        }
         ++connections_;
         {
             std::lock_guard<std::mutex> g(mutex_);
             open_.push_back(fd);
         }
+        --busy_;
         servers_.emplace_back([this, fd] {
             serve(fd);
             std::lock_guard<std::mutex> g(mutex_);
@@ -96,6 +102,9 @@ void FakeTcpUnit::serve(int fd) {
 }
 
 bool FakeTcpUnit::idle() const {
+    // A connection not yet taken is one the unit has still to serve.
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) return false;
     {
         // The lines first: a byte still on one is one the unit has not taken.
         std::lock_guard<std::mutex> g(mutex_);
