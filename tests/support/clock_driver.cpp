@@ -45,7 +45,8 @@ int64_t ClockDriver::on_wait(void* self, const int* handles, int count) {
 bool connecting(int fd) {
     tcp_info info{};
     socklen_t n = sizeof info;
-    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) == 0 && info.tcpi_state == TCP_SYN_SENT;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) == 0 &&
+           info.tcpi_state == TCP_SYN_SENT;
 }
 
 int unsent_bytes(int fd) {
