@@ -2,6 +2,7 @@
 #include "engine/device_drivers.h"
 
 #include "engine/node_delivery.h"
+#include "foundation/service_table.h"
 #include "engine/sign_clear.h"
 #include "engine/sign_clock.h"
 #include "engine/virtual_delivery.h"
@@ -140,64 +141,10 @@ DeviceDrivers defaults() {
 // Banner thread only, like the engine state it serves.
 DeviceDrivers g_drivers = defaults();
 
-template <typename F>
-void take(F& slot, F f) {
-    if (f) slot = f;
-}
-
 }  // namespace
 
 void device_drivers_register(const DeviceDrivers& d) {
-    take(g_drivers.send_to_banb, d.send_to_banb);
-    take(g_drivers.send_to_banc, d.send_to_banc);
-    take(g_drivers.send_to_phoenix, d.send_to_phoenix);
-    take(g_drivers.send_to_virtual, d.send_to_virtual);
-    take(g_drivers.send_to_banner_node, d.send_to_banner_node);
-    take(g_drivers.send_to_hx, d.send_to_hx);
-    take(g_drivers.send_to_prolite, d.send_to_prolite);
-    take(g_drivers.send_to_ipspeaker, d.send_to_ipspeaker);
-    take(g_drivers.send_to_cree, d.send_to_cree);
-    take(g_drivers.send_to_daktronics, d.send_to_daktronics);
-    take(g_drivers.send_to_sunrise, d.send_to_sunrise);
-    take(g_drivers.prolite_set_run_group_mode, d.prolite_set_run_group_mode);
-    take(g_drivers.send_data_to_hx, d.send_data_to_hx);
-    take(g_drivers.send_data_to_prolite, d.send_data_to_prolite);
-    take(g_drivers.set_board_time, d.set_board_time);
-    take(g_drivers.banner_clear, d.banner_clear);
-    take(g_drivers.browser_sign_create_html, d.browser_sign_create_html);
-    take(g_drivers.browser_sign_format, d.browser_sign_format);
-    take(g_drivers.media_show_slot, d.media_show_slot);
-    take(g_drivers.inovonics_initialize, d.inovonics_initialize);
-    take(g_drivers.pocsag_initialize, d.pocsag_initialize);
-    take(g_drivers.setup_and_gpio, d.setup_and_gpio);
-    take(g_drivers.power_switch_setup, d.power_switch_setup);
-    take(g_drivers.avigilon_read, d.avigilon_read);
-    take(g_drivers.moxa_read, d.moxa_read);
-    take(g_drivers.iboot_http, d.iboot_http);
-    take(g_drivers.input_output_state, d.input_output_state);
-    take(g_drivers.and_gpio, d.and_gpio);
-    take(g_drivers.monitor_and, d.monitor_and);
-    take(g_drivers.inovonics_check_alive, d.inovonics_check_alive);
-    take(g_drivers.inovonics_decode_information, d.inovonics_decode_information);
-    take(g_drivers.inovonics_echostream_decode, d.inovonics_echostream_decode);
-    take(g_drivers.inovonics_duplicate_check, d.inovonics_duplicate_check);
-    take(g_drivers.browser_goto_url, d.browser_goto_url);
-    take(g_drivers.irblast_start, d.irblast_start);
-    take(g_drivers.display_set_debug, d.display_set_debug);
-    take(g_drivers.display_apply_settings, d.display_apply_settings);
-    take(g_drivers.display_detect, d.display_detect);
-    take(g_drivers.create_new_message_flash, d.create_new_message_flash);
-    take(g_drivers.create_redirect_page, d.create_redirect_page);
-    take(g_drivers.client_api_daily, d.client_api_daily);
-    take(g_drivers.find_vlc_player, d.find_vlc_player);
-    take(g_drivers.find_gstreamer, d.find_gstreamer);
-    take(g_drivers.find_mplayer, d.find_mplayer);
-    take(g_drivers.find_electron_kiosk, d.find_electron_kiosk);
-    take(g_drivers.find_windows_media_player, d.find_windows_media_player);
-    take(g_drivers.find_vnc_viewer, d.find_vnc_viewer);
-    take(g_drivers.find_powerpoint_viewer, d.find_powerpoint_viewer);
-    take(g_drivers.write_device_state, d.write_device_state);
-    take(g_drivers.device_status_publish, d.device_status_publish);
+    service_table_take(g_drivers, d);
 }
 
 void device_drivers_reset() {
