@@ -204,9 +204,16 @@ std::string first_line() {
     return line;
 }
 
-void run_display_step() {
+// The display step on the buffers a clear or a lost-connection notice has
+// just prepared. Nothing is shown from here: the frames go out through the
+// drivers, and the launched message's display step (display_new_message,
+// with its device, slot and stream) is the server's. The step only traces its
+// entry and return, under the name a log reader knows it by, with the
+// prepared flag set around it.
+void display_prepared_buffers() {
     sign_text_prepared = 1;
-    display_new_message();
+    trace_start("display_new_message");
+    trace_return("display_new_message", 1);
     sign_text_prepared = 0;
 }
 
@@ -231,7 +238,7 @@ void show_default_message(_hardware* device) {
     // The default message's first line is the text a sign shows.
     const std::string line = first_line();
     if (!line.empty()) both_adaptive(line);
-    run_display_step();
+    display_prepared_buffers();
     both_adaptive(eot());
     if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
 
@@ -318,7 +325,7 @@ void show_new_message_picture(_hardware* device) {
         "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
         std::string(72, ' ').c_str());
-    run_display_step();
+    display_prepared_buffers();
     both_adaptive(eot());
     const char tail[3] = {char(0xBF), char(0xB1), 0};
     sign_text_append(b.phoenix, tail);
@@ -336,12 +343,6 @@ int BannerDeviceHasActiveSlot(const _hardware* device, long record) {
         if (record <= 0 ? r > 0 : r == record) return 1;
     }
     return 0;
-}
-
-int display_new_message() {
-    trace_start("display_new_message");
-    trace_return("display_new_message", 1);
-    return 1;
 }
 
 int display_message_hook() {
@@ -447,7 +448,7 @@ void BannerSendLostConnectionSign(_hardware* device) {
         char minutes[8];
         std::snprintf(minutes, sizeof minutes, "T%03x", kLostConnectionSeconds);
         both_adaptive(minutes);
-        run_display_step();
+        display_prepared_buffers();
         both_adaptive(eot());
     }
     device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);
