@@ -43,6 +43,7 @@
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/command_list_launch.h"
+#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/display_checks.h"
 #include "engine/device_list_build.h"
@@ -183,7 +184,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     const int slot = assign_seq_number(d, call.priority);
     if (slot < 0 || db_bann_setcur(int(call.instance)) != call.instance) return;
     load_banner_data(d, slot, 0, -1, 0);
-    send_to_virtual_device(d, call.address.c_str(), 0, 16);
+    device_drivers().send_to_virtual(d, call.address.c_str(), 0, 16);
 }
 
 std::vector<std::string> split_commas(const std::string& text) {

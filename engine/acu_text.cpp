@@ -17,10 +17,10 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
-#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/node_identity.h"
 #include "engine/server_message_fields.h"
@@ -192,7 +192,7 @@ void send_to_acu_device(_hardware* device, const char* data, int slot, int mode)
     if (banner_debug_level > 0 || diagnostic_label_enabled("acu"))
         log_printf(3, 0, "", "send_to_acu_device() %s", text);
     if (!banner_node_is_this_node(device->node_name)) {
-        if (banner_check_client_active(device)) device_drivers().send_to_banner_node(device, text, slot, mode);
+        if (banner_check_client_active(device)) engine_services().send_to_banner_node(device, text, slot, mode);
         return;
     }
     if (banner_debug_level > 1)

@@ -1,11 +1,10 @@
 // Driver entry points (see device_drivers.h).
 #include "engine/device_drivers.h"
 
-#include "engine/node_delivery.h"
+#include <algorithm>
+#include <array>
+
 #include "foundation/service_table.h"
-#include "engine/sign_clear.h"
-#include "engine/sign_clock.h"
-#include "engine/virtual_delivery.h"
 
 namespace {
 
@@ -78,18 +77,12 @@ int always_new(long, long, long, int) {
     return 1;
 }
 
-// The engine's own sign clearing, as the table's entry.
-void clear_sign(_hardware* device) {
-    banner_clear(device);
-}
-
 DeviceDrivers defaults() {
     DeviceDrivers d{};
-    d.send_to_banb = send_to_banb_device;
-    d.send_to_banc = send_to_banc_device;
-    d.send_to_phoenix = send_to_phoenix_device;
-    d.send_to_virtual = send_to_virtual_device;
-    d.send_to_banner_node = send_to_banner_node;
+    d.send_to_banb = send_nothing_void;
+    d.send_to_banc = no_device_work;
+    d.send_to_phoenix = send_nothing_void;
+    d.send_to_virtual = send_nothing;
     d.send_to_hx = send_nothing_mode;
     d.send_to_prolite = send_nothing_mode;
     d.send_to_ipspeaker = send_nothing;
@@ -99,8 +92,6 @@ DeviceDrivers defaults() {
     d.prolite_set_run_group_mode = no_run_group;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
-    d.set_board_time = set_board_time;
-    d.banner_clear = clear_sign;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
     d.media_show_slot = no_slot;
@@ -141,6 +132,9 @@ DeviceDrivers defaults() {
 // Banner thread only, like the engine state it serves.
 DeviceDrivers g_drivers = defaults();
 
+std::array<SignFamilyDisplay, 32> g_families{};
+int g_family_count = 0;
+
 }  // namespace
 
 void device_drivers_register(const DeviceDrivers& d) {
@@ -149,6 +143,18 @@ void device_drivers_register(const DeviceDrivers& d) {
 
 void device_drivers_reset() {
     g_drivers = defaults();
+    g_family_count = 0;
+}
+
+void sign_families_register(const SignFamilyDisplay* rows, int count) {
+    g_family_count = std::clamp(count, 0, int(g_families.size()));
+    std::copy(rows, rows + g_family_count, g_families.begin());
+}
+
+const SignFamilyDisplay* sign_family_of(int kind) {
+    for (int i = 0; i < g_family_count; ++i)
+        if (g_families[size_t(i)].is(kind)) return &g_families[size_t(i)];
+    return nullptr;
 }
 
 const DeviceDrivers& device_drivers() {

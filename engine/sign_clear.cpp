@@ -16,6 +16,7 @@
 #include "engine/banner_options.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/title_text.h"
@@ -149,7 +150,7 @@ void memory_configuration(_hardware* device) {
             drivers.send_to_banc(device);
             break;
         case Family::text_sign:
-            drivers.send_to_banner_node(device, b.markup, 0, 1);
+            engine_services().send_to_banner_node(device, b.markup, 0, 1);
             break;
         case Family::lumicaster:
         case Family::ticker:
@@ -275,7 +276,7 @@ void show_default_message(_hardware* device) {
             break;
         }
         case Family::text_sign:
-            drivers.send_to_banner_node(device, b.markup, 0, 2);
+            engine_services().send_to_banner_node(device, b.markup, 0, 2);
             break;
         case Family::none:
             sent = false;
@@ -306,7 +307,7 @@ void show_new_message_picture(_hardware* device) {
     SignTextBuffers& b = sign_text_buffers();
     const Family f = family_of(int(device->kind));
     if (TypeIsProlite(int(device->kind))) {
-        device_drivers().send_to_banner_node(
+        engine_services().send_to_banner_node(
             device,
             "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
             "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
@@ -387,7 +388,7 @@ int banner_clear(_hardware* device) {
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     if (first) memory_configuration(device);
     if (BannerDeviceHasActiveSlot(device, 0) == 0) show_default_message(device);
-    if (first && TypeIsProlite(kind)) device_drivers().send_to_banner_node(device, "<FO>", 24, 64);
+    if (first && TypeIsProlite(kind)) engine_services().send_to_banner_node(device, "<FO>", 24, 64);
     if (first && !(kind >= 21 && kind <= 23) && !quick) show_new_message_picture(device);
     if (first && adaptive_family(family_of(kind))) BannerSendLostConnectionSign(device);
     device->cleared_once = 1;

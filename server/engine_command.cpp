@@ -59,6 +59,7 @@
 #include "database/tables/wtc.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/device_files.h"
+#include "devices/drivers/drivers.h"
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
@@ -288,6 +289,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
+    devices_register_sign_families();  // the signs' frames, handed to their nodes
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");

@@ -7,3 +7,7 @@
 // Registers every entry this library provides (device_drivers_register);
 // entries it does not provide keep what the engine table holds.
 void devices_register_drivers();
+// The sign families' writers and display rows alone: the part of the drivers
+// a server needs to hand its displays to the nodes that own the signs
+// (devices_register_drivers registers them too).
+void devices_register_sign_families();

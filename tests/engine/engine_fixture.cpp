@@ -1,6 +1,7 @@
 #include "tests/engine/engine_fixture.h"
 
 #include <poll.h>
+#include "devices/drivers/drivers.h"
 #include "tests/support/eventually.h"
 
 #include "engine/delivery_memory.h"
@@ -203,7 +204,15 @@ bool in_timed_wait() {
     return eventually([] { return platform::clock_watch_count() == 1; });
 }
 
+void reset_device_drivers() {
+    device_drivers_reset();
+    devices_register_sign_families();
+}
+
 void EngineTest::SetUp() {
+    // Once per process: later tests reset the table themselves.
+    static const bool families = (reset_device_drivers(), true);
+    (void)families;
     delivery_memory_reset();
     shown_slots_reset();
     write_config("");

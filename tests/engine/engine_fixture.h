@@ -16,6 +16,11 @@
 
 namespace enginetest {
 
+// The driver table back to its defaults with the sign families' writers and
+// display rows registered, as the engine runs in every program (the sign
+// road's tests see what the families hand over).
+void reset_device_drivers();
+
 // The Sign Log lines seen so far (thread-safe copy).
 std::vector<std::string> log_lines();
 // Whether a logged line holds the text.

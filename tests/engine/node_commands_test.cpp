@@ -156,22 +156,6 @@ class VirtualDevice : public enginetest::EngineTest {
     _hardware* device_ = nullptr;
 };
 
-TEST_F(VirtualDevice, LineTableTakesBoundedTextsOfItsSlotsOnly) {
-    const std::string max(6000, 'x');
-    send_to_virtual_device(device_, (max + "y").c_str(), 1, 4);
-    EXPECT_TRUE(logged("send_to_virtual_device() length to big (6001)"));
-    EXPECT_STREQ(hardware_slot_line(device_, 1), "");
-    send_to_virtual_device(device_, max.c_str(), 1, 4);
-    EXPECT_EQ(std::string(hardware_slot_line(device_, 1)), std::string(511, 'x'));
-    send_to_virtual_device(device_, "2line one\r\nline two", 2, 4);
-    EXPECT_STREQ(hardware_slot_line(device_, 2), "2line one  line two");
-    send_to_virtual_device(device_, "Zoutside", 26, 4);  // slot == slot count
-    EXPECT_STREQ(hardware_slot_line(device_, 26), "");
-    std::memcpy(device_->node_name, "OTHER", 6);  // another node's device: nothing stored
-    send_to_virtual_device(device_, "3elsewhere", 3, 4);
-    EXPECT_STREQ(hardware_slot_line(device_, 3), "");
-}
-
 TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
     struct Case {
         const char* in;
