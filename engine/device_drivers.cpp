@@ -21,6 +21,10 @@ int no_reply(_hardware*, const char*, int, int) {
 void no_device_work(_hardware*) {}
 void send_nothing_void(_hardware*, const char*, int, int) {}
 void no_run_group(int) {}
+int no_transmitter(_hardware*, const char*, const char*, const char*, const char*, long, int, long,
+                   int, int, int, long) {
+    return 1;
+}
 int nothing_written(_hardware*, int) {
     return 0;
 }
@@ -90,6 +94,7 @@ DeviceDrivers defaults() {
     d.send_to_daktronics = send_nothing_void;
     d.send_to_sunrise = send_nothing_void;
     d.prolite_set_run_group_mode = no_run_group;
+    d.send_page = no_transmitter;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
     d.browser_sign_create_html = nothing_written;

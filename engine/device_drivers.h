@@ -36,6 +36,12 @@ struct DeviceDrivers {
     void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
     void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
     void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
+    // A page through a paging transmitter of this node, with every further
+    // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
+    // 2 refused to the last try (default 1: no transmitter driver).
+    int (*send_page)(_hardware* transmitter, const char* text, const char* pin,
+                     const char* from_pin, const char* pager_id, long pager_kind, int limit,
+                     long rate, int function, int zone, int message_type, long hardware_record);
     // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
     void (*prolite_set_run_group_mode)(int mode);
     // One frame and its reply: 0 when the sign accepted it (default -1).

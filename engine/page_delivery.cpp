@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,14 +20,15 @@
 #include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/hard.h"
+#include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
+#include "devices/hardware_names.h"
 #include "engine/delivery_support.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/driver_files.h"
-#include "engine/transmitter_paging.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -35,7 +38,18 @@
 
 namespace {
 
+// The paging transmitter kinds: JTech (the first) to TNPP (the last).
 constexpr int kJTech = 292;
+constexpr int kTNPP = 296;
+
+// A fixed-width record field as a string without its trailing blanks.
+template <size_t N>
+std::string field(const char (&f)[N]) {
+    char out[N + 1];
+    string_copy_max(out, f, int(sizeof out));
+    string_trim_blanks(out);
+    return out;
+}
 
 std::string trimmed(const char* field, size_t n) {
     std::string s(field, strnlen(field, n));
@@ -162,7 +176,7 @@ int transmitter_page(_hardware* device, const char* pin, const char* text_device
         std::snprintf(head, sizeof head, "{%d%02d}", priority, std::atoi(text_device_id));
         sent = head + sent;
     }
-    if (kind < kJTech || kind > 296) {
+    if (kind < kJTech || kind > kTNPP) {
         char code[16] = "";
         HardwareKindCode(code, kind);
         log_printf(3, 1, "", "NO TRANSMITTER FOUND TYPE %s COMM %d PIN=%s (%s)", code,
@@ -240,4 +254,59 @@ void BannerBrowserSignDeviceFile() {
                   TimeShareGetSlashName(), epage.c_str());
     if (!platform::safe_file_name(epage)) return;
     SystemWriteFile("0", 1, path, 0);
+}
+
+void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
+                             const char* pager_id, long pager_kind, int limit, long extra1,
+                             long rate, long extra2, int function, int zone, int message_type,
+                             long hardware_record) {
+    if (!device || device->device_address <= 0) return;
+    _wtc* w = db_wtc_record();
+    if (!w) return;
+    const _bann* message = db_bann_record();
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        const char* code = HardwareKindCode(nullptr, int(d->kind));
+        if (d->kind != 315 && d->kind != 381 && !HardwareIsPagingTransmitter(code)) break;
+        if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
+        if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
+        if (d->device_address != device->device_address) continue;
+        const std::string node = field(d->node_name);
+        if (!banner_check_client_active(d)) {
+            log_printf(3, 1, "", "banner_send_sister_page client %s not active PIN=%s (%s)",
+                       node.c_str(), pin, text);
+            continue;
+        }
+        string_copy_max(w->dwc_data, pin, int(sizeof w->dwc_data));
+        string_copy_max(w->dwc_guon_table, pager_id, int(sizeof w->dwc_guon_table));
+        if (message)
+            string_copy_max(w->dwc_from_pin, message->dbn_launched_by, int(sizeof w->dwc_from_pin));
+        w->dwc_comm_port = uint8_t(d->port_number);
+        w->dwc_pid_or_pin = int32_t(pager_kind);
+        w->dwc_flag = int32_t(d->kind);
+        w->dwc_baudrate = int32_t(rate);
+        w->dwc_undo_flag = uint8_t(limit);
+        w->dwc_sound_with_message = uint8_t(function);
+        w->dwc_zone = uint8_t(zone);
+        w->dwc_message_type = uint8_t(message_type);
+        w->dwc_hard_recno = int32_t(hardware_record);
+        string_copy_max(wtc_pending_text, text, int(sizeof wtc_pending_text));
+        string_copy_max(wtc_pending_node, node.c_str(), int(sizeof wtc_pending_node));
+        wtc_pending_record = d->record_number;
+        // The receiving page call reads its limit from dwc_expect_return.
+        wtc_pending_expect_return = uint8_t(limit);
+        wtc_pending_record2 = int32_t(extra1);
+        wtc_pending_stream = int32_t(extra2);
+        if (command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB,
+                        d->banner_pid, d->banner_wpid) != 0)
+            wtc_write_error_log("support", __LINE__);
+    }
+}
+
+void WakeUpTGSNPP(int process_number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tgsnpp.%d", process_number);
+    const long pid = SystemFindProgramPid(name);
+    if (pid <= 0 || SystemSignalProgram(pid, SIGINT) < 0)
+        log_printf(3, 1, "", "WakeUpTGSNPP() unable to deliver wakeup to pid=%ld virtual_pid=%d",
+                   pid, process_number);
 }

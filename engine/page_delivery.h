@@ -31,3 +31,14 @@ void BannerBrowserSignDeviceFile();
 // the SNPP daemon. 0.
 int BannerPageHyperlink(_hardware* device, const char* text, const char* epage, const char* pin,
                         int push, int kind);
+
+// Queues the page as "VP" for every transmitter on another node that shares
+// the device's attached-device address and whose client runs. The text limit
+// travels in the record's dwc_expect_return, where banner_send_page reads it.
+void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
+                             const char* pager_id, long pager_kind, int limit, long extra1,
+                             long rate, long extra2, int function, int zone, int message_type,
+                             long hardware_record);
+
+// Sends SIGINT to the SNPP daemon "tgsnpp.<number>" so that it reads its queue.
+void WakeUpTGSNPP(int process_number);

@@ -289,7 +289,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
-    devices_register_sign_families();  // the signs' frames, handed to their nodes
+    devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");

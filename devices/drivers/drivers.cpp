@@ -35,7 +35,7 @@
 #include "engine/device_drivers.h"
 #include "engine/media_drivers.h"
 #include "engine/driver_files.h"
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/transmitter_paging.h"
 
 namespace {
 
@@ -154,18 +154,19 @@ constexpr SignFamilyDisplay kFamilies[] = {
 
 }  // namespace
 
-void devices_register_sign_families() {
+void devices_register_delivery_drivers() {
     DeviceDrivers d{};
     d.send_to_banb = send_to_banb_device;
     d.send_to_banc = send_to_banc_device;
     d.send_to_phoenix = send_to_phoenix_device;
     d.send_to_virtual = send_to_virtual_device;
+    d.send_page = banner_send_page;
     device_drivers_register(d);
     sign_families_register(kFamilies, int(std::size(kFamilies)));
 }
 
 void devices_register_drivers() {
-    devices_register_sign_families();
+    devices_register_delivery_drivers();
     config_set_gateway_monitor(TOAGatewayMonitor);
     DeviceDrivers d{};
     d.find_vlc_player = HardwareFindVLCPlayer;

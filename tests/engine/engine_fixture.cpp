@@ -206,7 +206,7 @@ bool in_timed_wait() {
 
 void reset_device_drivers() {
     device_drivers_reset();
-    devices_register_sign_families();
+    devices_register_delivery_drivers();
 }
 
 void EngineTest::SetUp() {

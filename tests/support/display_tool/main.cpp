@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     isam_sqlite_set_path(options["db"].c_str());
     talvik_link_mode = 0;
     scrambler_register_system();
-    devices_register_sign_families();
+    devices_register_delivery_drivers();
     program_type = 1024;
     for (const Table& t : kTables)
         if (t.init() != 0) return fail("cannot open the tables of " + options["db"]);
