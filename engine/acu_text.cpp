@@ -40,12 +40,6 @@ constexpr int kMessageLineMax = 369;
 constexpr int kVariableScan = 370;
 constexpr int kPortAttempts = 5;
 
-std::string field_text(const char* text, std::size_t size) {
-    std::string t(text, strnlen(text, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // The message's five text lines joined, at most 369 characters.
 std::string message_line(const _bann& b) {
     std::string line;

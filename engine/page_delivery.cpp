@@ -51,25 +51,18 @@ std::string field(const char (&f)[N]) {
     return out;
 }
 
-std::string trimmed(const char* field, size_t n) {
-    std::string s(field, strnlen(field, n));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
 bool is_mobile_app(const _hard& h) {
-    const std::string kind = trimmed(h.device_type, sizeof h.device_type);
+    const std::string kind = trimmed(field_text(h.device_type, sizeof h.device_type, " \r\n"));
     return kind == "MOBILE APP" || kind == "MMPCMOBILE";
 }
 
 // The file of an app's e-page under the browser-sign folder; empty (and
 // logged) when the e-page is not one plain file name.
 std::string app_file(const _hard& h, const char* pattern) {
-    const std::string epage = trimmed(h.epage, sizeof h.epage);
+    const std::string epage = trimmed(field_text(h.epage, sizeof h.epage, " \r\n"));
     if (!platform::safe_file_name(epage)) {
         log_printf(3, 1, "", "Mobile app %s e-page '%s' is not a file name: no file written",
-                   trimmed(h.deviceid, sizeof h.deviceid).c_str(), epage.c_str());
+                   trimmed(field_text(h.deviceid, sizeof h.deviceid, " \r\n")).c_str(), epage.c_str());
         return "";
     }
     char path[300];
@@ -120,12 +113,12 @@ int push_page(const char* pin, const char* text_device_id, const char* text, int
     w->dwc_flag = h.char_limit;
     w->dwc_undo_flag = uint8_t(delete_flag);
     w->dwc_return_pid =
-        std::atoi(trimmed(h.terminal_server_port, sizeof h.terminal_server_port).c_str());
+        std::atoi(trimmed(field_text(h.terminal_server_port, sizeof h.terminal_server_port, " \r\n")).c_str());
     string_copy_max(w->dwc_data, pin ? pin : "", int(sizeof w->dwc_data));
     string_copy_max(w->dwc_guon_table, text_device_id, int(sizeof w->dwc_guon_table));
     const _bann* b = db_bann_record();
     if (b) {
-        const std::string launch = trimmed(b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec);
+        const std::string launch = trimmed(field_text(b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec, " \r\n"));
         string_copy_max(w->dwc_return_node, launch.c_str(), int(sizeof w->dwc_return_node));
         string_copy_max(w->dwc_from_pin, std::string(b->dbn_launched_by, 11).c_str(),
                         int(sizeof w->dwc_from_pin));
@@ -134,13 +127,13 @@ int push_page(const char* pin, const char* text_device_id, const char* text, int
 
     if (is_mobile_app(h)) {
         if (privacy_on()) sent = "You have a new message";
-        const std::string epage = trimmed(h.epage, sizeof h.epage);
+        const std::string epage = trimmed(field_text(h.epage, sizeof h.epage, " \r\n"));
         if (epage.find("QRVGroup:") != std::string::npos) {
             // Every mobile app of the system but the groups and the test ones.
             for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
                 const _hard& other = *db_hard_record();
-                const std::string page = trimmed(other.epage, sizeof other.epage);
-                if (trimmed(other.device_type, sizeof other.device_type) != "MOBILE APP" ||
+                const std::string page = trimmed(field_text(other.epage, sizeof other.epage, " \r\n"));
+                if (trimmed(field_text(other.device_type, sizeof other.device_type, " \r\n")) != "MOBILE APP" ||
                     page.find("QRVGroup:") != std::string::npos ||
                     page.find("Test") != std::string::npos)
                     continue;
@@ -151,7 +144,7 @@ int push_page(const char* pin, const char* text_device_id, const char* text, int
             write_push_file(h, sent, delete_flag);
         }
     }
-    if (trimmed(h.epage, sizeof h.epage).find("Test") == std::string::npos) {
+    if (trimmed(field_text(h.epage, sizeof h.epage, " \r\n")).find("Test") == std::string::npos) {
         string_copy_max(wtc_pending_text, sent.c_str(), int(sizeof wtc_pending_text));
         if (command_wtc(WtcAction::add, WtcCommand::SN, WtcProcess::SN, WtcProcess::SN, index, 0) !=
             0)
@@ -183,7 +176,7 @@ int transmitter_page(_hardware* device, const char* pin, const char* text_device
                    int(device->port_number), pin, sent.c_str());
         return -1;
     }
-    const std::string node = trimmed(device->node_name, sizeof device->node_name);
+    const std::string node = trimmed(field_text(device->node_name, sizeof device->node_name, " \r\n"));
     _wtc* w = db_wtc_record();
     if (w && banner_check_client_active(device)) {
         const _wtc kept = *w;
@@ -226,9 +219,9 @@ int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_
                            int delete_flag) {
     pin = pin ? pin : "";
     if (const _hard* h = db_hard_record())
-        banner_last_used(pin, trimmed(h->deviceid, sizeof h->deviceid).c_str(),
+        banner_last_used(pin, trimmed(field_text(h->deviceid, sizeof h->deviceid, " \r\n")).c_str(),
                          banner_current_dtsec_text());
-    if (!text_device_id || !trimmed(text_device_id, 12).size()) {
+    if (!text_device_id || !trimmed(field_text(text_device_id, 12, " \r\n")).size()) {
         log_printf(3, 1, "", "Error No TEXT DEVICE ID data for pin=%s", pin);
         return 0;
     }
@@ -240,14 +233,14 @@ int BannerSendPageToDevice(_hardware* device, const char* pin, const char* text_
 
 int BannerPageHyperlink(_hardware*, const char* text, const char* epage, const char* pin,
                         int push, int) {
-    const std::string address = trimmed(epage ? epage : "", 60);
+    const std::string address = trimmed(field_text(epage ? epage : "", 60, " \r\n"));
     return BannerSendPageToDevice(nullptr, pin, address.c_str(), text, push, BannerPageValues{}, 0);
 }
 
 void BannerBrowserSignDeviceFile() {
     const _hard* h = db_hard_record();
     if (!h || !is_mobile_app(*h)) return;
-    const std::string epage = trimmed(h->epage, sizeof h->epage);
+    const std::string epage = trimmed(field_text(h->epage, sizeof h->epage, " \r\n"));
     if (epage.empty() || epage.find('/') != std::string::npos) return;
     char path[300];
     std::snprintf(path, sizeof path, "/home/tollgar/public_html/%s/%sdevice.%s", "browser_signs",

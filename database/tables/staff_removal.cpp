@@ -64,12 +64,6 @@ std::string text_of(const char (&field)[N]) {
     return s;
 }
 
-std::string trimmed(const char* text) {
-    std::string s(text ? text : "");
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
-
 // Records come back only from the local tables; over the link a walk
 // could compare nothing.
 bool records_come_back() {
@@ -329,8 +323,8 @@ void StaffNextGpaPin(char* output, int trace) {
 // ---- requests ----
 
 int StaffRemoveLocationFiles(const char* pin, const char* identity) {
-    const std::string p = trimmed(pin);
-    const std::string id = trimmed(identity);
+    const std::string p = field_text(pin, std::string_view::npos, " \t\n\v\f\r");
+    const std::string id = field_text(identity, std::string_view::npos, " \t\n\v\f\r");
     if (tables::blank(p.c_str()) || tables::blank(id.c_str())) return 0;
     if (!command_safe(p) || !command_safe(id)) {
         log_printf(3, 1, "", "StaffRemoveLocationFiles() refused pin='%s' id='%s'", p.c_str(),
@@ -371,7 +365,7 @@ int StaffReportsToNameFile(int op, char* text, int size) {
     switch (op) {
         case 0:
         case 2: {
-            const std::string value = trimmed(text);
+            const std::string value = field_text(text, std::string_view::npos, " \t\n\v\f\r");
             if (!value.empty()) SystemWriteFile(value.c_str(), int(value.size()), path, 0);
             return 0;
         }
@@ -428,7 +422,7 @@ int staff_user_file_path(char* output, int size, const char* name, const char* p
     output[0] = 0;
     char cut[50];
     string_copy_max(cut, name ? name : "", sizeof cut);
-    const std::string n = trimmed(cut);
+    const std::string n = field_text(cut, std::string_view::npos, " \t\n\v\f\r");
     if (!plain_component(n)) return 0;
     std::snprintf(output, size_t(size), "%s%s%s", kUsersFolder, prefix ? prefix : "", n.c_str());
     return 1;
@@ -437,7 +431,7 @@ int staff_user_file_path(char* output, int size, const char* name, const char* p
 int staff_optin_file_path(char* output, int size, const char* email) {
     if (!output || size < 1) return 0;
     output[0] = 0;
-    const std::string e = trimmed(email);
+    const std::string e = field_text(email, std::string_view::npos, " \t\n\v\f\r");
     if (!plain_component(e)) return 0;
     std::snprintf(output, size_t(size), "%sopt%s.%s", kUsersFolder, TimeShareGetDotName(),
                   e.c_str());

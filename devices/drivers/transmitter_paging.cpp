@@ -77,11 +77,6 @@ std::string field(const char (&f)[N]) {
     return out;
 }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string pager_kind_code(long kind) {
     char code[11];
     HardwareKindCode(code, int(kind));
@@ -301,7 +296,7 @@ Step tap_logon(PageCall& c) {
 Step tap_block(PageCall& c) {
     tap_timing("TAP TIMING SEND MESSAGE %ld");
     const std::string piece = c.piece();
-    const std::string pager_id = trimmed(c.page.pager_id);
+    const std::string pager_id = field_text(c.page.pager_id.c_str(), c.page.pager_id.size());
     char block[1000];
     TAPProtocolBuildBlock(block, int(sizeof block), int(piece.size()), pager_id.c_str(),
                           piece.c_str());
