@@ -28,6 +28,7 @@
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -122,8 +123,7 @@ void BannerCommonAlertProtocolEvent(long record, int source) {
 
 void EACAP_Generate() {
     const std::string name = field_text(db_hard_record()->epage, 60);
-    if (name.empty() || name.find("..") != std::string::npos ||
-        name.find('/') != std::string::npos) {
+    if (!platform::safe_file_name(name)) {
         log_printf(3, 1, "",
                    "EACAP_Generate() no input name for CAP device or bad name (not .. or / in "
                    "name) %s",

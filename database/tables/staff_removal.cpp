@@ -70,16 +70,10 @@ bool records_come_back() {
     return talvik_link_mode == 0 && talvik_second_remote_mode == 0;
 }
 
-// One plain path component: not empty, no separator, not "." or "..".
-bool plain_component(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("/\\") == std::string::npos;
-}
-
-// Letters, digits, "_", "." and "-", without "..": safe inside the banner
-// program's command line and its file patterns.
+// One path component of letters, digits, "_", "." and "-": safe inside the
+// banner program's command line and its file patterns.
 bool command_safe(const std::string& text) {
-    if (text.empty() || text.find("..") != std::string::npos) return false;
+    if (!platform::safe_file_name(text)) return false;
     for (unsigned char c : text)
         if (!std::isalnum(c) && c != '_' && c != '.' && c != '-') return false;
     return true;
@@ -387,7 +381,7 @@ int StaffReportsToNameFile(int op, char* text, int size) {
 int StaffHoldUuidFile(char* first, int first_size, char* second, int second_size, int op) {
     if (!U()) return 0;
     const std::string pin = text_of(U()->dsf_pin);
-    if (!plain_component(pin)) return 0;
+    if (!platform::safe_file_name(pin)) return 0;
     const std::string path = std::string("/home/tollgar/record/Users/hold.uuid") +
                              TimeShareGetDotName() + "." + pin + ".txt";
     switch (op) {
@@ -423,7 +417,7 @@ int staff_user_file_path(char* output, int size, const char* name, const char* p
     char cut[50];
     string_copy_max(cut, name ? name : "", sizeof cut);
     const std::string n = field_text(cut, std::string_view::npos, " \t\n\v\f\r");
-    if (!plain_component(n)) return 0;
+    if (!platform::safe_file_name(n)) return 0;
     std::snprintf(output, size_t(size), "%s%s%s", kUsersFolder, prefix ? prefix : "", n.c_str());
     return 1;
 }
@@ -432,7 +426,7 @@ int staff_optin_file_path(char* output, int size, const char* email) {
     if (!output || size < 1) return 0;
     output[0] = 0;
     const std::string e = field_text(email, std::string_view::npos, " \t\n\v\f\r");
-    if (!plain_component(e)) return 0;
+    if (!platform::safe_file_name(e)) return 0;
     std::snprintf(output, size_t(size), "%sopt%s.%s", kUsersFolder, TimeShareGetDotName(),
                   e.c_str());
     return 1;
