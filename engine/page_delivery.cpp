@@ -42,15 +42,6 @@ namespace {
 constexpr int kJTech = 292;
 constexpr int kTNPP = 296;
 
-// A fixed-width record field as a string without its trailing blanks.
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    char out[N + 1];
-    string_copy_max(out, f, int(sizeof out));
-    string_trim_blanks(out);
-    return out;
-}
-
 bool is_mobile_app(const _hard& h) {
     const std::string kind = trimmed(field_text(h.device_type, sizeof h.device_type, " \r\n"));
     return kind == "MOBILE APP" || kind == "MMPCMOBILE";
@@ -263,7 +254,7 @@ void banner_send_sister_page(_hardware* device, const char* text, const char* pi
         if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
         if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
         if (d->device_address != device->device_address) continue;
-        const std::string node = field(d->node_name);
+        const std::string node = field_text(d->node_name, sizeof d->node_name);
         if (!banner_check_client_active(d)) {
             log_printf(3, 1, "", "banner_send_sister_page client %s not active PIN=%s (%s)",
                        node.c_str(), pin, text);

@@ -28,22 +28,7 @@ using devicetest::calls_of;
 
 const std::string SOH = "\x01", STX = "\x02", EOT = "\x04";
 
-class VirtualDevice : public enginetest::EngineTest {
-  protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        device_ = hardware_test_device_new(1);
-        device_->slot_count = 26;
-        device_->kind = 136;
-        std::memcpy(wtc_node_name, "ROOM101        ", 16);
-        std::memcpy(device_->node_name, "ROOM101", 8);
-    }
-    void TearDown() override {
-        hardware_test_device_free(device_);
-        EngineTest::TearDown();
-    }
-    _hardware* device_ = nullptr;
-};
+using enginetest::VirtualDevice;
 
 TEST_F(VirtualDevice, LineTableTakesBoundedTextsOfItsSlotsOnly) {
     const std::string max(6000, 'x');

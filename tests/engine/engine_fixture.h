@@ -14,6 +14,8 @@
 
 #include "tests/support/temp_root.h"
 
+struct _hardware;
+
 namespace enginetest {
 
 // The driver table back to its defaults with the sign families' writers and
@@ -104,6 +106,15 @@ class EngineTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     testsupport::TempRoot root;
+};
+
+// A desktop's virtual sign of this node (kind 136, 26 slots, node ROOM101)
+// outside the device list.
+class VirtualDevice : public EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    _hardware* device_ = nullptr;
 };
 
 }  // namespace enginetest
