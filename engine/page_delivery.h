@@ -1,6 +1,7 @@
 // One page to a mobile app, a browser sign or a paging transmitter: the push
 // files that the apps read, the work-queue request of the SNPP daemon and the
-// "VP" for a transmitter's node, and the device file of a mobile app.
+// "VP" for a transmitter's node and for its sister transmitters on other
+// nodes, the SNPP daemon's wake-up, and the device file of a mobile app.
 //
 // The push and device files are named after the device's e-page address,
 // which comes from a record: it may only ever be one plain file name.

@@ -1,8 +1,8 @@
 // The page call through a paging transmitter (see transmitter_paging.h and
 // page_call.h): the preamble of each page, the attempt loop with its count of
-// tries, the JTech and TAP exchanges, the end of the call, and the report,
-// take-over, sister-page and wake-up routines around it. The TNPP and POCSAG
-// exchanges live in tnpp_pocsag.cpp.
+// tries, the JTech and TAP exchanges, the end of the call, and the report and
+// take-over routines around it. The TNPP and POCSAG exchanges live in
+// tnpp_pocsag.cpp; the engine calls the page call through its driver table.
 //
 // Every wait for an answer counts a read error of the port as a failed
 // answer, never as the acknowledgement it would look like to a test for a
