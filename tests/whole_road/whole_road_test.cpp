@@ -29,7 +29,6 @@
 #include "desktop/tellmar_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
-#include "devices/drivers/drivers.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -72,8 +71,6 @@ class WholeRoad : public ::testing::Test {
   protected:
     void SetUp() override {
         qt_app();
-        // The drivers join the engine's table as tgsign's start registers them.
-        devices_register_drivers();
         root_ = make_desktop_root();
         // A short reconnect delay: the road waits for it after a lost server.
         root_->write("home/tollgar/tollgar.cfg",
