@@ -27,6 +27,8 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
+#include "foundation/strings.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -64,12 +66,6 @@ bool source_enabled(int source) {
     for (const SourceRow& row : source_rows)
         if (row.source == source) return s.*row.flag != 0;
     return true;
-}
-
-std::string trimmed(const char* text, size_t size) {
-    std::string out(text, strnlen(text, size));
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
 }
 
 // Writes (replacing) the event text of the launched message.
@@ -113,22 +109,21 @@ void BannerCommonAlertProtocolEvent(long record, int source) {
                        source, record);
         return;
     }
-    const std::string device_id = trimmed(db_hard_record()->deviceid, 31);
+    const std::string device_id = field_text(db_hard_record()->deviceid, 31);
     if (source != 203) {
         launch_change_state(device_id, record);
         return;
     }
     log_printf(3, 1, "", "BannerCommonAlertProtocolEvent() activating camera event %s.",
                device_id.c_str());
-    const std::string text = trimmed(db_wtc_record()->dwc_msg_buffer, 499);
+    const std::string text = field_text(db_wtc_record()->dwc_msg_buffer, 499);
     const long launched = launch_change_state(device_id, record);
     if (text.find_first_not_of(' ') != std::string::npos) write_event_text(launched, text);
 }
 
 void EACAP_Generate() {
-    const std::string name = trimmed(db_hard_record()->epage, 60);
-    if (name.empty() || name.find("..") != std::string::npos ||
-        name.find('/') != std::string::npos) {
+    const std::string name = field_text(db_hard_record()->epage, 60);
+    if (!platform::safe_file_name(name)) {
         log_printf(3, 1, "",
                    "EACAP_Generate() no input name for CAP device or bad name (not .. or / in "
                    "name) %s",

@@ -48,12 +48,6 @@ struct operand {
     bool converted = false;  // a date-time text turned into dtsec
 };
 
-std::string trimmed(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The definition of the name into the operand; false when it has none.
 bool define(operand& o, const char* name) {
     if (ListFindVariable(name) <= 0 || !db_list_record()) return false;
@@ -147,7 +141,7 @@ long command_list_integer_operation(long a, long b, int operation) {
 
 int addbtoa(long stream, const char* a_text, const char* b_text, const char* d_text,
             int operation) {
-    const std::string a_name = trimmed(a_text), b_name = trimmed(b_text), d_name = trimmed(d_text);
+    const std::string a_name = field_text(a_text, std::string_view::npos), b_name = field_text(b_text, std::string_view::npos), d_name = field_text(d_text, std::string_view::npos);
     operand a, b;
     if (define(a, a_name.c_str()))
         read_defined(a, stream, true);

@@ -34,12 +34,6 @@ constexpr unsigned kDoorController = 160;
 constexpr unsigned kModemKinds[] = {315, 316, 317, 337};
 constexpr unsigned kFileMonitor = 137;
 
-std::string trimmed(const char* field, size_t width) {
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The company option as arguments: "-company" and the name, or nothing.
 std::vector<std::string> company_arguments() {
     if (!TimeShareActive()) return {};
@@ -150,11 +144,11 @@ void hardware_notify_file_monitor(const _hardware* device, int flag_value) {
     const long record = device->record_number;
     if (record <= 0 || db_hard_setcur(int(record)) != record) return;
     const _hard* h = db_hard_record();
-    const std::string node = trimmed(h->node_name, sizeof h->node_name);
+    const std::string node = field_text(h->node_name, sizeof h->node_name);
     // Only the node's first device is looked at: its client serves the node.
     _hardware* first = nullptr;
     for (_hardware* d = banner_get_hardware_list(); d && !first; d = d->next)
-        if (trimmed(d->node_name, sizeof d->node_name) == node) first = d;
+        if (field_text(d->node_name, sizeof d->node_name) == node) first = d;
     if (!first || !banner_check_client_active(first)) return;
     const long transmitter = hardware_transmitter_record();
     char code[11];
@@ -184,13 +178,13 @@ void hardware_vocera_setup() {
 
 void hardware_delete_adc(const _hardware* device) {
     if (!device || device->kind != kDoorController) return;
-    const std::string node = trimmed(device->node_name, sizeof device->node_name);
+    const std::string node = field_text(device->node_name, sizeof device->node_name);
     start_utility("-delete_adc", &node);
 }
 
 void hardware_delete_secondary(const _hardware* device) {
     if (!device || device->kind != kSecondaryServer) return;
-    const std::string node = trimmed(device->node_name, sizeof device->node_name);
+    const std::string node = field_text(device->node_name, sizeof device->node_name);
     start_utility("-delete_secondary", &node);
 }
 

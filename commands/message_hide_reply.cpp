@@ -44,15 +44,9 @@ constexpr unsigned kVantrelKind = 136;  // the desktop client's virtual sign
 constexpr int kPinWidth = 11;
 constexpr int kFifoLast = HARDWARE_FIFO_COUNT - 1;
 
-std::string trimmed(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // A PIN field that names the person (never a blank one).
 bool pin_is(const char* field, size_t size, const std::string& pin) {
-    return !pin.empty() && trimmed(field, size) == pin;
+    return !pin.empty() && field_text(field, size) == pin;
 }
 
 // What one "HI" asks for, taken from the work-queue record.
@@ -153,8 +147,8 @@ long linked_record_of(long record) {
 void escalate(long record, const char* from_pin, const char* to_pin) {
     const _bann copy = *db_bann_record();
     log_printf(3, 4, "", "execute_inbox_escalation() from pin=%s to pin=%s dir=%s msg=%s", from_pin,
-               to_pin, trimmed(copy.dbn_directory, sizeof copy.dbn_directory).c_str(),
-               trimmed(copy.dbn_name, sizeof copy.dbn_name).c_str());
+               to_pin, field_text(copy.dbn_directory, sizeof copy.dbn_directory).c_str(),
+               field_text(copy.dbn_name, sizeof copy.dbn_name).c_str());
 
     stop_message(record, nullptr, -1, -1, 0, 1, linked_record_of(record));
     EventResetTimers(-1);
@@ -186,7 +180,7 @@ void execute_message_hide() {
     if (!w) return;
     HideRequest r;
     r.requesting = GetHardwareRecord(w->dwc_parent_recno);
-    r.pin = trimmed(w->dwc_from_pin, sizeof w->dwc_from_pin);
+    r.pin = field_text(w->dwc_from_pin, sizeof w->dwc_from_pin);
     r.mode = w->dwc_flag;
     r.message = w->dwc_record_num;
     r.trace = diagnostic_label_enabled("vantrel") != 0;
@@ -228,12 +222,12 @@ void execute_inbox_escalation() {
     const long pid = w->dwc_return_pid;
     const long windows_pid = w->dwc_return_windows_pid;
     const long record = w->dwc_record_num;
-    const std::string from = trimmed(w->dwc_from_pin, sizeof w->dwc_from_pin);
-    const std::string to = trimmed(w->dwc_guon_table, kPinWidth);
+    const std::string from = field_text(w->dwc_from_pin, sizeof w->dwc_from_pin);
+    const std::string to = field_text(w->dwc_guon_table, kPinWidth);
 
     if (record > 0 && db_bann_setcur(int(record)) > 0) {
         const _bann& b = *db_bann_record();
-        if (trimmed(b.dbn_pin, sizeof b.dbn_pin) == from)
+        if (field_text(b.dbn_pin, sizeof b.dbn_pin) == from)
             escalate(record, from.c_str(), to.c_str());
         else
             log_printf(3, 4, "", "execute_inbox_escalation() message %ld is not for pin=%s", record,

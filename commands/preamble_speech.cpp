@@ -82,14 +82,6 @@ int select_language(const switch_word& w) {
     return rate;
 }
 
-std::string trimmed(const char* text, std::size_t width) {
-    std::string t(text, strnlen(text, width));
-    const auto first = t.find_first_not_of(' ');
-    t = first == std::string::npos ? "" : t.substr(first);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // Inserts the tag at the position when the text stays shorter than size.
 bool insert(std::string& text, std::size_t at, const std::string& tag, int size) {
     if (int(text.size() + tag.size()) >= size) return false;
@@ -129,7 +121,7 @@ void add_signature(char* text, int size, const char* pin) {
 // stamp is not one plain file-name part.
 std::string preamble_path(long record) {
     const _bann* b = db_bann_record();
-    const std::string stamp = trimmed(b->dbn_created_dtsec, sizeof b->dbn_created_dtsec);
+    const std::string stamp = trimmed(field_text(b->dbn_created_dtsec, sizeof b->dbn_created_dtsec));
     const std::string company = TimeShareGetDotName();
     if (!record_file_name_part(stamp) || (!company.empty() && !record_file_name_part(company)))
         return {};
@@ -243,7 +235,7 @@ void BannerCheckAudioTranslatePreamble(char* path, int size, _hardware* device) 
         log_printf(3, 0, "", "BannerCheckAudioTranslatePreamble() not preamble file found.");
     } else {
         const _bann* b = db_bann_record();
-        const std::string dir = trimmed(b->dbn_directory, 31), name = trimmed(b->dbn_name, 31);
+        const std::string dir = trimmed(field_text(b->dbn_directory, 31)), name = trimmed(field_text(b->dbn_name, 31));
         file = preamble_path(preamble);
         if (file.empty()) {
             log_printf(3, 0, "",

@@ -5,6 +5,7 @@
 // younger record removes, without a key of its own for the voice table.
 #include "commands/server_cleanups.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,11 +69,9 @@ std::string log_stamp() {
     return std::string(date) + " " + time + " ";
 }
 
-std::string field_text(const char* field, size_t size) {
-    char text[64];
-    string_copy_max(text, std::string(field, strnlen(field, size)).c_str(), int(sizeof text));
-    string_trim_blanks(text);
-    return text;
+// A field's text as the clean-ups read it: at most 63 bytes of it.
+std::string short_field(const char* field, size_t size) {
+    return field_text(field, std::min<size_t>(size, 63));
 }
 
 // The age key of a device clean-up: false (logged) when the key is absent.
@@ -240,8 +239,8 @@ void banner_cleanup_desktop_clients(long& next_run) {
             }
             ++count;
             const _hard* h = db_hard_record();
-            const std::string id = field_text(d->device_id, sizeof d->device_id);
-            const std::string node = field_text(h->node_name, sizeof h->node_name);
+            const std::string id = short_field(d->device_id, sizeof d->device_id);
+            const std::string node = short_field(h->node_name, sizeof h->node_name);
             log_printf(3, 1, "", "VANTREL_CLEANUP deleted node %s", id.c_str());
             const std::string line = stamp + "CLEANUP " + id + "," + node + "\n";
             SystemWriteFile(line.c_str(), -1, log_file.c_str(), 1);
@@ -295,8 +294,8 @@ void banner_cleanup_mobile_apps(long& next_run) {
                 kept = r;
                 continue;
             }
-            const std::string id = field_text(h->deviceid, sizeof h->deviceid);
-            const std::string node = field_text(h->node_name, sizeof h->node_name);
+            const std::string id = short_field(h->deviceid, sizeof h->deviceid);
+            const std::string node = short_field(h->node_name, sizeof h->node_name);
             log_printf(3, 1, "", "MOBILEAPP_CLEANUP deleted node %s", id.c_str());
             const std::string line = stamp + "CLEANUP " + id + "," + node + "\n";
             SystemWriteFile(line.c_str(), -1, log_file.c_str(), 1);

@@ -34,10 +34,10 @@
 #include "database/tables/syspa_record.h"
 #include "engine/banner_init.h"
 #include "devices/type_predicates.h"
-#include "engine/device_drivers.h"
 #include "engine/device_fifo.h"
 #include "engine/device_list.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/device_list_build.h"
 #include "engine/device_ports.h"
@@ -300,7 +300,7 @@ bool set_wireless_clock(_hardware* d, long adjust) {
     if (_bann* b = db_bann_record()) b->dbn_limit_1196 = 999;
     const int32_t own = d->record_number;
     d->record_number = transmitter;
-    device_drivers().set_board_time(d, get_time_of_day(d) + adjust);
+    engine_services().set_board_time(d, get_time_of_day(d) + adjust);
     d->record_number = own;
     for (_hardware* o = banner_get_hardware_list(); o; o = o->next)
         if (o->clock_mode == 2 && std::memcmp(o->node_name, d->node_name, 16) == 0)
@@ -339,7 +339,7 @@ void clock_set(long now) {
         }
         switch (mode) {
         case 0: case 1: case 3: case 4:
-            if (clock_due) device_drivers().set_board_time(d, get_time_of_day(d));
+            if (clock_due) engine_services().set_board_time(d, get_time_of_day(d));
             break;
         case 5:
             log_printf(3, 1, "", "check_banner_commands() wireless time deviceid='%s' unsupported",

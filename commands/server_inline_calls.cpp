@@ -54,7 +54,6 @@
 namespace {
 
 using O = DispatchOutcome;
-using stream_fields::trimmed;
 
 int (*g_busy_check)(long, long, int, int) = IntercomCheckBusy;
 
@@ -123,13 +122,13 @@ void server_alert(const std::string& name) {
 // The alert for the current hardware record.
 void device_alert(const std::string& name) {
     _hard* h = db_hard_record();
-    const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
+    const std::string id = field_text(h->deviceid, sizeof h->deviceid);
     char directory[31], message[31];
     string_copy_pad(directory, "", sizeof directory);
     string_copy_pad(message, name.c_str(), sizeof message);
     // A button receiver names its message by the device id, in its directory.
     if (name == "SYSTEM ALERT BUTTON RECEIVER") {
-        string_copy_pad(directory, trimmed(h->directory, sizeof h->directory).c_str(),
+        string_copy_pad(directory, field_text(h->directory, sizeof h->directory).c_str(),
                         sizeof directory);
         string_copy_pad(message, id.c_str(), sizeof message);
     }
@@ -159,8 +158,8 @@ void device_alert(const std::string& name) {
     }
     const _bann* b = db_bann_record();
     log_printf(3, 3, "", "System Alert dir='%s' msg='%s' received for device '%s'",
-               trimmed(b->dbn_directory, sizeof b->dbn_directory).c_str(),
-               trimmed(b->dbn_name, sizeof b->dbn_name).c_str(), id.c_str());
+               field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
+               field_text(b->dbn_name, sizeof b->dbn_name).c_str(), id.c_str());
     // A camera restarting with the desktop process raises alerts that mean
     // nothing: they are passed over during the grace time.
     if (db_hard_setcur(int(hard_record)) != hard_record) return;
@@ -217,7 +216,7 @@ int intercom_mark(const _wtc& request, long message) {
         return 0;
     const _staff* s = db_staff_record();
     char group_name[31];
-    string_copy_pad(group_name, trimmed(s->dsf_group2, sizeof s->dsf_group2).c_str(),
+    string_copy_pad(group_name, field_text(s->dsf_group2, sizeof s->dsf_group2).c_str(),
                     sizeof group_name);
     const int group = ListFindAudioGroup(group_name);
     if (group <= 0) return 0;
@@ -249,7 +248,7 @@ int monitor_group_done(int) {
 
 int stale_contact(int) {
     const _wtc* w = db_wtc_record();
-    const std::string pid = trimmed(w->dwc_pid, sizeof w->dwc_pid);
+    const std::string pid = field_text(w->dwc_pid, sizeof w->dwc_pid);
     // Another process's response is not this loop's: it counts as unmatched.
     if (std::atol(pid.c_str()) != long(getpid())) return done(O::stay_leave);
     log_printf(3, 1, "", "Removing stale WTC_CONTACT_RESPONSE for pid=%s ",
@@ -266,8 +265,8 @@ int intercom_done(int) {
         if (diagnostic_label_enabled("intercom") || diagnostic_label_enabled("intercom_done"))
             log_printf(3, 2, "",
                        "check_banner_commands() found WTC_INTERCOM_DONE for dir='%s' msg='%s'",
-                       trimmed(b.dbn_directory, sizeof b.dbn_directory).c_str(),
-                       trimmed(b.dbn_name, sizeof b.dbn_name).c_str());
+                       field_text(b.dbn_directory, sizeof b.dbn_directory).c_str(),
+                       field_text(b.dbn_name, sizeof b.dbn_name).c_str());
         message_options().audio_stream_deviceid[0] = 0;
         BannerOptions(b.dbn_source_record, 1);
         // An audio stream of the group goes on after the call.
@@ -290,8 +289,8 @@ int intercom_done(int) {
     const _bann* b = db_bann_record();
     if (bann_byte(*b, kPublicAddressOption) == '1') {
         log_printf(3, 2, "", "Public Address done, stopping message dir='%s' msg='%s'",
-                   trimmed(b->dbn_directory, sizeof b->dbn_directory).c_str(),
-                   trimmed(b->dbn_name, sizeof b->dbn_name).c_str());
+                   field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
+                   field_text(b->dbn_name, sizeof b->dbn_name).c_str());
         stop_message(message, nullptr, -1, -1, 0, 1, 0);
     }
     return done(O::next);
@@ -303,7 +302,7 @@ int call_dispatch(int) {
     const long kept = db_wtc_getcur();
     const long message = request.dwc_bann_recno;
     const bool from_directory = std::strncmp(request.dwc_msg_source, "NS", 2) == 0;
-    const std::string phone = trimmed(request.dwc_data, sizeof request.dwc_data);
+    const std::string phone = field_text(request.dwc_data, sizeof request.dwc_data);
 
     const int intercom = request.dwc_operation == 8 ? intercom_mark(request, message) : 0;
     const bool busy = intercom < 0;
@@ -357,7 +356,7 @@ int call_dispatch(int) {
 int system_alert(int) {
     const _wtc request = *db_wtc_record();
     db_wtc_delete();
-    const std::string name = trimmed(request.dwc_msg_buffer, 30);
+    const std::string name = field_text(request.dwc_msg_buffer, 30);
     if (is_server_alert(name)) {
         server_alert(name);
         return done(O::next);
@@ -370,7 +369,7 @@ int system_alert(int) {
     if (request.dwc_parent_recno > 0 &&
         db_list_setcur(request.dwc_parent_recno) == request.dwc_parent_recno) {
         const _list* l = db_list_record();
-        extension_alert(name, trimmed(l->dls_name, 16));
+        extension_alert(name, field_text(l->dls_name, 16));
     }
     return done(O::next);
 }

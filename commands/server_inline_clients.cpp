@@ -43,6 +43,7 @@
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/command_list_launch.h"
+#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/display_checks.h"
 #include "engine/device_list_build.h"
@@ -70,7 +71,6 @@
 namespace {
 
 using O = DispatchOutcome;
-using stream_fields::trimmed;
 
 constexpr const char* kSystemDefault = "SYSTEM.DEFAULT                ";
 
@@ -102,7 +102,7 @@ _hardware* active_client(long record, const char* not_active_format) {
     _hardware* d = GetHardwareRecord(record);
     if (!d) return nullptr;
     if (!banner_check_client_active(d)) {
-        log_printf(3, 1, "", not_active_format, trimmed(d->device_id, sizeof d->device_id).c_str());
+        log_printf(3, 1, "", not_active_format, field_text(d->device_id, sizeof d->device_id).c_str());
         return nullptr;
     }
     return d;
@@ -139,7 +139,7 @@ struct VideoCall {
 
 _hardware* device_by_id(const std::string& id) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (trimmed(d->device_id, sizeof d->device_id) == id) return d;
+        if (field_text(d->device_id, sizeof d->device_id) == id) return d;
     return nullptr;
 }
 
@@ -183,7 +183,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     const int slot = assign_seq_number(d, call.priority);
     if (slot < 0 || db_bann_setcur(int(call.instance)) != call.instance) return;
     load_banner_data(d, slot, 0, -1, 0);
-    send_to_virtual_device(d, call.address.c_str(), 0, 16);
+    device_drivers().send_to_virtual(d, call.address.c_str(), 0, 16);
 }
 
 std::vector<std::string> split_commas(const std::string& text) {
@@ -192,7 +192,7 @@ std::vector<std::string> split_commas(const std::string& text) {
     while (at <= text.size() && !text.empty()) {
         const size_t comma = text.find(',', at);
         std::string item = text.substr(at, comma == std::string::npos ? comma : comma - at);
-        item = trimmed(item.c_str(), std::min<size_t>(item.size(), 31));
+        item = field_text(item.c_str(), std::min<size_t>(item.size(), 31));
         if (!item.empty()) out.push_back(item);
         if (comma == std::string::npos) break;
         at = comma + 1;
@@ -204,12 +204,12 @@ std::vector<std::string> split_commas(const std::string& text) {
 long add_video_instance(const char* pin, const std::string& user) {
     _bann* b = db_bann_record();
     log_printf(3, 5, "", "New Message: dir='%s' msg='%s' pin='%s' from='%s' conf='%s' (Orbiton)",
-               trimmed(b->dbn_directory, sizeof b->dbn_directory).c_str(),
-               trimmed(b->dbn_name, sizeof b->dbn_name).c_str(),
-               trimmed(b->dbn_pin, sizeof b->dbn_pin).c_str(),
-               trimmed(b->dbn_launched_by, sizeof b->dbn_launched_by).c_str(), user.c_str());
+               field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
+               field_text(b->dbn_name, sizeof b->dbn_name).c_str(),
+               field_text(b->dbn_pin, sizeof b->dbn_pin).c_str(),
+               field_text(b->dbn_launched_by, sizeof b->dbn_launched_by).c_str(), user.c_str());
     static constexpr std::string_view kCallerPins[] = {"SENDER", "AUTO ADDR", "AUTOADDR", "CHOOSE"};
-    const std::string recipient = trimmed(b->dbn_pin, sizeof b->dbn_pin);
+    const std::string recipient = field_text(b->dbn_pin, sizeof b->dbn_pin);
     for (std::string_view p : kCallerPins)
         if (recipient == p) string_copy_pad(b->dbn_pin, pin, sizeof b->dbn_pin);
     string_copy_pad(b->dbn_launched_by, pin, sizeof b->dbn_launched_by);
@@ -311,8 +311,8 @@ void backup_device() {
         inline_device_state(record).backup_sent = true;
     }
     run_script("tgfunctions",
-               {"-backup_deviceid_setup", trimmed(h.client_ip, sizeof h.client_ip),
-                trimmed(h.node_name, sizeof h.node_name), trimmed(h.deviceid, sizeof h.deviceid)},
+               {"-backup_deviceid_setup", field_text(h.client_ip, sizeof h.client_ip),
+                field_text(h.node_name, sizeof h.node_name), field_text(h.deviceid, sizeof h.deviceid)},
                false);
 }
 
@@ -352,12 +352,12 @@ int screen_shot(int) {
     _hardware* d =
         active_client(request.dwc_hard_recno, "Screen shot request found client not active: %s");
     if (!d) return next();
-    std::string updated = trimmed(request.dwc_updated, sizeof request.dwc_updated);
+    std::string updated = field_text(request.dwc_updated, sizeof request.dwc_updated);
     updated.erase(0, updated.find_first_not_of(' ') == std::string::npos
                          ? updated.size()
                          : updated.find_first_not_of(' '));
-    std::string text = trimmed(d->node_name, sizeof d->node_name) + "," +
-                       trimmed(request.dwc_from_pin, sizeof request.dwc_from_pin) + "." +
+    std::string text = field_text(d->node_name, sizeof d->node_name) + "," +
+                       field_text(request.dwc_from_pin, sizeof request.dwc_from_pin) + "." +
                        std::to_string(request.dwc_return_pid) + "." + updated + ".screen.png";
     std::replace(text.begin(), text.end(), ' ', '+');
     put_pending_node(d->node_name);
@@ -375,7 +375,7 @@ int client_command(int) {
     if (!d) return next();
     const std::string text = buffer_text(request, sizeof request.dwc_msg_buffer);
     log_printf(3, 4, "", "Execute Client Command request (%ld, %ld): %s, %s", long(d->banner_pid),
-               long(d->banner_wpid), trimmed(d->device_id, sizeof d->device_id).c_str(),
+               long(d->banner_wpid), field_text(d->device_id, sizeof d->device_id).c_str(),
                text.c_str());
     put_pending_node(d->node_name);
     put_pending_text(text);
@@ -387,9 +387,9 @@ int console_update(int) {
     const _wtc request = *db_wtc_record();
     db_wtc_delete();
     log_printf(3, 1, "", "Request console update PIN=%s",
-               trimmed(request.dwc_from_pin, sizeof request.dwc_from_pin).c_str());
+               field_text(request.dwc_from_pin, sizeof request.dwc_from_pin).c_str());
     const _syspa* s = db_syspa_record();
-    put_pending_node(s ? trimmed(s->node_name, sizeof s->node_name).c_str() : "");
+    put_pending_node(s ? field_text(s->node_name, sizeof s->node_name).c_str() : "");
     put_pending_text("");
     char source[3] = {};
     std::memcpy(source, request.dwc_msg_source, 2);
@@ -410,7 +410,7 @@ int camera_restart(int) {
         const long duration = number_after(text, "-view_camera_duration ");
         _hardware* d = camera > 0 ? GetHardwareRecord(camera) : nullptr;
         if (d && TypeIsCamera(int(d->kind))) {
-            const std::string id = trimmed(d->device_id, sizeof d->device_id);
+            const std::string id = field_text(d->device_id, sizeof d->device_id);
             InlineDeviceState& state = inline_device_state(camera);
             const long now = banner_current_time();
             if (SystemFindTaggedProcess(0, camera, "camera", TimeShareGetCompanyOption(), nullptr,
@@ -454,7 +454,7 @@ int video_call(int) {
     const _wtc request = *db_wtc_record();
     db_wtc_delete();
     char pin[12];
-    string_copy_pad(pin, trimmed(request.dwc_from_pin, sizeof request.dwc_from_pin).c_str(), 11);
+    string_copy_pad(pin, field_text(request.dwc_from_pin, sizeof request.dwc_from_pin).c_str(), 11);
     const std::string text = buffer_text(request, 1000);
     const size_t caret = text.find('^');
     const std::string devices = text.substr(0, caret);
@@ -462,7 +462,7 @@ int video_call(int) {
 
     VideoCall call;
     call.one_device = devices.find(',') == std::string::npos;
-    call.single = call.one_device && trimmed(signs.c_str(), signs.size()).empty();
+    call.single = call.one_device && field_text(signs.c_str(), signs.size()).empty();
     std::string source = "0", user;
     if (!call.single) {
         int& counter = inline_handler_state().video_counter;
@@ -476,7 +476,7 @@ int video_call(int) {
     std::string stop_address;
     if (!db_staff_find_pin(pin)) {
         log_printf(3, 1, "", "check_banner_commands() Orbiton Video Call invalid pin=%s",
-                   trimmed(pin, 11).c_str());
+                   field_text(pin, 11).c_str());
     } else if (BannerFindMessage(kSystemDefault, "LF", "ORBITON VIDEO CALL            ") <= 0) {
         log_printf(3, 1, "",
                    "check_banner_commands() Orbiton Video Call error no default message found for "
@@ -485,7 +485,7 @@ int video_call(int) {
     } else if ((call.instance = add_video_instance(pin, user)) > 0) {
         const _bann* b = db_bann_record();
         call.priority = b->dbn_limit_1196;
-        call.address = trimmed(b->dbn_text, sizeof b->dbn_text);
+        call.address = field_text(b->dbn_text, sizeof b->dbn_text);
         char url[200] = "";
         banner_live_video_stop_url(url, sizeof url);
         stop_address = url;
@@ -503,10 +503,10 @@ int video_call(int) {
             string_copy_pad(s->dsg_group, sign.c_str(), sizeof s->dsg_group);
             for (int r = db_signs_find(); r > 0; r = db_signs_next()) {
                 if (std::strncmp(s->res_id, db_system_code, 4) != 0 ||
-                    trimmed(s->dsg_group, sizeof s->dsg_group) != sign)
+                    field_text(s->dsg_group, sizeof s->dsg_group) != sign)
                     break;
                 if (string_has_text(s->dsg_deviceid, 30))
-                    ids.push_back(trimmed(s->dsg_deviceid, sizeof s->dsg_deviceid));
+                    ids.push_back(field_text(s->dsg_deviceid, sizeof s->dsg_deviceid));
             }
             for (const std::string& id : ids) video_device(call, id, false);
         }
@@ -539,12 +539,12 @@ int single_user_login(int) {
 int mobile_delete(int) {
     char pin[12];
     const _wtc* w = db_wtc_record();
-    string_copy_pad(pin, trimmed(w->dwc_from_pin, sizeof w->dwc_from_pin).c_str(), 11);
+    string_copy_pad(pin, field_text(w->dwc_from_pin, sizeof w->dwc_from_pin).c_str(), 11);
     db_wtc_delete();
     while (db_hard_find_mobile_app_owner(pin) > 0) {
         const _hard* h = db_hard_record();
-        const std::string owner = trimmed(h->device_owner, sizeof h->device_owner);
-        const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
+        const std::string owner = field_text(h->device_owner, sizeof h->device_owner);
+        const std::string id = field_text(h->deviceid, sizeof h->deviceid);
         if (db_hard_delete() < 0) break;
         log_printf(3, 2, "", "execute_mobile_delete() user '%s' device '%s'", owner.c_str(),
                    id.c_str());
@@ -619,7 +619,7 @@ int parameters_changed(int) {
     if (request.dwc_flag != 0) {
         log_printf(3, 0, "", "NTP source changed, regenerate config files.");
         if (!TimeShareActive() && s)
-            run_script("tgfunctions", {"-setup_chrony", trimmed(s->ntp, sizeof s->ntp)}, false);
+            run_script("tgfunctions", {"-setup_chrony", field_text(s->ntp, sizeof s->ntp)}, false);
     }
     backup_device();
     run_script("tgfunctions", {"-ADCConvertWave"}, true);

@@ -34,6 +34,7 @@
 #include "desktop/tellmar_ui.h"
 #include "desktop/text_convert.h"
 #include "desktop/tgsign_options.h"
+#include "devices/drivers/drivers.h"
 #include "engine/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
@@ -223,8 +224,11 @@ bool CTellmarDlg::Create(const std::vector<std::string>& words) {
     CreateBannerEvents();
     CreateBannerMutex();
     desktop::set_send_stop_event(GetBannerEvent(8));
-    // The engine and the port layer reach the windows through these.
+    // The engine and the port layer reach the windows through these, and the
+    // engine the devices through the drivers (its own sign, too): both before
+    // the banner thread can run.
     bridge::register_services();
+    devices_register_drivers();
 
     tgsign_declare_options(options_);
     std::vector<std::string> errors;

@@ -17,10 +17,10 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
-#include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/node_identity.h"
 #include "engine/server_message_fields.h"
@@ -39,12 +39,6 @@ MessageGroupLists group_lists;
 constexpr int kMessageLineMax = 369;
 constexpr int kVariableScan = 370;
 constexpr int kPortAttempts = 5;
-
-std::string field_text(const char* text, std::size_t size) {
-    std::string t(text, strnlen(text, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
 
 // The message's five text lines joined, at most 369 characters.
 std::string message_line(const _bann& b) {
@@ -192,7 +186,7 @@ void send_to_acu_device(_hardware* device, const char* data, int slot, int mode)
     if (banner_debug_level > 0 || diagnostic_label_enabled("acu"))
         log_printf(3, 0, "", "send_to_acu_device() %s", text);
     if (!banner_node_is_this_node(device->node_name)) {
-        if (banner_check_client_active(device)) device_drivers().send_to_banner_node(device, text, slot, mode);
+        if (banner_check_client_active(device)) engine_services().send_to_banner_node(device, text, slot, mode);
         return;
     }
     if (banner_debug_level > 1)

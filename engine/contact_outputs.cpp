@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "database/link/packet.h"
@@ -62,13 +63,9 @@ bool same_port(const _hardware* a, const _hardware* b) {
            std::strncmp(a->ip_address, b->ip_address, sizeof a->ip_address) == 0;
 }
 
-void trimmed(char* out, int size, const char* field, int field_size) {
-    char text[64];
-    const int n = field_size < int(sizeof text) ? field_size : int(sizeof text) - 1;
-    std::memcpy(text, field, size_t(n));
-    text[n] = '\0';
-    string_trim_blanks(text);
-    string_copy_max(out, text, size);
+// A record field (at most 63 bytes of it), trailing blanks cut, into out.
+void copy_field(char* out, int size, const char* field, int field_size) {
+    string_copy_max(out, field_text(field, size_t(std::min(field_size, 63))).c_str(), size);
 }
 
 void port_text(const _hardware* d, char* out, int size) {
@@ -156,13 +153,13 @@ _hardware* BannerSharedEndpointLeader(_hardware* device, int mark) {
 
 int iboot_request_text(const _hardware* device, int state, int masked, char* out, int size) {
     char user[51], password[51], address[17];
-    trimmed(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
-    trimmed(password, int(sizeof password), device->password, int(sizeof device->password));
+    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
+    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
     if (!user[0] || !password[0]) {
         config_get_string(nullptr, kIbootUserKey, user, int(sizeof user), "admin");
         config_get_string(nullptr, kIbootPasswordKey, password, int(sizeof password), "pindrove");
     }
-    trimmed(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
     const int s = state < 0 ? 2 : (state ? 1 : 0);
     return std::snprintf(out, size_t(size),
                          "GET /?c=1&s=%d&u=%s&p=%s HTTP/1.1\r\nHost: %s\r\nAccept: */*\r\n\r\n", s,
@@ -181,7 +178,7 @@ int tgbanner_iboot_http(_hardware* device, int state) {
         log_printf(3, 1, "", "POST %s", shown);
     }
     char address[17];
-    trimmed(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
     char port[12];
     config_get_string(nullptr, kIbootPortKey, port, int(sizeof port), "80");
     const int socket = SystemSocketConnect(nullptr, address, port, 5);
@@ -214,8 +211,8 @@ int dataprobe_command_format(_hardware* device, unsigned char* buffer, int size,
     std::memset(frame, ' ', sizeof frame);
     frame[0] = static_cast<unsigned char>(command);
     char user[21], password[21];
-    trimmed(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
-    trimmed(password, int(sizeof password), device->password, int(sizeof device->password));
+    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
+    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
     std::memcpy(frame + 1, user, std::strlen(user));
     std::memcpy(frame + 22, password, std::strlen(password));
     frame[43] = static_cast<unsigned char>(sub_command);
@@ -335,7 +332,7 @@ int BannerConnectIPDevice(_hardware* device) {
         BannerSharedEndpointLeader(device, 1);
         char port[12], address[17], resolved[40];
         port_text(device, port, int(sizeof port));
-        trimmed(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+        copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
         // An address given as a MAC address connects to the IP address the
         // MAC table knows it under; any other address stands as it is.
         string_copy_max(resolved, address, int(sizeof resolved));

@@ -97,12 +97,6 @@ std::array<HrefOverride, 3> g_overrides{{{"pc", "href_pc_override", {}},
                                          {"mobile", "href_mobile_override", {}},
                                          {"lumicaster", "href_lumicaster_override", {}}}};
 
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 std::size_t find_nocase(const std::string& hay, const std::string& needle) {
     auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
@@ -119,7 +113,7 @@ void BannerLoadHrefOverrides() {
         std::ifstream in(platform::rooted(std::string("/etc/tollgar/") + o.file));
         if (!in) continue;
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        o.value = trimmed(all).substr(0, 200);
+        o.value = trimmed(all, " \t\r\n").substr(0, 200);
     }
 }
 
@@ -186,7 +180,7 @@ void BannerDetermineCAP_URL(const char* epage, char* buf, std::size_t size) {
     } else if (page.find("file:") != std::string::npos) {
         // The e-page names the file holding the address; it comes from the
         // device record, so it may only name one file of the CAP folder.
-        const std::string name = trimmed(page.size() > 5 ? page.substr(5) : std::string());
+        const std::string name = trimmed(page.size() > 5 ? page.substr(5) : std::string(), " \t\r\n");
         const std::string path = platform::rooted(std::string("/etc/tollgar/cap") +
                                                   TimeShareGetSlashName() + "/" + name);
         std::ifstream in(path);
@@ -205,7 +199,7 @@ void BannerDetermineCAP_URL(const char* epage, char* buf, std::size_t size) {
     } else {
         address = page;
     }
-    std::snprintf(buf, size, "%s", trimmed(address).c_str());
+    std::snprintf(buf, size, "%s", trimmed(address, " \t\r\n").c_str());
 }
 
 int xml_get_tag_value(const char* tag, const char* text, char* out, std::size_t size) {

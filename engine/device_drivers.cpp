@@ -1,10 +1,10 @@
 // Driver entry points (see device_drivers.h).
 #include "engine/device_drivers.h"
 
-#include "engine/node_delivery.h"
-#include "engine/sign_clear.h"
-#include "engine/sign_clock.h"
-#include "engine/virtual_delivery.h"
+#include <algorithm>
+#include <array>
+
+#include "foundation/service_table.h"
 
 namespace {
 
@@ -21,6 +21,10 @@ int no_reply(_hardware*, const char*, int, int) {
 void no_device_work(_hardware*) {}
 void send_nothing_void(_hardware*, const char*, int, int) {}
 void no_run_group(int) {}
+int no_transmitter(_hardware*, const char*, const char*, const char*, const char*, long, int, long,
+                   int, int, int, long) {
+    return 1;
+}
 int nothing_written(_hardware*, int) {
     return 0;
 }
@@ -77,18 +81,12 @@ int always_new(long, long, long, int) {
     return 1;
 }
 
-// The engine's own sign clearing, as the table's entry.
-void clear_sign(_hardware* device) {
-    banner_clear(device);
-}
-
 DeviceDrivers defaults() {
     DeviceDrivers d{};
-    d.send_to_banb = send_to_banb_device;
-    d.send_to_banc = send_to_banc_device;
-    d.send_to_phoenix = send_to_phoenix_device;
-    d.send_to_virtual = send_to_virtual_device;
-    d.send_to_banner_node = send_to_banner_node;
+    d.send_to_banb = send_nothing_void;
+    d.send_to_banc = no_device_work;
+    d.send_to_phoenix = send_nothing_void;
+    d.send_to_virtual = send_nothing;
     d.send_to_hx = send_nothing_mode;
     d.send_to_prolite = send_nothing_mode;
     d.send_to_ipspeaker = send_nothing;
@@ -96,10 +94,9 @@ DeviceDrivers defaults() {
     d.send_to_daktronics = send_nothing_void;
     d.send_to_sunrise = send_nothing_void;
     d.prolite_set_run_group_mode = no_run_group;
+    d.send_page = no_transmitter;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
-    d.set_board_time = set_board_time;
-    d.banner_clear = clear_sign;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
     d.media_show_slot = no_slot;
@@ -140,68 +137,29 @@ DeviceDrivers defaults() {
 // Banner thread only, like the engine state it serves.
 DeviceDrivers g_drivers = defaults();
 
-template <typename F>
-void take(F& slot, F f) {
-    if (f) slot = f;
-}
+std::array<SignFamilyDisplay, 32> g_families{};
+int g_family_count = 0;
 
 }  // namespace
 
 void device_drivers_register(const DeviceDrivers& d) {
-    take(g_drivers.send_to_banb, d.send_to_banb);
-    take(g_drivers.send_to_banc, d.send_to_banc);
-    take(g_drivers.send_to_phoenix, d.send_to_phoenix);
-    take(g_drivers.send_to_virtual, d.send_to_virtual);
-    take(g_drivers.send_to_banner_node, d.send_to_banner_node);
-    take(g_drivers.send_to_hx, d.send_to_hx);
-    take(g_drivers.send_to_prolite, d.send_to_prolite);
-    take(g_drivers.send_to_ipspeaker, d.send_to_ipspeaker);
-    take(g_drivers.send_to_cree, d.send_to_cree);
-    take(g_drivers.send_to_daktronics, d.send_to_daktronics);
-    take(g_drivers.send_to_sunrise, d.send_to_sunrise);
-    take(g_drivers.prolite_set_run_group_mode, d.prolite_set_run_group_mode);
-    take(g_drivers.send_data_to_hx, d.send_data_to_hx);
-    take(g_drivers.send_data_to_prolite, d.send_data_to_prolite);
-    take(g_drivers.set_board_time, d.set_board_time);
-    take(g_drivers.banner_clear, d.banner_clear);
-    take(g_drivers.browser_sign_create_html, d.browser_sign_create_html);
-    take(g_drivers.browser_sign_format, d.browser_sign_format);
-    take(g_drivers.media_show_slot, d.media_show_slot);
-    take(g_drivers.inovonics_initialize, d.inovonics_initialize);
-    take(g_drivers.pocsag_initialize, d.pocsag_initialize);
-    take(g_drivers.setup_and_gpio, d.setup_and_gpio);
-    take(g_drivers.power_switch_setup, d.power_switch_setup);
-    take(g_drivers.avigilon_read, d.avigilon_read);
-    take(g_drivers.moxa_read, d.moxa_read);
-    take(g_drivers.iboot_http, d.iboot_http);
-    take(g_drivers.input_output_state, d.input_output_state);
-    take(g_drivers.and_gpio, d.and_gpio);
-    take(g_drivers.monitor_and, d.monitor_and);
-    take(g_drivers.inovonics_check_alive, d.inovonics_check_alive);
-    take(g_drivers.inovonics_decode_information, d.inovonics_decode_information);
-    take(g_drivers.inovonics_echostream_decode, d.inovonics_echostream_decode);
-    take(g_drivers.inovonics_duplicate_check, d.inovonics_duplicate_check);
-    take(g_drivers.browser_goto_url, d.browser_goto_url);
-    take(g_drivers.irblast_start, d.irblast_start);
-    take(g_drivers.display_set_debug, d.display_set_debug);
-    take(g_drivers.display_apply_settings, d.display_apply_settings);
-    take(g_drivers.display_detect, d.display_detect);
-    take(g_drivers.create_new_message_flash, d.create_new_message_flash);
-    take(g_drivers.create_redirect_page, d.create_redirect_page);
-    take(g_drivers.client_api_daily, d.client_api_daily);
-    take(g_drivers.find_vlc_player, d.find_vlc_player);
-    take(g_drivers.find_gstreamer, d.find_gstreamer);
-    take(g_drivers.find_mplayer, d.find_mplayer);
-    take(g_drivers.find_electron_kiosk, d.find_electron_kiosk);
-    take(g_drivers.find_windows_media_player, d.find_windows_media_player);
-    take(g_drivers.find_vnc_viewer, d.find_vnc_viewer);
-    take(g_drivers.find_powerpoint_viewer, d.find_powerpoint_viewer);
-    take(g_drivers.write_device_state, d.write_device_state);
-    take(g_drivers.device_status_publish, d.device_status_publish);
+    service_table_take(g_drivers, d);
 }
 
 void device_drivers_reset() {
     g_drivers = defaults();
+    g_family_count = 0;
+}
+
+void sign_families_register(const SignFamilyDisplay* rows, int count) {
+    g_family_count = std::clamp(count, 0, int(g_families.size()));
+    std::copy(rows, rows + g_family_count, g_families.begin());
+}
+
+const SignFamilyDisplay* sign_family_of(int kind) {
+    for (int i = 0; i < g_family_count; ++i)
+        if (g_families[size_t(i)].is(kind)) return &g_families[size_t(i)];
+    return nullptr;
 }
 
 const DeviceDrivers& device_drivers() {

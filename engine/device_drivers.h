@@ -1,14 +1,14 @@
-// The entry points of the device drivers and delivery routines that the port
-// opening, the sign checks and the sequence refresh call.
+// The entry points of the device drivers that the port opening, the sign
+// checks, the display and the sequence refresh call, and the display's rows
+// of the sign families.
 //
-// The drivers of the physical devices (HX, Prolite and speaker signs, receivers,
-// paging encoders, I/O modules, the kiosk browser) live apart from the engine
-// and register their entries here at start-up; the engine calls them only
-// through this table. An entry nobody registered keeps its default: the
-// sign-family senders, clock setting and clearing of the engine itself, and for every
-// other entry a neutral answer that says "no such driver" (nothing sent, no
-// reply read, nothing to set up, no player found). Tests register recording
-// fakes.
+// Every driver lives apart from the engine, one module per device family in
+// the drivers' library, and registers its entries here at start-up; the
+// engine calls them only through this table and never registers its own
+// functions here (its own services that lower files call are in
+// engine_services.h). An entry nobody registered answers as "no such
+// driver": nothing sent, no reply read, nothing to set up, no player found.
+// Tests register recording fakes.
 #pragma once
 
 struct _hardware;
@@ -21,13 +21,13 @@ enum class DisplayDebug {
 };
 
 struct DeviceDrivers {
-    // Sign families the engine drives itself (defaults: the delivery module).
+    // The writers of the sign families the node drives over its own ports
+    // (Alpha and BetaBrite, Color Cell, Phoenix, the virtual sign and media
+    // players; default: nothing sent).
     void (*send_to_banb)(_hardware* device, const char* text, int slot, int flags);
     void (*send_to_banc)(_hardware* device);
     void (*send_to_phoenix)(_hardware* device, const char* text, int slot, int flags);
     int (*send_to_virtual)(_hardware* device, const char* text, int slot, int flags);
-    // The central delivery to a device of any kind (default: nothing sent, 0).
-    int (*send_to_banner_node)(_hardware* device, const char* text, int slot, int flags);
     // Text-sign drivers: a message, a slot or operation, flags, a mode.
     int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
     int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
@@ -36,15 +36,17 @@ struct DeviceDrivers {
     void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
     void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
     void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
+    // A page through a paging transmitter of this node, with every further
+    // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
+    // 2 refused to the last try (default 1: no transmitter driver).
+    int (*send_page)(_hardware* transmitter, const char* text, const char* pin,
+                     const char* from_pin, const char* pager_id, long pager_kind, int limit,
+                     long rate, int function, int zone, int message_type, long hardware_record);
     // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
     void (*prolite_set_run_group_mode)(int mode);
     // One frame and its reply: 0 when the sign accepted it (default -1).
     int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
     int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);
-    // The sign's clock from seconds since midnight (default: the engine's).
-    void (*set_board_time)(_hardware* device, long seconds);
-    // Clears a sign with its kind's clear frames (default: the engine's).
-    void (*banner_clear)(_hardware* device);
     // Writes the page of a browser sign or pushed-inbox page for the current
     // message and delivers its address in the slot (negative: no slot)
     // (default: nothing written, 0).
@@ -128,7 +130,24 @@ struct DeviceDrivers {
 
 // Takes every non-null entry; the others stay as they are.
 void device_drivers_register(const DeviceDrivers& drivers);
-// Back to the defaults (tests).
+// Back to the defaults, with no family rows (tests).
 void device_drivers_reset();
 // The table in use; every entry is set.
 const DeviceDrivers& device_drivers();
+
+// How the display hands a slot's message to one family of devices: which
+// sign text buffer the family takes (each is written in one protocol, and a
+// frame of another protocol would be garbage on the wire), through which
+// writer, and whether the message's sound goes with it. Each family's module
+// provides its row; the drivers' library registers them all in one place.
+struct SignFamilyDisplay {
+    int (*is)(int kind);  // the family's device kinds
+    void (*show)(_hardware* device, int slot, int flags, int sound_code);
+};
+// The rows in the order they are tried: device kinds belong to more than one
+// family predicate, and the first row that takes a kind is its family. The
+// rows are copied; a new registration replaces the rows before (at most 32).
+void sign_families_register(const SignFamilyDisplay* rows, int count);
+// The family row of a device kind; null when no registered row takes it (the
+// display then hands that device nothing).
+const SignFamilyDisplay* sign_family_of(int kind);

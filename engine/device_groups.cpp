@@ -103,12 +103,6 @@ bool current_kind_is(const char* code) {
 }
 
 // The trimmed text of a fixed field.
-std::string trimmed(const char* field, std::size_t size) {
-    std::string t(field, strnlen(field, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 }  // namespace
 
 const ip_range_entry* banner_ip_range_table() {
@@ -172,7 +166,7 @@ void BannerIPRangeGroupOperation(int flag) {
         int used = 0;
         for (int r = db_hard_find(); r > 0; r = db_hard_next()) {
             if (!own_hard(*h) || !current_kind_is(kIpRange)) break;
-            const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
+            const std::string id = field_text(h->deviceid, sizeof h->deviceid);
             if (flag_is_yes(h->decommissioned)) {
                 log_printf(3, 0, "", "BannerIPRangeGroupOperation() %s decommissioned.", id.c_str());
                 continue;
@@ -186,12 +180,12 @@ void BannerIPRangeGroupOperation(int flag) {
             ip_range_entry& e = ip_ranges[used++];
             e.low = std::uint32_t(HardwareIPToNumber(
                 std::string(h->terminal_server_ip, strnlen(h->terminal_server_ip, 16)).c_str()));
-            e.high = std::uint32_t(HardwareIPToNumber(trimmed(h->epage, sizeof h->epage).c_str()));
+            e.high = std::uint32_t(HardwareIPToNumber(field_text(h->epage, sizeof h->epage).c_str()));
             e.record = r;
             string_copy_max(e.device_id, h->deviceid, sizeof e.device_id);
             load_sign_groups(h->deviceid, e.groups, [&](const char* group) {
                 log_printf(3, 0, "", "BannerIPRangeGroupOperation() deviceid='%s' VisualGroup='%s'.",
-                           id.c_str(), trimmed(group, 31).c_str());
+                           id.c_str(), field_text(group, 31).c_str());
             });
             // The sign walk moved nothing of the hardware table's currency;
             // the next read continues from this record.
@@ -221,8 +215,8 @@ void BannerCheckIPRangeGroup(_hardware* device) {
             log_printf(3, 0, "",
                        "BannerCheckIPRangeGroup() for deviceid=%s with at ip=%s remote_ip=%s using "
                        "ip range from %s.",
-                       trimmed(device->device_id, 31).c_str(), ip, remote_ip,
-                       trimmed(e.device_id, 31).c_str());
+                       field_text(device->device_id, 31).c_str(), ip, remote_ip,
+                       field_text(e.device_id, 31).c_str());
         for (int g = 0; g < GROUP_LIST_SIZE && e.groups[g]; ++g) merge_group(device->groups[1], e.groups[g]);
     }
 }
@@ -245,7 +239,7 @@ void BannerTextMatchGroupOperation(int flag) {
         if (!own_hard(*h) || !current_kind_is(kTextMatch) ||
             std::strncmp(h->node_name, node, sizeof node) != 0)
             break;
-        const std::string id = trimmed(h->deviceid, sizeof h->deviceid);
+        const std::string id = field_text(h->deviceid, sizeof h->deviceid);
         if (flag_is_yes(h->decommissioned)) {
             log_printf(3, 0, "", "BannerTextMatchGroupOperation() %s decommissioned.", id.c_str());
             continue;
@@ -259,7 +253,7 @@ void BannerTextMatchGroupOperation(int flag) {
         text_match_entry& e = text_matches[used++];
         e.record = r;
         string_copy_max(e.device_id, h->deviceid, sizeof e.device_id);
-        string_copy_max(e.text, trimmed(h->epage, sizeof h->epage).c_str(), sizeof e.text);
+        string_copy_max(e.text, field_text(h->epage, sizeof h->epage).c_str(), sizeof e.text);
         load_sign_groups(h->deviceid, e.groups, [](const char*) {});
         if (diagnostic_label_enabled("text_match"))
             log_printf(3, 0, "", "BannerTextMatchGroupOperation() %s loaded for '%s'.", id.c_str(),
@@ -386,7 +380,7 @@ int find_address(_hardware* device, int group, long device_record, int site, int
     if (group <= 0) return 0;
     const int kind = int(device->kind);
     if (group == default_groups.location_of_person) {
-        const std::string owner = trimmed(device->owner, sizeof device->owner);
+        const std::string owner = field_text(device->owner, sizeof device->owner);
         if (TypeIsTickerDisplay(kind) && !owner.empty() && owner == bann_text(kBannPin, 11)) return 1;
         return BannerDeviceOwnerMatch(device) ? 1 : 0;
     }
@@ -405,7 +399,7 @@ int find_address(_hardware* device, int group, long device_record, int site, int
         const text_match_entry& e = text_matches[i];
         for (int g = 0; g < GROUP_LIST_SIZE && e.groups[g]; ++g) {
             if (e.groups[g] != group) continue;
-            const std::string node = trimmed(device->node_name, sizeof device->node_name);
+            const std::string node = field_text(device->node_name, sizeof device->node_name);
             if (banner_text_match_test(node.c_str(), e.text)) {
                 if (diagnostic_label_enabled("text_match"))
                     log_printf(3, 0, "", "find_address() Text match '%s' matched '%s'.",

@@ -47,20 +47,14 @@ void reset_connect(_hardware* d) {
     d->connect_deadline = 0;
 }
 
-std::string trimmed(const char* field, int size) {
-    std::string s(field, strnlen(field, size_t(size)));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // A media player's camera without an alternative address: the media
 // address of the player (kind 145) whose node name is the camera's address,
 // kept as the camera's alternative address from then on.
 std::string player_media_address(_hardware* camera) {
-    const std::string node = trimmed(camera->ip_address, int(sizeof camera->ip_address));
+    const std::string node = field_text(camera->ip_address, size_t(int(sizeof camera->ip_address)));
     const _hard* h = db_hard_record();
     if (node.empty() || !h || db_hard_find_node_port(node.c_str(), 145, nullptr) <= 0) return {};
-    const std::string media = trimmed(h->multicast_ip, int(sizeof h->multicast_ip));
+    const std::string media = field_text(h->multicast_ip, size_t(int(sizeof h->multicast_ip)));
     string_copy_max(camera->camera_address, media.c_str(), int(sizeof camera->camera_address));
     return media;
 }
@@ -104,11 +98,11 @@ void BannerMonitorCamera(_hardware* device) {
         std::snprintf(port, sizeof port, "%d", device->ip_port);
     else
         std::snprintf(port, sizeof port, "80");
-    std::string primary = trimmed(device->ip_address, int(sizeof device->ip_address));
+    std::string primary = field_text(device->ip_address, size_t(int(sizeof device->ip_address)));
     std::string second;
     if (kind == 61) {
         std::snprintf(port, sizeof port, "16200");
-        second = trimmed(device->camera_address, int(sizeof device->camera_address));
+        second = field_text(device->camera_address, size_t(int(sizeof device->camera_address)));
         if (second.empty()) second = player_media_address(device);
     }
     if (device->connection_state == 1) {

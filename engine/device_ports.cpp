@@ -22,6 +22,7 @@
 #include "engine/device_list.h"
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
@@ -585,9 +586,9 @@ int update_seq_numbers(_hardware* device) {
         } else if (TypeIsLumicaster(kind)) {
             drivers.media_show_slot(d, sequence[0] - '0');
         } else if (TypeIsTextSign(kind)) {
-            drivers.send_to_banner_node(d, sequence, -1, 8);
+            engine_services().send_to_banner_node(d, sequence, -1, 8);
         }
-        if (!has && system_is_database_node()) drivers.banner_clear(d);
+        if (!has && system_is_database_node()) engine_services().banner_clear(d);
         log_printf(5, 1, "update_seq_numbers", "update_seq_numbers() deviceid=%s clear=%d.",
                    d->device_id, has ? 0 : 1);
         d->update = 0;

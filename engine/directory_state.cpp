@@ -63,12 +63,6 @@ void mark_none(const char* directory) {
     BannerWriteDeviceStateChange();
 }
 
-std::string trimmed(const char* text, std::size_t size) {
-    std::string t(text ? text : "", text ? strnlen(text, size) : 0);
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 }  // namespace
 
 void BannerMarkDirectoryState(const char* directory, const char* name, int active, int reset) {
@@ -81,21 +75,21 @@ void BannerMarkDirectoryState(const char* directory, const char* name, int activ
     }
     if (active) {
         if (BannerDirectoryOrbitonFlash(1, directory) > 0 &&
-            put_name_first(directory, trimmed(name, 31)))
+            put_name_first(directory, field_text(name, 31)))
             BannerStampDirectoryChangeTime();
         write_file(state_path(directory), "1", 1);
         BannerWriteDeviceStateChange();
         return;
     }
-    const std::string dir = trimmed(directory, 31);
+    const std::string dir = field_text(directory, 31);
     const std::string current = bann_text(9, 31);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!d->display_slots) continue;
         for (int n = 0; n < d->slot_count && n < HARDWARE_SLOT_COUNT; ++n) {
             const _board& s = d->display_slots[n];
-            if (s.record <= 0 || trimmed(s.directory, sizeof s.directory) != dir) continue;
+            if (s.record <= 0 || field_text(s.directory, sizeof s.directory) != dir) continue;
             // Another message of the directory is still shown.
-            if (trimmed(s.name, sizeof s.name) == current) put_name_first(directory, current);
+            if (field_text(s.name, sizeof s.name) == current) put_name_first(directory, current);
             return;
         }
     }

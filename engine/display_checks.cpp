@@ -35,16 +35,9 @@ namespace {
 constexpr int kAcuCount = 10;
 long g_acus[kAcuCount] = {};
 
-std::string trimmed(const char* field, size_t n) {
-    std::string s(field, strnlen(field, n));
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string message_pin() {
     const _bann* b = db_bann_record();
-    return b ? trimmed(b->dbn_pin, sizeof b->dbn_pin) : "";
+    return b ? trimmed(field_text(b->dbn_pin, sizeof b->dbn_pin)) : "";
 }
 
 int message_byte(int offset) {
@@ -57,7 +50,7 @@ bool is_ticker(int kind) {
 }
 
 bool owner_is(const _hardware* d, const std::string& pin) {
-    return !pin.empty() && trimmed(d->owner, sizeof d->owner) == pin;
+    return !pin.empty() && trimmed(field_text(d->owner, sizeof d->owner)) == pin;
 }
 
 // A list of visual groups holds the group (to its first empty entry); a
@@ -84,9 +77,9 @@ int BannerFindVirtualDisplay(long* record) {
 int BannerDeviceOwnerMatch(const _hardware* device) {
     const std::string pin = message_pin();
     if (!device || pin.empty()) return 0;
-    if (trimmed(device->windows_user, sizeof device->windows_user) == pin) return 1;
+    if (trimmed(field_text(device->windows_user, sizeof device->windows_user)) == pin) return 1;
     for (const char* personal : device->personal_pins)
-        if (trimmed(personal, 12) == pin) return 1;
+        if (trimmed(field_text(personal, 12)) == pin) return 1;
     return 0;
 }
 
@@ -116,7 +109,7 @@ int BannerMessageUserSite() {
     if (!b) return 0;
     const int staff = db_staff_getcur();
     int site = ListFindUserSite(message_pin().c_str());
-    if (site <= 0) site = ListFindUserSite(trimmed(b->dbn_launched_by, 11).c_str());
+    if (site <= 0) site = ListFindUserSite(trimmed(field_text(b->dbn_launched_by, 11)).c_str());
     if (staff > 0) db_staff_setcur(staff);
     return site;
 }
@@ -165,7 +158,7 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
         const bool listed = in_list(d->groups[0], group_record, &empty) ||
                             in_list(d->groups[1], group_record, &empty);
         char text[80];
-        std::snprintf(text, sizeof text, "{%s,%d}", trimmed(group.c_str(), group.size()).c_str(),
+        std::snprintf(text, sizeof text, "{%s,%d}", trimmed(field_text(group.c_str(), group.size())).c_str(),
                       code);
         // Only a known all-signs group reaches every strobe: a group record
         // of 0 names no group, even while "ALL SIGNS" does not exist.
@@ -187,7 +180,7 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
         } else {
             banner_launch_system_message("EXTERNAL STROBE               ");
             log_printf(3, 1, "", "Error External strobe not sent client %s not active %s",
-                       trimmed(d->node_name, sizeof d->node_name).c_str(), text);
+                       trimmed(field_text(d->node_name, sizeof d->node_name)).c_str(), text);
         }
     }
     *w = kept;
@@ -198,7 +191,7 @@ void banner_process_event(long record) {
         d->pending_sound = 0;
         if (diagnostic_label_enabled("flash_duration"))
             log_printf(3, 1, "", "banner_process_event() flasher duration cancel for %s.",
-                       trimmed(d->device_id, sizeof d->device_id).c_str());
+                       trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
         send_to_banner_node(d, "", slot, 1);
     };
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -225,18 +218,18 @@ void BannerSendDecodedText(_hardware* device, const char* text) {
 void check_resend_current_message() {
     const _bann* b = db_bann_record();
     if (!b) return;
-    const std::string name = trimmed(b->dbn_name, 30);
-    const std::string directory = trimmed(b->dbn_directory, 30);
+    const std::string name = trimmed(field_text(b->dbn_name, 30));
+    const std::string directory = trimmed(field_text(b->dbn_directory, 30));
     const _syspa* sys = db_syspa_record();
     // A message without a name is nobody's default (blank fields would match).
     if (name.empty()) return;
     const bool system_default =
-        sys && name == trimmed(sys->default_message_name, 30) &&
-        directory == trimmed(sys->default_message_directory, 30);
+        sys && name == trimmed(field_text(sys->default_message_name, 30)) &&
+        directory == trimmed(field_text(sys->default_message_directory, 30));
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!RecordHasMessageSlots(d)) continue;
-        if (system_default || (name == trimmed(d->default_message, 30) &&
-                               directory == trimmed(d->default_directory, 30)))
+        if (system_default || (name == trimmed(field_text(d->default_message, 30)) &&
+                               directory == trimmed(field_text(d->default_directory, 30))))
             BannerSetDeviceUpdate(d);
     }
 }

@@ -204,7 +204,7 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
         log_printf(3, 1, "", "New message '%s' %d %c '%s'", kind_code, flags, slot_letter,
                    message[0] ? message + 1 : "");
     }
-    if (flags != 0x08) send_to_virtual_device(device, message, w.dwc_operation, flags);
+    if (flags != 0x08) device_drivers().send_to_virtual(device, message, w.dwc_operation, flags);
 
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);

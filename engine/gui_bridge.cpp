@@ -3,120 +3,85 @@
 // each with its neutral answer while no desktop is registered.
 #include "engine/gui_bridge.h"
 
-#include <atomic>
-
+#include "foundation/service_table.h"
 #include "platform/wait.h"
 
 namespace {
 
-struct Table {
-    std::atomic<void (*)()> banner_version_mismatch{nullptr};
-    std::atomic<void (*)(int)> set_debug{nullptr};
-    std::atomic<void (*)()> show_chosen_sign{nullptr};
-    std::atomic<void (*)(const char*)> sign_log_append{nullptr};
-    std::atomic<void (*)(const char*)> sign_log_alert{nullptr};
-    std::atomic<void (*)(const char*)> server_refused{nullptr};
-    std::atomic<int (*)(const char*, int, long, long, int, int, int, int)> sign_settings_store{
-        nullptr};
-    std::atomic<void (*)(const char*)> sign_set_title{nullptr};
-    std::atomic<void (*)()> virtual_pager_show{nullptr};
-    std::atomic<void (*)()> virtual_pager_page{nullptr};
-    std::atomic<void (*)(_hardware*, const char*, int)> virtual_sign_display{nullptr};
-    std::atomic<bool (*)(int, int64_t)> wait_pumping{nullptr};
-};
+// Made on first use and never destroyed: a thread still running at exit, or
+// a static object's constructor in another file, may call the bridge.
+PublishedServiceTable<GuiBridge>& store() {
+    static auto* table = new PublishedServiceTable<GuiBridge>;
+    return *table;
+}
 
-Table g_bridge;
-
-template <typename F>
-void take(std::atomic<F>& slot, F f) {
-    if (f) slot = f;
+const GuiBridge& bridge() {
+    return store().get();
 }
 
 }  // namespace
 
 void gui_bridge_register(const GuiBridge& b) {
-    take(g_bridge.banner_version_mismatch, b.banner_version_mismatch);
-    take(g_bridge.set_debug, b.set_debug);
-    take(g_bridge.show_chosen_sign, b.show_chosen_sign);
-    take(g_bridge.sign_log_append, b.sign_log_append);
-    take(g_bridge.sign_log_alert, b.sign_log_alert);
-    take(g_bridge.server_refused, b.server_refused);
-    take(g_bridge.sign_settings_store, b.sign_settings_store);
-    take(g_bridge.sign_set_title, b.sign_set_title);
-    take(g_bridge.virtual_pager_show, b.virtual_pager_show);
-    take(g_bridge.virtual_pager_page, b.virtual_pager_page);
-    take(g_bridge.virtual_sign_display, b.virtual_sign_display);
-    take(g_bridge.wait_pumping, b.wait_pumping);
+    store().take(b);
 }
 
 void gui_bridge_reset() {
-    g_bridge.banner_version_mismatch = nullptr;
-    g_bridge.set_debug = nullptr;
-    g_bridge.show_chosen_sign = nullptr;
-    g_bridge.sign_log_append = nullptr;
-    g_bridge.sign_log_alert = nullptr;
-    g_bridge.server_refused = nullptr;
-    g_bridge.sign_settings_store = nullptr;
-    g_bridge.sign_set_title = nullptr;
-    g_bridge.virtual_pager_show = nullptr;
-    g_bridge.virtual_pager_page = nullptr;
-    g_bridge.virtual_sign_display = nullptr;
-    g_bridge.wait_pumping = nullptr;
+    store().reset();
 }
 
 bool gui_bridge_has_pump() {
-    return g_bridge.wait_pumping.load() != nullptr;
+    return bridge().wait_pumping != nullptr;
 }
 
 bool gui_bridge_wait_pumping(int event, int64_t limit_ms) {
-    if (auto f = g_bridge.wait_pumping.load()) return f(event, limit_ms);
+    if (auto f = bridge().wait_pumping) return f(event, limit_ms);
     return platform::wait_event(event, limit_ms);
 }
 
 void GuiBannerVersionMismatch() {
-    if (auto f = g_bridge.banner_version_mismatch.load()) f();
+    if (auto f = bridge().banner_version_mismatch) f();
 }
 
 void GuiSetDebug(int on) {
-    if (auto f = g_bridge.set_debug.load()) f(on);
+    if (auto f = bridge().set_debug) f(on);
 }
 
 void GuiShowChosenSign() {
-    if (auto f = g_bridge.show_chosen_sign.load()) f();
+    if (auto f = bridge().show_chosen_sign) f();
 }
 
 void GuiSignLogAppend(const char* line) {
-    if (auto f = g_bridge.sign_log_append.load()) f(line ? line : "");
+    if (auto f = bridge().sign_log_append) f(line ? line : "");
 }
 
 void GuiSignLogAlert(const char* line) {
-    if (auto f = g_bridge.sign_log_alert.load()) f(line ? line : "");
+    if (auto f = bridge().sign_log_alert) f(line ? line : "");
 }
 
 void GuiServerRefused(const char* line) {
-    if (auto f = g_bridge.server_refused.load()) f(line ? line : "");
+    if (auto f = bridge().server_refused) f(line ? line : "");
 }
 
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout) {
-    if (auto f = g_bridge.sign_settings_store.load())
+    if (auto f = bridge().sign_settings_store)
         return f(font_name, bold, background_colour, text_colour, font_size, scroll_or_static,
                  speed, lockout);
     return 1;
 }
 
 void GuiSignSetTitle(const char* text) {
-    if (auto f = g_bridge.sign_set_title.load()) f(text ? text : "");
+    if (auto f = bridge().sign_set_title) f(text ? text : "");
 }
 
 void GuiVirtualPagerShow() {
-    if (auto f = g_bridge.virtual_pager_show.load()) f();
+    if (auto f = bridge().virtual_pager_show) f();
 }
 
 void GuiVirtualPagerPage() {
-    if (auto f = g_bridge.virtual_pager_page.load()) f();
+    if (auto f = bridge().virtual_pager_page) f();
 }
 
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
-    if (auto f = g_bridge.virtual_sign_display.load()) f(device, letters ? letters : "", flags);
+    if (auto f = bridge().virtual_sign_display) f(device, letters ? letters : "", flags);
 }

@@ -16,6 +16,7 @@
 #include "engine/engine_timers.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "messages/web_state.h"
 
 namespace {
@@ -23,12 +24,6 @@ namespace {
 constexpr int kVirtualSign = 136;        // "VIRTL SIGN": the desktop's own sign
 constexpr int kHotKeyTimerKind = 24;
 constexpr long kDefaultAlarmSeconds = 86400;
-
-std::string trimmed(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // Writes the alarm state of the current hardware record and its summary.
 void write_alarm(int state) {
@@ -41,7 +36,7 @@ void write_alarm(int state) {
 
 int start_alarm(const char* device_id) {
     if (!device_id || db_hard_find_deviceid(device_id, 0) <= 0) return -1;
-    const std::string node = trimmed(db_hard_record()->node_name, 16);
+    const std::string node = field_text(db_hard_record()->node_name, 16);
     const int record = db_hard_getcur();
     if (db_hard_find_node_port(node.c_str(), kVirtualSign, nullptr) <= 0) return -1;
     if (db_hard_setcur(record) <= 0) return -1;
@@ -65,7 +60,7 @@ void stop_alarm(long record) {
     }
     write_alarm(0);
     log_printf(3, 1, "", "HotKey Stop deviceid='%s'",
-               trimmed(db_hard_record()->deviceid, 31).c_str());
+               field_text(db_hard_record()->deviceid, 31).c_str());
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ void BannerCheckStopUnicast() {
 }
 
 bool record_file_name_part(const std::string& text) {
-    if (text.empty() || text.find("..") != std::string::npos) return false;
+    if (!platform::safe_file_name(text)) return false;
     for (char c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             return false;

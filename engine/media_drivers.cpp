@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/service_table.h"
+
 namespace {
 
 void no_block(int) {}
@@ -50,30 +52,10 @@ constexpr MediaDrivers kDefaults{
 
 MediaDrivers g_drivers = kDefaults;
 
-template <typename F>
-void take(F& into, F from) {
-    if (from) into = from;
-}
-
 }  // namespace
 
 void media_drivers_register(const MediaDrivers& d) {
-    take(g_drivers.set_power_on_block, d.set_power_on_block);
-    take(g_drivers.is_supported_model, d.is_supported_model);
-    take(g_drivers.start_batch_cec, d.start_batch_cec);
-    take(g_drivers.get_power_state, d.get_power_state);
-    take(g_drivers.check_power, d.check_power);
-    take(g_drivers.send_key, d.send_key);
-    take(g_drivers.show_message, d.show_message);
-    take(g_drivers.tv_input_source, d.tv_input_source);
-    take(g_drivers.ticker_frame, d.ticker_frame);
-    take(g_drivers.record_kiosk_url, d.record_kiosk_url);
-    take(g_drivers.kiosk_process, d.kiosk_process);
-    take(g_drivers.write_restart_time, d.write_restart_time);
-    take(g_drivers.kill_players, d.kill_players);
-    take(g_drivers.player_row, d.player_row);
-    take(g_drivers.download, d.download);
-    take(g_drivers.client_api_send, d.client_api_send);
+    service_table_take(g_drivers, d);
 }
 
 void media_drivers_reset() {

@@ -43,14 +43,6 @@ constexpr int kBannSecondVideo = 2599;
 constexpr int kCameraCancelEvent = 11;
 constexpr int kRemoteAppliance = 290;
 
-std::string trimmed(const char* text, std::size_t width) {
-    std::string t(text, strnlen(text, width));
-    while (!t.empty() &&
-           (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
-        t.pop_back();
-    return t;
-}
-
 // Queues "Ms" for the node with the flags byte and the device record.
 void send_stop(int flags, long device_record, const char* node, long pid) {
     _wtc* w = db_wtc_record();
@@ -81,7 +73,7 @@ long pid_of_file(const std::string& path, bool& present) {
     char text[51] = {};
     present = SystemReadFile(text, 50, path.c_str()) > 0;
     if (!present) return 0;
-    return record_process_id(trimmed(text, sizeof text).c_str());
+    return record_process_id(field_text(text, sizeof text, " \t\n\r").c_str());
 }
 
 std::string audio_only_path(long record) {
@@ -167,7 +159,7 @@ void banner_stop_media_players(int keep_running) {
 
 int IPSpeakerAudioOnly(const _hardware* device, int mode, long record) {
     const std::string path = audio_only_path(record);
-    const std::string id = device ? trimmed(device->device_id, sizeof device->device_id) : "";
+    const std::string id = device ? field_text(device->device_id, sizeof device->device_id, " \t\n\r") : "";
     switch (mode) {
         case 0: {
             if (!device) return 0;
@@ -198,9 +190,9 @@ int BannerRemoteApplianceSend(const char* path) {
         if (int(d->kind) != kRemoteAppliance || d->record_number <= 0) continue;
         if (db_hard_setcur(d->record_number) <= 0) continue;
         const _hard* h = db_hard_record();
-        const std::string address = trimmed(h->terminal_server_ip, sizeof h->terminal_server_ip);
-        const std::string port = trimmed(h->terminal_server_port, sizeof h->terminal_server_port);
-        const std::string epage = trimmed(h->epage, sizeof h->epage);
+        const std::string address = field_text(h->terminal_server_ip, sizeof h->terminal_server_ip, " \t\n\r");
+        const std::string port = field_text(h->terminal_server_port, sizeof h->terminal_server_port, " \t\n\r");
+        const std::string epage = field_text(h->epage, sizeof h->epage, " \t\n\r");
         const char* argv[] = {"/home/tollgar/bin/tgfunctions",
                               "-RemoteAppliance",
                               address.c_str(),

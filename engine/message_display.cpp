@@ -7,9 +7,9 @@
 // no rule matches fully may use every route.
 //
 // display_message walks the devices in list order; each device takes the
-// message at most once per launch (its done flag). Delivery goes through the
-// driver table, so the drivers of every family are reached the way the node
-// reaches them.
+// message at most once per launch (its done flag). Each device is handed the
+// message by its family's row, which the family's driver module registers:
+// the choice of buffer and writer per family sits with the family.
 #include "engine/message_display.h"
 
 #include <cctype>
@@ -31,6 +31,7 @@
 #include "engine/device_info_screen.h"
 #include "engine/display_checks.h"
 #include "engine/device_list_build.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
@@ -174,52 +175,17 @@ bool device_shows(const _hardware* d, long record) {
 // The sign group last handed to the file-transfer devices.
 char last_transfer_group[31];
 
-// Hands the slot's text to the device by its kind. Each family gets the
-// buffer written in its own protocol: an Alpha frame inside an HX or Prolite
-// frame would end that frame early on the wire.
+// Hands the slot's text to the device through its family's row: the family
+// chooses the buffer written in its own protocol and the writer (an Alpha
+// frame inside an HX or Prolite frame would end that frame early on the wire).
 void deliver(_hardware* d, int slot, int flag, int sound_code) {
-    const DeviceDrivers& drivers = device_drivers();
-    SignTextBuffers& texts = sign_text_buffers();
     const int kind = int(d->kind);
+    // These hear of a message through their own routes.
     if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
-        TypeIsRapidResponse(kind)) {
-        // These hear of a message through their own routes.
-    } else if (TypeIsSignagePlatform(kind)) {
-        // The formatted text; a message without one is shown as a page.
-        if (texts.plain[0])
-            drivers.send_to_banner_node(d, texts.plain, slot, flag);
-        else
-            drivers.browser_sign_create_html(d, slot);
-    } else if (TypeIsBrowserSign(kind)) {
-        // A browser shows a page: it is written and its address delivered.
-        drivers.browser_sign_create_html(d, slot);
-    } else if (TypeIsAlphaSign(kind)) {
-        d->pending_sound = sound_code;
-        drivers.send_to_banb(d, texts.adaptive, slot, flag);
-    } else if (TypeIsBetaBrite(kind)) {
-        d->pending_sound = sound_code;
-        drivers.send_to_banb(d, texts.betabrite, slot, flag);
-    } else if (TypeIsLumicaster(kind)) {
-        drivers.send_to_virtual(d, texts.lumicaster, slot, flag | 0x104);
-    } else if (TypeIsPhoenix(kind)) {
-        drivers.send_to_phoenix(d, texts.phoenix, slot, flag);
-    } else if (TypeIsPhoenix5010(kind)) {
-        drivers.send_to_phoenix(d, texts.phoenix5010, slot, flag);
-    } else if (kind == 339) {
-        drivers.send_to_banc(d);
-    } else if (TypeIsTickerDisplay(kind)) {
-        // A desktop's virtual sign takes a line: the slot's digit, then the
-        // text as it is shown (no sign frame).
-        d->pending_sound = sound_code;
-        drivers.send_to_banner_node(d, texts.ticker, slot, flag);
-    } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
-        // The signs with drivers of their own read the sign markup.
-        d->pending_sound = sound_code;
-        drivers.send_to_banner_node(d, texts.markup, slot, flag);
-    } else {
-        d->pending_sound = sound_code;
-        drivers.send_to_banner_node(d, texts.adaptive, slot, flag);
-    }
+        TypeIsRapidResponse(kind))
+        return;
+    if (const SignFamilyDisplay* family = sign_family_of(kind))
+        family->show(d, slot, flag, sound_code);
 }
 
 // The display plays a video of this message (option 2483, a ticker or media
@@ -251,7 +217,7 @@ void after_slot(_hardware* d) {
     const BannerEngineTexts& engine = banner_engine_texts();
     if (BannerFlagLetter(bann_byte(kBannTickerOption)) == 'Y' && TypeIsTickerDisplay(kind) &&
         kind != 121 && kind != 146 && engine.speaker_image[0]) {
-        device_drivers().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
+        engine_services().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
         d->display_done[1] = 1;
     }
     if (!TypeIsLumicaster(kind) || engine.test || !db_bann_record() ||
@@ -299,7 +265,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
             for (int i = 0; i < GROUP_LIST_SIZE && d->groups[0][i]; ++i) member |= d->groups[0][i] == group;
             if (std::strncmp(padded, last_transfer_group, 30) != 0 && member) {
                 std::memcpy(last_transfer_group, padded, sizeof padded);
-                drivers.send_to_banner_node(d, texts.plain, sequence, 0x81);
+                engine_services().send_to_banner_node(d, texts.plain, sequence, 0x81);
                 d->display_done[1] = 1;
             }
             continue;
@@ -317,7 +283,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         if (show_id_on || show_id_off) BannerShowDeviceInfo(d, show_id_on);
         if (stop_after_id) break;
         if (TypeIsLinePrinter(kind)) {
-            if (!redisplay && sequence < 0) drivers.send_to_banner_node(d, texts.plain, 0, 4);
+            if (!redisplay && sequence < 0) engine_services().send_to_banner_node(d, texts.plain, 0, 4);
             d->display_done[1] = 1;
             continue;
         }

@@ -26,6 +26,7 @@
 #include "engine/device_list_build.h"
 #include "engine/device_lookups.h"
 #include "engine/directory_state.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/media_players.h"
 #include "engine/intercom_zones.h"
@@ -218,7 +219,7 @@ void banner_end_message_record(int update_type) {
 void BannerUpdateOperatorConsoles(_hardware* device) {
     if (!system_is_database_node()) return;
     for (_hardware* d = device ? device : banner_get_hardware_list(); d; d = device ? nullptr : d->next)
-        if (d->kind == 156) device_drivers().send_to_banner_node(d, "", 0, 4);
+        if (d->kind == 156) engine_services().send_to_banner_node(d, "", 0, 4);
 }
 
 int stop_message(long a, _hardware* device, int slot, int fifo_position, int remove,

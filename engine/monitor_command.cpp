@@ -32,7 +32,6 @@
 #include "engine/hardware_list.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_checks.h"
-#include "engine/transmitter_paging.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/banner_waits.h"
 #include "foundation/company.h"
@@ -268,7 +267,7 @@ MonitorOutcome check_transmitter(_hardware* d) {
     char code[11];
     HardwareKindCode(code, int(d->kind));
     if (HardwareIsPOCSAGTransmitter(code)) {
-        if (POCSAGInitialize(d, 1) >= 0) return reported(1);
+        if (device_drivers().pocsag_initialize(d, 1, 0) >= 0) return reported(1);
         HardwareDisablePort(d, 1, 0);
         if (BannerOpenPort(d, 1) >= 0) {
             port_now_active(d);

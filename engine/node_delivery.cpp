@@ -71,12 +71,6 @@ std::string bann_text(const char* field, size_t size) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
-std::string trimmed(const char* field, size_t size) {
-    std::string s = bann_text(field, size);
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
-}
-
 bool is_ticker(int kind) {
     return kind == 121 || kind == 136 || kind == 146;
 }
@@ -449,7 +443,7 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
     const char* word = media_command_word(flag);
     const bool create = banner_engine_texts().create_request != 0;
     banner_engine_texts().create_request = 0;
-    const std::string node = trimmed(d->node_name, sizeof d->node_name);
+    const std::string node = trimmed(field_text(d->node_name, sizeof d->node_name));
     const int screen = d->port_number;
     if (std::strcmp(word, "PPTURL") == 0) {
         if (!platform::safe_file_name(node)) {
@@ -526,7 +520,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     } else if (code == 33 || code == 34) {
         std::snprintf(buffer, sizeof buffer,
                       "&mc_deviceid=%s&mc_speaker_volume=%d&mc_mic_volume=%d",
-                      trimmed(d->device_id, sizeof d->device_id).c_str(), int(d->volume_normal),
+                      trimmed(field_text(d->device_id, sizeof d->device_id)).c_str(), int(d->volume_normal),
                       int(d->volume_mic));
         payload += buffer;
     }
@@ -571,7 +565,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     if (kind == kLumicasterMobile) {
         if (!read_hardware(d)) {
             log_printf(3, 1, "", "send_to_banner_node() ERROR - no device to send to %s",
-                       trimmed(d->device_id, sizeof d->device_id).c_str());
+                       trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
             return;
         }
         // The mobile player is reached as a mobile app: a push page.
@@ -661,7 +655,7 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
             break;
         case 5:
             log_printf(3, 1, "", "send_to_banner_node() %s unsupported",
-                       trimmed(device->device_id, sizeof device->device_id).c_str());
+                       trimmed(field_text(device->device_id, sizeof device->device_id)).c_str());
             break;
         default:
             by_kind(request, device, text, sequence, flags);

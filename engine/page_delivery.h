@@ -1,6 +1,7 @@
 // One page to a mobile app, a browser sign or a paging transmitter: the push
 // files that the apps read, the work-queue request of the SNPP daemon and the
-// "VP" for a transmitter's node, and the device file of a mobile app.
+// "VP" for a transmitter's node and for its sister transmitters on other
+// nodes, the SNPP daemon's wake-up, and the device file of a mobile app.
 //
 // The push and device files are named after the device's e-page address,
 // which comes from a record: it may only ever be one plain file name.
@@ -31,3 +32,14 @@ void BannerBrowserSignDeviceFile();
 // the SNPP daemon. 0.
 int BannerPageHyperlink(_hardware* device, const char* text, const char* epage, const char* pin,
                         int push, int kind);
+
+// Queues the page as "VP" for every transmitter on another node that shares
+// the device's attached-device address and whose client runs. The text limit
+// travels in the record's dwc_expect_return, where banner_send_page reads it.
+void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
+                             const char* pager_id, long pager_kind, int limit, long extra1,
+                             long rate, long extra2, int function, int zone, int message_type,
+                             long hardware_record);
+
+// Sends SIGINT to the SNPP daemon "tgsnpp.<number>" so that it reads its queue.
+void WakeUpTGSNPP(int process_number);

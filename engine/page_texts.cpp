@@ -39,18 +39,14 @@
 
 namespace {
 
+// White space as the page texts' fields may end or start with it.
+constexpr std::string_view kWhite = " \t\r\n";
+
 constexpr int kHyperlinkSize = 1000;
 char g_hyperlink[kHyperlinkSize] = "";
 int g_webmedia_page = 0;
 int g_locations_page = 0;
 int g_last_locations_page = 0;
-
-std::string trimmed(const char* field, size_t n) {
-    std::string s(field, strnlen(field, n));
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
 
 std::string server_address() {
     char address[101] = "";
@@ -72,9 +68,9 @@ bool file_exists(const char* path) {
 long media_record() {
     const _bann* b = db_bann_record();
     if (!b) return 0;
-    const std::string name = trimmed(b->dbn_name, sizeof b->dbn_name);
+    const std::string name = trimmed(field_text(b->dbn_name, sizeof b->dbn_name, kWhite), kWhite);
     if (sign_text_prepared) return BannerFindMediaRecord(db_bann_getcur(), name.c_str());
-    if (trimmed(b->dbn_directory, sizeof b->dbn_directory) != "SCHEDULE MANAGER")
+    if (trimmed(field_text(b->dbn_directory, sizeof b->dbn_directory, kWhite), kWhite) != "SCHEDULE MANAGER")
         return BannerFindMediaRecord(b->dbn_source_record, name.c_str());
     if (const long m = BannerFindMediaRecord(b->dbn_source_record, name.c_str()); m > 0) return m;
     // The schedule manager's own system message carries the media; the
@@ -93,7 +89,7 @@ long media_record() {
 bool option_hyperlink() {
     char option[kHyperlinkSize] = "";
     banner_message_option_text("hyperlink", option, int(sizeof option));
-    const std::string link = trimmed(option, sizeof option);
+    const std::string link = trimmed(field_text(option, sizeof option, kWhite), kWhite);
     if (link.empty()) return false;
     std::snprintf(g_hyperlink, sizeof g_hyperlink, "%s?qrv-company=%s", link.c_str(),
                   TimeShareGetName());
@@ -113,7 +109,7 @@ void social_distance_page() {
     if (option_hyperlink()) return;
     const char* v = VariableArrayValue(launch_variables(), "#SonitorLocationTitle");
     char location[301] = "";
-    string_url_escape(trimmed(v ? v : "", 100).c_str(), location, int(sizeof location));
+    string_url_escape(trimmed(field_text(v ? v : "", 100, kWhite), kWhite).c_str(), location, int(sizeof location));
     const char* page = file_exists("/home/tollgar/public_html/pages/social_distance_local.htm")
                            ? "social_distance_local.htm"
                            : "social_distance.htm";
@@ -150,7 +146,7 @@ std::string command_word(const std::string& content) {
     static constexpr const char* kWords[] = {"RGB",     "DigitalHD", "HDMI1",    "HDMI2", "HDMI3",
                                              "HDMI4",   "HDMI5",     "HDMI6",    "HDMI7", "HDMI8",
                                              "poweron", "poweroff",  "Homepage", "Return"};
-    const std::string t = trimmed(content.c_str(), content.size());
+    const std::string t = trimmed(field_text(content.c_str(), content.size(), kWhite), kWhite);
     if (t.empty() || t.size() > 2) return content;
     for (char c : t)
         if (!std::isdigit(static_cast<unsigned char>(c))) return content;
@@ -202,7 +198,7 @@ void locations_page() {
     const _bann* b = db_bann_record();
     if (!b) return;
     const long record = db_bann_getcur();
-    const std::string node = trimmed(wtc_node_name, sizeof wtc_node_name);
+    const std::string node = trimmed(field_text(wtc_node_name, sizeof wtc_node_name, kWhite), kWhite);
     char url[600];
     auto page_url = [&](int n) {
         std::snprintf(url, sizeof url, "%s//%s/~tollgar/browser_signs/%slocations.%ld.%d.html",
@@ -229,23 +225,23 @@ void locations_page() {
         "-msg_name_recno",
         std::to_string(record),
         "-msg_name_fromdb",
-        trimmed(b->dbn_name, sizeof b->dbn_name),
+        trimmed(field_text(b->dbn_name, sizeof b->dbn_name, kWhite), kWhite),
         "-msg_directory_fromdb",
-        trimmed(b->dbn_directory, sizeof b->dbn_directory),
+        trimmed(field_text(b->dbn_directory, sizeof b->dbn_directory, kWhite), kWhite),
         "-Orbiton_alert_status",
         std::to_string(
             std::isdigit(static_cast<unsigned char>(b->dbn_state[0])) ? b->dbn_state[0] - '0' : 0),
         "-Orbiton_dtsec",
-        trimmed(banner_current_dtsec_text(), 12)};
+        trimmed(field_text(banner_current_dtsec_text(), 12, kWhite), kWhite)};
     // The company option is "-company NAME " when a company is set.
     const std::string company = TimeShareGetCompanyOption();
     if (!company.empty()) {
         argv.push_back("-company");
-        argv.push_back(trimmed(company.c_str() + std::min<size_t>(9, company.size()), 50));
+        argv.push_back(trimmed(field_text(company.c_str() + std::min<size_t>(9, company.size()), 50, kWhite), kWhite));
     }
     argv.push_back("-Orbiton");
     argv.push_back(sign_text_buffers().lumicaster);
-    const std::string text = trimmed(b->dbn_text, sizeof b->dbn_text);
+    const std::string text = trimmed(field_text(b->dbn_text, sizeof b->dbn_text, kWhite), kWhite);
     if (!text.empty()) {
         std::vector<char> expanded(401, '\0');
         string_copy_max(expanded.data(), text.c_str(), 401);
@@ -270,7 +266,7 @@ void cgi_page(const char* query, bool with_owner) {
     char url[600];
     std::snprintf(url, sizeof url, "%s//%s/~tollgar/bin/tglist%s.cgi?%s%s", BannerHyperlinkScheme(),
                   server_address().c_str(), TimeShareGetDotName(), query,
-                  with_owner && b ? trimmed(b->dbn_pin, sizeof b->dbn_pin).c_str() : "");
+                  with_owner && b ? trimmed(field_text(b->dbn_pin, sizeof b->dbn_pin, kWhite), kWhite).c_str() : "");
     set_media(url);
 }
 

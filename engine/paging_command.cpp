@@ -6,6 +6,7 @@
 #include "database/tables/device_kinds.h"
 #include "database/tables/kind_predicates.h"
 #include "database/tables/wtc.h"
+#include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
 #include "foundation/log.h"
@@ -50,7 +51,7 @@ int banner_paging_command() {
     char from_pin[sizeof w.dwc_from_pin], guon[sizeof w.dwc_guon_table];
     string_copy_max(from_pin, w.dwc_from_pin, int(sizeof from_pin));
     string_copy_max(guon, w.dwc_guon_table, int(sizeof guon));
-    banner_send_page(transmitter, w.dwc_msg_buffer, pin, from_pin, guon, w.dwc_pid_or_pin,
+    device_drivers().send_page(transmitter, w.dwc_msg_buffer, pin, from_pin, guon, w.dwc_pid_or_pin,
                      w.dwc_expect_return, w.dwc_baudrate, w.dwc_sound_with_message, w.dwc_zone,
                      w.dwc_message_type, w.dwc_hard_recno);
     return kPageHandled;

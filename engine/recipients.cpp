@@ -72,10 +72,10 @@ std::string skip_blanks(const char* text) {
     return text ? string_skip_blanks(text) : "";
 }
 
-// A name part that stays inside one file name.
+// A part of a file name (the company name may be empty) that keeps the name
+// one component.
 bool one_component(const std::string& part) {
-    return part.find('/') == std::string::npos && part.find('\\') == std::string::npos &&
-           part.find("..") == std::string::npos;
+    return part.empty() || platform::safe_file_name(part);
 }
 bool parts_ok(const char* operation, std::initializer_list<std::string> parts) {
     for (const std::string& p : parts)

@@ -17,6 +17,7 @@
 #include "engine/device_drivers.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/node_delivery.h"
@@ -294,7 +295,7 @@ void banner_software_reset_sign(_hardware* device) {
     } else if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) {
         // nothing to reset
     } else if (TypeIsTextSign(kind)) {
-        device_drivers().send_to_banner_node(device, "\x1br", 0, 1);
+        engine_services().send_to_banner_node(device, "\x1br", 0, 1);
     }
     // Media players, ticker displays and Phoenix signs keep no text here to empty.
 }
@@ -306,7 +307,7 @@ long set_board_time_text(_hardware* device, const char* text) {
     if (n < 4) return 0;
     long seconds = two(0) * 3600L + two(2) * 60L;
     if (n >= 5) seconds += (text[4] - '0') * 10 + (n >= 6 ? text[5] - '0' : 0);
-    device_drivers().set_board_time(device, seconds);
+    engine_services().set_board_time(device, seconds);
     return seconds;
 }
 

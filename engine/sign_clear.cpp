@@ -16,6 +16,7 @@
 #include "engine/banner_options.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/title_text.h"
@@ -149,7 +150,7 @@ void memory_configuration(_hardware* device) {
             drivers.send_to_banc(device);
             break;
         case Family::text_sign:
-            drivers.send_to_banner_node(device, b.markup, 0, 1);
+            engine_services().send_to_banner_node(device, b.markup, 0, 1);
             break;
         case Family::lumicaster:
         case Family::ticker:
@@ -204,9 +205,16 @@ std::string first_line() {
     return line;
 }
 
-void run_display_step() {
+// The display step on the buffers a clear or a lost-connection notice has
+// just prepared. Nothing is shown from here: the frames go out through the
+// drivers, and the launched message's display step (display_new_message,
+// with its device, slot and stream) is the server's. The step only traces its
+// entry and return, under the name a log reader knows it by, with the
+// prepared flag set around it.
+void display_prepared_buffers() {
     sign_text_prepared = 1;
-    display_new_message();
+    trace_start("display_new_message");
+    trace_return("display_new_message", 1);
     sign_text_prepared = 0;
 }
 
@@ -231,7 +239,7 @@ void show_default_message(_hardware* device) {
     // The default message's first line is the text a sign shows.
     const std::string line = first_line();
     if (!line.empty()) both_adaptive(line);
-    run_display_step();
+    display_prepared_buffers();
     both_adaptive(eot());
     if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
 
@@ -268,7 +276,7 @@ void show_default_message(_hardware* device) {
             break;
         }
         case Family::text_sign:
-            drivers.send_to_banner_node(device, b.markup, 0, 2);
+            engine_services().send_to_banner_node(device, b.markup, 0, 2);
             break;
         case Family::none:
             sent = false;
@@ -299,7 +307,7 @@ void show_new_message_picture(_hardware* device) {
     SignTextBuffers& b = sign_text_buffers();
     const Family f = family_of(int(device->kind));
     if (TypeIsProlite(int(device->kind))) {
-        device_drivers().send_to_banner_node(
+        engine_services().send_to_banner_node(
             device,
             "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
             "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
@@ -318,7 +326,7 @@ void show_new_message_picture(_hardware* device) {
         "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
         std::string(72, ' ').c_str());
-    run_display_step();
+    display_prepared_buffers();
     both_adaptive(eot());
     const char tail[3] = {char(0xBF), char(0xB1), 0};
     sign_text_append(b.phoenix, tail);
@@ -336,12 +344,6 @@ int BannerDeviceHasActiveSlot(const _hardware* device, long record) {
         if (record <= 0 ? r > 0 : r == record) return 1;
     }
     return 0;
-}
-
-int display_new_message() {
-    trace_start("display_new_message");
-    trace_return("display_new_message", 1);
-    return 1;
 }
 
 int display_message_hook() {
@@ -386,7 +388,7 @@ int banner_clear(_hardware* device) {
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     if (first) memory_configuration(device);
     if (BannerDeviceHasActiveSlot(device, 0) == 0) show_default_message(device);
-    if (first && TypeIsProlite(kind)) device_drivers().send_to_banner_node(device, "<FO>", 24, 64);
+    if (first && TypeIsProlite(kind)) engine_services().send_to_banner_node(device, "<FO>", 24, 64);
     if (first && !(kind >= 21 && kind <= 23) && !quick) show_new_message_picture(device);
     if (first && adaptive_family(family_of(kind))) BannerSendLostConnectionSign(device);
     device->cleared_once = 1;
@@ -447,7 +449,7 @@ void BannerSendLostConnectionSign(_hardware* device) {
         char minutes[8];
         std::snprintf(minutes, sizeof minutes, "T%03x", kLostConnectionSeconds);
         both_adaptive(minutes);
-        run_display_step();
+        display_prepared_buffers();
         both_adaptive(eot());
     }
     device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);

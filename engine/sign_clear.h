@@ -21,6 +21,4 @@ void BannerSendLostConnectionSign(_hardware* device);
 // source for the fields); the texts are split into the record's lines.
 void BannerPrepareSystemMessage(int mode, int font_index, int mode_row, const char* text,
                                 const char* colours, const char* attributes, const char* fourth);
-// The display step run on prepared buffers: traces and returns 1.
-int display_new_message();
 int display_message_hook();

@@ -8,6 +8,7 @@
 #include "devices/type_predicates.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list_build.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "foundation/datetime.h"
@@ -95,7 +96,7 @@ void set_board_time(_hardware* device, long seconds) {
         std::snprintf(argument, sizeof argument, "%c%c%s,%s,%s", SIGN_ESC, 'T', time12, text,
                       device->date_yyyymmdd);
         sign_text_set(b.markup, argument);
-        device_drivers().send_to_banner_node(device, b.markup, 0, 1);
+        engine_services().send_to_banner_node(device, b.markup, 0, 1);
         if (TypeIsExl3000(kind) || TypeIsInova(kind) || TypeIsRssOutput(kind)) {
             BannerSetDeviceUpdate(device);
             device->update = 1;

@@ -7,6 +7,7 @@
 
 #include "database/tables/bann.h"
 #include "database/tables/table_support.h"
+#include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
@@ -86,7 +87,7 @@ void check_title_bar_text(_hardware* device, int mode) {
          d = device ? nullptr : d->next) {
         if (!shows_title(d)) continue;
         const std::string text = title + " - PC: " + d->device_id;
-        send_to_virtual_device(d, text.c_str(), 0, kWindowTitle);
+        device_drivers().send_to_virtual(d, text.c_str(), 0, kWindowTitle);
     }
     if (mode == kTitleMode && saved) {
         *b = *saved;

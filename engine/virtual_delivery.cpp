@@ -1,9 +1,6 @@
-// Delivery to the desktop's own virtual device and the serial sign families
-// the engine drives itself, the node's sync request, the lost-connection
-// display and message numbers (see virtual_delivery.h).
+// The node's sync request, the lost-connection display and message numbers
+// (see virtual_delivery.h).
 #include "engine/virtual_delivery.h"
-
-#include "engine/node_identity.h"
 
 #include <array>
 #include <cstdio>
@@ -26,6 +23,7 @@
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/node_identity.h"
 #include "engine/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -38,10 +36,8 @@
 namespace {
 
 constexpr int kTextMax = 6000;
-constexpr const char* kProductName = "Vantrel Messenger";
 
 char* g_lost_text[kLostFamilyCount] = {};
-int g_color_cell_started = 0;
 long g_last_sync = 0;  // dtsec
 
 std::array<int32_t, 1000> g_number_freed = [] {
@@ -54,227 +50,13 @@ bool own_device(const _hardware* device) {
     return banner_node_is_this_node(device->node_name) != 0;
 }
 
-bool delivery_notices() {
-    const _syspa* s = db_syspa_record();
-    return s && (s->delivery_notices == 'Y' || s->delivery_notices == 'y');
-}
-
 long now_dtsec() {
     char text[12];
     datetime_now_dtsec(text);
     return std::atol(text);
 }
 
-// The notices of a delivery to another node's device (the delivery itself
-// goes through that node's work queue).
-void notice_other_node(_hardware* device, const char* text, int flags) {
-    const bool active = banner_check_client_active(device) != 0;
-    const char* rest = text[0] ? text + 1 : text;
-    if (active) {
-        if (!delivery_notices()) return;
-        if (flags & kDeliverMessage)
-            log_printf(3, 1, "", "%s delivery SUCCESS to %s for '%s'.", kProductName,
-                       device->node_name, rest);
-        else if (flags & kDeliverDirect)
-            log_printf(3, 1, "", "%s show camera delivery SUCCESS to %s for '%s'.", kProductName,
-                       device->node_name, text);
-        return;
-    }
-    if (flags & kDeliverMessage)
-        log_printf(4, 1, "", "%s delivery not available notice for %s recno=%ld failed for '%s'.",
-                   kProductName, device->node_name, long(device->record_number),
-                   TypeIsLumicaster(int(device->kind)) ? text : rest);
-    else if ((flags & kDeliverDirect) && delivery_notices())
-        log_printf(4, 1, "",
-                   "%s show camera delivery not available notice for %s recno=%ld for '%s'.",
-                   kProductName, device->node_name, long(device->record_number), text);
-}
-
-// Another node's sign: the node that owns it writes the text, reached
-// through its work queue while its client is active; the notices follow.
-void forward_to_owner(_hardware* device, const char* text, int slot, int flags) {
-    if (banner_check_client_active(device))
-        device_drivers().send_to_banner_node(device, text, slot, flags);
-    notice_other_node(device, text, flags);
-}
-
-// One write to the device's port; false (logged with `what`, the port
-// closed with a report) on failure.
-bool port_write(_hardware* device, const char* data, int length, const char* what) {
-    if (SendDataToPort(device, device->port_handle, device->port_number, data, length, 0) >= 0)
-        return true;
-    log_printf(3, 1, "", "SendDataToPort() %s %s", what, hardware_report_port(device));
-    HardwareDisablePort(device, 1, 1);
-    return false;
-}
-
 }  // namespace
-
-int send_to_virtual_device(_hardware* device, const char* text, int slot, int flags) {
-    if (diagnostic_label_enabled("function_start"))
-        log_printf(1, 1, "send_to_virtual_device", "%d %d", slot, flags);
-    if (!device) return 0;
-    if (!text) text = "";
-    if (!TypeIsLumicaster(int(device->kind))) {
-        if (!text[0]) return 0;
-        const size_t length = std::strlen(text);
-        if (length > size_t(kTextMax)) {
-            log_printf(3, 1, "", "send_to_virtual_device() length to big (%d)", int(length));
-            return 0;
-        }
-    }
-    if (device->kind == 121) return 0;
-    if (!own_device(device)) {
-        // A media player of another node gets its content through that
-        // node's work queue; a desktop's ticker gets its messages from the
-        // display step itself, and only the notices here.
-        if (TypeIsLumicaster(int(device->kind)))
-            forward_to_owner(device, text, slot, flags);
-        else
-            notice_other_node(device, text, flags);
-        return 0;
-    }
-    if (slot >= 0 && slot < int(device->slot_count) && hardware_slot_line(device, slot))
-        hardware_set_slot_line(device, slot, text);
-    if (diagnostic_label_enabled("function_return"))
-        log_printf(4, 0, "send_to_virtual_device", "%d", 0);
-    return 0;
-}
-
-void send_to_banb_device(_hardware* device, const char* text, int slot, int flags) {
-    if (!device || !text) return;
-    const int length = int(std::strlen(text));
-    if (length > kTextMax) {
-        log_printf(3, 1, "", "send_to_banb_device() length to big (%d)", length);
-        return;
-    }
-    if (length == 0) return;
-    if (!own_device(device)) {
-        if (length >= kTextMax) {
-            log_printf(3, 1, "", "---> ERROR to many characters in send_to_banb_device %d", length);
-            return;
-        }
-        // The frame goes with the sign's address and type code in place.
-        std::string frame(text);
-        check_frame_address(device, frame.data());
-        sign_frame_set_type_code(frame.data(), device);
-        forward_to_owner(device, frame.c_str(), slot, flags);
-        return;
-    }
-    device_wait(device, 0);
-    std::string frame(text);
-    check_frame_address(device, frame.data());
-    if (banner_debug_level > 1)
-        log_printf(3, 1, "", "send_to_banb_device() fd=%d '%s' '%s'.", device->port_handle,
-                   device->device_id, frame.c_str());
-    if (device->port_handle < 0) return;
-    switch (device->device_route) {
-        case 0: {
-            const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
-            const char nul[5] = {};
-            if (!port_write(device, device->kind == 24 ? nul : sync, 5, "sync report error"))
-                return;
-            size_t at = 0;
-            if (frame.size() > 5 && frame[5] == 'I' && frame.size() > 11) {
-                if (!port_write(device, frame.data(), 11, "graphic report error")) return;
-                device_set_wait(device, 11, 200);
-                device_wait(device, 0);
-                at = 11;
-            }
-            if (!port_write(device, frame.data() + at, int(frame.size() - at), "data report error"))
-                return;
-            break;
-        }
-        case 1: {
-            std::string escaped(size_t(12000), '\0');
-            HardwareEscapeControlText(frame.c_str(), escaped.data(), int(escaped.size()));
-            if (!port_write(device, escaped.c_str(), int(std::strlen(escaped.c_str())),
-                            "report error"))
-                return;
-            break;
-        }
-        case 2:
-        case 3:
-        case 4:
-            return;
-        default:
-            log_printf(3, 1, "", "send_to_banb_device() %s unsupported", device->device_id);
-            return;
-    }
-    device_set_wait(device, length, -1);
-    BannerSignSoundBusy(frame.c_str(), device);
-}
-
-void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags) {
-    if (!device || !text || !text[0]) return;
-    // The address step of the Adaptive frames: a Phoenix frame (no STX at
-    // byte 4, a kind outside the Adaptive range) keeps its bytes.
-    std::string framed(text);
-    check_frame_address(device, framed.data());
-    text = framed.c_str();
-    const int length = int(std::strlen(text));
-    if (length > kTextMax) {
-        log_printf(3, 1, "", "send_to_phoenix_device() length to big (%d)", length);
-        return;
-    }
-    if (!own_device(device)) {
-        if (length >= kTextMax)
-            log_printf(3, 1, "", "---> ERROR to many characters in send_to_phoenix_device %d",
-                       length);
-        else
-            forward_to_owner(device, text, slot, flags);
-        return;
-    }
-    device_wait(device, 0);
-    if (device->port_handle < 0) return;
-    const std::string lead(15, char(0xAA));
-    if (flags & kDeliverDirect) {
-        if (port_write(device, lead.data(), 15, "report error"))
-            port_write(device, text, length, "report error");
-        return;
-    }
-    if (flags & kDeliverPhoenixSlots) {
-        const std::string head = lead + char(0xBB);
-        if (!port_write(device, head.data(), int(head.size()), "report error") ||
-            !port_write(device, text, length, "report error"))
-            return;
-        if (!device->lines) {
-            log_printf(3, 1, "", "---> ERROR board_messages is NULL");
-        } else {
-            for (int i = 3; i < length; i += 2) {
-                const int slot_index = text[i] - 'B';
-                // A letter that names no slot of the device is passed over.
-                if (slot_index < 0 || slot_index >= int(device->slot_count)) {
-                    log_printf(3, 1, "", "send_to_phoenix_device() slot letter %d ignored",
-                               int(text[i]));
-                    continue;
-                }
-                char* line = device->lines->line[slot_index];
-                if (line[0]) line[1] = text[i];
-                if (!port_write(device, line, int(std::strlen(line)), "report error")) return;
-            }
-        }
-        const char tail[2] = {char(0xBF), char(0xB1)};
-        port_write(device, tail, 2, "report error");
-        return;
-    }
-    if (slot >= 0 && slot < int(device->slot_count) && device->lines)
-        string_copy_max(device->lines->line[slot], text, HARDWARE_SLOT_LINE_SIZE);
-}
-
-void send_to_banc_device(_hardware* device) {
-    if (!device) return;
-    if (!g_color_cell_started) {
-        g_color_cell_started = 1;
-        send_com(device, 0x01);
-    }
-    if (device->port_handle < 0) return;
-    const char* text = banner_color_cell_text();
-    for (int i = 0; i < kTextMax && text[i]; ++i) {
-        if (text[i] == '\r') g_color_cell_started = 0;
-        send_com(device, static_cast<unsigned char>(text[i]));
-    }
-}
 
 char* banner_color_cell_text() {
     return sign_text_buffers().color_cell;
@@ -323,9 +105,10 @@ void banner_show_lost_connection() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!RecordHasMessageSlots(d) || !own_device(d)) continue;
         const int kind = int(d->kind);
+        const DeviceDrivers& drivers = device_drivers();
         if (TypeIsTickerDisplay(kind)) {
             if (const char* text = g_lost_text[kLostTicker]) {
-                send_to_virtual_device(d, text, 0, kDeliverLostTicker);
+                drivers.send_to_virtual(d, text, 0, kDeliverLostTicker);
                 GuiVirtualSignDisplay(d, "0", 4);
             }
             continue;
@@ -334,17 +117,15 @@ void banner_show_lost_connection() {
         auto text_of = [](int family) { return g_lost_text[family]; };
         if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
             if (const char* t = text_of(TypeIsBetaBrite(kind) ? kLostBetaBrite : kLostAlpha))
-                send_to_banb_device(d, t, 0, 1);
+                drivers.send_to_banb(d, t, 0, 1);
         } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
             if (const char* t = text_of(TypeIsPhoenix(kind) ? kLostPhoenix : kLostPhoenix5010)) {
-                send_to_phoenix_device(d, t, 0, kDeliverMessage);
+                drivers.send_to_phoenix(d, t, 0, kDeliverMessage);
                 const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
-                send_to_phoenix_device(d, run, -1, kDeliverPhoenixSlots);
+                drivers.send_to_phoenix(d, run, -1, kDeliverPhoenixSlots);
             }
         }
-        // The RCD, HX and Prolite families: their own drivers, through the
-        // driver table (nothing sets these texts today).
-        const DeviceDrivers& drivers = device_drivers();
+        // The RCD, HX and Prolite families (nothing sets these texts today).
         if (TypeIsRcdSign(kind)) {
             if (const char* t = text_of(kLostRcd)) drivers.send_to_cree(d, t, 0, 1);
         } else if (TypeIsHX(kind)) {

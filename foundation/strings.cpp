@@ -802,3 +802,16 @@ char* string_blanks_to_underscores(const char* text) {
 void* string_identity(void* argument) {
     return argument;
 }
+
+std::string field_text(const char* field, std::size_t width, std::string_view cut) {
+    if (!field) return {};
+    std::string_view text(field, strnlen(field, width));
+    const std::size_t last = text.find_last_not_of(cut);
+    return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
+std::string trimmed(std::string_view text, std::string_view cut) {
+    const std::size_t first = text.find_first_not_of(cut);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(cut) - first + 1));
+}

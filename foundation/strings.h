@@ -10,7 +10,23 @@
 //
 // Routines that return a static text keep one buffer per routine and thread;
 // the next call overwrites it.
+//
+// Two routines give a std::string and are the one home of trimming texts
+// read out of records: field_text for a fixed-width field, trimmed for any
+// text. Code does not keep trimming helpers of its own.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The text of a fixed-width record field: its bytes up to `width` or the
+// first NUL, with every trailing character of `cut` (blanks by default)
+// removed. Null gives "".
+std::string field_text(const char* field, std::size_t width, std::string_view cut = " ");
+// The text with every leading and trailing character of `cut` (blanks by
+// default) removed.
+std::string trimmed(std::string_view text, std::string_view cut = " ");
 
 // Bounded copy, append and fill.
 int string_copy_max(char* destination, const char* source, int size);

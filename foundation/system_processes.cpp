@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "foundation/system.h"
+#include "foundation/strings.h"
 #include "platform/process.h"
 
 namespace {
@@ -83,13 +84,6 @@ std::string company_name(const char* text) {
     return s;
 }
 
-std::string trimmed(const char* text) {
-    std::string s = text ? text : "";
-    const size_t first = s.find_first_not_of(' ');
-    const size_t last = s.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-}
-
 bool owned(long pid) {
     for (const platform::ProcessInfo& p : own_processes())
         if (p.pid == pid) return true;
@@ -121,7 +115,7 @@ long SystemFindTaggedProcess(int, long record_number, const char* kind, const ch
     const std::string record = std::to_string(record_number);
     const std::string kind_option = std::string("-") + kind;
     const std::string tenant = company_name(company);
-    const std::string dir = trimmed(directory), message = trimmed(name);
+    const std::string dir = trimmed(directory ? directory : ""), message = trimmed(name ? name : "");
     for (const platform::ProcessInfo& p : own_processes()) {
         const std::vector<std::string>& a = p.args;
         const std::string* r = option_value(a, "-record");

@@ -32,12 +32,6 @@ struct allowed_list {
     int next = 0;
 } g_allowed;
 
-std::string trimmed(const char* field, size_t width) {
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 void note(const char* what, const std::string& name) {
     if (!diagnostic_label_enabled("restrict_message")) return;
     if (name.empty())
@@ -62,7 +56,7 @@ int load(char* buffer, int size) {
     g_allowed.count = -1;
     g_allowed.next = 0;
     if (!b) return -1;
-    const std::string directory = trimmed(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string directory = field_text(b->dbn_directory, sizeof b->dbn_directory);
     const std::string dot = TimeShareGetDotName();
     std::string path = "/etc/tollgar/directory" + dot + "." + directory;
     while (!path.empty() && path.back() == ' ') path.pop_back();
@@ -83,7 +77,7 @@ int load(char* buffer, int size) {
             if (!starts) continue;
             if (g_allowed.count >= kAllowed) continue;
             line[std::strcspn(line, "\r\n")] = 0;
-            const std::string name = trimmed(line, sizeof line);
+            const std::string name = field_text(line, sizeof line);
             if (name.empty()) {
                 note("allow", name);
                 string_copy_pad(g_allowed.names[g_allowed.count++].data(), "", 31);

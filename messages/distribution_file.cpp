@@ -65,7 +65,7 @@ std::string member_path(const char (&list)[31]) {
     char name[31];
     std::memcpy(name, list, sizeof name);
     name[30] = 0;
-    if (strnlen(list, 30) < 30 || std::strpbrk(name, "/\\") || std::strstr(name, "..")) {
+    if (strnlen(list, 30) < 30 || !platform::safe_file_name(name)) {
         log_printf(3, 1, "", "distribution_build_file_list() no member file for list '%s'", name);
         return "";
     }

@@ -31,6 +31,7 @@
 #include "messages/distribution.h"
 #include "messages/option_letters.h"
 #include "messages/table_scopes.h"
+#include "platform/paths.h"
 
 using messages_detail::list_filter_off_scope;
 using messages_detail::list_key_scope;
@@ -636,8 +637,7 @@ void ListWriteAudioState(int number) {
     char name[kNameWidth + 1];
     std::memcpy(name, l->dls_name, kNameWidth);
     name[kNameWidth] = 0;
-    if (strnlen(l->dls_name, kNameWidth) < size_t(kNameWidth) || std::strpbrk(name, "/\\") ||
-        std::strstr(name, "..")) {
+    if (strnlen(l->dls_name, kNameWidth) < size_t(kNameWidth) || !platform::safe_file_name(name)) {
         log_printf(3, 0, "", "ListWriteAudioState() no file for list name '%s'", name);
         return;
     }

@@ -74,12 +74,6 @@ const char* skip_blanks(const char* text) {
     return text;
 }
 
-std::string trimmed(const char* field, size_t width) {
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string number_left(long number) {
     char text[16];
     wtc_format_recordnumber_left(text, sizeof text, number);
@@ -312,7 +306,7 @@ void BannerQRVStartTracking(int existing) {
     const long record = db_bann_getcur();
     std::snprintf(g_tracking_path, sizeof g_tracking_path, "%sqrv%s.%ld.%s", kRecordFolder,
                   TimeShareGetDotName(), record,
-                  skip_blanks(trimmed(b->dbn_launch_dtsec, 12).c_str()));
+                  skip_blanks(field_text(b->dbn_launch_dtsec, 12).c_str()));
     if (!existing) {
         char launch[kDtsecSize];
         string_copy_max(launch, b->dbn_launch_dtsec, sizeof launch);
@@ -356,9 +350,9 @@ void BannerQRVUpdateTracking(int code) {
     if (code == 0) code = '1';
     const _bann* b = db_bann_record();
     if (!b || b->dbn_tracking_record <= 0 || db_voice_setcur(b->dbn_tracking_record) <= 0) return;
-    const std::string pin = trimmed(b->dbn_pin, sizeof b->dbn_pin);
-    const std::string directory = trimmed(b->dbn_directory, sizeof b->dbn_directory);
-    const std::string name = trimmed(b->dbn_name, sizeof b->dbn_name);
+    const std::string pin = field_text(b->dbn_pin, sizeof b->dbn_pin);
+    const std::string directory = field_text(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field_text(b->dbn_name, sizeof b->dbn_name);
     FILE* f = open_for_rewrite("BannerQRVUpdateTracking()");
     if (!f) {
         log_printf(3, 1, "", "BannerQRVUpdateTracking() error %d updating %s", errno, pin.c_str());

@@ -7,17 +7,12 @@
 #include <string>
 
 #include "database/tables/stream.h"
+#include "foundation/strings.h"
 
 namespace stream_fields {
 
 constexpr int kNameSize = 20;
 constexpr int kLongValue = 345;
-
-inline std::string trimmed(const char* text, size_t width) {
-    std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // Copies a text up to the output's size (NUL included), trailing blanks cut.
 void copy_out(char* out, int size, const char* text);

@@ -181,7 +181,7 @@ int load_mark(long stream, char mark, add_entry add, bool expand, bool chain) {
 bool is_answer_kind(const char* name) {
     char scratch[346] = "";
     if (ListVariableDefinition(name, scratch) <= 0) return false;
-    const std::string kind = trimmed(db_list_record()->dls_var_kind, kNameSize);
+    const std::string kind = field_text(db_list_record()->dls_var_kind, kNameSize);
     return kind == "#yesno" || kind == "?yesno" || kind == "#noyes" || kind == "?noyes";
 }
 
@@ -365,7 +365,7 @@ int StreamFindLaunchVariable(long stream, const char* name, const char* kind, ch
             const int here = db_forw_getcur();
             char scratch[346] = "";
             take = ListVariableDefinition(record_name, scratch) > 0 &&
-                   trimmed(db_list_record()->dls_var_kind, kNameSize) == trimmed(kind, kNameSize);
+                   field_text(db_list_record()->dls_var_kind, kNameSize) == field_text(kind, kNameSize);
             db_forw_setcur(here);
         }
         if (take) {

@@ -71,7 +71,7 @@ void trim_right(char* text) {
 }
 
 bool same_trimmed(const char* a, const char* b) {
-    return trimmed(a, kLongValue) == trimmed(b, kLongValue);
+    return field_text(a, kLongValue) == field_text(b, kLongValue);
 }
 
 // The person PIN and key value of a personal variable in a stream; false
@@ -80,7 +80,7 @@ int g_read_depth = 0;
 
 bool key_is_value_kind(const char* key_variable) {
     const definition k = look_up(key_variable);
-    return k.found && trimmed(k.kind, kNameSize) == "#value";
+    return k.found && field_text(k.kind, kNameSize) == "#value";
 }
 
 void format_key(char (&key)[51], const char* text, bool zeros) {
@@ -236,7 +236,7 @@ void ActivationOverrideReset() {
 
 void GlobalVariableWriteWebFile() {
     const _forw* f = db_forw_record();
-    const std::string name = trimmed(f->dfw_name, kNameSize);
+    const std::string name = field_text(f->dfw_name, kNameSize);
     // The variable's name becomes a file name of the web folder: a
     // separator in it would write somewhere else.
     if (name.find('/') != std::string::npos) {
@@ -366,7 +366,7 @@ int StreamAddLocalUpdateGlobal(const char* stream_tag, long stream, const char* 
 int StreamReadLocalVariable(long stream, const char* name, const char* expected, char* value,
                             int size, char* pin) {
     if (!name) return 0;
-    const bool sender = trimmed(name, kNameSize) == "#sender";
+    const bool sender = field_text(name, kNameSize) == "#sender";
     char look[kNameSize];
     string_copy_max(look, sender ? "#Launch Pin" : name, sizeof look);
     bool found = find_stream_record(stream, look);
@@ -380,7 +380,7 @@ int StreamReadLocalVariable(long stream, const char* name, const char* expected,
         return 0;
     }
     _forw* f = db_forw_record();
-    if (!sender && trimmed(f->dfw_kind, kNameSize) == "#sender") {
+    if (!sender && field_text(f->dfw_kind, kNameSize) == "#sender") {
         const int remembered = db_forw_getcur();
         if (!find_stream_record(stream, "#Launch Pin")) db_forw_setcur(remembered);
     }
@@ -527,8 +527,8 @@ int CommandListSetVarValue(const char* name, char* value, int size, char* pin) {
             break;
         if (!tables::same(l->dst_column_a, want.dst_column_a)) continue;
         const int remembered = db_forw_getcur();
-        const std::string text = trimmed(l->dst_column_b, sizeof l->dst_column_b);
-        const std::string entry_pin = trimmed(l->dst_pin_b, sizeof l->dst_pin_b);
+        const std::string text = field_text(l->dst_column_b, sizeof l->dst_column_b);
+        const std::string entry_pin = field_text(l->dst_pin_b, sizeof l->dst_pin_b);
         char global[kGlobalValue + 1] = "";
         char global_pin[11] = "";
         if (StreamReadGlobalVariable(text.c_str(), nullptr, global, sizeof global, global_pin)) {

@@ -108,12 +108,6 @@ char audio_source() {
     return b ? static_cast<char>(b->dbn_opt_265[3]) : 0;
 }
 
-std::string trimmed(const char* field, size_t width) {
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // A base name that may be joined into the PBX folders as it stands.
 bool publishable_name(const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
@@ -290,7 +284,7 @@ const char* BannerPbxSoundFolder() {
 int BannerCheckSystemPBXMessage(char* name_out, int size) {
     const _bann* b = db_bann_record();
     if (!b) return 0;
-    const std::string message = trimmed(b->dbn_name, sizeof b->dbn_name);
+    const std::string message = field_text(b->dbn_name, sizeof b->dbn_name);
     char flag[64];
     if (config_get_key(nullptr, "PUBLISH_PBX_DISABLE", flag, sizeof flag) == 0) {
         log_printf(3, 1, "", "BannerCheckSystemPBXMessage() skipping publish pbx for '%s'",
@@ -300,7 +294,7 @@ int BannerCheckSystemPBXMessage(char* name_out, int size) {
     struct stat st {};
     if (::stat(platform::rooted(kAgiFlagFolder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return 0;
-    const std::string directory = trimmed(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string directory = field_text(b->dbn_directory, sizeof b->dbn_directory);
     const bool evac = directory == kVoiceEvacDirectory;
     if (!evac && directory != kPbxDirectory) return 0;
 

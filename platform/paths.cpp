@@ -62,10 +62,11 @@ std::string rooted(std::string_view path) {
 }
 
 bool safe_file_name(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.find('/') != std::string_view::npos) return false;
-    if (name.find('\\') != std::string_view::npos) return false;
-    if (name.find("..") != std::string_view::npos) return false;
+    // Any "..", not only the whole name: a name with one was never a name
+    // this system wrote, and refusing it costs nothing.
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+    for (const unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
     return true;
 }
 

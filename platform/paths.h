@@ -21,8 +21,11 @@ std::string native_path(std::string_view path);
 // native_path, then a path under one of the fixed folders is moved under the root.
 std::string rooted(std::string_view path);
 
-// True when a name taken from outside text may be joined into a path: not
-// empty, no "/", no "\" and no "..".
+// The one check of a name taken from a record or outside text before it is
+// joined into a path as one component: true unless it is empty or ".",
+// holds ".." anywhere, a "/" or "\" (either would start another component)
+// or a control byte (below 0x20, or 0x7F). A caller with a stricter rule (a character
+// set for a command line) checks it besides this one.
 bool safe_file_name(std::string_view name);
 
 }  // namespace platform

@@ -36,6 +36,7 @@
 #include "commands/server_command_loop.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/device_files.h"
+#include "devices/drivers/drivers.h"
 #include "devices/drivers/smdr.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"
@@ -142,6 +143,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
+    devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");

@@ -64,28 +64,16 @@ std::string text_of(const char (&field)[N]) {
     return s;
 }
 
-std::string trimmed(const char* text) {
-    std::string s(text ? text : "");
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
-
 // Records come back only from the local tables; over the link a walk
 // could compare nothing.
 bool records_come_back() {
     return talvik_link_mode == 0 && talvik_second_remote_mode == 0;
 }
 
-// One plain path component: not empty, no separator, not "." or "..".
-bool plain_component(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("/\\") == std::string::npos;
-}
-
-// Letters, digits, "_", "." and "-", without "..": safe inside the banner
-// program's command line and its file patterns.
+// One path component of letters, digits, "_", "." and "-": safe inside the
+// banner program's command line and its file patterns.
 bool command_safe(const std::string& text) {
-    if (text.empty() || text.find("..") != std::string::npos) return false;
+    if (!platform::safe_file_name(text)) return false;
     for (unsigned char c : text)
         if (!std::isalnum(c) && c != '_' && c != '.' && c != '-') return false;
     return true;
@@ -329,8 +317,8 @@ void StaffNextGpaPin(char* output, int trace) {
 // ---- requests ----
 
 int StaffRemoveLocationFiles(const char* pin, const char* identity) {
-    const std::string p = trimmed(pin);
-    const std::string id = trimmed(identity);
+    const std::string p = field_text(pin, std::string_view::npos, " \t\n\v\f\r");
+    const std::string id = field_text(identity, std::string_view::npos, " \t\n\v\f\r");
     if (tables::blank(p.c_str()) || tables::blank(id.c_str())) return 0;
     if (!command_safe(p) || !command_safe(id)) {
         log_printf(3, 1, "", "StaffRemoveLocationFiles() refused pin='%s' id='%s'", p.c_str(),
@@ -371,7 +359,7 @@ int StaffReportsToNameFile(int op, char* text, int size) {
     switch (op) {
         case 0:
         case 2: {
-            const std::string value = trimmed(text);
+            const std::string value = field_text(text, std::string_view::npos, " \t\n\v\f\r");
             if (!value.empty()) SystemWriteFile(value.c_str(), int(value.size()), path, 0);
             return 0;
         }
@@ -393,7 +381,7 @@ int StaffReportsToNameFile(int op, char* text, int size) {
 int StaffHoldUuidFile(char* first, int first_size, char* second, int second_size, int op) {
     if (!U()) return 0;
     const std::string pin = text_of(U()->dsf_pin);
-    if (!plain_component(pin)) return 0;
+    if (!platform::safe_file_name(pin)) return 0;
     const std::string path = std::string("/home/tollgar/record/Users/hold.uuid") +
                              TimeShareGetDotName() + "." + pin + ".txt";
     switch (op) {
@@ -428,8 +416,8 @@ int staff_user_file_path(char* output, int size, const char* name, const char* p
     output[0] = 0;
     char cut[50];
     string_copy_max(cut, name ? name : "", sizeof cut);
-    const std::string n = trimmed(cut);
-    if (!plain_component(n)) return 0;
+    const std::string n = field_text(cut, std::string_view::npos, " \t\n\v\f\r");
+    if (!platform::safe_file_name(n)) return 0;
     std::snprintf(output, size_t(size), "%s%s%s", kUsersFolder, prefix ? prefix : "", n.c_str());
     return 1;
 }
@@ -437,8 +425,8 @@ int staff_user_file_path(char* output, int size, const char* name, const char* p
 int staff_optin_file_path(char* output, int size, const char* email) {
     if (!output || size < 1) return 0;
     output[0] = 0;
-    const std::string e = trimmed(email);
-    if (!plain_component(e)) return 0;
+    const std::string e = field_text(email, std::string_view::npos, " \t\n\v\f\r");
+    if (!platform::safe_file_name(e)) return 0;
     std::snprintf(output, size_t(size), "%sopt%s.%s", kUsersFolder, TimeShareGetDotName(),
                   e.c_str());
     return 1;

@@ -125,23 +125,17 @@ const code_name kAssets[] = {
 };
 
 // A text cut to n characters without its trailing blanks.
-std::string trimmed(const char* text, size_t n) {
-    std::string s(text ? text : "", text ? strnlen(text, n) : 0);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Titles and asset codes compare over their 6 characters; either side may
 // end early in blanks.
 bool same_code(const char* a, const char* b) {
-    return trimmed(a, 6) == trimmed(b, 6);
+    return field_text(a, 6) == field_text(b, 6);
 }
 
 // The text with trailing blanks removed, or the name paired with it.
 template <size_t N>
 char* name_of(const code_name (&table)[N], const char* code, char* output, int size) {
     if (!output || size < 1) return output;
-    string_copy_max(output, trimmed(code, 6).c_str(), size);
+    string_copy_max(output, field_text(code, 6).c_str(), size);
     for (const code_name& row : table)
         if (same_code(code ? code : "", row.code)) {
             string_copy_max(output, row.name, size);
@@ -164,7 +158,7 @@ const char* name_separator(const _staff& s) {
 // "title " when wanted and the title holds text, bounded to 15 characters.
 std::string title_prefix(const _staff& s, int with_title) {
     if (!with_title) return "";
-    std::string t = trimmed(s.dsf_title, sizeof s.dsf_title) + " ";
+    std::string t = field_text(s.dsf_title, sizeof s.dsf_title) + " ";
     return t.substr(0, 15);
 }
 
@@ -172,8 +166,8 @@ std::string title_prefix(const _staff& s, int with_title) {
 struct names {
     std::string last, first;
     explicit names(const _staff& s)
-        : last(trimmed(s.dsf_last_name_typed, sizeof s.dsf_last_name_typed)),
-          first(trimmed(s.dsf_first_name_typed, sizeof s.dsf_first_name_typed)) {}
+        : last(field_text(s.dsf_last_name_typed, sizeof s.dsf_last_name_typed)),
+          first(field_text(s.dsf_first_name_typed, sizeof s.dsf_first_name_typed)) {}
 };
 
 // Walks of a list (key 16) or by first name (key 5) show first names first.
@@ -217,7 +211,7 @@ const char* staff_call_at_name(const char* code) {
 }
 
 int staff_call_at_index(const char* name) {
-    const std::string text = trimmed(name, 49);
+    const std::string text = field_text(name, 49);
     if (text.empty()) return -1;
     for (int i = 0; i < STAFF_CALL_AT_COUNT; ++i)
         if (strncasecmp(staff_call_at_names[i], text.c_str(), text.size()) == 0) return i;
@@ -290,7 +284,7 @@ int staff_display_name(void* record_copy, int record_number, char* output, int s
     _staff* s = staff_record();
     if (!s || !output || size < 1) return 0;
     const names user(*s);
-    const std::string addition = trimmed(s->dsf_name_addition, sizeof s->dsf_name_addition);
+    const std::string addition = field_text(s->dsf_name_addition, sizeof s->dsf_name_addition);
     const std::string prefix = title_prefix(*s, with_title);
     const std::string plain = first_name_first()
                                   ? prefix + user.first + " " + user.last

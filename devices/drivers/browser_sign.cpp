@@ -24,6 +24,7 @@
 #include "database/tables/wtc_record.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "engine/text_macros.h"
@@ -332,7 +333,7 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         log_printf(3, 1, "", "BrowserSignCreateHTML() error for %s", path.c_str());
         return 0;
     }
-    device_drivers().send_to_banner_node(device, address.c_str(), sequence, 4);
+    engine_services().send_to_banner_node(device, address.c_str(), sequence, 4);
     return 0;
 }
 
@@ -538,4 +539,17 @@ int BrowserSignNoOp() {
 void browser_sign_reset() {
     g_redirect = 0;
     initial_texts();
+}
+
+// Through the driver table, as the node's other callers reach the page writer.
+void browser_sign_show(_hardware* device, int slot, int, int) {
+    device_drivers().browser_sign_create_html(device, slot);
+}
+
+void signage_platform_show(_hardware* device, int slot, int flags, int) {
+    const char* text = sign_text_buffers().plain;
+    if (text[0])
+        engine_services().send_to_banner_node(device, text, slot, flags);
+    else
+        device_drivers().browser_sign_create_html(device, slot);
 }

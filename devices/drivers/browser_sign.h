@@ -89,3 +89,9 @@ std::string script_string_escape(const std::string& text);  // inside '...' of a
 
 // Tests: the redirect counter back to its start.
 void browser_sign_reset();
+
+// The display's rows of the browser signs (a page written and its address
+// delivered) and of the signage platforms (the formatted text; a message
+// without one is shown as a page).
+void browser_sign_show(_hardware* device, int slot, int flags, int sound_code);
+void signage_platform_show(_hardware* device, int slot, int flags, int sound_code);

@@ -25,6 +25,7 @@
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 
 namespace {
@@ -46,14 +47,6 @@ std::string server_address_override() {
     return g_server_address;
 }
 
-std::string trimmed(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && s[start] == ' ') ++start;
-    return s.substr(start);
-}
-
 struct Endpoint {
     std::string host, address, port;
 };
@@ -64,7 +57,7 @@ struct Endpoint {
 bool server_endpoint(Endpoint& e, const std::string& system_node) {
     char value[200] = {};
     e.port = config_get_key(nullptr, "API_PORT", value, sizeof value) == 0
-                 ? trimmed(value, sizeof value)
+                 ? trimmed(field_text(value, sizeof value, " \r\n"))
                  : kDefaultPort;
     if (e.port.empty()) e.port = kDefaultPort;
     char first[200] = {}, last[200] = {};
@@ -103,10 +96,10 @@ bool server_endpoint(Endpoint& e, const std::string& system_node) {
 
 Endpoint device_endpoint(const _hard& r) {
     Endpoint e;
-    e.port = trimmed(r.terminal_server_port, sizeof r.terminal_server_port);
+    e.port = trimmed(field_text(r.terminal_server_port, sizeof r.terminal_server_port, " \r\n"));
     if (e.port.empty()) e.port = kDefaultPort;
-    e.host = trimmed(r.node_name, sizeof r.node_name);
-    e.address = trimmed(r.terminal_server_ip, sizeof r.terminal_server_ip);
+    e.host = trimmed(field_text(r.node_name, sizeof r.node_name, " \r\n"));
+    e.address = trimmed(field_text(r.terminal_server_ip, sizeof r.terminal_server_ip, " \r\n"));
     return e;
 }
 
@@ -199,7 +192,7 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
     }
     char dtsec[16] = {};
     datetime_now_dtsec(dtsec);
-    const std::string stamp = trimmed(dtsec, sizeof dtsec);
+    const std::string stamp = trimmed(field_text(dtsec, sizeof dtsec, " \r\n"));
     const std::string name = escaped_name(path.substr(path.rfind('/') + 1));
     char script[200] = {};
     config_get_string(nullptr, kUploadScriptKey, script, sizeof script, kUploadScript);
@@ -273,7 +266,7 @@ int send_information(const Endpoint& e, const std::string& client, const char* c
 
 void ClientAPISetServerAddress(const char* address) {
     std::lock_guard g(g_server_address_lock);
-    g_server_address = address ? trimmed(address, std::strlen(address)) : "";
+    g_server_address = address ? trimmed(field_text(address, std::strlen(address), " \r\n")) : "";
 }
 
 int HardwareSendInformationToClientAPI(const char* command, int log, int server_route,
@@ -288,7 +281,7 @@ int HardwareSendInformationToClientAPI(const char* command, int log, int server_
     } else {
         e = device_endpoint(*rec);
     }
-    return send_information(e, trimmed(rec->node_name, sizeof rec->node_name), command, log, file);
+    return send_information(e, trimmed(field_text(rec->node_name, sizeof rec->node_name, " \r\n")), command, log, file);
 }
 
 int ClientAPISendToServer(const char* client, const char* system_node, const char* command,

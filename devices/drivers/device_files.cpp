@@ -53,9 +53,10 @@ std::string trim_right(std::string s, const char* chars = " ") {
     return s;
 }
 
-// A name from a record or a caller may only be one component of a path.
+// A name from a record or a caller may only be one component of a path, and
+// never a hidden file's (no leading ".").
 bool component_ok(const std::string& name) {
-    if (name.find('/') == std::string::npos && (name.empty() || name[0] != '.')) return true;
+    if (platform::safe_file_name(name) && name[0] != '.') return true;
     log_printf(3, 1, "", "device file refused for the name '%s'", name.c_str());
     return false;
 }

@@ -1,11 +1,21 @@
-// Registration of the device drivers (see drivers.h).
-#include "devices/drivers/toa_gateway.h"
-#include "foundation/config.h"
+// Registration of the device drivers (see drivers.h): every family's entries
+// and display rows, in one place.
 #include "devices/drivers/drivers.h"
 
 #include <iterator>
 
 #include "database/tables/table_services.h"
+#include "devices/drivers/alpha_sign.h"
+#include "devices/drivers/color_cell_sign.h"
+#include "devices/drivers/phoenix_sign.h"
+#include "devices/drivers/sign_driver_support.h"
+#include "devices/drivers/toa_gateway.h"
+#include "devices/drivers/virtual_sign.h"
+#include "devices/type_predicates.h"
+#include "engine/engine_services.h"
+#include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
+#include "foundation/config.h"
 #include "foundation/strings.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/client_api.h"
@@ -25,7 +35,7 @@
 #include "engine/device_drivers.h"
 #include "engine/media_drivers.h"
 #include "engine/driver_files.h"
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/transmitter_paging.h"
 
 namespace {
 
@@ -112,9 +122,51 @@ void register_media_drivers() {
     media_drivers_register(m);
 }
 
+// Any kind no family takes reads the Adaptive frames, through the node that
+// owns it, with the message's sound.
+int any_kind(int) {
+    return 1;
+}
+void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
+    device->pending_sound = sound_code;
+    engine_services().send_to_banner_node(device, sign_text_buffers().adaptive, slot, flags);
+}
+int text_or_rcd_sign(int kind) {
+    return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
+}
+
+// The display's family rows, in the order they are tried (see
+// SignFamilyDisplay): a kind may pass more than one of these predicates, so
+// the order is part of the routing and stays as the display has always had it.
+constexpr SignFamilyDisplay kFamilies[] = {
+    {TypeIsSignagePlatform, signage_platform_show},
+    {TypeIsBrowserSign, browser_sign_show},
+    {TypeIsAlphaSign, alpha_sign_show},
+    {TypeIsBetaBrite, betabrite_sign_show},
+    {TypeIsLumicaster, media_player_show},
+    {TypeIsPhoenix, phoenix_sign_show},
+    {TypeIsPhoenix5010, phoenix5010_sign_show},
+    {color_cell_sign_is, color_cell_sign_show},
+    {TypeIsTickerDisplay, ticker_display_show},
+    {text_or_rcd_sign, text_sign_show},
+    {any_kind, adaptive_through_node},
+};
+
 }  // namespace
 
+void devices_register_delivery_drivers() {
+    DeviceDrivers d{};
+    d.send_to_banb = send_to_banb_device;
+    d.send_to_banc = send_to_banc_device;
+    d.send_to_phoenix = send_to_phoenix_device;
+    d.send_to_virtual = send_to_virtual_device;
+    d.send_page = banner_send_page;
+    device_drivers_register(d);
+    sign_families_register(kFamilies, int(std::size(kFamilies)));
+}
+
 void devices_register_drivers() {
+    devices_register_delivery_drivers();
     config_set_gateway_monitor(TOAGatewayMonitor);
     DeviceDrivers d{};
     d.find_vlc_player = HardwareFindVLCPlayer;

@@ -7,3 +7,8 @@
 // Registers every entry this library provides (device_drivers_register);
 // entries it does not provide keep what the engine table holds.
 void devices_register_drivers();
+// The drivers of a message's delivery alone: the sign families' writers and
+// display rows and the paging transmitters, the part of the drivers a server
+// needs to hand its displays and pages on (devices_register_drivers
+// registers them too).
+void devices_register_delivery_drivers();

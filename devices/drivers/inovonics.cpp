@@ -27,6 +27,7 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -60,12 +61,6 @@ std::string kind_code(const _hardware* device) {
     char code[11] = {};
     HardwareKindCode(code, int(device->kind));
     return code;
-}
-
-std::string trimmed(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 void store_checkin(_hardware* device) {
@@ -479,8 +474,8 @@ constexpr Fa403Step kFa403Steps[] = {{"MM 10 00\r", "OK\r"}, {"MM 00 54\r", "OK\
                                      {"MD 06\r", "\r"},       {"VER\r", "\r"}};
 
 std::string basic_login(const _hardware* device) {
-    const std::string user = trimmed(device->user_name, sizeof device->user_name);
-    const std::string pass = trimmed(device->password, sizeof device->password);
+    const std::string user = field_text(device->user_name, sizeof device->user_name);
+    const std::string pass = field_text(device->password, sizeof device->password);
     if (!user.empty() && !pass.empty()) return user + ":" + pass;
     char login[128];
     config_get_string(nullptr, kDefaultLoginKey, login, sizeof login, kDefaultLogin);

@@ -23,6 +23,7 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 
 namespace {
@@ -74,18 +75,12 @@ std::string flasher_value(int mask) {
     return v;
 }
 
-std::string trimmed(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string port_text(const _hardware* device) {
     return std::to_string(device->ip_port > 0 ? device->ip_port : 80);
 }
 
 std::string password(const _hardware* device) {
-    return trimmed(device->password, sizeof device->password);
+    return field_text(device->password, sizeof device->password);
 }
 
 // The letter after the first ESC <code> of a text, or `fallback`.
@@ -426,7 +421,7 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         int mask = 0;
         for (const SlotState& s : slots) mask |= s.mask;
         flashers = base(device, "/setflashers?") + "&val=" + flasher_value(mask) +
-                   "&intended_device=" + trimmed(device->second_address, sizeof device->second_address);
+                   "&intended_device=" + field_text(device->second_address, sizeof device->second_address);
     } else if (flags & 0x10) {
         // The reset is written and the connection closed at once: the
         // device restarts and its answer is not waited for.

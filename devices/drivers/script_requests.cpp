@@ -61,10 +61,6 @@ std::string trim_end(std::string s) {
     return s;
 }
 
-bool safe_device_id(const std::string& id) {
-    return id.find('/') == std::string::npos && id.find("..") == std::string::npos;
-}
-
 // No quote and no control character: the text stands between quotes.
 bool safe_quoted_text(const std::string& text) {
     for (unsigned char c : text)
@@ -291,7 +287,7 @@ void HardwareRemoveTapCache(const char* device_id) {
     string_copy_max(id, device_id ? device_id : "", sizeof id);
     if (!string_has_text(id, sizeof id)) return;
     const std::string trimmed = trim_end(id);
-    if (!safe_device_id(trimmed) || !safe_quoted_text(trimmed))
+    if (!platform::safe_file_name(trimmed) || !safe_quoted_text(trimmed))
         return refuse("HardwareRemoveTapCache", "device id");
     std::string name;
     for (char c : trimmed) {

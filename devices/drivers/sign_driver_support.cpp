@@ -9,7 +9,9 @@
 #include "database/tables/wtc_record.h"
 #include "devices/sign_markup.h"
 #include "engine/device_status.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 
@@ -114,3 +116,8 @@ std::string current_sequence(const _hardware* device) {
 }
 
 }  // namespace signdriver
+
+void text_sign_show(_hardware* device, int slot, int flags, int sound_code) {
+    device->pending_sound = sound_code;
+    engine_services().send_to_banner_node(device, sign_text_buffers().markup, slot, flags);
+}

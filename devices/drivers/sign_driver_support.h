@@ -67,3 +67,8 @@ std::string sequence_field(const char* field, int size, int limit);
 std::string current_sequence(const _hardware* device);
 
 }  // namespace signdriver
+
+// The display's row of the signs with drivers of their own (the text signs
+// and the RCD signs): they read the sign markup, through the node that owns
+// them, and play the message's sound.
+void text_sign_show(_hardware* device, int slot, int flags, int sound_code);

@@ -27,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/engine/engine_fixture.h"
 
 namespace commandstest {
 namespace {
@@ -44,7 +45,7 @@ class CallExecutors : public CommandsTest {
         banner_timer_reload = 0;
     }
     void TearDown() override {
-        device_drivers_reset();
+        enginetest::reset_device_drivers();
         db_cust_close();
         CommandsTest::TearDown();
     }

@@ -18,6 +18,7 @@
 #include "database/tables/stream_record.h"
 #include "database/tables/syspa.h"
 #include "engine/device_drivers.h"
+#include "engine/engine_services.h"
 #include "engine/sign_clock.h"
 #include "engine/start_services.h"
 #include "database/tables/bann.h"
@@ -387,7 +388,7 @@ class ClockSet : public Housekeeping {
         Housekeeping::SetUp();
         set_board_time_reset();
         clock_sets().clear();
-        DeviceDrivers d{};
+        EngineServices d{};
         d.set_board_time = [](_hardware* device, long) {
             char id[32];
             std::snprintf(id, sizeof id, "%.30s", device->device_id);
@@ -395,7 +396,7 @@ class ClockSet : public Housekeeping {
             text.erase(text.find_last_not_of(' ') + 1);
             clock_sets().push_back(text + " " + std::to_string(device->record_number));
         };
-        device_drivers_register(d);
+        engine_services_divert(d);
     }
     _hardware* sign(const char* id, int mode, const char* node = "ROOM101",
                     const char* pager = "") {

@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/recording_spawner.h"
 #include "tests/support/stand_in_process.h"
 
@@ -84,7 +85,7 @@ class InlineHandlers : public CommandsTest {
         inline_handlers_set_sleep([](long ms) { g_sleeps.push_back(ms); });
     }
     void TearDown() override {
-        device_drivers_reset();
+        enginetest::reset_device_drivers();
         BannerRegisterVoiceDispatcher(nullptr);
         inline_handlers_reset();
         CommandsTest::TearDown();

@@ -15,6 +15,7 @@
 #include "devices/drivers/browser_sign.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
+#include "engine/engine_services.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
 #include "foundation/config.h"
@@ -28,13 +29,13 @@ class BrowserSign : public driverstest::DriversTest {
         DriversTest::SetUp();
         browser_sign_reset();
         g_sent.clear();
-        DeviceDrivers d{};
-        d.send_to_banner_node = [](_hardware*, const char* text, int slot, int flags) {
+        EngineServices e{};
+        e.send_to_banner_node = [](_hardware*, const char* text, int slot, int flags) {
             g_sent.push_back(std::string(text) + " " + std::to_string(slot) + " " +
                              std::to_string(flags));
             return 0;
         };
-        device_drivers_register(d);
+        engine_services_divert(e);
     }
     std::string home() const {
         char h[200] = {};

@@ -92,7 +92,7 @@ TEST_F(BannerConfigTest, DriverDebugKeysOnlySwitchOn) {
     };
     device_drivers_register(d);
     banner_load_config();
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
     EXPECT_EQ(enginetest::driver_calls(), (std::vector<std::string>{"NECSetDebug", "AVerSetDebug",
                                                                    "ProliteSetRunGroupMode 4"}));
     EXPECT_EQ(banner_config.prolite_run_group, 4);

@@ -155,7 +155,7 @@ TEST_F(BannerOptionsTest, DriverDebugOptionsSwitchTheirDrivers) {
     EXPECT_EQ(enginetest::driver_calls(),
               (std::vector<std::string>{"CECSetDebug", "ClevertouchSetDebug", "ClevertouchSetDebug",
                                         "LGSetDebug"}));
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
 }
 
 TEST_F(BannerOptionsTest, UpdateRequestUnlessDevicesAreForked) {

@@ -26,7 +26,7 @@
 #include "engine/node_loop.h"
 #include "engine/paging_command.h"
 #include "engine/port_checks.h"
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/transmitter_paging.h"
 #include "foundation/sockets.h"
 #include "tests/engine/banner_stop.h"
 #include "tests/engine/node_fixture.h"

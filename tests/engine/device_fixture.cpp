@@ -16,6 +16,7 @@
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
+#include "engine/engine_services.h"
 #include "engine/ip_functions.h"
 #include "engine/node_identity.h"
 #include "engine/sign_checks.h"
@@ -44,10 +45,6 @@ void register_recording_drivers() {
         record_call("virtual", text);
         return 0;
     };
-    d.send_to_banner_node = [](_hardware*, const char* text, int, int) {
-        record_call("node", text);
-        return 0;
-    };
     d.send_to_hx = [](_hardware*, const char* text, int, int, int) {
         record_call("hx", text);
         return 0;
@@ -58,9 +55,6 @@ void register_recording_drivers() {
     };
     d.send_data_to_hx = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
     d.send_data_to_prolite = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
-    d.set_board_time = [](_hardware*, long seconds) {
-        record_call("time", std::to_string(seconds).c_str());
-    };
     d.browser_sign_create_html = [](_hardware* device, int) {
         record_call("page", device->device_id);
         return 0;
@@ -68,6 +62,15 @@ void register_recording_drivers() {
     d.inovonics_initialize = [](_hardware*) { return drivers().receiver_init; };
     d.iboot_http = [](_hardware*, int) { return drivers().iboot; };
     device_drivers_register(d);
+    EngineServices e{};
+    e.send_to_banner_node = [](_hardware*, const char* text, int, int) {
+        record_call("node", text);
+        return 0;
+    };
+    e.set_board_time = [](_hardware*, long seconds) {
+        record_call("time", std::to_string(seconds).c_str());
+    };
+    engine_services_divert(e);
 }
 
 }  // namespace
@@ -146,7 +149,8 @@ void DeviceTest::SetUp() {
     system_clear_database_node();
     banner_update_current_time();
     drivers() = Drivers{};
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
+    engine_services_reset();
     banner_device_build_forget();
     register_recording_drivers();
     board_verify_write(nullptr, 1);
@@ -160,7 +164,8 @@ void DeviceTest::TearDown() {
     db_hard_close();
     db_wtc_close();
     db_syspa_close();
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
+    engine_services_reset();
     EngineTest::TearDown();
 }
 

@@ -13,6 +13,7 @@
 #include "database/link/scrambler.h"
 #include "database/tables/bann.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/virtual_sign.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/device_ports.h"
@@ -52,6 +53,8 @@ class DisplayCommand : public nodetest::NodeTest {
             drivers().calls.push_back(std::string("ipspeaker ") + text);
             return 0;
         };
+        // The desktop's sign keeps its lines: its own writer, not a recorder.
+        d.send_to_virtual = send_to_virtual_device;
         device_drivers_register(d);
         sign = add(record("VIRTL SIGN", "ROOM101", "DESK SIGN"), 7);
         ASSERT_NE(sign, nullptr);

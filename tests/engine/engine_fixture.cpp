@@ -1,19 +1,16 @@
+// The engine tests' fixture (see engine_fixture.h): a temporary root, the
+// recorded Sign Log, the desktop's bridge as recorders and a fake clock, and
+// the sign families' drivers registered as every program registers them.
 #include "tests/engine/engine_fixture.h"
-
-#include <poll.h>
-#include "tests/support/eventually.h"
-#include "tests/support/thread_state.h"
-
-#include "engine/delivery_memory.h"
-#include "engine/shown_slots.h"
-#include "engine/banner_init.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,18 +20,26 @@
 #include "database/link/handshake.h"
 #include "database/link/tio.h"
 #include "database/tables/syspa.h"
+#include "database/tables/wtc.h"
+#include "devices/drivers/drivers.h"
 #include "engine/banner_config.h"
+#include "engine/banner_init.h"
 #include "engine/banner_main.h"
 #include "engine/banner_options.h"
 #include "engine/banner_thread.h"
+#include "engine/delivery_memory.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
+#include "engine/hardware_list.h"
 #include "engine/port_checks.h"
+#include "engine/shown_slots.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "tests/support/eventually.h"
+#include "tests/support/thread_state.h"
 
 namespace enginetest {
 
@@ -198,7 +203,15 @@ bool in_timed_wait() {
     return eventually([] { return platform::clock_watch_count() == 1; });
 }
 
+void reset_device_drivers() {
+    device_drivers_reset();
+    devices_register_delivery_drivers();
+}
+
 void EngineTest::SetUp() {
+    // Once per process: later tests reset the table themselves.
+    static const bool families = (reset_device_drivers(), true);
+    (void)families;
     delivery_memory_reset();
     shown_slots_reset();
     write_config("");
@@ -264,6 +277,20 @@ void EngineTest::TearDown() {
     platform::clock_use_real();
     config_set_file(nullptr);
     config_reset_home();
+}
+
+void VirtualDevice::SetUp() {
+    EngineTest::SetUp();
+    device_ = hardware_test_device_new(1);
+    device_->slot_count = 26;
+    device_->kind = 136;
+    std::memcpy(wtc_node_name, "ROOM101        ", 16);
+    std::memcpy(device_->node_name, "ROOM101", 8);
+}
+
+void VirtualDevice::TearDown() {
+    hardware_test_device_free(device_);
+    EngineTest::TearDown();
 }
 
 }  // namespace enginetest

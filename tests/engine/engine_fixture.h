@@ -14,7 +14,14 @@
 
 #include "tests/support/temp_root.h"
 
+struct _hardware;
+
 namespace enginetest {
+
+// The driver table back to its defaults with the sign families' writers and
+// display rows registered, as the engine runs in every program (the sign
+// road's tests see what the families hand over).
+void reset_device_drivers();
 
 // The Sign Log lines seen so far (thread-safe copy).
 std::vector<std::string> log_lines();
@@ -99,6 +106,15 @@ class EngineTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     testsupport::TempRoot root;
+};
+
+// A desktop's virtual sign of this node (kind 136, 26 slots, node ROOM101)
+// outside the device list.
+class VirtualDevice : public EngineTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    _hardware* device_ = nullptr;
 };
 
 }  // namespace enginetest

@@ -15,6 +15,7 @@
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
 #include "messages/message_options.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/engine/slots_fixture.h"
 #include "tests/support/fake_alpha_sign.h"
 
@@ -473,7 +474,7 @@ TEST_F(MessageSlots, SignsMarkedForUpdateGetTheirSequence) {
 // stands in for COM1, its slots loaded from filed messages, and the sequence
 // refresh writing the frame through the engine's own Alpha driver.
 TEST_F(MessageSlots, AnAlphaSignOnItsLineGetsTheRunSequenceFrame) {
-    device_drivers_reset();  // the engine's own sign drivers
+    enginetest::reset_device_drivers();  // the sign families' own writers
     _hard rec = record("ALPHA215C ", "ROOM101", "LOBBY SIGN");
     std::memcpy(rec.atch_dev_adr, "05", 3);
     _hardware* d = add(rec, 1);

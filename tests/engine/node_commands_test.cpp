@@ -139,38 +139,7 @@ TEST_F(SoundQueue, AFailedInterruptingPlayIsDroppedAndClearEmptiesAll) {
     for (const auto& e : sound_queue) EXPECT_EQ(e.file_name[0], '\0');
 }
 
-class VirtualDevice : public enginetest::EngineTest {
-  protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        device_ = hardware_test_device_new(1);
-        device_->slot_count = 26;
-        device_->kind = 136;
-        std::memcpy(wtc_node_name, "ROOM101        ", 16);
-        std::memcpy(device_->node_name, "ROOM101", 8);
-    }
-    void TearDown() override {
-        hardware_test_device_free(device_);
-        EngineTest::TearDown();
-    }
-    _hardware* device_ = nullptr;
-};
-
-TEST_F(VirtualDevice, LineTableTakesBoundedTextsOfItsSlotsOnly) {
-    const std::string max(6000, 'x');
-    send_to_virtual_device(device_, (max + "y").c_str(), 1, 4);
-    EXPECT_TRUE(logged("send_to_virtual_device() length to big (6001)"));
-    EXPECT_STREQ(hardware_slot_line(device_, 1), "");
-    send_to_virtual_device(device_, max.c_str(), 1, 4);
-    EXPECT_EQ(std::string(hardware_slot_line(device_, 1)), std::string(511, 'x'));
-    send_to_virtual_device(device_, "2line one\r\nline two", 2, 4);
-    EXPECT_STREQ(hardware_slot_line(device_, 2), "2line one  line two");
-    send_to_virtual_device(device_, "Zoutside", 26, 4);  // slot == slot count
-    EXPECT_STREQ(hardware_slot_line(device_, 26), "");
-    std::memcpy(device_->node_name, "OTHER", 6);  // another node's device: nothing stored
-    send_to_virtual_device(device_, "3elsewhere", 3, 4);
-    EXPECT_STREQ(hardware_slot_line(device_, 3), "");
-}
+using enginetest::VirtualDevice;
 
 TEST_F(VirtualDevice, SignLettersOutsideTheLineTableAreLeftOut) {
     struct Case {

@@ -413,19 +413,6 @@ TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
     EXPECT_EQ(field(sn[0].dwc_data, 31), "Payload");
 }
 
-// The display step hands a media player its content with the virtual-device
-// delivery: a player of another node gets it through that node's queue.
-TEST_F(NodeDelivery, AMediaPlayerOfAnotherNodeIsForwardedItsContent) {
-    _hardware* player = device("MMPC      ", 0, "PLAYER");
-    db_bann_record()->dbn_display_code = 5;
-    send_to_virtual_device(player, "/media/a.mp4", 0, 0x104);
-    EXPECT_EQ(devicetest::calls_of("node"), std::vector<std::string>{"/media/a.mp4"});
-    // A desktop's ticker of another node gets only the notices here.
-    _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
-    send_to_virtual_device(ticker, "0FIRE", 0, 4);
-    EXPECT_EQ(devicetest::calls_of("node").size(), 1u);
-}
-
 // A browser sign is sent the address of its page (what the page formatter
 // gives); a text that gives no page (a run sequence) sends nothing.
 TEST_F(NodeDelivery, ABrowserSignIsSentItsPageAddress) {

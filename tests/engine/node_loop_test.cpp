@@ -19,6 +19,8 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/virtual_sign.h"
+#include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
@@ -415,6 +417,10 @@ TEST_F(ClientSync, TheLastSyncTimeGoesWithTheNextNegativeSync) {
 }
 
 TEST_F(ClientSync, TickersShowTheirLostTextAndTheLinkStaysFailed) {
+    // The tickers keep their lines: their own writer, not a recorder.
+    DeviceDrivers d{};
+    d.send_to_virtual = send_to_virtual_device;
+    device_drivers_register(d);
     _hardware* ticker = add(record("VIRTL SIGN", "ROOM101", "DESK SIGN"), 7);
     _hardware* other = add(record("VIRTL SIGN", "ROOM202", "OTHER SIGN"), 8);
     ASSERT_NE(ticker, nullptr);

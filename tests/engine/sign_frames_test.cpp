@@ -472,54 +472,5 @@ TEST_F(SignFrames, HardwareResetSign) {
     EXPECT_TRUE(calls_of("node").empty());
 }
 
-// On a sign's line: after a frame holding the speaker command the next
-// write to the sign waits 3 seconds of the clock.
-TEST_F(SignFrames, TheWriteAfterASpeakerFrameWaitsThreeSeconds) {
-    _hard rec = devicetest::record("ALPHA215C ", "ROOM101", "LOBBY");
-    std::memcpy(rec.atch_dev_adr, "07", 3);
-    _hardware* d = add(rec, 3);
-    ASSERT_GE(BannerOpenPort(d, 1), 0);
-    testsupport::FakeAlphaSign alpha(pty);
-    alpha.frames();  // whatever the opening wrote
-    const size_t before = alpha.frames().size();
-
-    send_to_banb_device(d, (SOH + "Z00" + STX + "E(1" + EOT).c_str(), 0, 1);
-    ASSERT_TRUE(alpha.wait_frames(before + 1, 5000));
-    const int64_t sounded = alpha.frames().back().at_ms;
-    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "E(1");
-
-    const int watching = platform::clock_watch_count();
-    std::thread second(
-        [&] { send_to_banb_device(d, (SOH + "Z00" + STX + "AAHELLO" + EOT).c_str(), 0, 1); });
-    // The writer is asleep on the clock; nothing reaches the sign yet.
-    while (platform::clock_watch_count() == watching) std::this_thread::yield();
-    EXPECT_EQ(alpha.frames().size(), before + 1);
-    platform::clock_advance_ms(3000);
-    second.join();
-    ASSERT_TRUE(alpha.wait_frames(before + 2, 5000));
-    EXPECT_EQ(alpha.frames().back().text, "Z07" + STX + "AAHELLO");
-    EXPECT_EQ(alpha.frames().back().at_ms - sounded, 3000);
-}
-
 }  // namespace
 
-// Another node's sign is written by the node that owns it: the frame goes to
-// that node's work queue with the sign's address in place, and only while
-// that node's client is active.
-TEST_F(SignFrames, AnotherNodesSignGetsItsFrameThroughThatNode) {
-    _hardware* alpha = add(devicetest::record("ALPHA215C ", "ROOM202", "LOBBY"), 8);
-    _hardware* phoenix = add(devicetest::record("PHOENX3035", "ROOM202", "HALL"), 9);
-    for (_hardware* d : {alpha, phoenix}) {
-        d->client_connected = 1;
-        d->client_pid = 42;
-    }
-    alpha->device_address = 0x1C;
-    send_to_banb_device(alpha, (SOH + "Z00" + STX + "AAHI" + EOT).c_str(), 0, 4);
-    send_to_phoenix_device(phoenix, "\xAF" "BHI", 1, 4);
-    EXPECT_EQ(calls_of("node"),
-              (std::vector<std::string>{SOH + "Z1C" + STX + "AAHI" + EOT, "\xAF" "BHI"}));
-    alpha->client_connected = phoenix->client_connected = 0;
-    send_to_banb_device(alpha, (SOH + "Z00" + STX + "AAHI" + EOT).c_str(), 0, 4);
-    send_to_phoenix_device(phoenix, "\xAF" "BHI", 1, 4);
-    EXPECT_EQ(calls_of("node").size(), 2u);
-}

@@ -302,3 +302,42 @@ TEST(StringsStatic, OneShotTexts) {
 }
 
 }  // namespace
+
+// The two trimming routines, row by row: a fixed-width field ends at its
+// width or its first NUL and loses only the trailing characters of the cut
+// set; a trimmed text loses them at both ends.
+TEST(StringsTrim, FieldTextAndTrimmedTable) {
+    struct FieldRow {
+        const char* field;
+        size_t width;
+        const char* cut;
+        const char* text;
+    };
+    const FieldRow fields[] = {
+        {"ABC   ", 6, " ", "ABC"},
+        {"  ABC  ", 7, " ", "  ABC"},      // leading blanks stay
+        {"ABCDEF", 3, " ", "ABC"},         // the width ends the field
+        {"AB\0CD", 5, " ", "AB"},          // so does a NUL
+        {"      ", 6, " ", ""},
+        {"", 10, " ", ""},
+        {"AB \r\n", 5, " ", "AB \r\n"},    // blanks only by default
+        {"AB \r\n", 5, " \r\n", "AB"},
+        {"AB\t \n", 5, " \t\n\r", "AB"},
+        {"A B ", std::string_view::npos, " ", "A B"},  // a C string
+    };
+    for (const FieldRow& r : fields)
+        EXPECT_EQ(field_text(r.field, r.width, r.cut), r.text) << r.field;
+    EXPECT_EQ(field_text(nullptr, 10), "");
+
+    struct TrimRow {
+        const char* text;
+        const char* cut;
+        const char* out;
+    };
+    const TrimRow texts[] = {
+        {"  ABC  ", " ", "ABC"},   {"ABC", " ", "ABC"},        {"     ", " ", ""},
+        {"", " ", ""},             {" A B ", " ", "A B"},      {"\t A \r\n", " ", "\t A \r\n"},
+        {"\t A \r\n", " \t\r\n", "A"}, {"\r\n", " \t\r\n", ""},
+    };
+    for (const TrimRow& r : texts) EXPECT_EQ(trimmed(r.text, r.cut), r.out) << r.text;
+}

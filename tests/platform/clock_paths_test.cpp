@@ -4,6 +4,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/support/temp_root.h"
@@ -63,6 +65,36 @@ TEST(Paths, SafeFileNames) {
     EXPECT_TRUE(platform::safe_file_name("tone3.wav"));
     for (const char* bad : {"", "a/b", "a\\b", "..", "../x", "x..y"})
         EXPECT_FALSE(platform::safe_file_name(bad)) << bad;
+}
+
+// The one path-component check, row by row: what a record may name as one
+// file and what it may not.
+TEST(Paths, SafeFileNameTable) {
+    const struct {
+        std::string name;
+        bool safe;
+    } rows[] = {
+        {"tone3.wav", true},
+        {"DESK SIGN                     ", true},  // a blank-padded device id
+        {".profile", true},                        // a caller may refuse hidden names itself
+        {"a.b.c", true},
+        {"-", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"...", false},
+        {"x..y", false},
+        {"/", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"line\nbreak", false},
+        {std::string("nul\0byte", 8), false},
+        {"tab\there", false},
+        {"del\x7f", false},
+        {"\x1b[2J", false},
+        {"caf\xe9", true},  // a Windows-1252 letter is a byte like any other
+    };
+    for (const auto& r : rows) EXPECT_EQ(platform::safe_file_name(r.name), r.safe) << r.name;
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void NodeRoad::SetUp() {
     platform::clock_use_real();
     banner_start_hooks().open_table = nullptr;  // the real tables, over the link
     banner_main_steps() = BannerMainSteps{};    // the engine's own node loop and sync
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
     media_drivers_reset();
     if (register_drivers()) devices_register_drivers();
     enginetest::write_node_name(node());
@@ -33,7 +33,7 @@ void NodeRoad::SetUp() {
 void NodeRoad::TearDown() {
     stop_node();
     server_.kill_with(SIGTERM);
-    device_drivers_reset();
+    enginetest::reset_device_drivers();
     media_drivers_reset();
     EngineTest::TearDown();
 }

@@ -41,6 +41,7 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/drivers.h"
 #include "engine/device_groups.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     isam_sqlite_set_path(options["db"].c_str());
     talvik_link_mode = 0;
     scrambler_register_system();
+    devices_register_delivery_drivers();
     program_type = 1024;
     for (const Table& t : kTables)
         if (t.init() != 0) return fail("cannot open the tables of " + options["db"]);

@@ -1,13 +1,13 @@
 // The page call through a paging transmitter (see transmitter_paging.h and
 // page_call.h): the preamble of each page, the attempt loop with its count of
-// tries, the JTech and TAP exchanges, the end of the call, and the report,
-// take-over, sister-page and wake-up routines around it. The TNPP and POCSAG
-// exchanges live in tnpp_pocsag.cpp.
+// tries, the JTech and TAP exchanges, the end of the call, and the report and
+// take-over routines around it. The TNPP and POCSAG exchanges live in
+// tnpp_pocsag.cpp; the engine calls the page call through its driver table.
 //
 // Every wait for an answer counts a read error of the port as a failed
 // answer, never as the acknowledgement it would look like to a test for a
 // non-zero answer: a line that died must not report a page as sent.
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/transmitter_paging.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -29,7 +29,7 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
-#include "engine/page_call.h"
+#include "devices/drivers/page_call.h"
 #include "engine/paging_command.h"
 #include "engine/start_services.h"
 #include "foundation/banner_waits.h"
@@ -75,11 +75,6 @@ std::string field(const char (&f)[N]) {
     string_copy_max(out, f, int(sizeof out));
     string_trim_blanks(out);
     return out;
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
 }
 
 std::string pager_kind_code(long kind) {
@@ -301,7 +296,7 @@ Step tap_logon(PageCall& c) {
 Step tap_block(PageCall& c) {
     tap_timing("TAP TIMING SEND MESSAGE %ld");
     const std::string piece = c.piece();
-    const std::string pager_id = trimmed(c.page.pager_id);
+    const std::string pager_id = field_text(c.page.pager_id.c_str(), c.page.pager_id.size());
     char block[1000];
     TAPProtocolBuildBlock(block, int(sizeof block), int(piece.size()), pager_id.c_str(),
                           piece.c_str());
@@ -562,61 +557,6 @@ int BannerNextPageQueued() {
         log_printf(3, 1, "", "Work-queue record %d reached during a page call was not kept.",
                    reached);
     return 0;
-}
-
-void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
-                             const char* pager_id, long pager_kind, int limit, long extra1,
-                             long rate, long extra2, int function, int zone, int message_type,
-                             long hardware_record) {
-    if (!device || device->device_address <= 0) return;
-    _wtc* w = db_wtc_record();
-    if (!w) return;
-    const _bann* message = db_bann_record();
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        const char* code = HardwareKindCode(nullptr, int(d->kind));
-        if (d->kind != 315 && d->kind != 381 && !HardwareIsPagingTransmitter(code)) break;
-        if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
-        if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
-        if (d->device_address != device->device_address) continue;
-        const std::string node = field(d->node_name);
-        if (!banner_check_client_active(d)) {
-            log_printf(3, 1, "", "banner_send_sister_page client %s not active PIN=%s (%s)",
-                       node.c_str(), pin, text);
-            continue;
-        }
-        string_copy_max(w->dwc_data, pin, int(sizeof w->dwc_data));
-        string_copy_max(w->dwc_guon_table, pager_id, int(sizeof w->dwc_guon_table));
-        if (message)
-            string_copy_max(w->dwc_from_pin, message->dbn_launched_by, int(sizeof w->dwc_from_pin));
-        w->dwc_comm_port = uint8_t(d->port_number);
-        w->dwc_pid_or_pin = int32_t(pager_kind);
-        w->dwc_flag = int32_t(d->kind);
-        w->dwc_baudrate = int32_t(rate);
-        w->dwc_undo_flag = uint8_t(limit);
-        w->dwc_sound_with_message = uint8_t(function);
-        w->dwc_zone = uint8_t(zone);
-        w->dwc_message_type = uint8_t(message_type);
-        w->dwc_hard_recno = int32_t(hardware_record);
-        string_copy_max(wtc_pending_text, text, int(sizeof wtc_pending_text));
-        string_copy_max(wtc_pending_node, node.c_str(), int(sizeof wtc_pending_node));
-        wtc_pending_record = d->record_number;
-        // The receiving page call reads its limit from dwc_expect_return.
-        wtc_pending_expect_return = uint8_t(limit);
-        wtc_pending_record2 = int32_t(extra1);
-        wtc_pending_stream = int32_t(extra2);
-        if (command_wtc(WtcAction::add, WtcCommand::VP, WtcProcess::BB, WtcProcess::BB,
-                        d->banner_pid, d->banner_wpid) != 0)
-            wtc_write_error_log("support", __LINE__);
-    }
-}
-
-void WakeUpTGSNPP(int process_number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "tgsnpp.%d", process_number);
-    const long pid = SystemFindProgramPid(name);
-    if (pid <= 0 || SystemSignalProgram(pid, SIGINT) < 0)
-        log_printf(3, 1, "", "WakeUpTGSNPP() unable to deliver wakeup to pid=%ld virtual_pid=%d",
-                   pid, process_number);
 }
 
 int flush_input_port(_hardware* device) {

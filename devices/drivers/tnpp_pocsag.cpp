@@ -30,8 +30,8 @@
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
-#include "engine/page_call.h"
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/page_call.h"
+#include "devices/drivers/transmitter_paging.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -52,11 +52,6 @@ constexpr size_t kSourceMax = 19;
 constexpr size_t kTransparencyMax = 9;
 
 int g_single_page_queue = -1;  // BANNER_SINGLE_PAGE_QUEUE, read once
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 std::string port_text(_hardware* d) {
     return HardwareReportPort(d);
@@ -197,7 +192,7 @@ std::string tnpp_message_block(const std::string& destination, const std::string
         b += char(p.function | 0x40);
         b += char(p.zone | 0x40);
         b += type;
-        std::string capcode = trimmed(p.pager_id);
+        std::string capcode = field_text(p.pager_id.c_str(), p.pager_id.size());
         if (capcode.size() > 8)
             log_printf(3, 1, "", "Warning TNPP capcode length %s", capcode.c_str());
         else
@@ -233,7 +228,7 @@ std::string pocsag_frame(const PageFields& p, const std::string& piece, int tone
         return {};
     }
     b += p.rate == 512 ? "5," : p.rate == 1200 ? "1," : "2,";
-    b += trimmed(p.pager_id);
+    b += field_text(p.pager_id.c_str(), p.pager_id.size());
     b += ',';
     b += STX;
     b += piece;

@@ -1,9 +1,7 @@
-// Paging through the transmitters of this node: the page call that the
-// paging command "VP" makes (banner_send_page, declared with the command in
-// paging_command.h), its report, the take-over of the next queued page, the
-// page queued for the sister transmitters of other nodes, the wake-up of the
-// SNPP daemon, and the framed TNPP and POCSAG helpers that the port opening
-// and the node loop use as well.
+// The paging transmitters' driver: the page call that the paging command "VP"
+// makes through the driver table (banner_send_page), its report, the
+// take-over of the next queued page, and the framed TNPP and POCSAG helpers
+// (the POCSAG status query is the table's set-up entry of the encoder).
 //
 // A page call holds the transmitter's port from its start to its end and
 // blocks the node loop meanwhile: one TAP log-on or TNPP link carries every
@@ -15,6 +13,14 @@
 
 struct _hardware;
 
+// Sends the page, and every further page queued for this node while the
+// transmitter's link stands, through a paging transmitter of this node
+// : 0 sent, 1 failed, 2 the TAP terminal refused it
+// (NAK) to the last try.
+int banner_send_page(_hardware* transmitter, const char* text, const char* pin,
+                     const char* from_pin, const char* pager_id, long pager_kind, int limit,
+                     long rate, int function, int zone, int message_type, long hardware_record);
+
 // Logs a page's outcome. Results 1, 2 and 3 are errors ("PAGE ERROR"); 1
 // also raises the device's system alert and closes and reopens its port. Any
 // other result is "PAGE OK" and clears the alert. `unused` is kept for callers.
@@ -25,17 +31,6 @@ void BannerReportPageResult(_hardware* device, int result, int unused, const cha
 // the record found is then the current work-queue record. The key selected
 // before is selected again.
 int BannerNextPageQueued();
-
-// Queues the page as "VP" for every transmitter on another node that shares
-// the device's attached-device address and whose client runs. The text limit
-// travels in the record's dwc_expect_return, where banner_send_page reads it.
-void banner_send_sister_page(_hardware* device, const char* text, const char* pin,
-                             const char* pager_id, long pager_kind, int limit, long extra1,
-                             long rate, long extra2, int function, int zone, int message_type,
-                             long hardware_record);
-
-// Sends SIGINT to the SNPP daemon "tgsnpp.<number>" so that it reads its queue.
-void WakeUpTGSNPP(int process_number);
 
 // Reads and discards what waits on the device's port: the bytes discarded.
 // A read error closes and reopens the port. A closed port has nothing waiting.

@@ -2,7 +2,7 @@
 // worked out by hand, the pieces of a text, and the outcomes of whole page
 // calls against fake TAP, JTech, POCSAG and TNPP transmitters (a pty for the
 // serial ones, loopback for the TNPP terminal server), on the fake clock.
-#include "engine/transmitter_paging.h"
+#include "devices/drivers/transmitter_paging.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +18,8 @@
 #include "database/tables/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
-#include "engine/page_call.h"
+#include "devices/drivers/page_call.h"
+#include "engine/page_delivery.h"
 #include "engine/paging_command.h"
 #include "engine/start_services.h"
 #include "foundation/log.h"

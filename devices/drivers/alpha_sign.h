@@ -1,0 +1,17 @@
+// The Alpha and BetaBrite sign families (the Adaptive protocol): the writer
+// of their frames on the sign's port, and how the display hands them a
+// message (the Adaptive frames to an Alpha sign, the BetaBrite frames to a
+// BetaBrite sign, with the message's sound).
+#pragma once
+
+struct _hardware;
+
+// Writes one frame on the sign's port (route 0: the five sync bytes or, for
+// kind 24, five NULs first, a picture frame's head apart; route 1: the frame
+// with its control bytes escaped). Another node's sign gets the frame,
+// addressed and with its type code, through that node's work queue.
+void send_to_banb_device(_hardware* device, const char* text, int slot, int flags);
+
+// The display's rows of the two families.
+void alpha_sign_show(_hardware* device, int slot, int flags, int sound_code);
+void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code);

@@ -1,0 +1,38 @@
+// The Color Cell sign writer and display row (see color_cell_sign.h).
+#include "devices/drivers/color_cell_sign.h"
+
+#include "devices/drivers/sign_delivery.h"
+#include "engine/device_drivers.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
+#include "engine/virtual_delivery.h"
+
+namespace {
+
+// A text is under way on the sign (its SOH sent, its CR not yet).
+int g_color_cell_started = 0;
+
+}  // namespace
+
+void send_to_banc_device(_hardware* device) {
+    if (!device) return;
+    if (!g_color_cell_started) {
+        g_color_cell_started = 1;
+        send_com(device, 0x01);
+    }
+    if (device->port_handle < 0) return;
+    const char* text = banner_color_cell_text();
+    for (int i = 0; i < signdelivery::kTextMax && text[i]; ++i) {
+        if (text[i] == '\r') g_color_cell_started = 0;
+        send_com(device, static_cast<unsigned char>(text[i]));
+    }
+}
+
+// The display reaches the Color Cell sign by its kind number alone.
+int color_cell_sign_is(int kind) {
+    return kind == 339 ? 1 : 0;
+}
+
+void color_cell_sign_show(_hardware* device, int, int, int) {
+    device_drivers().send_to_banc(device);
+}

@@ -1,0 +1,17 @@
+// The Phoenix and Phoenix 5010 sign families: the writer of their frames on
+// the sign's port (a direct text, a run sequence with the slot letters, or a
+// slot's text kept for the next sequence), and how the display hands them a
+// message (each its own frames).
+#pragma once
+
+struct _hardware;
+
+// Flags: kDeliverDirect writes the text after the 15 lead bytes;
+// kDeliverPhoenixSlots writes the sequence and then the kept text of every
+// slot it names; otherwise the text is kept as the slot's line. Another
+// node's sign gets the text through that node's work queue.
+void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags);
+
+// The display's rows of the two families.
+void phoenix_sign_show(_hardware* device, int slot, int flags, int sound_code);
+void phoenix5010_sign_show(_hardware* device, int slot, int flags, int sound_code);

@@ -1,0 +1,57 @@
+// The virtual sign writer and display rows (see virtual_sign.h).
+#include "devices/drivers/virtual_sign.h"
+
+#include <cstring>
+
+#include "devices/drivers/sign_delivery.h"
+#include "devices/type_predicates.h"
+#include "engine/device_drivers.h"
+#include "engine/engine_services.h"
+#include "engine/hardware_list.h"
+#include "engine/sign_buffers.h"
+#include "foundation/log.h"
+
+using namespace signdelivery;
+
+int send_to_virtual_device(_hardware* device, const char* text, int slot, int flags) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "send_to_virtual_device", "%d %d", slot, flags);
+    if (!device) return 0;
+    if (!text) text = "";
+    if (!TypeIsLumicaster(int(device->kind))) {
+        if (!text[0]) return 0;
+        const size_t length = std::strlen(text);
+        if (length > size_t(kTextMax)) {
+            log_printf(3, 1, "", "send_to_virtual_device() length to big (%d)", int(length));
+            return 0;
+        }
+    }
+    if (device->kind == 121) return 0;
+    if (!own_device(device)) {
+        // A media player of another node gets its content through that
+        // node's work queue; a desktop's ticker gets its messages from the
+        // display step itself, and only the notices here.
+        if (TypeIsLumicaster(int(device->kind)))
+            forward_to_owner(device, text, slot, flags);
+        else
+            notice_other_node(device, text, flags);
+        return 0;
+    }
+    if (slot >= 0 && slot < int(device->slot_count) && hardware_slot_line(device, slot))
+        hardware_set_slot_line(device, slot, text);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "send_to_virtual_device", "%d", 0);
+    return 0;
+}
+
+// A media player takes its content with the flags that mark it as such.
+void media_player_show(_hardware* device, int slot, int flags, int) {
+    device_drivers().send_to_virtual(device, sign_text_buffers().lumicaster, slot, flags | 0x104);
+}
+
+// A desktop's virtual sign takes a line: the slot's digit, then the text as
+// it is shown (no sign frame), through the node that owns the desktop.
+void ticker_display_show(_hardware* device, int slot, int flags, int sound_code) {
+    device->pending_sound = sound_code;
+    engine_services().send_to_banner_node(device, sign_text_buffers().ticker, slot, flags);
+}

@@ -1,0 +1,18 @@
+// The virtual sign family: the desktop's own virtual sign (the ticker and the
+// list sign) and the media players that show a node's content. Its writer
+// keeps a text as the line of a slot of this node's device; and how the
+// display hands these devices a message (a ticker its line as shown, a media
+// player its content).
+#pragma once
+
+struct _hardware;
+
+// Keeps the text as the slot's line of this node's device (texts over 6000
+// bytes are refused, media players take an empty one). Another node's media
+// player gets its content through that node's work queue; another node's
+// ticker only the delivery notices (the display step reached it already). 0.
+int send_to_virtual_device(_hardware* device, const char* text, int slot, int flags);
+
+// The display's rows of the media players and the desktop tickers.
+void media_player_show(_hardware* device, int slot, int flags, int sound_code);
+void ticker_display_show(_hardware* device, int slot, int flags, int sound_code);
