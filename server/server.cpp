@@ -1556,12 +1556,18 @@ void watch_file(const ServerSettings& settings, int stop_fd, int wake_fd,
         last = v;
         return news;
     };
-    changed();
+    // The watch is armed before the first look, and the loop reads the file
+    // once after it: a commit made while the server started (before the
+    // kernel watched the folder) would otherwise go unseen until the next.
     FileWatch watch;
     watch.set_settle_ms(settings.watch_settle_ms);
     if (!watch.watch(settings.db_path))
         server_log("watch: no change notices for %s; the file is looked at every %d ms",
                    settings.db_path.c_str(), FileWatch::kFallbackMs);
+    changed();
+    if (write(wake_fd, &one, sizeof one) < 0) {
+        // The counter is full: the loop has a wake pending anyway.
+    }
     while (watch.wait_for(stop_fd, -1, changed) == FileWatch::Wake::written)
         if (write(wake_fd, &one, sizeof one) < 0) {
             // The counter is full: the loop has a wake pending anyway.
