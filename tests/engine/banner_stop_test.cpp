@@ -213,8 +213,13 @@ TEST_F(BannerStop, ASerialInputThatNeverStopsTalkingEndsOnTheStop) {
             char buffer[6000];
             long record = 0;
             int count = 0, flag = 0, bytes = 0;
-            // The node loop's passes; each call reads a buffer's worth at most.
-            for (int pass = 0; pass < 1000; ++pass)
+            // The node loop's passes; each call reads a buffer's worth at
+            // most. Only the stop ends them: a bounded number of passes
+            // could all run before a loaded machine delivers the stop. The
+            // real-time bound is there so that a missed stop fails the row
+            // instead of hanging the suite.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < give_up)
                 BannerCheckNewData(int(g_device->kind), buffer, sizeof buffer, &record, 0, &count,
                                    &flag, &bytes, 0);
         },
