@@ -323,17 +323,23 @@ TEST_F(Server, TheVisualGroupsANodeAnnouncesAreKeptForItsDevices) {
         const std::string row = n.out.substr(at + 1, n.out.find('\n', at + 1) - at - 1);
         return row.substr(row.rfind(' ') + 1);
     };
-    EXPECT_EQ(groups_of("DESK1"), "GYM,LOBBY");
+    // The server logs the groups and commits the memberships in its own
+    // time after the connection: wait for both.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return server.log().find("node DESK1: visual groups LOBBY,  GYM,,LOBBY registered (2") !=
+               std::string::npos;
+    })) << server.log();
+    EXPECT_TRUE(testsupport::eventually([&] { return groups_of("DESK1") == "GYM,LOBBY"; }))
+        << groups_of("DESK1");
     EXPECT_EQ(groups_of("DESK2"), "-");
-    EXPECT_NE(server.log().find("node DESK1: visual groups LOBBY,  GYM,,LOBBY registered (2"),
-              std::string::npos);
 
     // Another list later: the device keeps its groups; a new device takes the new list.
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nVISUALGROUPS ANNEX\n");
     tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"});
     connect(server.port());
     disconnect();
-    EXPECT_EQ(groups_of("DESK1"), "ANNEX,GYM,LOBBY");
+    EXPECT_TRUE(testsupport::eventually([&] { return groups_of("DESK1") == "ANNEX,GYM,LOBBY"; }))
+        << groups_of("DESK1");
 }
 
 TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
