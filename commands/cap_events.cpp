@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "commands/message_launch_road.h"
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "engine/message_stop.h"
 #include "engine/server_monitors.h"
 #include "foundation/config.h"

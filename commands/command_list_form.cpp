@@ -11,12 +11,12 @@
 #include <string>
 
 #include "commands/command_list_operations.h"
-#include "database/tables/command_list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_delivery.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_delivery.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"
 #include "messages/distribution.h"

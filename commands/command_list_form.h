@@ -8,7 +8,7 @@
 // Every operand is cut to its field; a note longer than 70 characters is cut.
 #pragma once
 
-#include "database/tables/command_list_record.h"
+#include "database/tables/messages/command_list_record.h"
 
 // 0 when the line may be stored; 1 when an operand was refused and 2 when
 // the base and trigger code name no operation (the buffer is then partly

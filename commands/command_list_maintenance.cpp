@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "commands/command_list_operations.h"
-#include "database/tables/bann.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
 #include "foundation/strings.h"
 
 namespace {

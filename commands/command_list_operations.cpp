@@ -11,8 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
 #include "foundation/strings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 // with the command-list table module.
 #pragma once
 
-#include "database/tables/command_list.h"
+#include "database/tables/messages/command_list.h"
 
 constexpr int COMMAND_LIST_OPERATION_ROWS = 383;
 constexpr int COMMAND_LIST_NONE_ROW = 381;

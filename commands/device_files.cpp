@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "engine/delivery_support.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"

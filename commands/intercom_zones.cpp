@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/bann_record.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/list.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_record.h"
+#include "database/tables/people/list.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
 #include "engine/message_slots.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "commands/line_operands.h"
-#include "database/tables/small_records.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_records.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"

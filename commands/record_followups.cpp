@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/event.h"
-#include "database/tables/hard.h"
-#include "database/tables/small_records.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/small_records.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_list.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/stream.h"
-#include "database/tables/stream_record.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/messages/stream_record.h"
 #include "engine/hardware_list.h"
 #include "foundation/strings.h"
 

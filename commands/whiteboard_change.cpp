@@ -8,9 +8,9 @@
 #include <string>
 
 #include "commands/message_launch_road.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_removal.h"
-#include "database/tables/wtc.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_removal.h"
+#include "database/tables/system/wtc.h"
 #include "engine/text_macros.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

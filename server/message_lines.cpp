@@ -8,7 +8,7 @@
 
 #include "commands/command_list_form.h"
 #include "commands/command_list_operations.h"
-#include "database/tables/command_list.h"
+#include "database/tables/messages/command_list.h"
 #include "foundation/strings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "commands/intercom_zones.h"
-#include "database/tables/list_record.h"
+#include "database/tables/people/list_record.h"
 #include "engine/hardware_list.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

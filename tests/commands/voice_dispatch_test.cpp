@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "commands/voice_dispatch.h"
-#include "database/tables/date.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff_lookups.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/small_tables.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"

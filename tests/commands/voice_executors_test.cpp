@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/voice_executors.h"
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {
