@@ -68,7 +68,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "commands/server_engine_codes.h"
+#include "commands/loop/server_engine_codes.h"
 #include "database/link/binary_request.h"
 #include "database/link/handshake.h"
 #include "database/link/link_state.h"

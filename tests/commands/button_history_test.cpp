@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/button_history.h"
-#include "commands/command_list_operations.h"
+#include "commands/command_lists/button_history.h"
+#include "commands/command_lists/command_list_operations.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/people/session_records.h"
 #include "database/tables/people/session_tables.h"

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "commands/call_executors.h"
-#include "commands/intercom_zones.h"
+#include "commands/executors/call_executors.h"
+#include "commands/voice/intercom_zones.h"
 #include "database/tables/people/cust.h"
 #include "engine/device_drivers.h"
 #include "engine/device_groups.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "commands/cap_events.h"
+#include "commands/launch/cap_events.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "engine/message_stop.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/client_routing.h"
-#include "commands/client_sync.h"
-#include "commands/whiteboard_change.h"
+#include "commands/clients/client_routing.h"
+#include "commands/clients/client_sync.h"
+#include "commands/launch/whiteboard_change.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "engine/hardware_list.h"

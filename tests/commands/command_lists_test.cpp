@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_list_arithmetic.h"
-#include "commands/command_list_chaining.h"
-#include "commands/command_list_condition.h"
-#include "commands/command_list_executor.h"
-#include "commands/command_list_form.h"
-#include "commands/command_list_maintenance.h"
-#include "commands/command_list_operations.h"
+#include "commands/command_lists/command_list_arithmetic.h"
+#include "commands/command_lists/command_list_chaining.h"
+#include "commands/command_lists/command_list_condition.h"
+#include "commands/command_lists/command_list_executor.h"
+#include "commands/command_lists/command_list_form.h"
+#include "commands/command_lists/command_list_maintenance.h"
+#include "commands/command_lists/command_list_operations.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"

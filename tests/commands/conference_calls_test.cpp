@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/conference_calls.h"
+#include "commands/command_lists/conference_calls.h"
 #include "database/tables/people/sort.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/hardware_executors.h"
-#include "commands/hardware_followups.h"
+#include "commands/executors/hardware_executors.h"
+#include "commands/executors/hardware_followups.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
 #include "engine/device_drivers.h"

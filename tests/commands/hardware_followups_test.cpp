@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/hardware_followups.h"
+#include "commands/executors/hardware_followups.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
 #include "engine/hardware_list.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "commands/intercom_zones.h"
+#include "commands/voice/intercom_zones.h"
 #include "database/tables/people/list_record.h"
 #include "engine/hardware_list.h"
 #include "foundation/datetime.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/list_membership.h"
+#include "commands/command_lists/list_membership.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"

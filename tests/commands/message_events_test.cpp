@@ -9,8 +9,8 @@
 #include <ctime>
 #include <string>
 
-#include "commands/command_list_operations.h"
-#include "commands/message_events.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/launch/message_events.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/schedules/event.h"

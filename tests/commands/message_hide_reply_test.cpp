@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_hide_reply.h"
+#include "commands/executors/message_hide_reply.h"
 #include "database/tables/core/field_util.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

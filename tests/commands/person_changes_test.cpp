@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/command_list_operations.h"
-#include "commands/person_changes.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/command_lists/person_changes.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/people/sort.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/preamble_speech.h"
+#include "commands/voice/preamble_speech.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/people/staff_record.h"

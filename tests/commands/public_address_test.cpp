@@ -13,7 +13,7 @@
 #include <thread>
 #include <atomic>
 
-#include "commands/intercom_zones.h"
+#include "commands/voice/intercom_zones.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
 #include "foundation/company.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/record_followups.h"
+#include "commands/executors/record_followups.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/small_records.h"

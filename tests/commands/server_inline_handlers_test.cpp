@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/intercom_zones.h"
-#include "commands/server_housekeeping.h"
-#include "commands/server_inline_handlers.h"
+#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/loop/server_inline_handlers.h"
+#include "commands/voice/intercom_zones.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"

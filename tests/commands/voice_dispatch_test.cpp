@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "commands/voice_dispatch.h"
+#include "commands/voice/voice_dispatch.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/small_tables.h"

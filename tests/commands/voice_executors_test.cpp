@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/voice_executors.h"
+#include "commands/executors/voice_executors.h"
 #include "database/tables/messages/bann.h"
 #include "tests/commands/commands_fixture.h"
 
