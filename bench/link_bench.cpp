@@ -19,9 +19,9 @@
 #include "database/link/request.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa_record.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa_record.h"
+#include "database/tables/system/wtc.h"
 
 namespace {
 

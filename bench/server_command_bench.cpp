@@ -31,7 +31,7 @@
 
 #include "bench/server_bench_support.h"
 #include "bench/server_node_support.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 #include "server/store.h"
 
 namespace {

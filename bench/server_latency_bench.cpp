@@ -16,7 +16,7 @@
 
 #include "bench/server_bench_support.h"
 #include "bench/server_node_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "server/store.h"
 
 namespace {

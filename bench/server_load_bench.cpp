@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "bench/server_bench_support.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 #include "server/store.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/config.h"
 #include "platform/paths.h"
 

@@ -3,4 +3,4 @@
 // look-ups by kind); the device code keeps including them from here.
 #pragma once
 
-#include "database/tables/kind_predicates.h"
+#include "database/tables/devices/kind_predicates.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
 
 // abbreviation, key, Alpha, two-byte, Cree, engine, Sunrise, HX, Prolite, name, menu, prompt

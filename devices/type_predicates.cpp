@@ -4,9 +4,9 @@
 
 #include <initializer_list>
 
-#include "database/tables/device_kinds.h"
-#include "devices/kind_predicates.h"
 #include "database/system_switches.h"
+#include "database/tables/devices/device_kinds.h"
+#include "devices/kind_predicates.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "database/link/packet.h"
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "engine/banner_options.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "engine/server_message_fields.h"
-#include "messages/instance_prepare.h"
-#include "messages/message_launch.h"
-#include "messages/message_options.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/instance_prepare.h"
+#include "messages/message_launch.h"
+#include "messages/message_options.h"
 #include "messages/streams.h"
 
 long banner_link_parent = 0;

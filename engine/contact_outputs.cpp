@@ -20,8 +20,8 @@
 #include <cstring>
 
 #include "database/link/packet.h"
-#include "database/tables/hard_utility.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard_utility.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"

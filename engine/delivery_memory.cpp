@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 
 namespace {
 

@@ -13,16 +13,15 @@
 #include <iterator>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_utility.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/syspa.h"
+#include "engine/driver_files.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/driver_files.h"
-#include "messages/text_cleaners.h"
-#include "database/tables/hard_utility.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
 #include "foundation/company.h"

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "engine/banner_config.h"
 #include "engine/device_list_build.h"
 #include "engine/device_status.h"

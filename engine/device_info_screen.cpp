@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
 #include "devices/sign_markup.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_main.h"
 #include "engine/device_status.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/input.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"

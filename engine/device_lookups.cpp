@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "engine/banner_config.h"
 #include "engine/hardware_list.h"
 #include "foundation/strings.h"

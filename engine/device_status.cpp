@@ -8,12 +8,12 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"

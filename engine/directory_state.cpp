@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 #include "engine/hardware_list.h"
 #include "engine/server_message_fields.h"
 #include "foundation/strings.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "database/system_switches.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
@@ -17,9 +17,9 @@
 #include "engine/device_status.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/shown_slots.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
-#include "engine/shown_slots.h"
 #include "engine/sign_codes.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/log.h"

@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
 #include "engine/media_drivers.h"
 #include "foundation/banner_waits.h"
 #include "foundation/company.h"

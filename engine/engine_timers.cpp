@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
-#include "database/tables/hard.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/schedules/event.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/server_message_fields.h"

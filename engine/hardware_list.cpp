@@ -17,12 +17,12 @@
 #include <ctime>
 #include <new>
 
-#include "database/tables/staff_lookups.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/syspa.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "foundation/log.h"

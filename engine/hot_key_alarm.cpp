@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
 #include "engine/device_drivers.h"
 #include "engine/engine_timers.h"
 #include "foundation/datetime.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "database/link/tio.h"
-#include "database/tables/input.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"

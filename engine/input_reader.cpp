@@ -21,9 +21,9 @@
 #include <string>
 
 #include "database/link/packet.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/device_ports.h"

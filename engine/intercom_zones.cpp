@@ -21,11 +21,11 @@
 #include <new>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/bann_record.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_record.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
 #include "engine/device_groups.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -5,7 +5,7 @@
 // the unicast streams of its audio groups and clears every busy mark it set.
 //
 // Only the command-loop thread touches the table. The marking routines that
-// the command engine alone calls are declared in commands/intercom_zones.h.
+// the command engine alone calls are declared in commands/voice/intercom_zones.h.
 #pragma once
 
 #include <string>

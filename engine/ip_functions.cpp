@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_delivery.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_delivery.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_reply.h"
 #include "engine/device_status.h"

@@ -16,12 +16,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/event_record.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/schedules/event_record.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"

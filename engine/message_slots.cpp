@@ -22,15 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
 #include "devices/type_predicates.h"
 #include "engine/device_fifo.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_checks.h"
 #include "engine/virtual_delivery.h"
@@ -38,6 +37,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "messages/media_records.h"
 #include "messages/message_options.h"
 #include "messages/option_letters.h"
 

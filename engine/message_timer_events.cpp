@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
 #include "engine/device_drivers.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/event.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"

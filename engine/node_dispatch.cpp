@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/device_list.h"
 #include "engine/display_command.h"

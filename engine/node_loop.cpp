@@ -10,7 +10,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "database/system_switches.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
@@ -34,9 +34,9 @@
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
 #include "engine/input_reader.h"
+#include "engine/input_test_sources.h"
 #include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
-#include "engine/input_test_sources.h"
 #include "engine/node_loop.h"
 #include "engine/player_files.h"
 #include "foundation/config.h"

@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "engine/delivery_support.h"
 #include "engine/device_lookups.h"
 #include "engine/ip_functions.h"
-#include "messages/media_records.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
 #include "engine/text_macros.h"
@@ -31,6 +30,7 @@
 #include "foundation/text.h"
 #include "foundation/timeouts.h"
 #include "messages/hyperlinks.h"
+#include "messages/media_records.h"
 #include "messages/message_lookups.h"
 #include "messages/message_options.h"
 #include "messages/variable_arrays.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 
 // Offsets of the message record's fields read by position.
 inline constexpr int kBannSignGroup = 40;       // 30 characters

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/input.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"

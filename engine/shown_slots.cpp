@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 #include "engine/banner_options.h"
 #include "engine/hardware_list.h"
 #include "foundation/config.h"

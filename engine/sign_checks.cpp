@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
 #include "engine/banner_init.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/field_util.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/syspa.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_options.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/small_tables.h"
+#include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/device_drivers.h"

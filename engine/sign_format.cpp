@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/small_tables.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "engine/banner_config.h"
 #include "engine/hardware_list.h"

@@ -6,8 +6,8 @@
 
 #include "database/link/packet.h"
 #include "database/link/tio.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "engine/announcements.h"
 #include "engine/device_list.h"
 #include "engine/sound_queue.h"

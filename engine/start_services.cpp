@@ -6,11 +6,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "foundation/config.h"

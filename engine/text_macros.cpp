@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_vocabulary.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_vocabulary.h"
+#include "database/tables/system/small_tables.h"
 #include "engine/ip_functions.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/datetime.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
 #include "engine/virtual_delivery.h"

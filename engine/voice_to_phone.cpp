@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
 #include "foundation/log.h"
 #include "messages/option_letters.h"
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/field_util.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 

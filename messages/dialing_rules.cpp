@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 

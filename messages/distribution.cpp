@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/field_util.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_vocabulary.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_vocabulary.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"

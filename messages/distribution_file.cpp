@@ -18,13 +18,13 @@
 #include <functional>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -13,11 +13,11 @@
 #include <cstring>
 
 #include "database/system_switches.h"
-#include "database/tables/field_util.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"

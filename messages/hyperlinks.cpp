@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/table_scopes.h"

@@ -10,13 +10,13 @@
 
 #include <cstring>
 
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_vocabulary.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_vocabulary.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"
 #include "messages/distribution.h"

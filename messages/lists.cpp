@@ -15,13 +15,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_vocabulary.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_vocabulary.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "database/system_switches.h"
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
 #include "devices/sign_markup.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "database/tables/bann_record.h"
+#include "database/tables/messages/bann_record.h"
 #include "messages/message_options.h"
 
 // Resets the whole form.

@@ -12,14 +12,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -10,9 +10,9 @@
 
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
 #include "foundation/strings.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

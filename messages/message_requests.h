@@ -4,7 +4,7 @@
 // after 15 seconds with a log line naming its caller.
 #pragma once
 
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 
 // One request about a message record. The fields the launch and response
 // paths set: dwc_flag, the flag letter (dwc_operation), the record and

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"

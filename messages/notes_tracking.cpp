@@ -22,11 +22,11 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/table_support.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

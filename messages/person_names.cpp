@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/cust.h"
-#include "database/tables/list.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/people/cust.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
 #include "foundation/strings.h"
 #include "messages/variable_definitions.h"
 #include "messages/variable_references.h"

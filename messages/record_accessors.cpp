@@ -8,8 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "database/tables/bann.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
 #include "messages/option_letters.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/field_util.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/staff_removal.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff_removal.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
-#include "database/tables/syspa.h"
-#include "database/tables/voice.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/voice/voice.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/stream.h"
+#include "database/tables/messages/stream.h"
 #include "foundation/strings.h"
 
 namespace stream_fields {

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/schedules/event.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"

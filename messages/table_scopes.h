@@ -3,9 +3,9 @@
 // had on every way out, so that a caller's walk keeps its key.
 #pragma once
 
-#include "database/tables/list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/system/small_tables.h"
 
 namespace messages_detail {
 

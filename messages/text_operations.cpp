@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/strings.h"
 
 namespace {

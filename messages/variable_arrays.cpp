@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
-#include "database/tables/stream.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/variable_definitions.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 

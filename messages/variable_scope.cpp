@@ -14,13 +14,13 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/command_list.h"
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/session_tables.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

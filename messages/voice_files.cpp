@@ -30,9 +30,9 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/bann.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "database/tables/syspa.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

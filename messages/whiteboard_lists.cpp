@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "database/tables/field_util.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/table_services.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"
 #include "messages/table_scopes.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
 #include "foundation/system.h"
 #include "server/cli_support.h"
 #include "server/device_commands.h"

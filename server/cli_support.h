@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 
 class ServerStore;
 struct ServerDevice;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "database/link/text_record.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
 #include "devices/drivers/script_requests.h"
 #include "devices/type_predicates.h"
 #include "server/cli_support.h"

@@ -29,11 +29,11 @@
 #include <thread>
 #include <vector>
 
-#include "commands/call_executors.h"
-#include "commands/command_list_operations.h"
-#include "commands/message_executors.h"
-#include "commands/message_launch_road.h"
-#include "commands/server_command_loop.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/executors/call_executors.h"
+#include "commands/executors/message_executors.h"
+#include "commands/launch/message_launch_road.h"
+#include "commands/loop/server_command_loop.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/drivers.h"

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/field_util.h"
-#include "database/tables/list.h"
-#include "database/tables/staff_vocabulary.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff_vocabulary.h"
 #include "foundation/config.h"
 #include "messages/lists.h"
 #include "platform/paths.h"

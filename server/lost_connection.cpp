@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

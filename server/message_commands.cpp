@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/command_list.h"
-#include "database/tables/staff_vocabulary.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/people/staff_vocabulary.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/message_launch.h"

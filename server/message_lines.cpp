@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "commands/command_list_form.h"
-#include "commands/command_list_operations.h"
-#include "database/tables/command_list.h"
+#include "commands/command_lists/command_list_form.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "database/tables/messages/command_list.h"
 #include "foundation/strings.h"
 
 namespace {

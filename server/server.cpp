@@ -68,7 +68,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "commands/server_engine_codes.h"
+#include "commands/loop/server_engine_codes.h"
 #include "database/link/binary_request.h"
 #include "database/link/handshake.h"
 #include "database/link/link_state.h"
@@ -77,9 +77,9 @@
 #include "database/link/scrambler.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
-#include "database/tables/key_defs.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/key_defs.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"

@@ -21,9 +21,9 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/sign_record.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/sign_record.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"

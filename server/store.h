@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa_record.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa_record.h"
+#include "database/tables/system/wtc_record.h"
 
 // A node name fit for the tables and for paths: 1 to 15 characters of
 // letters, digits, '-', '_' and '.', without "..".

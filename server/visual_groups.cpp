@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/signs.h"
+#include "database/tables/devices/signs.h"
 #include "server/server_log.h"
 #include "server/store.h"
 

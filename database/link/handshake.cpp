@@ -14,7 +14,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -11,7 +11,7 @@
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/log.h"
 #include "foundation/port_services.h"
 #include "foundation/strings.h"

@@ -39,12 +39,12 @@
 #endif
 
 #include "database/link/request.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa.h"
-#include "database/tables/syspa_record.h"
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/syspa_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 

@@ -17,11 +17,11 @@
 #include <sstream>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_services.h"
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"
 #include "engine/engine_services.h"

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

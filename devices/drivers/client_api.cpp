@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/kind_predicates.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/system/syspa.h"
 #include "engine/device_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"

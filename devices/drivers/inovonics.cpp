@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/sign_driver_support.h"
-#include "database/tables/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/device_ports.h"
 #include "engine/device_reply.h"

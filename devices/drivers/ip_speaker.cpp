@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "devices/drivers/device_http.h"
 #include "devices/drivers/sign_driver_support.h"
 #include "engine/banner_config.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/players.h"
 #include "engine/banner_options.h"

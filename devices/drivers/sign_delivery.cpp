@@ -1,7 +1,7 @@
 // The sign writers' shared steps (see sign_delivery.h).
 #include "devices/drivers/sign_delivery.h"
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
 #include "engine/device_list.h"
 #include "engine/device_status.h"

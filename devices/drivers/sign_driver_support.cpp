@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "devices/sign_markup.h"
 #include "engine/device_status.h"
 #include "engine/engine_services.h"

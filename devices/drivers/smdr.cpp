@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/hard.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"

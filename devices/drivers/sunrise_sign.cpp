@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "devices/drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"

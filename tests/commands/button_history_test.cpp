@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "commands/button_history.h"
-#include "commands/command_list_operations.h"
-#include "database/tables/input.h"
-#include "database/tables/session_records.h"
-#include "database/tables/session_tables.h"
+#include "commands/command_lists/button_history.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/people/session_records.h"
+#include "database/tables/people/session_tables.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"

@@ -12,18 +12,18 @@
 #include <fstream>
 #include <string>
 
-#include "commands/call_executors.h"
-#include "commands/intercom_zones.h"
-#include "database/tables/cust.h"
+#include "commands/executors/call_executors.h"
+#include "commands/voice/intercom_zones.h"
+#include "database/tables/people/cust.h"
 #include "engine/device_drivers.h"
 #include "engine/device_groups.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"
-#include "foundation/system.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "commands/cap_events.h"
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
+#include "commands/launch/cap_events.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
 #include "engine/message_stop.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/client_routing.h"
-#include "commands/client_sync.h"
-#include "commands/whiteboard_change.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
+#include "commands/clients/client_routing.h"
+#include "commands/clients/client_sync.h"
+#include "commands/launch/whiteboard_change.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
 #include "engine/hardware_list.h"
 #include "engine/hot_key_alarm.h"
 #include "foundation/strings.h"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_executors.h"
-#include "commands/message_processor.h"
-#include "commands/server_command_loop.h"
-#include "commands/server_dispatch.h"
-#include "database/tables/command_list.h"
-#include "database/tables/table_support.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "commands/executors/message_executors.h"
+#include "commands/loop/message_processor.h"
+#include "commands/loop/server_command_loop.h"
+#include "commands/loop/server_dispatch.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"
 #include "tests/engine/server_engine_fixture.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/conference_calls.h"
-#include "database/tables/small_records.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
+#include "commands/command_lists/conference_calls.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_records.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"
 #include "tests/commands/commands_fixture.h"

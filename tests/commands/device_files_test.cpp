@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/device_files.h"
+#include "commands/voice/device_files.h"
 #include "engine/hardware_list.h"
 #include "engine/server_message_fields.h"
 #include "platform/paths.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/device_requests.h"
+#include "commands/clients/device_requests.h"
 #include "engine/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/hardware_executors.h"
-#include "commands/hardware_followups.h"
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
+#include "commands/executors/hardware_executors.h"
+#include "commands/executors/hardware_followups.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"

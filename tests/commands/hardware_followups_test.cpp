@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/hardware_followups.h"
-#include "database/tables/hard.h"
+#include "commands/executors/hardware_followups.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
 #include "engine/hardware_list.h"
-#include "database/tables/bann.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "messages/message_lookups.h"

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "commands/intercom_zones.h"
-#include "database/tables/list_record.h"
+#include "commands/voice/intercom_zones.h"
+#include "database/tables/people/list_record.h"
 #include "engine/hardware_list.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

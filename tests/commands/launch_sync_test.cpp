@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/client_sync.h"
-#include "commands/command_list_operations.h"
-#include "commands/message_launch_road.h"
-#include "commands/server_command_loop.h"
-#include "commands/server_dispatch.h"
-#include "database/tables/list.h"
-#include "database/tables/syspa.h"
-#include "database/tables/voice.h"
+#include "commands/clients/client_sync.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/launch/message_launch_road.h"
+#include "commands/loop/server_command_loop.h"
+#include "commands/loop/server_dispatch.h"
+#include "database/tables/people/list.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/voice/voice.h"
 #include "engine/hardware_list.h"
 #include "engine/launch_hook.h"
 #include "foundation/strings.h"

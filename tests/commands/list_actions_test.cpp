@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "commands/intercom_zones.h"
-#include "commands/list_actions.h"
-#include "database/tables/list_record.h"
+#include "commands/executors/list_actions.h"
+#include "commands/voice/intercom_zones.h"
+#include "database/tables/people/list_record.h"
 #include "engine/hardware_list.h"
 #include "messages/lists.h"
 #include "tests/commands/commands_fixture.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "commands/list_membership.h"
-#include "database/tables/small_records.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
+#include "commands/command_lists/list_membership.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/system/small_records.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/strings.h"
 #include "messages/distribution.h"
 #include "messages/variable_arrays.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "commands/loop_steps.h"
-#include "database/tables/field_util.h"
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
+#include "commands/loop/loop_steps.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
 #include "engine/hardware_list.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

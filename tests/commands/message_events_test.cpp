@@ -9,12 +9,12 @@
 #include <ctime>
 #include <string>
 
-#include "commands/command_list_operations.h"
-#include "commands/message_events.h"
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
-#include "database/tables/gsch.h"
-#include "database/tables/staff.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/launch/message_events.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/schedules/gsch.h"
 #include "engine/engine_timers.h"
 #include "engine/node_delivery.h"
 #include "foundation/strings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
 #include "engine/banner_init.h"
 #include "engine/device_groups.h"
 #include "engine/message_slots.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_hide_reply.h"
-#include "database/tables/field_util.h"
+#include "commands/executors/message_hide_reply.h"
+#include "database/tables/core/field_util.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/streams.h"

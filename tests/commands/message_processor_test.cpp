@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/schedules/event.h"
 #include "engine/banner_config.h"
 #include "engine/ip_functions.h"
 #include "tests/commands/commands_fixture.h"

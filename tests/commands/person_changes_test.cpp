@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "commands/command_list_operations.h"
-#include "commands/person_changes.h"
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_delivery.h"
-#include "database/tables/staff_lookups.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/command_lists/person_changes.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_delivery.h"
+#include "database/tables/people/staff_lookups.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "tests/commands/commands_fixture.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/preamble_speech.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_record.h"
-#include "database/tables/syspa_record.h"
+#include "commands/voice/preamble_speech.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_record.h"
+#include "database/tables/system/syspa_record.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "messages/speech_assembly.h"

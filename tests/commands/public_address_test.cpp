@@ -13,9 +13,9 @@
 #include <thread>
 #include <atomic>
 
-#include "commands/intercom_zones.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
+#include "commands/voice/intercom_zones.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "platform/clock.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "commands/record_followups.h"
-#include "database/tables/date.h"
-#include "database/tables/hard.h"
-#include "database/tables/small_records.h"
+#include "commands/executors/record_followups.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/small_records.h"
 #include "engine/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "commands/server_cleanups.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/voice.h"
+#include "commands/housekeeping/server_cleanups.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/voice/voice.h"
 #include "engine/device_list.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"

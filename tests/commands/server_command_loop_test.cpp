@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "commands/voice_dispatch.h"
-#include "database/tables/date.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff_lookups.h"
+#include "commands/voice/voice_dispatch.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/small_tables.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/voice_executors.h"
-#include "database/tables/bann.h"
+#include "commands/executors/voice_executors.h"
+#include "database/tables/messages/bann.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "database/isam/isam.h"
-#include "database/tables/archive.h"
-#include "database/tables/bann.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/archive.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
 #include "platform/paths.h"
 #include "tests/database/modules_fixture.h"
 

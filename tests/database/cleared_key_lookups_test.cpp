@@ -9,13 +9,13 @@
 #include <cstring>
 #include <functional>
 
-#include "database/tables/cust.h"
-#include "database/tables/link.h"
-#include "database/tables/signs.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_removal.h"
+#include "database/tables/devices/signs.h"
+#include "database/tables/people/cust.h"
+#include "database/tables/people/link.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_removal.h"
 #include "tests/database/removal_tables_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "database/isam/sqlite_engine.h"
 #include "database/link/tio.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

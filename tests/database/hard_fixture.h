@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
+#include "database/tables/devices/hard.h"
 #include "foundation/strings.h"
 #include "tests/database/db_fixture.h"
 

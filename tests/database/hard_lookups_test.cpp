@@ -7,12 +7,12 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/hard_table.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/hard_table.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "tests/database/hard_fixture.h"
 
 namespace {

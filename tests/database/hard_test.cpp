@@ -6,9 +6,9 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "tests/database/hard_fixture.h"

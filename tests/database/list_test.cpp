@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/list.h"
+#include "database/tables/people/list.h"
 #include "tests/database/modules_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
 #include "tests/database/db_fixture.h"
 
 namespace dbtest {

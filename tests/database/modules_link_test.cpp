@@ -4,13 +4,13 @@
 // the same modules open their local tables.
 #include <string>
 
-#include "database/tables/archive.h"
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/gsch.h"
-#include "database/tables/list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/stream.h"
+#include "database/tables/messages/archive.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/schedules/gsch.h"
+#include "database/tables/system/small_tables.h"
 #include "tests/database/modules_fixture.h"
 
 namespace {

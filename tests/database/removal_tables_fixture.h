@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/command_list.h"
-#include "database/tables/hard.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/signs.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff_removal.h"
-#include "database/tables/thread.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/signs.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/messages/thread.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/people/staff_removal.h"
+#include "database/tables/system/small_tables.h"
 #include "tests/database/directory_tables_fixture.h"
 
 namespace removaltest {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/archive.h"
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/gsch.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/archive.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/schedules/gsch.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/wtc.h"
 #include "tests/database/modules_fixture.h"
 
 namespace {

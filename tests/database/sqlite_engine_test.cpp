@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 #include "tests/database/db_fixture.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/hard_table.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_delivery.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_table.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/hard_table.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_delivery.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_table.h"
+#include "database/tables/system/small_tables.h"
 #include "tests/database/staff_fixture.h"
 
 namespace {

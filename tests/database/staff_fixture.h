@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/system/small_tables.h"
 #include "tests/database/hard_fixture.h"
 
 namespace stafftest {

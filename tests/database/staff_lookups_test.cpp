@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_table.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_table.h"
 #include "tests/database/staff_fixture.h"
 
 namespace {

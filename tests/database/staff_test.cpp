@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/staff.h"
-#include "database/tables/staff_table.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_table.h"
 #include "tests/database/staff_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/staff_vocabulary.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/people/staff_vocabulary.h"
 #include "tests/database/staff_fixture.h"
 
 namespace {

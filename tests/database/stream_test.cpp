@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "database/tables/bann.h"
-#include "database/tables/stream.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
 #include "tests/database/modules_fixture.h"
 
 namespace {

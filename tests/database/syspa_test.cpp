@@ -8,8 +8,8 @@
 #include <string>
 
 #include "database/system_switches.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "tests/database/db_fixture.h"
 
 namespace {

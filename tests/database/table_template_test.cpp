@@ -13,8 +13,8 @@
 #include <string>
 
 #include "database/isam/isam.h"
-#include "database/tables/table_template.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_template.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/log.h"
 #include "tests/database/db_fixture.h"
 

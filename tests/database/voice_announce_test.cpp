@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/table_services.h"
-#include "database/tables/voice_announce.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/voice/voice_announce.h"
 #include "tests/database/voice_tables_fixture.h"
 
 namespace {

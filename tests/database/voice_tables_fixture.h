@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
-#include "database/tables/input.h"
-#include "database/tables/syspa.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "foundation/log.h"
 #include "platform/paths.h"
 #include "tests/database/modules_fixture.h"

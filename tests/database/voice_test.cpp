@@ -4,7 +4,7 @@
 // the media text of a message and the phone channels.
 #include <string>
 
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
 #include "foundation/company.h"
 #include "tests/database/voice_tables_fixture.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/strings.h"
 #include "tests/database/modules_fixture.h"
 

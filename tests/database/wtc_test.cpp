@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "database/tables/syspa.h"
-#include "database/tables/table_services.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "tests/database/db_fixture.h"

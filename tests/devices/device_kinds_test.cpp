@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
 #include "tests/devices/kind_rows.h"
 
 namespace {

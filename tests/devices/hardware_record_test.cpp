@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "database/tables/hardware_record.h"
+#include "database/tables/devices/hardware_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
 #include "devices/kind_predicates.h"
 #include "devices/type_predicates.h"
 #include "tests/devices/kind_rows.h"

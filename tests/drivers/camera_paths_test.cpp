@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/strings.h"
 #include "tests/drivers/drivers_fixture.h"
 

@@ -1,17 +1,17 @@
 // Device state and record files under the temporary root, the alarm-status
 // setters by e-page, and the test and fax probes.
-#include "database/tables/table_services.h"
 #include "devices/drivers/device_files.h"
+#include "database/tables/core/table_services.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "database/tables/device_kinds.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/system/syspa.h"
 #include "tests/drivers/drivers_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "database/tables/hard.h"
+#include "database/tables/devices/hard.h"
 #include "tests/engine/device_fixture.h"
 
 namespace driverstest {

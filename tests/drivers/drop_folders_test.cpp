@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
 #include "engine/banner_main.h"
 #include "engine/drop_folders.h"
 #include "foundation/config.h"

@@ -1,18 +1,18 @@
 // Hardware look-ups on real records and the hardware utilities: addresses
 // between text and number, the MAC table, IP-range groups across 128.0.0.0,
 // owners, renamed message defaults and the transmitter supervision window.
-#include "database/tables/hard_utility.h"
+#include "database/tables/devices/hard_utility.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "database/link/tio.h"
-#include "database/tables/hard.h"
-#include "database/tables/hard_lookups.h"
-#include "database/tables/input.h"
-#include "database/tables/signs.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/devices/signs.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/inovonics.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
 #include "devices/drivers/device_http.h"
 #include "devices/drivers/ip_speaker.h"
 #include "engine/hardware_list.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <thread>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/staff.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/cree_sign.h"
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"

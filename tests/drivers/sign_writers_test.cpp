@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/alpha_sign.h"
 #include "devices/drivers/phoenix_sign.h"
 #include "devices/drivers/virtual_sign.h"

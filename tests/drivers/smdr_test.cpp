@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/list.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/system/small_tables.h"
 #include "engine/input_polling.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"

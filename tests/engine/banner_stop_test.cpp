@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
+#include "devices/drivers/transmitter_paging.h"
 #include "engine/banner_config.h"
 #include "engine/contact_modules.h"
 #include "engine/contact_outputs.h"
@@ -26,7 +27,6 @@
 #include "engine/node_loop.h"
 #include "engine/paging_command.h"
 #include "engine/port_checks.h"
-#include "devices/drivers/transmitter_paging.h"
 #include "foundation/sockets.h"
 #include "tests/engine/banner_stop.h"
 #include "tests/engine/node_fixture.h"

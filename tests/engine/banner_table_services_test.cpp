@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
 #include "engine/banner_main.h"
 #include "messages/distribution.h"
 #include "messages/list_rights.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "engine/device_list.h"
 #include "foundation/strings.h"
 #include "tests/engine/slots_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "database/link/tio.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "engine/input_polling.h"

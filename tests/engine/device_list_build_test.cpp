@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/syspa.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/system/syspa.h"
 #include "engine/device_list.h"
 #include "engine/ip_functions.h"
 #include "foundation/strings.h"

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/node_identity.h"
 #include "foundation/strings.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/strings.h"
 
-#include "database/tables/hard.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/device_list.h"
 #include "engine/device_ports.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "engine/device_groups.h"
 #include "engine/ip_functions.h"
+#include "engine/launch_hook.h"
 #include "engine/message_slots.h"
 #include "engine/node_delivery.h"
-#include "engine/device_groups.h"
-#include "engine/launch_hook.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "database/link/scrambler.h"
-#include "database/tables/bann.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/virtual_sign.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"

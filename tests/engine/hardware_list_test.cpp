@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "database/link/tio.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/banner_thread.h"
 #include "engine/device_list.h"

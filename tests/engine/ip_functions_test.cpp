@@ -5,20 +5,20 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/staff.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_tools.h"
 #include "engine/node_identity.h"
 #include "foundation/strings.h"
-#include "database/tables/list.h"
 #include "messages/lists.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/engine/server_engine_fixture.h"
-#include "tests/support/recording_spawner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/recording_spawner.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
-#include "engine/input_test_sources.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "engine/input_test_sources.h"
 #include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_dispatch.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "database/tables/staff_lookups.h"
+#include "database/tables/people/staff_lookups.h"
+#include "engine/device_groups.h"
 #include "engine/display_checks.h"
 #include "engine/node_delivery.h"
+#include "engine/server_message_fields.h"
 #include "engine/sign_buffers.h"
 #include "foundation/strings.h"
-#include "engine/device_groups.h"
-#include "engine/server_message_fields.h"
 #include "messages/variable_arrays.h"
 #include "tests/engine/server_engine_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/input.h"
+#include "database/tables/devices/input.h"
 #include "engine/acu_text.h"
 #include "engine/banner_config.h"
 #include "engine/device_drivers.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/event.h"
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/schedules/event.h"
 #include "engine/device_drivers.h"
 #include "engine/engine_timers.h"
 #include "engine/ip_functions.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/wtc.h"
 #include "engine/device_monitors.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"

@@ -12,7 +12,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/announcements.h"
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"

@@ -11,7 +11,7 @@
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/hardware_list.h"
 #include "engine/node_dispatch.h"

@@ -8,8 +8,8 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/system_switches.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"
@@ -18,8 +18,8 @@
 #include "engine/node_loop.h"
 #include "engine/sound_queue.h"
 #include "engine/virtual_delivery.h"
-#include "foundation/log.h"
 #include "foundation/banner_events.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 
 namespace nodetest {

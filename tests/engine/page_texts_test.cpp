@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/voice.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/voice/voice.h"
 #include "engine/device_lookups.h"
 #include "engine/sign_buffers.h"
 #include "foundation/company.h"

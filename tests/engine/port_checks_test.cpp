@@ -11,11 +11,11 @@
 
 #include "database/link/packet.h"
 #include "database/link/tio.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_config.h"
 #include "engine/banner_main.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
-#include "database/tables/wtc.h"
 #include "engine/display_command.h"
 #include "engine/ip_functions.h"
 #include "engine/start_services.h"

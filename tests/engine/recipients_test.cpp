@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "database/tables/staff_lookups.h"
-#include "database/tables/voice.h"
-#include "database/tables/wtc.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
 #include "engine/server_message_fields.h"
 #include "messages/notes_tracking.h"
 #include "tests/engine/server_engine_fixture.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/syspa.h"
-#include "database/tables/wtc.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_checks.h"
 #include "platform/clock.h"

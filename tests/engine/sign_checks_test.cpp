@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/wtc.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
 #include "engine/sign_buffers.h"

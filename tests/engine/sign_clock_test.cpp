@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/list.h"
-#include "database/tables/list_record.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
 #include "engine/device_info_screen.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 #include "engine/banner_config.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"

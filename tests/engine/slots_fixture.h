@@ -8,15 +8,15 @@
 #include <cstring>
 #include <functional>
 
-#include "database/tables/bann.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/stream.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/small_tables.h"
 #include "engine/banner_config.h"
 #include "engine/device_fifo.h"
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "platform/clock.h"
-#include "database/tables/event.h"
 #include "tests/engine/device_fixture.h"
 
 namespace slotstest {

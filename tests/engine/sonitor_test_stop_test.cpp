@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/stream.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/messages/stream.h"
 #include "engine/server_monitors.h"
 #include "tests/engine/server_engine_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/hard.h"
-#include "database/tables/syspa.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
 #include "engine/banner_init.h"
 #include "engine/banner_main.h"
 #include "engine/device_list.h"

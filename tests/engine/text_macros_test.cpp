@@ -9,14 +9,14 @@
 #include <string>
 #include <utility>
 
-#include "database/tables/event.h"
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
-#include "database/tables/stream.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/system/syspa.h"
 #include "engine/delivery_support.h"
-#include "engine/ip_functions.h"
 #include "engine/driver_files.h"
+#include "engine/ip_functions.h"
 #include "engine/sign_buffers.h"
 #include "engine/virtual_delivery.h"
 #include "foundation/strings.h"

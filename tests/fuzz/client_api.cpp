@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "database/tables/hardware_record.h"
 #include "database/isam/sqlite_engine.h"
 #include "database/link/tio.h"
-#include "database/tables/hard.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
 #include "devices/drivers/client_api.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -11,7 +11,7 @@
 
 #include "database/isam/sqlite_engine.h"
 #include "database/link/tio.h"
-#include "database/tables/hard.h"
+#include "database/tables/devices/hard.h"
 #include "engine/drop_folders.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/bann.h"
-#include "database/tables/list.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_support.h"
-#include "database/tables/wtc.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/system/wtc.h"
 #include "devices/drivers/smdr.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

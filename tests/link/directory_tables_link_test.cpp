@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/cust.h"
-#include "database/tables/link.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_edit.h"
-#include "database/tables/staff_lookups.h"
+#include "database/tables/people/cust.h"
+#include "database/tables/people/link.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_edit.h"
+#include "database/tables/people/staff_lookups.h"
 #include "foundation/strings.h"
 #include "tests/link/table_link_fixture.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/archive.h"
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/gsch.h"
-#include "database/tables/list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/stream.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/archive.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/schedules/gsch.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/datetime.h"
 #include "tests/link/table_link_fixture.h"
 

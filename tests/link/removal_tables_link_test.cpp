@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/command_list.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/signs.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_removal.h"
-#include "database/tables/syspa.h"
-#include "database/tables/syspa_record.h"
-#include "database/tables/thread.h"
+#include "database/tables/devices/signs.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/messages/thread.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_removal.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/syspa_record.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/staff.h"
-#include "database/tables/staff_delivery.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_delivery.h"
+#include "database/tables/people/staff_lookups.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

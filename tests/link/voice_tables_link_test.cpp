@@ -5,9 +5,9 @@
 // answer not found without a request; renames to the same value send nothing.
 #include <string>
 
-#include "database/tables/event.h"
-#include "database/tables/input.h"
-#include "database/tables/voice.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/schedules/event.h"
+#include "database/tables/voice/voice.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

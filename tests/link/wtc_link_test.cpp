@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/hardware_record.h"
-#include "database/tables/syspa.h"
-#include "database/tables/syspa_record.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/syspa_record.h"
 #include "foundation/log.h"
 #include "tests/link/table_link_fixture.h"
 

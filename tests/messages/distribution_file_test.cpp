@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "database/tables/bann.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
 #include "foundation/company.h"
 #include "messages/distribution_file.h"
 #include "tests/messages/lists_fixture.h"

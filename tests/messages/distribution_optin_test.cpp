@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
 #include "messages/distribution_optin.h"
 #include "tests/messages/lists_fixture.h"
 

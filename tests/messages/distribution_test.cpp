@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "database/tables/syspa.h"
+#include "database/tables/system/syspa.h"
 #include "messages/distribution_optin.h"
 #include "tests/messages/lists_fixture.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/field_util.h"
+#include "database/tables/core/field_util.h"
 #include "foundation/system.h"
 #include "messages/instance_prepare.h"
 #include "messages/message_launch.h"

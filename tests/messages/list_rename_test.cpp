@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "database/tables/command_list.h"
-#include "database/tables/device_kinds.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/command_list.h"
 #include "messages/list_rename.h"
 #include "messages/message_options.h"
 #include "tests/messages/side_tables_fixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
-#include "database/tables/sort.h"
-#include "database/tables/staff_lookups.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/sort.h"
+#include "database/tables/people/staff_lookups.h"
 #include "messages/message_lookups.h"
 #include "tests/messages/lists_fixture.h"
 

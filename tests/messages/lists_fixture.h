@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/list.h"
-#include "database/tables/small_tables.h"
-#include "database/tables/staff.h"
-#include "database/tables/staff_lookups.h"
-#include "database/tables/stream.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/bann.h"
+#include "database/tables/messages/bann.h"
 #include "foundation/company.h"
 #include "foundation/system.h"
 #include "tests/messages/lists_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/table_services.h"
+#include "database/tables/core/table_services.h"
 #include "tests/messages/messages_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "database/tables/stream.h"
+#include "database/tables/messages/stream.h"
 #include "messages/list_rights.h"
 #include "messages/message_options.h"
 #include "messages/message_services.h"

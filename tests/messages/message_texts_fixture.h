@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/command_list.h"
-#include "database/tables/cust.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/voice.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/people/cust.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/voice/voice.h"
 #include "messages/variable_arrays.h"
 #include "messages/variable_scope.h"
 #include "tests/messages/lists_fixture.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "database/tables/bann.h"
-#include "database/tables/date.h"
-#include "database/tables/syspa.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/schedules/date.h"
+#include "database/tables/system/syspa.h"
 #include "messages/message_lookups.h"
 #include "tests/database/modules_fixture.h"
 

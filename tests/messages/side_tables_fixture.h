@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/hard.h"
-#include "database/tables/input.h"
-#include "database/tables/list.h"
-#include "database/tables/signs.h"
-#include "database/tables/sort.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/input.h"
+#include "database/tables/devices/signs.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/sort.h"
 #include "tests/messages/message_flow_fixture.h"
 
 namespace sidetest {

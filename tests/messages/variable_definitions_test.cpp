@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "database/tables/stream.h"
+#include "database/tables/messages/stream.h"
 #include "messages/variable_definitions.h"
 #include "tests/messages/lists_fixture.h"
 

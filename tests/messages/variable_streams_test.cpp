@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "database/tables/command_list.h"
-#include "database/tables/event.h"
-#include "database/tables/session_tables.h"
-#include "database/tables/stream.h"
+#include "database/tables/messages/command_list.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/session_tables.h"
+#include "database/tables/schedules/event.h"
 #include "foundation/company.h"
 #include "messages/dialing_rules.h"
 #include "messages/message_times.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/wtc.h"
+#include "database/tables/system/wtc.h"
 #include "tests/road/road_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tcp_unit.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "database/isam/sqlite_engine.h"
-#include "database/tables/list.h"
-#include "database/tables/table_support.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/people/list.h"
 #include "foundation/config.h"
 #include "messages/lists.h"
 #include "messages/message_requests.h"

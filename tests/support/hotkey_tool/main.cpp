@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "database/tables/wtc_record.h"
+#include "database/tables/system/wtc_record.h"
 #include "server/cli_support.h"
 #include "server/store.h"
 

@@ -1,0 +1,455 @@
+// The rest of the server's side of client nodes (see client_routing.h).
+//
+// The device processes and the Sonitor helper are started from argument
+// vectors, one value per argument: a device id, URL or kind code from the
+// hardware table never reaches a shell. The routing of a user's desktop-sign
+// deliveries trusts only the " IP=" that the server wrote into the node's
+// sync request (the address of the node's own connection).
+#include "commands/clients/client_routing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/clients/client_sync.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/launch/message_launch_road.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/device_list.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "engine/node_identity.h"
+#include "engine/sign_buffers.h"
+#include "engine/sign_format.h"
+#include "foundation/company.h"
+#include "foundation/config.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "messages/instance_prepare.h"
+#include "messages/message_launch.h"
+#include "messages/message_lookups.h"
+#include "messages/streams.h"
+#include "messages/text_cleaners.h"
+#include "messages/variable_arrays.h"
+#include "messages/variable_references.h"
+#include "messages/variable_scope.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+long client_lost_connection_quiet_until = 0;
+
+namespace {
+
+constexpr const char* kDefaultDirectory = "SYSTEM.DEFAULT                ";
+constexpr int kVirtualSign = 136;
+constexpr int kDialOut = 315;
+
+// Keys read on first use (-1: not read yet).
+struct OnceKeys {
+    int always_route = -1, by_windows_name = -1, log_windows = -1;
+} g_keys;
+
+int read_once(int& value, const char* key) {
+    if (value < 0) value = config_get_int(nullptr, key, 0);
+    return value;
+}
+
+std::string field(const char* text, size_t size) {
+    std::string s(text ? text : "", text ? strnlen(text, size) : 0);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// An attribute " NAME=value" of the request's text, cut at the next blank.
+std::string attribute(const char* text, size_t size, const char* name, size_t width) {
+    const std::string all(text, strnlen(text, size));
+    const size_t at = all.find(name);
+    if (at == std::string::npos) return "";
+    const size_t from = at + std::strlen(name);
+    const size_t end = all.find(' ', from);
+    return all.substr(from, std::min(width, (end == std::string::npos ? all.size() : end) - from));
+}
+
+void start(const std::vector<std::string>& argv) {
+    platform::SpawnOptions options;
+    std::string line;
+    for (const std::string& a : argv) line += a + " ";
+    log_printf(3, 0, "", "%s", line.c_str());
+    platform::spawn_process(argv, options);
+}
+
+std::vector<std::string> with_company(const char* program) {
+    std::vector<std::string> argv = {platform::rooted(program)};
+    const char* company = TimeShareGetName();
+    if (string_has_text(company, 30)) {
+        argv.emplace_back("-company");
+        argv.emplace_back(company);
+    }
+    return argv;
+}
+
+// The launch of a system notice about a node: the node name and, when asked,
+// the device note go into its text; SENDER or CHOOSE recipients become the
+// first manager; the record is rewritten, its stream gets "#deviceid" and one
+// "LL" is queued. `stream_delete` is the stream write's delete-first flag.
+void launch_notice(long record, const std::string& node, const _hard* device_record,
+                   const std::string& device_id, int stream_delete, bool stream_is_record) {
+    // The steps work on the record buffer, which is written once at the end.
+    db_bann_setcur(int(record));
+    _bann* b = db_bann_record();
+    BannerSubstituteTextVariable(node.c_str(), "#nodename");
+    if (device_record)
+        BannerSubstituteTextVariable(field(device_record->note, sizeof device_record->note).c_str(),
+                                     "#devicenote");
+    b = db_bann_record();
+    if (std::memcmp(b->dbn_pin, "SENDER    ", 10) == 0 ||
+        std::memcmp(b->dbn_pin, "CHOOSE    ", 10) == 0) {
+        char manager[12] = "";
+        find_manager_pin(manager);
+        b = db_bann_record();
+        string_copy_pad(b->dbn_pin, manager, 11);
+    }
+    char pin[12];
+    string_copy_pad(pin, field(b->dbn_pin, 11).c_str(), sizeof pin);
+    BannerSetActionPin(pin);
+    BannerRouteToTopSupervisor(0);
+    if (db_bann_getcur() == record) db_bann_write();
+    wtc_pending_stream = 0;
+    if (!device_id.empty() || stream_is_record) {
+        char stamp[25] = "", now[16];
+        datetime_now_dtsec(now);
+        wtc_format_record_and_dtsec(stamp, 24, record, now);
+        BannerSetupStream(1, stamp, record);
+        launch_decode_set("#deviceid", "", device_id.c_str(), "");
+        StreamWriteLaunchVariables(stamp, record, stream_delete);
+        if (stream_is_record) wtc_pending_stream = int32_t(record);
+    }
+    db_bann_setcur(int(record));
+    BannerQueueLaunchRequest(0, 0);
+}
+
+// Queues a request for a node's banner process: the request carries the
+// node's name; the engine's own name is restored. True when added.
+bool queue_to_node(const std::string& node, WtcCommand command, long pid, long windows_pid) {
+    char saved[sizeof wtc_node_name];
+    std::memcpy(saved, wtc_node_name, sizeof saved);
+    string_copy_pad(wtc_node_name, node.c_str(), 16);
+    const int result =
+        command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, pid, windows_pid);
+    std::memcpy(wtc_node_name, saved, sizeof saved);
+    if (result != 0) wtc_write_error_log(__FILE__, __LINE__);
+    return result == 0;
+}
+
+}  // namespace
+
+void BannerRunDevice(const char* extra, long record) {
+    const _hard* h = db_hard_record();
+    if (!h) return;
+    const std::string id = field(h->deviceid, sizeof h->deviceid);
+    const std::string kind = field(h->device_type, sizeof h->device_type);
+    log_printf(3, 3, "", "BannerRunDevice() DEVICE=%s %s%ld", id.c_str(), "scSL", record);
+    if (record == 0) {
+        log_printf(3, 1, "", "BannerRunDevice() Skipping deviceid='%s' as no record number",
+                   id.c_str());
+        return;
+    }
+    if (kind == "DOOR MATCH" || kind == "DD AVIDACM") return;
+    std::vector<std::string> argv;
+    if (kind == "SONITOR") {
+        const std::string url = field(h->epage, sizeof h->epage);
+        if (url.find("ws:") == std::string::npos) return;
+        argv = with_company("/home/tollgar/bin/tgfunctions");
+        for (const char* a : {"-deviceid", id.c_str(), "-url", url.c_str(), "-sonitor"})
+            argv.emplace_back(a);
+    } else {
+        argv = with_company("/home/tollgar/bin/tgbanner");
+        for (const std::string& a : {std::string("-syncdevicetype"), kind,
+                                     std::string("-syncdeviceid"), id, std::string("-syncrecord"),
+                                     std::to_string(record)})
+            argv.push_back(a);
+        if (string_has_text(extra, 200)) argv.emplace_back(field(extra, 200));
+    }
+    if (config_get_int(nullptr, "TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) != 0) {
+        log_printf(3, 1, "", "BannerRunDevice() Skipping deviceid='%s'", id.c_str());
+        return;
+    }
+    start(argv);
+}
+
+void BannerSyncSoundMeters(_hardware* device) {
+    for (_hardware* d = device ? device : banner_get_hardware_list(); d;
+         d = device ? nullptr : d->next) {
+        if (!TypeIsSoundMeter(int(d->kind)) || !banner_check_client_active(d)) continue;
+        // The sound-meter request is the command "sd": it carries the
+        // device's record number and names the device's node.
+        wtc_pending_record = d->record_number;
+        string_copy_pad(wtc_pending_node, field(d->node_name, 16).c_str(), 16);
+        if (command_wtc(WtcAction::add, WtcCommand::sd, WtcProcess::BB, WtcProcess::BB,
+                        d->client_pid, d->banner_wpid) != 0)
+            wtc_write_error_log(__FILE__, __LINE__);
+    }
+}
+
+int BannerSubstituteTextVariable(const char* value, const char* name) {
+    _bann* b = db_bann_record();
+    if (!b || !name) return 0;
+    static constexpr int kLines[4][5] = {{288, 358, 428, 1819, 1889},
+                                         {498, 568, 638, 1959, 2029},
+                                         {708, 778, 848, 2099, 2169},
+                                         {918, 988, 1058, 2239, 2309}};
+    char texts[4][MESSAGE_TEXT_LENGTH + 1] = {};
+    const char* base = reinterpret_cast<const char*>(b);
+    for (int t = 0; t < 4; ++t) {
+        std::string joined;
+        for (int line : kLines[t]) joined.append(base + line, strnlen(base + line, 69));
+        string_copy_max(texts[t], joined.c_str(), MESSAGE_TEXT_LENGTH + 1);
+    }
+    const char* found = std::strstr(texts[0], name);
+    if (!found) return 0;
+    const int position = int(found - texts[0]);
+    const std::string v = field(value, 200);
+    const int n = int(v.size());
+    std::vector<char> fill2(n + 1), fill3(n + 1), fill4(n + 1);
+    BannerFillText(fill2.data(), texts[1][position] ? texts[1][position] : ' ', n, 0);
+    BannerFillText(fill3.data(), texts[2][position] ? texts[2][position] : ' ', n, 0);
+    BannerFillText(fill4.data(), texts[3][position] ? texts[3][position] : ' ', n, 1);
+    string_copy_max(variable_value_buffer, v.c_str(), sizeof variable_value_buffer);
+    string_copy_max(current_variable.name, name, sizeof current_variable.name);
+    VariableSubstituteInTexts(position, texts[0], texts[1], texts[2], texts[3], v.c_str(),
+                              fill2.data(), fill3.data(), fill4.data());
+    BannerStoreMessageText(texts[0], texts[1], texts[2], texts[3]);
+    return 1;
+}
+
+void BannerLostClientConnection(_hardware* device, int force) {
+    if (!device) return;
+    const int log_windows = read_once(g_keys.log_windows, "LOG_WINDOWS_LOST_CONNECTIONS");
+    if (device->client_pid <= 0 && !force) return;
+    const bool desktop = device->kind == kVirtualSign;
+    const char* name =
+        desktop ? "SERVER LOST VANTREL CONNECTION" : "SERVER LOST CLIENT CONNECTION ";
+    const std::string node = field(device->node_name, 16);
+    long found = 0;
+    if (!desktop || log_windows != 0) found = BannerFindMessage(kDefaultDirectory, "LF", name);
+    if (found > 0) {
+        command_list_context_reset();
+        const bool has_record = db_hard_setcur(device->record_number) > 0;
+        const _hard rec = has_record ? *db_hard_record() : _hard{};
+        launch_notice(found, node, has_record ? &rec : nullptr,
+                      field(device->device_id, sizeof device->device_id), 1, true);
+    }
+    log_printf(3, 2, "vantrel", "Client '%s' not responding (message found %d)", node.c_str(),
+               int(found));
+}
+
+int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
+    if (!device) return 0;
+    log_printf(3, 4, "",
+               "banner_sync_alternate_route_messages() for pin=%s on deviceid=%s at ip=%s "
+               "remote_ip=%s",
+               field(pin, 11).c_str(), field(device->device_id, 31).c_str(),
+               field(device->ip_address, 16).c_str(), field(device->registration_ip, 16).c_str());
+    const std::string want = field(pin, 11);
+    auto show = [&](const _board& b) {
+        if (b.record <= 0 || b.display_state == 1 || b.display_state == 2) return;
+        if (db_bann_setcur(int(b.record)) <= 0) return;
+        char operation = 0;
+        display_new_message(device, -1, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 1);
+    };
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d == device || d->kind != kVirtualSign || field(d->owner, 11) != want) continue;
+        if (d->display_slots)
+            for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
+                show(d->display_slots[i]);
+        if (d->fifo)
+            for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && d->fifo[i].record != 0; --i)
+                show(d->fifo[i]);
+    }
+    return 0;
+}
+
+int BannerFindDialOutDevice(int comm_port, const char* node_name, const char* ip,
+                            const char* ip_port) {
+    const std::string node = field(node_name, 16), address = field(ip, 16);
+    const _syspa* sys = db_syspa_record();
+    const bool own = sys && field(sys->node_name, 16) == node;
+    const long port = ip_port ? std::atol(ip_port) : 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d->kind != unsigned(kDialOut) || d->port_number != comm_port || d->ip_port != port ||
+            field(d->ip_address, 16) != address)
+            continue;
+        const std::string on = field(d->node_name, 16);
+        if (on == node || (own && on == "server__bclient")) return kDialOut;
+    }
+    return -1;
+}
+
+void execute_route_vantrel(int add, const char* ip, const char* pin) {
+    const int always = read_once(g_keys.always_route, "TGBANNER_ALWAYS_ROUTE_VANTRELS");
+    const int by_windows_name = client_route_by_windows_name();
+    const _wtc* w = db_wtc_record();
+    const char* text = w ? w->dwc_msg_buffer : "";
+    const size_t size = w ? sizeof w->dwc_msg_buffer : 0;
+    const std::string address = ip ? field(ip, 16) : attribute(text, size, " IP=", 16);
+    const std::string who = pin ? field(pin, 11) : attribute(text, size, " PIN=", 11);
+    const int route = std::atoi(attribute(text, size, " ROUTEVANTREL=", 10).c_str());
+    log_printf(3, 6, "vantrel",
+               "execute_route_vantrel() '%s' PIN='%s' route=%d always_route_vantrels=%d "
+               "add_or_remove=%d route_vantrels_based_on_windows_username=%d",
+               std::string(text, strnlen(text, size)).c_str(), who.c_str(), route, always, add,
+               by_windows_name);
+    if (who.empty() || (route == 0 && always == 0)) return;
+    char padded[12];
+    string_copy_pad(padded, who.c_str(), sizeof padded);
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!TypeIsTickerDisplay(int(d->kind))) continue;
+        const bool at_address =
+            !field(d->ip_address, 16).empty() && field(d->ip_address, 16) == address;
+        const bool owned = field(d->owner, 11) == who;
+        if (add) {
+            // A PIN is routed to the signs of one address at a time.
+            if (BannerRemoveAlternateRoutePin(d, padded)) BannerRemovePinMessagesFromDevice(d, padded);
+            if (at_address && !owned && BannerAddAlternateRoutePin(d, padded))
+                banner_sync_alternate_route_messages(d, padded);
+        } else if (at_address && !owned && BannerRemoveAlternateRoutePin(d, padded)) {
+            BannerRemovePinMessagesFromDevice(d, padded);
+        }
+    }
+}
+
+void execute_forked_process_in_sync() {
+    const _wtc* w = db_wtc_record();
+    if (!w) return;
+    const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
+    db_wtc_delete();
+    const _syspa* sys = db_syspa_record();
+    int32_t contacts = 0;
+    if (sys) std::memcpy(&contacts, reinterpret_cast<const char*>(sys) + 1004, sizeof contacts);
+    if (contacts <= 0 || pid != SystemGetBannerPid() || windows_pid != 0) return;
+    log_printf(3, 0, "", "execute_forked_process_in_sync() send initial contact closure states.");
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        char code[12] = "";
+        HardwareKindCode(code, int(d->kind));
+        if (!HardwareIsContactOutput(code) || db_hard_setcur(d->record_number) <= 0) continue;
+        // The state is read as the forked process would take it; no command
+        // carries it (the process reads its outputs' globals itself).
+        char name[21], value[52] = "", owner[12] = "";
+        string_copy_pad(name, field(db_hard_record()->transmitter, 20).c_str(), sizeof name);
+        StreamReadGlobalVariable(name, "", value, sizeof value, owner);
+        log_printf(3, 2, "", "execute_forked_process_in_sync() %s %s=%ld",
+                   field(d->device_id, 31).c_str(), field(name, 20).c_str(), std::atol(value));
+    }
+}
+
+int forked_process_in_sync_row(int) {
+    execute_forked_process_in_sync();
+    return 0;
+}
+
+void client_sync_launch_lost_connection(const char* node_name) {
+    const std::string node = field(node_name, 16);
+    if (client_lost_connection_quiet_until > 0 &&
+        client_lost_connection_quiet_until > banner_current_time())
+        return;
+    if (db_hard_find_node(node.c_str()) <= 0) return;
+    const _hard rec = *db_hard_record();
+    if (field(rec.node_name, 16) != node) return;
+    const int kind = int(HardwareKindIndex(rec.device_type));
+    struct Choice {
+        int first, last;
+        const char* name;  // null: no notice
+        bool with_note;
+    };
+    static const Choice kChoices[] = {
+        {136, 136, "VANTREL LOST CONNECTION       ", false},
+        {139, 140, "CLIENT LOST SERVER CONNECTION ", true},
+        {143, 143, "CLIENT LOST SERVER CONNECTION ", true},
+        {141, 142, nullptr, false},
+        {145, 148, "LUMICASTER LOST CONNECT       ", true},
+    };
+    const char* name = "CLIENT LOST SERVER CONNECTION ";
+    bool with_note = false;
+    for (const Choice& c : kChoices)
+        if (kind >= c.first && kind <= c.last) {
+            name = c.name;
+            with_note = c.with_note;
+            break;
+        }
+    if (!name) return;
+    const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
+    if (found <= 0) return;
+    launch_notice(found, node, with_note ? &rec : nullptr, field(rec.deviceid, 31), 0, false);
+}
+
+int client_sync_notify_lost_connection(const char* node_name, const char* recipient) {
+    const std::string node = field(node_name, 16);
+    struct SignClass {
+        int (*is_class)(int kind);
+        char (SignTextBuffers::*text)[SIGN_TEXT_SIZE];
+    };
+    static const SignClass kClasses[] = {
+        {TypeIsBetaBrite, &SignTextBuffers::betabrite},
+        {TypeIsAlphaSign, &SignTextBuffers::adaptive},
+        {TypeIsTickerDisplay, &SignTextBuffers::ticker},
+        {TypeIsPhoenix, &SignTextBuffers::phoenix},
+        {TypeIsPhoenix5010, &SignTextBuffers::phoenix5010},
+        {TypeIsTextSign, &SignTextBuffers::plain},
+    };
+    const char* name = "CLIENT LOST SERVER CONNECTION ";
+    int sent = 0;
+    for (const SignClass& c : kClasses) {
+        _hardware* d = banner_get_hardware_list();
+        while (d && !(d->display_slots && field(d->node_name, 16) == node &&
+                      c.is_class(int(d->kind))))
+            d = d->next;
+        if (!d) continue;
+        const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
+        if (found <= 0) {
+            log_printf(3, 1, "", "execute_bann_sync message '%s' not found",
+                       field(name, 30).c_str());
+            continue;
+        }
+        db_bann_setcur(int(found));
+        init_text_buffers(d);
+        VariableArraysClear();
+        sign_format_input_from_record();
+        format_message();
+        char digits[12] = "";
+        string_copy_max(digits, recipient ? recipient : "", sizeof digits);
+        init_text_slot_codes(d, digits, 0);
+        terminate_text_buffers();
+        _wtc* w = db_wtc_record();
+        if (!w) break;
+        string_copy_max(wtc_pending_text, sign_text_buffers().*c.text, sizeof wtc_pending_text);
+        char code[12] = "";
+        HardwareKindCode(code, int(d->kind));
+        // The node reads the kind code from the second node name as well.
+        string_copy_pad(w->dwc_guon_table, code, sizeof w->dwc_guon_table);
+        string_copy_pad(w->dwc_return_node, code, sizeof w->dwc_return_node);
+        w->dwc_flag = int32_t(d->kind);
+        w->dwc_operation = 255;
+        wtc_pending_record = d->record_number;
+        if (queue_to_node(node, WtcCommand::CS, d->client_pid, d->banner_wpid)) ++sent;
+    }
+    return sent;
+}
+
+int client_route_by_windows_name() {
+    return read_once(g_keys.by_windows_name, "TGBANNER_ROUTE_VANTRELS_BASED_ON_WINDOWS_NAME");
+}
+
+void client_routing_reset() {
+    g_keys = OnceKeys{};
+    client_lost_connection_quiet_until = 0;
+}

@@ -1,0 +1,512 @@
+// Chaining steps of command lists (see command_list_chaining.h).
+//
+// One walk serves every step: it positions on the first line of the context's
+// message (and code), hands each line to the step, then makes that line
+// current again before it reads the next, because the steps' look-ups move
+// the command-list table themselves (the set-variable values are read back
+// through it). Queued requests name their target both by record number and
+// by stream, so the executors find the very instance that was checked.
+#include "commands/command_lists/command_list_chaining.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "commands/command_lists/command_list_arithmetic.h"
+#include "commands/command_lists/command_list_condition.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "commands/executors/message_executors.h"
+#include "commands/launch/message_launch_road.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/devices/hard_lookups.h"
+#include "database/tables/devices/hard_utility.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/messages/stream.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/wtc.h"
+#include "engine/command_list_launch.h"
+#include "engine/device_ports.h"
+#include "engine/hardware_list.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "messages/instance_queries.h"
+#include "messages/message_lookups.h"
+#include "messages/message_times.h"
+#include "messages/person_names.h"
+#include "messages/responses.h"
+#include "messages/streams.h"
+#include "messages/variable_arrays.h"
+#include "messages/variable_definitions.h"
+#include "messages/variable_scope.h"
+
+namespace {
+
+constexpr int kValueSize = 51;
+
+void real_sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+command_list_sleep_fn g_sleep = real_sleep;
+
+template <size_t N>
+std::string text(const char (&f)[N]) {
+    std::string s(f, strnlen(f, N));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+void trace_step(const char* step) {
+    if (diagnostic_label_enabled("tgbanner"))
+        log_printf(3, 1, "", "%s %s", step, command_list_current().message);
+}
+
+// Walks the lines of the context's message (of the code when given); the
+// step sees each line in the record buffer. Returns what the step counted.
+int walk(const char* code, const std::function<int()>& step) {
+    const command_list_context& c = command_list_current();
+    int count = 0;
+    if (!command_list_first_line(c.directory, c.message, code)) return 0;
+    do {
+        const int here = db_start_getcur();
+        count += step();
+        db_start_setkey(1);
+        if (db_start_setcur(here) <= 0) break;
+    } while (db_start_next() > 0 && command_list_line_of(c.directory, c.message, code));
+    return count;
+}
+
+// Makes the remembered command-list line current again at a step's end.
+class keep_line {
+  public:
+    keep_line() : here_(db_start_getcur()) {}
+    ~keep_line() {
+        if (here_ > 0) db_start_setcur(here_);
+    }
+
+  private:
+    int here_;
+};
+
+char row_letter(int row) {
+    return command_list_operations()[row].code[6];
+}
+bool answer_row(int row) {
+    return (row >= CL_BLOCK_YES && row < CL_BLOCK_DONTKNOW + 36);
+}
+
+// The "#Launch Pin" of the current message's stream into value and pin.
+bool launch_pin(char* value, char* pin) {
+    const _bann* b = db_bann_record();
+    return b && StreamReadChainVariables(b->dbn_stream, "#Launch Pin", value, kValueSize, pin) == 1;
+}
+
+int queue_launch() {
+    _wtc* w = db_wtc_record();
+    if (!w) return 1;
+    w->dwc_hard_recno = 0;
+    w->dwc_flag = 0;
+    w->dwc_record_num = db_bann_getcur();
+    if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0) {
+        wtc_write_error_log("support", __LINE__);
+        return 1;
+    }
+    return 0;
+}
+
+// Label replies and terminations of the current TERMIN line: 1 when the
+// label reply handled it or "TT" was queued for a launched instance.
+int terminate_line() {
+    const _stst& s = *db_start_record();
+    const command_list_context& c = command_list_current();
+    if (banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
+                                    c.stream_tag, c.instance) == 1)
+        return 1;
+    if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b, c.stream_tag,
+                                 nullptr) == 0)
+        return 0;
+    return command_list_queue_terminate() == 0 ? 1 : 0;
+}
+
+// The LAUNCH lines of Expire, Close and the answers.
+struct launch_step {
+    const char* name;
+    const char* code;
+    int setvar_row;  // -1: none
+    int arithmetic;  // 0: none
+    char answer;     // NUL: any
+    int answer_row;  // row passed to the answer formatting; 0 none
+    bool closing;    // SL and VL targets take the chain variables of the instance
+};
+
+int launch_lines(const launch_step& st) {
+    command_list_context& c = command_list_current();
+    if (st.answer && c.answer != st.answer) return 0;
+    trace_step(st.name);
+    if (st.setvar_row >= 0) {
+        check_chaining_setvar(st.setvar_row);
+        check_chaining_arithmatic(st.arithmetic);
+    }
+    int count = 0, queued = 0;
+    bool refused = false;
+    walk(st.code, [&]() -> int {
+        if (refused) return 0;
+        const _stst s = *db_start_record();
+        if (!CheckLogical(c.instance)) return 0;
+        const int target = BannerFindMessage(s.dst_column_a, s.dst_message_kind, s.dst_column_b);
+        if (target <= 0) return 0;
+        _bann* b = db_bann_record();
+        char global[kValueSize] = "";
+        if (!MessageActivationControlPasses(b->dbn_source_record, b->dbn_activation_control,
+                                            b->dbn_activation_value, global, kValueSize, "")) {
+            BannerReportActivationControl(global);
+            refused = true;
+            return 0;
+        }
+        const std::string kind(b->dbn_kind, 2);
+        if (kind == "SL" || kind == "VL") {
+            if (kind == "SL")
+                spawn_command_list_message();
+            else
+                spawn_vl();
+            if (st.closing) StreamAddChainVariables(c.stream_tag, c.instance);
+            return ++count, 0;
+        }
+        if (kind == "SC") {
+            report_cannot_launch_sc();
+            return 0;
+        }
+        if (command_list_message_active() || check_if_displayed(target) == 1 ||
+            command_list_launch_permission(0, 1, b->dbn_kind, c.acting_pin, 0, 0) < 0)
+            return 0;
+        db_bann_setcur(target);
+        b = db_bann_record();
+        const long stream = b->dbn_stream;
+        StreamAddChainVariables(c.stream_tag, stream);
+        if (st.answer_row) {
+            answer_decode_format_message_and_save(st.answer_row);
+            db_bann_setcur(target);
+        }
+        wtc_pending_stream = int32_t(stream);
+        if (queue_launch() == 0) ++queued;
+        return ++count, 0;
+    });
+    if (refused) return 0;
+    if (st.setvar_row == CL_BLOCK_CLOSE && queued > 0) update_seq_numbers(nullptr);
+    return count;
+}
+
+// TERMIN lines of one answer row, taken only while the answer letter is the
+// row's.
+void terminate_answer(const char* name, int row) {
+    if (command_list_current().answer != row_letter(row)) return;
+    trace_step(name);
+    walk(command_list_operations()[row].code,
+         [] { return CheckLogical(command_list_current().instance) ? terminate_line() : 0; });
+}
+
+}  // namespace
+
+void command_list_set_sleep(command_list_sleep_fn fn) {
+    g_sleep = fn ? fn : real_sleep;
+}
+
+int command_list_launch_permission(int, int, const char*, const char*, int, int) {
+    return 0;
+}
+
+int command_list_queue_terminate() {
+    _bann* b = db_bann_record();
+    _wtc* w = db_wtc_record();
+    if (!b || !w) return 1;
+    wtc_pending_stream = b->dbn_stream;
+    w->dwc_record_num = db_bann_getcur();
+    // The work queue gives "TT" its priority itself.
+    if (command_wtc(WtcAction::add, WtcCommand::TT, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0) {
+        wtc_write_error_log("support", __LINE__);
+        return 1;
+    }
+    return 0;
+}
+
+// The stream table stamps a variable it adds with the PIN of the message in
+// the record buffer. A SETVAR line names its own PIN (the sender's, the
+// person's of column B): the record it has just added keeps that one.
+static void keep_setvar_pin(long instance, const char* name, const char* pin) {
+    if (!string_has_text(pin, 11)) return;
+    _forw* f = db_forw_record();
+    if (!f || std::atol(f->dfw_stream) != instance) return;
+    std::string stored_name(name, strnlen(name, sizeof f->dfw_name - 1));
+    while (!stored_name.empty() && stored_name.back() == ' ') stored_name.pop_back();
+    if (text(f->dfw_name) != stored_name) return;
+    string_copy_pad(f->dfw_pin, pin, sizeof f->dfw_pin);
+    db_forw_write();
+}
+
+// The kind text of a name's definition (empty when it has none).
+static std::string definition_kind(const char* name) {
+    char kind[21] = "";
+    if (ListFindVariable(name) > 0 && db_list_record()) {
+        string_copy_max(kind, db_list_record()->dls_var_kind, sizeof kind);
+        string_trim_blanks(kind);
+    }
+    return kind;
+}
+
+int check_chaining_setvar(int row) {
+    if (row < 0 || row >= COMMAND_LIST_NONE_ROW) return 0;
+    keep_line keep;
+    trace_step("check_chaining_setvar");
+    const command_list_context& c = command_list_current();
+    return walk(command_list_operations()[row].code, [&]() -> int {
+        const _stst s = *db_start_record();
+        char name[32] = "", value[kValueSize] = "", pin[12] = "";
+        string_copy_max(name, s.dst_column_a, sizeof s.dst_column_a);
+        string_trim_blanks(name);
+        string_copy_max(value, s.dst_column_b, sizeof s.dst_column_b);
+        string_trim_blanks(value);
+        if (!CheckLogical(c.instance)) return 0;
+        if (c.instance <= 0) {
+            log_printf(3, 1, "", "SETVAR MESSAGE VARIABLE %s NOT FOUND", name);
+            return 0;
+        }
+        VariableArraysClear();
+        string_copy_max(pin, s.dst_pin_b, 11);
+        bool person_step = true;
+        if (value[0] == '#' || value[0] == '?') {
+            // The value is another variable.
+            const std::string kind = definition_kind(value);
+            char now[kValueSize];
+            if (!kind.empty() && VariableCurrentTimeValue(kind.c_str(), now, kValueSize) == 1) {
+                string_copy_max(value, now, kValueSize);
+                pin[0] = 0;
+                chain_decode_set(name, kind.c_str(), value, "");
+                launch_decode_set(name, kind.c_str(), value, "");
+                person_step = false;
+            } else if (kind == "#sender" || kind == "#sender_room") {
+                const char* stored = kind == "#sender" ? "#pin" : "#sender_room";
+                if (launch_pin(value, pin)) {
+                    chain_decode_set(name, stored, value, pin);
+                } else {
+                    // No launch PIN in the stream: the acting user is the
+                    // sender, and its PIN is the value the launch PIN gives.
+                    string_copy_max(pin, c.acting_pin, 11);
+                    string_trim_blanks(pin);
+                    string_copy_max(value, pin, kValueSize);
+                    chain_decode_set(name, kind == "#sender" ? kind.c_str() : stored, value, pin);
+                }
+            } else {
+                char read[kValueSize] = "";
+                if (StreamReadChainVariables(c.instance, value, read, kValueSize, pin) == 1) {
+                    string_copy_max(value, read, kValueSize);
+                    chain_decode_set(name, "", value, pin);
+                }
+            }
+        } else if (std::strncmp(s.dst_pin_b, "SENDER    ", 10) == 0) {
+            if (launch_pin(value, pin)) chain_decode_set(name, "#pin", value, pin);
+        } else if (db_hard_find_deviceid(s.dst_column_a, 0) > 0 && db_hard_record() &&
+                   (HardwareIsAvigilonDoor(db_hard_record()->device_type) ||
+                    HardwareIsDoorMatchGroup(db_hard_record()->device_type))) {
+            HardwareDoorSenderVariables(s.dst_column_a, 0, s.dst_column_b);
+            return 1;
+        }
+        if (person_step) {
+            const bool found = string_has_text(pin, 11) && db_staff_find_pin(pin) > 0;
+            char formatted[101] = "";
+            const int format = VariableFormatStaffName(name, formatted, 100);
+            const std::string kind = definition_kind(name);
+            if (format) {
+                if (!found) {
+                    log_printf(3, 1, "", "check_chaining_setvar PIN %s not found", value);
+                } else {
+                    string_copy_max(value, formatted, kValueSize);
+                    launch_decode_set(name, kind.c_str(), value, pin);
+                    chain_decode_set(name, kind.c_str(), value, pin);
+                }
+            } else {
+                launch_decode_set(name, kind.c_str(), value, "");
+                chain_decode_set(name, kind.c_str(), value, "");
+            }
+        }
+        StreamAddLocalUpdateGlobal(c.stream_tag, c.instance, name, definition_kind(name).c_str(),
+                                   value, pin, "");
+        keep_setvar_pin(c.instance, name, pin);
+        return 1;
+    });
+}
+
+int check_chaining_arithmatic(int moment) {
+    static constexpr int kBlocks[][3] = {
+        {CL_BLOCK_LAUNCH, -1, -1},
+        {CL_BLOCK_YES, CL_BLOCK_NO, CL_BLOCK_DONTKNOW},
+        {CL_BLOCK_EXPIRE, -1, -1},
+        {CL_BLOCK_CLOSE, -1, -1},
+    };
+    if (moment < 1 || moment > 4) return 0;
+    keep_line keep;
+    trace_step("check_chaining_arithmatic");
+    const command_list_context& c = command_list_current();
+    const command_list_operation* ops = command_list_operations();
+    return walk(nullptr, [&]() -> int {
+        const _stst s = *db_start_record();
+        for (int block : kBlocks[moment - 1]) {
+            if (block < 0) continue;
+            for (int op = CL_ADDBTA; op <= CL_MODBTA; ++op) {
+                const int row = block + op;
+                if (std::strncmp(s.dst_operation, ops[row].code, 8) != 0) continue;
+                if (answer_row(row) && c.answer != row_letter(row)) return 1;
+                if (!CheckLogical(c.instance)) return 1;
+                char a[20] = "";
+                string_copy_max(a, s.dst_column_a, sizeof a);
+                addbtoa(c.instance, a, s.dst_column_b, s.dst_column_c, op - CL_ADDBTA + 1);
+                return 1;
+            }
+        }
+        return 0;
+    });
+}
+
+int check_chaining_launch_launch() {
+    trace_step("check_chaining_launch_launch");
+    check_chaining_setvar(CL_BLOCK_LAUNCH + CL_SETVAR);
+    check_chaining_arithmatic(1);
+    const command_list_context& c = command_list_current();
+    return walk(command_list_operations()[CL_BLOCK_LAUNCH + CL_LAUNCH].code, [&]() -> int {
+        const _stst s = *db_start_record();
+        if (!CheckLogical(c.instance)) return 0;
+        return BannerLaunchOnLaunch(s.dst_column_a, s.dst_message_kind, s.dst_column_b, 5, 0, 0,
+                                    0) > 0
+                   ? 1
+                   : 0;
+    });
+}
+
+int check_chaining_launch_expire() {
+    return launch_lines(
+        {"check_chaining_launch_expire", "LAUNCHE", CL_BLOCK_EXPIRE, 3, 0, 0, false});
+}
+int check_chaining_launch_terminate() {
+    return launch_lines(
+        {"check_chaining_launch_terminate", "LAUNCHT", CL_BLOCK_CLOSE, 4, 0, 0, true});
+}
+int check_chaining_launch_terminate_yes() {
+    return launch_lines({"check_chaining_launch_terminate_yes", "LAUNCHY", -1, 0, 'Y',
+                         CL_BLOCK_YES + CL_LAUNCH, true});
+}
+int check_chaining_launch_terminate_no() {
+    return launch_lines({"check_chaining_launch_terminate_no", "LAUNCHN", -1, 0, 'N',
+                         CL_BLOCK_NO + CL_LAUNCH, true});
+}
+int check_chaining_launch_terminate_dontknow() {
+    return launch_lines({"check_chaining_launch_terminate_dontknow", "LAUNCHD", -1, 0, 'D',
+                         CL_BLOCK_DONTKNOW + CL_LAUNCH, true});
+}
+
+int check_chaining_terminate_before_launch() {
+    _bann* b = db_bann_record();
+    if (!b) return 0;
+    const int remembered = db_bann_getcur();
+    command_list_context& c = command_list_current();
+    string_copy_max(c.message, b->dbn_name, sizeof c.message);
+    string_copy_max(c.directory, b->dbn_directory, sizeof c.directory);
+    trace_step("check_chaining_terminate_before_launch");
+    const int count = walk("TERMINB", [&]() -> int {
+        const _stst& s = *db_start_record();
+        log_printf(3, 2, "", "check_chaining_terminate_before_launch() found dir='%s' msg='%s'",
+                   text(s.dst_column_a).c_str(), text(s.dst_column_b).c_str());
+        return CheckLogical(c.instance) ? terminate_line() : 0;
+    });
+    if (remembered > 0) db_bann_setcur(remembered);
+    return count;
+}
+
+void check_chaining_terminate_yes() {
+    terminate_answer("check_chaining_terminate_yes", CL_BLOCK_YES + CL_TERMIN);
+}
+void check_chaining_terminate_no() {
+    terminate_answer("check_chaining_terminate_no", CL_BLOCK_NO + CL_TERMIN);
+}
+void check_chaining_terminate_dontknow() {
+    terminate_answer("check_chaining_terminate_dontknow", CL_BLOCK_DONTKNOW + CL_TERMIN);
+}
+
+int check_chaining_terminate_pbx(int row) {
+    if (row < 0 || row >= COMMAND_LIST_NONE_ROW) return 0;
+    command_list_context& c = command_list_current();
+    if (diagnostic_label_enabled("tgbanner"))
+        log_printf(3, 2, "", "check_chaining_terminate_pbx() %s command=%d", c.message, row);
+    return walk(command_list_operations()[row].code, [&]() -> int {
+        const _stst s = *db_start_record();
+        if (!CheckLogical(c.instance)) return 0;
+        if (banner_find_terminate_label(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
+                                        c.stream_tag, c.instance) == 1)
+            return 0;
+        char dir[31], msg[31];
+        string_copy_pad(dir, c.phone_directory, sizeof dir);
+        string_copy_pad(msg, c.phone_message, sizeof msg);
+        if (std::strncmp(s.dst_column_a, dir, 31) == 0 &&
+            std::strncmp(s.dst_column_b, msg, 31) == 0) {
+            if (db_bann_setcur(int(c.phone_instance)) <= 0) {
+                log_printf(3, 0, "", "check_chaining_terminate_pbx() record not found.");
+                return 0;
+            }
+            c.phone_result = db_bann_getcur();
+            return command_list_queue_terminate() == 0 ? 1 : 0;
+        }
+        if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
+                                     c.stream_tag, nullptr) == 0)
+            return 0;
+        return command_list_queue_terminate() == 0 ? 1 : 0;
+    });
+}
+
+void banner_wait_for_all_terminate_events() {
+    const int remembered = db_bann_getcur();
+    struct pending {
+        WtcCommand command;
+        WtcProcess source;
+        const char* line;
+        void (*run)();
+    };
+    const long pid = SystemGetBannerPid();
+    auto serve = [&](const pending& p) {
+        // Each run deletes its request, so the find moves on to the next one.
+        for (int guard = 0; guard < 10000; ++guard) {
+            if (command_wtc(WtcAction::find, p.command, p.source, WtcProcess::BB, pid, 0) != 1)
+                break;
+            log_printf(3, 0, "", "banner_wait_for_all_terminate_events() %s", p.line);
+            p.run();
+        }
+    };
+    serve({WtcCommand::BU, WtcProcess::BM, "update event", execute_bann_update});
+    serve({WtcCommand::TT, WtcProcess::BB, "terminate event", execute_terminate});
+    SystemGuardBegin();
+    g_sleep(2100);
+    SystemGuardEnd();
+    log_printf(3, 0, "", "banner_wait_for_all_terminate_events() delay before tgvoice");
+    serve({WtcCommand::id, WtcProcess::VA, "tgvoice event", execute_terminate});
+    if (remembered > 0) db_bann_setcur(remembered);
+}
+
+int check_if_displayed(long record) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!d->display_slots) continue;
+        for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
+            if (d->display_slots[i].record == record) return 1;
+        if (!d->fifo) continue;
+        for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && d->fifo[i].record != 0; --i)
+            if (d->fifo[i].record == record) return 1;
+    }
+    if (diagnostic_label_enabled("tgbanner"))
+        log_printf(3, 1, "", "CHECK_IF_DISPLAYED NOT FOUND %ld", record);
+    return 0;
+}

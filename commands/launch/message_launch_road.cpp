@@ -1,0 +1,403 @@
+// The launch road of messages started by devices, hot keys, work-queue
+// commands and command lists, and the display step of a launched message
+// (see message_launch_road.h).
+//
+// Every launch ends in one "LL" request for the banner process of the
+// server's own node; the request carries the stream of the launch in the
+// work queue's pending-stream value. Fixed fields of the message record are
+// always copied padded to their width so that a long argument never spills
+// into the next field.
+#include "commands/launch/message_launch_road.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands/command_lists/command_list_chaining.h"
+#include "commands/command_lists/command_list_operations.h"
+#include "database/tables/devices/hard.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
+#include "engine/command_list_launch.h"
+#include "engine/hardware_list.h"
+#include "engine/launch_hook.h"
+#include "engine/message_display.h"
+#include "engine/node_identity.h"
+#include "engine/sign_format.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "messages/instance_prepare.h"
+#include "messages/media_records.h"
+#include "messages/message_launch.h"
+#include "messages/message_lookups.h"
+#include "messages/message_options.h"
+#include "messages/record_accessors.h"
+#include "messages/streams.h"
+#include "messages/variable_arrays.h"
+#include "messages/variable_scope.h"
+
+namespace {
+
+constexpr int kGlobalSize = 51;
+
+std::string field(const char* text, size_t size) {
+    std::string s(text, strnlen(text, size));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+std::string arg(const char* text, size_t size) {
+    return text ? field(text, size) : std::string();
+}
+
+bool is_recipient_placeholder(const char* pin) {
+    static const char* const kPlaceholders[] = {"SENDER    ", "AUTO ADDR ", "AUTOADDR  ",
+                                                "CHOOSE    "};
+    for (const char* p : kPlaceholders)
+        if (std::memcmp(pin, p, 10) == 0) return true;
+    return false;
+}
+bool reads_choose(const char* group) {
+    return field(group, 30) == "CHOOSE";
+}
+
+}  // namespace
+
+// Queues the "LL" request for the server's own banner process under the
+// node name of the system parameters; the engine's node name is restored.
+void queue_launch_request(long hardware_record, long flag_value) {
+    char saved[sizeof wtc_node_name];
+    std::memcpy(saved, wtc_node_name, sizeof saved);
+    const _syspa* sys = db_syspa_record();
+    if (sys && sys->node_name[0]) string_copy_pad(wtc_node_name, sys->node_name, 16);
+    _wtc* w = db_wtc_record();
+    if (w) {
+        w->dwc_hard_recno = int32_t(hardware_record);
+        w->dwc_flag = int32_t(flag_value);
+        w->dwc_record_num = db_bann_getcur();
+        if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
+                        SystemGetBannerPid(), 0) != 0)
+            wtc_write_error_log(__FILE__, __LINE__);
+    }
+    std::memcpy(wtc_node_name, saved, sizeof saved);
+}
+
+namespace {
+
+const char* alarm_status_name(int status) {
+    static const char* const kNames[] = {"None",        "Alarm",   "Trouble",       "Clear",
+                                         "Supervisory", "Offline", "Decommissioned"};
+    return status >= 1 && status <= 6 ? kNames[status] : "None";
+}
+const char* activity_state_name(int state) {
+    static const char* const kNames[] = {"None", "Active", "Closed", "Decommissioned"};
+    return state >= 1 && state <= 3 ? kNames[state] : "None";
+}
+
+// The device and node variables of a device-state launch, from the current
+// hardware record.
+void set_device_variables(const char* device_id, const char* node_name) {
+    const _hard* h = db_hard_record();
+    if (!arg(device_id, 31).empty() && h) {
+        launch_decode_set("#deviceid", "", field(h->deviceid, sizeof h->deviceid).c_str(), "");
+        launch_decode_set("#devicenote", "", field(h->note, sizeof h->note).c_str(), "");
+        launch_decode_set("#devicestate", "", alarm_status_name(h->device_alarm_status), "");
+        launch_decode_set("#devicestatus", "", activity_state_name(h->device_activity_state), "");
+    }
+    const std::string node = arg(node_name, 16);
+    if (!node.empty()) launch_decode_set("#nodename", "", node.c_str(), "");
+}
+
+// Leaves exactly one media record (kind 51) for the message: the given path.
+void replace_media_record(long record, const char* path, const char* name) {
+    while (BannerFindMediaRecord(record, "") > 0) {
+        if (db_voice_delete() != 0) break;  // unreported, as a failed add is
+    }
+    char number[16], now[16];
+    std::snprintf(number, sizeof number, "%11ld", record);
+    datetime_now_dtsec(now);
+    voice_add_recording_kind("", "", number, now, 51, 5, path, "SYSADMIN", "", name);
+}
+
+}  // namespace
+
+void BannerQueueLaunchRequest(long hardware_record, long flag_value) {
+    queue_launch_request(hardware_record, flag_value);
+}
+
+void BannerReportActivationControl(const char* global_value) {
+    const _bann* b = db_bann_record();
+    if (!b) return;
+    log_printf(3, 7, "",
+               "Activation Control prevented launch of type='%s' dir='%s' msg='%s' pin='%s' due "
+               "to Var:%s Value:'%s' and Global:'%s'",
+               field(b->dbn_kind, 2).c_str(), field(b->dbn_directory, 31).c_str(),
+               field(b->dbn_name, 31).c_str(), field(b->dbn_pin, 11).c_str(),
+               field(b->dbn_activation_control, 20).c_str(),
+               field(b->dbn_activation_value, 51).c_str(), global_value ? global_value : "");
+}
+
+void message_launch_register_hook() {
+    banner_register_launcher(BannerLaunchMessage);
+}
+
+long BannerLaunchMessage(const char* directory, const char* name, int device_flag,
+                         const char* label, const char* launching_pin, const char* device_id,
+                         const char* recipient_pin, const char* node_name, long hardware_record,
+                         const char* media_path, const char* /*unused*/, const char* sign_group,
+                         const char* audio_group) {
+    char dir[31];
+    string_copy_pad(dir, directory ? directory : "SYSTEM.DEFAULT", 31);
+    command_list_context_reset();
+    char message[32];
+    string_copy_pad(message, name ? name : "", 32);
+    const long record = BannerFindMessage(dir, "LF", message);
+    if (record <= 0) {
+        log_printf(3, 2, "", "BannerLaunchMessage in dir='%s' msg='%s' not found",
+                   field(dir, 30).c_str(), field(message, 31).c_str());
+        return 0;
+    }
+    char pin[12];
+    const std::string given_pin = arg(launching_pin, 11);
+    string_copy_pad(pin,
+                    !given_pin.empty() && db_staff_find_pin(given_pin.c_str()) > 0
+                        ? given_pin.c_str()
+                        : "SYSADMIN",
+                    12);
+    db_bann_setcur(int(record));
+    _bann* b = db_bann_record();
+    char global[kGlobalSize] = "";
+    if (!MessageActivationControlPasses(b->dbn_source_record, b->dbn_activation_control,
+                                        b->dbn_activation_value, global, kGlobalSize, pin)) {
+        BannerReportActivationControl(global);
+        return 0;
+    }
+    db_bann_setcur(int(record));
+    b = db_bann_record();
+    const std::string media = arg(media_path, 200);
+    if (!media.empty()) {
+        const std::string message_name = field(b->dbn_name, 31);
+        replace_media_record(record, media.c_str(), message_name.c_str());
+        db_bann_setcur(int(record));
+        b = db_bann_record();
+    }
+    if (is_recipient_placeholder(b->dbn_pin)) {
+        const std::string wanted = arg(recipient_pin, 11);
+        char chosen[12] = "";
+        if (!wanted.empty() && db_staff_find_pin(wanted.c_str()) > 0)
+            string_copy_pad(chosen, wanted.c_str(), 11);
+        else
+            find_manager_pin(chosen);  // "SYSADMIN" when there is no manager
+        db_bann_setcur(int(record));
+        b = db_bann_record();
+        string_copy_pad(b->dbn_pin, chosen, 11);
+    }
+    if (audio_group && reads_choose(b->dbn_audio_group))
+        string_copy_pad(b->dbn_audio_group, audio_group, 31);
+    if (sign_group && reads_choose(b->dbn_sign_group))
+        string_copy_pad(b->dbn_sign_group, sign_group, 31);
+    if (!arg(label, 31).empty()) string_copy_pad(b->dbn_label, label, 31);
+    char action_pin[12];
+    string_copy_pad(action_pin, field(b->dbn_pin, 11).c_str(), 11);
+    BannerSetActionPin(action_pin);
+    BannerRouteToTopSupervisor(0);
+    BannerPreLaunchStub();
+    BannerPrepareLaunchOptions();
+    BannerApplyLaunchYesOption();
+    // The steps above work on the record buffer: it is written as they left it.
+    if (db_bann_getcur() == record) db_bann_write();
+    wtc_pending_stream = 0;
+    if (device_flag) {
+        set_device_variables(device_id, node_name);
+        b = db_bann_record();
+        char stamp[25] = "", now[16];
+        datetime_now_dtsec(now);
+        wtc_format_record_and_dtsec(stamp, 24, record, now);
+        BannerSetupStream(1, stamp, record);
+        BannerOptions(b->dbn_source_record, 1);
+        BannerLaunchCAPVariables();
+        BannerWriteMultiAudioSignStreams();
+        db_bann_setcur(int(record));
+        b = db_bann_record();
+        StreamWriteLaunchVariables(stamp, b->dbn_stream, 0);
+        wtc_pending_stream = b->dbn_stream;
+    }
+    db_bann_setcur(int(record));
+    queue_launch_request(hardware_record, 0);
+    return record;
+}
+
+namespace {
+
+long launch_on(const char* label, const char* directory, const char* kind, const char* name,
+               int caller_kind, int no_queue, int api, long flag_value) {
+    const std::string what = api ? "API Launch" : label;
+    char message[32];
+    string_copy_pad(message, name ? name : "", 31);
+    const std::string given = field(message, 31);
+    if (message[0] == '#') {
+        char variable[21];
+        string_copy_pad(variable, message, 20);
+        const char* value = VariableArrayValue(chain_variables(), field(variable, 20).c_str());
+        while (value && *value == ' ') ++value;
+        string_copy_pad(message, value ? value : "", 31);
+    }
+    const long record = BannerFindMessage(directory, kind, message);
+    if (record <= 0) {
+        log_printf(3, 4, "", "Warning! %s msg not found dir='%s' %s msg='%s'", what.c_str(),
+                   arg(directory, 31).c_str(), arg(kind, 2).c_str(), given.c_str());
+        return 0;
+    }
+    db_bann_setcur(int(record));
+    _bann* b = db_bann_record();
+    char global[kGlobalSize] = "";
+    if (!MessageActivationControlPasses(b->dbn_source_record, b->dbn_activation_control,
+                                        b->dbn_activation_value, global, kGlobalSize, "")) {
+        BannerReportActivationControl(global);
+        return record;
+    }
+    const command_list_context& c = command_list_current();
+    if (caller_kind != 8 && caller_kind != 26 && c.instance > 0 && record == c.instance) {
+        log_printf(3, 4, "", "Warning! %s ignored cannot launch on launch of parent %s %s %s",
+                   what.c_str(), arg(directory, 31).c_str(), arg(kind, 2).c_str(),
+                   field(message, 31).c_str());
+        return record;
+    }
+    db_bann_setcur(int(record));
+    b = db_bann_record();
+    const std::string k = field(b->dbn_kind, 2);
+    if (k == "SL") return spawn_command_list_message(), record;
+    if (k == "VL") return spawn_vl(), record;
+    if (k == "SC") return report_cannot_launch_sc(), record;
+    if (command_list_message_active()) return 0;
+    if (check_if_displayed(record) == 1) return record;
+    db_bann_setcur(int(record));
+    b = db_bann_record();
+    if (command_list_launch_permission(0, 1, b->dbn_kind, c.acting_pin, 0, 0) < 0) return record;
+    db_bann_setcur(int(record));
+    b = db_bann_record();
+    if (caller_kind == 26) {
+        wtc_pending_stream = int32_t(record);
+    } else {
+        wtc_pending_stream = b->dbn_stream;
+        char stamp[25] = "";
+        wtc_format_record_and_dtsec(stamp, 24, record,
+                                    std::string(b->dbn_launch_dtsec, 11).c_str());
+        StreamAddChainVariables(stamp, b->dbn_stream);
+    }
+    db_bann_setcur(int(record));
+    if (!no_queue) {
+        _wtc* w = db_wtc_record();
+        if (w) {
+            w->dwc_hard_recno = 0;
+            w->dwc_flag = int32_t(flag_value);
+            w->dwc_record_num = int32_t(record);
+            if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
+                            SystemGetBannerPid(), 0) != 0)
+                wtc_write_error_log(__FILE__, __LINE__);
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api, long flag_value) {
+    return launch_on("Launch on Launch", directory, kind, name, caller_kind, no_queue, api,
+                     flag_value);
+}
+long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api) {
+    return launch_on("Launch on Answer", directory, kind, name, caller_kind, no_queue, api, 0);
+}
+long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
+                            int caller_kind, int no_queue, int api) {
+    return launch_on("Launch on No Answer", directory, kind, name, caller_kind, no_queue, api, 0);
+}
+
+void spawn_vl() {
+    const _bann* b = db_bann_record();
+    if (!b) return;
+    const std::string sender = field(b->dbn_launched_by, 11);
+    const std::string recipient = field(b->dbn_pin, 11);
+    // The staff layout of this system keeps no voice record of its own for a
+    // user; without the sender's staff record there is nothing to launch.
+    if (sender.empty() || db_staff_find_pin(sender.c_str()) <= 0) {
+        log_printf(3, 0, "", "spawn_vl() error in voice setcur");
+        return;
+    }
+    distribution_spawn_voice_launch(1, sender.c_str(), recipient.c_str(), "", 0);
+}
+
+void BannerLaunchQueuedMessage() {
+    const _wtc* w = db_wtc_record();
+    if (!w) return;
+    const std::string name = field(w->dwc_msg_buffer, 31);
+    const std::string from = field(w->dwc_from_pin, 11);
+    const std::string to = field(w->dwc_guon_table, 11);
+    BannerLaunchMessage(nullptr, name.c_str(), 0, "", from.c_str(), "", to.c_str(), "", 0, "", "",
+                        nullptr, nullptr);
+}
+
+int launch_queued_message_row(int) {
+    BannerLaunchQueuedMessage();
+    return 0;
+}
+
+void BannerCarryOutLaunchRequest() {
+    const _wtc* w = db_wtc_record();
+    if (!w) return;
+    const long record = w->dwc_record_num;
+    const long stream = w->dwc_stream_number;
+    if (record <= 0 || db_bann_setcur(int(record)) <= 0) {
+        log_printf(3, 1, "", "BannerCarryOutLaunchRequest() message record %ld not found", record);
+        return;
+    }
+    // The launch variables written for this launch travel in its stream;
+    // the instance keeps them in a stream of its own.
+    VariableArraysClear();
+    if (stream > 0) StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
+    db_bann_setcur(int(record));
+    const _bann* b = db_bann_record();
+    const std::string dir = field(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field(b->dbn_name, sizeof b->dbn_name);
+    if (BannerLaunchNewMessage(1, nullptr, nullptr, dir.c_str(), name.c_str(), nullptr, 0,
+                               int(WtcProcess::BB)) != 1)
+        log_printf(3, 1, "", "BannerCarryOutLaunchRequest() dir='%s' msg='%s' not launched",
+                   dir.c_str(), name.c_str());
+}
+
+int launch_request_row(int) {
+    BannerCarryOutLaunchRequest();
+    return 0;
+}
+
+int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a, int load_b,
+                        int /*expiry*/, int /*message_type*/, char* /*operation*/, int fifo) {
+    // The message's own sign group, unless it names a variable, the sender
+    // or the recipient, which the resolution puts in its place.
+    char destination[31] = "";
+    if (const _bann* b = db_bann_record())
+        string_copy_max(destination, field(b->dbn_sign_group, 30).c_str(), sizeof destination);
+    display_resolve_destination(destination);
+    // The sign texts of this message: the display step hands them to the
+    // devices as they stand, so they are formatted from the current record
+    // first (otherwise a device gets what the last clear or clock left).
+    if (_hardware* first = device ? device : banner_get_hardware_list()) {
+        sign_format_input_from_record();
+        init_text_buffers(first);
+        format_message();
+        terminate_text_buffers();
+    }
+    int displayed = 0;
+    display_message(1, device, slot, 0, 0, destination, 0, 0, 0, load_a, load_b, &displayed, "", 0,
+                    fifo, 0, 0);
+    return 1;
+}

@@ -1,0 +1,317 @@
+// One pass of the server command loop (see server_command_loop.h).
+//
+// The read. Records are read in the work queue's order (key 0: node and
+// destination, then priority and time) and handed to the dispatch table.
+// A record the table leaves queued (a code taken without action, a handler
+// built elsewhere, the paging step, a code the table does not name) must not
+// hold back the records behind it, and a queue of thousands of such records
+// must not cost a walk from the head for every record read. So the read
+// takes the record numbers of the queue in one walk, then handles them in
+// that order, each made current by its number (a handler may have removed
+// or rewritten a later one: it is skipped, or looked at as it is now). The
+// handlers move the work queue's position (they add answers and look up
+// other records), which is why the walk is not left to continue from it.
+// Records queued meanwhile are taken by another walk of the same pass, over
+// the records not yet seen; the pass's read ends when a walk finds none.
+// Records left queued stay for whoever removes them and are logged once.
+// A record whose code no read ever takes (a code taken without action, the
+// paging step, a code without a handler or row) is not looked at again, and
+// a pass whose engine reports nothing queued since the last read, which
+// left only such records, reads nothing: a queue of thousands of them costs
+// the engine's passes nothing. "VT" still ends the read, as it always did,
+// and so does the engine's stop, checked before every record.
+#include "commands/loop/server_command_loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "commands/executors/message_executors.h"
+#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/loop/message_processor.h"
+#include "commands/loop/server_dispatch.h"
+#include "database/system_switches.h"
+#include "database/tables/core/table_services.h"
+#include "database/tables/core/table_support.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
+#include "database/tables/voice/voice.h"
+#include "engine/banner_config.h"
+#include "engine/device_ports.h"
+#include "engine/device_status.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "platform/clock.h"
+
+namespace {
+
+ServerLoopState g_loop;
+disk_free_fn g_disk_free = system_disk_free;
+stop_check_fn g_stop_check = nullptr;
+queue_news_fn g_queue_news = nullptr;
+constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
+
+std::string trimmed_time(const char* text) {
+    while (*text == ' ') ++text;
+    return text;
+}
+
+// The message table's path (BANNISAM) begins with the disk's path.
+bool disk_holds_messages(const char* disk) {
+    char path[81] = "";
+    if (config_get_key("\\tollgar.cfg", "BANNISAM", path, sizeof path) != 0) return false;
+    const size_t n = std::strlen(disk);
+    return n > 0 && std::strncmp(path, disk, n) == 0;
+}
+
+// The oldest sent instance ("ZX", key 6: kind then launch time) gives the
+// age of the purge.
+void start_purge(const char* disk) {
+    _bann* b = db_bann_record();
+    if (!b) return;
+    g_loop.next_old_message_removal = 0;
+    const int key = db_bann_getkey();
+    db_bann_setkey(6);
+    std::memset(b, 0, sizeof *b);
+    string_copy_max(b->res_id, db_system_code, sizeof b->res_id);
+    string_copy_max(b->dbn_kind, "ZX", sizeof b->dbn_kind);
+    if (db_bann_find() > 0 && std::strncmp(b->dbn_kind, "ZX", 2) == 0) {
+        const long launched = std::atol(std::string(b->dbn_launch_dtsec, 11).c_str());
+        g_loop.pending_purge_days = (banner_current_time() - launched) / 86400;
+        log_printf(3, 2, "", "Initiating BBT_ZX purge on %s, days=%ld", disk,
+                   g_loop.pending_purge_days);
+    }
+    db_bann_setkey(key);
+}
+
+// The record is addressed to "BB" of this node (system code, node name and
+// destination, as key 0 leads).
+bool addressed_here(const _wtc& w) {
+    return std::strncmp(w.res_id, db_system_code, sizeof w.res_id) == 0 &&
+           std::strncmp(w.dwc_node_name, wtc_node_name, sizeof w.dwc_node_name) == 0 &&
+           std::strncmp(w.dwc_msg_destin, "BB", 3) == 0;
+}
+
+// The record numbers of the queue for "BB" on this node that this pass has
+// not seen, in the read's order; each is marked seen.
+std::vector<long> unseen_records(std::set<long>& seen) {
+    std::vector<long> out;
+    _wtc* w = db_wtc_record();
+    if (!w) return out;
+    db_wtc_setkey(0);
+    std::memset(w, 0, sizeof *w);
+    string_copy_max(w->res_id, db_system_code, sizeof w->res_id);
+    std::memcpy(w->dwc_node_name, wtc_node_name, sizeof w->dwc_node_name);
+    std::memcpy(w->dwc_msg_destin, "BB", 3);
+    // Records a code leaves queued for good are not looked at again; those
+    // gone from the queue leave that set.
+    std::set<long> still_left;
+    for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
+        if (!addressed_here(*w)) break;
+        const long recno = db_wtc_getcur();
+        if (g_loop.fixed_left.count(recno)) {
+            still_left.insert(recno);
+            continue;
+        }
+        if (seen.insert(recno).second) out.push_back(recno);
+    }
+    g_loop.fixed_left.swap(still_left);
+    return out;
+}
+
+void show_command() {
+    if (!banner_config.show_command && banner_debug_level <= 1) return;
+    const _wtc& w = *db_wtc_record();
+    log_printf(3, 10, "",
+               "%s COMMAND=%.2s SOURCE=%.2s DESTIN=%.2s MAINPID=%d PID=%.10s WPID=%.10s "
+               "RNODE=%.15s RECN#=%ld WTC=%ld",
+               trimmed_time(banner_current_dtsec_text()).c_str(), w.dwc_rec_type, w.dwc_msg_source,
+               w.dwc_msg_destin, int(getpid()), w.dwc_pid, w.dwc_windows_pid, w.dwc_return_node,
+               long(w.dwc_record_num), long(db_wtc_getcur()));
+}
+
+// A record left queued is logged the first time a pass meets it.
+void report_left(long recno, const char* code, const char* why) {
+    if (!g_loop.reported.insert(recno).second) return;
+    log_printf(3, 2, "", "check_banner_commands() record %ld (%.2s) left queued: %s", recno, code,
+               why);
+}
+
+bool stop_asked() {
+    return g_stop_check && g_stop_check();
+}
+
+// Whether what the row does with a record is fixed by its code alone (it
+// takes none of them, whatever the engine's state): a record it left queued
+// is left again at every read.
+bool leaves_for_good(const DispatchRow& row) {
+    return !row.handler || row.outcome == DispatchOutcome::stay_leave ||
+           row.outcome == DispatchOutcome::stay_queued || row.outcome == DispatchOutcome::paging;
+}
+
+// One record, current in the buffer: its row run; false when the read ends.
+bool dispatch_current() {
+    show_command();
+    const long recno = db_wtc_getcur();
+    char code[3] = {};
+    std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
+    const DispatchRow* row = server_dispatch_row(code);
+    if (!row) {
+        report_left(recno, code, "no command of that code");
+        g_loop.fixed_left.insert(recno);
+        return true;
+    }
+    switch (server_dispatch_run(*row)) {
+        case DispatchOutcome::next:
+            // The sequence-number update also ends the deleted state a
+            // "BD" leaves behind.
+            update_seq_numbers(nullptr);
+            message_executor_state().message_deleted = 0;
+            return true;
+        case DispatchOutcome::stop_read:
+            return false;
+        case DispatchOutcome::stay_leave:
+        case DispatchOutcome::stay_queued:
+        case DispatchOutcome::paging:
+        case DispatchOutcome::by_handler:
+            report_left(recno, code,
+                        row->outcome == DispatchOutcome::by_handler   ? "kept by its handler"
+                        : row->outcome == DispatchOutcome::stay_leave ? "taken without action"
+                                                                      : "no handler here");
+            if (leaves_for_good(*row))
+                g_loop.fixed_left.insert(recno);
+            else
+                g_loop.unfinished = true;
+            return true;
+    }
+    return true;
+}
+
+void read_and_dispatch() {
+    std::set<long> seen;
+    // Until the read has run to its end leaving only records that no later
+    // read would take either.
+    g_loop.unfinished = true;
+    bool kept = false;
+    for (;;) {
+        banner_update_current_time();
+        g_loop.unfinished = false;
+        const std::vector<long> records = unseen_records(seen);
+        if (records.empty()) {
+            g_loop.unfinished = kept;
+            return;
+        }
+        for (long recno : records) {
+            if (stop_asked()) {
+                g_loop.unfinished = true;
+                return;
+            }
+            banner_update_current_time();
+            // Removed meanwhile, or rewritten for another process or node.
+            if (db_wtc_setcur(int(recno)) != recno || !addressed_here(*db_wtc_record())) continue;
+            if (!dispatch_current()) {
+                g_loop.unfinished = true;
+                return;
+            }
+            kept = kept || g_loop.unfinished;
+        }
+        // Stale entries of records gone are dropped now and then.
+        if (g_loop.reported.size() > 4096) g_loop.reported.clear();
+    }
+}
+
+}  // namespace
+
+ServerLoopState& server_loop_state() {
+    return g_loop;
+}
+
+void server_loop_reset() {
+    g_loop = ServerLoopState{};
+    g_disk_free = system_disk_free;
+    g_stop_check = nullptr;
+    g_queue_news = nullptr;
+    housekeeping_reset();
+}
+
+void server_loop_set_stop_check(stop_check_fn fn) {
+    g_stop_check = fn;
+}
+
+void server_loop_set_queue_news(queue_news_fn fn) {
+    g_queue_news = fn;
+}
+
+void server_loop_set_disk_free(disk_free_fn fn) {
+    g_disk_free = fn ? fn : system_disk_free;
+}
+
+void server_check_disks() {
+    char free_text[40] = "", threshold_text[40] = "", home[80] = "";
+    config_get_home(home, sizeof home);
+    const int disks = voice_load_record_disks();
+    const long now = banner_current_time();
+    g_loop.next_disk_check = now + 3600;
+    unsigned long threshold = kDefaultDiskThreshold;
+    if (config_get_key(nullptr, "WARN_DISK_SPACE_SIZE", threshold_text, sizeof threshold_text) == 0)
+        threshold = static_cast<unsigned long>(std::atol(threshold_text));
+    // The list's entries, so that a replaced entry keeps "/" for the pass.
+    std::vector<std::string> paths;
+    for (int i = 0; i < disks && i < VOICE_RECORD_DISKS; ++i)
+        paths.emplace_back(voice_record_disk(i));
+    for (std::string& path : paths) {
+        free_text[0] = 0;
+        unsigned long free =
+            static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+        if (free == 0 && path.find("home") != std::string::npos) {
+            path = "/";
+            free =
+                static_cast<unsigned int>(g_disk_free(path.c_str(), free_text, sizeof free_text));
+        }
+        log_printf(3, 2, "", "Checking disk space on %s available=%s", path.c_str(), free_text);
+        if (threshold == 0 || free >= threshold || !free_text[0]) continue;
+        _hardware carrier{};
+        string_copy_max(carrier.device_id, "SYSTEM DISK SPACE", sizeof carrier.device_id);
+        HardwareSystemAlert(&carrier, "SYSTEM ALERT DISK SPACE", 0);
+        log_printf(3, 2, "", "Warning disk space low on %s, at=%s", path.c_str(), free_text);
+        if (g_loop.pending_purge_days < 0 && disk_holds_messages(path.c_str()))
+            start_purge(path.c_str());
+    }
+}
+
+int check_banner_commands() {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "check_banner_commands", "%s", "");
+    banner_update_current_time();
+    if (diagnostic_label_enabled("tgbanner_loop")) {
+        const std::time_t t = platform::clock_time();
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char hms[8], ampm[16];
+        std::strftime(hms, sizeof hms, "%H%M%S", &tm);
+        std::strftime(ampm, sizeof ampm, "%I:%M %p", &tm);
+        log_printf(3, 3, "", "PROCESSING DATA AT %s %s %s",
+                   trimmed_time(banner_current_dtsec_text()).c_str(), hms, ampm);
+    }
+    if (g_loop.next_disk_check <= banner_current_time()) server_check_disks();
+    g_loop.message_added = 0;
+    message_executor_state().new_message_shown = 0;
+    int result = banner_process() != 0 ? 1 : 0;
+    // The read is passed over only when the engine says nothing was queued
+    // for it since the last read, and that read ended leaving only records
+    // no read takes.
+    if (!g_queue_news || g_queue_news() || g_loop.unfinished) read_and_dispatch();
+    g_loop.message_added = message_executor_state().new_message_shown;
+    if (banner_loop_housekeeping() < 0) result = -1;
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "check_banner_commands", "%d", result);
+    return result;
+}

@@ -1,0 +1,92 @@
+// The system-parameter table module and the small functions that read its record.
+#pragma once
+
+#include <cstddef>
+
+#include "database/tables/system/syspa_record.h"
+
+// The module's record buffer, null while the table is closed.
+_syspa* db_syspa_record();
+// A field of the system parameters buffer read by its byte offset (for the
+// fields the record layout leaves unnamed): the 32-bit number or the byte
+// there, 0 without a buffer.
+int syspa_int_at(size_t offset);
+int syspa_byte_at(size_t offset);
+
+int db_syspa_init();
+int db_syspa_close();
+int db_syspa_getcur();
+int db_syspa_setcur(int record_number);
+int db_syspa_verify(int result);
+int db_syspa_start();
+int db_syspa_start_raw();
+int db_syspa_next();
+int db_syspa_add();
+int db_syspa_find();
+int db_syspa_delete();
+int db_syspa_write();
+int db_syspa_write_unlocked();
+int db_syspa_setkey(int key);
+int db_syspa_pos();
+int db_syspa_lock();
+int db_syspa_unlock();
+int db_syspa_seterror();
+void db_syspa_stub();
+int db_syspa_reopen();
+int db_syspa_backup_and_remove(void* record);
+void db_syspa_default_vantrel_display();
+void db_syspa_default_limits();
+void db_syspa_default_value_d();
+// Fills the record buffer with the default record of a new installation.
+void db_syspa_default_record();
+
+long system_set_server_time(const char* server_time);
+long system_server_clock_offset();
+int system_is_database_node();
+void system_clear_database_node();
+// Forgets the kept answer: the next system_is_database_node asks again (tests).
+void system_forget_database_node();
+void system_get_local_ip(int ignored1, int ignored2, char* output);
+int system_get_name(char* output, int output_size, char* full_name, int full_size, int pad);
+int system_host_name(char* output, int output_size, char* full_name, int full_size, int pad);
+int system_has_telephone();
+const char* system_support_telephone();
+int system_baud_code(int baud_rate);
+void db_descending_key(char* field);
+int system_version_and_company_options(int argc, char** argv, const char* version);
+int system_redispatch_seconds();
+int system_rotation_limit();
+int system_get_value_a();
+int system_get_value_b();
+int system_get_value_c();
+int system_get_value_d();
+int system_get_value_e();
+int system_get_value_f();
+int system_get_value_g();
+int system_get_value_h();
+int system_get_value_i();
+int system_get_flag_j();
+int system_sign_calibrate_hours();
+int system_wireless_time_adjust();
+int system_enq_timeout_minutes();
+int system_archives_enabled();
+const char* system_logo_file();
+const char* system_login_label();
+const char* system_password_label();
+const char* system_dial_prefix();
+const char* system_dial_prefix2();
+const char* system_background_color_name();
+const char* system_background_color_by_index(int index);
+const char* system_foreground_color_name();
+const char* system_foreground_color_by_index(int index);
+const char* system_color_name(int index);
+void system_copy_code(char* buffer, int size);
+int system_use_upper_case();
+void system_normalise_sysadmin(char* field, int size);
+int system_orbiton_mobile_app_show();
+int system_qvu_inactivity_timeout();
+int tio_read_socket_byte(unsigned char* output);
+// The socket-debug switch read when the table opens.
+extern int system_socket_debug;
+// The node name of the system-parameter record ("" when none), without trailing blanks.
+const char* system_node_name(char* output, int size);
