@@ -30,7 +30,7 @@
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
+#include "engine/voice_to_phone.h"
 #include "foundation/company.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

@@ -18,7 +18,7 @@
 
 #include "database/link/packet.h"
 #include "database/tables/syspa.h"
-#include "engine/banner_options.h"
+#include "engine/node_state.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

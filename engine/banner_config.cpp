@@ -1,12 +1,20 @@
 // The engine's configuration switches (see banner_config.h): one function that
-// reads them all, each key with its default, once per connection.
+// reads them all, each key with its default, once per connection; and the
+// ROUTE_LINE rules of the dial routes, read on first use.
+//
+// The routing rules are read from the configuration once (or again on
+// request) and matched by prefix: a rule's pattern is digits followed by
+// "X" places; its prefix is what comes before the first "X", and only a
+// number exactly as long as the whole pattern is a full match. A number that
+// no rule matches fully may use every route.
 #include "engine/banner_config.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "engine/device_drivers.h"
-#include "engine/message_display.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -31,6 +39,26 @@ bool get_text(const char* key, char (&field)[N]) {
     if (config_get_key(nullptr, key, value, N) != 0) return false;
     string_copy_max(field, value, N);
     return true;
+}
+
+constexpr int kRuleCount = 50;
+constexpr int kRuleSize = 100;
+char route_rules[kRuleCount][kRuleSize];
+int route_rules_loaded = -1;
+
+void load_route_rules() {
+    std::memset(route_rules, 0, sizeof route_rules);
+    route_rules_loaded = 0;
+    for (int occurrence = 0; occurrence < kRuleCount; ++occurrence) {
+        char rule[kRuleSize] = {};
+        if (config_read_key(nullptr, "ROUTE_LINE", rule, kRuleSize - 1, occurrence, 1) != 0)
+            continue;
+        string_trim_blanks(rule);
+        log_printf(3, 0, "", "ROUTE_LINE rule %s", rule);
+        string_copy_max(route_rules[occurrence], rule, kRuleSize);
+        string_append_max(route_rules[occurrence], ",", kRuleSize);
+        route_rules_loaded = 1;
+    }
 }
 
 }  // namespace
@@ -115,4 +143,27 @@ void banner_load_config() {
 
     diagnostic_level_load(nullptr, nullptr);
     diagnostic_level_load("tgbanner", nullptr);
+}
+
+int banner_route_line_allows(int route, const char* number, int reload) {
+    if (reload || route_rules_loaded < 0) load_route_rules();
+    if (route_rules_loaded <= 0) return 1;
+    std::string n = number ? number : "";
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    char spaced[16], commaed[16];
+    std::snprintf(spaced, sizeof spaced, " %d,", route);
+    std::snprintf(commaed, sizeof commaed, ",%d,", route);
+    bool full_match = false, allowed = false;
+    for (const char* rule : route_rules) {
+        if (!rule[0]) continue;
+        const char* blank = std::strchr(rule, ' ');
+        const std::string pattern = blank ? std::string(rule, blank) : std::string(rule);
+        const std::string routes = blank ? std::string(blank) : std::string();
+        const std::string prefix = pattern.substr(0, pattern.find('X'));
+        if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size()) continue;
+        if (n.size() == pattern.size()) full_match = true;
+        if (routes.find(spaced) != std::string::npos || routes.find(commaed) != std::string::npos)
+            allowed = true;
+    }
+    return !full_match || allowed ? 1 : 0;
 }

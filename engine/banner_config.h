@@ -60,3 +60,7 @@ extern int banner_debug_level;
 extern int banner_debug_count;
 
 void banner_load_config();
+
+// 1 when the route may dial the number, else 0. Rules are the ROUTE_LINE
+// keys, loaded on first use and whenever reload is set.
+int banner_route_line_allows(int route, const char* number, int reload);

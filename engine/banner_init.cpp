@@ -1,6 +1,6 @@
 // Engine start-up (see banner_init.h).
 #include "engine/banner_init.h"
-#include "engine/virtual_delivery.h"
+#include "engine/message_numbers.h"
 #include "engine/sound_queue.h"
 
 #include <cstdlib>
@@ -34,13 +34,13 @@
 #include "database/tables/table_support.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
-#include "engine/banner_main.h"
 #include "engine/device_groups.h"
 #include "engine/device_list_build.h"
 #include "engine/hardware_list.h"
 #include "engine/message_stop.h"
 #include "engine/node_delivery.h"
 #include "engine/node_identity.h"
+#include "engine/node_state.h"
 #include "engine/start_services.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -49,12 +49,8 @@
 
 namespace {
 
-int g_sign_verify_timeout = 10;
-int g_tap_ack_timeout = 10;
 int g_failed_table = -1;
 BannerDailyJobs g_daily_jobs;
-
-BannerStartHooks* g_hooks = new BannerStartHooks;
 
 // Hardware records that never become devices of the database node's list.
 bool never_listed(const char* code) {
@@ -135,22 +131,6 @@ board_show_fn g_board_show = nullptr;
 
 }  // namespace
 
-BannerStartHooks& banner_start_hooks() {
-    return *g_hooks;
-}
-
-void banner_start_hooks_reset() {
-    g_hooks->~BannerStartHooks();
-    new (g_hooks) BannerStartHooks{};
-}
-
-void banner_start_counters_reset() {
-    g_hooks->banner_inits = 0;
-    g_hooks->databases_closed = 0;
-    g_hooks->hardware_freed = 0;
-    g_hooks->board_inits = 0;
-}
-
 int banner_open_databases() {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "banner_open_databases", "%s", "");
@@ -160,7 +140,8 @@ int banner_open_databases() {
     const std::span<const int> order = db_table_open_order();
     for (size_t i = 0; i < order.size() && rc == 0; ++i) {
         const TableModule& table = tables[size_t(order[i])];
-        rc = g_hooks->open_table ? g_hooks->open_table(int(i)) : table.open();
+        rc = banner_start_hooks().open_table ? banner_start_hooks().open_table(int(i))
+                                             : table.open();
         if (rc != 0) {
             g_failed_table = order[i];
             log_printf(3, 1, "", "banner_open_databases: the %s table cannot be opened (%d)%s",
@@ -173,16 +154,8 @@ int banner_open_databases() {
 }
 
 int banner_close_databases() {
-    ++g_hooks->databases_closed;
+    ++banner_start_hooks().databases_closed;
     return db_close_all_tables();
-}
-
-int banner_sign_verify_timeout() {
-    return g_sign_verify_timeout;
-}
-
-int banner_tap_ack_timeout() {
-    return g_tap_ack_timeout;
 }
 
 const BannerDailyJobs& banner_daily_jobs() {
@@ -190,7 +163,7 @@ const BannerDailyJobs& banner_daily_jobs() {
 }
 
 int banner_init(int, int, long sync_record, int) {
-    ++g_hooks->banner_inits;
+    ++banner_start_hooks().banner_inits;
     if (diagnostic_label_enabled("function_start")) log_printf(1, 1, "banner_init", "%s", "");
     log_printf(5, 1, "tgbanner", "_hardware structure size %d", int(sizeof(_hardware)));
     log_printf(5, 1, "tgbanner", "_board structure size %d", int(sizeof(_board)));
@@ -205,8 +178,8 @@ int banner_init(int, int, long sync_record, int) {
         // A table lost to a failed link is a lost connection: the banner
         // thread cleans up and connects again. Anything else is fatal.
         if (tio_link_failed()) return -1;
-        if (g_hooks->exit_process)
-            g_hooks->exit_process(1);
+        if (banner_start_hooks().exit_process)
+            banner_start_hooks().exit_process(1);
         else
             std::exit(1);
         return -1;
@@ -215,23 +188,23 @@ int banner_init(int, int, long sync_record, int) {
     const bool database_node = system_is_database_node() != 0;
     if (database_node) {
         BannerCheckVideoPlayers(nullptr, 0);
-        if (g_hooks->database_node_start)
-            g_hooks->database_node_start();
+        if (banner_start_hooks().database_node_start)
+            banner_start_hooks().database_node_start();
         else
             database_node_start();
     }
     take_sync_node_name(sync_record);
     if (database_node) {
-        g_tap_ack_timeout = config_get_int(nullptr, "TAP_ACK_TIMEOUT", 10);
+        banner_tap_ack_seconds = config_get_int(nullptr, "TAP_ACK_TIMEOUT", 10);
         BannerResetPhoneCalls();
     } else {
         BannerOpenAllPorts();
     }
 
     BannerReadIntervals();
-    g_sign_verify_timeout = config_get_int(nullptr, "SIGN_VERIFY_TIMEOUT", 10);
-    if (g_sign_verify_timeout < 1) g_sign_verify_timeout = 5;
-    log_printf(3, 1, "", "SIGN_VERIFY_TIMEOUT %d second(s)", g_sign_verify_timeout);
+    banner_sign_verify_seconds = config_get_int(nullptr, "SIGN_VERIFY_TIMEOUT", 10);
+    if (banner_sign_verify_seconds < 1) banner_sign_verify_seconds = 5;
+    log_printf(3, 1, "", "SIGN_VERIFY_TIMEOUT %d second(s)", banner_sign_verify_seconds);
     set_daily_jobs();
     if (diagnostic_label_enabled("function_return")) log_printf(4, 0, "banner_init", "%d", 0);
     return 0;
@@ -251,7 +224,7 @@ void board_init_register_show(board_show_fn show) {
 }
 
 void board_init() {
-    ++g_hooks->board_inits;
+    ++banner_start_hooks().board_inits;
     for (int kind : {12, 13, 14}) EventDeleteAllOfKind(kind);
     _bann* message = db_bann_record();
     if (!message) return;

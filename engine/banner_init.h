@@ -32,11 +32,6 @@ void board_init_register_show(board_show_fn show);
 // any more); the record is current again for the caller to write back.
 void BannerStopMessageRecord();
 
-// SIGN_VERIFY_TIMEOUT as the last banner_init read it (seconds).
-int banner_sign_verify_timeout();
-// TAP_ACK_TIMEOUT as the last banner_init of the database node read it.
-int banner_tap_ack_timeout();
-
 // When the engine's daily jobs run next (dtsec), set by banner_init.
 struct BannerDailyJobs {
     long late_evening[2] = {};   // the next 11:59 pm
@@ -45,18 +40,3 @@ struct BannerDailyJobs {
     long soon = 0;               // 30 seconds after the start
 };
 const BannerDailyJobs& banner_daily_jobs();
-
-// Test seams and counters of the start-up routines.
-struct BannerStartHooks {
-    // Replaces the opening of the table at position `index` of the open list.
-    int (*open_table)(int index) = nullptr;
-    // Replaces the end of the process when a table cannot be opened.
-    void (*exit_process)(int code) = nullptr;
-    // Replaces the database node's work (device list, message purge).
-    void (*database_node_start)() = nullptr;
-    std::atomic<int> banner_inits{0}, databases_closed{0}, hardware_freed{0}, board_inits{0};
-};
-BannerStartHooks& banner_start_hooks();
-void banner_start_hooks_reset();
-// Zeroes the counters only, keeping the hooks.
-void banner_start_counters_reset();

@@ -33,7 +33,8 @@
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
 #include "engine/node_loop.h"
-#include "engine/virtual_delivery.h"
+#include "engine/node_state.h"
+#include "engine/node_sync.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -45,14 +46,6 @@
 #include "platform/event.h"
 #include "platform/paths.h"
 #include "platform/wait.h"
-
-int banner_version_mismatch_mode = 0;
-char banner_server_version[9] = "";
-char banner_node_name[17] = "";
-char banner_sync_device_id[31] = "";
-char banner_sync_device_type[11] = "";
-long banner_sync_record = 0;
-int banner_sync_mode = 0;
 
 BannerMainSteps& banner_main_steps() {
     static BannerMainSteps steps;
@@ -302,13 +295,6 @@ void engine_start_step(Cycle& c, const BannerOptions& o) {
 
 }  // namespace
 
-void banner_log_with_last_line(const char* text) {
-    const char* last = log_get_last_line();
-    const std::string copy = last ? last : "";
-    log_printf(3, 1, "", "%s", copy.c_str());
-    log_printf(3, 1, "", "%s", text);
-}
-
 void banner_dump_monitor_logs() {
     const char* home = get_home_directory(nullptr, 0);
     for (const char* name : {"tgmon.txt", "tgsign.txt"}) {
@@ -332,28 +318,6 @@ void banner_dump_monitor_logs() {
         std::fclose(file);
         std::remove(leftover.c_str());
     }
-}
-
-void banner_stop_seen() {
-    banner_log_with_last_line("WAIT_OBJECT_O received");
-    ExitBannerThread();
-}
-
-void banner_pause_ms(int64_t ms) {
-    const platform::Handle stop = GetBannerWaitEvent(kBannerStopEvent);
-    if (stop == platform::kNoHandle) {
-        platform::sleep_ms(ms);
-        return;
-    }
-    const platform::WaitItem item{stop, platform::WaitOn::stop};
-    if (platform::wait_any(&item, 1, ms) == 0) banner_stop_seen();
-}
-
-char* banner_descending_key(char* output, const char* dtsec) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%11ld", 1999999999L - std::atol(dtsec ? dtsec : "0"));
-    string_copy_max(output, text, 12);
-    return output;
 }
 
 void banner_register_port_services() {

@@ -20,10 +20,10 @@
 #include <initializer_list>
 
 #include "engine/banner_config.h"
-#include "engine/banner_main.h"
 #include "engine/banner_tools.h"
 #include "engine/device_drivers.h"
 #include "engine/gui_bridge.h"
+#include "engine/node_state.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
@@ -34,20 +34,6 @@
 #include "platform/wait.h"
 
 // ---- module switches and stored values ----
-
-int banner_decommission_all = 0;
-int banner_decommission_ip = 0;
-int banner_ignore_browser = 0;
-int banner_keypad_unlock = 0;
-int banner_soft_reset = 0;
-int banner_hard_reset = 0;
-int banner_visual = 0;
-int banner_multicast_debug = 0;
-int banner_multicast_enable = 0;
-int banner_swap = 300;
-int banner_message_reuse = 1440;
-int banner_ep = 0;
-int banner_memory_report = 0;
 
 namespace {
 

@@ -58,20 +58,6 @@ struct BannerOptionRow {
 // The rows in the order an entry is compared with them.
 std::span<const BannerOptionRow> banner_option_rows();
 
-// Module switches set by options and read elsewhere in the engine.
-extern int banner_decommission_all;  // "-decommissionall": every device counts as decommissioned
-extern int banner_decommission_ip;   // "-decommissionip": every IP device does
-extern int banner_ignore_browser;    // "-ignore_browser": browser signs are not sent to a page
-extern int banner_keypad_unlock;     // "-keypadunlock": read by the sign clear
-extern int banner_soft_reset;        // "-soft_reset", read by the server's sync handling
-extern int banner_hard_reset;        // "-hard_reset", read by the server's sync handling
-extern int banner_visual;            // "-visual": signs get the visual frame code
-extern int banner_multicast_debug;   // "-MulticastDebug": 1 prints the settings once, then 2
-extern int banner_multicast_enable;  // "-MulticastEnable": multicast on when the key is absent
-extern int banner_swap;              // "-swap<n>", default 300
-extern int banner_message_reuse;     // "-msgi<n>" minutes, default 1440
-extern int banner_ep;                // "-ep<n>", stored only
-extern int banner_memory_report;     // "-memconfig..." modes 1, 2, 4, 8
 // Resets every option value to its start value (a new thread run, tests).
 void banner_options_reset();
 

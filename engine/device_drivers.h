@@ -129,6 +129,13 @@ struct DeviceDrivers {
 };
 
 // Takes every non-null entry; the others stay as they are.
+// Flags of the sign writers (send_to_banb, send_to_phoenix, send_to_virtual).
+inline constexpr int kDeliverMessage = 4;        // text whose first character is a kind letter
+inline constexpr int kDeliverSequence = 8;       // run-sequence text
+inline constexpr int kDeliverDirect = 16;        // camera or direct text
+inline constexpr int kDeliverPhoenixSlots = 32;  // Phoenix sequence with slot letters
+inline constexpr int kDeliverLostTicker = 260;   // lost-connection text of a ticker display
+
 void device_drivers_register(const DeviceDrivers& drivers);
 // Back to the defaults, with no family rows (tests).
 void device_drivers_reset();

@@ -17,9 +17,9 @@
 #include "engine/banner_config.h"
 #include "engine/device_list_build.h"
 #include "engine/device_status.h"
+#include "engine/fifo_records.h"
 #include "engine/hardware_list.h"
 #include "engine/message_slots.h"
-#include "engine/message_stop.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -29,7 +29,6 @@ int fifo_when_to_check = 0;
 namespace {
 
 constexpr int kTop = HARDWARE_FIFO_COUNT - 1;
-constexpr const char* kResponseDirectory = "SYSTEM.DISPLAYED.RESPONSE     ";
 
 bool fifo_mode() {
     return banner_config.use_fifo != 0;
@@ -49,22 +48,6 @@ bool shown(const _board& b) {
 
 void clear(_board* b) {
     std::memset(b, 0, sizeof *b);
-}
-
-// The queue-table key of a device's records: system code and the device's
-// record number; `time` the time stamp to start from (blank: the first).
-void fifo_key(_fifo* f, const _hardware* device, const char* time) {
-    std::memset(f, 0, sizeof *f);
-    std::memcpy(f->res_id, db_system_code, sizeof f->res_id);
-    std::snprintf(f->dff_record1, sizeof f->dff_record1, "%11ld", long(device->record_number));
-    string_copy_max(f->dff_dtsec, time, int(sizeof f->dff_dtsec));
-}
-
-bool of_device(const _fifo* f, const _hardware* device) {
-    char record[12];
-    std::snprintf(record, sizeof record, "%11ld", long(device->record_number));
-    return std::memcmp(f->res_id, db_system_code, 4) == 0 &&
-           std::memcmp(f->dff_record1, record, sizeof record) == 0;
 }
 
 // Runs `push` with the message table's current record kept: loading a slot
@@ -119,7 +102,7 @@ int push_fifo_to_disk(_hardware* device) {
     if (f) {
         char now[kDtsecSize];
         datetime_now_dtsec(now);
-        fifo_key(f, device, now);
+        fifo_record_key(f, device, now);
         std::snprintf(f->dff_record2, sizeof f->dff_record2, "%11ld", long(fifo[0].record));
         std::memcpy(f->dff_board, &fifo[0], sizeof f->dff_board);
         added = db_fifo_add();
@@ -169,9 +152,9 @@ void fifo_remove_entry(_hardware* device, int position) {
     if (device->disk_fifo_count <= 0 || !fifo_mode()) return;
     _fifo* f = db_fifo_record();
     if (!f) return;
-    fifo_key(f, device, "           ");
+    fifo_record_key(f, device, "           ");
     db_fifo_setkey(0);
-    if (db_fifo_find() <= 0 || !of_device(f, device)) return;
+    if (db_fifo_find() <= 0 || !fifo_record_of_device(f, device)) return;
     // Deleted first: a record that stayed on disk would come back twice.
     _board back;
     std::memcpy(&back, f->dff_board, sizeof back);
@@ -182,72 +165,6 @@ void fifo_remove_entry(_hardware* device, int position) {
     }
     fifo[0] = back;
     --device->disk_fifo_count;
-}
-
-int banner_check_remove_fifo_records(_hardware* device, long record_number) {
-    if (!fifo_mode() || !device || !db_fifo_record()) return 0;
-    char message[12];
-    std::snprintf(message, sizeof message, "%11ld", record_number);
-    _fifo* f = db_fifo_record();
-    int removed = 0;
-    // Each delete starts the walk again: the walk never continues from a
-    // record that is gone.
-    for (bool again = true; again;) {
-        again = false;
-        fifo_key(f, device, "           ");
-        db_fifo_setkey(0);
-        for (int r = db_fifo_find(); r > 0 && of_device(f, device); r = db_fifo_next()) {
-            if (record_number != 0 && std::memcmp(f->dff_record2, message, sizeof message) != 0)
-                continue;
-            if (db_fifo_delete() < 0) return removed;
-            ++removed;
-            again = true;
-            break;
-        }
-    }
-    return removed;
-}
-
-int banner_count_fifo_records(const _hardware* device) {
-    if (!banner_config.use_fifo || !device || !system_is_database_node() || !db_fifo_record())
-        return 0;
-    _fifo* f = db_fifo_record();
-    fifo_key(f, device, "           ");
-    db_fifo_setkey(0);
-    int count = 0;
-    for (int r = db_fifo_find(); r > 0 && of_device(f, device); r = db_fifo_next()) ++count;
-    return count;
-}
-
-int fifo_delete(long record_number, int response_flag, int update_type) {
-    if (diagnostic_label_enabled("function_start"))
-        log_printf(1, 1, "fifo_delete", "%ld, %d", record_number, response_flag);
-    int result = 0;
-    bool first = true;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (!has_slots(d)) continue;
-        if (record_number != 0)
-            for (int i = kTop; i >= 0 && d->fifo[i].record != 0; --i) {
-                const _board& e = d->fifo[i];
-                if (e.record == record_number || (e.linked > 0 && e.linked == record_number)) {
-                    fifo_remove_entry(d, i);
-                    break;
-                }
-            }
-        if (d->disk_fifo_count > 0)
-            d->disk_fifo_count -= banner_check_remove_fifo_records(d, record_number);
-        if (!first) continue;
-        first = false;
-        const _bann* b = db_bann_record();
-        if (!b || record_number <= 0 || db_bann_setcur(int(record_number)) <= 0) continue;
-        if (response_flag && std::strncmp(b->dbn_directory, kResponseDirectory, 30) == 0 &&
-            string_has_text(b->dbn_reply_dtsec, int(sizeof b->dbn_reply_dtsec) - 1)) {
-            if (db_bann_delete() > 0) result = 1;
-        } else if (update_type > 0) {
-            banner_end_message_record(update_type);
-        }
-    }
-    return result;
 }
 
 int PriorityHighestDisplayed(_hardware* device) {

@@ -30,16 +30,6 @@ int stop_msg(_hardware* device, int slot);
 // the entries below it move up one, and in the fifo mode the device's first
 // queue-table record comes back into position 0.
 void fifo_remove_entry(_hardware* device, int position);
-// Removes a message from every device's fifo (by its record or linked
-// record); the first device reached also ends the message record, or deletes
-// a displayed response with the response flag. 1 when a record was deleted.
-int fifo_delete(long record_number, int response_flag, int update_type);
-// In the fifo mode: removes the device's queue-table records of the message
-// (record 0: every record of the device) and returns how many; 0 otherwise.
-int banner_check_remove_fifo_records(_hardware* device, long record_number);
-// The number of the device's records in the queue table (fifo mode on, on
-// the database node), so that a restarted engine takes them back.
-int banner_count_fifo_records(const _hardware* device);
 
 // The highest priority shown (from the device's minimum) and waiting (from 1).
 int PriorityHighestDisplayed(_hardware* device);

@@ -6,10 +6,10 @@
 #include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
-#include "engine/banner_main.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/node_identity.h"
+#include "engine/node_state.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 

@@ -22,7 +22,6 @@
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/sign_checks.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"

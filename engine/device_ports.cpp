@@ -15,8 +15,6 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
-#include "engine/banner_main.h"
-#include "engine/banner_options.h"
 #include "engine/contact_outputs.h"
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
@@ -28,6 +26,7 @@
 #include "engine/ip_functions.h"
 #include "engine/message_slots.h"
 #include "engine/node_identity.h"
+#include "engine/node_state.h"
 #include "engine/sign_checks.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
@@ -596,4 +595,8 @@ int update_seq_numbers(_hardware* device) {
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "update_seq_numbers", "%d", 0);
     return 0;
+}
+
+void banner_short_sleep() {
+    banner_pause_ms(1100);
 }

@@ -33,3 +33,6 @@ int BannerSpeedCodeBaud(int speed_code);
 // Sends the run sequence again to the devices marked for update (the given
 // device, or every device of the list). 0.
 int update_seq_numbers(_hardware* device);
+// The pause between closing and reopening a port (1100 ms; a stop request
+// cuts it short and ends the banner thread).
+void banner_short_sleep();

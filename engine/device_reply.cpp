@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "database/link/packet.h"
-#include "engine/banner_main.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
 #include "foundation/banner_waits.h"

@@ -1,15 +1,14 @@
 // The engine's device list (see hardware_list.h).
 #include "engine/hardware_list.h"
 
-#include "engine/banner_init.h"
-#include "engine/device_fifo.h"
-#include "engine/virtual_delivery.h"
-#include "engine/banner_options.h"
 #include "engine/device_list.h"
 #include "engine/device_list_build.h"
 #include "engine/device_status.h"
+#include "engine/fifo_records.h"
 #include "engine/gui_bridge.h"
+#include "engine/lost_connection_texts.h"
 #include "engine/node_identity.h"
+#include "engine/node_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -416,6 +415,11 @@ int hardware_port_handle(const _hardware* device) {
 
 int RecordHasMessageSlots(const _hardware* device) {
     return device && device->display_slots ? 1 : 0;
+}
+
+int BannerIsInputDevice(const _hardware* device) {
+    if (!device) return 0;
+    return !RecordHasMessageSlots(device) || TypeIsACU(int(device->kind)) ? 1 : 0;
 }
 
 int HardwareDeviceIsNetworked(const _hardware* device) {

@@ -287,6 +287,9 @@ int hardware_sound_option(const _hardware* device);
 // direct or POCSAG route); one of the AND IP kinds (sign, speaker, button,
 // input, output).
 int RecordHasMessageSlots(const _hardware* device);
+// 1 for a device without message slots or of the autonomous-control-unit
+// kind; 0 for null and display devices.
+int BannerIsInputDevice(const _hardware* device);
 int HardwareDeviceIsNetworked(const _hardware* device);
 int HardwareDeviceIsAND(const _hardware* device);
 // Copies the current hardware record's device id, device address, kind,

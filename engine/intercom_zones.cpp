@@ -27,6 +27,7 @@
 #include "database/tables/list_record.h"
 #include "database/tables/table_support.h"
 #include "engine/device_groups.h"
+#include "engine/server_message_fields.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -232,16 +233,4 @@ bool record_file_name_part(const std::string& text) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
             return false;
     return true;
-}
-
-long record_process_id(const char* text) {
-    if (!text) return 0;
-    while (*text == ' ' || *text == '\t') ++text;
-    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
-    if (errno || *end || value <= 1 || value > 0x7fffffffL) return 0;
-    return value;
 }

@@ -44,6 +44,3 @@ void BannerCheckStopUnicast();
 // True when the text can be one part of a file name: letters, digits, '.',
 // '-' and '_' only, not empty, no "..".
 bool record_file_name_part(const std::string& text);
-// A process id above 1 written as plain decimal digits (blanks and a line end
-// around allowed); 0 for anything else.
-long record_process_id(const char* text);

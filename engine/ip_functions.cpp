@@ -16,10 +16,10 @@
 #include "database/tables/staff_lookups.h"
 #include "database/tables/syspa.h"
 #include "database/tables/wtc.h"
-#include "engine/banner_main.h"
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
+#include "engine/node_state.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
@@ -29,6 +29,7 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/lists.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace {
@@ -277,4 +278,13 @@ int BannerSetMessageWaitingIndicator(const char* pin, int state) {
         }
     }
     return db_staff_setcur(kept);
+}
+
+long banner_now_dtsec(long* seconds, long* microseconds) {
+    char text[kDtsecSize];
+    datetime_now_dtsec(text);
+    if (seconds) *seconds = std::atol(text);
+    const long usec = long(platform::clock_realtime().tv_nsec / 1000000) * 1000;
+    if (microseconds) *microseconds = usec;
+    return usec;
 }

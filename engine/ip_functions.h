@@ -48,3 +48,6 @@ int banner_send_ta_request();
 // number, the state and 0 as separate arguments. The staff record current
 // before stays current; the result is that of restoring it.
 int BannerSetMessageWaitingIndicator(const char* pin, int state);
+// The current time as dtsec seconds and the microseconds of the clock's
+// milliseconds (each output may be null); returns the microseconds.
+long banner_now_dtsec(long* seconds, long* microseconds);

@@ -25,7 +25,6 @@
 #include "devices/type_predicates.h"
 #include "engine/engine_timers.h"
 #include "engine/hardware_list.h"
-#include "engine/intercom_zones.h"
 #include "engine/server_message_fields.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

@@ -12,10 +12,6 @@ struct _hardware;
 // forms the stream's "#destin").
 void display_resolve_destination(char* output);
 
-// 1 when the route may dial the number, else 0. Rules are the ROUTE_LINE
-// keys, loaded on first use and whenever reload is set.
-int banner_route_line_allows(int route, const char* number, int reload);
-
 // Hands the current message to the device (or every device when null).
 void display_message(int new_launch, _hardware* device, int sequence, int sound_code,
                      int inbox_filter, const char* sign_group, int show_id_on, int show_id_off,

@@ -26,20 +26,20 @@
 #include "engine/device_list_build.h"
 #include "engine/device_lookups.h"
 #include "engine/directory_state.h"
-#include "engine/engine_services.h"
-#include "engine/hardware_list.h"
-#include "engine/media_players.h"
-#include "engine/intercom_zones.h"
-#include "engine/ip_functions.h"
-#include "engine/message_timer_events.h"
 #include "engine/display_checks.h"
 #include "engine/driver_files.h"
+#include "engine/engine_services.h"
+#include "engine/fifo_records.h"
+#include "engine/hardware_list.h"
 #include "engine/hot_key_alarm.h"
+#include "engine/intercom_zones.h"
+#include "engine/ip_functions.h"
+#include "engine/media_players.h"
+#include "engine/message_numbers.h"
+#include "engine/message_timer_events.h"
 #include "engine/server_message_fields.h"
 #include "engine/server_monitors.h"
 #include "engine/sign_clear.h"
-#include "engine/virtual_delivery.h"
-#include "messages/media_records.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
@@ -379,4 +379,47 @@ std::string cap_event_file_path(long record, const std::string& launched) {
     std::snprintf(path, sizeof path, "/tmp/cap%s.%ld.%s.txt", company.c_str(), record,
                   launched.c_str());
     return platform::rooted(path);
+}
+
+namespace {
+
+// The directory of a response shown on the signs: fifo_delete deletes such a
+// message instead of ending it.
+constexpr const char* kResponseDirectory = "SYSTEM.DISPLAYED.RESPONSE     ";
+
+bool has_fifo(const _hardware* d) {
+    return d && d->display_slots && d->fifo;
+}
+
+}  // namespace
+
+int fifo_delete(long record_number, int response_flag, int update_type) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "fifo_delete", "%ld, %d", record_number, response_flag);
+    int result = 0;
+    bool first = true;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!has_fifo(d)) continue;
+        if (record_number != 0)
+            for (int i = HARDWARE_FIFO_COUNT - 1; i >= 0 && d->fifo[i].record != 0; --i) {
+                const _board& e = d->fifo[i];
+                if (e.record == record_number || (e.linked > 0 && e.linked == record_number)) {
+                    fifo_remove_entry(d, i);
+                    break;
+                }
+            }
+        if (d->disk_fifo_count > 0)
+            d->disk_fifo_count -= banner_check_remove_fifo_records(d, record_number);
+        if (!first) continue;
+        first = false;
+        const _bann* b = db_bann_record();
+        if (!b || record_number <= 0 || db_bann_setcur(int(record_number)) <= 0) continue;
+        if (response_flag && std::strncmp(b->dbn_directory, kResponseDirectory, 30) == 0 &&
+            string_has_text(b->dbn_reply_dtsec, int(sizeof b->dbn_reply_dtsec) - 1)) {
+            if (db_bann_delete() > 0) result = 1;
+        } else if (update_type > 0) {
+            banner_end_message_record(update_type);
+        }
+    }
+    return result;
 }

@@ -31,3 +31,7 @@ void banner_message_stop_reset();
 // <launch stamp>.txt" under the path root), or empty when the company name or
 // the stamp would not be one path component.
 std::string cap_event_file_path(long record, const std::string& launched);
+// Removes a message from every device's fifo (by its record or linked
+// record); the first device reached also ends the message record, or deletes
+// a displayed response with the response flag. 1 when a record was deleted.
+int fifo_delete(long record_number, int response_flag, int update_type);

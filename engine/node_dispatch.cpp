@@ -10,13 +10,13 @@
 #include "engine/display_command.h"
 #include "engine/hardware_list.h"
 #include "engine/hardware_sync.h"
+#include "engine/lost_connection_texts.h"
 #include "engine/monitor_command.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_identity.h"
 #include "engine/other_node_commands.h"
 #include "engine/paging_command.h"
 #include "engine/sound_command.h"
-#include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 
 namespace {

@@ -3,7 +3,10 @@
 // of them. Reads of a closed table give 0 and empty texts.
 #pragma once
 
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -56,4 +59,18 @@ inline std::string bann_text(int offset, int width) {
     std::string t(p, strnlen(p, std::size_t(width)));
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
+}
+
+// A process id above 1 written as plain decimal digits (blanks and a line end
+// around allowed); 0 for anything else.
+inline long record_process_id(const char* text) {
+    if (!text) return 0;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (errno || *end || value <= 1 || value > 0x7fffffffL) return 0;
+    return value;
 }

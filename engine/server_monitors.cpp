@@ -25,7 +25,7 @@
 #include "engine/device_drivers.h"
 #include "engine/device_list.h"
 #include "engine/hardware_list.h"
-#include "engine/sign_checks.h"
+#include "engine/ip_functions.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

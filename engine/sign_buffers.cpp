@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "database/tables/bann.h"
-#include "engine/banner_options.h"
 #include "engine/hardware_list.h"
+#include "engine/node_state.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -40,6 +40,10 @@ int sign_text_prepared = 0;
 SignTextBuffers& sign_text_buffers() {
     static SignTextBuffers buffers{};
     return buffers;
+}
+
+char* banner_color_cell_text() {
+    return sign_text_buffers().color_cell;
 }
 
 void sign_text_append(char* buffer, const char* text) {

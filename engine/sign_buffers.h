@@ -36,6 +36,8 @@ struct SignTextBuffers {
     char scratch[64];  // one memory-configuration entry
 };
 SignTextBuffers& sign_text_buffers();
+// The Color Cell sign's prepared text (up to 6000 bytes and a NUL).
+char* banner_color_cell_text();
 // 1 while a display step runs on buffers already filled (see above).
 extern int sign_text_prepared;
 

@@ -11,9 +11,6 @@
 #include "database/tables/wtc.h"
 #include "devices/type_predicates.h"
 #include "engine/banner_config.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_options.h"
 #include "engine/device_drivers.h"
 #include "engine/device_ports.h"
 #include "engine/device_status.h"
@@ -21,6 +18,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/node_delivery.h"
+#include "engine/node_state.h"
 #include "engine/sign_buffers.h"
 #include "engine/sign_format.h"
 #include "foundation/datetime.h"
@@ -158,19 +156,6 @@ Step read_adaptive(_hardware* d, int log, bool single) {
 }
 
 }  // namespace
-
-void banner_short_sleep() {
-    banner_pause_ms(1100);
-}
-
-long banner_now_dtsec(long* seconds, long* microseconds) {
-    char text[kDtsecSize];
-    datetime_now_dtsec(text);
-    if (seconds) *seconds = std::atol(text);
-    const long usec = long(platform::clock_realtime().tv_nsec / 1000000) * 1000;
-    if (microseconds) *microseconds = usec;
-    return usec;
-}
 
 _hardware* board_verify_write(_hardware* device, int reset) {
     _hardware* head = banner_get_hardware_list();

@@ -3,13 +3,6 @@
 
 struct _hardware;
 
-// The pause between closing and reopening a port (1100 ms; a stop request
-// cuts it short and ends the banner thread).
-void banner_short_sleep();
-// The current time as dtsec seconds and the microseconds of the clock's
-// milliseconds (each output may be null); returns the microseconds.
-long banner_now_dtsec(long* seconds, long* microseconds);
-
 // Writes the verification requests, from the given device or from where the
 // last call stopped; the device where the walk stands (null at the end). The
 // reset flag forgets the walk position and returns null.

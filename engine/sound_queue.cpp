@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/announcements.h"
-#include "engine/banner_main.h"
+#include "engine/node_state.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "platform/sound.h"

@@ -14,7 +14,7 @@
 #include "database/tables/staff.h"
 #include "database/tables/staff_vocabulary.h"
 #include "engine/ip_functions.h"
-#include "engine/virtual_delivery.h"
+#include "engine/message_numbers.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/person_names.h"

@@ -9,7 +9,6 @@
 #include "database/tables/table_support.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
-#include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
 
 namespace {

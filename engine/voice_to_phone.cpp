@@ -38,3 +38,22 @@ int BannerCheckVoiceMessageToPhone(int delivery_kind) {
                    pin.c_str());
     return 1;
 }
+
+namespace {
+VoiceDispatcher g_voice_dispatcher = nullptr;
+}
+
+int BannerVoiceDispatchQuery() {
+    return BannerVoiceDispatchQuery(0, 18, nullptr, nullptr, 0, nullptr, 0, 1, nullptr);
+}
+
+int BannerVoiceDispatchQuery(long pid, int mode, const _hardware* device, char* port, int port_size,
+                             char* trunk, int trunk_size, int quiet, long* hardware_record) {
+    if (!g_voice_dispatcher) return 0;
+    return g_voice_dispatcher(pid, mode, device, port, port_size, trunk, trunk_size, quiet,
+                              hardware_record);
+}
+
+void BannerRegisterVoiceDispatcher(VoiceDispatcher dispatcher) {
+    g_voice_dispatcher = dispatcher;
+}

@@ -5,7 +5,7 @@
 #include "engine/device_drivers.h"
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
-#include "engine/virtual_delivery.h"
+#include "engine/sign_buffers.h"
 
 namespace {
 

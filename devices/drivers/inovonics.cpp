@@ -17,14 +17,13 @@
 #include <string>
 
 #include "database/tables/device_kinds.h"
-#include "devices/drivers/sign_driver_support.h"
 #include "database/tables/wtc.h"
+#include "devices/drivers/sign_driver_support.h"
 #include "engine/banner_config.h"
 #include "engine/device_ports.h"
 #include "engine/device_reply.h"
 #include "engine/device_status.h"
 #include "engine/hardware_list.h"
-#include "engine/virtual_delivery.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

@@ -12,7 +12,6 @@
 #include "engine/device_ports.h"
 #include "engine/hardware_list.h"
 #include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 

@@ -31,7 +31,7 @@
 #include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
 #include "engine/server_monitors.h"
-#include "engine/virtual_delivery.h"
+#include "engine/voice_to_phone.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

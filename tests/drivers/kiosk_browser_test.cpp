@@ -9,8 +9,8 @@
 
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/kiosk_browser.h"
-#include "engine/banner_options.h"
 #include "engine/hardware_list.h"
+#include "engine/node_state.h"
 #include "engine/player_files.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -1,7 +1,6 @@
 // The engine's configuration switches: defaults without a file, the keys read,
 // the debug level on top of the options, and the "-config" file read instead.
 #include "engine/banner_config.h"
-#include "engine/message_display.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // server: it succeeds, and a failure is told apart by its cause; on the local
 // engine each table with a key of its own opens from it.
 #include "engine/banner_init.h"
+#include "engine/node_state.h"
 
 #include <gtest/gtest.h>
 

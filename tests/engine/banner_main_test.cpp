@@ -2,6 +2,7 @@
 // node loop in order, reconnect delays, stops inside every wait, the update
 // and uninstall tails, the log names, and the serial debug reader.
 #include "engine/banner_main.h"
+#include "engine/node_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/banner_config.h"
-#include "engine/banner_thread.h"
-#include "engine/banner_init.h"
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/syspa.h"
+#include "engine/banner_config.h"
+#include "engine/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -24,8 +24,8 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/paths.h"
-#include "tests/support/eventually.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/scripted_peer.h"
 

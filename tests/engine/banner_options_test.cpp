@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/banner_config.h"
-#include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "engine/node_state.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/http_server.h"

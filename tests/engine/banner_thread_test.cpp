@@ -14,7 +14,7 @@
 #include "database/link/client_sock.h"
 #include "database/link/tio.h"
 #include "engine/banner_config.h"
-#include "engine/banner_init.h"
+#include "engine/node_state.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"

@@ -3,6 +3,8 @@
 // them again, and the priority rebalancing around it. Every move keeps the
 // fifo's block of entries whole.
 #include "engine/device_fifo.h"
+#include "engine/fifo_records.h"
+#include "engine/message_stop.h"
 
 #include <string>
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "database/tables/wtc.h"
-#include "engine/banner_main.h"
 #include "engine/node_identity.h"
+#include "engine/node_state.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
 

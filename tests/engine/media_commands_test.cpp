@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "database/tables/wtc.h"
-#include "engine/input_test_sources.h"
-#include "engine/banner_main.h"
 #include "engine/device_drivers.h"
 #include "engine/hardware_list.h"
+#include "engine/input_test_sources.h"
 #include "engine/media_drivers.h"
 #include "engine/multimedia_command.h"
 #include "engine/node_dispatch.h"
 #include "engine/node_loop.h"
+#include "engine/node_state.h"
 #include "engine/other_node_commands.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"

@@ -1,6 +1,7 @@
 // Message display: the outside-line routing rules, destination resolution
 // and the per-launch done flags of display_message.
 #include "engine/message_display.h"
+#include "engine/banner_config.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,9 +10,9 @@
 
 #include "engine/device_drivers.h"
 #include "engine/device_ports.h"
+#include "engine/hardware_list.h"
 #include "engine/ip_functions.h"
-#include "engine/sign_checks.h"
-#include "engine/virtual_delivery.h"
+#include "engine/message_numbers.h"
 #include "foundation/strings.h"
 #include "messages/message_options.h"
 #include "tests/engine/engine_fixture.h"

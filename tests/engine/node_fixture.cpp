@@ -14,12 +14,13 @@
 #include "engine/banner_main.h"
 #include "engine/gui_bridge.h"
 #include "engine/hardware_list.h"
+#include "engine/lost_connection_texts.h"
 #include "engine/node_identity.h"
 #include "engine/node_loop.h"
+#include "engine/node_sync.h"
 #include "engine/sound_queue.h"
-#include "engine/virtual_delivery.h"
-#include "foundation/log.h"
 #include "foundation/banner_events.h"
+#include "foundation/log.h"
 #include "foundation/strings.h"
 
 namespace nodetest {

@@ -12,6 +12,7 @@
 #include "database/tables/wtc.h"
 #include "engine/banner_options.h"
 #include "engine/device_ports.h"
+#include "engine/node_state.h"
 #include "engine/sign_buffers.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

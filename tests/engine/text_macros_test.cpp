@@ -9,16 +9,17 @@
 #include <string>
 #include <utility>
 
-#include "database/tables/event.h"
 #include "database/tables/bann.h"
+#include "database/tables/event.h"
 #include "database/tables/list.h"
 #include "database/tables/stream.h"
 #include "database/tables/syspa.h"
 #include "engine/delivery_support.h"
-#include "engine/ip_functions.h"
 #include "engine/driver_files.h"
+#include "engine/hardware_list.h"
+#include "engine/ip_functions.h"
+#include "engine/message_numbers.h"
 #include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/streams.h"
