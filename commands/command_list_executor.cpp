@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "commands/button_history.h"
 #include "commands/command_list_chaining.h"
 #include "commands/command_list_condition.h"
 #include "commands/command_list_operations.h"
-#include "commands/message_launch_road.h"
-#include "commands/button_history.h"
 #include "commands/conference_calls.h"
 #include "commands/list_membership.h"
+#include "commands/message_launch_road.h"
 #include "commands/person_changes.h"
 #include "database/tables/bann.h"
 #include "database/tables/device_kinds.h"
 #include "database/tables/wtc.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -22,7 +22,7 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
-#include "engine/banner_config.h"
+#include "engine/state/banner_config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "commands/public_address.h"
-#include "engine/device_groups.h"
-#include "engine/intercom_zones.h"
+#include "engine/server/device_groups.h"
+#include "engine/server/intercom_zones.h"
 
 // 0: the zone is available (the busy test is left to the voice side; the
 // answer is logged under "intercom").

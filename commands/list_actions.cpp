@@ -11,7 +11,7 @@
 #include "database/tables/hard_lookups.h"
 #include "database/tables/list.h"
 #include "database/tables/wtc.h"
-#include "engine/device_groups.h"
+#include "engine/server/device_groups.h"
 #include "foundation/log.h"
 #include "messages/lists.h"
 #include "messages/variable_scope.h"

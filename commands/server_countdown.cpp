@@ -10,7 +10,7 @@
 #include "database/tables/stream.h"
 #include "database/tables/stream_record.h"
 #include "database/tables/table_support.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/strings.h"
 
 namespace {

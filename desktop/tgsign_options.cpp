@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "desktop/command_options.h"
-#include "engine/node_state.h"
+#include "engine/state/node_state.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "database/tables/kind_predicates.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
-#include "engine/device_list.h"
+#include "engine/devices/device_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

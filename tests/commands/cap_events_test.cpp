@@ -14,7 +14,7 @@
 #include "commands/cap_events.h"
 #include "database/tables/hard.h"
 #include "database/tables/hardware_record.h"
-#include "engine/message_stop.h"
+#include "engine/server/message_stop.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"

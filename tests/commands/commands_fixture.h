@@ -18,8 +18,8 @@
 #include "database/tables/table_support.h"
 #include "database/tables/voice.h"
 #include "database/tables/wtc.h"
-#include "engine/engine_timers.h"
-#include "engine/ip_functions.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/timers/engine_timers.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace commandstest {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "commands/hardware_followups.h"
-#include "database/tables/hard.h"
-#include "engine/hardware_list.h"
 #include "database/tables/bann.h"
+#include "database/tables/hard.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "messages/message_lookups.h"

@@ -7,7 +7,7 @@
 #include "commands/intercom_zones.h"
 #include "commands/list_actions.h"
 #include "database/tables/list_record.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "messages/lists.h"
 #include "tests/commands/commands_fixture.h"
 

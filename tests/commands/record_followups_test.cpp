@@ -8,7 +8,7 @@
 #include "database/tables/date.h"
 #include "database/tables/hard.h"
 #include "database/tables/small_records.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {

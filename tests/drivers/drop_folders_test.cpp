@@ -19,8 +19,8 @@
 
 #include "database/tables/hard.h"
 #include "database/tables/syspa.h"
-#include "engine/drop_folders.h"
-#include "engine/node_state.h"
+#include "engine/media/drop_folders.h"
+#include "engine/state/node_state.h"
 #include "foundation/config.h"
 #include "platform/paths.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -14,7 +14,7 @@
 #include "database/tables/small_tables.h"
 #include "database/tables/stream.h"
 #include "database/tables/table_support.h"
-#include "engine/input_polling.h"
+#include "engine/node/input_polling.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"

@@ -1,24 +1,24 @@
 // The intercom contact request against a loopback HTTP server, the engine's
 // small functions, and the node identity services.
-#include "engine/ip_functions.h"
+#include "engine/devices/ip_functions.h"
 
 #include <cstring>
 #include <string>
 
+#include "database/tables/list.h"
 #include "database/tables/staff.h"
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
-#include "engine/banner_tools.h"
-#include "engine/node_identity.h"
+#include "engine/node/banner_tools.h"
+#include "engine/state/node_identity.h"
 #include "foundation/strings.h"
-#include "database/tables/list.h"
 #include "messages/lists.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/engine/server_engine_fixture.h"
-#include "tests/support/recording_spawner.h"
 #include "tests/support/http_server.h"
+#include "tests/support/recording_spawner.h"
 
 namespace {
 

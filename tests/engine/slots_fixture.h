@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "database/tables/bann.h"
+#include "database/tables/event.h"
 #include "database/tables/small_tables.h"
 #include "database/tables/stream.h"
-#include "engine/banner_config.h"
-#include "engine/device_fifo.h"
-#include "engine/ip_functions.h"
-#include "engine/message_slots.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/sign/device_fifo.h"
+#include "engine/sign/message_slots.h"
+#include "engine/state/banner_config.h"
 #include "platform/clock.h"
-#include "database/tables/event.h"
 #include "tests/engine/device_fixture.h"
 
 namespace slotstest {

@@ -11,7 +11,7 @@
 #include "database/tables/hard.h"
 #include "database/tables/input.h"
 #include "database/tables/stream.h"
-#include "engine/server_monitors.h"
+#include "engine/inputs/server_monitors.h"
 #include "tests/engine/server_engine_fixture.h"
 
 using devicetest::put;

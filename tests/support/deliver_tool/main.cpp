@@ -26,8 +26,8 @@
 #include "database/tables/syspa.h"
 #include "database/tables/table_support.h"
 #include "database/tables/wtc.h"
-#include "engine/hardware_list.h"
-#include "engine/node_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/sign/node_delivery.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 
