@@ -1,10 +1,10 @@
 // The banner main, the body of the banner thread (see banner_main.h).
 //
-// Divisions, in order: the engine's shared state set here (server version,
-// node name, sync request); the replaceable steps that tests fake; the
-// pre-pass of options; the connect, engine-start and node-loop states;
-// the small routines other modules call (pause, descending key, logs);
-// tgbanner_main's state loop.
+// Divisions, in order: the replaceable steps that tests fake; the pre-pass
+// of options; the connect, engine-start and node-loop states; the monitor
+// logs and the port services; tgbanner_main's state loop. The shared state it
+// sets (server version, node name, sync request) and the pause other modules
+// call live in state/node_state.h, below every part of the engine.
 //
 // Rule: only the banner thread runs this; every wait in it pairs with the
 // stop event, and a failure of the link always goes back to state 1 through

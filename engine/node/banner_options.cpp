@@ -1,7 +1,8 @@
 // The banner program's options as one table of rows (the one-shot tools they
 // run live in banner_tools.cpp).
 //
-// Divisions, in order: the module switches and the stored option values; the
+// Divisions, in order: the stored option values (the switches the options
+// set live in state/node_state.h, for every part of the engine to read); the
 // small routines of rows that set state; the option table; the reading loop
 // that walks it; the process exit seam; the serial debug reader of "-comm1"
 // and "-comm2".
