@@ -58,6 +58,13 @@ class CheckLayersTest(unittest.TestCase):
         self.addCleanup(lambda: open(full, "w", encoding="utf-8").write(before))
         return line
 
+    def first_file(self, folder):
+        for where, dirs, files in sorted(os.walk(os.path.join(self.copy, folder))):
+            for name in sorted(files):
+                if name.endswith(".cpp"):
+                    return os.path.relpath(os.path.join(where, name), self.copy)
+        self.fail(f"no source file in {folder}")
+
     def test_the_tree_passes(self):
         code, out = run_check(ROOT)
         self.assertEqual(code, 0, out)
@@ -88,8 +95,9 @@ class CheckLayersTest(unittest.TestCase):
     def test_lower_floors_and_allowed_siblings_pass(self):
         cases = [
             ("engine/node/banner_main.cpp", "engine/state/node_state.h"),
-            ("engine/inputs/input_reader.cpp", "database/tables/hard.h"),
-            ("database/tables/wtc.cpp", "database/link/tio.h"),  # a "may" line allows it
+            ("engine/inputs/input_reader.cpp", "database/link/tio.h"),
+            # A "may" line lets the table modules (in whichever sub-folder) use the link.
+            (self.first_file("database/tables"), "database/link/tio.h"),
         ]
         for path, include in cases:
             with self.subTest(path=path, include=include):
