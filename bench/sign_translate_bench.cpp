@@ -11,7 +11,7 @@
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
 #include "devices/drivers/sunrise_sign.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "engine/device_reply.h"
+#include "engine/devices/device_reply.h"
 #include "foundation/timeouts.h"
 
 namespace {

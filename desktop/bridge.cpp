@@ -19,13 +19,13 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/hardware_list.h"
-#include "engine/gui_bridge.h"
-#include "foundation/port_services.h"
 #include "desktop/text_convert.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/port_services.h"
 #include "platform/sound.h"
 
 using namespace bridge_msg;

@@ -60,7 +60,7 @@ inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
 // The bridge functions live in namespace bridge: the engine reaches the
-// windows through names of its own (engine/gui_bridge.h: GuiSetDebug,
+// windows through names of its own (engine/bridge/gui_bridge.h: GuiSetDebug,
 // GuiSignLogAppend...), served by the table that register_services fills with
 // these. The names the engine does not have are also usable unqualified.
 namespace bridge {
@@ -93,7 +93,7 @@ int GuiSignSettingsStore(const char* face_name, int style, uint32_t background_c
 int GuiSignSettingsFetch(SignDisplaySettings* destination);
 void GuiForceForeground(QWidget* window);
 
-// Fills the engine's desktop services (engine/gui_bridge.h: these functions
+// Fills the engine's desktop services (engine/bridge/gui_bridge.h: these functions
 // and the pumping wait of the banner thread's stop) and the port reports of
 // the foundation's port layer (GuiPortError, GuiPortWarning). Start-up of the
 // main dialog; harmless to repeat.

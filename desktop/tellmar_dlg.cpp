@@ -35,7 +35,7 @@
 #include "desktop/text_convert.h"
 #include "desktop/tgsign_options.h"
 #include "devices/drivers/drivers.h"
-#include "engine/banner_thread.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"

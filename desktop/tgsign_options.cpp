@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "desktop/command_options.h"
-#include "engine/banner_main.h"
+#include "engine/state/node_state.h"
 
 namespace {
 

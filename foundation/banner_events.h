@@ -4,7 +4,7 @@
 // server socket (connected, writable, readable, closed), 4 and 5 belong to the
 // first serial port, 6 and 7 to the second, and 8 is the stop request. They
 // live this low because the serial and socket layers wait on them; the
-// engine's thread control (engine/banner_thread.h) starts and stops the thread.
+// engine's thread control (engine/node/banner_thread.h) starts and stops the thread.
 //
 // Every wait of the banner thread pairs its own event with the stop event, and
 // the stop wins: the thread then ends inside the wait (ExitBannerThread), at

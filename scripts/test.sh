@@ -13,6 +13,10 @@ preset="${1:-default}"
 bash scripts/install-deps.sh
 source scripts/build-env.sh
 
+# No file may include a header of a higher floor (scripts/layers.txt): checked
+# before the build, in well under a second.
+python3 scripts/check-layers.py
+
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null
 began=$(date +%s)

@@ -22,7 +22,7 @@
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_config.h"
+#include "engine/state/banner_config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

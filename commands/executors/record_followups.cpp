@@ -12,11 +12,11 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/small_records.h"
 #include "database/tables/system/wtc.h"
-#include "engine/device_list.h"
-#include "engine/engine_timers.h"
-#include "engine/hardware_list.h"
-#include "engine/message_slots.h"
-#include "engine/message_stop.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/server/message_stop.h"
+#include "engine/sign/message_slots.h"
+#include "engine/timers/engine_timers.h"
 #include "foundation/log.h"
 
 namespace {

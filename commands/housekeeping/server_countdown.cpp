@@ -10,7 +10,7 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/stream.h"
 #include "database/tables/messages/stream_record.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/strings.h"
 
 namespace {

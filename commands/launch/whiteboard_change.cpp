@@ -11,7 +11,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_removal.h"
 #include "database/tables/system/wtc.h"
-#include "engine/text_macros.h"
+#include "engine/text/text_macros.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "messages/message_lookups.h"

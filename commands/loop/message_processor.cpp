@@ -25,11 +25,11 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_config.h"
-#include "engine/engine_timers.h"
-#include "engine/ip_functions.h"
-#include "engine/message_slots.h"
-#include "engine/sign_clear.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/sign/message_slots.h"
+#include "engine/sign/sign_clear.h"
+#include "engine/state/banner_config.h"
+#include "engine/timers/engine_timers.h"
 #include "foundation/log.h"
 
 namespace {

@@ -32,10 +32,10 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/staff_removal.h"
 #include "database/tables/system/wtc.h"
-#include "engine/engine_timers.h"
-#include "engine/ip_functions.h"
-#include "engine/message_stop.h"
-#include "engine/sign_clock.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/server/message_stop.h"
+#include "engine/sign/sign_clock.h"
+#include "engine/timers/engine_timers.h"
 #include "foundation/log.h"
 
 namespace {

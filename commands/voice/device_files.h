@@ -2,7 +2,7 @@
 // the announcement of a voice-evacuation file to the fire panels' nodes, the
 // answer to a media player's menu request ("ms") and the stop-recording
 // request ("Ms") as the command loop runs it. The routines the engine's stop
-// of a message calls live in engine/media_players.h.
+// of a message calls live in engine/media/media_players.h.
 #pragma once
 
 // Tells every fire-panel voice-evacuation unit (kind 143) whose client is

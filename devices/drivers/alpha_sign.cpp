@@ -11,11 +11,11 @@
 
 #include "devices/drivers/sign_delivery.h"
 #include "devices/hardware_names.h"
-#include "engine/banner_config.h"
-#include "engine/device_drivers.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
-#include "engine/sign_buffers.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
 
 using namespace signdelivery;

@@ -2,10 +2,10 @@
 #include "devices/drivers/color_cell_sign.h"
 
 #include "devices/drivers/sign_delivery.h"
-#include "engine/device_drivers.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
+#include "engine/text/sign_buffers.h"
 
 namespace {
 

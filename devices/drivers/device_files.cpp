@@ -18,7 +18,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/system/syspa.h"
-#include "engine/device_list.h"
+#include "engine/devices/device_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

@@ -22,8 +22,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/device_ports.h"
-#include "engine/device_reply.h"
+#include "engine/devices/device_reply.h"
+#include "engine/ports/device_ports.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "devices/drivers/sign_delivery.h"
-#include "engine/device_drivers.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
-#include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 

@@ -3,12 +3,12 @@
 
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
-#include "engine/device_list.h"
-#include "engine/device_status.h"
-#include "engine/engine_services.h"
-#include "engine/hardware_list.h"
-#include "engine/node_identity.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/sign/engine_services.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_identity.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
 

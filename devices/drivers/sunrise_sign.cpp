@@ -11,11 +11,11 @@
 #include "devices/drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
-#include "engine/banner_config.h"
-#include "engine/device_ports.h"
-#include "engine/device_reply.h"
-#include "engine/device_status.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/device_reply.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/banner_config.h"
 #include "foundation/log.h"
 
 using signdriver::MarkupReader;

@@ -5,10 +5,10 @@
 
 #include "devices/drivers/sign_delivery.h"
 #include "devices/type_predicates.h"
-#include "engine/device_drivers.h"
-#include "engine/engine_services.h"
-#include "engine/hardware_list.h"
-#include "engine/sign_buffers.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/sign/engine_services.h"
+#include "engine/state/device_drivers.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
 
 using namespace signdelivery;

@@ -18,8 +18,8 @@
 #include "database/tables/messages/command_list.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
-#include "engine/engine_timers.h"
-#include "engine/ip_functions.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/timers/engine_timers.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace commandstest {

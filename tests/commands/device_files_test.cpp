@@ -6,8 +6,8 @@
 #include <string>
 
 #include "commands/voice/device_files.h"
-#include "engine/hardware_list.h"
-#include "engine/server_message_fields.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/server_message_fields.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "database/tables/core/field_util.h"
-#include "engine/banner_init.h"
-#include "engine/device_groups.h"
-#include "engine/message_slots.h"
+#include "engine/node/banner_init.h"
+#include "engine/server/device_groups.h"
+#include "engine/sign/message_slots.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "platform/paths.h"

@@ -6,8 +6,8 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/schedules/event.h"
-#include "engine/banner_config.h"
-#include "engine/ip_functions.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/state/banner_config.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {

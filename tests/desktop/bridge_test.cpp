@@ -15,7 +15,7 @@
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
-#include "engine/gui_bridge.h"
+#include "engine/bridge/gui_bridge.h"
 #include "foundation/log.h"
 #include "tests/desktop/desktop_fixture.h"
 

@@ -16,13 +16,13 @@
 
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
-#include "engine/hardware_list.h"
-#include "tests/desktop/recording_engine.h"
 #include "desktop/tellmar_dlg.h"
 #include "desktop/window_message.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "tests/desktop/recording_engine.h"
 #include "tests/support/temp_root.h"
 
 inline QApplication& qt_app() {

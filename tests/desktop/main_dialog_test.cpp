@@ -10,9 +10,9 @@
 
 #include "desktop/system_tray.h"
 #include "desktop/window_thread.h"
+#include "engine/bridge/gui_bridge.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "engine/gui_bridge.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/fake_monitor.h"
 

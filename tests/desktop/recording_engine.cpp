@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "desktop/window_message.h"
-#include "engine/banner_thread.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "platform/event.h"
 #include "platform/wait.h"

@@ -1,5 +1,5 @@
 // A recording engine for the desktop tests: the real banner thread control
-// (engine/banner_thread.h) runs, with a thread body of the tests' own in place
+// (engine/node/banner_thread.h) runs, with a thread body of the tests' own in place
 // of the banner main. The body records how it was started, obeys the stop,
 // can be made stubborn and runs jobs on the engine thread as the node loop
 // would call the bridge.

@@ -8,7 +8,7 @@
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/drivers.h"
 #include "devices/drivers/players.h"
-#include "engine/device_status.h"
+#include "engine/devices/device_status.h"
 
 namespace driverstest {
 

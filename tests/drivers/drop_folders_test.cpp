@@ -19,8 +19,8 @@
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
-#include "engine/banner_main.h"
-#include "engine/drop_folders.h"
+#include "engine/media/drop_folders.h"
+#include "engine/state/node_state.h"
 #include "foundation/config.h"
 #include "platform/paths.h"
 #include "tests/drivers/drivers_fixture.h"

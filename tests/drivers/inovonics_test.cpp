@@ -16,8 +16,8 @@
 
 #include "database/tables/system/wtc.h"
 #include "devices/drivers/inovonics.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/device_ports.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/engine_fixture.h"

@@ -9,9 +9,9 @@
 
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/kiosk_browser.h"
-#include "engine/banner_options.h"
-#include "engine/hardware_list.h"
-#include "engine/player_files.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/media/player_files.h"
+#include "engine/state/node_state.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/http_server.h"

@@ -14,7 +14,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/session_tables.h"
 #include "database/tables/system/small_tables.h"
-#include "engine/input_polling.h"
+#include "engine/node/input_polling.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/variable_arrays.h"

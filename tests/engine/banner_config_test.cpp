@@ -1,7 +1,6 @@
 // The engine's configuration switches: defaults without a file, the keys read,
 // the debug level on top of the options, and the "-config" file read instead.
-#include "engine/banner_config.h"
-#include "engine/message_display.h"
+#include "engine/state/banner_config.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/device_drivers.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 

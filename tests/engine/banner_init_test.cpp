@@ -1,7 +1,8 @@
 // The engine's table opening at start-up, over a live link to a scripted
 // server: it succeeds, and a failure is told apart by its cause; on the local
 // engine each table with a key of its own opens from it.
-#include "engine/banner_init.h"
+#include "engine/node/banner_init.h"
+#include "engine/state/node_state.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/voice/voice.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The banner main's states on a scripted server: connect, engine start and
 // node loop in order, reconnect delays, stops inside every wait, the update
 // and uninstall tails, the log names, and the serial debug reader.
-#include "engine/banner_main.h"
+#include "engine/node/banner_main.h"
+#include "engine/state/node_state.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,8 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/system/syspa.h"
-#include "engine/banner_config.h"
-#include "engine/banner_init.h"
-#include "engine/banner_thread.h"
+#include "engine/node/banner_thread.h"
+#include "engine/state/banner_config.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"
 #include "foundation/config.h"

@@ -1,16 +1,16 @@
 // The option table and the tools: the tests that walk the rows cover every
 // option of a kind at once, so an option added later is tested as one row.
-#include "engine/banner_options.h"
+#include "engine/node/banner_options.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/banner_config.h"
-#include "engine/banner_main.h"
-#include "engine/device_drivers.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
 #include "foundation/config.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/http_server.h"

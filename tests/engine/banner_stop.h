@@ -18,7 +18,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/banner_thread.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/tables/core/table_services.h"
-#include "engine/banner_main.h"
+#include "engine/node/banner_main.h"
 #include "messages/distribution.h"
 #include "messages/list_rights.h"
 

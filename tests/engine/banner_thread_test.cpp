@@ -1,6 +1,6 @@
 // Starting and stopping the banner thread: one thread at most, the stop inside
 // a wait, the ten-second give-up that blocks a restart, and the argument table.
-#include "engine/banner_thread.h"
+#include "engine/node/banner_thread.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 
 #include "database/link/client_sock.h"
 #include "database/link/tio.h"
-#include "engine/banner_config.h"
-#include "engine/banner_init.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/node_state.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "platform/event.h"

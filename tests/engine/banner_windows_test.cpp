@@ -1,5 +1,5 @@
 // The banner program's desktop routines: the running-program test.
-#include "engine/banner_windows.h"
+#include "engine/bridge/banner_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/contact_modules.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/contact_modules.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
 

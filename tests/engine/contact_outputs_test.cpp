@@ -7,11 +7,11 @@
 #include <string>
 
 #include "database/tables/system/wtc.h"
-#include "engine/contact_outputs.h"
-#include "engine/device_drivers.h"
-#include "engine/device_list.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/ports/contact_outputs.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"

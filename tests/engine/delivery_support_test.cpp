@@ -1,6 +1,6 @@
 // Delivery support: page splitting by character limit, link overrides,
 // play-time accounting of media slots, XML element text and sound options.
-#include "engine/delivery_support.h"
+#include "engine/sign/delivery_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hardware_list.h"
-#include "engine/ip_functions.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 

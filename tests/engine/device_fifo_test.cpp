@@ -2,12 +2,14 @@
 // and on, removal with the disk records coming back, the restart that finds
 // them again, and the priority rebalancing around it. Every move keeps the
 // fifo's block of entries whole.
-#include "engine/device_fifo.h"
+#include "engine/sign/device_fifo.h"
+#include "engine/devices/fifo_records.h"
+#include "engine/server/message_stop.h"
 
 #include <string>
 
 #include "database/tables/system/syspa.h"
-#include "engine/device_list.h"
+#include "engine/devices/device_list.h"
 #include "foundation/strings.h"
 #include "tests/engine/slots_fixture.h"
 

@@ -1,15 +1,15 @@
 // Device groups and addressing: the IP-range and text-match tables, the group
 // lists of devices, intercom zones, group redisplay and find_address.
-#include "engine/device_groups.h"
+#include "engine/server/device_groups.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/ip_functions.h"
-#include "engine/driver_files.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/paging/driver_files.h"
+#include "engine/state/server_message_fields.h"
 #include "messages/message_zones.h"
-#include "engine/server_message_fields.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace {

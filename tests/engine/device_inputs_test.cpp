@@ -11,12 +11,12 @@
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "engine/device_ports.h"
-#include "engine/hardware_list.h"
-#include "engine/input_polling.h"
-#include "engine/input_reader.h"
-#include "engine/node_loop.h"
-#include "engine/sign_checks.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/inputs/input_reader.h"
+#include "engine/node/input_polling.h"
+#include "engine/node/node_loop.h"
+#include "engine/ports/device_ports.h"
+#include "engine/ports/sign_checks.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/fake_tcp_unit.h"
 

@@ -1,6 +1,6 @@
 // Services over the device list: look-ups, removal, module groups, shared
 // ports and who this node is.
-#include "engine/device_list.h"
+#include "engine/devices/device_list.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "database/tables/system/wtc.h"
-#include "engine/banner_main.h"
-#include "engine/node_identity.h"
+#include "engine/state/node_identity.h"
+#include "engine/state/node_state.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
 

@@ -1,5 +1,5 @@
 // Pacing of slow devices on the fake clock.
-#include "engine/device_ports.h"
+#include "engine/ports/device_ports.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/banner_thread.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
 #include "platform/clock.h"

@@ -2,7 +2,7 @@
 // pair, on the fake clock: the device is played from the reader's own waits,
 // each chunk written once the reader waits, the clock moved only while it
 // waits for more.
-#include "engine/device_reply.h"
+#include "engine/devices/device_reply.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/banner_thread.h"
-#include "engine/device_status.h"
+#include "engine/devices/device_status.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"

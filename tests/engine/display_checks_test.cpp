@@ -1,8 +1,8 @@
 // Message-display checks: the virtual-display look-up, personal matches by
 // owner, desktop user and personal PIN, the ACU table, external strobes,
 // flasher cancelling and the expiry of a message being launched.
-#include "engine/display_checks.h"
-#include "engine/media_players.h"
+#include "engine/server/display_checks.h"
+#include "engine/media/media_players.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,11 +13,11 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
-#include "engine/device_groups.h"
-#include "engine/ip_functions.h"
-#include "engine/launch_hook.h"
-#include "engine/message_slots.h"
-#include "engine/node_delivery.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/server/device_groups.h"
+#include "engine/server/launch_hook.h"
+#include "engine/sign/message_slots.h"
+#include "engine/sign/node_delivery.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"
 #include "tests/engine/device_fixture.h"

@@ -1,14 +1,14 @@
 // Engine timers, events and schedules: the timer reset, the clock routines,
 // the event writer with its restart check, the due-time look-up and the
 // conversion of weekday schedules under the fake clock.
-#include "engine/engine_timers.h"
+#include "engine/timers/engine_timers.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/ip_functions.h"
-#include "engine/server_message_fields.h"
-#include "engine/start_services.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/ports/start_services.h"
+#include "engine/state/server_message_fields.h"
 #include "foundation/datetime.h"
 #include "tests/engine/server_engine_fixture.h"
 

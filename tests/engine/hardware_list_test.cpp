@@ -1,5 +1,5 @@
 // The engine's device list built from hardware records.
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/banner_config.h"
-#include "engine/hardware_list.h"
-#include "engine/input_reader.h"
-#include "engine/input_test_sources.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/inputs/input_reader.h"
+#include "engine/inputs/input_test_sources.h"
+#include "engine/state/banner_config.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
 

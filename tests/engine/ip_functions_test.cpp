@@ -1,6 +1,6 @@
 // The intercom contact request against a loopback HTTP server, the engine's
 // small functions, and the node identity services.
-#include "engine/ip_functions.h"
+#include "engine/devices/ip_functions.h"
 
 #include <cstring>
 #include <string>
@@ -10,8 +10,8 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_tools.h"
-#include "engine/node_identity.h"
+#include "engine/node/banner_tools.h"
+#include "engine/state/node_identity.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "platform/paths.h"

@@ -4,7 +4,7 @@
 // camera-cancel event made due and the five files always deleted; the
 // audio-only marks of IP speakers; the appliance hand-over as an argument
 // vector.
-#include "engine/media_players.h"
+#include "engine/media/media_players.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +13,7 @@
 
 #include "database/tables/schedules/event.h"
 #include "database/tables/schedules/event_record.h"
-#include "engine/server_message_fields.h"
+#include "engine/state/server_message_fields.h"
 #include "foundation/datetime.h"
 #include "platform/paths.h"
 #include "tests/engine/server_engine_fixture.h"

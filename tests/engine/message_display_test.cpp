@@ -1,17 +1,18 @@
 // Message display: the outside-line routing rules, destination resolution
 // and the per-launch done flags of display_message.
-#include "engine/message_display.h"
+#include "engine/server/message_display.h"
+#include "engine/state/banner_config.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "database/tables/people/staff_lookups.h"
-#include "engine/device_groups.h"
-#include "engine/display_checks.h"
-#include "engine/node_delivery.h"
-#include "engine/server_message_fields.h"
-#include "engine/sign_buffers.h"
+#include "engine/server/device_groups.h"
+#include "engine/server/display_checks.h"
+#include "engine/sign/node_delivery.h"
+#include "engine/state/server_message_fields.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
 #include "messages/variable_arrays.h"
 #include "tests/engine/server_engine_fixture.h"

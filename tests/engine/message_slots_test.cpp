@@ -1,18 +1,18 @@
 // Message slots: loading a slot from a message, choosing a display slot,
 // display limits, finding messages, message numbers, and the run sequences
 // sent to signs marked for update.
-#include "engine/message_slots.h"
+#include "engine/sign/message_slots.h"
 
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/device_drivers.h"
-#include "engine/device_ports.h"
-#include "engine/ip_functions.h"
-#include "engine/sign_checks.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/message_numbers.h"
 #include "foundation/strings.h"
 #include "messages/message_options.h"
 #include "tests/engine/engine_fixture.h"

@@ -2,7 +2,7 @@
 // cleared by record and linked record, displayed responses deleted, ended
 // records, the remote-appliance file numbers, updateable messages, the ACU
 // hash and the refusal of a line too long, and the directory files.
-#include "engine/message_stop.h"
+#include "engine/server/message_stop.h"
 
 #include <sys/stat.h>
 
@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "database/tables/devices/input.h"
-#include "engine/acu_text.h"
-#include "engine/banner_config.h"
-#include "engine/device_drivers.h"
-#include "engine/directory_state.h"
-#include "engine/ip_functions.h"
-#include "engine/server_message_fields.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/ports/acu_text.h"
+#include "engine/server/directory_state.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/server_message_fields.h"
 #include "foundation/strings.h"
 #include "messages/web_state.h"
 #include "tests/engine/server_engine_fixture.h"

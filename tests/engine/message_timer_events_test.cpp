@@ -7,10 +7,10 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/schedules/event.h"
-#include "engine/device_drivers.h"
-#include "engine/engine_timers.h"
-#include "engine/ip_functions.h"
-#include "engine/message_timer_events.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/state/device_drivers.h"
+#include "engine/timers/engine_timers.h"
+#include "engine/timers/message_timer_events.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Delivery to a node's devices: what send_to_banner_node queues in the work
 // queue for each route and kind, on local tables, with the programs it would
 // start recorded instead of run.
-#include "engine/node_delivery.h"
+#include "engine/sign/node_delivery.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,13 +14,13 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_config.h"
-#include "engine/banner_options.h"
-#include "engine/device_drivers.h"
-#include "engine/driver_files.h"
-#include "engine/page_delivery.h"
-#include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/paging/driver_files.h"
+#include "engine/paging/page_delivery.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/system.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/recording_spawner.h"

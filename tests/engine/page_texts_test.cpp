@@ -2,7 +2,7 @@
 // contents and their command words, numbered web-media pages, the locations
 // page made once per pass, the survey link, the tglist pages, the clock
 // page's values, and the wait for a file.
-#include "engine/page_texts.h"
+#include "engine/paging/page_texts.h"
 
 #include <cstring>
 #include <filesystem>
@@ -11,8 +11,8 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/voice/voice.h"
-#include "engine/device_lookups.h"
-#include "engine/sign_buffers.h"
+#include "engine/devices/device_lookups.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
 #include "messages/media_records.h"

@@ -1,6 +1,6 @@
 // The node loop's once-a-minute retry of closed ports, against loopback
 // ports that refuse and then take connections, on the fake clock.
-#include "engine/port_checks.h"
+#include "engine/node/port_checks.h"
 
 #include <cstring>
 #include <vector>
@@ -12,13 +12,13 @@
 #include "database/link/packet.h"
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_config.h"
-#include "engine/banner_main.h"
-#include "engine/device_ports.h"
-#include "engine/device_status.h"
-#include "engine/display_command.h"
-#include "engine/ip_functions.h"
-#include "engine/start_services.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/display/display_command.h"
+#include "engine/ports/device_ports.h"
+#include "engine/ports/start_services.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/node_state.h"
 #include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

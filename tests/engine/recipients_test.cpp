@@ -1,7 +1,7 @@
 // Recipient distribution and paging texts: the recipient table and its
 // expansion from a distribution list, the launch-list and badge-id files with
 // their name checks, and the encoder's status reply.
-#include "engine/recipients.h"
+#include "engine/server/recipients.h"
 
 #include <cstring>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
-#include "engine/server_message_fields.h"
+#include "engine/state/server_message_fields.h"
 #include "messages/notes_tracking.h"
 #include "tests/engine/server_engine_fixture.h"
 

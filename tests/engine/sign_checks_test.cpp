@@ -1,6 +1,6 @@
 // Sign verification (good, late, split and garbage replies from a sign on a
 // pty), the Adaptive frames and the sign commands.
-#include "engine/sign_checks.h"
+#include "engine/ports/sign_checks.h"
 
 #include <atomic>
 #include <cstring>
@@ -10,9 +10,10 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_options.h"
-#include "engine/device_ports.h"
-#include "engine/sign_buffers.h"
+#include "engine/node/banner_options.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/node_state.h"
+#include "engine/text/sign_buffers.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/clock_driver.h"

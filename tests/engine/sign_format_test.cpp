@@ -6,10 +6,10 @@
 #include <string>
 
 #include "database/tables/messages/bann.h"
-#include "engine/banner_config.h"
-#include "engine/hardware_list.h"
-#include "engine/sign_buffers.h"
-#include "engine/sign_format.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/sign/sign_format.h"
+#include "engine/state/banner_config.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

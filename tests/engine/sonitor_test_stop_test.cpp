@@ -11,7 +11,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/messages/stream.h"
-#include "engine/server_monitors.h"
+#include "engine/inputs/server_monitors.h"
 #include "tests/engine/server_engine_fixture.h"
 
 using devicetest::put;

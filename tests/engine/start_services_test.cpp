@@ -1,7 +1,7 @@
 // Start-up and restart services on the local tables: intervals, players,
 // queued calls, stale dial requests, the database node's restart walk, and
 // the start of a workstation's engine.
-#include "engine/start_services.h"
+#include "engine/ports/start_services.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,12 +14,12 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/device_list.h"
-#include "engine/device_ports.h"
-#include "engine/gui_bridge.h"
-#include "engine/node_delivery.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/device_list.h"
+#include "engine/node/banner_init.h"
+#include "engine/ports/device_ports.h"
+#include "engine/sign/node_delivery.h"
+#include "engine/state/node_state.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

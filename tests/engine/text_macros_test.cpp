@@ -2,7 +2,7 @@
 // time, number, removal and stream macros, the person variables, the
 // message's queue priority, the play-time end event, wake-on-LAN and the
 // CAP address from the EA-CAP hook.
-#include "engine/text_macros.h"
+#include "engine/text/text_macros.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -14,11 +14,12 @@
 #include "database/tables/people/list.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
-#include "engine/delivery_support.h"
-#include "engine/driver_files.h"
-#include "engine/ip_functions.h"
-#include "engine/sign_buffers.h"
-#include "engine/virtual_delivery.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/paging/driver_files.h"
+#include "engine/sign/delivery_support.h"
+#include "engine/state/message_numbers.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"
 #include "messages/streams.h"

@@ -11,7 +11,7 @@
 
 #include "database/link/client_sock.h"
 #include "database/link/packet.h"
-#include "engine/announcements.h"
+#include "engine/media/announcements.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/input_reader.h"
+#include "engine/inputs/input_reader.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -12,7 +12,7 @@
 #include "database/isam/sqlite_engine.h"
 #include "database/link/tio.h"
 #include "database/tables/devices/hard.h"
-#include "engine/drop_folders.h"
+#include "engine/media/drop_folders.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -10,7 +10,7 @@
 
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
-#include "engine/hardware_list.h"
+#include "engine/devices/hardware_list.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/device_drivers.h"
-#include "engine/drop_folders.h"
-#include "engine/multimedia_command.h"
-#include "engine/node_loop.h"
+#include "engine/media/drop_folders.h"
+#include "engine/media/multimedia_command.h"
+#include "engine/node/node_loop.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/config.h"
 #include "platform/paths.h"
 #include "tests/engine/engine_fixture.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/device_drivers.h"
+#include "engine/state/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/sign_road.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "devices/drivers/drivers.h"
-#include "engine/device_drivers.h"
-#include "engine/gui_bridge.h"
-#include "engine/hardware_list.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/device_drivers.h"
 #include "platform/wait.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"

@@ -4,11 +4,11 @@
 #include <signal.h>
 
 #include "devices/drivers/drivers.h"
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
-#include "engine/device_drivers.h"
-#include "engine/media_drivers.h"
+#include "engine/media/media_drivers.h"
+#include "engine/node/banner_main.h"
+#include "engine/node/banner_thread.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
 #include "foundation/banner_events.h"
 #include "platform/clock.h"
 #include "tests/support/eventually.h"

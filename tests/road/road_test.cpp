@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/banner_init.h"
-#include "engine/banner_main.h"
-#include "engine/banner_thread.h"
-#include "engine/gui_bridge.h"
-#include "engine/hardware_list.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/node/banner_init.h"
+#include "engine/node/banner_main.h"
+#include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "platform/clock.h"

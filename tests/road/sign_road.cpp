@@ -13,7 +13,7 @@
 
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
-#include "engine/gui_bridge.h"
+#include "engine/bridge/gui_bridge.h"
 
 namespace roadtest {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/device_drivers.h"
-#include "engine/gui_bridge.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/state/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/sign_road.h"

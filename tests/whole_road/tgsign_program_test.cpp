@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "desktop/tellmar_dlg.h"
-#include "engine/gui_bridge.h"
+#include "engine/bridge/gui_bridge.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"

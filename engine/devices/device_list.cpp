@@ -1,0 +1,159 @@
+// Services over the engine's device list (see device_list.h).
+#include "engine/devices/device_list.h"
+
+#include <cstring>
+
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/node_identity.h"
+#include "engine/state/node_state.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+
+namespace {
+
+bool same_trimmed(const char* a, const char* b, int n) {
+    return string_compare_n_trimmed(a, b, n) == 0;
+}
+
+}  // namespace
+
+_hardware* GetHardwareRecord(long record_number) {
+    if (record_number <= 0) return nullptr;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d->record_number == record_number) return d;
+    return nullptr;
+}
+
+_hardware* GetHardwareLastRecord() {
+    _hardware* d = banner_get_hardware_list();
+    while (d && d->next) d = d->next;
+    return d;
+}
+
+_hardware* BannerFindDeviceById(const char* device_id) {
+    if (!device_id) return nullptr;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (std::strncmp(d->device_id, device_id, 31) == 0) return d;
+    return nullptr;
+}
+
+_hardware* delete_hardware(_hardware* device, int log, int match) {
+    if (!device || (match != 0 && match != 1)) return nullptr;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        const bool same = match == 0 ? d->record_number == device->record_number
+                                     : std::strncmp(d->device_id, device->device_id, 31) == 0;
+        if (!same) continue;
+        if (log) {
+            char code[11];
+            HardwareKindCode(code, int(d->kind));
+            log_printf(3, 1, "", "delete_hardware %s %s", code, HardwareReportPort(d));
+        }
+        _hardware* next = d->next;
+        hardware_unlink_device(d);
+        return next;
+    }
+    return nullptr;
+}
+
+long BannerFindDeviceOfKind(int kind) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (int(d->kind) == kind && !d->decommissioned) return d->record_number;
+    return 0;
+}
+
+int banner_same_module(const _hardware* device, const _hardware* other) {
+    if (!device || !other || device == other) return 0;
+    if (!string_has_text(device->ip_address, int(sizeof device->ip_address))) return 0;
+    return same_trimmed(device->ip_address, other->ip_address, 16) &&
+                   same_trimmed(device->node_name, other->node_name, 16) &&
+                   device->port_number + device->ip_port == other->port_number + other->ip_port
+               ? 1
+               : 0;
+}
+
+_hardware* banner_group_reset(_hardware* device, int mode) {
+    if (!device) return nullptr;
+    if (mode == 0) {
+        bool member_open = false;
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+            if (d != device && !banner_same_module(device, d)) continue;
+            d->group_member = 0;
+            d->reported_state = 0;
+            if (d != device && d->port_handle >= 0) member_open = true;
+        }
+        if (member_open && device->port_handle >= 0) HardwareDisablePort(device, 1, 1);
+        return nullptr;
+    }
+    if (mode != 1) return nullptr;
+    _hardware* head = nullptr;
+    int members = 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d != device && !banner_same_module(device, d)) continue;
+        ++members;
+        if (!head) head = d;
+        d->group_member = d == head ? 0 : 1;
+    }
+    return members >= 2 ? head : nullptr;
+}
+
+int banner_check_is_server() {
+    return std::strncmp(wtc_node_name, "server__bclient", 15) == 0 || banner_sync_mode != 0 ? 1 : 0;
+}
+
+int banner_check_client_active(_hardware* device) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "banner_check_client_active", "%s", device ? device->device_id : "");
+    int result = 0;
+    if (device)
+        result = device->kind == 147 || (device->client_connected && device->client_pid > 0);
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "banner_check_client_active", "%d", result);
+    return result;
+}
+
+_hardware* banner_shared_port_device(const _hardware* device) {
+    if (!device) return nullptr;
+    auto candidate = [device](const _hardware* d) {
+        return d != device && !d->decommissioned && d->port_handle >= 0;
+    };
+    if (device->reference_number > 0)
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+            if (candidate(d) && d->record_number == device->reference_number) return d;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (candidate(d) && same_trimmed(d->ip_address, device->ip_address, 16) &&
+            d->port_number + d->ip_port == device->port_number + device->ip_port &&
+            banner_node_is_this_node(d->node_name))
+            return d;
+    return nullptr;
+}
+
+int banner_find_shared_port(const _hardware* device, char* device_id, int size) {
+    const _hardware* other = banner_shared_port_device(device);
+    if (!other) return -1;
+    if (device_id) string_copy_max(device_id, other->device_id, size);
+    return other->speed;
+}
+
+int banner_shared_paging_port(const _hardware* device) {
+    if (!device || !TypeIsPagingTransmitter(int(device->kind))) return 0;
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d != device && d->kind == 315 && d->port_number == device->port_number &&
+            same_trimmed(d->node_name, device->node_name, 16))
+            return 1;
+    return 0;
+}
+
+int BannerNodeHasTickerDevice(const char* node_name) {
+    if (!node_name) return 0;
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        const int k = int(d->kind);
+        if ((k == 121 || k == 136 || (k >= 145 && k <= 148) || k == 155) &&
+            same_trimmed(d->node_name, node_name, 16))
+            return 1;
+    }
+    return 0;
+}

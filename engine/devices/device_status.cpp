@@ -1,0 +1,309 @@
+// Device connection state and system alerts (see device_status.h).
+#include "engine/devices/device_status.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "database/link/tio.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/people/list.h"
+#include "database/tables/people/list_record.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/state/device_drivers.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+#include "foundation/sockets.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/clock.h"
+
+namespace {
+
+
+struct KindSpan {
+    int first, last;
+};
+
+struct AlertName {
+    const char* name;
+    std::initializer_list<KindSpan> kinds;
+};
+
+// The alert names by kind; most are 30 characters, a few 23, blanks included.
+const AlertName system_alert_names[] = {
+    {"SYSTEM ALERT SIGN             ",
+     {{2, 24}, {26, 41}, {44, 44}, {52, 53}, {117, 128}, {130, 136}, {153, 156}}},
+    {"SYSTEM ALERT PA IP            ", {{42, 43}, {45, 46}, {48, 48}, {115, 116}}},
+    {"SYSTEM ALERT DIGITAL RELAY    ", {{49, 51}, {214, 215}, {218, 219}, {221, 229}, {231, 238}}},
+    {"SYSTEM ALERT PROJECTOR ", {{54, 54}}},
+    {"SYSTEM ALERT CAMERA           ", {{56, 113}}},
+    {"SYSTEM ALERT AUDIO VISUAL PA  ", {{139, 139}}},
+    {"SYSTEM ALERT TWOWAY RADIO     ", {{140, 140}}},
+    {"SYSTEM ALERT FIREPANEL CTRL   ", {{141, 143}}},
+    {"SYSTEM ALERT CONTACT CLOSURE  ", {{144, 144}, {216, 217}, {239, 239}}},
+    {"SYSTEM ALERT LUMICASTER       ", {{145, 148}}},
+    {"SYSTEM ALERT LUMICAST CTL PAD ", {{150, 150}}},
+    {"SYSTEM ALERT AUDIO STREAMING  ", {{151, 152}}},
+    {"SYSTEM ALERT ACU OR CCU       ", {{157, 158}}},
+    {"SYSTEM ALERT SCHOOL M  ", {{161, 161}}},
+    {"SYSTEM ALERT ALCATRAZ  ", {{162, 162}}},
+    {"SYSTEM ALERT EAGL TECH DETECT ", {{196, 196}}},
+    {"SYSTEM ALERT IBOOT            ", {{220, 220}}},
+    {"SYSTEM ALERT SOUND METER      ", {{240, 241}}},
+    {"SYSTEM ALERT MUTUALINK        ", {{253, 253}}},
+    {"SYSTEM ALERT RAPID RESPONSE   ", {{254, 254}}},
+    {"SYSTEM ALERT XML INPUT        ", {{259, 259}}},
+    {"SYSTEM ALERT RS232 INPUT      ", {{260, 262}}},
+    {"SYSTEM ALERT FIREPANEL INPUT  ", {{263, 264}}},
+    {"SYSTEM ALERT LINE PRINTER     ", {{267, 268}}},
+    {"SYSTEM ALERT SMDR             ", {{274, 274}}},
+    {"SYSTEM ALERT SHOOTER DETECT   ", {{279, 279}}},
+    {"SYSTEM ALERT SONITOR          ", {{280, 280}}},
+    {"SYSTEM ALERT TRINITY SOUND    ", {{286, 286}}},
+    {"SYSTEM ALERT OMNILERT         ", {{288, 288}}},
+    {"SYSTEM ALERT TRANSMITTER      ", {{292, 296}}},
+    {"SYSTEM ALERT BUTTON RECEIVER  ", {{321, 325}}},
+    {"SYSTEM ALERT LUMICASTER LCD   ", {{341, 356}, {363, 366}, {369, 372}}},
+};
+
+bool in_spans(int kind, std::initializer_list<KindSpan> spans) {
+    for (const KindSpan& s : spans)
+        if (kind >= s.first && kind <= s.last) return true;
+    return false;
+}
+
+// Contact, relay and fire-panel input kinds: only the interval limits their alerts.
+bool alert_gate_exempt(int kind) {
+    return in_spans(kind, {{49, 51}, {143, 143}, {216, 219}, {221, 229}, {231, 238}, {263, 264}});
+}
+
+// The alert interval in seconds, read once per process (minutes in the file).
+int g_interval = -1;  // -1: not read yet
+int alert_interval_seconds() {
+    if (g_interval < 0)
+        g_interval = config_get_int(nullptr, "TGBANNER_CONNECTION_ALERT_INTERVAL", 60) * 60;
+    return g_interval;
+}
+
+// Another device of the list holding the same descriptor (a shared port).
+bool handle_shared(const _hardware* device) {
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d != device && d->port_handle == device->port_handle) return true;
+    return false;
+}
+
+bool local_never_answered(const _hardware* device) {
+    return HardwareDeviceIsLocalPort(device) && device->last_checkin == 0;
+}
+
+// Queues a request of this node's banner process to itself from the filled
+// record buffer, then makes the work queue's current record current again
+// (`always`, or only on local tables). The caller restores the buffer.
+void queue_request(WtcCommand command, bool always) {
+    const int kept = db_wtc_getcur();
+    command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
+    if ((always || talvik_link_mode == 0) && kept > 0) db_wtc_setcur(kept);
+}
+
+}  // namespace
+
+const char* HardwareReportPort(_hardware* device) {
+    return hardware_report_port(device);
+}
+
+int HardwareDeviceIsLocalPort(const _hardware* device) {
+    return device && device->port_number > 0 &&
+                   !string_has_text(device->ip_address, int(sizeof device->ip_address))
+               ? 1
+               : 0;
+}
+
+int HardwareDisablePort(_hardware* device, int log, int report) {
+    if (!device) return 0;
+    if (diagnostic_label_enabled("device_status"))
+        log_printf(3, 1, "", "HardwareDisablePort() deviceid=%s ip=%s fd=%d", device->device_id,
+                   device->ip_address, device->port_handle);
+    if (device->port_handle >= 0) {
+        if (log) log_printf(3, 1, "", "HardwareDisablePort %s", HardwareReportPort(device));
+        // A port opened once and shared by several devices of one line stays
+        // open for the others: closing it would leave them a stale descriptor.
+        if (!handle_shared(device)) {
+            if (string_has_text(device->ip_address, int(sizeof device->ip_address)))
+                SystemSocketClose(device->port_handle);
+            else
+                commport_close(device->port_handle);
+        }
+    }
+    device->port_handle = -1;
+    device->async_read_pending = 0;
+    device->connection_state = 0;
+    device->next_connect = int32_t(platform::clock_time() + 60);
+    if (report) HardwareUpdateDeviceStatus(device, 2);
+    return 0;
+}
+
+int HardwareUpdateDeviceStatus(_hardware* device, int code) {
+    if (!device || !db_wtc_record()) return 0;
+    char kind_code[11];
+    HardwareKindCode(kind_code, int(device->kind));
+    if (!HardwareHasConnectionStatus(kind_code)) return 0;
+    // A local serial device that never answered is not reported as lost.
+    if (code == 2 && local_never_answered(device)) return 0;
+    // A record standing for a group of devices on one module: the group's
+    // first device reports for it.
+    if (device->group_member) {
+        if (diagnostic_label_enabled("device_status"))
+            log_printf(3, 1, "",
+                       "HardwareUpdateDeviceStatus() (group device) deviceid=%s ip=%s fd=%d "
+                       "open_or_close=%d",
+                       device->device_id, device->ip_address, device->port_handle, code);
+        return 0;
+    }
+    if (device->record_number <= 0) return 0;
+    const int state = code == 5 || device->port_handle >= 0 ? 1 : 2;
+    if (diagnostic_label_enabled("device_status"))
+        log_printf(3, 1, "",
+                   "HardwareUpdateDeviceStatus() deviceid=%s ip=%s fd=%d connection_state=%d "
+                   "open_or_close=%d",
+                   device->device_id, device->ip_address, device->port_handle, state, code);
+    if (state == device->reported_state) return 0;
+
+    // The lookups run in this order, so the external player is the last one
+    // found (the fallback player when none is); the viewers' results are
+    // not reported.
+    const DeviceDrivers& drivers = device_drivers();
+    drivers.find_vnc_viewer();
+    drivers.find_windows_media_player();
+    drivers.find_powerpoint_viewer();
+    const int vlc = drivers.find_vlc_player();
+    const int gstreamer = drivers.find_gstreamer();
+    const int mplayer = drivers.find_mplayer();
+    const int kiosk = drivers.find_electron_kiosk();
+    _wtc* w = db_wtc_record();
+    const _wtc before = *w;
+    banner_address_to_database_node();
+    const uint8_t operation = wtc_pending_operation;
+    wtc_pending_operation = uint8_t(mplayer);
+    w->dwc_flag = state;
+    w->dwc_hard_recno = device->record_number;
+    w->dwc_zone = uint8_t(vlc);
+    w->dwc_pid_or_pin = gstreamer;
+    w->dwc_comm_port = uint8_t(kiosk);
+    queue_request(WtcCommand::us, false);
+    *w = before;
+    wtc_pending_operation = operation;
+    device->reported_state = uint8_t(state);
+    return 1;
+}
+
+const char* HardwareSystemAlertName(int kind) {
+    for (const AlertName& a : system_alert_names)
+        if (in_spans(kind, a.kinds)) return a.name;
+    return nullptr;
+}
+
+int HardwareClearSystemAlert(_hardware* device) {
+    if (!device) return 0;
+    device->alert_raised = 0;
+    device->last_alert = 0;
+    return 0;
+}
+
+int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "HardwareSystemAlert", "%s", name ? name : "");
+    if (!name) name = "";
+    int result = 0;
+    if (device && !device->alert_raised) {
+        // A device on the machine's own loopback service never alerts.
+        if (device->port_number == 1 && std::strstr(device->ip_address, "localhost")) return 0;
+        long now = 0;
+        banner_now_dtsec(&now, nullptr);
+        // A local serial device that never answered skips both the interval
+        // and the raised flag: it alerts on each attempt.
+        if (!local_never_answered(device)) {
+            const int interval = alert_interval_seconds();
+            if (interval > 0 && now < long(device->last_alert) + interval) {
+                log_printf(5, 1, "system_alert",
+                           "HardwareSystemAlert() deviceid=%s connection alert interval",
+                           device->device_id);
+                return 0;
+            }
+            device->alert_raised = alert_gate_exempt(int(device->kind)) ? 0 : 1;
+        }
+        device->contact_startup = 0;
+        if (device->decommissioned) {
+            log_printf(3, 1, "", "HardwareSystemAlert decommissioned for %s", device->device_id);
+        } else if (_wtc* w = db_wtc_record(); w && db_syspa_record()) {
+            device->last_alert = int32_t(now);
+            log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id,
+                       name);
+            const _wtc before = *w;
+            banner_address_to_database_node();
+            string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
+            std::memset(w->dwc_data, 0, sizeof w->dwc_data);
+            w->dwc_record_num = device->record_number;
+            w->dwc_parent_recno = 0;
+            queue_request(WtcCommand::sA, true);
+            *w = before;
+            result = 1;
+        }
+    } else if (_wtc* w = db_wtc_record(); extension > 0 && w && db_syspa_record()) {
+        // An alert about a telephone extension (a list record) rather than a
+        // device: the list table's current record names it.
+        const _list* list = db_list_record();
+        char list_name[32] = "";
+        if (list) string_copy_max(list_name, std::string(list->dls_name, 31).c_str(), 32);
+        log_printf(3, 1, "", "HardwareSystemAlert for extension='%s' msg='%s'", list_name, name);
+        banner_address_to_database_node();
+        string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
+        w->dwc_record_num = 0;
+        w->dwc_parent_recno = int32_t(extension);
+        command_wtc(WtcAction::add, WtcCommand::sA, WtcProcess::BB, WtcProcess::BB, SystemGetBannerPid(), 0);
+        result = 1;
+    }
+    if (diagnostic_label_enabled("function_return"))
+        log_printf(4, 0, "HardwareSystemAlert", "%d", result);
+    return result;
+}
+
+int HardwareReportSystemAlerts(_hardware* device) {
+    if (!device || device->kind == 149) return 0;
+    const char* name = HardwareSystemAlertName(int(device->kind));
+    if (!name) {
+        log_printf(3, 1, "", "HardwareReportSystemAlerts() for unknown device '%s'",
+                   device->device_id);
+        return 0;
+    }
+    return HardwareSystemAlert(device, name, 0);
+}
+
+void hardware_status_reset_options() {
+    g_interval = -1;
+}
+
+const char* HardwareErrnoText(_hardware* device) {
+    const int error = errno;  // before anything else can change it
+    static char text[200];
+    if (device)
+        std::snprintf(text, sizeof text, "%s errno=%d", HardwareReportPort(device), error);
+    else
+        std::snprintf(text, sizeof text, "errno=%d", error);
+    return text;
+}
+
+// Device reports go to the banner program of the node that keeps the tables
+// (the system record's node name), which records them for the whole suite.
+void banner_address_to_database_node() {
+    char name[17];
+    system_node_name(name, int(sizeof name));
+    string_copy_pad(wtc_pending_node, name, int(sizeof wtc_pending_node));
+}

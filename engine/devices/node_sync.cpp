@@ -1,0 +1,119 @@
+// The node's sync request and the lost-connection display (see node_sync.h).
+#include "engine/devices/node_sync.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "database/link/packet.h"
+#include "database/link/request.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "devices/hardware_names.h"
+#include "devices/type_predicates.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
+#include "engine/state/node_identity.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/serial.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/clock.h"
+
+namespace {
+
+long g_last_sync = 0;  // dtsec
+
+bool own_device(const _hardware* device) {
+    return banner_node_is_this_node(device->node_name) != 0;
+}
+
+long now_dtsec() {
+    char text[12];
+    datetime_now_dtsec(text);
+    return std::atol(text);
+}
+
+}  // namespace
+
+int banner_client_sync(long sync_record, int flag) {
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    char updated[12];
+    std::snprintf(updated, sizeof updated, "%11ld", sync_record < 0 ? g_last_sync : 0L);
+    std::memcpy(w->dwc_updated, updated, sizeof w->dwc_updated);
+    w->dwc_flag = flag;
+    w->dwc_record_num = int32_t(sync_record);
+    const _talvik_head* head = talvik_current_head;
+    const long server_pid = head ? std::atol(head->pid_text) : 0;
+    const long server_wpid = head ? std::atol(head->wpid_text) : 0;
+    w->dwc_parent_recno = int32_t(server_wpid);
+    w->dwc_return_windows_pid = int32_t(server_wpid);
+    w->dwc_return_pid = int32_t(server_pid);
+    // command_wtc fills the text and the stream number from its pending
+    // values and clears what was in the record.
+    wtc_pending_stream = int32_t(system_server_clock_offset());
+
+    char name[17] = "", address[64] = "", user[51] = "";
+    system_get_name(name, int(sizeof name), nullptr, 0, 0);
+    system_get_local_ip(0, 0, address);
+    WindowsGetUserName(user, int(sizeof user));
+    std::snprintf(wtc_pending_text, sizeof wtc_pending_text,
+                  " IP=%s USERNAME=%s NODENAME=%s  SCRAMBLE=TRUE ", address, user, name);
+
+    if (command_wtc(WtcAction::add, WtcCommand::SY, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
+        wtc_write_error_log("support", 65536);
+    g_last_sync = now_dtsec();
+    if (sync_record > 0) wtc_set_option(5);
+    return 0;
+}
+
+void banner_client_sync_forget() {
+    g_last_sync = 0;
+}
+
+void banner_show_lost_connection() {
+    const int failed = tio_link_failed();
+    tio_clear_link_failed();
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!RecordHasMessageSlots(d) || !own_device(d)) continue;
+        const int kind = int(d->kind);
+        const DeviceDrivers& drivers = device_drivers();
+        if (TypeIsTickerDisplay(kind)) {
+            if (const char* text = banner_lost_connection_text(kLostTicker)) {
+                drivers.send_to_virtual(d, text, 0, kDeliverLostTicker);
+                GuiVirtualSignDisplay(d, "0", 4);
+            }
+            continue;
+        }
+        if (d->port_handle < 0) continue;
+        auto text_of = [](int family) { return banner_lost_connection_text(family); };
+        if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
+            if (const char* t = text_of(TypeIsBetaBrite(kind) ? kLostBetaBrite : kLostAlpha))
+                drivers.send_to_banb(d, t, 0, 1);
+        } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
+            if (const char* t = text_of(TypeIsPhoenix(kind) ? kLostPhoenix : kLostPhoenix5010)) {
+                drivers.send_to_phoenix(d, t, 0, kDeliverMessage);
+                const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
+                drivers.send_to_phoenix(d, run, -1, kDeliverPhoenixSlots);
+            }
+        }
+        // The RCD, HX and Prolite families (nothing sets these texts today).
+        if (TypeIsRcdSign(kind)) {
+            if (const char* t = text_of(kLostRcd)) drivers.send_to_cree(d, t, 0, 1);
+        } else if (TypeIsHX(kind)) {
+            // An HX sign speaks its own protocol: its driver, not the Prolite one.
+            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_hx(d, t, 0, 1, 2);
+        } else if (TypeIsProlite(kind)) {
+            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_prolite(d, t, 0, 1, 2);
+        }
+    }
+    if (failed) tio_set_link_failed();
+}

@@ -1,0 +1,372 @@
+// The display command "VB" (see display_command.h).
+#include "engine/display/display_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/system_switches.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/display/shown_slots.h"
+#include "engine/ports/device_ports.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/text/sign_buffers.h"
+#include "engine/text/sign_codes.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/serial.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kAcuAttempts = 5;
+
+// Line letters of a virtual sign: '0' selects line 0; the sound letters
+// begin at 'K'.
+constexpr char kFirstLineLetter = '0';
+constexpr char kFirstSoundLetter = 'K';
+constexpr char kLastSoundLetter = 'a';
+
+void run_tgfunctions(const char* option) {
+    const std::string program = platform::rooted("/home/tollgar/bin/tgfunctions");
+    const char* argv[] = {program.c_str(), option, nullptr};
+    run_program(argv, 0);
+}
+
+// SOH, the sign type code and the sign address of an Adaptive frame.
+std::string adaptive_head(const _hardware* device) {
+    char head[8] = "\x01";
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
+    return head;
+}
+
+// The frames of an Alpha or BetaBrite sign after its text: the run
+// sequence, the speaker frame of the record's sound byte, the blanking of the
+// files the sequence leaves out.
+void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
+    const int slots = int(device->slot_count);
+    if (flags & 0x0E) {
+        std::string frame = adaptive_head(device);
+        frame += char(0x02);
+        frame += "E.SL";
+        if (sequence[0] && slots > 0) {
+            if (flags & 0x02)
+                frame += 'A';
+            else
+                for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
+        }
+        frame += char(0x04);
+        device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+    }
+    if (sound) {
+        // The sound byte is the device's sound code for this one frame; the
+        // frame's sending keeps the sign busy for the sound's time.
+        char speaker[50] = "";
+        device->pending_sound = sound;
+        sign_sound_code_format(speaker, int(sizeof speaker), device);
+        if (speaker[0]) device_drivers().send_to_banb(device, speaker, -1, 1);
+    }
+    if (flags & 0x08) {
+        std::string frame = adaptive_head(device);
+        int written = 0;
+        for (int i = 0; i < slots; ++i) {
+            const char label = char('A' + i);
+            if (std::strchr(sequence, label)) continue;
+            if (written++ > 0) frame += char(0x03);
+            frame += char(0x02);
+            frame += 'A';
+            frame += label;
+            frame += char(0x1B);
+            frame += 'b';
+            frame += char(0x09);
+        }
+        frame += char(0x04);
+        if (written > 0) device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+    }
+}
+
+void phoenix_frame(_hardware* device, char* sequence, int flags) {
+    if (!(flags & 0x0E)) return;
+    BannerStripSlotLetters(device, sequence);
+    std::string frame;
+    frame += char(0xAF);
+    frame += 'A';
+    const int slots = int(device->slot_count);
+    if (sequence[0] && slots > 0) {
+        if (flags & 0x02) {
+            frame += char(0xA2);
+            frame += 'B';
+        } else {
+            for (int i = 0; i < slots && sequence[i]; ++i) {
+                frame += char(0xA2);
+                frame += sequence[i];
+            }
+        }
+    }
+    device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
+}
+
+// The message buffer as an address in the node's kiosk browser.
+void open_in_browser(const _hardware* device, const _wtc& w, int full_screen) {
+    if (device->decommissioned) return;
+    char data[sizeof w.dwc_data + 1] = {};
+    std::memcpy(data, w.dwc_data, sizeof w.dwc_data);
+    device_drivers().browser_goto_url(w.dwc_msg_buffer, data, 1, 0, full_screen);
+}
+
+// A write to a control unit or line printer that failed: the system alert
+// is raised, the port closed with a report and opened again.
+void reopen_port(_hardware* device) {
+    HardwareReportSystemAlerts(device);
+    HardwareDisablePort(device, 1, 1);
+    BannerOpenPort(device, 1);
+}
+
+void control_unit(_hardware* device, const char* message) {
+    const int length = int(std::strlen(message));
+    for (int attempt = 0; attempt < kAcuAttempts; ++attempt) {
+        if (SendDataToPort(device, device->port_handle, device->port_number, message, length, 0) >=
+            0) {
+            HardwareClearSystemAlert(device);
+            log_printf(3, 1, "", "ACU SUCCESS '%s' pid=%d command: '%s'", device->device_id,
+                       int(SystemGetBannerPid()), message);
+            return;
+        }
+        reopen_port(device);
+    }
+    log_printf(3, 1, "", "ACU FAILURE '%s' pid=%d command: '%s'", device->device_id,
+               int(SystemGetBannerPid()), message);
+}
+
+void line_printer(_hardware* device, const char* message) {
+    log_printf(3, 1, "", "Line Printer New message: '%s'", message);
+    if (SendDataToPort(device, device->port_handle, device->port_number, message,
+                       int(std::strlen(message)), 0) < 0 ||
+        SendDataToPort(device, device->port_handle, device->port_number, "\r\n", 2, 0) < 0)
+        reopen_port(device);
+}
+
+// The desktop's virtual signs (step 4 of the command).
+void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
+    const int flags = w.dwc_message_type;
+    char* message = w.dwc_msg_buffer;
+    if (flags == 0x81) {
+        open_in_browser(device, w, w.dwc_fullscreen);
+        return;
+    }
+    if (flags == 0x10) {
+        if (device->decommissioned) return;
+        if (std::strstr(message, "StopVideoBroadcast") ||
+            std::strstr(message, "StopStreamingVideo"))
+            // Video streams are not played by this client: nothing to stop.
+            log_printf(3, 1, "", "New message '%s' %d: no video stream on this node", kind_code,
+                       flags);
+        else
+            open_in_browser(device, w, 0);
+        return;
+    }
+    if (flags == 0x80) {
+        GuiSignSetTitle(message);
+        return;
+    }
+    const char slot_letter = message[0] ? message[0] : ' ';
+    if (device->encrypted && (flags & 0x04)) {
+        if (message[0] &&
+            SystemScrambleMessage(2, message + 1, int(sizeof w.dwc_msg_buffer) - 1) != 0) {
+            // A text that cannot be restored would show as letter salad:
+            // the user is told that an alert came and could not be read.
+            log_printf(3, 1, "", "New message '%s' %d %c cannot be unscrambled", kind_code, flags,
+                       slot_letter);
+            char notice[120];
+            std::snprintf(notice, sizeof notice,
+                          "An alert arrived that could not be read (device %.31s)",
+                          device->device_id);
+            GuiSignLogAlert(notice);
+            return;
+        }
+        // Named once, as restored: the log says what the signs show.
+        log_printf(3, 1, "", "New message '%s' %d %c ENCRYPTED '%s'", kind_code, flags, slot_letter,
+                   message + 1);
+    } else {
+        log_printf(3, 1, "", "New message '%s' %d %c '%s'", kind_code, flags, slot_letter,
+                   message[0] ? message + 1 : "");
+    }
+    if (flags != 0x08) device_drivers().send_to_virtual(device, message, w.dwc_operation, flags);
+
+    char sequence[32] = {};
+    std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
+    sequence[31] = '\0';
+    BannerStripSlotLetters(device, sequence);
+    char letters[33] = {};
+    string_copy_max(letters, (flags & 0x02) ? "0" : sequence, 32);
+    if (w.dwc_sound_with_message) {
+        const size_t n = std::strlen(letters);
+        if (n < 31) letters[n] = char(w.dwc_sound_with_message);
+    }
+    letters[31] = '\0';
+    banner_filter_sign_letters(letters);
+
+    if (!device->lines) return;
+    if (banner_config.vantrel_deactivate) {
+        log_printf(3, 1, "", "Vantrel deactivated %s", device->device_id);
+        return;
+    }
+    if (_syspa* s = db_syspa_record()) {
+        s->vantrel_fgcolor = int32_t(BannerColorValue(1, w.dwc_return_pid, 255));
+        s->vantrel_bgcolor = int32_t(BannerColorValue(1, w.dwc_return_windows_pid, 0));
+    }
+    system_apply_vantrel_display();
+    GuiVirtualSignDisplay(device, letters, flags);
+}
+
+// Step 6: by the record's kind code.
+void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
+    // Kept before the write: a sign whose line is down is shown it again
+    // when its port opens.
+    banner_note_shown(device, w);
+    const DeviceDrivers& drivers = device_drivers();
+    const int flags = w.dwc_message_type;
+    char* message = w.dwc_msg_buffer;
+    char sequence[32] = {};
+    std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
+    sequence[31] = '\0';
+    if (TypeIsBetaBrite(record_kind) || TypeIsAlphaSign(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        if (flags != 0x08) drivers.send_to_banb(device, message, w.dwc_operation, flags);
+        adaptive_frames(device, sequence, flags, w.dwc_sound_with_message);
+    } else if (TypeIsPhoenix(record_kind) || TypeIsPhoenix5010(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        if (flags != 0x08) drivers.send_to_phoenix(device, message, w.dwc_operation, flags);
+        phoenix_frame(device, sequence, flags);
+    } else if (TypeIsColorCell(record_kind)) {
+        BannerStripSlotLetters(device, sequence);
+        string_copy_max(banner_color_cell_text(), message, 6001);
+        drivers.send_to_banc(device);
+    } else if (TypeIsRssOutput(record_kind)) {
+        log_printf(3, 1, "", "New RSS message '%s'", kind_code);
+    } else if (TypeIsRcdSign(record_kind)) {
+        BannerStripSlotLetters(device, sequence);
+        drivers.send_to_cree(device, message, w.dwc_operation, flags);
+    } else if (TypeIsDaktronics(record_kind)) {
+        BannerStripSlotLetters(device, sequence);
+        drivers.send_to_daktronics(device, message, w.dwc_operation, flags);
+    } else if (TypeIsAlgoSignSpeaker(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+    } else if (TypeIsExl3000(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        BannerStripSlotLetters(device, sequence);
+        drivers.send_to_sunrise(device, message, w.dwc_operation, flags);
+    } else if (TypeIsANDIPSpeakerSign(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
+    } else if (TypeIsHX(record_kind) || TypeIsProlite(record_kind)) {
+        log_printf(3, 1, "", "New message '%s'", kind_code);
+        BannerStripSlotLetters(device, sequence);
+        if (TypeIsHX(record_kind))
+            drivers.send_to_hx(device, message, w.dwc_operation, flags, 2);
+        else
+            drivers.send_to_prolite(device, message, w.dwc_operation, flags, 2);
+    } else if (TypeIsLinePrinter(record_kind)) {
+        line_printer(device, message);
+    }
+}
+
+}  // namespace
+
+void BannerStripSlotLetters(const _hardware* device, char* sequence) {
+    if (!device || !sequence) return;
+    const char after_last = char('A' + device->slot_count);
+    const int limit = int(device->slot_count);
+    int i = 0;
+    while (i < limit && sequence[i]) {
+        if (sequence[i] == after_last)
+            std::memmove(sequence + i, sequence + i + 1, std::strlen(sequence + i));
+        else
+            ++i;
+    }
+}
+
+void banner_filter_sign_letters(char* letters) {
+    if (!letters) return;
+    char* out = letters;
+    for (const char* p = letters; *p; ++p) {
+        const char ch = *p;
+        const bool sound = ch >= kFirstSoundLetter && ch <= kLastSoundLetter;
+        const bool line = ch >= kFirstLineLetter && ch < kFirstSoundLetter &&
+                          ch - kFirstLineLetter < HARDWARE_SLOT_COUNT;
+        if (sound || line) {
+            *out++ = ch;
+        } else {
+            log_printf(3, 1, "", "Slot letter %d ignored: it names no line of the sign", int(ch));
+        }
+    }
+    *out = '\0';
+}
+
+void banner_display_command() {
+    _wtc* record = db_wtc_record();
+    if (!record) return;
+    _wtc& w = *record;
+    _hardware* device = GetHardwareRecord(w.dwc_record_num);
+    if (!device) return;
+    const int kind = int(device->kind);
+    const int flags = w.dwc_message_type;
+
+    if (kind == 145) {
+        if (flags & 0x20) {
+            run_tgfunctions("-AVPA_ON");
+            return;
+        }
+        if (flags & 0x80) {
+            run_tgfunctions("-AVPA_OFF");
+            return;
+        }
+    } else if (kind == 24) {
+        device_drivers().send_to_banb(device, w.dwc_msg_buffer, w.dwc_operation, 1);
+        log_printf(3, 1, "", "CLOCK SET for %s %s", device->device_id, w.dwc_msg_buffer);
+        return;
+    } else if (kind == 161) {
+        return;
+    }
+    if (kind == 153 || TypeIsBrowserSign(kind)) {
+        open_in_browser(device, w, w.dwc_fullscreen);
+        return;
+    }
+
+    char kind_code[17] = {};
+    std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
+    kind_code[16] = '\0';
+    int record_kind = int(HardwareKindIndex(kind_code));
+    if (record_kind == 0 && kind_code[0] != ' ') {
+        // The text record drops the leading blanks of this field, so the
+        // codes that begin with one (" HX", " DAK GAL") arrive without it.
+        char restored[17] = " ";
+        std::memcpy(restored + 1, kind_code, 15);
+        if (const int k = int(HardwareKindIndex(restored)); k != 0) {
+            record_kind = k;
+            std::memcpy(kind_code, restored, 16);
+        }
+    }
+    kind_code[10] = '\0';
+
+    if (TypeIsTickerDisplay(kind) && TypeIsTickerDisplay(record_kind)) {
+        ticker_display(device, w, kind_code);
+        return;
+    }
+    if (TypeIsACU(kind)) {
+        control_unit(device, w.dwc_msg_buffer);
+        return;
+    }
+    sign_by_record_kind(device, w, record_kind, kind_code);
+}

@@ -1,0 +1,89 @@
+// What the signs of this node were given to show (see shown_slots.h).
+//
+// A device's memory is a short list of whole work-queue records: at most one
+// per slot text and one run sequence, so it never holds more than the slots
+// a sign has, plus one. A record replaces the one it makes obsolete and
+// moves to the end, which keeps the order in which they must go again.
+#include "engine/display/shown_slots.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_record.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/display/display_command.h"
+#include "foundation/log.h"
+
+namespace {
+
+// Flag bits of a display command.
+constexpr int kClear = 0x02, kSlotText = 0x04, kSequenceOnly = 0x08;
+
+std::map<long, std::vector<_wtc>>& memory() {
+    static std::map<long, std::vector<_wtc>> m;
+    return m;
+}
+bool g_replaying = false;
+
+// What a kept record stands for: the text of a slot, or the run sequence.
+bool same_place(const _wtc& a, const _wtc& b) {
+    const bool a_text = a.dwc_message_type & kSlotText, b_text = b.dwc_message_type & kSlotText;
+    if (a_text != b_text) return false;
+    return !a_text || a.dwc_operation == b.dwc_operation;
+}
+
+}  // namespace
+
+void banner_note_shown(const _hardware* device, const _wtc& record) {
+    if (g_replaying || !device || !RecordHasMessageSlots(device) ||
+        TypeIsLinePrinter(int(device->kind)))
+        return;
+    const int flags = record.dwc_message_type;
+    std::vector<_wtc>& kept = memory()[device->record_number];
+    if (flags & kClear) {
+        kept.assign(1, record);
+        return;
+    }
+    if (!(flags & kSlotText) && flags != kSequenceOnly) return;  // clock, reset, raw
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&](const _wtc& k) {
+                                  return !(k.dwc_message_type & kClear) && same_place(k, record);
+                              }),
+               kept.end());
+    kept.push_back(record);
+}
+
+int banner_show_again(_hardware* device) {
+    if (!device) return 0;
+    const auto it = memory().find(device->record_number);
+    _wtc* w = db_wtc_record();
+    if (it == memory().end() || it->second.empty() || !w) return 0;
+    const std::vector<_wtc> records = it->second;  // the display step may note again
+    const _wtc kept = *w;
+    g_replaying = true;
+    for (const _wtc& r : records) {
+        *w = r;
+        banner_display_command();
+    }
+    g_replaying = false;
+    *w = kept;
+    std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    log_printf(3, 1, "", "Shown again on %s: %d display command(s)", id.c_str(),
+               int(records.size()));
+    return int(records.size());
+}
+
+void banner_forget_shown(long record_number) {
+    memory().erase(record_number);
+}
+
+void shown_slots_reset() {
+    memory().clear();
+    g_replaying = false;
+}

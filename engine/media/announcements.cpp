@@ -1,0 +1,352 @@
+// Announcement transfer, multicast listener and sound-file player (see
+// announcements.h).
+#include "engine/media/announcements.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "database/link/packet.h"
+#include "database/tables/system/syspa.h"
+#include "engine/state/node_state.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/strings.h"
+#include "foundation/text.h"
+#include "foundation/timeouts.h"
+#include "platform/paths.h"
+#include "platform/sound.h"
+#include "platform/wait.h"
+
+namespace {
+
+constexpr int kTransferBuffer = 1024;  // header, chunk header and chunk data
+constexpr int kTransferTimeoutSeconds = 20;
+constexpr int kPathSize = 100;
+constexpr const char* kAnnounceTag = "<TGANNOUNCE ";
+
+enum class ReadText { ok, failed, expired, too_long };
+
+// Reads one text up to and including its '>' into buffer (NUL-terminated).
+// Every byte restarts the time-out. A text that fills the buffer without a
+// '>' is outside the format.
+ReadText read_text(char (&buffer)[kTransferBuffer + 1], int* count) {
+    int n = 0;
+    buffer[0] = '\0';
+    for (;;) {
+        unsigned char byte = 0;
+        if (tio_read_socket_byte(&byte) < 0) return ReadText::failed;
+        TimeoutRestartTimeout();
+        ++*count;
+        buffer[n++] = char(byte);
+        buffer[n] = '\0';
+        if (byte == '>') return ReadText::ok;
+        if (n >= kTransferBuffer - 1) return ReadText::too_long;
+        if (TimeoutHasExpired()) return ReadText::expired;
+    }
+}
+
+long number_attribute(char* text, const char* name) {
+    char value[32];
+    return string_get_attribute(text, kTransferBuffer + 1, value, int(sizeof value), name, 1, 0, 0);
+}
+
+void text_attribute(char* text, const char* name, char* output, int size) {
+    output[0] = '\0';
+    if (string_get_attribute(text, kTransferBuffer + 1, output, size, name, 0, 0, 0) != 0)
+        output[0] = '\0';
+}
+
+// The framing of the link can no longer be trusted: the connection is
+// rebuilt rather than read on from an unknown place.
+int outside_format(const char* what, int value) {
+    log_printf(3, 1, "", "RecvFileFromPort() %s (%d): transfer refused", what, value);
+    tio_set_link_failed();
+    return -1;
+}
+
+// Reads the chunks of one file; writes them to fd unless it is negative (a
+// refused file is read to its end so that the link stays in step).
+int receive_chunks(int fd, long header_pid, int* count) {
+    char buffer[kTransferBuffer + 1];
+    long expected = 1;
+    for (;;) {
+        switch (read_text(buffer, count)) {
+            case ReadText::failed:
+                return -1;
+            case ReadText::expired:
+                return -1;
+            case ReadText::too_long:
+                return outside_format("chunk header too long", *count);
+            case ReadText::ok:
+                break;
+        }
+        const long pid = number_attribute(buffer, "PID=");
+        const long seq = number_attribute(buffer, "SEQ=");
+        const long length = number_attribute(buffer, "LENGTH=");
+        if (length < 0 || length > kTransferBuffer)
+            return outside_format("chunk length outside 0 to 1024", int(length));
+        // The number read saturates: a chunk at the largest one has no next.
+        if (seq == std::numeric_limits<long>::max())
+            return outside_format("chunk sequence number too large", 0);
+        for (long i = 0; i < length; ++i) {
+            unsigned char byte = 0;
+            if (tio_read_socket_byte(&byte) < 0) return -1;
+            TimeoutRestartTimeout();
+            buffer[i] = char(byte);
+            ++*count;
+        }
+        if (seq == 0 || (seq != expected && pid != header_pid)) return 0;
+        if (fd >= 0 && length > 0 && write(fd, buffer, size_t(length)) != ssize_t(length))
+            log_printf(3, 1, "", "RecvFileFromPort() write error %s", std::strerror(errno));
+        expected = seq + 1;
+        if (TimeoutHasExpired()) return -1;
+    }
+}
+
+// The file of an announced name in the home directory; empty (logged) for a
+// name that is not a plain file name or a path too long.
+std::string announced_path(const char* name) {
+    if (!platform::safe_file_name(name)) {
+        log_printf(3, 1, "", "RecvFileFromPort() refused file name '%s'", name);
+        return {};
+    }
+    const char* home = get_home_directory(nullptr, 0);
+    std::string path = std::string(home ? home : "") + "/" + name;
+    if (path.size() >= size_t(kPathSize)) {
+        log_printf(3, 1, "", "RecvFileFromPort() path too long for '%s'", name);
+        return {};
+    }
+    return path;
+}
+
+int receive_from_link(char* name_output, int name_size) {
+    TimeoutSetTimeout(kTransferTimeoutSeconds);
+    char buffer[kTransferBuffer + 1];
+    int count = 0;
+    for (;;) {
+        switch (read_text(buffer, &count)) {
+            case ReadText::failed:
+                return -1;
+            case ReadText::expired:
+                return -1;
+            case ReadText::too_long:
+                return outside_format("header too long", count);
+            case ReadText::ok:
+                break;
+        }
+        if (std::strncmp(buffer, kAnnounceTag, std::strlen(kAnnounceTag)) == 0) break;
+    }
+    char name[100], type[20];
+    text_attribute(buffer, "FILENAME=", name, int(sizeof name));
+    text_attribute(buffer, "TYPE=", type, int(sizeof type));
+    const long header_pid = number_attribute(buffer, "PID=");
+    const std::string path = announced_path(name);
+
+    if (std::strcmp(type, "AUDIO") == 0) {
+        int fd = -1;
+        if (!path.empty()) {
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0) log_printf(3, 1, "", "RecvFileFromPort() cannot create '%s'", path.c_str());
+        }
+        const int r = receive_chunks(fd, header_pid, &count);
+        if (fd >= 0) close(fd);
+        if (r < 0) return -1;
+        log_printf(3, 1, "", "RecvFileFromPort %d", count);
+        if (fd < 0) return -1;  // read to its end, but not kept
+        log_printf(3, 1, "", "RecvFileFromPort() received file '%s'", path.c_str());
+        if (name_output && name_size > 0) string_copy_max(name_output, path.c_str(), name_size);
+        return 0;
+    }
+    if (std::strcmp(type, "PLAY") == 0) {
+        if (path.empty()) return -1;
+        BannerPlaySoundFile(path.c_str(), 0);
+    }
+    return 0;
+}
+
+// Drains datagrams; with a link mode of 0 or above gives up after the time-out.
+int drain_datagrams(int udp_socket, int link_mode) {
+    TimeoutSetTimeout(kTransferTimeoutSeconds);
+    char datagram[kTransferBuffer];
+    for (;;) {
+        if (recv(udp_socket, datagram, sizeof datagram, 0) < 0) return 0;
+        if (link_mode >= 0 && TimeoutHasExpired()) return -1;
+    }
+}
+
+std::atomic<bool> g_listener_started{false};
+
+void listener_thread() {
+    bool reported = false;
+    for (;;) {
+        char address[20], port[10], ttl[10];
+        if (MulticastGetSettings(address, port, ttl, 0) == 0) return;
+        const int fd = MulticastOpenSocket(1);
+        if (fd < 0) {
+            // Nothing to listen on yet; tried again a minute later.
+            if (!reported) log_printf(3, 1, "", "Multicast listener socket error %d", fd);
+            reported = true;
+            platform::sleep_ms(60000);
+            continue;
+        }
+        reported = false;
+        RecvFileFromPort(fd, -1, nullptr, 0);
+        close(fd);
+        platform::sleep_ms(1000);  // a failing socket is not read in a spin
+    }
+}
+
+}  // namespace
+
+int RecvFileFromPort(int udp_socket, int link_mode, char* name_output, int name_size) {
+    if (udp_socket >= 0) return drain_datagrams(udp_socket, link_mode);
+    if (link_mode < 0) return -1;
+    return receive_from_link(name_output, name_size);
+}
+
+int BannerPlaySoundFile(const char* path, int) {
+    if (path && platform::sound_play_file(path)) return 1;
+    log_printf(3, 1, "", "PlaySound error for %s", path ? path : "");
+    return -1;
+}
+
+int MulticastGetSettings(char* address, char* port, char* ttl, int defaults) {
+    char enabled[10] = "0";
+    int answer = 0;
+    if (config_get_key(nullptr, "MULTICAST_ADDRESS", address, 20) != 0) {
+        if (!defaults) {
+            log_printf(3, 0, "", "MULTICAST_ADDRESS not found.");
+            goto done;
+        }
+        string_copy_max(address, "239.192.0.0", 20);
+    }
+    string_trim_blanks(address);
+    if (config_get_key(nullptr, "MULTICAST_PORT", port, 10) != 0) {
+        if (!defaults) {
+            log_printf(3, 0, "", "MULTICAST_PORT not found.");
+            goto done;
+        }
+        string_copy_max(port, "6550", 10);
+    }
+    if (config_get_key(nullptr, "MULTICAST_TTL", ttl, 10) != 0) string_copy_max(ttl, "3", 10);
+    {
+        char value[10];
+        if (config_get_key(nullptr, "MULTICAST_ENABLE", value, int(sizeof value)) == 0 ||
+            defaults) {
+            string_copy_max(enabled, value, int(sizeof enabled));
+            answer = 1;
+        } else if (banner_multicast_enable) {
+            string_copy_max(enabled, "1", int(sizeof enabled));
+            answer = 1;
+        }
+    }
+done:
+    if (banner_multicast_debug == 1) {
+        banner_multicast_debug = 2;
+        std::printf("MulticastAddress=%s MulticastPort=%s MulticastEnabled=%s ttl=%s\n", address,
+                    port, enabled, ttl);
+    }
+    return answer;
+}
+
+int MulticastListenerStart() {
+    char address[20], port[10], ttl[10];
+    if (MulticastGetSettings(address, port, ttl, 0) != 1) return 0;
+    if (g_listener_started.exchange(true)) return 0;
+    std::thread(listener_thread).detach();
+    return 0;
+}
+
+int MulticastOpenSocket(int type) {
+    if (type != 1) return -1;
+    char address[20], port[10], ttl[10];
+    MulticastGetSettings(address, port, ttl, 1);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -12;
+    const int one = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+        close(fd);
+        return -12;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(uint16_t(std::atoi(port)));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -13;
+    }
+    ip_mreq group{};
+    group.imr_interface.s_addr = htonl(INADDR_ANY);
+    if (inet_pton(AF_INET, address, &group.imr_multiaddr) != 1 ||
+        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0) {
+        close(fd);
+        return -14;
+    }
+    return fd;
+}
+
+int MulticastSendPortHook() {
+    return -1;
+}
+int MulticastListenPortHook() {
+    return 0;
+}
+int MulticastSendHook(const char*) {
+    return -1;
+}
+int MulticastSyncVideoSendHook() {
+    return -1;
+}
+int MulticastSyncVideoReceiveHook() {
+    return 0;
+}
+
+int AplayIsActive() {
+    // The process list, read directly: a running "aplay" other than the
+    // appliance's test tone.
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    int found = 0;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        const std::string base = std::string("/proc/") + e->d_name;
+        char comm[64] = "";
+        if (std::FILE* f = std::fopen((base + "/comm").c_str(), "r")) {
+            if (!std::fgets(comm, sizeof comm, f)) comm[0] = '\0';
+            std::fclose(f);
+        }
+        if (std::strncmp(comm, "aplay", 5) != 0) continue;
+        std::string cmdline;
+        if (std::FILE* f = std::fopen((base + "/cmdline").c_str(), "r")) {
+            char chunk[256];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) cmdline.append(chunk, n);
+            std::fclose(f);
+        }
+        if (cmdline.find("20hz_5seconds") != std::string::npos) continue;
+        found = 1;
+        break;
+    }
+    closedir(proc);
+    return found;
+}
+
+int AplayStopAll() {
+    if (!AplayIsActive()) return 0;
+    static const char* const argv[] = {"/usr/bin/killall", "aplay", nullptr};
+    run_program(argv, 0);
+    return 0;
+}

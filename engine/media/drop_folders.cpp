@@ -1,0 +1,412 @@
+// Drop folders of the desktop (see drop_folders.h).
+//
+// Divisions, in order: the folder table and its lock; the monitor thread's
+// stop and pauses; registering folders and the status file; the monitor log;
+// one pass over the folders (command folders and the "api_files" folder);
+// starting and stopping the thread.
+//
+// A folder name from the hardware record is one path component; the desktop
+// folder is "$HOME/Desktop". The command tool comes from QUENAT_PROGRAM
+// (default "quenat" in the install folder) and gets the command file's path
+// as one argument.
+//
+// Rule: the monitor thread never touches the engine's tables (they close with
+// every lost connection); what it needs of them is copied into the folder's
+// entry when the banner thread registers the folder.
+#include "engine/media/drop_folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/tables/devices/hard.h"
+#include "database/tables/system/syspa.h"
+#include "engine/media/media_drivers.h"
+#include "foundation/banner_waits.h"
+#include "foundation/company.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "platform/event.h"
+#include "platform/paths.h"
+
+namespace {
+
+struct Folder {
+    std::string path;               // empty: a free entry
+    std::string command;            // empty: the "api_files" folder
+    std::vector<std::string> sent;  // command files handed to the tool
+    // Copied from the tables at registration, for the command API's server route.
+    std::string client;       // the hardware record's node name
+    std::string system_node;  // the system record's node name
+};
+
+std::mutex g_lock;
+Folder g_folders[kDropFolderCount];
+// Read by the monitor thread while a test may set them.
+std::atomic<bool> g_manual{false};
+std::atomic<DropPause> g_pause{nullptr};
+std::atomic<bool> g_log_on{false};
+
+// The monitor thread, started and stopped on the banner thread (and once
+// more at exit); its stop is an event that every wait of the thread takes.
+std::mutex g_thread_lock;
+std::thread g_thread;
+platform::Handle stop_event() {
+    static const platform::Handle event = platform::event_create(true, false);
+    return event;
+}
+bool stopping() {
+    return platform::event_is_set(stop_event());
+}
+
+std::string home() {
+    char h[200] = {};
+    get_home_directory(h, sizeof h);
+    return h;
+}
+
+std::string field(const char* text, size_t size) {
+    std::string s(text, strnlen(text, size));
+    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
+    return s;
+}
+
+// A field without control characters.
+bool plain_field(const char* text, size_t size) {
+    for (size_t i = 0; i < size && text[i]; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f) return false;
+    return true;
+}
+
+// A pause of the passes: false when the stop came (the pass then ends).
+bool pause_ms(int64_t ms) {
+    if (const DropPause pause = g_pause.load()) {
+        pause(ms);
+        return !stopping();
+    }
+    return banner_sleep_ms(ms);
+}
+
+void monitor_log(const std::string& line) {
+    if (g_log_on) BannerFolderMonitorLog(line.data(), int(line.size()));
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+long file_size(const std::string& native) {
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+// A media file is sent once its size held for one wait; false when the stop
+// came first.
+bool wait_until_stable(const std::string& native) {
+    long last = 0;
+    for (;;) {
+        const long current = file_size(native);
+        char line[120];
+        std::snprintf(line, sizeof line, "Waiting on file current_size=%ld last_size=%ld\n",
+                      current, last);
+        monitor_log(line);
+        if (current == last) return true;
+        last = current;
+        if (!pause_ms(1100)) return false;
+    }
+}
+
+// The command tool with the command file as one argument.
+void run_command_file(const std::string& file, size_t position, const std::string& name) {
+    char tool[200] = {};
+    if (config_get_key(nullptr, "QUENAT_PROGRAM", tool, sizeof tool) != 0 || !tool[0])
+        std::snprintf(tool, sizeof tool, "%s/quenat", home().c_str());
+    const char* argv[] = {tool, "-e", "-f", file.c_str(), nullptr};
+    run_program(argv, 0);
+    monitor_log("Sending file list=" + std::to_string(position) + " ptr=" + name + "\n" + tool +
+                " -e -f \"" + file + "\"\n");
+}
+
+bool skipped_name(const std::filesystem::directory_entry& e, const std::string& name) {
+    std::error_code ec;
+    if (e.is_directory(ec) || name.empty() || name[0] == '.') return true;
+    if (lower(name).find("thumbs.db") != std::string::npos) return true;
+    return !string_has_text(name.substr(0, 4).c_str(), 5);
+}
+
+// One folder: its forgotten command files, then each new file.
+bool folder_pass(int index) {
+    Folder folder;
+    {
+        std::lock_guard g(g_lock);
+        folder = g_folders[index];
+    }
+    const std::string& path = folder.path;
+    const std::string& command = folder.command;
+    std::vector<std::string>& sent = folder.sent;
+    const std::string native = platform::rooted(path);
+    monitor_log("Top of loop search=" + path + "\n");
+    for (size_t i = 0; i < sent.size();) {
+        if (file_size(native + "/" + sent[i]) < 0) {
+            monitor_log("File done position=" + std::to_string(i) + ", name=" + sent[i] + "\n");
+            sent.erase(sent.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::directory_iterator it(native, ec);
+    if (ec) {
+        monitor_log("\tFindFirstFileA invalid handle handle=-1\n");
+        std::lock_guard g(g_lock);
+        g_folders[index].sent = sent;
+        return false;
+    }
+    monitor_log("\tFindFirstFileA search_pattern=" + path + "/* handle=1 file_name=.\n");
+    if (!pause_ms(600)) return false;
+    std::vector<std::string> names;
+    for (const auto& e : it) {
+        const std::string name = e.path().filename().string();
+        monitor_log("\tFindNextFileA search=" + path + " file_name=" + name + "\n");
+        if (std::find(sent.begin(), sent.end(), name) != sent.end()) {
+            monitor_log("File in current list " + name + "\n");
+            continue;
+        }
+        if (!skipped_name(e, name)) names.push_back(name);
+    }
+    bool any = false;
+    for (const std::string& name : names) {
+        const std::string file = native + "/" + name;
+        if (!command.empty()) {
+            if (!pause_ms(2100)) break;
+            any = true;
+            const bool media = BannerFolderMonitorIsMedia(name.c_str());
+            if (media && !wait_until_stable(file)) break;
+            if (media_drivers().client_api_send(folder.client.c_str(), folder.system_node.c_str(),
+                                                command.c_str(),
+                                                media ? file.c_str() : nullptr) == 1) {
+                ::unlink(file.c_str());
+                monitor_log("unlink " + file + "\n");
+            } else {
+                monitor_log("Error sending " + path + " " + name + "\n");
+            }
+            continue;
+        }
+        monitor_log(name + "\n");
+        run_command_file(path + "/" + name, sent.size(), name);
+        if (sent.size() < size_t(kDropFolderSentNames)) {
+            monitor_log("Adding file to list at " + std::to_string(sent.size()) + " " + name +
+                        "\n");
+            sent.push_back(name);
+        }
+    }
+    std::lock_guard g(g_lock);
+    g_folders[index].sent = sent;
+    return any;
+}
+
+void monitor_thread() {
+    banner_wait_set_thread_stop(stop_event());
+    while (!stopping())
+        if (!BannerFolderMonitorPass() && !pause_ms(2100)) break;
+}
+
+// The node names a folder's sends need, from the tables while they are open.
+void copy_table_names(std::string& client, std::string& system_node) {
+    client.clear();
+    system_node.clear();
+    if (const _hard* rec = db_hard_record()) client = field(rec->node_name, sizeof rec->node_name);
+    if (db_syspa_record()) {
+        char node[32] = {};
+        system_node = system_node_name(node, sizeof node);
+    }
+}
+
+}  // namespace
+
+int BannerFolderMonitorIsMedia(const char* name) {
+    static constexpr const char* kMedia[] = {".ppt", ".pps", ".pptx", ".mov", ".mpg", ".mp4",
+                                             ".m4v", ".jpg", ".jpeg", ".png", ".gif", ".wmv"};
+    const std::string n = lower(name ? name : "");
+    for (const char* m : kMedia)
+        if (n.find(m) != std::string::npos) return 1;
+    return 0;
+}
+
+int BannerFolderMonitorAdd(const char* command, const char* folder_text, int) {
+    std::string folder = folder_text ? folder_text : "";
+    while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+    std::string path;
+    if (folder.empty() || folder.find("api_files") != std::string::npos) {
+        path = home() + "/api_files";
+    } else if (!platform::safe_file_name(folder)) {
+        log_printf(3, 1, "", "BannerFolderMonitorAdd() folder name refused '%s'", folder.c_str());
+        return -1;
+    } else if (char base[200] = {};
+               config_get_key(nullptr, "DRAG_DROP_FOLDER", base, sizeof base) == 0 && base[0]) {
+        path = (std::string(base) + "/" + folder).substr(0, 199);
+    } else {
+        const char* h = std::getenv("HOME");
+        path = std::string(h ? h : "") + "/Desktop/" + folder;
+    }
+    std::string client, system_node;
+    copy_table_names(client, system_node);
+    int index = -1;
+    {
+        // One entry per folder: every sync registers its devices' folders
+        // again, and a second entry would run each command file twice.
+        std::lock_guard g(g_lock);
+        for (int i = 0; i < kDropFolderCount && index < 0; ++i)
+            if (g_folders[i].path == path) index = i;
+        for (int i = 0; i < kDropFolderCount && index < 0; ++i)
+            if (g_folders[i].path.empty()) index = i;
+        if (index >= 0) {
+            Folder& f = g_folders[index];
+            f.command = std::string(command ? command : "").substr(0, 499);
+            f.client = client;
+            f.system_node = system_node;
+            f.path = path;
+        }
+    }
+    if (index < 0) return -1;
+    std::error_code ec;
+    std::filesystem::create_directories(platform::rooted(path), ec);
+    return index;
+}
+
+void BannerFolderMonitorStatus(int valid) {
+    const _hard* rec = db_hard_record();
+    if (!rec) return;
+    const std::string id = field(rec->deviceid, sizeof rec->deviceid);
+    const std::string epage = field(rec->epage, sizeof rec->epage);
+    if (!platform::safe_file_name(id)) return;
+    std::string text;
+    if (!valid) {
+        text = "Error missing directory, message name, or device owner for deviceid=" + id +
+               " folder=" + epage + ".";
+    } else {
+        const _syspa* sys = db_syspa_record();
+        std::lock_guard g(g_lock);
+        for (const Folder& f : g_folders) {
+            if (f.path.empty() || f.path.find(epage) == std::string::npos) continue;
+            text += "Valid folder monitoring deviceid=" + id + " folder=" + epage +
+                    " path=" + f.path + "\n";
+            if (sys && flag_is_yes(sys->restrict_quenat))
+                text +=
+                    "Warning! System Parameters has Restrict QUENAT enabled, this may stop "
+                    "desired operation.\n";
+        }
+    }
+    SystemWriteFile(text.data(), int(text.size()), (home() + "/" + id + ".status.txt").c_str(), 0);
+}
+
+void BannerFolderMonitorLog(const char* data, int length) {
+    SystemWriteFile(data, length, (home() + "/file_data.txt").c_str(), 1);
+}
+
+void BannerFolderMonitorStart() {
+    _hard* rec = db_hard_record();
+    if (!rec) return;
+    bool valid = false;
+    // The fields become lines of the command text: a line break inside one
+    // would add commands of its own.
+    const bool clean = plain_field(rec->device_owner, sizeof rec->device_owner) &&
+                       plain_field(rec->directory, sizeof rec->directory) &&
+                       plain_field(rec->msg_name_default, sizeof rec->msg_name_default) &&
+                       plain_field(rec->epage, sizeof rec->epage);
+    if (!clean)
+        log_printf(3, 1, "", "BannerFolderMonitorStart() control character in the record of %s",
+                   field(rec->deviceid, sizeof rec->deviceid).c_str());
+    if (clean && string_has_text(rec->device_owner, sizeof rec->device_owner)) {
+        valid = true;
+        if (string_has_text(rec->directory, sizeof rec->directory) &&
+            string_has_text(rec->msg_name_default, sizeof rec->msg_name_default)) {
+            const std::string owner = field(rec->device_owner, sizeof rec->device_owner);
+            char command[500];
+            std::snprintf(command, sizeof command,
+                          "QUENAT_PIN=%s\nSENDTO=%s\nDIRECTORY=%s\nMESSAGENAME=%s\nSEND\nQUIT\n",
+                          owner.c_str(), owner.c_str(),
+                          field(rec->directory, sizeof rec->directory).c_str(),
+                          field(rec->msg_name_default, sizeof rec->msg_name_default).c_str());
+            BannerFolderMonitorAdd(command, field(rec->epage, sizeof rec->epage).c_str(), 0);
+        } else {
+            string_copy_pad(rec->epage, "api_files", int(sizeof rec->epage));
+            BannerFolderMonitorAdd("", "api_files", 0);
+        }
+    }
+    BannerFolderMonitorStatus(valid);
+    if (g_manual) return;
+    std::lock_guard g(g_thread_lock);
+    if (g_thread.joinable()) return;
+    static const bool at_exit = std::atexit(BannerFolderMonitorStop) == 0;
+    (void)at_exit;
+    g_log_on = SystemFileSize((home() + "/file_debug.txt").c_str(), "") > 0;
+    platform::event_reset(stop_event());
+    g_thread = std::thread(monitor_thread);
+}
+
+void BannerFolderMonitorStop() {
+    std::lock_guard g(g_thread_lock);
+    if (!g_thread.joinable()) return;
+    platform::event_set(stop_event());
+    g_thread.join();
+    platform::event_reset(stop_event());  // passes run by hand (tests) are not stopped
+}
+
+bool BannerFolderMonitorPass() {
+    int count = 0;
+    {
+        std::lock_guard g(g_lock);
+        for (const Folder& f : g_folders)
+            if (!f.path.empty()) ++count;
+    }
+    bool sent = false;
+    for (int i = 0; i < kDropFolderCount; ++i) {
+        bool used;
+        {
+            std::lock_guard g(g_lock);
+            used = !g_folders[i].path.empty();
+        }
+        if (used && folder_pass(i)) sent = true;
+    }
+    return sent && count > 0;
+}
+
+void drop_folders_reset(bool manual, DropPause pause) {
+    BannerFolderMonitorStop();
+    std::lock_guard g(g_lock);
+    for (Folder& f : g_folders) f = Folder{};
+    g_manual = manual;
+    g_pause = pause;
+    g_log_on = manual;
+}
+
+bool drop_folders_monitor_running() {
+    std::lock_guard g(g_thread_lock);
+    return g_thread.joinable();
+}
+
+const char* drop_folder_path(int index) {
+    std::lock_guard g(g_lock);
+    return index >= 0 && index < kDropFolderCount ? g_folders[index].path.c_str() : "";
+}
+
+const char* drop_folder_command(int index) {
+    std::lock_guard g(g_lock);
+    return index >= 0 && index < kDropFolderCount ? g_folders[index].command.c_str() : "";
+}

@@ -1,0 +1,203 @@
+// Periodic device checks of the node loop (see port_checks.h).
+#include "engine/node/port_checks.h"
+
+#include <string>
+
+#include "database/link/packet.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/devices/node_sync.h"
+#include "engine/display/shown_slots.h"
+#include "engine/node/node_loop.h"
+#include "engine/ports/device_ports.h"
+#include "engine/ports/start_services.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/process.h"
+#include "foundation/serial.h"
+#include "foundation/system.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kRetrySeconds = 60;
+constexpr int kCameraSeconds = 300;
+constexpr int kStrobeSeconds = 3600;
+constexpr long kContactPaceMs = 1100;
+constexpr char kCameraFlag[] = "/tmp/Lumicaster/lumicaster_usb_camera_present";
+constexpr char kCameraScript[] = "/home/tollgar/bin/tglumicaster_camera.sh";
+constexpr int kBusyPasses = 160;
+constexpr int kTNPPTransmitter = 296;
+constexpr int kIBoot = 220;
+
+struct State {
+    long camera_check_time = 0;  // dtsec of the next camera check; 0: not scheduled
+    long strobe_time = 0;        // dtsec of the next strobe reconnect; 0: due
+    long port_check_time = 0;    // dtsec of the next walk; 0: due
+    long cursor = 0;             // record number of the device the next walk starts at; 0: head
+    int passes = 0;
+};
+State g_state;
+
+// Kinds the walk leaves alone: nothing to reopen, or reopened elsewhere.
+bool passed_over(const _hardware* d) {
+    const int kind = int(d->kind);
+    return TypeIsTickerDisplay(kind) || TypeIsVirtualPager(kind) || TypeIsBrowserSign(kind) ||
+           TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsLumicaster(kind) ||
+           TypeIsLumicasterKeypad(kind) ||
+           (kind == kTNPPTransmitter && banner_intervals().tnpp_always_connect == 0) ||
+           (kind == kIBoot && banner_config.iboot_use_http != 0);
+}
+
+// Kinds reopened by opening their port.
+bool reopened_by_open(const _hardware* d) {
+    const int kind = int(d->kind);
+    return RecordHasMessageSlots(d) || TypeIsXMLInput(kind) || TypeIsSerialInput(kind) ||
+           TypeIsSmdrInput(kind) || TypeIsSoundMeter(kind) || TypeIsPagingTransmitter(kind) ||
+           TypeIsWirelessReceiver(kind) || TypeIsContactDevice(kind);
+}
+
+// A reopened sign is shown again what it was given while its line was down
+// (once: the kept display commands), and the server is asked for its
+// messages.
+void now_active(_hardware* d) {
+    log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
+    if (!RecordHasMessageSlots(d)) return;
+    banner_show_again(d);
+    banner_client_sync(d->record_number, 11);
+}
+
+// One device of the walk: false when its reopening failed.
+bool retry(_hardware* d) {
+    const int kind = int(d->kind);
+    // Their drivers keep their own connections.
+    if (TypeIsInova(kind) || TypeIsAlgoSignSpeaker(kind)) return true;
+    if (TypeIsANDIPSpeakerSign(kind)) {
+        if (device_drivers().send_to_ipspeaker(d, "", 0, 4096) > 0) now_active(d);
+        return true;
+    }
+    if (!reopened_by_open(d)) return true;
+    if (BannerOpenPort(d, 1) < 0) return false;
+    now_active(d);
+    return true;
+}
+
+_hardware* cursor_device() {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (g_state.cursor != 0 && d->record_number == g_state.cursor) return d;
+    return banner_get_hardware_list();
+}
+
+}  // namespace
+
+void banner_retry_closed_ports() {
+    const long now = banner_update_current_time();
+    if (g_state.port_check_time > now) return;
+    if (banner_debug_level >= 3)
+        log_printf(3, 1, "", "Banner Client terminal server connected check");
+    g_state.port_check_time = now + kRetrySeconds;
+    for (_hardware* d = cursor_device(); d; d = d->next) {
+        g_state.cursor = d->next ? d->next->record_number : 0;
+        if (d->port_handle >= 0 || passed_over(d)) continue;
+        if (!retry(d)) break;
+    }
+}
+
+void banner_usb_camera_check() {
+    if (banner_sync_mode) return;
+    if (SystemFileSize(kCameraFlag, nullptr) <= 0) return;
+    const long now = banner_current_time();
+    if (g_state.camera_check_time == 0) {
+        g_state.camera_check_time = now + kCameraSeconds;
+        return;
+    }
+    if (g_state.camera_check_time > now) return;
+    g_state.camera_check_time = now + kCameraSeconds;
+    // The script runs in the background: the node loop does not wait for it.
+    const std::string script = platform::rooted(kCameraScript);
+    const char* argv[] = {script.c_str(), "-v4l_check", nullptr};
+    run_program(argv, 0);
+}
+
+void banner_reconnect_strobes() {
+    const long now = banner_current_time();
+    if (g_state.strobe_time > now) return;
+    g_state.strobe_time = now + kStrobeSeconds;
+    if (banner_debug_level >= 3) log_printf(3, 1, "", "Banner Client external strobe reconnect");
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!TypeIsExternalStrobe(int(d->kind))) continue;
+        if (diagnostic_label_enabled("external_strobe"))
+            log_printf(3, 1, "", "Closing EXTERNAL STROBE for reconnect. (%d)",
+                       int(d->port_handle));
+        HardwareDisablePort(d, 1, 1);
+        BannerOpenPort(d, 1);
+    }
+}
+
+namespace {
+
+// A transmitter whose link failed: closed with a report and opened again.
+void tnpp_link_failed(_hardware* d, const char* format) {
+    log_printf(3, 1, "", format, HardwareErrnoText(d));
+    HardwareDisablePort(d, 1, 1);
+    BannerOpenPort(d, 1);
+}
+
+}  // namespace
+
+void banner_tnpp_link_checks() {
+    if (banner_intervals().tnpp_always_connect != 1) return;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        // A closed link has nothing to read; the port walk opens it again.
+        if (int(d->kind) != kTNPPTransmitter || d->port_handle < 0) continue;
+        const int waiting = port_bytes_ready(d, d->port_handle);
+        if (waiting == 0) continue;
+        if (waiting < 0) {
+            tnpp_link_failed(d, "TNPP Link check read error %s");
+            return;
+        }
+        char text[101];
+        const int n = ReadDataFromPort(d, text, 100);
+        if (n < 0) {
+            tnpp_link_failed(d, "TNPP Link read error %s");
+            return;
+        }
+        if (n == 0) continue;
+        text[n] = 0;
+        if (text[0] == 0x01) {
+            SendDataToPort(d, d->port_handle, d->port_number, "\x06", 1, 0);
+            log_printf(3, 1, "", "TNPP Link status empty packet '%s' ACK'ed on %s", text,
+                       d->device_id);
+        } else if (text[0] == 0x05) {
+            SendDataToPort(d, d->port_handle, d->port_number, "\x04", 1, 0);
+            log_printf(3, 1, "", "TNPP Link status check on %s", d->device_id);
+        } else {
+            log_printf(3, 1, "", "TNPP Link status unknown value '%s' on %s", text, d->device_id);
+        }
+    }
+}
+
+void banner_periodic_device_checks(int pass_status) {
+    banner_usb_camera_check();
+    ++g_state.passes;
+    if (pass_status == 0 || g_state.passes > kBusyPasses || banner_sync_record > 0) {
+        g_state.passes = 0;
+        banner_reconnect_strobes();
+        banner_retry_closed_ports();
+    }
+    banner_tnpp_link_checks();
+    // Contact modules are polled on every pass: a pause keeps the polling
+    // from flooding them.
+    if (node_loop_state.contact_polling && !node_loop_state.contact_skip &&
+        node_loop_state.contact_devices > 0)
+        process_sleep_ms(kContactPaceMs);
+}
+
+void port_checks_reset() {
+    g_state = State{};
+}

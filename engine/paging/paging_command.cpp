@@ -1,0 +1,58 @@
+// The paging command "VP" (see paging_command.h).
+#include "engine/paging/paging_command.h"
+
+#include <cstring>
+
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_predicates.h"
+#include "database/tables/system/wtc.h"
+#include "engine/bridge/gui_bridge.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/state/device_drivers.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+
+namespace {
+
+constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
+
+}  // namespace
+
+_hardware* BannerFindTransmitter(const char* node_name, int port, long record_number) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d->port_number != port || d->record_number != record_number) continue;
+        if (string_compare_n_trimmed(d->node_name, node_name ? node_name : "", 16) != 0) continue;
+        if (HardwareIsPagingTransmitter(HardwareKindCode(nullptr, int(d->kind)))) return d;
+    }
+    return nullptr;
+}
+
+int banner_paging_command() {
+    _wtc* record = db_wtc_record();
+    if (!record) return kPageHandled;
+    _wtc& w = *record;
+    char kind_code[sizeof w.dwc_return_node];
+    string_copy_max(kind_code, w.dwc_return_node, int(sizeof kind_code));
+    char pin[sizeof w.dwc_data];
+    string_copy_max(pin, w.dwc_data, int(sizeof pin));
+    if (HardwareKindIndex(kind_code) == kVirtualPager) {
+        GuiVirtualPagerShow();
+        GuiVirtualPagerPage();  // unlike the opening of the device, a page for the user
+        log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
+        return kPageVirtual;
+    }
+    _hardware* transmitter =
+        BannerFindTransmitter(wtc_node_name, w.dwc_comm_port, w.dwc_record_num);
+    if (!transmitter) {
+        log_printf(3, 1, "", "NO TRANSMITTER FOUND VPAGE COMM %d RECORD %ld", int(w.dwc_comm_port),
+                   long(w.dwc_record_num));
+        return kPageHandled;
+    }
+    char from_pin[sizeof w.dwc_from_pin], guon[sizeof w.dwc_guon_table];
+    string_copy_max(from_pin, w.dwc_from_pin, int(sizeof from_pin));
+    string_copy_max(guon, w.dwc_guon_table, int(sizeof guon));
+    device_drivers().send_page(transmitter, w.dwc_msg_buffer, pin, from_pin, guon, w.dwc_pid_or_pin,
+                     w.dwc_expect_return, w.dwc_baudrate, w.dwc_sound_with_message, w.dwc_zone,
+                     w.dwc_message_type, w.dwc_hard_recno);
+    return kPageHandled;
+}

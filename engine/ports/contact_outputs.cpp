@@ -1,0 +1,658 @@
+// Relay and contact outputs (see contact_outputs.h).
+//
+// A request names its target by hardware record number; the frame goes out on
+// the port of the endpoint's leader when the target is a follower. Serial
+// boards take one frame with the bits of all their outputs, Dataprobe units
+// a 49-byte binary command with a rising sequence number, the iBoot one HTTP
+// request, Avigilon and Moxa their own command layer. A failed serial send
+// closes the port and is tried once more, as the board may only have lost
+// its line for a moment.
+#include "engine/ports/contact_outputs.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#include "database/link/packet.h"
+#include "database/tables/devices/hard_utility.h"
+#include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/device_reply.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/ports/contact_modules.h"
+#include "engine/ports/sign_checks.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
+#include "foundation/banner_waits.h"
+#include "foundation/config.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+#include "foundation/sockets.h"
+#include "foundation/strings.h"
+
+namespace {
+
+// The iBoot's log-in when the device has none: settings with the unit's
+// factory values.
+constexpr const char* kIbootUserKey = "TGBANNER_IBOOT_DEFAULT_USER";
+constexpr const char* kIbootPasswordKey = "TGBANNER_IBOOT_DEFAULT_PASSWORD";
+// The unit's web port (a setting, for a unit behind a port forward and for tests).
+constexpr const char* kIbootPortKey = "TGBANNER_IBOOT_PORT";
+
+bool is_dataprobe_output(int kind) {
+    return kind == 220 || kind == 223 || kind == 226 || kind == 229;
+}
+
+int port_sum(const _hardware* d) {
+    return d->port_number + d->ip_port;
+}
+
+// Same comm port, terminal-server port and IP address.
+bool same_port(const _hardware* a, const _hardware* b) {
+    return a->port_number == b->port_number && a->ip_port == b->ip_port &&
+           std::strncmp(a->ip_address, b->ip_address, sizeof a->ip_address) == 0;
+}
+
+// A record field (at most 63 bytes of it), trailing blanks cut, into out.
+void copy_field(char* out, int size, const char* field, int field_size) {
+    string_copy_max(out, field_text(field, size_t(std::min(field_size, 63))).c_str(), size);
+}
+
+void port_text(const _hardware* d, char* out, int size) {
+    std::snprintf(out, size_t(size), "%d", port_sum(d));
+}
+
+long now_dtsec() {
+    long now = 0;
+    banner_now_dtsec(&now, nullptr);
+    return now;
+}
+
+// Up to `size` bytes of a unit's answer within `seconds`: the count, 0 on
+// time-out, -1 on error. Units answer with a few bytes at once.
+int read_answer(_hardware* device, char* buffer, int size, int seconds) {
+    return port_read_answer(device->port_handle, buffer, size, seconds * 1000, 110);
+}
+
+void close_socket(_hardware* d) {
+    if (d->port_handle >= 0) SystemSocketClose(d->port_handle);
+    d->port_handle = -1;
+}
+
+void every_endpoint_device(_hardware* device, void (*fn)(_hardware*, const _hardware*)) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (BannerSameEndpoint(device, d)) fn(d, device);
+}
+
+}  // namespace
+
+bool BannerIsContactOutputKind(int kind) {
+    switch (kind) {
+        case 51:
+        case 217:
+        case 219:
+        case 220:
+        case 223:
+        case 226:
+        case 229:
+        case 231:
+        case 232:
+        case 235:
+        case 238:
+        case 239:
+            return true;
+        default:
+            return false;
+    }
+}
+
+
+int BannerSameEndpoint(const _hardware* a, const _hardware* b) {
+    if (!a || !b || a == b) return 0;
+    if (!string_has_text(a->ip_address, 16) || !string_has_text(b->ip_address, 16)) return 0;
+    if (std::strncmp(a->ip_address, b->ip_address, sizeof a->ip_address) != 0) return 0;
+    if (std::strncmp(a->node_name, b->node_name, sizeof a->node_name) != 0) return 0;
+    return port_sum(a) == port_sum(b) ? 1 : 0;
+}
+
+_hardware* BannerSharedEndpointLeader(_hardware* device, int mark) {
+    if (!device || TypeIsCamera(int(device->kind))) return nullptr;
+    if (mark == 1) {
+        _hardware* leader = nullptr;
+        int count = 0;
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+            if (d->decommissioned || (d != device && !BannerSameEndpoint(device, d))) continue;
+            ++count;
+            if (!leader) {
+                leader = d;
+                d->follower = 0;
+            } else {
+                d->follower = 1;
+            }
+        }
+        return count >= 2 ? leader : nullptr;
+    }
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (d != device && !BannerSameEndpoint(device, d)) continue;
+        d->follower = 0;
+        d->reported_state = 0;
+        if (d->port_handle >= 0 && device->port_handle >= 0) HardwareDisablePort(device, 0, 0);
+    }
+    return nullptr;
+}
+
+int iboot_request_text(const _hardware* device, int state, int masked, char* out, int size) {
+    char user[51], password[51], address[17];
+    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
+    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
+    if (!user[0] || !password[0]) {
+        config_get_string(nullptr, kIbootUserKey, user, int(sizeof user), "admin");
+        config_get_string(nullptr, kIbootPasswordKey, password, int(sizeof password), "pindrove");
+    }
+    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+    const int s = state < 0 ? 2 : (state ? 1 : 0);
+    return std::snprintf(out, size_t(size),
+                         "GET /?c=1&s=%d&u=%s&p=%s HTTP/1.1\r\nHost: %s\r\nAccept: */*\r\n\r\n", s,
+                         user, masked ? "****" : password, address);
+}
+
+int tgbanner_iboot_http(_hardware* device, int state) {
+    if (!device) return -1;
+    const int debug = config_get_int(nullptr, "TGBANNER_IBOOT_DEBUG", 0);
+    char request[400];
+    iboot_request_text(device, state, 0, request, int(sizeof request));
+    if (debug > 0) {
+        // The debug line never shows the password.
+        char shown[400];
+        iboot_request_text(device, state, 1, shown, int(sizeof shown));
+        log_printf(3, 1, "", "POST %s", shown);
+    }
+    char address[17];
+    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+    char port[12];
+    config_get_string(nullptr, kIbootPortKey, port, int(sizeof port), "80");
+    const int socket = SystemSocketConnect(nullptr, address, port, 5);
+    if (socket < 0) {
+        log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketConnect error %d for %s", errno,
+                   device->device_id);
+        return -1;
+    }
+    const SocketGuard connection(socket);  // closed on every way out, a stop's too
+    if (SystemSocketWrite(socket, request, int(std::strlen(request))) != 0) {
+        log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketWrite error %d for %s", errno,
+                   device->device_id);
+        return -1;
+    }
+    // The whole reply, up to the closing tag (or the unit's silence).
+    char reply[1001] = {};
+    const int wait = HardwareWaitFor(socket, device, "</html>\r\n", "</html>\r\n", "</HTML>\r\n",
+                                     reply, int(sizeof reply) - 1, 10);
+    const int result =
+        wait >= 0 && std::strstr(reply, "<status>") && std::strstr(reply, "\r\n\r\n") ? 1 : -1;
+    if (debug > 0)
+        log_printf(3, 1, "", "return ret=%d socket_return=%d return_str=%s", result, wait, reply);
+    return result;
+}
+
+int dataprobe_command_format(_hardware* device, unsigned char* buffer, int size, int command,
+                             int sub_command, int outlet, int state) {
+    if (!device || !buffer || size <= 0) return 0;
+    unsigned char frame[49];
+    std::memset(frame, ' ', sizeof frame);
+    frame[0] = static_cast<unsigned char>(command);
+    char user[21], password[21];
+    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
+    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
+    std::memcpy(frame + 1, user, std::strlen(user));
+    std::memcpy(frame + 22, password, std::strlen(password));
+    frame[43] = static_cast<unsigned char>(sub_command);
+    frame[44] = 0;
+    ++device->dataprobe_sequence;
+    frame[45] = static_cast<unsigned char>(device->dataprobe_sequence & 0xff);
+    frame[46] = static_cast<unsigned char>(device->dataprobe_sequence >> 8);
+    int length = 47;
+    if (sub_command == 1) {
+        frame[47] = static_cast<unsigned char>(outlet);
+        frame[48] = static_cast<unsigned char>(state);
+        length = 49;
+    }
+    if (length > size) length = size;
+    std::memcpy(buffer, frame, size_t(length));
+    if (diagnostic_label_enabled("dataprobe_sequence"))
+        log_printf(3, 1, "", "dataprobe_command_format() %s seq=%4xh seq=%d", device->device_id,
+                   unsigned(device->dataprobe_sequence), int(device->dataprobe_sequence));
+    return length;
+}
+
+int dataprobe_sequence_sync(_hardware* device, const unsigned char* reply, int length) {
+    if (!device) return 0;
+    const unsigned sequence = reply && length >= 2 ? unsigned(reply[0]) | (unsigned(reply[1]) << 8)
+                                                   : unsigned(device->dataprobe_sequence) + 1;
+    device->dataprobe_sequence = static_cast<std::uint16_t>(sequence);
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (BannerSameEndpoint(device, d)) d->dataprobe_sequence = device->dataprobe_sequence;
+    return int(device->dataprobe_sequence);
+}
+
+int dataprobe_hello(_hardware* device, int initial) {
+    if (!device) return -1;
+    if (device->connection_state == 1 || device->follower || device->hello_done) return 0;
+    device->hello_done = 1;
+    every_endpoint_device(device, [](_hardware* d, const _hardware*) { d->hello_done = 1; });
+    char reply[11] = {};
+    int got = -1;
+    if (SendDataToPort(device, device->port_handle, device->port_number, "hello-000", 9, 0) >= 0)
+        got = read_answer(device, reply, 10, 5);
+    if (got <= 0) {
+        HardwareDisablePort(device, 0, 0);
+        dataprobe_sequence_sync(device, reinterpret_cast<unsigned char*>(reply), got > 0 ? got : 0);
+        return -1;
+    }
+    dataprobe_sequence_sync(device, reinterpret_cast<unsigned char*>(reply), got);
+    if (initial) return 0;
+    char state[21];
+    if (BannerReadDigitalRelay(device, state, 20, 0) > 0) return 0;
+    HardwareDisablePort(device, 0, 0);
+    return -1;
+}
+
+int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_ms) {
+    if (handle < 0 || !buffer || size <= 0) return -1;
+    int count = 0;
+    int wait_ms = first_ms;
+    while (count < size) {
+        const int r = banner_wait_ready(handle, platform::WaitOn::readable, wait_ms);
+        if (r < 0) return count > 0 ? count : -1;
+        if (r == 0) break;
+        const ssize_t n = read(handle, buffer + count, size_t(size - count));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return count > 0 ? count : -1;
+        if (n == 0) break;  // the unit closed the connection
+        count += int(n);
+        wait_ms = gap_ms;
+    }
+    if (count < size) buffer[count] = '\0';
+    return count;
+}
+
+int ip_connect_start(const char* address, const char* port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (!address || !address[0] || getaddrinfo(address, port, &hints, &found) != 0 || !found)
+        return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int result = fd;
+    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        result = -1;
+    }
+    freeaddrinfo(found);
+    return result;
+}
+
+int ip_connect_result(int socket) {
+    if (socket < 0) return -1;
+    if (!SystemSocketWritable(socket)) return 0;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return -1;
+    return 1;
+}
+
+int BannerConnectIPDevice(_hardware* device) {
+    if (!device) return -1;
+    const int kind = int(device->kind);
+    bool completing = false;
+    bool failed = false;
+    if (device->connection_state == 1) {
+        if (device->port_handle >= 0 && device->connect_deadline < now_dtsec()) {
+            device->connection_state = 0;
+            device->connect_deadline = 0;
+            HardwareDisablePort(device, 0, 0);
+            log_printf(3, 1, "", "Connect timeout error on %s.", HardwareReportPort(device));
+            return -1;
+        }
+        const int outcome = ip_connect_result(device->port_handle);
+        if (outcome == 0) return -1;
+        completing = true;
+        failed = outcome < 0;
+    } else {
+        BannerSharedEndpointLeader(device, 1);
+        char port[12], address[17], resolved[40];
+        port_text(device, port, int(sizeof port));
+        copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
+        // An address given as a MAC address connects to the IP address the
+        // MAC table knows it under; any other address stands as it is.
+        string_copy_max(resolved, address, int(sizeof resolved));
+        HardwareResolveMacAddress(address, resolved, int(sizeof resolved));
+        const int timeout = banner_config.socket_connect_timeout;
+        device->hello_done = 0;
+        if (kind >= 221 && kind <= 229) {
+            device->port_handle = ip_connect_start(resolved, port);
+            if (device->port_handle >= 0) {
+                device->connection_state = 1;
+                device->connect_deadline = int32_t(now_dtsec() + timeout);
+                return -1;
+            }
+            failed = true;
+        } else {
+            device->port_handle = SystemSocketConnect(nullptr, resolved, port, timeout);
+            failed = device->port_handle < 0;
+        }
+        completing = true;
+    }
+    if (completing) {
+        if (failed) {
+            close_socket(device);
+            HardwareReportSystemAlerts(device);
+            HardwareUpdateDeviceStatus(device, 2);
+            device->connection_state = 0;
+        } else {
+            HardwareClearSystemAlert(device);
+            HardwareUpdateDeviceStatus(device, 1);
+            device->connection_state = 2;
+        }
+        device->connect_deadline = 0;
+    }
+    _hardware* ipio_output = nullptr;
+    if (kind == 214 || kind == 215 || (kind >= 220 && kind <= 229) ||
+        (kind >= 231 && kind <= 238)) {
+        for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+            if (d != device && !BannerSameEndpoint(device, d)) continue;
+            d->connection_state = device->connection_state;
+            const int k = int(d->kind);
+            if (!ipio_output && (k == 223 || k == 226 || k == 229)) ipio_output = d;
+        }
+    }
+    if (device->port_handle >= 0) {
+        device->async_read_count = 0;
+        const DeviceDrivers& drivers = device_drivers();
+        if (kind == 231 || kind == 232) {
+            drivers.avigilon_read(device);
+        } else if (kind == 233 || kind == 235 || kind == 236 || kind == 238) {
+            drivers.moxa_read(device);
+        } else if (kind >= 220 && kind <= 229) {
+            // Only the Dataprobe units speak the greeting.
+            drivers.power_switch_setup(device);
+        }
+        if (ipio_output) {
+            if (_wtc* w = db_wtc_record()) {
+                w->dwc_flag = 0;
+                w->dwc_hard_recno = ipio_output->record_number;
+                BannerContactClosureOutput("v", 1);
+            }
+        }
+    }
+    if (device->port_handle < 0) {
+        HardwareDisablePort(device, 0, 0);
+        log_printf(3, 1, "", "Connect error on %s.", HardwareReportPort(device));
+    } else {
+        const int on = 1;
+        setsockopt(device->port_handle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    return device->port_handle;
+}
+
+int BannerShareOpenPort(_hardware* device, char* device_id, int size) {
+    if (!device || banner_sync_record > 0) return -1;
+    _hardware* lender = nullptr;
+    for (_hardware* d = banner_get_hardware_list(); d && !lender; d = d->next) {
+        if (d == device || d->port_handle < 0 || TypeIsVoiceDevice(int(d->kind))) continue;
+        if ((device->reference_number > 0 && d->record_number == device->reference_number) ||
+            BannerSameEndpoint(device, d))
+            lender = d;
+    }
+    // A serial board shared by several devices of the node.
+    if (!lender) lender = banner_shared_port_device(device);
+    if (!lender || lender->port_handle < 0) return -1;
+    if (device_id) string_copy_max(device_id, lender->device_id, size);
+    device->connection_state = lender->connection_state;
+    device->connect_deadline = lender->connect_deadline;
+    device->dataprobe_sequence = lender->dataprobe_sequence;
+    device->hello_done = lender->hello_done;
+    // A socket is duplicated, so that closing one device's port leaves the
+    // other's open; a serial line is one port that every device writes to.
+    if (string_has_text(lender->ip_address, 16)) {
+        const int copy = fcntl(lender->port_handle, F_DUPFD_CLOEXEC, 0);
+        return copy;
+    }
+    return lender->port_handle;
+}
+
+int contact_output_bits(const _hardware* target) {
+    int bits = 0;
+    for (const _hardware* d = banner_get_hardware_list(); d && BannerIsInputDevice(d);
+         d = d->next) {
+        if (!BannerIsContactOutputKind(int(d->kind)) || d->decommissioned || !same_port(d, target)) continue;
+        const int address = d->device_address;
+        if (address >= 1 && address <= 8 && (d->contact_state & 1)) bits |= 1 << (address - 1);
+    }
+    return bits;
+}
+
+namespace {
+
+const char* log_name_of(int kind) {
+    switch (kind) {
+        case 51:
+            return "BannerANDIPRelay";
+        case 219:
+            return "BannerDigitalRelay";
+        case 231:
+        case 232:
+            return "BannerAvigilonRelay";
+        case 235:
+        case 238:
+            return "BannerMoxaRelay";
+        default:
+            return "BannerContactClosureOutput";
+    }
+}
+
+bool relay_labels() {
+    return diagnostic_label_enabled("check_new_data") ||
+           diagnostic_label_enabled("relay_read_debug");
+}
+
+// Waits for the answer of an earlier read request of the port device.
+void finish_async_read(_hardware* port) {
+    if (relay_labels())
+        log_printf(3, 1, "",
+                   "BannerContactClosureOutput() '%s' is in ASYNC_READ. Waiting for return.",
+                   port->device_id);
+    char reply[101];
+    int got = 0;
+    for (int waited = 0; waited < 5000 && got == 0; waited += 101) {
+        got = BannerReadDigitalRelay(port, reply, 100, 0);
+        if (got == 0) banner_pause_ms(101);
+    }
+    if (got > 0) {
+        port->async_read_count = 0;
+        port->last_checkin = int32_t(now_dtsec());
+        if (relay_labels())
+            log_printf(3, 1, "", "BannerContactClosureOutput() '%s' is in ASYNC_READ. read=%d.",
+                       port->device_id, got);
+    } else {
+        log_printf(3, 1, "",
+                   "BannerContactClosureOutput() '%s' is in ASYNC_READ. Waiting for return and "
+                   "error or timeout. errno=%d",
+                   port->device_id, errno);
+    }
+}
+
+// The mobile radio's clear channel, after it was keyed.
+void wait_radio_clear(_hardware* port, const char* name) {
+    const int expected = config_get_int(nullptr, "RADIO_READY", 1) & 0xff;
+    const int mask = config_get_int(nullptr, "RADIO_BIT_MASK", 1) & 0xff;
+    for (int waited = 0; waited < 15000; waited += 1100) {
+        if (port_bytes_ready(port, port->port_handle) == 0) {
+            log_printf(3, 1, "",
+                       "%s %s waiting for Mobile Radio clear channel confirmation bitmask=0x%x "
+                       "(filling buffer).",
+                       name, port->device_id, mask);
+            banner_pause_ms(1100);
+            continue;
+        }
+        char data[41] = {};
+        const int got = ReadDataFromPort(port, data, 40);
+        if (got < 0) return;
+        if (diagnostic_label_enabled("check_new_data"))
+            log_printf(3, 1, "", "%s read_ret=%d recv=%s", name, got, data);
+        int start = 0;
+        while (start < got && data[start] != '!') ++start;
+        const int n = got - start;
+        if (n > 4 && std::memcmp(data + start, "!IO", 3) == 0) {
+            const int reading = static_cast<unsigned char>(data[start + 4]);
+            log_printf(3, 1, "", "%s reading 0x%02x", name, reading);
+            if ((mask & reading) == expected) {
+                log_printf(3, 1, "", "%s radio not busy bitmask=0x%x reading=0x%x.", name, mask,
+                           reading);
+                return;
+            }
+            log_printf(3, 1, "", "%s radio busy waiting for bitmask=0x%x reading=0x%x.", name, mask,
+                       reading);
+        }
+        banner_pause_ms(1100);
+    }
+    log_printf(3, 1, "", "%s %s Timeout occured waiting for Mobile Radio clear channel.", name,
+               port->device_id);
+}
+
+}  // namespace
+
+void BannerContactClosureOutput(const char* letter, int initial) {
+    _wtc* w = db_wtc_record();
+    if (!w) return;
+    _hardware* target = GetHardwareRecord(long(w->dwc_hard_recno));
+    if (!target) {
+        log_printf(3, 1, "", "%s no device found %ld.", "", long(w->dwc_hard_recno));
+        return;
+    }
+    _hardware* port = target;
+    if (target->follower) {
+        _hardware* leader = BannerSharedEndpointLeader(target, 1);
+        if (leader) port = leader;
+    }
+    const int requested = int(w->dwc_flag) & 1;
+    const int kind = int(target->kind);
+    const bool http_iboot = kind == 220 && banner_config.iboot_use_http;
+    if (initial && kind == 220) {
+        log_printf(3, 1, "", "BannerDigitalRelay() skip initial IBOOT setting for %s",
+                   target->device_id);
+        if (http_iboot) {
+            if (device_drivers().iboot_http(target, -1) < 0) {
+                HardwareDisablePort(target, 1, 1);
+                HardwareReportSystemAlerts(target);
+            } else {
+                HardwareUpdateDeviceStatus(target, 5);
+                HardwareClearSystemAlert(target);
+            }
+        }
+        return;
+    }
+    const char* name = log_name_of(kind);
+    const char* prefix = initial ? " (initial value) " : "";
+    char port_name[12];
+    port_text(port, port_name, int(sizeof port_name));
+    if (http_iboot) {
+        if (device_drivers().iboot_http(target, requested) < 0) {
+            HardwareDisablePort(target, 1, 1);
+            HardwareReportSystemAlerts(target);
+        } else {
+            HardwareUpdateDeviceStatus(target, 1);
+            HardwareClearSystemAlert(target);
+        }
+        log_printf(3, 1, "", "%s %s[%d] set %s to %3s '%02xh'", name, prefix, int(getpid()),
+                   port_name, requested ? "ON" : "OFF", 0);
+        return;
+    }
+    if (port->port_handle < 0 && !port->decommissioned && kind != 51) return;
+    if (port->connection_state == 1) {
+        log_printf(3, 1, "", "%s device waiting on connect %s.", name, port->device_id);
+        return;
+    }
+    if (port->decommissioned || target->decommissioned) {
+        log_printf(3, 1, "", "%s device decommissioned %s.", name, target->device_id);
+        return;
+    }
+    if (!letter || (std::strcmp(letter, "v") != 0 && std::strcmp(letter, "t") != 0)) {
+        log_printf(3, 1, "", "%s unknown for %s [%d,%d]", letter ? letter : "", target->device_id,
+                   int(w->dwc_flag), int(w->dwc_record_num));
+        return;
+    }
+    if (port->async_read_count > 0) finish_async_read(port);
+    // Rest state 1 (normally closed) inverts the request.
+    target->contact_state = std::uint8_t((target->clock_format & 1) ^ (requested ? 1 : 0));
+    device_drivers().input_output_state(target->device_id, target->contact_state);
+    const int bits = contact_output_bits(target);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        unsigned char frame[64];
+        int length = 0;
+        if (kind == 51) {
+            device_drivers().and_gpio(target, bits);
+            return;
+        }
+        if (kind == 231 || kind == 232) {
+            BannerAvigilonCommand(2, target, requested, nullptr);
+            return;
+        }
+        if (kind == 235 || kind == 238) {
+            BannerMoxaCommand(2, target, requested, nullptr, nullptr, 0);
+            return;
+        }
+        if (kind == 219) {
+            frame[0] = '!';
+            frame[1] = '0';
+            frame[2] = 'S';
+            frame[3] = static_cast<unsigned char>(bits);
+            length = 4;
+        } else if (is_dataprobe_output(kind)) {
+            length = dataprobe_command_format(port, frame, int(sizeof frame), 3, 1,
+                                              target->device_address, requested);
+            dataprobe_sequence_sync(port, nullptr, 0);
+        } else {
+            frame[0] = '!';
+            frame[1] = 'I';
+            frame[2] = 'O';
+            frame[3] = static_cast<unsigned char>(bits);
+            frame[4] = static_cast<unsigned char>(bits);
+            length = 5;
+        }
+        if (SendDataToPort(port, port->port_handle, port->port_number,
+                           reinterpret_cast<const char*>(frame), length, 0) >= 0) {
+            log_printf(3, 1, "", "%s %s[%d] set %s to %3s '%02xh'", name, prefix, int(getpid()),
+                       port_name, requested ? "ON" : "OFF", bits);
+            if (is_dataprobe_output(kind)) {
+                char answer[11];
+                const int got = read_answer(port, answer, 10, 5);
+                if (got > 0)
+                    port->async_read_count = 0;
+                else
+                    log_printf(3, 1, "",
+                               "BannerContactClosureOutput() error setting device or timeout %s "
+                               "read_ret=%d",
+                               target->device_id, got);
+            }
+            break;
+        }
+        const int error = errno;
+        log_printf(3, 1, "", "%s [%d] error %s '%02xh' errno=%d '%s'", name, int(getpid()),
+                   port_name, bits, error, std::strerror(error));
+        HardwareDisablePort(target, 1, 1);
+        target->async_read_count = 0;
+        if (attempt == 1 || port->port_handle < 0) break;
+    }
+    if (kind == 239 && requested && !initial) wait_radio_clear(port, name);
+}

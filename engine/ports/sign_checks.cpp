@@ -1,0 +1,402 @@
+// Sign verification and sign commands (see sign_checks.h).
+#include "engine/ports/sign_checks.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/wtc.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/device_status.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/devices/ip_functions.h"
+#include "engine/ports/device_ports.h"
+#include "engine/sign/engine_services.h"
+#include "engine/sign/node_delivery.h"
+#include "engine/sign/sign_format.h"
+#include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
+#include "engine/text/sign_buffers.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
+#include "foundation/serial.h"
+#include "foundation/sockets.h"
+#include "foundation/strings.h"
+#include "foundation/system.h"
+#include "messages/text_cleaners.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr char STX = 0x02, EOT = 0x04;
+constexpr int kReadBufferSize = 2000;
+
+bool adaptive(int kind) {
+    return TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind);
+}
+
+// SOH, type code, address, STX: the head of every Alpha-protocol frame.
+std::string frame_head(const _hardware* device) {
+    return sign_frame_head(device);
+}
+
+void send_adaptive(_hardware* device, const std::string& body, int flags) {
+    const std::string frame = frame_head(device) + body + EOT;
+    device_drivers().send_to_banb(device, frame.c_str(), 0, flags);
+}
+
+// Whether the device is still in the list: a remembered walk position may
+// have been taken out (or freed with the list) since the last call.
+_hardware* still_listed(_hardware* device) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (d == device) return d;
+    return nullptr;
+}
+
+_hardware* g_write_at = nullptr;
+
+// The verification reader's state: one wait at a time.
+struct Reader {
+    _hardware* at = nullptr;
+    char buffer[kReadBufferSize + 1] = {};
+    int fill = 0;
+    long started = 0;  // dtsec; meaningful while waiting
+    bool waiting = false;
+    bool timed_out = false;
+};
+Reader g_reader;
+
+void start_wait() {
+    g_reader.started = banner_current_time();
+    g_reader.fill = 0;
+    g_reader.buffer[0] = 0;
+    g_reader.timed_out = false;
+    g_reader.waiting = true;
+}
+
+// Both STX and EOT in the filled part: cut after the EOT, skip leading NULs.
+bool complete_answer(const char** answer) {
+    const char* b = g_reader.buffer;
+    const void* stx = std::memchr(b, STX, size_t(g_reader.fill));
+    const char* eot = static_cast<const char*>(std::memchr(b, EOT, size_t(g_reader.fill)));
+    if (!stx || !eot) return false;
+    g_reader.buffer[eot - b + 1] = 0;
+    const char* p = b;
+    while (p < eot && *p == 0) ++p;
+    *answer = p;
+    return true;
+}
+
+// Tells this node's banner process once per outage that a sign stopped answering.
+void queue_sign_error(const _hardware* device) {
+    _wtc* w = db_wtc_record();
+    if (!w) return;
+    string_copy_max(w->dwc_data, device->node_name, int(sizeof w->dwc_data));
+    if (command_wtc(WtcAction::add, WtcCommand::SE, WtcProcess::BB, WtcProcess::BB,
+                    SystemGetBannerPid(), 0) != 0)
+        wtc_write_error_log("sign_checks", 1);
+}
+
+enum class Step { answered, failed, pending, passed };
+
+// One read of an Adaptive sign's answer.
+Step read_adaptive(_hardware* d, int log, bool single) {
+    if (d->device_route > 1) return Step::passed;
+    for (;;) {
+        if (!g_reader.waiting) start_wait();
+        if (g_reader.fill >= kReadBufferSize) {
+            log_printf(3, 1, "", "board_verify read buffer filled %s R=%s", HardwareReportPort(d),
+                       g_reader.buffer);
+            g_reader.fill = 0;
+            g_reader.buffer[0] = 0;
+        }
+        const int n =
+            ReadDataFromPort(d, g_reader.buffer + g_reader.fill, kReadBufferSize - g_reader.fill);
+        if (n > 0) {
+            g_reader.fill += n;
+            g_reader.buffer[g_reader.fill] = 0;
+            const char* answer = nullptr;
+            if (complete_answer(&answer)) {
+                if (d->verify & 0x20)
+                    log_printf(3, 1, "", "board_verify read SIGN NOW ACTIVE %s R=%s",
+                               HardwareReportPort(d), answer);
+                else if (log)
+                    log_printf(3, 1, "", "board_verify read %s R=%s", HardwareReportPort(d),
+                               answer);
+                d->verify &= uint8_t(~0x30);
+                g_reader.waiting = false;
+                return Step::answered;
+            }
+        } else if (n < 0) {
+            log_printf(3, 1, "", "board_verify_read error %s", HardwareReportPort(d));
+        }
+        banner_update_current_time();
+        if (banner_current_time() < g_reader.started + banner_sign_verify_timeout()) {
+            if (!single) return Step::pending;
+            banner_pause_ms(101);
+            banner_update_current_time();
+            continue;
+        }
+        g_reader.timed_out = true;
+        d->verify &= uint8_t(~0x10);
+        char start_text[kDtsecSize];
+        datetime_format_dtsec(start_text, kDtsecSize, g_reader.started);
+        log_printf(3, 1, "", "board_verify() read ERROR timeout (%s,%ld) index=%d %s R=%s",
+                   start_text, banner_current_time(), g_reader.fill, HardwareReportPort(d),
+                   g_reader.buffer);
+        g_reader.waiting = false;
+        if (!single && !(d->verify & 0x20)) queue_sign_error(d);
+        d->verify |= 0x20;
+        return Step::failed;
+    }
+}
+
+}  // namespace
+
+_hardware* board_verify_write(_hardware* device, int reset) {
+    _hardware* head = banner_get_hardware_list();
+    if (!head) return nullptr;
+    if (reset) {
+        g_write_at = nullptr;
+        return nullptr;
+    }
+    const DeviceDrivers& drivers = device_drivers();
+    _hardware* d = device ? device : still_listed(g_write_at);
+    if (!d) d = head;
+    while (d) {
+        const int kind = int(d->kind);
+        bool written = false;
+        if (d->port_handle >= 0 && d->verify != 0) {
+            const bool direct = d->device_route <= 1;
+            if (adaptive(kind) && direct) {
+                send_adaptive(d, "F*", 1);
+                device_set_wait(d, 0, 2500);
+                written = true;
+                log_printf(5, 1, "tgbanner", "board_verify write %s", HardwareReportPort(d));
+            } else if (TypeIsHX(kind) && direct) {
+                drivers.send_to_hx(d, "", 0, 16, 3);
+                written = true;
+            } else if (TypeIsProlite(kind)) {
+                drivers.send_to_prolite(d, "", 0, 16, 3);
+                written = true;
+            } else if (TypeIsANDIPSpeakerSign(kind)) {
+                drivers.send_to_ipspeaker(d, "", 0, 16);
+                written = true;
+            } else if (TypeIsAlgoSignSpeaker(kind)) {
+                log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(d));
+            }
+            if (written) {
+                d->verify |= 0x10;
+                if (!adaptive(kind))
+                    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(d));
+            }
+        }
+        if (device) return d;
+        _hardware* next = d->next;
+        // Signs sharing a line are asked one per call.
+        if (written && d->device_address > 0) {
+            g_write_at = next;
+            return next;
+        }
+        d = next;
+    }
+    g_write_at = nullptr;
+    return nullptr;
+}
+
+int board_verify(_hardware* device, int log, int reset) {
+    if (reset) {
+        g_reader.at = nullptr;
+        g_reader.waiting = false;
+        return 0;
+    }
+    const bool single = device != nullptr;
+    _hardware* d = single ? device : still_listed(g_reader.at);
+    if (!d) d = banner_get_hardware_list();
+    const DeviceDrivers& drivers = device_drivers();
+    int result = 0;
+    while (d) {
+        banner_update_current_time();
+        const int kind = int(d->kind);
+        Step step = Step::passed;
+        if (d->port_handle >= 0 && (d->verify & 0x11) == 0x11) {
+            if (TypeIsANDIPSpeakerSign(kind)) {
+                d->verify &= uint8_t(~0x30);
+                const int n =
+                    SystemSocketReadTimeout(d->port_handle, g_reader.buffer, kReadBufferSize, 5);
+                if (n <= 0) log_printf(3, 1, "", "board_verify_read timeout for %s", d->device_id);
+                step = n > 0 ? Step::answered : Step::failed;
+                HardwareDisablePort(d, 0, 0);
+            } else if (TypeIsHX(kind) || TypeIsProlite(kind)) {
+                d->verify &= uint8_t(~0x30);
+                const int r = TypeIsHX(kind) ? drivers.send_data_to_hx(d, "", 1, 3)
+                                             : drivers.send_data_to_prolite(d, "", 1, 3);
+                if (r != 0) log_printf(3, 1, "", "board_verify_read timeout for %s", d->device_id);
+                step = r == 0 ? Step::answered : Step::failed;
+            } else if (adaptive(kind)) {
+                step = read_adaptive(d, log, single);
+            }
+        }
+        if (step == Step::answered) result = 1;
+        if (step == Step::failed) result = -1;
+        if (single) return result;
+        if (step == Step::pending) {
+            g_reader.at = d;
+            return result;
+        }
+        d = d->next;
+        if (step == Step::failed && g_reader.timed_out) break;
+    }
+    g_reader.at = d;
+    return result;
+}
+
+int banner_sign_verify(_hardware* device, int mode) {
+    if (!device || !device->display_slots || device->verify == 0) return 0;
+    const int kind = int(device->kind);
+    if (TypeIsACU(kind) || TypeIsRssOutput(kind) || TypeIsLinePrinter(kind)) return 0;
+    if (!TypeIsAlgoSignSpeaker(kind) && !TypeIsANDIPSpeakerSign(kind) && device->port_handle < 0)
+        return 0;
+    board_verify_write(device, 0);
+    if (board_verify(device, 0, 0) == 1) return 1;
+    if (mode == 2) HardwareDisablePort(device, 1, 1);
+    return 0;
+}
+
+void BannerSendRunSequence(_hardware* device, const char* letters) {
+    if (!device) return;
+    send_adaptive(device, std::string("E.SL") + (letters ? letters : ""), 1);
+}
+
+void banner_software_reset_sign(_hardware* device) {
+    if (!device) return;
+    const int kind = int(device->kind);
+    if (adaptive(kind)) {
+        send_adaptive(device, "E,", 1);
+    } else if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) {
+        // nothing to reset
+    } else if (TypeIsTextSign(kind)) {
+        engine_services().send_to_banner_node(device, "\x1br", 0, 1);
+    }
+    // Media players, ticker displays and Phoenix signs keep no text here to empty.
+}
+
+long set_board_time_text(_hardware* device, const char* text) {
+    if (!text) return 0;
+    auto two = [&](int at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    const size_t n = std::strlen(text);
+    if (n < 4) return 0;
+    long seconds = two(0) * 3600L + two(2) * 60L;
+    if (n >= 5) seconds += (text[4] - '0') * 10 + (n >= 6 ? text[5] - '0' : 0);
+    engine_services().set_board_time(device, seconds);
+    return seconds;
+}
+
+namespace {
+
+// A zero-filled message and work-queue record of their own as the current
+// records for the life of the object; the tables' buffers come back after.
+class own_records {
+  public:
+    own_records()
+        : message_(std::make_unique<_bann>()),
+          request_(std::make_unique<_wtc>()),
+          kept_message_(db_bann_use_record(message_.get())),
+          kept_request_(db_wtc_use_record(request_.get())) {}
+    ~own_records() {
+        db_wtc_use_record(kept_request_);
+        db_bann_use_record(kept_message_);
+    }
+    own_records(const own_records&) = delete;
+    own_records& operator=(const own_records&) = delete;
+
+    _bann& message() { return *message_; }
+    _wtc& request() { return *request_; }
+
+  private:
+    std::unique_ptr<_bann> message_;
+    std::unique_ptr<_wtc> request_;
+    _bann* kept_message_;
+    _wtc* kept_request_;
+};
+
+// The letter of an option's text, blank when it has none.
+char letter_of(const char* text) {
+    return text && *text ? *text : ' ';
+}
+
+}  // namespace
+
+int banner_detect_test_message(_hardware* device, const char* text, const char* mode,
+                               const char* font, const char* colour, int blank) {
+    if (!device) return -1;
+    own_records own;
+    _bann& m = own.message();
+    SignFormatInput& in = sign_format_input();
+    std::memset(&in, 0, sizeof in);
+    string_copy_max(in.text, text ? text : "", int(sizeof in.text));
+    const int length = int(std::strlen(in.text));
+    if (mode) std::memcpy(m.dbn_code_276, mode, strnlen(mode, sizeof m.dbn_code_276));
+    char font_letter = letter_of(font);
+    if (blank) {
+        for (int i = 0; i < length; ++i) in.text[i] = char(127);
+        m.dbn_num_1164 = 57;
+        m.dbn_opt_1436[1] = 1;
+        font_letter = char(57);
+    }
+    BannerFillText(in.fonts, font_letter, length, 0);
+    BannerFillText(in.colors, letter_of(colour), length, 0);
+    banner_engine_texts().speaker_image[0] = '\0';
+    sign_format_mode_row = 0;
+    sign_format_position = 1;
+    init_text_buffers(device);
+    format_message();
+    terminate_text_buffers();
+
+    const int kind = int(device->kind);
+    const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& texts = sign_text_buffers();
+    char digits[12];
+    int result = 0;
+    if (adaptive(kind)) {
+        init_text_slot_codes(device, digits, 0);
+        drivers.send_to_banb(device, texts.adaptive, 0, 4);
+        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
+    } else if (TypeIsProlite(kind) || TypeIsHX(kind)) {
+        init_text_slot_codes(device, digits, 0);
+        string_copy_max(own.request().dwc_sequence, "0", int(sizeof own.request().dwc_sequence));
+        result = TypeIsProlite(kind) ? drivers.send_to_prolite(device, texts.markup, 0, 4, 2)
+                                     : drivers.send_to_hx(device, texts.markup, 0, 4, 2);
+    }
+    // Slot 0 holds the test from now to the end of time.
+    if (device->display_slots) {
+        _board& slot = device->display_slots[0];
+        slot = _board{};
+        slot.record = 1;
+        slot.start_time = 1;
+        slot.sort_key = std::atoi(" 1999999999");
+    }
+    if (adaptive(kind)) {
+        update_seq_numbers(device);
+        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
+    }
+    return result;
+}
+
+int BannerReadDigitalRelay(_hardware* device, char* buffer, int size, int) {
+    if (diagnostic_label_enabled("function_start"))
+        log_printf(1, 1, "BannerReadDigitalRelay", "%s", "");
+    if (!device || device->port_handle < 0) return -1;
+    // What the module has sent so far, without waiting: 0 when nothing is
+    // there, -1 only when the port failed.
+    if (!buffer || size <= 0) return 0;
+    return ReadDataFromPort(device, buffer, size);
+}
+
+int BannerHasAddressAndPort(const char* address, const char* port) {
+    return string_has_text(address, 16) && string_has_text(port, 6) ? 1 : 0;
+}

@@ -1,0 +1,456 @@
+// Sign clearing, memory reset and the lost-connection message (see
+// sign_clear.h).
+#include "engine/sign/sign_clear.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "database/tables/core/field_util.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/bann.h"
+#include "database/tables/system/small_tables.h"
+#include "database/tables/system/syspa.h"
+#include "devices/sign_markup.h"
+#include "devices/type_predicates.h"
+#include "engine/devices/device_list.h"
+#include "engine/devices/hardware_list.h"
+#include "engine/sign/engine_services.h"
+#include "engine/sign/title_text.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/node_state.h"
+#include "engine/text/sign_buffers.h"
+#include "foundation/company.h"
+#include "foundation/log.h"
+#include "foundation/strings.h"
+#include "messages/message_lookups.h"
+#include "messages/text_operations.h"
+
+namespace {
+
+constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, TAB = 0x09, CR = 0x0D, SO = 0x0E;
+constexpr char DEL = 0x7F;
+constexpr int kExtraFileSize = 200;
+constexpr int kLostConnectionSeconds = 1200;
+constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
+
+// Font letters by font index (the operators' font table).
+constexpr char kFontLetters[] = "N135689FMDEWXSPOQ";
+
+enum class Family {
+    betabrite,
+    alpha,
+    lumicaster,
+    ticker,
+    phoenix,
+    phoenix5010,
+    color_cell,
+    text_sign,
+    none
+};
+
+Family family_of(int kind) {
+    if (TypeIsBetaBrite(kind)) return Family::betabrite;
+    if (TypeIsAlphaSign(kind)) return Family::alpha;
+    if (TypeIsLumicaster(kind)) return Family::lumicaster;
+    if (TypeIsTickerDisplay(kind)) return Family::ticker;
+    if (TypeIsPhoenix(kind)) return Family::phoenix;
+    if (TypeIsPhoenix5010(kind)) return Family::phoenix5010;
+    if (TypeIsColorCell(kind)) return Family::color_cell;
+    if (TypeIsTextSign(kind)) return Family::text_sign;
+    return Family::none;
+}
+
+bool adaptive_family(Family f) {
+    return f == Family::betabrite || f == Family::alpha;
+}
+
+void trace_start(const char* name) {
+    if (diagnostic_label_enabled("function_start")) log_printf(1, 1, name, "%s", "");
+}
+void trace_return(const char* name, int result) {
+    if (diagnostic_label_enabled("function_return")) log_printf(4, 1, name, "%d", result);
+}
+
+void both_adaptive(const std::string& text) {
+    sign_text_append_adaptive(text.c_str());
+}
+
+void adaptive_heads(const _hardware* device) {
+    SignTextBuffers& b = sign_text_buffers();
+    b.adaptive[0] = b.betabrite[0] = '\0';
+    sign_frame_append_head(b.adaptive, device);
+    sign_frame_append_head(b.betabrite, device);
+}
+
+std::string eot() {
+    return std::string(1, EOT);
+}
+
+// The buffer of the device's Adaptive family.
+char* adaptive_buffer_of(Family f) {
+    SignTextBuffers& b = sign_text_buffers();
+    return f == Family::betabrite ? b.betabrite : b.adaptive;
+}
+
+// The memory configuration of the first clear (E$ and one entry per file).
+void memory_configuration(_hardware* device) {
+    SignTextBuffers& b = sign_text_buffers();
+    const int kind = int(device->kind);
+    const char protection = banner_keypad_unlock ? 'U' : 'L';
+    graph_pairs_clear();
+    const char color_cell[4] = {TAB, '0', SO, 0};
+    sign_text_set(b.color_cell, color_cell);
+    if (BannerWirelessQuickConfig(device)) {
+        b.adaptive[0] = b.betabrite[0] = '\0';
+    } else {
+        const device_kind_row& row = device_kind_table[kind];
+        const int slots = int(device->slot_count);
+        const int text_size = row.capacity - 11;
+        adaptive_heads(device);
+        both_adaptive("E$");
+        for (int n = 0; n < slots; ++n) {
+            std::snprintf(b.scratch, sizeof b.scratch, "%cA%c%04XFFFE", 'A' + n, protection,
+                          unsigned(text_size) & 0xFFFF);
+            both_adaptive(b.scratch);
+        }
+        std::snprintf(b.scratch, sizeof b.scratch, "%cA%c%04XFFFE",
+                      sign_file_label_after_slots(device), protection, unsigned(kExtraFileSize));
+        both_adaptive(b.scratch);
+        if (((row.slot_field >> 8) & 0xFF) != 0 && row.memory_bytes - slots * text_size > 0) {
+            for (int j = 0; j < 2 * slots; ++j) {
+                std::snprintf(b.scratch, sizeof b.scratch, "%cD%c%02X%02X%s",
+                              sign_file_label_second_after_slots(device) + j, protection,
+                              unsigned(row.height_dots) & 0xFF,
+                              unsigned(row.picture_width_dots) & 0xFF, "4000");
+                sign_text_append(b.adaptive, b.scratch);
+            }
+        }
+        both_adaptive(eot());
+    }
+    b.phoenix[0] = b.phoenix5010[0] = b.plain[0] = '\0';
+    sign_text_set(b.ticker, "0");
+    const char markup[3] = {SIGN_ESC, 'c', 0};
+    sign_text_set(b.markup, markup);
+
+    const DeviceDrivers& drivers = device_drivers();
+    const Family f = family_of(kind);
+    switch (f) {
+        case Family::betabrite:
+        case Family::alpha:
+            drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 1);
+            break;
+        case Family::phoenix:
+            drivers.send_to_phoenix(device, b.phoenix, 0, 1);
+            break;
+        case Family::phoenix5010:
+            drivers.send_to_phoenix(device, b.phoenix5010, 0, 1);
+            break;
+        case Family::color_cell:
+            drivers.send_to_banc(device);
+            break;
+        case Family::text_sign:
+            engine_services().send_to_banner_node(device, b.markup, 0, 1);
+            break;
+        case Family::lumicaster:
+        case Family::ticker:
+        case Family::none:
+            break;
+    }
+    if (f != Family::none) device->priority_level = 1;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) check_title_bar_text(d, 8);
+}
+
+// Whether the system default message is looked up for the kind.
+bool system_default_allowed(int kind) {
+    return kind != 121 && kind != 136 && kind != 146 && !(kind >= 153 && kind <= 156);
+}
+
+// The message the device shows when it has nothing else: found records
+// stay in the record buffer; the built-in "No messages." otherwise.
+void choose_default_message(const _hardware* device) {
+    const int kind = int(device->kind);
+    if (string_has_text(device->default_directory, 31) &&
+        string_has_text(device->default_message, 31) &&
+        BannerFindDefinitionRecord(device->default_directory, device->default_message)) {
+        if (diagnostic_label_enabled("tgbanner")) {
+            const _bann* m = db_bann_record();
+            log_printf(3, 1, "", "CLEAR USE %s %s", m->dbn_kind, m->dbn_name);
+        }
+        return;
+    }
+    const _syspa* s = db_syspa_record();
+    if (s && system_default_allowed(kind) &&
+        BannerFindMessage(s->default_message_directory, "LF", s->default_message_name) > 0)
+        return;
+    _bann* m = db_bann_record();
+    if (!m) return;
+    std::string colours(69, 'G');
+    colours[0] = 'R';
+    BannerPrepareSystemMessage(0, 0, SIGN_MODE_ROTATE, "No messages.", colours.c_str(),
+                               std::string(69, 'N').c_str(), std::string(69, ' ').c_str());
+    m->dbn_num_1164 = ' ';
+    tables::put(m->dbn_sign_group, "ALL SIGNS");
+    m->dbn_opt_1436[4] = 'K';  // background colour letter
+    m->dbn_opt_1152[2] = '2';  // font-size byte, then two NULs
+    m->dbn_opt_1152[3] = m->dbn_opt_1152[4] = 0;
+}
+
+// The first text line of the current message, trailing blanks cut.
+std::string first_line() {
+    const _bann* m = db_bann_record();
+    if (!m) return "";
+    std::string line(m->dbn_text, strnlen(m->dbn_text, kFirstLine - 1));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The display step on the buffers a clear or a lost-connection notice has
+// just prepared. Nothing is shown from here: the frames go out through the
+// drivers, and the launched message's display step (display_new_message,
+// with its device, slot and stream) is the server's. The step only traces its
+// entry and return, under the name a log reader knows it by, with the
+// prepared flag set around it.
+void display_prepared_buffers() {
+    sign_text_prepared = 1;
+    trace_start("display_new_message");
+    trace_return("display_new_message", 1);
+    sign_text_prepared = 0;
+}
+
+std::string run_sequence_frame(const _hardware* device) {
+    return sign_frame_head(device) + "E.SLA" + EOT;
+}
+
+void show_default_message(_hardware* device) {
+    SignTextBuffers& b = sign_text_buffers();
+    const int kind = int(device->kind);
+    const Family f = family_of(kind);
+    const bool quick = BannerWirelessQuickConfig(device) != 0;
+    adaptive_heads(device);
+    both_adaptive("AA");
+    const char phoenix[3] = {char(0xAF), 'A', 0};
+    sign_text_set(b.phoenix, phoenix);
+    sign_text_set(b.phoenix5010, phoenix);
+    sign_text_set(b.ticker, "0");
+    b.plain[0] = b.markup[0] = b.lumicaster[0] = '\0';
+
+    choose_default_message(device);
+    // The default message's first line is the text a sign shows.
+    const std::string line = first_line();
+    if (!line.empty()) both_adaptive(line);
+    display_prepared_buffers();
+    both_adaptive(eot());
+    if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
+
+    const DeviceDrivers& drivers = device_drivers();
+    const _bann* m = db_bann_record();
+    bool sent = true;
+    switch (f) {
+        case Family::betabrite:
+        case Family::alpha:
+            drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 2);
+            break;
+        case Family::ticker:
+            drivers.send_to_virtual(device, b.ticker, 0, 2);
+            break;
+        case Family::lumicaster:
+            if (!m || m->dbn_display_code == 0) {
+                sign_text_prepared = 1;
+                drivers.browser_sign_create_html(device, 0);
+                sign_text_prepared = 0;
+            } else {
+                drivers.send_to_virtual(device, b.lumicaster, 0, 2);
+            }
+            break;
+        case Family::phoenix:
+            drivers.send_to_phoenix(device, b.phoenix, 0, 2);
+            break;
+        case Family::phoenix5010:
+            drivers.send_to_phoenix(device, b.phoenix5010, 0, 2);
+            break;
+        case Family::color_cell: {
+            const char text[] = {TAB, '0', SO, '.', '.', '.', EOT, '0', CR, 0};
+            sign_text_set(b.color_cell, text);
+            drivers.send_to_banc(device);
+            break;
+        }
+        case Family::text_sign:
+            engine_services().send_to_banner_node(device, b.markup, 0, 2);
+            break;
+        case Family::none:
+            sent = false;
+            break;
+    }
+    if (sent) device->priority_level = 1;
+    if (quick && adaptive_family(f)) {
+        sign_text_set(b.adaptive, run_sequence_frame(device).c_str());
+        sign_text_set(b.betabrite, run_sequence_frame(device).c_str());
+        drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 2);
+    }
+}
+
+// The picture text of the new-message frame: three runs of 11 DEL, two
+// blanks, then NEW NEW MSG MSG NEW MSG, each between two DEL.
+std::string new_message_picture() {
+    const std::string run(11, DEL);
+    std::string text = run + " " + run + " " + run + "  ";
+    const char* words[] = {"NEW", "NEW", "MSG", "MSG", "NEW", "MSG"};
+    for (int i = 0; i < 6; ++i) {
+        if (i) text += ' ';
+        text += std::string(1, DEL) + words[i] + DEL;
+    }
+    return text;
+}
+
+void show_new_message_picture(_hardware* device) {
+    SignTextBuffers& b = sign_text_buffers();
+    const Family f = family_of(int(device->kind));
+    if (TypeIsProlite(int(device->kind))) {
+        engine_services().send_to_banner_node(
+            device,
+            "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
+            "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
+            25, 64);
+        return;
+    }
+    adaptive_heads(device);
+    both_adaptive(std::string("A") + sign_file_label_after_slots(device));
+    const char phoenix[3] = {char(0xAF), 'A', 0};
+    sign_text_set(b.phoenix, phoenix);
+    sign_text_set(b.phoenix5010, phoenix);
+    sign_text_set(b.ticker, "0");
+    b.markup[0] = b.plain[0] = '\0';
+    BannerPrepareSystemMessage(
+        0, 3, SIGN_MODE_FLASH, new_message_picture().c_str(),
+        "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
+        "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
+        std::string(72, ' ').c_str());
+    display_prepared_buffers();
+    both_adaptive(eot());
+    const char tail[3] = {char(0xBF), char(0xB1), 0};
+    sign_text_append(b.phoenix, tail);
+    sign_text_append(b.phoenix5010, tail);
+    if (adaptive_family(f)) device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);
+}
+
+}  // namespace
+
+int BannerDeviceHasActiveSlot(const _hardware* device, long record) {
+    if (!device || !device->display_slots) return 0;
+    const int slots = int(device->slot_count);
+    for (int i = 0; i < slots && i < HARDWARE_SLOT_COUNT; ++i) {
+        const long r = device->display_slots[i].record;
+        if (record <= 0 ? r > 0 : r == record) return 1;
+    }
+    return 0;
+}
+
+int display_message_hook() {
+    return 0;
+}
+
+void BannerPrepareSystemMessage(int mode, int font_index, int mode_row, const char* text,
+                                const char* colours, const char* attributes, const char* fourth) {
+    _bann* m = db_bann_record();
+    if (!m) return;
+    *m = _bann{};
+    // Every built-in message has mode byte 0, which the emptied record holds.
+    (void)mode;
+    const int fonts = int(sizeof kFontLetters) - 1;
+    m->dbn_num_1164 = kFontLetters[font_index >= 0 && font_index < fonts ? font_index : 0];
+    const int row = mode_row >= 0 && mode_row < SIGN_MODE_COUNT ? mode_row : 0;
+    std::memcpy(m->dbn_code_276, sign_mode_table[row].abbreviation, 2);
+    m->dbn_code_276[2] = '\0';
+    char* base = reinterpret_cast<char*>(m);
+    const char* texts[4] = {text, colours, attributes, fourth};
+    static constexpr int kLines[4][5] = {{288, 358, 428, 1819, 1889},
+                                         {498, 568, 638, 1959, 2029},
+                                         {708, 778, 848, 2099, 2169},
+                                         {918, 988, 1058, 2239, 2309}};
+    for (int t = 0; t < 4; ++t)
+        BannerSplitMessageText(texts[t], base + kLines[t][0], base + kLines[t][1],
+                               base + kLines[t][2], base + kLines[t][3], base + kLines[t][4]);
+    m->dbn_display_code = 0;  // the Lumicaster flag
+}
+
+int banner_clear(_hardware* device) {
+    trace_start("banner_clear");
+    if (!device) return 0;
+    if (device->record_number == 0) {
+        log_printf(3, 1, "", "---> HARDWARE DATABASE EMPTY");
+        return 1;
+    }
+    const int kind = int(device->kind);
+    if (TypeIsLinePrinter(kind) || TypeIsACU(kind) || TypeIsEaCapOutput(kind)) return 0;
+    if (!banner_check_client_active(device)) return 0;
+    const bool first = device->cleared_once == 0;
+    const bool quick = BannerWirelessQuickConfig(device) != 0;
+    if (first) memory_configuration(device);
+    if (BannerDeviceHasActiveSlot(device, 0) == 0) show_default_message(device);
+    if (first && TypeIsProlite(kind)) engine_services().send_to_banner_node(device, "<FO>", 24, 64);
+    if (first && !(kind >= 21 && kind <= 23) && !quick) show_new_message_picture(device);
+    if (first && adaptive_family(family_of(kind))) BannerSendLostConnectionSign(device);
+    device->cleared_once = 1;
+    device->update = 0;
+    device->current_slot = -1;
+    trace_return("banner_clear", 0);
+    return 0;
+}
+
+void banner_hardware_reset_sign(_hardware* device) {
+    if (!device) return;
+    SignTextBuffers& b = sign_text_buffers();
+    const int kind = int(device->kind);
+    const Family f = family_of(kind);
+    if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) return;
+    switch (f) {
+        case Family::betabrite:
+        case Family::alpha:
+            b.betabrite[0] = '\0';
+            sign_frame_append_head(b.betabrite, device);
+            sign_text_append(b.betabrite, "E$");
+            sign_text_append_char(b.betabrite, EOT);
+            device_drivers().send_to_banb(device, b.betabrite, 0, 1);
+            break;
+        case Family::lumicaster:
+        case Family::ticker:
+            b.ticker[0] = '\0';
+            break;
+        case Family::phoenix:
+            b.phoenix[0] = '\0';
+            break;
+        case Family::phoenix5010:
+            b.phoenix5010[0] = '\0';
+            break;
+        case Family::text_sign: {
+            const char reset[3] = {SIGN_ESC, 'R', 0};
+            sign_text_set(b.markup, reset);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void BannerSendLostConnectionSign(_hardware* device) {
+    if (!device) return;
+    const Family f = family_of(int(device->kind));
+    if (!adaptive_family(f) || BannerWirelessQuickConfig(device)) return;
+    SignTextBuffers& b = sign_text_buffers();
+    b.phoenix[0] = b.phoenix5010[0] = b.ticker[0] = b.markup[0] = '\0';
+    adaptive_heads(device);
+    both_adaptive(std::string("T000") + EOT);
+    const _syspa* s = db_syspa_record();
+    if (s && flag_is_yes(s->lost_connection_sign) &&
+        BannerFindMessage("SYSTEM.DEFAULT                ", "LF",
+                          "SIGN LOST SERVER CONNECTION   ") > 0) {
+        adaptive_heads(device);
+        char minutes[8];
+        std::snprintf(minutes, sizeof minutes, "T%03x", kLostConnectionSeconds);
+        both_adaptive(minutes);
+        display_prepared_buffers();
+        both_adaptive(eot());
+    }
+    device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);
+}

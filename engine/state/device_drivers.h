@@ -1,0 +1,160 @@
+// The entry points of the device drivers that the port opening, the sign
+// checks, the display and the sequence refresh call, and the display's rows
+// of the sign families.
+//
+// Every driver lives apart from the engine, one module per device family in
+// the drivers' library, and registers its entries here at start-up; the
+// engine calls them only through this table and never registers its own
+// functions here (its own services that lower files call are in
+// engine_services.h). An entry nobody registered answers as "no such
+// driver": nothing sent, no reply read, nothing to set up, no player found.
+// Tests register recording fakes.
+#pragma once
+
+struct _hardware;
+
+// The display makers whose command layer has a debug switch (their options
+// "-nec_debug" ... and configuration keys switch them on).
+enum class DisplayDebug {
+    NEC, SunBright, Sharp, LG, Sony, Samsung, CEC, ClearTouch, NewlineInteractive, Clevertouch,
+    Viewsonic, Smartboard6000, Epson, Promethean, Pelco, AVer
+};
+
+struct DeviceDrivers {
+    // The writers of the sign families the node drives over its own ports
+    // (Alpha and BetaBrite, Color Cell, Phoenix, the virtual sign and media
+    // players; default: nothing sent).
+    void (*send_to_banb)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_banc)(_hardware* device);
+    void (*send_to_phoenix)(_hardware* device, const char* text, int slot, int flags);
+    int (*send_to_virtual)(_hardware* device, const char* text, int slot, int flags);
+    // Text-sign drivers: a message, a slot or operation, flags, a mode.
+    int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
+    int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
+    int (*send_to_ipspeaker)(_hardware* device, const char* text, int slot, int flags);
+    // RCD (kinds 29-31), Daktronics (33) and EXL-3000 (32) signs: no answer.
+    void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
+    void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
+    // A page through a paging transmitter of this node, with every further
+    // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
+    // 2 refused to the last try (default 1: no transmitter driver).
+    int (*send_page)(_hardware* transmitter, const char* text, const char* pin,
+                     const char* from_pin, const char* pager_id, long pager_kind, int limit,
+                     long rate, int function, int zone, int message_type, long hardware_record);
+    // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
+    void (*prolite_set_run_group_mode)(int mode);
+    // One frame and its reply: 0 when the sign accepted it (default -1).
+    int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
+    int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);
+    // Writes the page of a browser sign or pushed-inbox page for the current
+    // message and delivers its address in the slot (negative: no slot)
+    // (default: nothing written, 0).
+    int (*browser_sign_create_html)(_hardware* device, int slot);
+    // The request of a browser sign (kinds 154-156) for a text: 1 with the
+    // page address it is to open in `page` (200 bytes) and its data field in
+    // `data` (31 bytes), 0 when the text gives the browser nothing (default:
+    // 0, nothing sent).
+    int (*browser_sign_format)(_hardware* device, const char* text, int slot, int flags,
+                               char* page, char* data);
+    // A media player shows one of its slots (default: nothing).
+    void (*media_show_slot)(_hardware* device, int slot);
+
+    // Set-up after the port opened; the failure value of each is its own:
+    // InovonicsInitialize below 1, POCSAGInitialize, BannerSetupANDGPIO and
+    // BannerPowerSwitchSetup below 0. Defaults: nothing to set up (1, 0, 0, 0).
+    int (*inovonics_initialize)(_hardware* device);
+    int (*pocsag_initialize)(_hardware* device, int query, int initialise);
+    int (*setup_and_gpio)(_hardware* device);
+    int (*power_switch_setup)(_hardware* device);
+    // Reads of door-access and relay modules (default 0).
+    int (*avigilon_read)(_hardware* device);
+    int (*moxa_read)(_hardware* device);
+    // The iBoot power switch over HTTP: -1 reads (default -1: no request made).
+    int (*iboot_http)(_hardware* device, int state);
+    // Relay and contact outputs and inputs: the state file of a device id
+    // (HardwareInputOutputState), the AND IP contact outputs' bits, the
+    // AND IP devices' connection check (BannerMonitorAND; default 0).
+    int (*input_output_state)(const char* device_id, int state);
+    int (*and_gpio)(_hardware* device, int bits);
+    int (*monitor_and)(_hardware* device);
+    // The wireless receivers (defaults: not applicable, nothing decoded,
+    // every message new).
+    int (*inovonics_check_alive)(_hardware* device);
+    int (*inovonics_decode_information)(const char* line, int* o1, int* o2, int* o3, int* o4,
+                                        int* o5, int* o6, int* o7, int length);
+    int (*inovonics_echostream_decode)(_hardware* device, int* index, const unsigned char* bytes,
+                                       unsigned char id[4], int* button, int* status, int length,
+                                       int* msg_class);
+    int (*inovonics_duplicate_check)(long key1, long key2, long key3, int mode);
+    // The kiosk browser on a page with a profile (default: nothing).
+    void (*browser_goto_url)(const char* page, const char* profile, int flag1, int flag2,
+                             int full_screen);
+    // The IR-blaster programs of a media player (default: nothing).
+    void (*irblast_start)(_hardware* device);
+    // The display command layer of media players: a maker's debug switch
+    // (default: nothing switched on), a display's settings for a model and a
+    // text (default: nothing applied), and "-detect_lcd"'s probe run, the
+    // maker whose display answered (default "none").
+    void (*display_set_debug)(DisplayDebug maker);
+    void (*display_apply_settings)(_hardware* device, const char* model, const char* text);
+    const char* (*display_detect)();
+
+    // The node's external players: their one-letter codes ('V', 'G', 'M',
+    // 'E'), 0 when absent (default 0).
+    int (*find_vlc_player)();
+    int (*find_gstreamer)();
+    int (*find_mplayer)();
+    int (*find_electron_kiosk)();
+    // The fallback player and the two viewers: they set the node's fields
+    // and answer 0 (default: nothing set).
+    int (*find_windows_media_player)();
+    int (*find_vnc_viewer)();
+    int (*find_powerpoint_viewer)();
+    // The device state and status files of the current hardware record
+    // (default: nothing).
+    void (*write_device_state)(int state);
+    void (*device_status_publish)();
+
+    // The banner program's page options: the stand-alone new-message
+    // flasher and the next redirect page to an address (default: nothing
+    // written).
+    void (*create_new_message_flash)();
+    void (*create_redirect_page)(const char* address);
+    // "-test_daily_ppt": the daily-presentation command over the command
+    // API (PIN, folder, message name, address); 1 sent, 0 not, -1 (default)
+    // no command-API client carried.
+    int (*client_api_daily)(const char* pin, const char* folder, const char* message,
+                            const char* address);
+};
+
+// Takes every non-null entry; the others stay as they are.
+// Flags of the sign writers (send_to_banb, send_to_phoenix, send_to_virtual).
+inline constexpr int kDeliverMessage = 4;        // text whose first character is a kind letter
+inline constexpr int kDeliverSequence = 8;       // run-sequence text
+inline constexpr int kDeliverDirect = 16;        // camera or direct text
+inline constexpr int kDeliverPhoenixSlots = 32;  // Phoenix sequence with slot letters
+inline constexpr int kDeliverLostTicker = 260;   // lost-connection text of a ticker display
+
+void device_drivers_register(const DeviceDrivers& drivers);
+// Back to the defaults, with no family rows (tests).
+void device_drivers_reset();
+// The table in use; every entry is set.
+const DeviceDrivers& device_drivers();
+
+// How the display hands a slot's message to one family of devices: which
+// sign text buffer the family takes (each is written in one protocol, and a
+// frame of another protocol would be garbage on the wire), through which
+// writer, and whether the message's sound goes with it. Each family's module
+// provides its row; the drivers' library registers them all in one place.
+struct SignFamilyDisplay {
+    int (*is)(int kind);  // the family's device kinds
+    void (*show)(_hardware* device, int slot, int flags, int sound_code);
+};
+// The rows in the order they are tried: device kinds belong to more than one
+// family predicate, and the first row that takes a kind is its family. The
+// rows are copied; a new registration replaces the rows before (at most 32).
+void sign_families_register(const SignFamilyDisplay* rows, int count);
+// The family row of a device kind; null when no registered row takes it (the
+// display then hands that device nothing).
+const SignFamilyDisplay* sign_family_of(int kind);

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Tests of the layer check (scripts/check-layers.py).
+
+    check_layers_test.py SOURCE_ROOT
+
+The real tree must pass. Then each case plants one include in a copy of the
+product code in a temporary folder (the tree itself is never written) and the
+check must fail, exit 1, and name the file, the line and the include; a sibling
+that its floor's "may" line allows, and an include of a lower floor, must pass.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = None
+SCRIPT = None
+
+
+def run_check(root, floors=None):
+    args = [sys.executable, SCRIPT, "--root", root]
+    if floors:
+        args += ["--floors", floors]
+    done = subprocess.run(args, capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout + done.stderr
+
+
+class CheckLayersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A copy of the product code and the floor file only: what the check reads.
+        cls.temp = tempfile.TemporaryDirectory(prefix="tg-layers-")
+        cls.copy = cls.temp.name
+        keep = shutil.ignore_patterns("*.txt", "*.md", "*.sh", "*.py", "*.wav", "*.json")
+        for top in ("platform", "foundation", "database", "devices", "messages", "engine",
+                    "commands", "desktop", "server"):
+            shutil.copytree(os.path.join(ROOT, top), os.path.join(cls.copy, top), ignore=keep)
+        os.makedirs(os.path.join(cls.copy, "scripts"))
+        shutil.copy(os.path.join(ROOT, "scripts", "layers.txt"),
+                    os.path.join(cls.copy, "scripts", "layers.txt"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def plant(self, path, include):
+        """Appends the include to a copied file; returns its line number and
+        a function that takes the line away again."""
+        full = os.path.join(self.copy, path)
+        with open(full, encoding="utf-8") as f:
+            before = f.read()
+        with open(full, "a", encoding="utf-8") as f:
+            f.write(f'#include "{include}"\n')
+        line = before.count("\n") + 1
+        self.addCleanup(lambda: open(full, "w", encoding="utf-8").write(before))
+        return line
+
+    def first_file(self, folder):
+        for where, dirs, files in sorted(os.walk(os.path.join(self.copy, folder))):
+            for name in sorted(files):
+                if name.endswith(".cpp"):
+                    return os.path.relpath(os.path.join(where, name), self.copy)
+        self.fail(f"no source file in {folder}")
+
+    def test_the_tree_passes(self):
+        code, out = run_check(ROOT)
+        self.assertEqual(code, 0, out)
+        code, out = run_check(self.copy)
+        self.assertEqual(code, 0, out)
+
+    def test_a_planted_include_fails_by_name(self):
+        # (file that includes, header it includes, what the report says)
+        cases = [
+            ("engine/state/node_state.cpp", "engine/node/banner_main.h", "a higher floor"),
+            ("engine/media/sound_queue.cpp", "engine/inputs/input_reader.h",
+             "a sibling it may not use"),
+            ("foundation/log.cpp", "engine/devices/hardware_list.h", "a higher floor"),
+            ("server/server.cpp", "desktop/window_message.h", "a sibling it may not use"),
+            ("database/link/tio.h", "database/isam/isam.h", "a sibling it may not use"),
+        ]
+        for path, include, kind in cases:
+            with self.subTest(path=path, include=include):
+                self.assertTrue(os.path.exists(os.path.join(ROOT, include)), include)
+                line = self.plant(path, include)
+                code, out = run_check(self.copy)
+                self.assertEqual(code, 1, out)
+                self.assertIn(f'{path}:{line}: #include "{include}"', out)
+                self.assertIn(kind, out)
+                self.assertEqual(len([l for l in out.splitlines() if l.startswith(path)]), 1, out)
+                self.doCleanups()
+
+    def test_lower_floors_and_allowed_siblings_pass(self):
+        cases = [
+            ("engine/node/banner_main.cpp", "engine/state/node_state.h"),
+            ("engine/inputs/input_reader.cpp", "database/link/tio.h"),
+            # A "may" line lets the table modules (in whichever sub-folder) use the link.
+            (self.first_file("database/tables"), "database/link/tio.h"),
+        ]
+        for path, include in cases:
+            with self.subTest(path=path, include=include):
+                self.plant(path, include)
+                code, out = run_check(self.copy)
+                self.assertEqual(code, 0, out)
+                self.doCleanups()
+
+    def test_a_file_outside_every_floor_and_a_bad_floor_file_fail(self):
+        stray = os.path.join(self.copy, "engine", "stray.cpp")
+        with open(stray, "w", encoding="utf-8") as f:
+            f.write('#include "engine/state/node_state.h"\n')
+        self.addCleanup(os.remove, stray)
+        code, out = run_check(self.copy)
+        self.assertEqual(code, 1, out)
+        self.assertIn("engine/stray.cpp: a product file in no floor's folder", out)
+
+        bad = os.path.join(self.copy, "bad-floors.txt")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("floor platform\nmay platform foundation\n")
+        code, out = run_check(self.copy, bad)
+        self.assertEqual(code, 2, out)
+        self.assertIn("foundation is on no floor", out)
+
+
+if __name__ == "__main__":
+    ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.getcwd()
+    SCRIPT = os.path.join(ROOT, "scripts", "check-layers.py")
+    unittest.main()
