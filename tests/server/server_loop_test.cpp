@@ -162,8 +162,13 @@ class ServerLoop : public ::testing::Test {
         settings_.listening_port = &port_;
         settings_.stats = &stats_;
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
+        const long looks = stats_.file_looks;
         thread_ = std::thread([this] { result_ = server_run(settings_, stop_fd_); });
         ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
+        // The server is up once its file watcher has taken its first look:
+        // a test that then takes every descriptor of the process leaves the
+        // server's start-up (and the sanitizers' own checks there) none short.
+        ASSERT_TRUE(testsupport::eventually([&] { return stats_.file_looks > looks; }));
     }
     void stop() {
         if (!thread_.joinable()) return;
