@@ -31,7 +31,11 @@ if [ "$preset" = tsan ]; then
   # A race report fails the test that showed it (exit code 66 at its end).
   export TSAN_OPTIONS="second_deadlock_stack=1"
 fi
+# Most tests wait on sockets, ptys and child programs rather than compute, so
+# ctest runs four at a time per core (at most 16); scripts/stress-tests.sh
+# runs the suite so on two cores to show it stays deterministic there.
+test_jobs=$(( jobs * 4 > 16 ? 16 : jobs * 4 ))
 status=0
-ctest --preset "$preset" -j "$jobs" || status=$?
+ctest --preset "$preset" -j "$test_jobs" || status=$?
 echo "test.sh: the $preset tests took $(( $(date +%s) - built )) s"
 exit $status
