@@ -221,6 +221,15 @@ int commport_index(int handle) {
     return -1;
 }
 
+std::string commport_device_path(int index) {
+    char key[16];
+    std::snprintf(key, sizeof key, "COM%d_DEVICE", index + 1);
+    char path[256];
+    std::snprintf(path, sizeof path, "/dev/ttyS%d", index);
+    config_get_key(nullptr, key, path, sizeof path);
+    return path;
+}
+
 int commport_open(int index, char* name_output) {
     if (name_output) {
         char name[16];
@@ -231,13 +240,8 @@ int commport_open(int index, char* name_output) {
         port_report_error(index, 0);
         return -1;
     }
-    char key[16];
-    std::snprintf(key, sizeof key, "COM%d_DEVICE", index + 1);
-    char path[256];
-    std::snprintf(path, sizeof path, "/dev/ttyS%d", index);
-    config_get_key(nullptr, key, path, sizeof path);
-
-    const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = commport_device_path(index);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         port_report_error(index, errno);
         return -1;

@@ -7,8 +7,12 @@
 // 4, 5 and 6, 7; writes wait for the port together with the stop request.
 #pragma once
 
+#include <string>
+
 struct _hardware;
 
+// The terminal device a port index stands for (its COMn_DEVICE key, or the default).
+std::string commport_device_path(int index);
 int commport_open(int index, char* name_output);  // name_output: at least 8 bytes
 int commport_configure(int handle, const wchar_t* mode);
 int commport_set_handshake(int handle);

@@ -39,6 +39,7 @@
 #include "foundation/config.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "foundation/serial.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
@@ -199,7 +200,9 @@ void banner_tool_detect_ams(const BannerDetectOptions& o) {
     record.baudrate = 9600;
     _hardware* sign = load_hardware_from(record, nullptr, 0, 0, 0);
     if (!sign || BannerOpenPort(sign, 1) < 0) {
-        log_printf(3, 3, "", "No device on %s %s %s", o.ip, o.port, "/dev/ttyS0");
+        // The log names the serial device the port stands for, as configured.
+        log_printf(3, 3, "", "No device on %s %s %s", o.ip, o.port,
+                   commport_device_path(sign ? sign->port_number : 0).c_str());
         write_detect_file(std::string("No device on ") + o.ip + " " + o.port + "\n");
     } else {
         sign->verify = 1;  // the detection record takes part in verification

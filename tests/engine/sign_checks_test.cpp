@@ -114,7 +114,8 @@ TEST_F(SignChecks, DetectionTellsASilentSignFromAPortThatDoesNotOpen) {
     EXPECT_EQ(banner_read_options(int(argv.size()), argv.data(), &options), kOptionsReturn);
     EXPECT_EQ(g_exit, 0);
     EXPECT_EQ(root.read("home/tollgar/detect.txt"), "No device on  \n");
-    EXPECT_TRUE(logged("No device on   /dev/ttyS0"));
+    // The log names the configured device that did not open, never a host port.
+    EXPECT_TRUE(logged("No device on   " + root.file("no-such-port")));
     banner_set_process_exit(nullptr);
 }
 
