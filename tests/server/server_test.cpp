@@ -883,6 +883,40 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
     }
 }
 
+// The operator's free texts reach a sign's line or a pager as they stand: a
+// control byte among them (a sign protocol's framing byte, a line break, an
+// escape) would be read there as a command, so each command that takes one
+// refuses it, names why, and queues nothing.
+TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
+    add_desk();
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE"});
+    const std::vector<std::vector<std::string>> commands = {
+        {"alert", "--db", db_, "--node", "DESK1", "--text"},
+        {"page", "--db", db_, "--node", "DESK1", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_BETA-BRITE_3", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_VIRTL_SIGN_1", "--text"},
+        {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text"},
+    };
+    for (const char* bad : {"A\x01Z00\x02" "AAFIRE\x04", "FIRE\rIN HALL B", "FIRE\nDRILL",
+                            "\x1b" "b FIRE", "FIRE\x7f", "\x03"}) {
+        for (std::vector<std::string> args : commands) {
+            args.push_back(bad);
+            const auto r = run_tool(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << testing::PrintToString(bad);
+            EXPECT_NE(r.err.find(args[0] + ": the text holds a control character"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_TRUE(queue_holds(db_, 0));
+    // The same texts without the control bytes go through.
+    for (std::vector<std::string> args : commands) {
+        args.push_back("FIRE IN HALL B");
+        tool_ok(args);
+    }
+    EXPECT_TRUE(queue_holds(db_, 4));
+}
+
 // A record holding bytes (a "WB" input block, zero bytes first) is added in
 // the binary mode on the text connection and stored whole for the server's
 // node; the text requests around it go on; any other binary request on a
