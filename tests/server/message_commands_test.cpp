@@ -204,6 +204,37 @@ TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {
     EXPECT_TRUE(std::filesystem::exists(root_.file("TGSERVER.dat")));
 }
 
+// The server's programs write their files under this test's root.
+struct RootForChildren {
+    explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
+    ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
+};
+
+// A text alert launched to a mobile player (reached as a phone app, by its
+// push file): the push page holds the alert's text, and no request is left
+// in the queue for an SNPP daemon that does not run (logged instead).
+TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) {
+    RootForChildren child_root(root_.path());
+    const std::string push = "home/tollgar/public_html/browser_signs/push.carol";
+    root_.write("home/tollgar/public_html/browser_signs/.keep", "");
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "MMPCMOBILE", "--set",
+        "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+        "FIRE IN HALL B"});
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_EQ(r.status, 0) << r.err << server.log();
+    // The launch has its answer: the display, its push page with it, is done.
+    EXPECT_EQ(root_.read(push).substr(0, 15), "FIRE IN HALL B^") << root_.read(push);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_NE(server.log().find("No SNPP daemon (tgsnpp.0) runs"), std::string::npos)
+        << server.log();
+}
+
 // A launch nobody answers within its 15 seconds (no engine runs; the clock
 // is driven by the answer's own pauses) is withdrawn: no request and no
 // instance are left for an engine to show later.
