@@ -179,7 +179,7 @@ int cmd_serve(const Args& a) {
     if (!a.options.count("no-engine")) {
         std::string error;
         if (tgserver_prepare_engine_tables(s.db_path, &error)) {
-            engine.start(s.db_path);
+            engine.start(s.db_path, s.listen_address);
             // A node's sync is answered by the engine, which knows its devices.
             s.engine = &engine_state;
         } else

@@ -235,6 +235,30 @@ TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) 
         << server.log();
 }
 
+// A browser sign's page names the server by its own address when the
+// configuration gives none (no TGBANNER_HYPERLINK_ADDRESS): with the sign's
+// node not connected, the address serve listens on, never "UNKNOWN_IP".
+TEST_F(MessageCommands, ABrowserSignsPageNamesTheAddressTheServerListensOn) {
+    RootForChildren child_root(root_.path());
+    root_.write("home/tollgar/public_html/browser_signs/.keep", "");
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BROWSSIGNF", "--set",
+        "dhc_deviceid=HALLSCREEN"});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+        "FIRE IN HALL B"});
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--listen", "127.0.0.1"}));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+    const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    ASSERT_EQ(r.status, 0) << r.err << server.log();
+    const std::string page = root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
+    EXPECT_NE(page.find("FIRE IN HALL B"), std::string::npos) << page;
+    EXPECT_NE(page.find("url('http://127.0.0.1/~tollgar/multimedia/"), std::string::npos) << page;
+    EXPECT_EQ(page.find("UNKNOWN_IP"), std::string::npos) << page;
+    EXPECT_EQ(server.log().find("cannot find servers address"), std::string::npos) << server.log();
+}
+
 // A launch nobody answers within its 15 seconds (no engine runs; the clock
 // is driven by the answer's own pauses) is withdrawn: no request and no
 // instance are left for an engine to show later.

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -272,6 +273,36 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+// The server records, for each connection, its own address the node reached
+// (the address the node's devices reach its web pages at), also on the file
+// of an earlier server whose table of connections has no room for it yet;
+// the row goes with the connection.
+TEST_F(Server, EachConnectionRecordsTheServersAddressItReachedOnAnEarlierServersFileToo) {
+    add_desk();
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "DROP TABLE tg_sessions; CREATE TABLE tg_sessions(session INTEGER,"
+                               " server_pid INTEGER, node TEXT, ip TEXT, user TEXT, since INTEGER)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db_, &error)) << error;
+    EXPECT_EQ(store.reached_address("DESK1"), "");
+    connect(server.port());
+    EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1") == "127.0.0.1"; }))
+        << store.reached_address("DESK1");
+    EXPECT_EQ(store.reached_address("DESK2"), "");
+    disconnect();
+    EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
 }
 
 // The engine that answers the sync starts slowly (it sleeps, stopped, until
