@@ -592,6 +592,16 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
 
 // ---- sessions ----
 
+namespace {
+
+// Whether a row's server still runs: the rows of a server that died without
+// cleaning up are not connections.
+bool row_server_runs(pid_t server) {
+    return server > 0 && !(kill(server, 0) != 0 && errno == ESRCH);
+}
+
+}  // namespace
+
 std::string ServerStore::reached_address(const std::string& node) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::string out;
@@ -603,9 +613,7 @@ std::string ServerStore::reached_address(const std::string& node) {
         return out;
     sqlite3_bind_text(st, 1, node.c_str(), -1, SQLITE_TRANSIENT);
     while (out.empty() && sqlite3_step(st) == SQLITE_ROW) {
-        // Rows of a server that died without cleaning up are not connections.
-        const pid_t server = pid_t(sqlite3_column_int64(st, 1));
-        if (server <= 0 || (kill(server, 0) != 0 && errno == ESRCH)) continue;
+        if (!row_server_runs(pid_t(sqlite3_column_int64(st, 1)))) continue;
         if (const unsigned char* t = sqlite3_column_text(st, 0))
             out = reinterpret_cast<const char*>(t);
     }
@@ -628,9 +636,8 @@ std::vector<ServerSessionRow> ServerStore::sessions() {
                            -1, &st, nullptr) != SQLITE_OK)
         return out;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        // Rows of a server that died without cleaning up are not connections.
         const pid_t server = pid_t(sqlite3_column_int64(st, 1));
-        if (server <= 0 || (kill(server, 0) != 0 && errno == ESRCH)) continue;
+        if (!row_server_runs(server)) continue;
         ServerSessionRow r;
         r.session = long(sqlite3_column_int64(st, 0));
         r.pid = server;

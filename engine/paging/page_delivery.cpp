@@ -300,7 +300,8 @@ bool BannerSnppRequestTaken(int process_number) {
         }
     }
     if (!s_told)
-        log_printf(3, 1, "", "No SNPP daemon (tgsnpp.%d) runs: pages for it are not queued (\"SN\"); "
+        log_printf(3, 1, "",
+                   "No SNPP daemon (tgsnpp.%d) runs: pages for it are not queued (\"SN\"); "
                    "a push page is kept in its push file",
                    first);
     s_told = true;

@@ -333,8 +333,7 @@ TEST_F(SignWindowsTest, WithATrayThePagerWaitsHiddenUntilAPageShowsIt) {
     bridge::GuiVirtualPagerShow();
     ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
     desktop::pump_messages();
-    auto* pager =
-        static_cast<CVPagerDlg*>(dlg_->window_thread(CTellmarDlg::kPager)->window());
+    auto* pager = static_cast<CVPagerDlg*>(dlg_->window_thread(CTellmarDlg::kPager)->window());
     EXPECT_FALSE(pager->widget()->isVisible());
     EXPECT_TRUE(pager->pages().empty());
 

@@ -275,8 +275,8 @@ TEST_F(DropFolders, EveryFileOfAFolderOf150RunsOnceOverAMinute) {
     const int64_t start = platform::clock_monotonic_ms();
     monitor("DROP3", "1234", "", false);
     BannerFolderMonitorStart();
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return platform::clock_monotonic_ms() >= start + 60'000; }));
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return platform::clock_monotonic_ms() >= start + 60'000; }));
     BannerFolderMonitorStop();
     std::map<std::string, int> runs;
     for (const testsupport::SpawnRecord& s : spawner.starts()) ++runs[s.argv.back()];

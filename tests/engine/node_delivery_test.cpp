@@ -422,9 +422,8 @@ TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
 // no alert to carry, does not repeat the last one.
 TEST_F(PageDelivery, AMobilePlayersPushPageOfATextAlertCarriesItsText) {
     std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
-    _hardware* mobile = device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) {
-        put(h.epage, sizeof h.epage, "carol");
-    });
+    _hardware* mobile =
+        device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) { put(h.epage, sizeof h.epage, "carol"); });
     sign_text_set(sign_text_buffers().plain, "FIRE IN HALL B");
     send_to_banner_node(mobile, "", -1, 4);
     EXPECT_EQ(push_file("carol").substr(0, 15), "FIRE IN HALL B^");
@@ -452,9 +451,8 @@ TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeI
     std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
     db_syspa_record()->rotation_limit = 50;
     BannerRotatingIndexReset();
-    _hardware* mobile = device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) {
-        put(h.epage, sizeof h.epage, "carol");
-    });
+    _hardware* mobile =
+        device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) { put(h.epage, sizeof h.epage, "carol"); });
     _hardware* paged = device("BETA-BRITE", 4, "PAGED1");
     send_to_banner_node(mobile, "EVACUATE NOW", -1, 4);
     send_to_banner_node(paged, "HELLO", -1, 4);

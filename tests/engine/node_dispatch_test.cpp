@@ -369,7 +369,8 @@ TEST_F(Paging, AVirtualPageGivesThePagerItsTextAndTimeAndIsNotDeletedOnTheServer
     const NodeDispatch d = banner_dispatch_node_command(0);
     EXPECT_EQ(d.kind, Outcome::end_with_result);
     EXPECT_EQ(desktop().pager_shown, 1);
-    EXPECT_EQ(desktop().pages, std::vector<std::string>{"05-MAR-27 10:32 pm  Call the front office"});
+    EXPECT_EQ(desktop().pages,
+              std::vector<std::string>{"05-MAR-27 10:32 pm  Call the front office"});
     EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1001"));
     EXPECT_EQ(queued_count("VP"), 1);
 

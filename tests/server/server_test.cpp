@@ -298,8 +298,9 @@ TEST_F(Server, EachConnectionRecordsTheServersAddressItReachedOnAnEarlierServers
     ASSERT_TRUE(store.open(db_, &error)) << error;
     EXPECT_EQ(store.reached_address("DESK1"), "");
     connect(server.port());
-    EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1") == "127.0.0.1"; }))
-        << store.reached_address("DESK1");
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return store.reached_address("DESK1") == "127.0.0.1";
+    })) << store.reached_address("DESK1");
     EXPECT_EQ(store.reached_address("DESK2"), "");
     disconnect();
     EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
@@ -928,8 +929,12 @@ TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
         {"send", "--db", db_, "--code", "VB", "--device", "DESK1_VIRTL_SIGN_1", "--text"},
         {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text"},
     };
-    for (const char* bad : {"A\x01Z00\x02" "AAFIRE\x04", "FIRE\rIN HALL B", "FIRE\nDRILL",
-                            "\x1b" "b FIRE", "FIRE\x7f", "\x03"}) {
+    for (const char* bad : {"A\x01Z00\x02"
+                            "AAFIRE\x04",
+                            "FIRE\rIN HALL B", "FIRE\nDRILL",
+                            "\x1b"
+                            "b FIRE",
+                            "FIRE\x7f", "\x03"}) {
         for (std::vector<std::string> args : commands) {
             args.push_back(bad);
             const auto r = run_tool(args);
