@@ -226,8 +226,10 @@ TEST_F(Road, AnOperatorsTextWithAFramesControlBytesNeverReachesTheAlphaSign) {
                               "--set", "dwc_message_type=4"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("send: the text holds a control character"), std::string::npos) << r.err;
+    // Nothing of it was queued (the engine's own set-up of the sign may be).
     const auto q = servertest::run_tool({"queue", "--db", db_});
-    EXPECT_NE(q.out.find("0 record(s) queued"), std::string::npos) << q.out;
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_EQ(q.out.find("FIRE DRILL"), std::string::npos) << q.out;
     EXPECT_TRUE(alpha.frames_with("FIRE DRILL").empty());
 }
 
