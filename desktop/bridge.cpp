@@ -255,8 +255,10 @@ void GuiVirtualPagerShow() {
     bridge::main_dialog().send_notify(kVirtualPagerShow);
 }
 
-void GuiVirtualPagerPage() {
-    bridge::main_dialog().send_notify(kVirtualPagerPage);
+void GuiVirtualPagerPage(const char* page) {
+    if (!page) return;
+    const std::u16string wide = desktop::ansi_to_utf16(page);
+    GuiVirtualPagerAddPage(0, wide.c_str());
 }
 
 int GuiVirtualPagerAddPage(int, const char16_t* page) {

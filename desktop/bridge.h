@@ -54,8 +54,6 @@ inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
 // The server refused the node: wParam the line, an alert line and a notice.
 inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
-// A page came for the virtual pager (kVirtualPagerShow came first).
-inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -79,8 +77,11 @@ int GuiChosenSignIsList();
 int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 int GuiSignSetTitle(const char* title);
 void GuiVirtualPagerShow();
-// A page came: without a notification area the pager window shows.
-void GuiVirtualPagerPage();
+// The engine's page (8-bit text, as the pager lists it): handed to the pager
+// as GuiVirtualPagerAddPage, in the window's text.
+void GuiVirtualPagerPage(const char* page);
+// The pager tone, then the page queued in the pager window, which shows
+// itself (WM_USER+12, then WM_USER+13 with the text); both sent.
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
 int GuiLaunchServerHomePage();
 void GuiSetDebug(int value);

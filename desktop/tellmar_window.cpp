@@ -290,13 +290,6 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
         case kVirtualPagerShow:
             ensure_thread<CVPagerThread>(kPager);
             return true;
-        case kVirtualPagerPage:
-            // The pager waits in the notification area; without one it would
-            // wait where nobody can see it, so a page shows the window itself
-            // (as its tray icon's double click would).
-            if (pager && !CSystemTray::TrayAvailable())
-                pager->window()->post(kWmSysCommand, kScMaximize);
-            return true;
         case kPagerTone:
             if (pager) pager->window()->send(desktop::kWmUser + 1);
             return true;

@@ -89,8 +89,8 @@ const Help kHelp[] = {
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
-     "Queues a display command (\"VB\") for the node's virtual sign; the text travels "
-     "scrambled.\n"
+     "Queues a display command (\"VB\") for the node's virtual sign; the text (1 to 2000\n"
+     "characters, no control character) travels scrambled.\n"
      "  --slot N        line of the virtual sign 1 to 25 (letter '1' onwards), 1 by default\n"
      "  --sound LETTER  sound letter to play with the message: K or L a speaker tone, M the\n"
      "                  client's tone3.wav, N to a the alert sounds (see server/README.md)\n"
@@ -98,7 +98,8 @@ const Help kHelp[] = {
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
     {"page",
      "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-     "Queues a page (\"VP\") for the node's virtual pager.\n"},
+     "Queues a page (\"VP\") for the node's virtual pager: the text (1 to 5999 characters,\n"
+     "no double quote or control character) is listed in its pager window.\n"},
     {"display",
      "usage: tgserver display --db FILE --sign scrolling|list\n"
      "Chooses the sign the desktop clients show: the scrolling sign (the ticker) or the list\n"
@@ -178,7 +179,7 @@ int cmd_serve(const Args& a) {
     if (!a.options.count("no-engine")) {
         std::string error;
         if (tgserver_prepare_engine_tables(s.db_path, &error)) {
-            engine.start(s.db_path);
+            engine.start(s.db_path, s.listen_address);
             // A node's sync is answered by the engine, which knows its devices.
             s.engine = &engine_state;
         } else
@@ -231,6 +232,8 @@ int cmd_alert(const Args& a) {
         return fail("alert: --node and --text are required");
     if (text->second.empty()) return fail("alert: the text is empty");
     if (text->second.size() > 2000) return fail("alert: the text is longer than 2000 characters");
+    if (has_control_character(text->second))
+        return fail("alert: the text holds a control character");
     long slot = 1, fg = 255, bg = 0, priority = 1;
     if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 25, &slot))
         return fail("alert: bad slot " + it->second + " (1 to 25)");
@@ -290,6 +293,8 @@ int cmd_page(const Args& a) {
     // Texts travel quoted without escaping: a quote would cut the text short.
     if (text->second.find('"') != std::string::npos)
         return fail("page: the text may not contain a double quote");
+    if (has_control_character(text->second))
+        return fail("page: the text holds a control character");
     std::string pin = "0";
     if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
     if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)

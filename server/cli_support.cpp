@@ -63,6 +63,12 @@ bool required(const Args& a, const char* name, std::string* out, const char* com
     return true;
 }
 
+bool has_control_character(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 bool to_int(const std::string& text, long low, long high, long* out) {
     if (text.empty()) return false;
     char* end = nullptr;

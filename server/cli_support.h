@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
 bool required(const Args& a, const char* name, std::string* out, const char* command);
 // A whole decimal number within low and high.
 bool to_int(const std::string& text, long low, long high, long* out);
+// Whether the text holds a control character (below 32, or 127). The
+// operator's free texts are refused with one: such a byte would reach a
+// sign's line as a command of the sign's protocol, not as text.
+bool has_control_character(std::string_view text);
 // Writes "tgserver: message" to standard error; the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.

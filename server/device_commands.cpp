@@ -84,10 +84,10 @@ std::string send_help() {
            "  --device ID          the device id printed by device add: the record carries its\n"
            "                       record number and kind code; the node is the device's unless\n"
            "                       --node names it (then it must be the same)\n"
-           "  --text TEXT          the message text (up to 5999 characters, no double quote); a\n"
-           "                       display command (VB) for an encrypted display travels "
-           "scrambled\n"
-           "                       after its first character, the slot letter\n"
+           "  --text TEXT          the message text (up to 5999 characters, no double quote\n"
+           "                       and no control character); a display command (VB) for an\n"
+           "                       encrypted display travels scrambled after its first\n"
+           "                       character, the slot letter\n"
            "  --set dwc_KEY=VALUE  a field of the record by its key, e.g. dwc_message_type=8\n"
            "                       dwc_sequence=ABC dwc_data=... dwc_flag=1\n"
            "Keys:\n" +
@@ -222,6 +222,8 @@ int cmd_send(const Args& a) {
         // Texts travel quoted without escaping: a quote would cut the text short.
         if (text->second.find('"') != std::string::npos)
             return fail("send: the text may not contain a double quote");
+        if (has_control_character(text->second))
+            return fail("send: the text holds a control character");
     }
     auto w = std::make_unique<_wtc>();
     std::string error;

@@ -88,6 +88,7 @@ pid_t EngineChild::spawn(int* ready_fd) {
     const std::string parent = std::to_string(long(getpid()));
     std::vector<std::string> args = {kEngineProgram, "--db",       db_,
                                      "--parent",     parent, "--ready-fd", std::to_string(kReadyFd)};
+    if (!listen_.empty()) args.insert(args.end(), {"--listen", listen_});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -120,8 +121,9 @@ pid_t EngineChild::spawn(int* ready_fd) {
     return pid;
 }
 
-bool EngineChild::start(const std::string& db_path) {
+bool EngineChild::start(const std::string& db_path, const std::string& listen_address) {
     db_ = db_path;
+    listen_ = listen_address;
     int ready_fd = -1;
     pid_t pid = 0;
     {

@@ -45,8 +45,9 @@ class EngineChild {
     EngineChild& operator=(const EngineChild&) = delete;
 
     // Starts the engine's program on the database and keeps it running;
-    // false (logged) when the first start failed.
-    bool start(const std::string& db_path);
+    // false (logged) when the first start failed. The engine learns the
+    // address the server listens on (its own address in the links it sends).
+    bool start(const std::string& db_path, const std::string& listen_address = "");
     // Asks the engine to stop after its record and waits for it; no engine
     // is started again.
     void stop();
@@ -61,6 +62,7 @@ class EngineChild {
 
     EngineState& state_;
     std::string db_;
+    std::string listen_;
     std::atomic<pid_t> pid_{0};
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -13,7 +13,9 @@
 // allows one engine per database.
 #include "server/engine_command.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -43,6 +45,7 @@
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/system.h"
+#include "messages/hyperlinks.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_services.h"
@@ -87,6 +90,24 @@ bool records_for_engine(ServerStore& queue, long* seen) {
         ours = ours || node == ServerStore::kServerNodeName;
     }
     return ours;
+}
+
+// ---- the server's own address in the links it sends ----
+
+// The engine has no link of its own to take its address from: the links of
+// the pages it writes (a browser sign's page) name the address the device's
+// node reached the server at, else the one serve listens on. Every address
+// of the machine (0.0.0.0) names none of them.
+std::string g_listen_address;
+ServerStore* g_sessions = nullptr;  // while the engine's store is open
+
+bool own_address(const char* node, char* buffer, int size) {
+    std::string address;
+    if (g_sessions && node && *node) address = g_sessions->reached_address(node);
+    if (address.empty()) address = g_listen_address;
+    if (address.empty() || size < 1) return false;
+    std::snprintf(buffer, size_t(size), "%s", address.c_str());
+    return true;
 }
 
 int run_engine(const std::string& db, long parent, int ready_fd) {
@@ -144,6 +165,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
     devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
+    BannerHyperlinkSetServerAddressSource(own_address);
     if (banner_init(0, 0, 0, 0) != 0) {
         close(lock);
         return failure("engine: the tables of " + db + " cannot be opened");
@@ -164,6 +186,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         close(lock);
         return failure("engine: " + error);
     }
+    g_sessions = &queue;
     FileWatch watch;
     if (!watch.watch(db))
         server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
@@ -196,6 +219,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     }
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
+    g_sessions = nullptr;
     queue.close();
     server_log("engine: stopped");
     banner_close_databases();
@@ -209,12 +233,16 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
 int tgserver_engine_main(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd", "listen"}, &a, &error))
+        return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver engine --db FILE\n"
+            "usage: tgserver engine --db FILE [--listen ADDR]\n"
             "Runs the server command engine on the database FILE (serve starts it on its\n"
-            "own). One engine runs per database.\n",
+            "own). One engine runs per database.\n"
+            "  --listen ADDR  the address serve listens on (serve passes its own): the links\n"
+            "                 the engine sends a node's devices name the address the node\n"
+            "                 reached, else this one\n",
             stdout);
         return 0;
     }
@@ -232,5 +260,11 @@ int tgserver_engine_main(int argc, char** argv) {
         it != a.options.end() && !to_int(it->second, 3, 1023, &ready_fd))
         return fail("engine: bad ready descriptor " + it->second);
     if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
+    if (auto it = a.options.find("listen"); it != a.options.end()) {
+        in_addr parsed{};
+        if (inet_pton(AF_INET, it->second.c_str(), &parsed) != 1)
+            return fail("engine: listen address " + it->second + " is not an IPv4 address");
+        if (parsed.s_addr != htonl(INADDR_ANY)) g_listen_address = it->second;
+    }
     return run_engine(db, parent, int(ready_fd));
 }

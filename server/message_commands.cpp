@@ -195,8 +195,7 @@ int tgserver_message_command(int argc, char** argv) {
     if (!name_ok(d.name)) return fail("message: bad name '" + d.name + "' (1 to 30 characters)");
     if (!name_ok(d.sign_group)) return fail("message: bad sign group '" + d.sign_group + "'");
     if (d.text.size() > 209) return fail("message: the text is longer than 209 characters");
-    for (unsigned char c : d.text)
-        if (c < 0x20 || c == 0x7F) return fail("message: the text holds a control character");
+    if (has_control_character(d.text)) return fail("message: the text holds a control character");
     std::vector<std::string> line_texts;
     for (const auto& [option, value] : a.all)
         if (option == "line") line_texts.push_back(value);

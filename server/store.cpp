@@ -90,6 +90,14 @@ struct ServerStore::Impl {
         }
     }
 
+    // Whether the table of the side connection has the column.
+    bool side_has_column(const char* table, const char* column) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = std::string("SELECT ") + column + " FROM " + table + " LIMIT 0";
+        const bool has = sqlite3_prepare_v2(side, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        return has;
+    }
     bool side_exec(const char* sql) {
         for (int tries = 0; tries < 2500; ++tries) {
             const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
@@ -165,7 +173,12 @@ bool ServerStore::open(const std::string& path, std::string* error) {
         !d_->side_exec(
             "CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
         !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
-                       " node TEXT, ip TEXT, user TEXT, since INTEGER)") ||
+                       " node TEXT, ip TEXT, user TEXT, since INTEGER, reached TEXT)") ||
+        // The file of an earlier server keeps its sessions without the
+        // address each reached (its rows are rebuilt at every start).
+        !(d_->side_has_column("tg_sessions", "reached") ||
+          d_->side_exec("ALTER TABLE tg_sessions ADD COLUMN reached TEXT") ||
+          d_->side_has_column("tg_sessions", "reached")) ||
         // A server with ten thousand connections removes one row at each
         // drop: by this index, not by a scan of the table.
         !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_sessions_id ON tg_sessions(session, "
@@ -579,6 +592,35 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
 
 // ---- sessions ----
 
+namespace {
+
+// Whether a row's server still runs: the rows of a server that died without
+// cleaning up are not connections.
+bool row_server_runs(pid_t server) {
+    return server > 0 && !(kill(server, 0) != 0 && errno == ESRCH);
+}
+
+}  // namespace
+
+std::string ServerStore::reached_address(const std::string& node) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side,
+                           "SELECT reached, server_pid FROM tg_sessions WHERE node=?1 AND"
+                           " reached<>'' ORDER BY since DESC, session DESC",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, node.c_str(), -1, SQLITE_TRANSIENT);
+    while (out.empty() && sqlite3_step(st) == SQLITE_ROW) {
+        if (!row_server_runs(pid_t(sqlite3_column_int64(st, 1)))) continue;
+        if (const unsigned char* t = sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(t);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
 void ServerStore::sessions_clear() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->side_exec("DELETE FROM tg_sessions");
@@ -594,9 +636,8 @@ std::vector<ServerSessionRow> ServerStore::sessions() {
                            -1, &st, nullptr) != SQLITE_OK)
         return out;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        // Rows of a server that died without cleaning up are not connections.
         const pid_t server = pid_t(sqlite3_column_int64(st, 1));
-        if (server <= 0 || (kill(server, 0) != 0 && errno == ESRCH)) continue;
+        if (!row_server_runs(server)) continue;
         ServerSessionRow r;
         r.session = long(sqlite3_column_int64(st, 0));
         r.pid = server;

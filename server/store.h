@@ -47,6 +47,7 @@ struct ServerDevice {
 struct ServerSessionRow {
     long session = 0;
     std::string node, ip, user;
+    std::string reached;  // the server's own address that the connection reached
     long pid = 0;
     long since = 0;
 };
@@ -130,6 +131,10 @@ class ServerStore {
     // they are rebuilt at every start.
     void sessions_clear();
     std::vector<ServerSessionRow> sessions();
+    // The server's address that the node's newest connection reached (what
+    // the node's own devices, a browser among them, reach the server at);
+    // empty when the node is not connected.
+    std::string reached_address(const std::string& node);
 
   private:
     struct Impl;

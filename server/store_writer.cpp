@@ -62,8 +62,8 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
     row_in_ = prepare(db_,
-                      "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+                      "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since, reached)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     if (!exec("PRAGMA synchronous=FULL") || !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
@@ -191,6 +191,7 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         sqlite3_bind_text(row_in_, 4, row.ip.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(row_in_, 5, row.user.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(row_in_, 6, row.since);
+        sqlite3_bind_text(row_in_, 7, row.reached.c_str(), -1, SQLITE_TRANSIENT);
         if (!step_once(row_in_)) return false;
     }
     for (long session : b.ended) {

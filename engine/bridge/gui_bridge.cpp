@@ -78,8 +78,8 @@ void GuiVirtualPagerShow() {
     if (auto f = bridge().virtual_pager_show) f();
 }
 
-void GuiVirtualPagerPage() {
-    if (auto f = bridge().virtual_pager_page) f();
+void GuiVirtualPagerPage(const char* page) {
+    if (auto f = bridge().virtual_pager_page) f(page ? page : "");
 }
 
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {

@@ -34,9 +34,12 @@ struct GuiBridge {
     void (*sign_set_title)(const char* text);
     // Shows the virtual pager window, without waiting.
     void (*virtual_pager_show)();
-    // A page for the virtual pager came (after virtual_pager_show, which also
-    // runs when the pager device is opened), without waiting.
-    void (*virtual_pager_page)();
+    // A page for the virtual pager (after virtual_pager_show, which also runs
+    // when the pager device is opened): its line as the pager lists it
+    // (8-bit text: the time it was sent and its text), sent with a copy of
+    // the text. The desktop sounds the pager tone and queues the page in the
+    // pager window, which shows itself.
+    void (*virtual_pager_page)(const char* page);
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
     // Waits until the event is set (true) or limit_ms has passed on the clock
@@ -65,5 +68,5 @@ int GuiSignSettingsStore(const char* font_name, int bold, long background_colour
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
-void GuiVirtualPagerPage();
+void GuiVirtualPagerPage(const char* page);
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);

@@ -2,6 +2,7 @@
 #include "engine/paging/paging_command.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/kind_predicates.h"
@@ -9,12 +10,27 @@
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/device_drivers.h"
+#include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
 namespace {
 
 constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
+
+// The page as the virtual pager lists it: the date and time the page was
+// sent (the record's own stamp; now when it carries none), two blanks and
+// its text. A page read later than it came (a node that was away) still
+// says when it was sent.
+std::string virtual_page_line(const _wtc& w) {
+    char stamp[kDtsecSize];
+    string_copy_max(stamp, w.dwc_dtsec, int(sizeof stamp));
+    if (!string_has_text(stamp, int(sizeof stamp))) datetime_now_dtsec(stamp);
+    char date[16] = "", time[16] = "";
+    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", nullptr, date, time, stamp);
+    const std::string text(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
+    return std::string(date) + " " + time + "  " + text;
+}
 
 }  // namespace
 
@@ -37,7 +53,9 @@ int banner_paging_command() {
     string_copy_max(pin, w.dwc_data, int(sizeof pin));
     if (HardwareKindIndex(kind_code) == kVirtualPager) {
         GuiVirtualPagerShow();
-        GuiVirtualPagerPage();  // unlike the opening of the device, a page for the user
+        // Unlike the opening of the device, a page for the user: the pager
+        // window lists its text.
+        GuiVirtualPagerPage(virtual_page_line(w).c_str());
         log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
         return kPageVirtual;
     }

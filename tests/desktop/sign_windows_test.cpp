@@ -19,6 +19,7 @@
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_props_dlg.h"
+#include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
@@ -317,21 +318,30 @@ TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageSh
     EXPECT_FALSE(pager->window()->widget()->isVisible());
     for (int page = 0; page < 2; ++page) {
         bridge::GuiVirtualPagerShow();
-        bridge::GuiVirtualPagerPage();
+        bridge::GuiVirtualPagerPage("05-MAR-27 10:32 pm  Call the front office");
         EXPECT_TRUE(
             pump_until([&] { return CSystemTray::ShownOnScreen(pager->window()->widget()); }));
         pager->window()->widget()->showMinimized();
     }
 }
 
-// With a notification area the pager waits there: a page starts it hidden.
-TEST_F(SignWindowsTest, WithATrayAPageStartsThePagerHidden) {
+// With a notification area the pager waits there while the engine only opens
+// the pager device; a page, in the engine's 8-bit text, sounds the pager
+// tone and shows the window with the page waiting to be viewed.
+TEST_F(SignWindowsTest, WithATrayThePagerWaitsHiddenUntilAPageShowsIt) {
     start({"-server_ip", "h"});
     bridge::GuiVirtualPagerShow();
-    bridge::GuiVirtualPagerPage();
     ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
     desktop::pump_messages();
-    EXPECT_FALSE(dlg_->window_thread(CTellmarDlg::kPager)->window()->widget()->isVisible());
+    auto* pager = static_cast<CVPagerDlg*>(dlg_->window_thread(CTellmarDlg::kPager)->window());
+    EXPECT_FALSE(pager->widget()->isVisible());
+    EXPECT_TRUE(pager->pages().empty());
+
+    bridge::GuiVirtualPagerShow();
+    bridge::GuiVirtualPagerPage("05-MAR-27 10:32 pm  Caf\xe9 closed");
+    ASSERT_TRUE(pump_until([&] { return CSystemTray::ShownOnScreen(pager->widget()); }));
+    EXPECT_EQ(pager->pages(), std::vector<std::u16string>{u"05-MAR-27 10:32 pm  Caf\u00e9 closed"});
+    EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:PAGERTONE"});
 }
 
 // A first start places the list sign mid-screen; its first line in a large

@@ -338,11 +338,14 @@ class BrowserSignRoad : public roadtest::SignRoad {
     }
 };
 
+// The page's address names the server as the sign's node reached it (no
+// TGBANNER_HYPERLINK_ADDRESS is set): here the server listens on every
+// address of the machine, which names none, and the node came by loopback.
 TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
     testsupport::RecordingSpawner spawner;
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BROWSSIGNF", "--set",
           "dhc_deviceid=HALLSCREEN"});
-    serve_and_sync();
+    serve_and_sync({"--listen", "0.0.0.0"});
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
     tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
@@ -359,7 +362,9 @@ TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
         return !address.empty();
     })) << server_.log() << roadtest::joined(enginetest::log_lines());
     EXPECT_TRUE(queue_empty()) << queue();
-    EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+    EXPECT_EQ(address.rfind("http://127.0.0.1" + marker + "BROWSER_SIGN_", 0), 0u) << address;
+    EXPECT_EQ(server_.log().find("cannot find servers address"), std::string::npos)
+        << server_.log();
     // The page it names is the server's, and shows the alert.
     const std::string page = address.substr(address.find(marker) + marker.size());
     ASSERT_EQ(page.find(".."), std::string::npos);

@@ -61,6 +61,12 @@ void remove_sign_group(const testsupport::TempRoot& root, const std::string& db,
     config_set_file(nullptr);
 }
 
+// The server's programs write their files under this test's root.
+struct RootForChildren {
+    explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
+    ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
+};
+
 class MessageCommands : public ::testing::Test {
   protected:
     void SetUp() override { db_ = root_.file("suite.db"); }
@@ -74,6 +80,25 @@ class MessageCommands : public ::testing::Test {
         std::string error;
         EXPECT_TRUE(store.open(db_, &error)) << error;
         return int(store.queue_list().size());
+    }
+    // The node DESK1 with the one device (its kind, then --set fields), the
+    // message ALERTS/FIRE ("FIRE IN HALL B") to ALL SIGNS, the server with its
+    // engine (and the extra arguments), and the message launched: its answer
+    // says the display is done. The server's programs write under the root.
+    void launch_fire_to(servertest::ServerProcess& server, const Strings& device,
+                        const Strings& serve = {}) {
+        root_.write("home/tollgar/public_html/browser_signs/.keep", "");
+        ok({"init", "--db", db_});
+        ok({"node", "add", "--db", db_, "DESK1"});
+        Strings add = {"device", "add", "--db", db_, "--node", "DESK1", "--kind"};
+        add.insert(add.end(), device.begin(), device.end());
+        ok(add);
+        ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+            "FIRE IN HALL B"});
+        ASSERT_TRUE(server.start(db_, root_.file("server.log"), serve));
+        ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+        const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        ASSERT_EQ(r.status, 0) << r.err << server.log();
     }
     testsupport::TempRoot root_;
     std::string db_;
@@ -202,6 +227,37 @@ TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("SystemWriteNodeFile"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(root_.file("TGSERVER.dat")));
+}
+
+// A text alert launched to a mobile player (reached as a phone app, by its
+// push file): the push page holds the alert's text, and no request is left
+// in the queue for an SNPP daemon that does not run (logged instead).
+TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) {
+    RootForChildren child_root(root_.path());
+    servertest::ServerProcess server;
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(
+        server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}));
+    const std::string push = "home/tollgar/public_html/browser_signs/push.carol";
+    EXPECT_EQ(root_.read(push).substr(0, 15), "FIRE IN HALL B^") << root_.read(push);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_NE(server.log().find("No SNPP daemon (tgsnpp.0) runs"), std::string::npos)
+        << server.log();
+}
+
+// A browser sign's page names the server by its own address when the
+// configuration gives none (no TGBANNER_HYPERLINK_ADDRESS): with the sign's
+// node not connected, the address serve listens on, never "UNKNOWN_IP".
+TEST_F(MessageCommands, ABrowserSignsPageNamesTheAddressTheServerListensOn) {
+    RootForChildren child_root(root_.path());
+    servertest::ServerProcess server;
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(
+        server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALLSCREEN"}, {"--listen", "127.0.0.1"}));
+    const std::string page =
+        root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
+    EXPECT_NE(page.find("FIRE IN HALL B"), std::string::npos) << page;
+    EXPECT_NE(page.find("url('http://127.0.0.1/~tollgar/multimedia/"), std::string::npos) << page;
+    EXPECT_EQ(page.find("UNKNOWN_IP"), std::string::npos) << page;
+    EXPECT_EQ(server.log().find("cannot find servers address"), std::string::npos) << server.log();
 }
 
 // A launch nobody answers within its 15 seconds (no engine runs; the clock

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -272,6 +273,37 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+// The server records, for each connection, its own address the node reached
+// (the address the node's devices reach its web pages at), also on the file
+// of an earlier server whose table of connections has no room for it yet;
+// the row goes with the connection.
+TEST_F(Server, EachConnectionRecordsTheServersAddressItReachedOnAnEarlierServersFileToo) {
+    add_desk();
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "DROP TABLE tg_sessions; CREATE TABLE tg_sessions(session INTEGER,"
+                               " server_pid INTEGER, node TEXT, ip TEXT, user TEXT, since INTEGER)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db_, &error)) << error;
+    EXPECT_EQ(store.reached_address("DESK1"), "");
+    connect(server.port());
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return store.reached_address("DESK1") == "127.0.0.1";
+    })) << store.reached_address("DESK1");
+    EXPECT_EQ(store.reached_address("DESK2"), "");
+    disconnect();
+    EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
 }
 
 // The engine that answers the sync starts slowly (it sleeps, stopped, until
@@ -881,6 +913,44 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
     }
+}
+
+// The operator's free texts reach a sign's line or a pager as they stand: a
+// control byte among them (a sign protocol's framing byte, a line break, an
+// escape) would be read there as a command, so each command that takes one
+// refuses it, names why, and queues nothing.
+TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
+    add_desk();
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE"});
+    const std::vector<std::vector<std::string>> commands = {
+        {"alert", "--db", db_, "--node", "DESK1", "--text"},
+        {"page", "--db", db_, "--node", "DESK1", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_BETA-BRITE_3", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_VIRTL_SIGN_1", "--text"},
+        {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text"},
+    };
+    for (const char* bad : {"A\x01Z00\x02"
+                            "AAFIRE\x04",
+                            "FIRE\rIN HALL B", "FIRE\nDRILL",
+                            "\x1b"
+                            "b FIRE",
+                            "FIRE\x7f", "\x03"}) {
+        for (std::vector<std::string> args : commands) {
+            args.push_back(bad);
+            const auto r = run_tool(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << testing::PrintToString(bad);
+            EXPECT_NE(r.err.find(args[0] + ": the text holds a control character"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_TRUE(queue_holds(db_, 0));
+    // The same texts without the control bytes go through.
+    for (std::vector<std::string> args : commands) {
+        args.push_back("FIRE IN HALL B");
+        tool_ok(args);
+    }
+    EXPECT_TRUE(queue_holds(db_, 4));
 }
 
 // A record holding bytes (a "WB" input block, zero bytes first) is added in

@@ -20,13 +20,16 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
 #include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/system_tray.h"
 #include "desktop/tellmar_dlg.h"
+#include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "foundation/config.h"
@@ -237,6 +240,46 @@ TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
     // The colours of the alerts (red on black by default) reached the ticker.
     EXPECT_EQ(ticker()->ticker()->GetTextColor(), 255u);
     EXPECT_EQ(ticker()->ticker()->GetBackgroundColor(), 0u);
+}
+
+// "tgserver page" to a desktop with a virtual pager: the pager window comes
+// up with the pager tone, holds the pages in the order they were sent, each
+// with the date and time it was sent, and lists them once the user views
+// them; the pages are read off the server's queue.
+TEST_F(WholeRoad, PagesReachThePagerWindowWithTheirTimeInTheOrderSent) {
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL PAGE"}));
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    const Strings texts = {"Call the front office", "Bus 12 is late"};
+    for (const std::string& text : texts)
+        ASSERT_NO_FATAL_FAILURE(
+            tool({"page", "--db", db_, "--node", kNode, "--text", text, "--pin", "1001"}));
+    const auto pager = [&]() -> CVPagerDlg* {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kPager);
+        return t ? static_cast<CVPagerDlg*>(t->window()) : nullptr;
+    };
+    ASSERT_TRUE(await([&] { return pager() && pager()->pages().size() == 2; }));
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
+    EXPECT_TRUE(CSystemTray::ShownOnScreen(pager()->widget()));
+    EXPECT_EQ(played(), (Strings{"name:PAGERTONE", "name:PAGERTONE"}));
+    // Each page as the window lists it: the date and time it was sent, two
+    // blanks, its text.
+    const std::regex stamped("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2} [ap]m  (.*)");
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::smatch m;
+        const std::string page = utf8(pager()->pages()[i]);
+        ASSERT_TRUE(std::regex_match(page, m, stamped)) << page;
+        EXPECT_EQ(m[1].str(), texts[i]);
+    }
+    // The user views them: the list shows the viewed pages, newest first.
+    const std::vector<std::u16string> pending = pager()->pages();
+    pager()->post(desktop::kWmCommand, CVPagerDlg::kViewNew);
+    ASSERT_TRUE(await([&] { return pager()->list()->count() == 2; }));
+    EXPECT_EQ(pager()->list()->lines(),
+              (std::vector<QString>{QString::fromStdU16String(pending[1]),
+                                    QString::fromStdU16String(pending[0])}));
+    EXPECT_TRUE(pager()->pages().empty());
 }
 
 // From a new database (init, the node and its sign, as SetUp made it), the
