@@ -314,7 +314,9 @@ TEST(SystemHotKeys, LoadListsEntriesAndRunPassesArgumentsAsGiven) {
     TempRoot root;
     std::string args = root.file("args.txt");
     root.write("home/tollgar/quenat.exe",
-               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args +
+                   ".part' && mv '" + args + ".part' '" + args + "'\n");
+    // The file appears whole (renamed into place), never half written.
     chmod(root.file("home/tollgar/quenat.exe").c_str(), 0755);
     root.write("home/tollgar/hotkey.csv",
                "0,BAD,D,M,P,Key=X\n21,DEV,DIR,MSG,PIN,Key=q;x\"; touch $HOME/pwn, y\n");
