@@ -43,6 +43,7 @@
 #include "platform/event.h"
 #include "server/server.h"
 #include "server/store.h"
+#include "server/system_messages.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
@@ -952,8 +953,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    // After init's system message and the definition.
-    EXPECT_EQ(std::atol(launch.out.c_str()), 3) << launch.out;
+    // After init's system messages and the definition.
+    EXPECT_EQ(std::atol(launch.out.c_str()), long(system_messages().size()) + 2) << launch.out;
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
