@@ -231,10 +231,11 @@ TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
 }
 
 // A launch the server makes itself reaches a sign. A desktop's hot key has
-// its command tool queue "LD" for the server's banner process: the server's
-// engine launches the message named (a launch request "LL", as system
-// alerts, CAP events, schedules and command lists make), carries the request
-// out and the node's sign shows the message once.
+// its command tool, connected as the node, queue "LD" for the server's banner
+// process: the server takes it from the node, its engine launches the message
+// named (a launch request "LL", as system alerts, CAP events, schedules and
+// command lists make), carries the request out and the node's sign shows the
+// message once.
 class ServerLaunchRoad : public FamilyRoad {};
 
 TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
@@ -242,8 +243,10 @@ TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
     tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN",
           "--text", "LOCKDOWN STAY IN ROOMS"});
     pid_t pid = -1;
-    std::vector<std::string> args = {TG_HOTKEY_TOOL_PATH, "--db", db_, "--message", "LOCKDOWN",
-                                     "--pin", "SYSADMIN"};
+    const std::string port = std::to_string(server_.port());
+    std::vector<std::string> args = {
+        TG_NODE_TOOL_PATH, "--root", root.file("hotkey"), "--port",   port,    "--node",
+        "ROOM101",         "hotkey", "--message",         "LOCKDOWN", "--pin", "SYSADMIN"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
