@@ -341,7 +341,9 @@ int cmd_queue(const Args& a) {
     for (const ServerQueued& q : list) {
         const _wtc& w = q.rec;
         std::string text;
-        if (w.dwc_message_type & 4)
+        // Only a display command's text travels scrambled; another record
+        // may carry the flag from the buffer it was made in (a node's "sA").
+        if (std::strncmp(w.dwc_rec_type, "VB", 2) == 0 && (w.dwc_message_type & 4))
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));

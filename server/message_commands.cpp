@@ -16,7 +16,12 @@
 // reached a device. Without an answer in time the launch is withdrawn when
 // the engine has not taken it yet (its request and its instance removed, so
 // no engine shows it later while the operator believes it failed); one the
-// engine has taken is reported as in the engine's hands.
+// engine has taken is reported as in the engine's hands. A launch by name
+// goes the hot key's road ("LD"), to which the engine answers nothing: the
+// command waits for the request to be taken and for the instance it made to
+// be shown or marked not shown. A stop queues the library's terminate
+// ("TT") for each running instance, or replies to a label, and waits until
+// none of them is active.
 #include "server/message_commands.h"
 
 #include <unistd.h>

@@ -210,7 +210,8 @@ TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
         return enginetest::logged("SendDataToPort() report error") ||
                enginetest::logged("hx_read_response() Timeout");
     })) << story();
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << story();
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story();
     EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 0);
 
     // The line is back: the walk opens it within its minute.

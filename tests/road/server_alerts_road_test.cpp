@@ -18,7 +18,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,18 +81,6 @@ class AlertRoad : public roadtest::SignRoad {
               "dhc_comm_port=00", "--set", std::string("dhc_atch_dev_adr=") + row.address, "--set",
               "dhc_deviceid=LOBBY"});
     }
-    // The alarm status `tgserver devices` shows for the node's device.
-    int alarm_of(const std::string& node, const std::string& id) {
-        std::istringstream lines(
-            servertest::run_tool({"devices", "--db", db_, "--node", node}).out);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;) w.push_back(word);
-            if (w.size() >= 4 && w[w.size() - 4] == id) return std::atoi(w[w.size() - 2].c_str());
-        }
-        return -1;
-    }
     servertest::ToolResult run(const std::vector<std::string>& args) {
         return servertest::run_tool(args);
     }
@@ -113,7 +100,7 @@ class AlertRoad : public roadtest::SignRoad {
 // failing, and the operator sees it.
 TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
     add_sign(kHx, "", true);
-    EXPECT_EQ(alarm_of("ROOM101", "LOBBY"), 0);
+    EXPECT_EQ(alarm_status("ROOM101", "LOBBY"), 0);
     // The node's clock moves with its waits: the reply time-out passes in a
     // moment of the machine's.
     platform::clock_set_fake(1'797'260'645);
@@ -122,7 +109,7 @@ TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
     tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    EXPECT_TRUE(testsupport::eventually([&] { return alarm_of("ROOM101", "LOBBY") == 2; }))
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
         << story() << run({"devices", "--db", db_, "--node", "ROOM101"}).out;
     EXPECT_NE(run({"devices", "--db", db_, "--node", "ROOM101"}).out.find("2 Trouble"),
               std::string::npos);
