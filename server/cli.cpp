@@ -41,10 +41,13 @@ constexpr const char* kUsage =
     "  engine --db FILE\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
     "        [--line OPCODE,A,B,C]...\n"
-    "  launch --db FILE --dir DIR --name NAME\n"
+    "  launch --db FILE --dir DIR --name NAME [--label LABEL]\n"
+    "  launch --db FILE --by-name NAME [--pin PIN]\n"
+    "  stop --db FILE --dir DIR --name NAME | --label LABEL\n"
     "  node add --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  device remove --db FILE --device ID\n"
+    "  devices --db FILE --node NAME\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
@@ -343,7 +346,9 @@ int cmd_queue(const Args& a) {
     for (const ServerQueued& q : list) {
         const _wtc& w = q.rec;
         std::string text;
-        if (w.dwc_message_type & 4)
+        // Only a display command's text travels scrambled; another record
+        // may carry the flag from the buffer it was made in (a node's "sA").
+        if (std::strncmp(w.dwc_rec_type, "VB", 2) == 0 && (w.dwc_message_type & 4))
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
@@ -396,8 +401,10 @@ const Command kCommands[] = {
     {"engine", {}, nullptr, tgserver_run_engine_program},
     {"message", {}, nullptr, tgserver_message_command},
     {"launch", {}, nullptr, tgserver_launch_command},
+    {"stop", {}, nullptr, tgserver_stop_command},
     {"device", {}, nullptr, tgserver_device_command},
     {"send", {}, nullptr, tgserver_device_command},
+    {"devices", {}, nullptr, tgserver_device_command},
     {"list", {}, nullptr, tgserver_list_command},
     {"alert", {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"}, cmd_alert, nullptr},
     {"page", {"db", "node", "text", "pin"}, cmd_page, nullptr},

@@ -1,4 +1,4 @@
-// The operator's device and send commands (see device_commands.h).
+// The operator's device, devices and send commands (see device_commands.h).
 //
 // A device added or removed is announced to the server command engine ("HN",
 // "HD" for the banner process of the node of the tables), which keeps its
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/launch/message_launch_road.h"
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
@@ -276,23 +277,66 @@ int cmd_send(const Args& a) {
     return 0;
 }
 
+constexpr const char* kDevicesHelp =
+    "usage: tgserver devices --db FILE --node NAME\n"
+    "Lists the devices of the node: kind, device id, port and alarm status. The alarm\n"
+    "status is 2 (Trouble) once a device has raised its system alert (a sign that\n"
+    "stopped answering, for one) and 0 (None) while it has not.\n";
+
+// Where the node reaches the device: its terminal server or its own address
+// and port, else its serial port; the desktop's own devices have none.
+std::string port_of(const _hard& h) {
+    const int kind = int(HardwareKindIndex(h.device_type));
+    if (TypeIsTickerDisplay(kind) || TypeIsVirtualPager(kind)) return "-";
+    const std::string ip = server_trim(h.terminal_server_ip, sizeof h.terminal_server_ip);
+    if (!ip.empty()) {
+        const std::string port = server_trim(h.terminal_server_port, sizeof h.terminal_server_port);
+        return port.empty() ? ip : ip + ":" + port;
+    }
+    long number = 0;
+    if (!to_int(server_trim(h.comm_port, sizeof h.comm_port), 0, 98, &number)) return "-";
+    return "COM" + std::to_string(number + 1);
+}
+
+int cmd_devices(const Args& a) {
+    if (!a.positional.empty()) return fail("devices: unexpected argument " + a.positional[0]);
+    std::string node;
+    if (!required(a, "node", &node, "devices")) return 2;
+    if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
+    std::printf("%-10s %-30s %-21s %s\n", "KIND", "DEVICE", "PORT", "ALARM");
+    for (const ServerDevice& d : store.devices_of(node)) {
+        const int alarm = d.rec.device_alarm_status;
+        std::printf("%-10s %-30s %-21s %d %s\n",
+                    server_trim(d.rec.device_type, sizeof d.rec.device_type).c_str(),
+                    server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
+                    port_of(d.rec).c_str(), alarm, device_alarm_status_name(alarm));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];
-    const bool device = command == "device";
+    const bool device = command == "device", list = command == "devices";
     const std::vector<std::string> known =
         device ? std::vector<std::string>{"db", "node", "kind", "set", "device"}
+        : list ? std::vector<std::string>{"db", "node"}
                : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
+    const std::string help = device ? device_help() : list ? kDevicesHelp : send_help();
     Args a;
     std::string error;
     if (!parse(argc, argv, 2, known, &a, &error)) {
-        std::fputs((device ? device_help() : send_help()).c_str(), stderr);
+        std::fputs(help.c_str(), stderr);
         return fail(error);
     }
     if (a.help) {
-        std::fputs((device ? device_help() : send_help()).c_str(), stdout);
+        std::fputs(help.c_str(), stdout);
         return 0;
     }
-    return device ? cmd_device_add(a) : cmd_send(a);
+    return device ? cmd_device_add(a) : list ? cmd_devices(a) : cmd_send(a);
 }

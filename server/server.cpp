@@ -132,9 +132,10 @@ bool request_carries_record(int command) {
 // What becomes of a node's record for the server's own node ("TGSERVER"),
 // by its code. A node sends that node its inputs (contact blocks, serial,
 // receiver and call-record texts), which wait on the queue for the suite's
-// input handling; its system alerts ("sA") and its answer to a video
-// listing request ("tr"), which the command engine carries out; and reports
-// that are only logged. Every other code the engine acts on is the server's
+// input handling; its system alerts ("sA"), its answer to a video listing
+// request ("tr") and the launch of a system message by name that a hot key
+// of the node asks for ("LD"), which the command engine carries out; and
+// reports that are only logged. Every other code the engine acts on is the server's
 // own tools' to queue: a node that queues one (a script for another client
 // to run, the delete or close of a message, a device removal, an update) is
 // refused, logged, and answered with a failed add.
@@ -144,10 +145,10 @@ struct ForServerRow {
     ForServer what;
 };
 constexpr ForServerRow kForServer[] = {
-    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"WB", ForServer::input},
-    {"RS", ForServer::input},  {"en", ForServer::input},  {"sh", ForServer::input},
-    {"SM", ForServer::input},  {"cu", ForServer::input},  {"mC", ForServer::logged},
-    {"us", ForServer::logged},
+    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"LD", ForServer::engine},
+    {"WB", ForServer::input},  {"RS", ForServer::input},  {"en", ForServer::input},
+    {"sh", ForServer::input},  {"SM", ForServer::input},  {"cu", ForServer::input},
+    {"mC", ForServer::logged}, {"us", ForServer::logged},
 };
 // Why a node may not queue the engine codes that carry a command to run.
 struct RefusalRow {
@@ -271,6 +272,8 @@ class Session {
     bool on_added(long recno);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
+    // The node's last session ended: its engine is told ("ID").
+    void client_gone();
     // Sends the first packet of the handshake.
     bool greet();
 
@@ -932,7 +935,30 @@ void Session::finish(const char* why) {
         core_.session_ended(id_);
         server_log("session %ld node %s: closed", id_, node_.c_str());
         registered = false;
+        if (!core_.sessions_of(node_)) client_gone();
     }
+}
+
+// The node's last session is over: its engine hears that the node's client
+// went away ("ID" with this session's process ids, which the node's sync
+// gave its devices there), marks them so and raises the lost-client alert.
+// The ids keep a late "ID" from touching the devices of a node that has
+// connected again meanwhile. A node that never synced gave the engine no
+// devices; a server that stops loses no client.
+void Session::client_gone() {
+    if (!last_sync_ || !core_.settings.engine || core_.stopping) return;
+    _wtc q{};
+    set_code(q.dwc_msg_destin, "BB");
+    set_code(q.dwc_msg_source, "BB");
+    set_code(q.dwc_rec_type, "ID");
+    std::memcpy(q.dwc_priority, "599", 4);
+    server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
+    server_pad_name(q.dwc_return_node, node_);
+    q.dwc_return_pid = int32_t(pid_);
+    q.dwc_return_windows_pid = int32_t(wpid_);
+    core_.queue_later(q, {id_, AddFor::reply, 0, ""});
+    server_log("session %ld node %s: the node's last session ended; its engine is told", id_,
+               node_.c_str());
 }
 
 // One message: packets up to the one flagged last.
@@ -1268,6 +1294,9 @@ Session::Reply Session::for_server_node(const _wtc& w, Outcome* outcome) {
         if (code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
                        node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        else if (code_is(w.dwc_rec_type, "LD"))
+            server_log("session %ld node %s: launch of the system message '%.30s' (hot key)", id_,
+                       node_.c_str(), w.dwc_msg_buffer);
         if (row->what != ForServer::logged) return queue_for_engine(w, outcome);
     }
     if (!row && server_engine_takes(w.dwc_rec_type)) {
@@ -1313,6 +1342,10 @@ Session::Reply Session::queue_for_engine(const _wtc& w, Outcome* outcome) {
 _wtc Session::engine_sync_request(const _wtc& w) const {
     _wtc q = w;
     server_pad_name(q.dwc_return_node, node_);
+    // The process ids the engine keeps for the node's devices are this
+    // session's: the "ID" of its end names the same.
+    q.dwc_return_pid = int32_t(pid_);
+    q.dwc_return_windows_pid = int32_t(wpid_);
     // A node over the link syncs as a whole: the desktop client sends record
     // 0 (it names no single device), and the engine's record 0 would only
     // mark the devices and send none.

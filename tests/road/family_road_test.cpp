@@ -210,7 +210,8 @@ TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
         return enginetest::logged("SendDataToPort() report error") ||
                enginetest::logged("hx_read_response() Timeout");
     })) << story();
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << story();
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story();
     EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 0);
 
     // The line is back: the walk opens it within its minute.
@@ -231,10 +232,11 @@ TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
 }
 
 // A launch the server makes itself reaches a sign. A desktop's hot key has
-// its command tool queue "LD" for the server's banner process: the server's
-// engine launches the message named (a launch request "LL", as system
-// alerts, CAP events, schedules and command lists make), carries the request
-// out and the node's sign shows the message once.
+// its command tool, connected as the node, queue "LD" for the server's banner
+// process: the server takes it from the node, its engine launches the message
+// named (a launch request "LL", as system alerts, CAP events, schedules and
+// command lists make), carries the request out and the node's sign shows the
+// message once.
 class ServerLaunchRoad : public FamilyRoad {};
 
 TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
@@ -242,8 +244,10 @@ TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
     tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN",
           "--text", "LOCKDOWN STAY IN ROOMS"});
     pid_t pid = -1;
-    std::vector<std::string> args = {TG_HOTKEY_TOOL_PATH, "--db", db_, "--message", "LOCKDOWN",
-                                     "--pin", "SYSADMIN"};
+    const std::string port = std::to_string(server_.port());
+    std::vector<std::string> args = {
+        TG_NODE_TOOL_PATH, "--root", root.file("hotkey"), "--port",   port,    "--node",
+        "ROOM101",         "hotkey", "--message",         "LOCKDOWN", "--pin", "SYSADMIN"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <sstream>
+
 #include "devices/drivers/drivers.h"
 #include "engine/media/media_drivers.h"
 #include "engine/node/banner_main.h"
@@ -62,6 +65,19 @@ void NodeRoad::start_node() {
 
 void NodeRoad::stop_node() {
     if (BannerThreadExists()) RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
+}
+
+int NodeRoad::alarm_status(const std::string& node, const std::string& device_id) {
+    std::istringstream lines(servertest::run_tool({"devices", "--db", db_, "--node", node}).out);
+    // KIND, DEVICE, PORT, then the status as a number and its name.
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() >= 4 && w[w.size() - 4] == device_id)
+            return std::atoi(w[w.size() - 2].c_str());
+    }
+    return -1;
 }
 
 std::string NodeRoad::queue() { return servertest::run_tool({"queue", "--db", db_}).out; }

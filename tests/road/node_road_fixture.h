@@ -34,6 +34,9 @@ class NodeRoad : public enginetest::EngineTest {
     void start_node();
     // Stops the node's engine and waits for its thread to end.
     void stop_node();
+    // The alarm status `tgserver devices` shows for a device of the node (2
+    // once it raised its system alert), -1 when it lists no such device.
+    int alarm_status(const std::string& node, const std::string& device_id);
     // What the server still holds in its queue, and whether it drains.
     std::string queue();
     bool queue_empty();

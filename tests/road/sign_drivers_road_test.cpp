@@ -157,7 +157,13 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
     ASSERT_TRUE(frame_came(pro, "<ID05><PA>FIRST<FZ>A\r\n"));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("prolite_read_response() Timeout"); }));
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    // Without an engine the server keeps the alert queued for its node.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        const std::string q = queue();
+        return q.find("TGSERVER        sA") != std::string::npos &&
+               q.find("SYSTEM ALERT SIGN") != std::string::npos;
+    })) << queue()
+        << server_.log();
     silent = false;
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
@@ -188,7 +194,9 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
         return testsupport::eventually([] { return enginetest::logged("SendDataToPort() report error"); },
                                        std::chrono::seconds(2));
     }));
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    // The alert reached the server's engine: the operator sees the sign failing.
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 2; }));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));

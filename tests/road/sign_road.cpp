@@ -101,6 +101,10 @@ void TerminalServer::drop() {
 
 bool DisplayTool::start(std::vector<std::string> args, const std::string& out) {
     args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
+    return start_program(std::move(args), out);
+}
+
+bool DisplayTool::start_program(std::vector<std::string> args, const std::string& out) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

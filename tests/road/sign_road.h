@@ -74,6 +74,8 @@ struct DisplayTool {
     pid_t pid = -1;
     int status = -1;
     bool start(std::vector<std::string> args, const std::string& out = "/dev/null");
+    // Another program of the tests' own, its path first in argv.
+    bool start_program(std::vector<std::string> argv, const std::string& out = "/dev/null");
     int wait();
     ~DisplayTool();
 };

@@ -106,11 +106,18 @@ class MessageCommands : public ::testing::Test {
 
 TEST_F(MessageCommands, InitMakesWhatAnInstallationStartsWithOnce) {
     EXPECT_NE(ok({"init", "--db", db_}).find("sign group ALL SIGNS"), std::string::npos);
-    // The sign group every sign is in, and the system message of the
-    // lost-connection notice with its text.
+    // The sign group every sign is in, the system message of the
+    // lost-connection notice with its text, and one message for every alert
+    // the code raises: a server alert, a device alert of each kind that has
+    // one, the lost clients.
     EXPECT_EQ(rows_holding(db_, "LISTISAM", "ALL SIGNS"), 1);
     EXPECT_EQ(rows_holding(db_, "BANNISAM", "CLIENT LOST SERVER CONNECTION"), 1);
     EXPECT_EQ(rows_holding(db_, "BANNISAM", "Connection to the server lost"), 1);
+    for (const char* name :
+         {"SYSTEM ALERT DISK SPACE", "SYSTEM ALERT RAID ARRAY", "SYSTEM ALERT SIGN      ",
+          "SYSTEM ALERT PROJECTOR  ", "SYSTEM ALERT LUMICASTER LCD", "SYSTEM ALERT WCTP ",
+          "SERVER LOST CLIENT CONNECTION", "SERVER LOST VANTREL CONNECTION"})
+        EXPECT_EQ(rows_holding(db_, "BANNISAM", name), 1) << name;
     // A second init changes nothing.
     const auto again = run_tool({"init", "--db", db_});
     EXPECT_EQ(again.status, 2);

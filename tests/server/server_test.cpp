@@ -44,6 +44,7 @@
 #include "platform/event.h"
 #include "server/server.h"
 #include "server/store.h"
+#include "server/system_messages.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
@@ -568,9 +569,13 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
             << server.log();
     }
     EXPECT_TRUE(server.wait_log("script request \"sR\" from a node refused", 1, 10000));
-    // What nodes do send: a system alert (the engine takes it), an input
-    // (kept for the input handling), a report (logged).
+    // What nodes do send: a system alert (the engine takes it), a hot key's
+    // launch by name (taken, logged with the node's name), an input (kept
+    // for the input handling), a report (logged).
     EXPECT_GT(add("sA"), 0);
+    EXPECT_GT(add("LD"), 0);
+    EXPECT_TRUE(server.wait_log("node DESK1: launch of the system message 'echo LD'", 1, 10000))
+        << server.log();
     EXPECT_GT(add("WB"), 0);
     EXPECT_GT(add("us"), 0);
     const auto q = run_tool({"queue", "--db", db_});
@@ -897,6 +902,15 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"queue", "--db", db_, "--bogus", "1"}, "unknown option"},
         {{"frobnicate"}, "unknown command"},
         {{"page", "--db", db_, "--node", "DESK1", "--text", "say \"hi\""}, "double quote"},
+        {{"devices", "--db", db_, "--node", "NOPE"}, "unknown node"},
+        {{"devices", "--db", db_}, "--node is required"},
+        {{"stop", "--db", db_, "--dir", "ALERTS"}, "--name is required"},
+        {{"stop", "--db", db_, "--label", "DRILL", "--dir", "ALERTS"}, "takes no --dir"},
+        {{"launch", "--db", db_, "--by-name", "FIRE", "--dir", "ALERTS"}, "takes no --dir"},
+        {{"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--pin", "1"},
+         "--pin goes with --by-name"},
+        {{"launch", "--db", db_, "--by-name", "NO SUCH ALERT"},
+         "no message SYSTEM.DEFAULT/NO SUCH ALERT"},
     };
     for (const Case& c : cases) {
         const auto r = run_tool(c.args);
@@ -908,7 +922,8 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
     const auto r = run_tool({"nodes", "--db", root_.file("junk.db")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("database"), std::string::npos) << r.err;
-    for (const char* cmd : {"serve", "node", "device", "alert", "page", "queue", "nodes"}) {
+    for (const char* cmd : {"serve", "node", "device", "devices", "alert", "page", "queue", "nodes",
+                            "launch", "stop"}) {
         const auto h = run_tool({cmd, "--help"});
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
@@ -1022,8 +1037,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    // After init's system message and the definition.
-    EXPECT_EQ(std::atol(launch.out.c_str()), 3) << launch.out;
+    // After init's system messages and the definition.
+    EXPECT_EQ(std::atol(launch.out.c_str()), long(system_messages().size()) + 2) << launch.out;
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
