@@ -15,8 +15,10 @@ endfunction()
 
 # tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...
 #               [PCH <header>...])
-# One GoogleTest program per test folder; every test is registered with CTest
-# and labelled with the folder's name. The program reuses the test support's
+# One GoogleTest program per test folder; every test is registered with CTest,
+# labelled with the folder's name, and runs with the suite's environment
+# (TG_TEST_ENVIRONMENT) inside the check that it writes only in its own root
+# (tests/CMakeLists.txt). The program reuses the test support's
 # precompiled headers, or precompiles its own list (PCH, relative to tests/).
 function(tg_test_suite folder)
   cmake_parse_arguments(A "" "ENGINE" "DEPS;PCH" ${ARGN})
@@ -42,5 +44,5 @@ function(tg_test_suite folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${folder} TIMEOUT 120
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+               ENVIRONMENT "${TG_TEST_ENVIRONMENT}" FIXTURES_REQUIRED stray_root)
 endfunction()

@@ -31,6 +31,7 @@
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 
 extern char** environ;
@@ -177,16 +178,13 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
     // Its settings are in its store: the scrolling sign was the one shown.
-    const char* kept = std::getenv("XDG_CONFIG_HOME");
-    const std::string before = kept ? kept : "";
-    setenv("XDG_CONFIG_HOME", (client + "/config").c_str(), 1);
     uint32_t type = 0;
     std::string data;
-    const bool saved = platform::registry_get(kTellmarStateKey, "Parameters", &type, &data);
-    if (kept)
-        setenv("XDG_CONFIG_HOME", before.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
+    bool saved = false;
+    {
+        const testsupport::ScopedEnv config("XDG_CONFIG_HOME", client + "/config");
+        saved = platform::registry_get(kTellmarStateKey, "Parameters", &type, &data);
+    }
     EXPECT_TRUE(saved);
     EXPECT_EQ(data, std::string(4, '\0'));
 }
