@@ -43,6 +43,14 @@ function(tg_test_suite folder)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} TIMEOUT 120
-               ENVIRONMENT "${TG_TEST_ENVIRONMENT}" FIXTURES_REQUIRED stray_root)
+    PROPERTIES LABELS ${folder} TIMEOUT 120 FIXTURES_REQUIRED stray_root)
+  # The environment is a list, which the discovery would flatten into
+  # properties of their own: it is set on the discovered tests (their names
+  # are in ${exe}_TESTS) by a file CTest reads after the discovery's.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
+  file(WRITE ${environment_file}
+       "foreach(test IN LISTS ${exe}_TESTS)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${TG_TEST_ENVIRONMENT}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

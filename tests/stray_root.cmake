@@ -4,18 +4,25 @@
 # test may write into (tests/CMakeLists.txt): a test works in a root of its
 # own (its TempRoot, and the programs it starts are given that root), so
 # whatever still falls back to the environment's root lands here instead of
-# in the machine's real /home/tollgar, /etc/tollgar or /tmp. Run by CTest as
-# the fixture around every test:
+# in the machine's real /home/tollgar, /etc/tollgar or /tmp. The folder holds
+# those three fixed folders, empty, as a machine with the suite installed
+# does (a program that writes into a folder it finds would write nothing in
+# a bare one, and the check would not see it). Run by CTest as the fixture
+# around every test:
 #   cmake -DMODE=clear -DROOT=<folder> -P stray_root.cmake   empties the folder first
 #   cmake -DMODE=check -DROOT=<folder> -P stray_root.cmake   fails, naming what is there
 if(NOT ROOT)
   message(FATAL_ERROR "stray_root.cmake: ROOT is required")
 endif()
+set(fixed home etc tmp home/tollgar etc/tollgar)
 if(MODE STREQUAL "clear")
   file(REMOVE_RECURSE "${ROOT}")
-  file(MAKE_DIRECTORY "${ROOT}")
+  foreach(folder ${fixed})
+    file(MAKE_DIRECTORY "${ROOT}/${folder}")
+  endforeach()
 elseif(MODE STREQUAL "check")
   file(GLOB_RECURSE written LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+  list(REMOVE_ITEM written ${fixed})
   if(written)
     list(SORT written)
     list(LENGTH written count)

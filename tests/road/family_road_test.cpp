@@ -324,19 +324,9 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
 }
 
 // A browser sign: the node's kiosk browser is sent to the address of the
-// message's page, which the server wrote holding the alert.
-class BrowserSignRoad : public roadtest::SignRoad {
-  protected:
-    void SetUp() override {
-        SignRoad::SetUp();
-        // The server writes its pages under this test's root.
-        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
-    }
-    void TearDown() override {
-        SignRoad::TearDown();
-        unsetenv("TOLLGAR_ROOT");
-    }
-};
+// message's page, which the server wrote holding the alert (under this
+// test's root, where the harness runs the server).
+using BrowserSignRoad = roadtest::SignRoad;
 
 TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
     testsupport::RecordingSpawner spawner;

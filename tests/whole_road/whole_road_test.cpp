@@ -264,6 +264,25 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
         << refused.err;
 }
 
+// A sign group added while the engine runs counts at once: "ALL VANTRELS"
+// (every desktop sign), made after the engine started, takes the node's
+// virtual sign, and a message launched to it is shown on the ticker.
+TEST_F(WholeRoad, ASignGroupAddedWhileTheEngineRunsReachesTheDesktopAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_TRUE(server_logged("engine: running on")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"}));
+    ASSERT_TRUE(server_logged("add for sign group ALL VANTRELS")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                  "DESKS", "--text", "Desks", "--signs", "ALL VANTRELS"}));
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
+    ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
+    EXPECT_TRUE(await([&] { return ticker_text().find("Desks") != std::string::npos; }))
+        << ticker_text() << server_.log();
+}
+
 TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
 
