@@ -48,10 +48,14 @@ std::mutex g_lines_lock;
 std::vector<std::string> g_lines;
 
 std::atomic<pid_t> g_banner_tid{0};
+std::atomic<void (*)(const char*)> g_line_hook{nullptr};
 
 void record(const char* line) {
-    std::lock_guard lock(g_lines_lock);
-    g_lines.emplace_back(line);
+    {
+        std::lock_guard lock(g_lines_lock);
+        g_lines.emplace_back(line);
+    }
+    if (auto hook = g_line_hook.load()) hook(line);
 }
 
 int recording_main(int argc, const char* const* argv) {
@@ -62,6 +66,10 @@ int recording_main(int argc, const char* const* argv) {
 
 pid_t banner_tid() {
     return g_banner_tid;
+}
+
+void on_log_line(void (*hook)(const char* line)) {
+    g_line_hook = hook;
 }
 
 namespace {
@@ -269,6 +277,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    g_line_hook = nullptr;
     banner_set_thread_main_for_tests(nullptr);
     banner_main_steps() = BannerMainSteps{};
     log_set_sign_log_sink(nullptr);

@@ -37,7 +37,9 @@ using testsupport::HttpReply;
 using testsupport::HttpServer;
 using testsupport::TempRoot;
 
-// Waits (bounded) for a file that a started program writes.
+// Waits (bounded) for a file that a started program writes. The program
+// writes it whole under another name and moves it into place: a file seen
+// here is complete, never one still being written.
 bool wait_for_file(const std::string& path) {
     return testsupport::eventually([&] {
         std::error_code ec;

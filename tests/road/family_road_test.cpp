@@ -328,19 +328,9 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
 }
 
 // A browser sign: the node's kiosk browser is sent to the address of the
-// message's page, which the server wrote holding the alert.
-class BrowserSignRoad : public roadtest::SignRoad {
-  protected:
-    void SetUp() override {
-        SignRoad::SetUp();
-        // The server writes its pages under this test's root.
-        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
-    }
-    void TearDown() override {
-        SignRoad::TearDown();
-        unsetenv("TOLLGAR_ROOT");
-    }
-};
+// message's page, which the server wrote holding the alert (under this
+// test's root, where the harness runs the server).
+using BrowserSignRoad = roadtest::SignRoad;
 
 // The page's address names the server as the sign's node reached it (no
 // TGBANNER_HYPERLINK_ADDRESS is set): here the server listens on every

@@ -45,9 +45,11 @@ class NodeRoad : public enginetest::EngineTest {
     // and confirmed by the node's next request, which it sends only once it
     // has acted on the record), the server holds the node's poll with
     // nothing on its way in either direction, the node's thread sleeps in
-    // that poll, and the fakes (when given) have taken what the node wrote.
-    // Whatever the node still does for a record, a duplicate too, comes
-    // before this. Fails with the server's and the node's logs.
+    // that poll, and the fakes (when given) have taken what the node wrote;
+    // and then once more after the node's next request (the end of the pass
+    // that the server's answer to that poll starts). Whatever the node still
+    // does for a record, a duplicate on its next pass too, comes before
+    // this. Fails with the server's and the node's logs.
     void settle(const std::function<bool()>& fakes = nullptr);
     // The node's log, for a failure's message.
     static std::string node_log();

@@ -206,24 +206,6 @@ TEST_F(MessageCommands, AMessageGoesOnlyToASignGroupAndALaunchSaysWhenItReachesN
     EXPECT_EQ(queued(), 0);
 }
 
-// A sign group added while the engine runs counts at once: "ALL VANTRELS"
-// (every desktop sign) made after the engine started reaches the node's
-// virtual sign.
-TEST_F(MessageCommands, ASignGroupAddedWhileTheEngineRunsCountsAtOnce) {
-    ok({"init", "--db", db_});
-    ok({"node", "add", "--db", db_, "DESK1"});
-    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
-    servertest::ServerProcess server;
-    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
-    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
-    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"});
-    ASSERT_TRUE(server.wait_log("add for sign group ALL VANTRELS", 1, 20000)) << server.log();
-    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "DESKS", "--text", "Desks",
-        "--signs", "ALL VANTRELS"});
-    const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
-    EXPECT_EQ(r.status, 0) << r.err << server.log();
-}
-
 // The tools of the server keep the node file of the server's own node beside
 // the database, whether or not the suite's home folder exists.
 TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {

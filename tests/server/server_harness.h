@@ -1,5 +1,8 @@
 // Runs the real tgserver program for the tests: its operator commands and a
-// server process on a port the system chose, with its log in a file.
+// server process on a port the system chose, with its log in a file. Every
+// tgserver started here runs in the test's own root (TOLLGAR_ROOT set to
+// platform::root_dir(): the test's TempRoot), so that nothing it or its
+// engine writes under the fixed folders lands outside the test's folder.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +20,17 @@ struct ToolResult {
 
 // Runs tgserver with the arguments and waits (at most 30 s).
 ToolResult run_tool(const std::vector<std::string>& args);
+
+// Whether a server loop has taken every byte its clients sent, has nothing
+// on its way to them, and sleeps in its wait: what it has not answered (a
+// held poll, an answer that waits for a commit) it holds until a record, a
+// commit or the hold's end wakes it. The loop runs on thread loop_thread of
+// process (0: this process) and serves port. Read from the system's TCP
+// table and the thread's wait channel (/proc), so the server needs no hook
+// for it.
+bool server_quiet(pid_t process, pid_t loop_thread, int port);
+// Whether the loop thread sleeps in its wait (the second half of the above).
+bool server_loop_asleep(pid_t process, pid_t loop_thread);
 
 class ServerProcess {
   public:
@@ -41,10 +55,7 @@ class ServerProcess {
     // Waits (real time, bounded) until the log holds the text n times.
     bool wait_log(const std::string& text, int n, int timeout_ms);
     // Whether the server has taken every byte its clients sent, has nothing
-    // on its way to them, and its loop sleeps in its wait: what it has not
-    // answered (a held poll) it holds until a record or the hold's end wakes
-    // it. Read from the system's TCP table and the loop thread's wait
-    // channel (/proc), so the server needs no hook for it.
+    // on its way to them, and its loop sleeps in its wait (server_quiet).
     bool idle() const;
 
   private:

@@ -163,7 +163,10 @@ class ServerLoop : public ::testing::Test {
         settings_.stats = &stats_;
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
         const long looks = stats_.file_looks;
-        thread_ = std::thread([this] { result_ = server_run(settings_, stop_fd_); });
+        thread_ = std::thread([this] {
+            loop_tid_ = pid_t(gettid());
+            result_ = server_run(settings_, stop_fd_);
+        });
         ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
         // The server is up once its file watcher has taken its first look:
         // a test that then takes every descriptor of the process leaves the
@@ -213,9 +216,14 @@ class ServerLoop : public ::testing::Test {
     bool held(long n) {
         return testsupport::eventually([&] { return stats_.polls_held >= n; });
     }
-    static bool answered_nothing(int fd) {
+    // Whether the server took what the client sent and left it unanswered:
+    // its loop has read every byte and sleeps in its wait (the server's own
+    // state, waited for with a bound), and nothing came to the client.
+    bool unanswered(int fd) {
+        if (!testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }))
+            return false;
         pollfd p = {fd, POLLIN, 0};
-        return poll(&p, 1, 300) == 0;
+        return poll(&p, 1, 0) == 0;
     }
 
     testsupport::TempRoot root_;
@@ -224,6 +232,7 @@ class ServerLoop : public ::testing::Test {
     ServerStats stats_;
     StoreWriterHook hook_;
     std::atomic<int> port_{0};
+    std::atomic<pid_t> loop_tid_{0};  // the thread the server's loop runs on
     int stop_fd_ = -1;
     int result_ = -1;
     long fd_limit_ = 0;
@@ -327,10 +336,18 @@ TEST_F(ServerLoop, WithoutADescriptorForAClientTheServerPausesAndServesItLater) 
     ASSERT_GE(late, 0);
     fds_.push_back(late);
     EXPECT_TRUE(testsupport::eventually([&] { return stats_.accept_pauses.load() >= 1; }));
-    // Paused, not spinning: it tries again a tenth of a second later.
+    // Paused, not spinning: its loop sleeps in its wait (the client still
+    // waits to be taken) and tries again a tenth of a second later. (One
+    // descriptor is given back to look at the loop: the server, paused, does
+    // not try to take it before the clock moves.)
     const long pauses = stats_.accept_pauses;
-    EXPECT_TRUE(answered_nothing(late));
+    close(taken.back());
+    taken.pop_back();
+    EXPECT_TRUE(
+        testsupport::eventually([&] { return servertest::server_loop_asleep(0, loop_tid_); }));
     EXPECT_EQ(stats_.accept_pauses, pauses);
+    pollfd p = {late, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
     for (int fd : taken) close(fd);
     platform::clock_advance_ms(100);
     EXPECT_NE(read_packet(late).find("SERVERTIME"), std::string::npos);
@@ -422,9 +439,9 @@ TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
     // Each node's next poll confirms its first record: the answer (the
     // second record) waits while the removal is not committed.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     ASSERT_TRUE(send_all(desk2, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk2));
+    EXPECT_TRUE(unanswered(desk2));
     EXPECT_EQ(queued().size(), 4u);
     hook_.hold = false;
     for (int fd : {desk1, desk2}) EXPECT_EQ(field_of(read_packet(fd), "dwc_msg_buffer"), "1two");
@@ -450,7 +467,7 @@ TEST_F(ServerLoop, ARecordWhoseRemovalWasNeverCommittedGoesOutAgain) {
     EXPECT_EQ(field_of(first, "dwc_msg_buffer"), "1Evacuate");
     hook_.lose = true;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     restart();
     EXPECT_EQ(queued(), std::vector<long>{recno});
 
@@ -477,7 +494,7 @@ TEST_F(ServerLoop, ANodesAddIsAnsweredOnceItsRecordIsWritten) {
     ASSERT_TRUE(send_all(desk2, find_request(true)));
     hook_.hold = true;
     ASSERT_TRUE(send_all(desk1, add_request("DESK2", "From desk one")));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     EXPECT_TRUE(queued().empty());
     hook_.hold = false;
     const std::vector<long> stored = [&] {
@@ -511,8 +528,10 @@ TEST_F(ServerLoop, AnIdleServerDoesNotLookAtTheFile) {
     const long looks = stats_.file_looks;
     platform::clock_advance_ms(1000);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    const long holds = stats_.polls_held;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(holds + 1));
+    EXPECT_TRUE(unanswered(desk1));
     EXPECT_EQ(stats_.file_looks, looks);
     ASSERT_GT(queue_for("DESK1", "Now"), 0);
     EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1Now");
@@ -630,7 +649,8 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     const int desk1 = desk1_;
     queue_alert("While it restarts");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(1));
+    EXPECT_TRUE(unanswered(desk1));
     engine_.ready = false;
     engine_.alive = false;
     const uint64_t one = 1;
@@ -646,8 +666,10 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     ASSERT_EQ(write(engine_.notify_fd, &one, sizeof one), ssize_t(sizeof one));
     EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 1; }));
     queue_alert("After it restarted");
+    const long holds = stats_.polls_held;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(holds + 1));
+    EXPECT_TRUE(unanswered(desk1));
     queue_engine_hs(db_, 0);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"VB"}));

@@ -382,13 +382,11 @@ TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
         SCOPED_TRACE(notify ? "LOST_CONNECTION_NOTIFY 1" : "no key");
         root_.write("home/tollgar/tollgar.cfg",
                     notify ? "HOSTNAME DESK1\nLOST_CONNECTION_NOTIFY 1\n" : "HOSTNAME DESK1\n");
-        // The server reads the configuration file of this test's root.
-        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        // The server reads the configuration file of this test's root (the
+        // harness runs it there), and answers the sync itself: without the
+        // command engine.
         ServerProcess server;
-        // The server's own answer to a sync: without the command engine.
-        const bool started = server.start(db_, log_, {"--hold-ms", "150", "--no-engine"});
-        unsetenv("TOLLGAR_ROOT");
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "150", "--no-engine"}));
         connect(server.port());
         open_tables();
         sync();
@@ -1057,13 +1055,10 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     add_desk();
     // The engine logs each command it reads (its configuration is the
-    // installation's, under this test's root).
+    // installation's, under this test's root, where the harness runs it).
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nTGBANNER_SHOW_COMMAND 1\n");
-    setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
     ServerProcess server;
-    const bool up = server.start(db_, log_, {"--hold-ms", "100"});
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
     // The line's directory must be one the lists know.
@@ -1175,11 +1170,8 @@ TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
 // device's alarm status reaches its state file in the web folder, and its
 // clear resets it. A client command ("Ec") a node adds is refused and logged.
 TEST_F(Server, ANodesSystemAlertReachesTheDeviceStateFileAndItsClientCommandIsRefused) {
-    // The engine writes the state files under this test's root.
-    struct RootForChildren {
-        explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
-        ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
-    } child_root(root_.path());
+    // The engine writes the state files under this test's root (the harness
+    // runs the server there).
     add_desk();
     const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",
                                  "VIRTL SIGN", "--set", "dhc_deviceid=DOOR-1"});

@@ -39,6 +39,7 @@
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/fake_monitor.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -306,6 +307,25 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
         << refused.err;
 }
 
+// A sign group added while the engine runs counts at once: "ALL VANTRELS"
+// (every desktop sign), made after the engine started, takes the node's
+// virtual sign, and a message launched to it is shown on the ticker.
+TEST_F(WholeRoad, ASignGroupAddedWhileTheEngineRunsReachesTheDesktopAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_TRUE(server_logged("engine: running on")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"}));
+    ASSERT_TRUE(server_logged("add for sign group ALL VANTRELS")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                  "DESKS", "--text", "Desks", "--signs", "ALL VANTRELS"}));
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
+    ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
+    EXPECT_TRUE(await([&] { return ticker_text().find("Desks") != std::string::npos; }))
+        << ticker_text() << server_.log();
+}
+
 TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
 
@@ -326,36 +346,53 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
 }
 
-// The server's engine killed twice, while the node syncs and alerts wait
-// for it: the server answers the node's sync itself while no engine runs,
-// gives each new engine the node's sync, and every alert is shown exactly
-// once, counted once the queue is empty and the last engine has answered.
+// The server's engine killed twice while the node's sync waits for it: the
+// first time an engine that hung (stopped) holding the node's sync, which
+// the server then answers itself; the second time the next engine, killed
+// once it was given the node's sync (before or after its answer: both must
+// hold). Each new engine is given the node's sync, and every alert is shown
+// exactly once, counted once the queue is empty and the last engine has
+// answered.
 TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
     const int64_t client = dlg_->own_window_handle();
     ASSERT_TRUE(server_logged("engine: running on"));
-    const auto kill_engine = [&](int n) {
+    // The engine that runs now: the last one the server started.
+    const auto engine_pid = [&] {
         const std::string log = server_.log();
         const size_t at = log.rfind("engine: started (pid ");
-        ASSERT_NE(at, std::string::npos) << log;
-        const pid_t engine = pid_t(std::atol(log.c_str() + at + 21));
-        ASSERT_GT(engine, 0);
+        return at == std::string::npos ? pid_t(0) : pid_t(std::atol(log.c_str() + at + 21));
+    };
+    const auto kill_engine = [&](pid_t engine, int n) {
+        ASSERT_GT(engine, 0) << server_.log();
         ASSERT_EQ(::kill(engine, SIGKILL), 0);
         ASSERT_TRUE(server_logged("ended by signal 9", n)) << server_.log();
     };
+    const std::string node = std::string("node ") + kNode;
 
-    // The first kill, then the node syncs again (Stop, Start) while no
-    // engine runs or the next one starts, with an alert waiting.
-    kill_engine(1);
+    // The engine hangs; the node syncs again (Stop, Start) with an alert
+    // waiting, and its sync is queued for the hung engine.
+    const pid_t first = engine_pid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
     alert("Alert one", 1, "R");
     ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_STOP_", 0, 0));
     ASSERT_TRUE(await([&] { return dlg_->start_enabled() && !dlg_->stop_in_progress(); }));
+    const int queued_syncs =
+        count_of(server_.log(), node + ": sync requested, queued for the engine");
     ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_START_", 0, 0));
+    ASSERT_TRUE(server_logged(node + ": sync requested, queued for the engine", queued_syncs + 1))
+        << server_.log();
+    // The first kill: the server answers the sync the engine held.
+    kill_engine(first, 1);
+    ASSERT_TRUE(server_logged(node + ": the engine is gone; the server answers the node's sync"))
+        << server_.log();
     alert("Alert two", 2, "U");
-    // The second kill: the new engine is killed as it is given the node's
-    // sync (before or after its answer: both must hold).
+    // The second kill: the new engine, once it was given the node's sync.
     ASSERT_TRUE(server_logged("a new engine; the node's sync goes to it")) << server_.log();
-    kill_engine(2);
+    const pid_t second = engine_pid();
+    ASSERT_NE(second, first);
+    kill_engine(second, 2);
     alert("Alert three", 3, "P");
     ASSERT_TRUE(server_logged("engine: running on", 3)) << server_.log();
 
@@ -377,6 +414,7 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY",
                                  "name:APP_ALL_CLEAR"}))
         << server_.log();
+    EXPECT_TRUE(ticker_shows("Alert three")) << ticker_text();
     EXPECT_EQ(count_of(server_.log(), "ended by signal 9"), 2);
 }
 
@@ -384,15 +422,13 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
 // killed server shows it while the server is down, the notice gives way when
 // the server is back, and the next alert is shown once.
 TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
-    // The server reads the notify key from this test's configuration file.
+    // The server reads the notify key from this test's configuration file
+    // (the harness runs it in this test's root).
     server_.kill_with(SIGTERM);
     root_->write("home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode +
                                                  "\nTGBANNER_ERROR_DELAY_RECONNECT 1"
                                                  "\nLOST_CONNECTION_NOTIFY 1\n");
-    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
-    const bool up = server_.restart();
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
     const int shown = ticker_texts();
 
@@ -403,10 +439,7 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
                 static_cast<long long>(platform::clock_monotonic_ms() - killed_at));
     EXPECT_EQ(ticker_texts(), shown + 1);
 
-    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
-    const bool back = server_.restart();
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(back);
+    ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
     // The link is back: the notice gives way.
     ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
@@ -464,17 +497,18 @@ TEST_F(WholeRoad, TheTgsignProgramRunsTheRoadAndClosesOnRequest) {
     const std::string child_root = root_->path() + "/client";
     testsupport::TempRoot* r = root_.get();
     r->write("client/home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode + "\n");
-    setenv("TOLLGAR_ROOT", child_root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (child_root + "/config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::SpawnOptions options;
     options.stdout_path = root_->file("tgsign.out");
     options.stderr_to_stdout = true;
-    child_ = platform::spawn_process(
-        {TGSIGN_PATH, "-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
-         "-windowhandle", std::to_string(kMonitorHandle)},
-        options);
-    unsetenv("TOLLGAR_ROOT");
+    {
+        const testsupport::ScopedEnv client_root("TOLLGAR_ROOT", child_root);
+        child_ = platform::spawn_process(
+            {TGSIGN_PATH, "-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
+             "-windowhandle", std::to_string(kMonitorHandle)},
+            options);
+    }
     ASSERT_GT(child_, 0);
 
     testsupport::MonitorDatagram m;
