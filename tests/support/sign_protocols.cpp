@@ -329,10 +329,28 @@ int SignProtocol::writes_of(const std::string& text) const {
     return n;
 }
 
+// A Prolite sign runs from the page named to the page each page's "<FZ>"
+// names, until it comes back to a page it showed.
+std::string SignProtocol::shown_pages() const {
+    if (runs_.empty()) return "";
+    if (family_ != Family::prolite) return runs_.back();
+    std::string shown;
+    for (char page : runs_.back()) {
+        while (shown.find(page) == std::string::npos) {
+            shown += page;
+            const auto it = pages_.find(page);
+            if (it == pages_.end()) break;
+            const size_t next = it->second.rfind("<FZ>");
+            if (next == std::string::npos || next + 4 >= it->second.size()) break;
+            page = it->second[next + 4];
+        }
+    }
+    return shown;
+}
+
 bool SignProtocol::shows(const std::string& text) const {
     std::lock_guard g(lock_);
-    if (runs_.empty()) return false;
-    for (char p : runs_.back()) {
+    for (char p : shown_pages()) {
         const auto it = pages_.find(p);
         if (it != pages_.end() && it->second.find(text) != std::string::npos) return true;
     }

@@ -48,10 +48,12 @@ class SignProtocol {
     std::vector<std::string> faults() const;
     // How many page writes held the text.
     int writes_of(const std::string& text) const;
-    // Whether a page that the last run sequence names holds the text.
+    // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
 
   private:
+    // The pages the last run sequence shows (lock held).
+    std::string shown_pages() const;
     std::string check(const std::string& frame);
     std::string check_alpha(const std::string& frame);
     std::string check_hx(const std::string& frame);
