@@ -79,9 +79,22 @@ int bound_socket(int port) {
 
 }  // namespace
 
+namespace {
+
+TerminalServer::Serve fake_signs(testsupport::FakeSerialSign::Splitter split,
+                                 testsupport::FakeSerialSign::Responder answer) {
+    return [split, answer](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        return std::make_unique<testsupport::FakeSerialSign>(fd, split, answer);
+    };
+}
+
+}  // namespace
+
 TerminalServer::TerminalServer(testsupport::FakeSerialSign::Splitter split,
                                testsupport::FakeSerialSign::Responder answer)
-    : split_(std::move(split)), answer_(std::move(answer)) {
+    : TerminalServer(fake_signs(std::move(split), std::move(answer))) {}
+
+TerminalServer::TerminalServer(Serve fakes) : serve_(std::move(fakes)) {
     fd_ = bound_socket(0);
     ::listen(fd_, 4);
     sockaddr_in a{};
@@ -133,8 +146,7 @@ void TerminalServer::serve() {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             std::lock_guard g(lock_);
-            lines_.emplace_back(fd,
-                                std::make_unique<testsupport::FakeSerialSign>(fd, split_, answer_));
+            lines_.emplace_back(fd, serve_(fd));
             ++connections_;
         }
         --accepting_;
@@ -144,8 +156,9 @@ void TerminalServer::serve() {
 bool TerminalServer::any_frame(const std::string& part) {
     std::lock_guard g(lock_);
     for (const auto& line : lines_)
-        for (const std::string& f : line.second->frames())
-            if (f.find(part) != std::string::npos) return true;
+        if (auto* sign = dynamic_cast<testsupport::FakeSerialSign*>(line.second.get()))
+            for (const std::string& f : sign->frames())
+                if (f.find(part) != std::string::npos) return true;
     return false;
 }
 
@@ -171,7 +184,10 @@ void TerminalServer::drop() {
 
 SerialLine::SerialLine(std::string path, testsupport::FakeSerialSign::Splitter split,
                        testsupport::FakeSerialSign::Responder answer)
-    : path_(std::move(path)), split_(std::move(split)), answer_(std::move(answer)) {
+    : SerialLine(std::move(path), fake_signs(std::move(split), std::move(answer))) {}
+
+SerialLine::SerialLine(std::string path, TerminalServer::Serve fakes)
+    : path_(std::move(path)), serve_(std::move(fakes)) {
     up();
 }
 
@@ -182,21 +198,81 @@ SerialLine::~SerialLine() {
 void SerialLine::down() {
     std::lock_guard g(lock_);
     ::unlink(path_.c_str());
-    sign_.reset();
+    fake_.reset();
     pty_.reset();
 }
 
 void SerialLine::up() {
     std::lock_guard g(lock_);
     pty_ = std::make_unique<testsupport::PtyPair>();
-    sign_ = std::make_unique<testsupport::FakeSerialSign>(pty_->device(), split_, answer_);
+    fake_ = serve_(pty_->device());
     if (::symlink(pty_->port_path().c_str(), path_.c_str()) != 0)
         throw std::runtime_error("the serial line's path could not be made");
 }
 
 bool SerialLine::idle() const {
     std::lock_guard g(lock_);
-    return !sign_ || sign_->idle();
+    return !fake_ || fake_->idle();
+}
+
+PagedSign::PagedSign(int address)
+    : sign_(Family::alpha, address, true), split_(sign_.splitter()), read_(sign_.responder()) {}
+
+TerminalServer::Serve PagedSign::terminals() {
+    return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        testsupport::FakeTapTerminal::Listener listener;
+        listener.block = [this](const std::string& block) { take(block); };
+        listener.fault = [this](const std::string& fault) {
+            std::lock_guard g(lock_);
+            faults_.push_back("terminal: " + fault);
+        };
+        auto terminal = std::make_unique<testsupport::FakeTapTerminal>(fd, listener);
+        terminal->answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+        return terminal;
+    };
+}
+
+std::vector<std::string> PagedSign::faults() const {
+    std::vector<std::string> all;
+    {
+        std::lock_guard g(lock_);
+        all = faults_;
+    }
+    for (const std::string& f : sign_.faults()) all.push_back("sign: " + f);
+    return all;
+}
+
+// A block is STX, the pager id, CR, the text, CR, ETX, three checksum
+// characters and CR (the terminal checked it); the texts run on from block
+// to block (a page longer than a block goes in several), so an escape or a
+// frame cut by a block's end is read with the next.
+void PagedSign::take(const std::string& block) {
+    const size_t id_end = block.find('\r');
+    const size_t etx = block.rfind('\x03');
+    if (id_end == std::string::npos || etx == std::string::npos || etx < id_end + 2) return;
+    std::lock_guard g(lock_);
+    escaped_ += block.substr(id_end + 1, etx - 1 - (id_end + 1));
+    size_t i = 0;
+    for (; i < escaped_.size(); ++i) {
+        if (escaped_[i] != ']') {
+            frames_ += escaped_[i];
+            continue;
+        }
+        if (i + 1 == escaped_.size()) break;  // its second byte comes with the next block
+        const char next = escaped_[++i];
+        frames_ += next == '}' ? ']' : char(next - 0x20);
+    }
+    escaped_.erase(0, i);
+    for (;;) {
+        // The pager takes each page's head ("7000", or "7712" with its
+        // speaker) before the frames it hands the sign.
+        if (frames_.compare(0, 4, "7000") == 0 || frames_.compare(0, 4, "7712") == 0)
+            frames_.erase(0, 4);
+        const size_t n = split_(frames_);
+        if (n == 0) break;
+        read_(frames_.substr(0, n));
+        frames_.erase(0, n);
+    }
 }
 
 bool DisplayTool::start(std::vector<std::string> args, const std::string& out) {

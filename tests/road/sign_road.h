@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "tests/road/node_road_fixture.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/fake_tap_terminal.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sign_protocols.h"
 
@@ -57,8 +59,13 @@ class SignRoad : public NodeRoad {
 // port (kept bound meanwhile, so nothing else takes it).
 class TerminalServer {
   public:
+    // The fake that serves one line (a connection's descriptor).
+    using Serve = std::function<std::unique_ptr<testsupport::LineFake>(int fd)>;
+
+    // Each line a fake sign that cuts and answers as given.
     TerminalServer(testsupport::FakeSerialSign::Splitter split,
                    testsupport::FakeSerialSign::Responder answer);
+    explicit TerminalServer(Serve fakes);
     ~TerminalServer();
     TerminalServer(const TerminalServer&) = delete;
     TerminalServer& operator=(const TerminalServer&) = delete;
@@ -78,8 +85,7 @@ class TerminalServer {
 
   private:
     void serve();
-    testsupport::FakeSerialSign::Splitter split_;
-    testsupport::FakeSerialSign::Responder answer_;
+    Serve serve_;
     int fd_ = -1;
     int port_ = 0;
     bool listening_ = true;
@@ -87,7 +93,7 @@ class TerminalServer {
     std::atomic<int> connections_{0};
     std::atomic<int> accepting_{0};
     std::mutex lock_;
-    std::vector<std::pair<int, std::unique_ptr<testsupport::FakeSerialSign>>> lines_;
+    std::vector<std::pair<int, std::unique_ptr<testsupport::LineFake>>> lines_;
     std::thread thread_;
 };
 
@@ -101,6 +107,7 @@ class SerialLine {
   public:
     SerialLine(std::string path, testsupport::FakeSerialSign::Splitter split,
                testsupport::FakeSerialSign::Responder answer);
+    SerialLine(std::string path, TerminalServer::Serve fakes);
     ~SerialLine();
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
@@ -113,11 +120,39 @@ class SerialLine {
 
   private:
     std::string path_;
-    testsupport::FakeSerialSign::Splitter split_;
-    testsupport::FakeSerialSign::Responder answer_;
+    TerminalServer::Serve serve_;
     mutable std::mutex lock_;  // idle() comes from the node's thread
     std::unique_ptr<testsupport::PtyPair> pty_;
-    std::unique_ptr<testsupport::FakeSerialSign> sign_;
+    std::unique_ptr<testsupport::LineFake> fake_;
+};
+
+// A BetaBrite sign paged through a TAP terminal: each line's terminal checks
+// what it receives as a terminal does (fake_tap_terminal.h) and acknowledges
+// every block; the pager takes each page's head ("7000") and hands the sign
+// the rest, the control bytes spelled out on the way ("]" and the byte plus
+// 0x20, "]}" for "]"); the sign reads the Alpha frames they carry, in the
+// order the blocks came. The sign and
+// the faults of every terminal outlast the lines the test opens.
+class PagedSign {
+  public:
+    explicit PagedSign(int address);
+    PagedSign(const PagedSign&) = delete;
+    PagedSign& operator=(const PagedSign&) = delete;
+
+    // A terminal for each line (a SerialLine's or a TerminalServer's).
+    TerminalServer::Serve terminals();
+    const testsupport::SignProtocol& sign() const { return sign_; }
+    // The terminals' faults, then the sign's.
+    std::vector<std::string> faults() const;
+
+  private:
+    void take(const std::string& block);
+    testsupport::SignProtocol sign_;
+    testsupport::FakeSerialSign::Splitter split_;
+    testsupport::FakeSerialSign::Responder read_;
+    mutable std::mutex lock_;
+    std::string escaped_, frames_;  // what the blocks carried, not yet read
+    std::vector<std::string> faults_;
 };
 
 // tg_display_tool, started without waiting, its output to a file.
