@@ -25,6 +25,7 @@
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_init.h"
 #include "engine/node/node_loop.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/node_state.h"
@@ -320,6 +321,7 @@ int banner_hardware_sync_command() {
             const int kind = int(d->kind);
             if (kind == 138 && rec) hot_key(3, *rec);
             banner_forget_shown(d->record_number);
+            banner_forget_pages(d->record_number);
             delete_hardware(d, 0, 0);
             // A process that serves one synced device has nothing left to
             // serve. A desktop keeps serving: the server may give it a sign
