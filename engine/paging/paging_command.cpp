@@ -9,6 +9,7 @@
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -65,6 +66,15 @@ int banner_paging_command() {
         log_printf(3, 1, "", "NO TRANSMITTER FOUND VPAGE COMM %d RECORD %ld", int(w.dwc_comm_port),
                    long(w.dwc_record_num));
         return kPageHandled;
+    }
+    // Pages that failed while the line was down go first, in their order; a
+    // new page waits behind those that still cannot go.
+    if (banner_pages_kept(transmitter->record_number)) {
+        banner_page_again(transmitter);
+        if (banner_pages_kept(transmitter->record_number)) {
+            banner_keep_failed_page(transmitter, w);
+            return kPageHandled;
+        }
     }
     char from_pin[sizeof w.dwc_from_pin], guon[sizeof w.dwc_guon_table];
     string_copy_max(from_pin, w.dwc_from_pin, int(sizeof from_pin));

@@ -30,6 +30,7 @@
 #include "engine/node/banner_thread.h"
 #include "engine/node/delivery_memory.h"
 #include "engine/node/port_checks.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"
@@ -222,6 +223,7 @@ void EngineTest::SetUp() {
     (void)families;
     delivery_memory_reset();
     shown_slots_reset();
+    kept_pages_reset();
     write_config("");
     write_node_name("ROOM101");
     {
