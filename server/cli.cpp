@@ -3,7 +3,9 @@
 // runs it, so that no other command loads what only the engine needs.
 #include "server/cli.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,10 +21,13 @@
 #include <vector>
 
 #include "database/tables/devices/device_kinds.h"
+#include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "server/cli_support.h"
+#include "server/database_file.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
+#include "server/file_lock.h"
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
@@ -128,8 +134,6 @@ int cmd_serve(const Args& a) {
     const auto db = a.options.find("db");
     if (db == a.options.end() || db->second.empty()) return fail("serve: --db FILE is required");
     s.db_path = db->second;
-    std::string missing;
-    if (!database_exists(s.db_path, &missing)) return fail("serve: " + missing);
     long v = 0;
     if (auto it = a.options.find("port"); it != a.options.end()) {
         if (!to_int(it->second, 0, 65535, &v)) return fail("serve: bad port " + it->second);
@@ -164,7 +168,25 @@ int cmd_serve(const Args& a) {
         s.send_timeout = int(send);
         s.recv_timeout = int(recv);
     }
-    // SIGTERM and SIGINT stop the server cleanly.
+    // Without --max-clients the cap is what the descriptor limit allows (each
+    // client is a descriptor): a lower limit is a machine's setting, not a
+    // fault of this start.
+    if (rlimit r{}; !a.options.count("max-clients") && getrlimit(RLIMIT_NOFILE, &r) == 0 &&
+                    r.rlim_max != RLIM_INFINITY && r.rlim_max < rlim_t(s.max_clients) + 64)
+        s.max_clients = std::max(1, int(r.rlim_max) - 64);
+    // The database first, before anything slow: a file that is not the
+    // suite's, or one that cannot be written now (the disk full, read-only),
+    // ends serve at once with the reason.
+    {
+        ServerStore store;
+        std::string error;
+        if (!store.open(s.db_path, &error, ServerStore::Open::existing))
+            return fail("serve: " + error);
+        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none)
+            return failure("serve: " + database_fault_text(s.db_path, fault));
+    }
+    // SIGTERM and SIGINT stop the server from here on: each step of the
+    // start asks for them, and the loop ends at its first round.
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -172,17 +194,29 @@ int cmd_serve(const Args& a) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    const auto stop_asked = [stop_fd] {
+        pollfd p{stop_fd, POLLIN, 0};
+        return stop_fd >= 0 && poll(&p, 1, 0) > 0;
+    };
+    // Every serve on the file holds its lock: init makes no new file under
+    // that name while a server may still serve the old one.
+    FileLock serve_lock;
+    std::string error;
+    if (!serve_lock.take(s.db_path + ".serve.lock", FileLock::Kind::shared, &error)) {
+        close(stop_fd);
+        return failure("serve: " + error);
+    }
     EngineState engine_state;
     engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     EngineChild engine(engine_state);
     if (!a.options.count("no-engine")) {
-        std::string error;
-        if (tgserver_prepare_engine_tables(s.db_path, &error)) {
+        if (tgserver_prepare_engine_tables(s.db_path, &error, stop_asked)) {
             engine.start(s.db_path);
             // A node's sync is answered by the engine, which knows its devices.
             s.engine = &engine_state;
-        } else
+        } else if (!stop_asked()) {
             server_log("engine: not started: %s", error.c_str());
+        }
     }
     const int r = server_run(s, stop_fd);
     engine.stop();
@@ -210,7 +244,7 @@ bool target_device(ServerStore& store, const std::string& node, const char* kind
         return false;
     }
     if (!store.node_known(node)) {
-        *error = "unknown node '" + node + "'";
+        *error = store.unknown_node_text(node);
         return false;
     }
     const std::vector<ServerDevice> devices = store.devices_of(node);
@@ -274,7 +308,9 @@ int cmd_alert(const Args& a) {
     w->dwc_return_pid = int32_t(fg);
     w->dwc_return_windows_pid = int32_t(bg);
     const long recno = store.queue(*w);
-    if (!recno) return fail("alert: the record could not be queued");
+    if (!recno)
+        return failure("alert: " + store.failure_text("the alert could not be queued") +
+                       "; nothing was queued");
     std::printf("alert %ld queued for node %s\n", recno, node->second.c_str());
     return 0;
 }
@@ -304,7 +340,9 @@ int cmd_page(const Args& a) {
     std::snprintf(w->dwc_data, sizeof w->dwc_data, "%-30s", pin.c_str());
     std::memcpy(w->dwc_msg_buffer, text->second.data(), text->second.size());
     const long recno = store.queue(*w);
-    if (!recno) return fail("page: the record could not be queued");
+    if (!recno)
+        return failure("page: " + store.failure_text("the page could not be queued") +
+                       "; nothing was queued");
     std::printf("page %ld queued for node %s\n", recno, node->second.c_str());
     return 0;
 }
@@ -322,18 +360,35 @@ int cmd_display(const Args& a) {
     _syspa s = store.syspa();
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
-    if (!store.set_syspa(s)) return fail("display: the system parameters could not be written");
+    if (!store.set_syspa(s))
+        return failure("display: " +
+                       store.failure_text("the system parameters could not be written") +
+                       "; the display is as it was");
     std::printf("desktop clients show the %s sign\n", sign->second.c_str());
     return 0;
+}
+
+// A record's time stamp (seconds since 1980 in local time) as the local date
+// and time, "-" when it holds none.
+std::string local_time_of(const char (&dtsec)[12]) {
+    const std::string stamp = server_trim(dtsec, sizeof dtsec);
+    if (stamp.empty() || stamp.find_first_not_of(" 0123456789") != std::string::npos) return "-";
+    char date[16] = "", time[16] = "";
+    datetime_from_dtsec("YYYYMMDD", "HHMMSS", nullptr, date, time, dtsec);
+    if (std::strlen(date) != 8 || std::strlen(time) != 6) return "-";
+    char text[24];
+    std::snprintf(text, sizeof text, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", date, date + 4, date + 6,
+                  time, time + 2, time + 4);
+    return text;
 }
 
 int cmd_queue(const Args& a) {
     if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error, true)) return fail(error);
     const auto list = store.queue_list();
-    std::printf("%-8s %-15s %-4s %-4s %-11s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
+    std::printf("%-8s %-15s %-4s %-4s %-19s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
                 "KIND", "TEXT");
     for (const ServerQueued& q : list) {
         const _wtc& w = q.rec;
@@ -342,9 +397,9 @@ int cmd_queue(const Args& a) {
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4.3s %-11s %-10s %s\n", q.recno,
+        std::printf("%-8ld %-15s %-4.2s %-4.3s %-19s %-10s %s\n", q.recno,
                     server_trim(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
-                    server_trim(w.dwc_dtsec, 12).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
+                    local_time_of(w.dwc_dtsec).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
                     text.c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());
@@ -355,7 +410,7 @@ int cmd_nodes(const Args& a) {
     if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error, true)) return fail(error);
     const auto sessions = store.sessions();
     std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
     for (const std::string& n : store.nodes()) {

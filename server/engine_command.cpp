@@ -8,9 +8,10 @@
 // library's tables opened as the node that keeps them (library_tables.h).
 // Between passes it sleeps until a record for its node is queued (the
 // file's change notices wake it to look) or a second has passed; a pass that
-// reports more to do (-1) is followed by the next at once. SIGTERM or SIGINT
-// ends it within the record being handled. A lock file next to the database
-// allows one engine per database.
+// reports more to do (-1) is followed by the next at once. SIGTERM (and
+// SIGINT, unless serve started it) ends it within the record being handled.
+// A lock file next to the database allows one engine per database; it is
+// made only for a file that is the suite's, and goes when the engine ends.
 #include "server/engine_command.h"
 
 #include <fcntl.h>
@@ -47,6 +48,7 @@
 #include "messages/message_lookups.h"
 #include "messages/message_services.h"
 #include "server/cli_support.h"
+#include "server/file_lock.h"
 #include "server/file_watch.h"
 #include "server/library_tables.h"
 #include "server/server_log.h"
@@ -95,30 +97,33 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) return 0;
     }
-    std::string missing;
-    if (!database_exists(db, &missing)) return failure("engine: " + missing);
-    const std::string lock_path = db + ".engine.lock";
-    const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return fail("engine: cannot open the lock file " + lock_path);
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        close(lock);
-        return failure("engine: an engine already runs on " + db + " (lock file " + lock_path +
-                       ")");
+    // The file is checked before anything is made beside it: a file that is
+    // not the suite's gets no lock file.
+    std::string error;
+    {
+        ServerStore check;
+        if (!check.open(db, &error, ServerStore::Open::existing)) return failure("engine: " + error);
     }
+    FileLock lock;
+    if (!lock.take(db + ".engine.lock", FileLock::Kind::exclusive, &error))
+        return failure("engine: an engine already runs on " + db + " (" + error + ")");
+    // SIGTERM ends the engine. Started by serve, it leaves SIGINT to serve:
+    // a Ctrl-C at serve's terminal reaches the whole process group, and serve
+    // stops its engine itself (an engine that ended on its own would be
+    // taken for one that failed, and started again).
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
+    if (parent > 0)
+        signal(SIGINT, SIG_IGN);
+    else
+        sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 
     LibraryTablesSetup setup;
-    std::string error;
-    if (!setup.prepare(db, &error)) {
-        close(lock);
-        return failure("engine: " + error);
-    }
+    if (!setup.prepare(db, &error)) return failure("engine: " + error);
     // The engine's switches (DIAL_TOKEN, TGBANNER_SHOW_COMMAND, ...), as the
     // banner program reads them at its start.
     banner_load_config();
@@ -144,24 +149,20 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
     devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
-    if (banner_init(0, 0, 0, 0) != 0) {
-        close(lock);
-        return failure("engine: the tables of " + db + " cannot be opened");
-    }
+    if (banner_init(0, 0, 0, 0) != 0)
+        return failure("engine: " + tables_failure_text(db, "the tables of " + db + " cannot be opened"));
     tgserver_no_system_code();
     // The messages that were active when the last engine ended are shown
     // again (they wait in the devices' slots for their nodes' syncs).
     board_init_register_show(board_init_show_message);
     board_init();
-    server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
 
     // What wakes the engine between passes: a record queued for it. The
     // file's change notices say when to look; the store's look at the
     // records queued since says whether any is the engine's.
     ServerStore queue;
-    if (!queue.open(db, &error)) {
+    if (!queue.open(db, &error, ServerStore::Open::existing)) {
         banner_close_databases();
-        close(lock);
         return failure("engine: " + error);
     }
     FileWatch watch;
@@ -173,6 +174,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     server_loop_set_queue_news(take_queue_news);
     long seen = 0;
     records_for_engine(queue, &seen);
+    server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
     // serve hears that this engine reads its queue now.
     if (ready_fd >= 0) {
         const char ready = 1;
@@ -200,7 +202,6 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     server_log("engine: stopped");
     banner_close_databases();
     if (stop_fd >= 0) close(stop_fd);
-    close(lock);
     return 0;
 }
 

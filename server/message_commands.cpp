@@ -36,7 +36,9 @@
 #include "messages/message_lookups.h"
 #include "messages/message_requests.h"
 #include "messages/streams.h"
+#include "database/isam/sqlite_engine.h"
 #include "server/cli_support.h"
+#include "server/file_lock.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
 #include "server/store.h"
@@ -89,13 +91,14 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     b->dbn_visible = 1;
     const int record = db_bann_add();
     if (record <= 0) {
-        *error = "the message could not be written";
+        *error = tables_failure_text(isam_sqlite_path(), "the message could not be written");
         return 0;
     }
     for (const _stst& line : lines) {
         *db_start_record() = line;
         if (db_start_add() <= 0) {
-            *error = "a command-list line could not be written";
+            *error =
+                tables_failure_text(isam_sqlite_path(), "a command-list line could not be written");
             return 0;
         }
     }
@@ -117,7 +120,7 @@ int initialise(const std::string& db) {
     if (!tgserver_prepare_engine_tables(db, &error)) return failure("init: " + error);
     return tgserver_with_library_tables(db, [&] {
         if (!make_list(1, kAllSigns) || !make_list(2, kSystemDirectory))
-            return failure("init: the lists could not be written");
+            return failure("init: " + tables_failure_text(db, "the lists could not be written"));
         Definition lost;
         lost.directory = kSystemDirectory;
         lost.name = kLostConnection;
@@ -149,6 +152,13 @@ int tgserver_init_command(int argc, char** argv) {
     if (!required(a, "db", &db, "init")) return 2;
     std::error_code ec;
     if (std::filesystem::exists(db, ec)) return fail("init: " + db + " exists already");
+    // A serve or an engine that still runs on a file of that name (deleted
+    // under it) would never see the new one: alerts queued there would
+    // reach no node.
+    for (const char* lock : {".serve.lock", ".engine.lock"})
+        if (lock_file_held(db + lock))
+            return fail("init: a tgserver still runs on " + db + " (its lock file " + db + lock +
+                        " is held): stop it first, then make the database");
     const int rc = initialise(db);
     if (rc != 0) {
         // Half a database is no database: it goes, so that init can run again.
@@ -294,8 +304,20 @@ int tgserver_launch_command(int argc, char** argv) {
         if (r == 1)
             return failure("launch: " + message + " (record " + std::to_string(instance) +
                            ") reached no device: no sign is in its group '" + group + "'");
-        if (instance <= 0 || instance == definition)
-            return failure("launch: the launch of " + message + " could not be written");
+        const bool written = instance > 0 && instance != definition;
+        // A write of the launch failed (the disk full, the file read-only):
+        // said in the fault's words, never taken for the engine's silence.
+        if (const std::string fault = tables_failure_text(db, ""); !fault.empty()) {
+            if (!written || !launch_request_queued(instance))
+                return failure("launch: " + fault + "; nothing was launched");
+            if (withdraw_launch(instance))
+                return failure("launch: " + fault + "; the launch was withdrawn, nothing is shown");
+            return failure("launch: " + fault + "; the launch of " + message + " (record " +
+                           std::to_string(instance) +
+                           ") is queued and could not be withdrawn: the engine shows it once it "
+                           "reads it");
+        }
+        if (!written) return failure("launch: the launch of " + message + " could not be written");
         if (withdraw_launch(instance))
             return failure(
                 "launch: the engine did not answer within 15 seconds (is 'tgserver "

@@ -30,10 +30,13 @@ struct sqlite3_stmt;
 
 // A test's hold on the writer: while `hold` is set it commits nothing (the
 // batches wait); while `lose` is set it throws them away unwritten and says
-// nothing, as a server killed before its commit would.
+// nothing, as a server killed before its commit would; while `full` is set
+// every commit fails as on a full disk (nothing of it is written, and the
+// writer reports it so).
 struct StoreWriterHook {
     std::atomic<bool> hold{false};
     std::atomic<bool> lose{false};
+    std::atomic<bool> full{false};
 };
 
 // One round's writes, and what became of them.
@@ -77,6 +80,9 @@ class StoreWriter {
     bool commit(std::vector<std::unique_ptr<WriteBatch>>& group);
     bool write_batch(WriteBatch& b);
     bool exec(const char* sql);
+    // Keeps the cause of a failed commit (SQLite's result code) in the one
+    // wording of its fault, for the log; false.
+    bool fault(int rc);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
@@ -86,6 +92,8 @@ class StoreWriter {
     int done_fd_ = -1;
     StoreWriterHook* hook_ = nullptr;
     long server_pid_ = 0;
+    std::string path_;
+    std::string failure_;  // why the last commit failed (the writer's thread)
 
     std::mutex mutex_;
     std::condition_variable wake_;

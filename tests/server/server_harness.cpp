@@ -149,6 +149,20 @@ void ServerProcess::kill_with(int signal) {
     pid_ = -1;
 }
 
+bool ServerProcess::run(const std::vector<std::string>& args, const std::string& log_file) {
+    log_file_ = log_file;
+    return spawn(args, -1);
+}
+
+bool ServerProcess::wait_exit(int* status, int timeout_ms) {
+    if (pid_ <= 0) return false;
+    const pid_t pid = pid_;
+    const bool ended = testsupport::eventually(
+        [&] { return waitpid(pid, status, WNOHANG) == pid; }, std::chrono::milliseconds(timeout_ms));
+    if (ended) pid_ = -1;
+    return ended;
+}
+
 std::string ServerProcess::log() const {
     std::ifstream in(log_file_);
     std::stringstream s;

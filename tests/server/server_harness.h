@@ -34,6 +34,12 @@ class ServerProcess {
     bool restart();
     // Ends the process with the signal and reaps it.
     void kill_with(int signal);
+    // Runs another command of tgserver as this process (an engine of its
+    // own, say), its standard error appended to the log file.
+    bool run(const std::vector<std::string>& args, const std::string& log_file);
+    // Waits (real time, bounded) for the process to end of itself and reaps
+    // it; false when it still runs. *status: its wait status.
+    bool wait_exit(int* status, int timeout_ms);
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     // The server's log so far.
