@@ -5,15 +5,15 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -361,9 +361,9 @@ int cmd_display(const Args& a) {
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
     if (!store.set_syspa(s))
-        return failure("display: " +
-                       store.failure_text("the system parameters could not be written") +
-                       "; the display is as it was");
+        return failure(
+            "display: " + store.failure_text("the system parameters could not be written") +
+            "; the display is as it was");
     std::printf("desktop clients show the %s sign\n", sign->second.c_str());
     return 0;
 }

@@ -51,7 +51,7 @@ struct NumberText {
     long low, high;
 };
 constexpr NumberText kNumberTexts[] = {
-    {"dhc_comm_port", 0, 99},               // the serial port's number (00 is COM1)
+    {"dhc_comm_port", 0, 99},                // the serial port's number (00 is COM1)
     {"dhc_terminal_server_port", 1, 65535},  // a TCP port
 };
 
@@ -175,8 +175,7 @@ int cmd_device_remove(const Args& a) {
     notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
     std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
     if (!store.remove_device(d.recno))
-        return failure("device remove: " +
-                       store.failure_text("the device could not be removed") +
+        return failure("device remove: " + store.failure_text("the device could not be removed") +
                        "; the device stays");
     const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
     std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),

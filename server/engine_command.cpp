@@ -102,7 +102,8 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     std::string error;
     {
         ServerStore check;
-        if (!check.open(db, &error, ServerStore::Open::existing)) return failure("engine: " + error);
+        if (!check.open(db, &error, ServerStore::Open::existing))
+            return failure("engine: " + error);
     }
     FileLock lock;
     if (!lock.take(db + ".engine.lock", FileLock::Kind::exclusive, &error))
@@ -150,7 +151,8 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     device_drivers_register(state_files);
     devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
     if (banner_init(0, 0, 0, 0) != 0)
-        return failure("engine: " + tables_failure_text(db, "the tables of " + db + " cannot be opened"));
+        return failure("engine: " +
+                       tables_failure_text(db, "the tables of " + db + " cannot be opened"));
     tgserver_no_system_code();
     // The messages that were active when the last engine ended are shown
     // again (they wait in the devices' slots for their nodes' syncs).

@@ -187,9 +187,9 @@ int tgserver_with_library_tables(const std::string& db, const std::function<int(
     int failed = -1;
     if (db_open_all_tables(&failed) != 0) {
         db_close_all_tables();
-        return fail(tables_failure_text(
-            db, "the " + std::string(db_table_modules()[size_t(failed)].name) + " table of " + db +
-                    " cannot be opened"));
+        return fail(
+            tables_failure_text(db, "the " + std::string(db_table_modules()[size_t(failed)].name) +
+                                        " table of " + db + " cannot be opened"));
     }
     tgserver_no_system_code();
     // What the body's changes meet is theirs to report (tables_failure_text).

@@ -202,9 +202,9 @@ int cmd_list_add(const Args& a) {
     }
     db_list_close();
     if (result <= 0)
-        return failure("list add: " +
-                       tables_failure_text(a.options.at("db"), "the list could not be added") +
-                       "; nothing was added");
+        return failure(
+            "list add: " + tables_failure_text(a.options.at("db"), "the list could not be added") +
+            "; nothing was added");
     std::printf("list %d added: kind %ld (%s) '%s'\n", result, kind, row->name, name.c_str());
     // A running engine looks its sign groups up again ("la"): a message for
     // the new group is shown at once, not after the engine's next start.

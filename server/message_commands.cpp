@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/command_list.h"
@@ -36,7 +37,6 @@
 #include "messages/message_lookups.h"
 #include "messages/message_requests.h"
 #include "messages/streams.h"
-#include "database/isam/sqlite_engine.h"
 #include "server/cli_support.h"
 #include "server/file_lock.h"
 #include "server/library_tables.h"

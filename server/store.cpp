@@ -7,8 +7,8 @@
 // one connection per process and is not thread-safe.
 #include "server/store.h"
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <strings.h>
 #include <unistd.h>
 

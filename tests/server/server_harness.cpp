@@ -157,8 +157,8 @@ bool ServerProcess::run(const std::vector<std::string>& args, const std::string&
 bool ServerProcess::wait_exit(int* status, int timeout_ms) {
     if (pid_ <= 0) return false;
     const pid_t pid = pid_;
-    const bool ended = testsupport::eventually(
-        [&] { return waitpid(pid, status, WNOHANG) == pid; }, std::chrono::milliseconds(timeout_ms));
+    const bool ended = testsupport::eventually([&] { return waitpid(pid, status, WNOHANG) == pid; },
+                                               std::chrono::milliseconds(timeout_ms));
     if (ended) pid_ = -1;
     return ended;
 }
