@@ -231,7 +231,7 @@ int cmd_node(const Args& a) {
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
-    if (!store.add_node(a.positional[1], &error)) return fail(error);
+    if (!store.add_node(a.positional[1], &error)) return fail("node add: " + error);
     std::printf("node %s added\n", a.positional[1].c_str());
     return 0;
 }

@@ -212,7 +212,8 @@ int cmd_device_add(const Args& a) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
                               reinterpret_cast<unsigned char*>(&h), why);
     };
-    if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
+    if (!store.add_device(node->second, kind->second, &d, &error, fill))
+        return fail("device add: " + error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))

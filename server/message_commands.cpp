@@ -201,12 +201,12 @@ int tgserver_message_command(int argc, char** argv) {
     // list's launch line and the launch road find the message by it.
     d.kind = "LF";
     if (!name_ok(d.directory))
-        return fail("message: bad directory '" + d.directory + "' (1 to 30 characters)");
-    if (!name_ok(d.name)) return fail("message: bad name '" + d.name + "' (1 to 30 characters)");
-    if (!name_ok(d.sign_group)) return fail("message: bad sign group '" + d.sign_group + "'");
-    if (d.text.size() > 209) return fail("message: the text is longer than 209 characters");
+        return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
+    if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
+    if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
+    if (d.text.size() > 209) return fail("message add: the text is longer than 209 characters");
     for (unsigned char c : d.text)
-        if (c < 0x20 || c == 0x7F) return fail("message: the text holds a control character");
+        if (c < 0x20 || c == 0x7F) return fail("message add: the text holds a control character");
     std::vector<std::string> line_texts;
     for (const auto& [option, value] : a.all)
         if (option == "line") line_texts.push_back(value);
@@ -214,15 +214,15 @@ int tgserver_message_command(int argc, char** argv) {
     return tgserver_with_library_tables(db, [&] {
         std::vector<_stst> lines;
         if (BannerFindDefinitionRecord(d.directory.c_str(), d.name.c_str()))
-            return fail("message: " + d.directory + "/" + d.name + " is already defined");
+            return fail("message add: " + d.directory + "/" + d.name + " is already defined");
         // A group that is no sign group would show the message nowhere.
         if (ListFindSignGroup(d.sign_group.c_str()) <= 0)
-            return fail("message: there is no sign group '" + d.sign_group +
+            return fail("message add: there is no sign group '" + d.sign_group +
                         "' ('tgserver list add --kind 1 --name NAME' makes one)");
         if (!message_lines_from_text(d.directory, d.name, line_texts, &lines, &error))
-            return failure("message: " + error);
+            return failure("message add: " + error);
         const int record = define_message(d, lines, &error);
-        if (!record) return failure("message: " + error);
+        if (!record) return failure("message add: " + error);
         std::printf("message %s/%s defined (record %d)\n", d.directory.c_str(), d.name.c_str(),
                     record);
         if (!lines.empty()) std::printf("%zu command-list lines\n", lines.size());
