@@ -151,7 +151,10 @@ void ServerProcess::kill_with(int signal) {
 
 bool ServerProcess::run(const std::vector<std::string>& args, const std::string& log_file) {
     log_file_ = log_file;
-    return spawn(args, -1);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool spawned = spawn(args, quiet);
+    if (quiet >= 0) close(quiet);
+    return spawned;
 }
 
 bool ServerProcess::wait_exit(int* status, int timeout_ms) {

@@ -1,14 +1,25 @@
 // The tgserver program as a file and a process: the shared libraries it
 // loads (an operator's command must start in a few milliseconds, so it loads
-// none that only the engine uses).
+// none that only the engine uses); serve's start, which SIGINT ends at any
+// moment; a Ctrl-C that reaches serve and its engine together, which stops
+// both without a restart; and an engine that does not end when serve stops
+// (SIGSTOP), which serve kills after its bound.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "server/file_lock.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -52,6 +63,107 @@ TEST(TgserverProgram, LoadsOnlyTheLibrariesItsOwnCodeCalls) {
                                library.find("clang_rt") != std::string::npos;
         EXPECT_TRUE(allowed.count(library) || sanitizer) << "tgserver needs " << library;
     }
+}
+
+using servertest::run_tool;
+using servertest::ServerProcess;
+
+// A database with a node whose virtual sign is in ALL SIGNS, and a message
+// for it: a launch is answered only by a running engine.
+class Serve : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_.write("home/tollgar/tollgar.cfg", "");
+        db_ = root_.file("suite.db");
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"init", "--db", db_},
+                 {"node", "add", "--db", db_, "DESK1"},
+                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+                 {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+                  "Fire in hall B"},
+             }) {
+            const auto r = run_tool(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+    }
+    // The engine's process id from the log, 0 before it started.
+    static long engine_pid(const ServerProcess& server) {
+        const std::string log = server.log();
+        const size_t at = log.rfind("engine: started (pid ");
+        return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
+    }
+    testsupport::TempRoot root_;
+    std::string db_;
+};
+
+// SIGINT at each moment of serve's start: before it has looked at its file,
+// while its engine starts, once it listens, once its engine runs. serve
+// ends each time and leaves no engine behind.
+TEST_F(Serve, SigintAtAnyMomentOfItsStartEndsIt) {
+    const char* moments[] = {nullptr, "engine: started", "listening on", "engine: running on"};
+    int run = 0;
+    for (const char* moment : moments) {
+        SCOPED_TRACE(moment ? moment : "at once");
+        ServerProcess server;
+        const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
+        ASSERT_TRUE(server.run({"serve", "--db", db_, "--port", "0"}, log));
+        if (moment) ASSERT_TRUE(server.wait_log(moment, 1, 60000)) << server.log();
+        kill(server.pid(), SIGINT);
+        int status = 0;
+        ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                    (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+            << status;
+        EXPECT_FALSE(lock_file_held(db_ + ".engine.lock")) << server.log();
+        EXPECT_EQ(server.log().find("started again"), std::string::npos) << server.log();
+    }
+}
+
+// A Ctrl-C at serve's terminal reaches serve and its engine. The engine
+// leaves it to serve (a launch is still answered by the same engine), and
+// serve stops the engine itself: no "ended ... started again" line.
+TEST_F(Serve, ACtrlCStopsServeAndItsEngineWithoutARestart) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    const long engine = engine_pid(server);
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(kill(pid_t(engine), SIGINT), 0);
+    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launch.status, 0) << launch.err << server.log();
+    kill(server.pid(), SIGINT);
+    int status = 0;
+    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string log = server.log();
+    EXPECT_EQ(log.find("started again"), std::string::npos) << log;
+    EXPECT_NE(log.find("engine (pid " + std::to_string(engine) + ") stopped"), std::string::npos)
+        << log;
+}
+
+// An engine that does not end on SIGTERM (stopped with SIGSTOP) is killed
+// once serve's bound has passed: serve ends, the engine is gone and its
+// lock free, so the next serve runs an engine again.
+TEST_F(Serve, AnEngineThatDoesNotEndIsKilledAndServeEnds) {
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    const long engine = engine_pid(server);
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(kill(pid_t(engine), SIGSTOP), 0);
+    kill(server.pid(), SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(server.log().find("engine (pid " + std::to_string(engine) +
+                                ") did not end within 5 s of SIGTERM: killed (SIGKILL)"),
+              std::string::npos)
+        << server.log();
+    EXPECT_FALSE(lock_file_held(db_ + ".engine.lock"));
+
+    ServerProcess next;
+    ASSERT_TRUE(next.start(db_, root_.file("next.log")));
+    EXPECT_TRUE(next.wait_log("engine: running on", 1, 60000)) << next.log();
 }
 
 }  // namespace
