@@ -22,6 +22,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "foundation/datetime.h"
+#include "foundation/log.h"
 #include "foundation/system.h"
 #include "server/cli_support.h"
 #include "server/database_file.h"
@@ -61,7 +62,7 @@ constexpr const char* kUsage =
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
     "Every command but init works on a database that init made.\n"
-    "Each command takes --help.\n";
+    "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
 
 struct Help {
     const char* command;
@@ -465,11 +466,25 @@ const Command* command_of(const std::string& name) {
 }  // namespace
 
 int tgserver_main(int argc, char** argv) {
+    // --verbose, wherever it stands: the library's own trace lines reach
+    // standard error too. Without it they stay off an operator's screen;
+    // serve's standard error is its log, where they belong.
+    bool verbose = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string command = argv[1];
+    log_set_standard_error(verbose || command == "serve" ? 1 : 0);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
         return 0;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,6 +48,7 @@
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_services.h"
+#include "platform/paths.h"
 #include "server/cli_support.h"
 #include "server/file_lock.h"
 #include "server/file_watch.h"
@@ -89,6 +91,31 @@ bool records_for_engine(ServerStore& queue, long* seen) {
         ours = ours || node == ServerStore::kServerNodeName;
     }
     return ours;
+}
+
+// The device state files lie in the web folder of the suite's home, where
+// the pages that show the devices read them. Their folders are made at the
+// start when the home exists, so the first state written (every sign's, at
+// the start) finds its folder; a server machine without the home keeps no
+// states, which is said once instead of a failed write per device.
+bool g_states_kept = false;
+
+void keep_device_states() {
+    const std::string home = platform::rooted("/home/tollgar");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(home, ec)) {
+        server_log("engine: no home folder %s: device states are not kept", home.c_str());
+        return;
+    }
+    for (const char* folder : {"/public_html/device_state", "/public_html/device_status"}) {
+        std::filesystem::create_directories(home + folder, ec);
+        if (ec) {
+            server_log("engine: the folder %s%s cannot be made (%s): device states are not kept",
+                       home.c_str(), folder, ec.message().c_str());
+            return;
+        }
+    }
+    g_states_kept = true;
 }
 
 int run_engine(const std::string& db, long parent, int ready_fd) {
@@ -144,11 +171,16 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     // sends the signs their addresses. (The other driver entries stay with
     // the nodes that drive the devices.)
     DeviceDrivers state_files{};
-    state_files.write_device_state = [](int state) { HardwareWriteDeviceState(state); };
-    state_files.device_status_publish = HardwareDeviceStatusPublish;
+    state_files.write_device_state = [](int state) {
+        if (g_states_kept) HardwareWriteDeviceState(state);
+    };
+    state_files.device_status_publish = [] {
+        if (g_states_kept) HardwareDeviceStatusPublish();
+    };
     state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
+    keep_device_states();
     devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
     if (banner_init(0, 0, 0, 0) != 0)
         return failure("engine: " +

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <set>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ class DatabaseFile : public ::testing::Test {
   protected:
     void SetUp() override {
         root_.write("home/tollgar/tollgar.cfg", "");
+        // The programs this test starts keep their files below its root too.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
         folder_ = root_.file("data");
         std::filesystem::create_directories(folder_);
         db_ = folder_ + "/suite.db";
@@ -90,6 +93,7 @@ class DatabaseFile : public ::testing::Test {
         const auto r = run_tool(args);
         ASSERT_EQ(r.status, 0) << r.err;
     }
+    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
     testsupport::TempRoot root_;
     std::string folder_, db_;
 };

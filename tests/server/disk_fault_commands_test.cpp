@@ -7,6 +7,7 @@
 // ends at once with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class DiskFaultCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         root_.write("home/tollgar/tollgar.cfg", "");
+        // The programs this test starts keep their files below its root too.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
         db_ = root_.file("suite.db");
         // The database as an installation has it, made by the program itself.
         for (const Strings& args : std::vector<Strings>{
@@ -40,6 +43,7 @@ class DiskFaultCommands : public ::testing::Test {
         testsupport::DiskFaults::install();
     }
     void TearDown() override {
+        unsetenv("TOLLGAR_ROOT");
         testsupport::DiskFaults::set_full(false);
         testsupport::DiskFaults::set_read_only(false);
     }

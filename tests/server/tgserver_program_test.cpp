@@ -74,6 +74,8 @@ class Serve : public ::testing::Test {
   protected:
     void SetUp() override {
         root_.write("home/tollgar/tollgar.cfg", "");
+        // The programs this test starts keep their files below its root too.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
         db_ = root_.file("suite.db");
         for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
                  {"init", "--db", db_},
@@ -92,6 +94,7 @@ class Serve : public ::testing::Test {
         const size_t at = log.rfind("engine: started (pid ");
         return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
     }
+    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
     testsupport::TempRoot root_;
     std::string db_;
 };
@@ -164,6 +167,37 @@ TEST_F(Serve, AnEngineThatDoesNotEndIsKilledAndServeEnds) {
     ServerProcess next;
     ASSERT_TRUE(next.start(db_, root_.file("next.log")));
     EXPECT_TRUE(next.wait_log("engine: running on", 1, 60000)) << next.log();
+}
+
+// The operator's commands print what they did and nothing of the library's
+// own trace (--verbose shows it), and a healthy serve, started and stopped
+// with Ctrl-C, logs no line that looks like a fault: no failed write of a
+// device state, the disk check names the folder it checked, no warning of
+// a descriptor limit the operator did not ask about, no engine restart.
+TEST_F(Serve, AHealthyStartAndStopLogNothingThatLooksLikeAFault) {
+    const auto verbose = run_tool({"init", "--db", root_.file("other.db"), "--verbose"});
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("CreateListType 'ALL SIGNS"), std::string::npos) << verbose.err;
+    EXPECT_EQ(run_tool({"init", "--db", root_.file("third.db")}).err, "");
+
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    ASSERT_TRUE(server.wait_log("Checking disk space on", 1, 60000)) << server.log();
+    const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(launch.status, 0) << launch.err;
+    EXPECT_EQ(launch.err, "");
+    kill(server.pid(), SIGINT);
+    int status = 0;
+    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string log = server.log();
+    for (const char* alarming : {"Error", "error", "cannot", "fewer than", "started again",
+                                 "ended with", "not kept", "Checking disk space on  "})
+        EXPECT_EQ(log.find(alarming), std::string::npos) << alarming << " in:\n" << log;
+    EXPECT_NE(log.find("Checking disk space on " + root_.path() + "/home/tollgar available="),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace
