@@ -129,6 +129,37 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
     return nullptr;
 }
 
+// serve's SIGTERM and SIGINT, blocked for the life of the object and read
+// through a signal descriptor (whose readiness is the stop); SIGPIPE is
+// ignored. When serve returns, the signals taken are read off and the mask
+// is as it was, so serve run in another program's process (a test) leaves
+// it as it found it.
+struct StopSignals {
+    sigset_t set{}, before{};
+    int fd = -1;
+    StopSignals() {
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &set, &before);
+        signal(SIGPIPE, SIG_IGN);
+        fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~StopSignals() {
+        signalfd_siginfo info;
+        while (fd >= 0 && read(fd, &info, sizeof info) == ssize_t(sizeof info)) {
+        }
+        if (fd >= 0) close(fd);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    bool asked() const {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 0) > 0;
+    }
+};
+
 int cmd_serve(const Args& a) {
     ServerSettings s;
     if (!a.positional.empty()) return fail("serve: unexpected argument " + a.positional[0]);
@@ -175,6 +206,13 @@ int cmd_serve(const Args& a) {
     if (rlimit r{}; !a.options.count("max-clients") && getrlimit(RLIMIT_NOFILE, &r) == 0 &&
                     r.rlim_max != RLIM_INFINITY && r.rlim_max < rlim_t(s.max_clients) + 64)
         s.max_clients = std::max(1, int(r.rlim_max) - 64);
+    // SIGTERM and SIGINT stop the server from its first moment: blocked, so
+    // that none is lost (not even one whose action a shell that started
+    // serve in the background set to ignore), and read through a descriptor
+    // that each step of the start asks; the loop ends at its first round.
+    const StopSignals stop;
+    const int stop_fd = stop.fd;
+    const auto stop_asked = [&stop] { return stop.asked(); };
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
     // ends serve at once with the reason.
@@ -186,27 +224,13 @@ int cmd_serve(const Args& a) {
         if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none)
             return failure("serve: " + database_fault_text(s.db_path, fault));
     }
-    // SIGTERM and SIGINT stop the server from here on: each step of the
-    // start asks for them, and the loop ends at its first round.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
-    const auto stop_asked = [stop_fd] {
-        pollfd p{stop_fd, POLLIN, 0};
-        return stop_fd >= 0 && poll(&p, 1, 0) > 0;
-    };
+    if (stop_asked()) return 0;
     // Every serve on the file holds its lock: init makes no new file under
     // that name while a server may still serve the old one.
     FileLock serve_lock;
     std::string error;
-    if (!serve_lock.take(s.db_path + ".serve.lock", FileLock::Kind::shared, &error)) {
-        close(stop_fd);
+    if (!serve_lock.take(s.db_path + ".serve.lock", FileLock::Kind::shared, &error))
         return failure("serve: " + error);
-    }
     EngineState engine_state;
     engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     EngineChild engine(engine_state);
@@ -222,7 +246,6 @@ int cmd_serve(const Args& a) {
     const int r = server_run(s, stop_fd);
     engine.stop();
     if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
-    if (stop_fd >= 0) close(stop_fd);
     return r == 0 ? 0 : 1;
 }
 
