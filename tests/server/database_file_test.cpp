@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <cstdlib>
 #include <string>
@@ -168,6 +169,11 @@ TEST_F(DatabaseFile, ADatabaseOfTheOlderFormIsTakenAndMarkedOnItsFirstWrite) {
     EXPECT_EQ(pragma_of(db_, "user_version"), kDatabaseSchemaVersion);
     ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
     ok({"alert", "--db", db_, "--node", "DESK1", "--text", "Still served"});
+    // The queue shows when the alert was queued as a local date and time.
+    const auto queue = run_tool({"queue", "--db", db_});
+    EXPECT_TRUE(std::regex_search(
+        queue.out, std::regex(R"(\n1 +DESK1 +VB +998 +20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] )")))
+        << queue.out;
 }
 
 // serve on a file that is not a database ends at once, non-zero, with the
