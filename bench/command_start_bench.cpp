@@ -21,24 +21,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 200;
 
-pid_t spawn_quiet(const std::vector<std::string>& argv_text) {
-    std::vector<char*> argv;
-    for (const std::string& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
 // Start to exit of the program, in milliseconds; -1 when it failed.
 double start_to_exit(const std::vector<std::string>& argv) {
     const auto t0 = Clock::now();
-    const pid_t pid = spawn_quiet(argv);
+    const pid_t pid =
+        serverbench::spawn_program(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)

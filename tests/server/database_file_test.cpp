@@ -60,26 +60,6 @@ std::set<std::string> names_in(const std::string& folder) {
     return out;
 }
 
-// Every command an operator runs on a database, with the file given.
-std::vector<Strings> commands_on(const std::string& db) {
-    return {
-        {"queue", "--db", db},
-        {"nodes", "--db", db},
-        {"node", "add", "--db", db, "DESK1"},
-        {"device", "add", "--db", db, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-        {"alert", "--db", db, "--node", "DESK1", "--text", "x"},
-        {"page", "--db", db, "--node", "DESK1", "--text", "x"},
-        {"display", "--db", db, "--sign", "list"},
-        {"send", "--db", db, "--node", "DESK1", "--code", "VB"},
-        {"list", "add", "--db", db, "--kind", "1", "--name", "LOBBY"},
-        {"message", "add", "--db", db, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
-        {"launch", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
-        {"serve", "--db", db, "--port", "0"},
-        {"engine", "--db", db},
-        {"init", "--db", db},
-    };
-}
-
 class DatabaseFile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -139,7 +119,9 @@ TEST_F(DatabaseFile, EveryCommandRefusesAFileThatIsNotTheSuitesAndChangesNothing
         const bool folder = std::filesystem::is_directory(db_);
         const std::string bytes = folder ? "" : root_.read("data/suite.db");
         const std::set<std::string> before = names_in(folder_);
-        for (const Strings& command : commands_on(db_)) {
+        std::vector<Strings> commands = servertest::commands_on(db_);
+        commands.push_back({"init", "--db", db_});
+        for (const Strings& command : commands) {
             SCOPED_TRACE(command[0]);
             const auto r = run_tool(command);
             EXPECT_NE(r.status, 0);

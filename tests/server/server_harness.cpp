@@ -79,6 +79,24 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     return r;
 }
 
+std::vector<std::vector<std::string>> commands_on(const std::string& db) {
+    return {
+        {"queue", "--db", db},
+        {"nodes", "--db", db},
+        {"node", "add", "--db", db, "DESK1"},
+        {"device", "add", "--db", db, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+        {"alert", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"page", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"display", "--db", db, "--sign", "list"},
+        {"send", "--db", db, "--node", "DESK1", "--code", "VB"},
+        {"list", "add", "--db", db, "--kind", "1", "--name", "LOBBY"},
+        {"message", "add", "--db", db, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
+        {"launch", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"serve", "--db", db, "--port", "0"},
+        {"engine", "--db", db},
+    };
+}
+
 ServerProcess::~ServerProcess() {
     kill_with(SIGKILL);
 }

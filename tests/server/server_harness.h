@@ -18,6 +18,11 @@ struct ToolResult {
 // Runs tgserver with the arguments and waits (at most 30 s).
 ToolResult run_tool(const std::vector<std::string>& args);
 
+// Every command an operator runs on a database but init, each on the file
+// given (its other arguments good ones), for a test of what every command
+// does with one kind of file.
+std::vector<std::vector<std::string>> commands_on(const std::string& db);
+
 class ServerProcess {
   public:
     ServerProcess() = default;

@@ -88,11 +88,21 @@ class Serve : public ::testing::Test {
             ASSERT_EQ(r.status, 0) << r.err;
         }
     }
-    // The engine's process id from the log, 0 before it started.
-    static long engine_pid(const ServerProcess& server) {
+    // Starts serve with its engine and waits until the engine runs; the
+    // engine's process id (0 when either did not come up).
+    pid_t start_with_engine(ServerProcess& server) {
+        if (!server.start(db_, root_.file("serve.log")) ||
+            !server.wait_log("engine: running on", 1, 60000))
+            return 0;
         const std::string log = server.log();
         const size_t at = log.rfind("engine: started (pid ");
-        return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 21);
+        return at == std::string::npos ? 0 : pid_t(std::atol(log.c_str() + at + 21));
+    }
+    // Signals serve and waits for its end: whether it ended with exit code 0.
+    static bool ends_cleanly(ServerProcess& server, int signal) {
+        kill(server.pid(), signal);
+        int status = 0;
+        return server.wait_exit(&status, 60000) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
     testsupport::TempRoot root_;
@@ -127,17 +137,12 @@ TEST_F(Serve, SigintAtAnyMomentOfItsStartEndsIt) {
 // serve stops the engine itself: no "ended ... started again" line.
 TEST_F(Serve, ACtrlCStopsServeAndItsEngineWithoutARestart) {
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
-    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
-    const long engine = engine_pid(server);
-    ASSERT_GT(engine, 0);
-    ASSERT_EQ(kill(pid_t(engine), SIGINT), 0);
+    const pid_t engine = start_with_engine(server);
+    ASSERT_GT(engine, 0) << server.log();
+    ASSERT_EQ(kill(engine, SIGINT), 0);
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     EXPECT_EQ(launch.status, 0) << launch.err << server.log();
-    kill(server.pid(), SIGINT);
-    int status = 0;
-    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ends_cleanly(server, SIGINT)) << server.log();
     const std::string log = server.log();
     EXPECT_EQ(log.find("started again"), std::string::npos) << log;
     EXPECT_NE(log.find("engine (pid " + std::to_string(engine) + ") stopped"), std::string::npos)
@@ -149,15 +154,10 @@ TEST_F(Serve, ACtrlCStopsServeAndItsEngineWithoutARestart) {
 // lock free, so the next serve runs an engine again.
 TEST_F(Serve, AnEngineThatDoesNotEndIsKilledAndServeEnds) {
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
-    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
-    const long engine = engine_pid(server);
-    ASSERT_GT(engine, 0);
-    ASSERT_EQ(kill(pid_t(engine), SIGSTOP), 0);
-    kill(server.pid(), SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const pid_t engine = start_with_engine(server);
+    ASSERT_GT(engine, 0) << server.log();
+    ASSERT_EQ(kill(engine, SIGSTOP), 0);
+    EXPECT_TRUE(ends_cleanly(server, SIGTERM)) << server.log();
     EXPECT_NE(server.log().find("engine (pid " + std::to_string(engine) +
                                 ") did not end within 5 s of SIGTERM: killed (SIGKILL)"),
               std::string::npos)
@@ -181,16 +181,12 @@ TEST_F(Serve, AHealthyStartAndStopLogNothingThatLooksLikeAFault) {
     EXPECT_EQ(run_tool({"init", "--db", root_.file("third.db")}).err, "");
 
     ServerProcess server;
-    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
-    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    ASSERT_GT(start_with_engine(server), 0) << server.log();
     ASSERT_TRUE(server.wait_log("Checking disk space on", 1, 60000)) << server.log();
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     EXPECT_EQ(launch.status, 0) << launch.err;
     EXPECT_EQ(launch.err, "");
-    kill(server.pid(), SIGINT);
-    int status = 0;
-    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ends_cleanly(server, SIGINT)) << server.log();
     const std::string log = server.log();
     for (const char* alarming : {"Error", "error", "cannot", "fewer than", "started again",
                                  "ended with", "not kept", "Checking disk space on  "})
