@@ -65,6 +65,11 @@ DatabaseFault database_identify(sqlite3* db, bool* unmarked, int* version);
 // that the file can be written now); the fault of a failed commit.
 DatabaseFault database_write_mark(sqlite3* db);
 
+// An SQLite URI that opens the file as unchanging ("immutable"): read as
+// it stands, without the locks and the shared-memory file of WAL mode, for
+// a look at a file on a read-only mount.
+std::string database_unchanging_uri(const std::string& db);
+
 // The file a path names: its device and inode, to tell whether the path still
 // names the file a program opened (not deleted, not replaced).
 struct DatabaseIdentity {

@@ -184,9 +184,24 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
     sqlite3_busy_timeout(d_->side, 5000);
     bool unmarked = make;
+    std::string tables_path = path;  // how the table engine opens the file
     if (!make) {
         int version = 0;
-        const DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
+        DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
+        // A look at a file on a read-only mount: SQLite cannot make the
+        // shared-memory file a WAL-mode database is read with, and reads
+        // the file as it stands instead (nothing can write it there).
+        if (how == Open::read_only &&
+            (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open)) {
+            d_->close_side();
+            tables_path = database_unchanging_uri(path);
+            if (const int rc =
+                    sqlite3_open_v2(tables_path.c_str(), &d_->side,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                rc != SQLITE_OK)
+                return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
+            fault = database_identify(d_->side, &unmarked, &version);
+        }
         if (fault != DatabaseFault::none) return fault_of(fault, version);
     }
     if (how != Open::read_only) {
@@ -211,7 +226,7 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                 fault != DatabaseFault::none)
                 return fault_of(fault);
     }
-    isam_sqlite_set_path(path.c_str());
+    isam_sqlite_set_path(tables_path.c_str());
     for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
         // Named copies, not a structured binding: the retry lambda below

@@ -164,7 +164,7 @@ void StoreWriter::run() {
 }
 
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
-    bool ok = (hook_ && hook_->full) ? fault(SQLITE_FULL) : exec("BEGIN IMMEDIATE");
+    bool ok = exec("BEGIN IMMEDIATE");
     for (auto& b : group) ok = ok && write_batch(*b);
     if (ok && exec("COMMIT")) return true;
     // The cause is kept before the roll-back, whose own words (a failed

@@ -30,13 +30,10 @@ struct sqlite3_stmt;
 
 // A test's hold on the writer: while `hold` is set it commits nothing (the
 // batches wait); while `lose` is set it throws them away unwritten and says
-// nothing, as a server killed before its commit would; while `full` is set
-// every commit fails as on a full disk (nothing of it is written, and the
-// writer reports it so).
+// nothing, as a server killed before its commit would.
 struct StoreWriterHook {
     std::atomic<bool> hold{false};
     std::atomic<bool> lose{false};
-    std::atomic<bool> full{false};
 };
 
 // One round's writes, and what became of them.

@@ -177,8 +177,10 @@ bool exec(const std::string& sql, const char* where) {
 bool connect() {
     if (g_db) return true;
     g_path_in_use = resolve_path();
+    // A path may be an SQLite URI ("file:...?immutable=1"), as the server's
+    // look at a file on a read-only mount gives it.
     int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         fail_sqlite("isam_open()", rc);
         const int system_error = errno;

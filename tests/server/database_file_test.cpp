@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/database_file.h"
@@ -214,6 +219,60 @@ TEST_F(DatabaseFile, InitRefusesANameATgserverStillHolds) {
     engine.kill_with(SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(db_ + ".engine.lock"));
     ok({"init", "--db", db_});
+}
+
+// Runs tgserver as a user who may not write the folder (as on a read-only
+// mount): root's tests run it as "nobody", others have the folder made
+// read-only. Its exit code and standard error.
+std::pair<int, std::string> run_without_write_rights(const Strings& args,
+                                                     const std::string& folder) {
+    const bool root = geteuid() == 0;
+    if (!root) chmod(folder.c_str(), 0555);
+    int err[2];
+    if (pipe(err) != 0) return {-1, ""};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], 2);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        std::vector<char*> argv = {const_cast<char*>(TGSERVER_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!root) chmod(folder.c_str(), 0755);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// A file on a read-only mount: a look (queue, nodes) needs no write and
+// works; a command that writes says the file cannot be written.
+TEST_F(DatabaseFile, ALookWorksWhereTheFileCannotBeWrittenAndAWriteSaysSo) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    // Readable for everyone, as an installation's mount would be.
+    for (const std::string& path : {root_.path(), folder_}) chmod(path.c_str(), 0755);
+    chmod(db_.c_str(), 0444);
+    const std::set<std::string> before = names_in(folder_);
+    const auto queue = run_without_write_rights({"queue", "--db", db_}, folder_);
+    EXPECT_EQ(queue.first, 0) << queue.second;
+    const auto nodes = run_without_write_rights({"nodes", "--db", db_}, folder_);
+    EXPECT_EQ(nodes.first, 0) << nodes.second;
+    const auto node = run_without_write_rights({"node", "add", "--db", db_, "DESK2"}, folder_);
+    EXPECT_NE(node.first, 0);
+    EXPECT_NE(node.second.find("cannot write " + db_ + ": the file or its folder is read-only"),
+              std::string::npos)
+        << node.second;
+    EXPECT_EQ(names_in(folder_), before);
 }
 
 }  // namespace
