@@ -45,6 +45,30 @@ constexpr OwnField kDeviceOwn[] = {
 constexpr OwnField kSendOwn[] = {
     {"dwc_rec_type", "--code"}, {"dwc_node_name", "--node"}, {"dwc_msg_buffer", "--text"}};
 
+// Fields the record keeps as texts that hold numbers: the value must be
+// digits alone and within the range, as every number of the commands is.
+struct NumberText {
+    const char* key;
+    long low, high;
+};
+constexpr NumberText kNumberTexts[] = {
+    {"dhc_comm_port", 0, 99},                // the serial port's number (00 is COM1)
+    {"dhc_terminal_server_port", 1, 65535},  // a TCP port
+};
+
+// False with a reason when the key is a number kept as text and the value
+// is not one of its range.
+bool number_text_ok(const std::string& key, const std::string& value, std::string* error) {
+    for (const NumberText& n : kNumberTexts) {
+        long v = 0;
+        if (key != n.key || (to_int(value, n.low, n.high, &v) && value[0] != '-')) continue;
+        *error = "bad " + key + " '" + value + "' (" + std::to_string(n.low) + " to " +
+                 std::to_string(n.high) + ", digits only)";
+        return false;
+    }
+    return true;
+}
+
 std::string key_list(int database) {
     std::string out;
     size_t column = 0;
@@ -117,7 +141,9 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             *error = "unknown field '" + key + "' (the keys begin with " + prefix + ")";
             return false;
         }
-        if (tio_set_record_field(database, key, setting.substr(eq + 1), record, error) != 0)
+        const std::string value = setting.substr(eq + 1);
+        if (!number_text_ok(key, value, error) ||
+            tio_set_record_field(database, key, value, record, error) != 0)
             return false;
     }
     return true;
@@ -150,13 +176,15 @@ int cmd_device_remove(const Args& a) {
     notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
     std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
     if (!store.remove_device(d.recno))
-        return fail("device remove: the device could not be removed");
+        return failure("device remove: " + store.failure_text("the device could not be removed") +
+                       "; the device stays");
     const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
     std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
                 node.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(notice))
-        return fail("device remove: the engine could not be told (\"HD\" not queued); the node "
-                    "keeps the device until it syncs again");
+        return failure("device remove: the engine could not be told (\"HD\" not queued: " +
+                       store.failure_text("the record could not be written") +
+                       "); the node keeps the device until it syncs again");
     return 0;
 }
 
@@ -185,12 +213,14 @@ int cmd_device_add(const Args& a) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
                               reinterpret_cast<unsigned char*>(&h), why);
     };
-    if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
+    if (!store.add_device(node->second, kind->second, &d, &error, fill))
+        return fail("device add: " + error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
-        return fail("device add: the engine could not be told (\"HN\" not queued); the node gets "
-                    "the device when it syncs again");
+        return failure("device add: the engine could not be told (\"HN\" not queued: " +
+                       store.failure_text("the record could not be written") +
+                       "); the node gets the device when it syncs again");
     // An alarm input of a known maker gets its default messages and rules.
     if (!default_rules_kind(d.rec.device_type)) return 0;
     store.close();
@@ -249,7 +279,7 @@ int cmd_send(const Args& a) {
     }
     if (node.empty()) return fail("send: --node or --device is required");
     if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
-    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
+    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
 
     // The command's own head first, then the operator's fields over it.
     auto queued = std::make_unique<_wtc>();
@@ -272,7 +302,9 @@ int cmd_send(const Args& a) {
         }
     }
     const long recno = store.queue(*queued);
-    if (!recno) return fail("send: the record could not be queued");
+    if (!recno)
+        return failure("send: " + store.failure_text("the record could not be queued") +
+                       "; nothing was queued");
     std::printf("%s %ld queued for node %s\n", code->second.c_str(), recno, node.c_str());
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "commands/command_lists/command_list_chaining.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/command_list.h"
@@ -52,6 +53,7 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "server/cli_support.h"
+#include "server/file_lock.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
 #include "server/store.h"
@@ -98,13 +100,14 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     b->dbn_visible = 1;
     const int record = db_bann_add();
     if (record <= 0) {
-        *error = "the message could not be written";
+        *error = tables_failure_text(isam_sqlite_path(), "the message could not be written");
         return 0;
     }
     for (const _stst& line : lines) {
         *db_start_record() = line;
         if (db_start_add() <= 0) {
-            *error = "a command-list line could not be written";
+            *error =
+                tables_failure_text(isam_sqlite_path(), "a command-list line could not be written");
             return 0;
         }
     }
@@ -126,7 +129,7 @@ int initialise(const std::string& db) {
     if (!tgserver_prepare_engine_tables(db, &error)) return failure("init: " + error);
     return tgserver_with_library_tables(db, [&] {
         if (!make_list(1, kAllSigns) || !make_list(2, kSystemDirectory))
-            return failure("init: the lists could not be written");
+            return failure("init: " + tables_failure_text(db, "the lists could not be written"));
         // The engine looks each up by its name in the form kind "LF".
         for (const SystemMessage& m : system_messages()) {
             Definition d;
@@ -162,6 +165,13 @@ int tgserver_init_command(int argc, char** argv) {
     if (!required(a, "db", &db, "init")) return 2;
     std::error_code ec;
     if (std::filesystem::exists(db, ec)) return fail("init: " + db + " exists already");
+    // A serve or an engine that still runs on a file of that name (deleted
+    // under it) would never see the new one: alerts queued there would
+    // reach no node.
+    for (const char* lock : {".serve.lock", ".engine.lock"})
+        if (lock_file_held(db + lock))
+            return fail("init: a tgserver still runs on " + db + " (its lock file " + db + lock +
+                        " is held): stop it first, then make the database");
     const int rc = initialise(db);
     if (rc != 0) {
         // Half a database is no database: it goes, so that init can run again.
@@ -204,11 +214,12 @@ int tgserver_message_command(int argc, char** argv) {
     // list's launch line and the launch road find the message by it.
     d.kind = "LF";
     if (!name_ok(d.directory))
-        return fail("message: bad directory '" + d.directory + "' (1 to 30 characters)");
-    if (!name_ok(d.name)) return fail("message: bad name '" + d.name + "' (1 to 30 characters)");
-    if (!name_ok(d.sign_group)) return fail("message: bad sign group '" + d.sign_group + "'");
-    if (d.text.size() > 209) return fail("message: the text is longer than 209 characters");
-    if (has_control_character(d.text)) return fail("message: the text holds a control character");
+        return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
+    if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
+    if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
+    if (d.text.size() > 209) return fail("message add: the text is longer than 209 characters");
+    if (has_control_character(d.text))
+        return fail("message add: the text holds a control character");
     std::vector<std::string> line_texts;
     for (const auto& [option, value] : a.all)
         if (option == "line") line_texts.push_back(value);
@@ -216,15 +227,15 @@ int tgserver_message_command(int argc, char** argv) {
     return tgserver_with_library_tables(db, [&] {
         std::vector<_stst> lines;
         if (BannerFindDefinitionRecord(d.directory.c_str(), d.name.c_str()))
-            return fail("message: " + d.directory + "/" + d.name + " is already defined");
+            return fail("message add: " + d.directory + "/" + d.name + " is already defined");
         // A group that is no sign group would show the message nowhere.
         if (ListFindSignGroup(d.sign_group.c_str()) <= 0)
-            return fail("message: there is no sign group '" + d.sign_group +
+            return fail("message add: there is no sign group '" + d.sign_group +
                         "' ('tgserver list add --kind 1 --name NAME' makes one)");
         if (!message_lines_from_text(d.directory, d.name, line_texts, &lines, &error))
-            return failure("message: " + error);
+            return failure("message add: " + error);
         const int record = define_message(d, lines, &error);
-        if (!record) return failure("message: " + error);
+        if (!record) return failure("message add: " + error);
         std::printf("message %s/%s defined (record %d)\n", d.directory.c_str(), d.name.c_str(),
                     record);
         if (!lines.empty()) std::printf("%zu command-list lines\n", lines.size());
@@ -422,8 +433,20 @@ int tgserver_launch_command(int argc, char** argv) {
         if (r == 1)
             return failure("launch: " + message + " (record " + std::to_string(instance) +
                            ") reached no device: no sign is in its group '" + group + "'");
-        if (instance <= 0 || instance == definition)
-            return failure("launch: the launch of " + message + " could not be written");
+        const bool written = instance > 0 && instance != definition;
+        // A write of the launch failed (the disk full, the file read-only):
+        // said in the fault's words, never taken for the engine's silence.
+        if (const std::string fault = tables_failure_text(db, ""); !fault.empty()) {
+            if (!written || !launch_request_queued(instance))
+                return failure("launch: " + fault + "; nothing was launched");
+            if (withdraw_launch(instance))
+                return failure("launch: " + fault + "; the launch was withdrawn, nothing is shown");
+            return failure("launch: " + fault + "; the launch of " + message + " (record " +
+                           std::to_string(instance) +
+                           ") is queued and could not be withdrawn: the engine shows it once it "
+                           "reads it");
+        }
+        if (!written) return failure("launch: the launch of " + message + " could not be written");
         if (withdraw_launch(instance))
             return failure(
                 "launch: the engine did not answer within 15 seconds (is 'tgserver "

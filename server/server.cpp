@@ -83,6 +83,7 @@
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
+#include "server/database_file.h"
 #include "server/engine_child.h"
 #include "server/file_watch.h"
 #include "server/lost_connection.h"
@@ -264,8 +265,9 @@ class Session {
     // the node's deliveries wait for the engine's answer. Its ticket.
     uint64_t engine_sync_queued();
     // The request of the ticket was written as the record (0: it could not
-    // be). False when the session no longer waits for it (the server
-    // answered the sync meanwhile): the record is to go.
+    // be, and the server answers the sync itself). False when the session
+    // no longer waits for it (the server answered the sync meanwhile): the
+    // record is to go.
     bool engine_sync_written(uint64_t ticket, long recno);
     // The record a node's add queued was written (0: it could not be): the
     // add is answered with its number. False when the session is over.
@@ -406,6 +408,8 @@ class Core {
     StoreWriter writer;
     std::atomic<bool> stopping{false};
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
+    DatabaseIdentity identity;             // the file the server opened
+    std::string lost;                      // why the server ends: its file is gone
     std::string scratch;  // one request's message text, reused
 
     // ---- the nodes' queues ----
@@ -1386,11 +1390,11 @@ bool Session::engine_sync_written(uint64_t ticket, long recno) {
         sync_recno_ = recno;
         return true;
     }
-    // Never written: no engine will answer it, so nothing waits for it.
-    sync_hold_ = false;
-    sync_generation_ = 0;
-    server_log("session %ld node %s: the node's sync could not be queued for the engine", id_,
-               node_.c_str());
+    // Never written (the disk full, say): no engine will answer it, so the
+    // server answers the node's sync itself, as for an engine that is gone.
+    // The node gets its devices before the deliveries held for it go out;
+    // a node left without its device list would drop each of them.
+    take_over_sync("the node's sync could not be queued for the engine");
     return true;
 }
 
@@ -1819,7 +1823,10 @@ void Loop::written() {
             if (waiter.what != AddFor::reply && !s->engine_sync_written(waiter.ticket, recno) &&
                 recno > 0)
                 core_.remove_later(recno);
-            if (waiter.what != AddFor::engine_sync && !s->on_added(recno)) end(s, nullptr);
+            // A node's sync that could not be queued is answered by the
+            // server (engine_sync_written): the node's add went through.
+            const long answer = waiter.what == AddFor::engine_sync_reply && recno <= 0 ? 1 : recno;
+            if (waiter.what != AddFor::engine_sync && !s->on_added(answer)) end(s, nullptr);
         }
     }
     core_.commit_over();
@@ -1843,6 +1850,13 @@ void Loop::sweep(int64_t now) {
     // A server whose watcher cannot read the file sees records of other
     // processes within a second.
     if (core_.watch_blind) core_.check_file();
+    // The path must still name the file the server opened: records queued
+    // in a file made anew under that name would reach no node of this
+    // server, so a deleted or replaced database ends it.
+    const DatabaseIdentity named = database_identity(core_.settings.db_path);
+    if (!named.known || named.device != core_.identity.device ||
+        named.inode != core_.identity.inode)
+        core_.lost = named.known ? "replaced by another file" : "deleted";
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;
@@ -1921,6 +1935,7 @@ void Loop::run() {
         wake_nodes();
         end_holds(now);
         sweep(now);
+        if (!core_.lost.empty()) break;
         if (accept_resume_at_ && now >= accept_resume_at_) {
             accept_resume_at_ = 0;
             epoll_event ev{};
@@ -1986,10 +2001,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
-    if (!core->store.open(settings.db_path, &error)) {
+    if (!core->store.open(settings.db_path, &error, ServerStore::Open::existing)) {
         server_log("%s", error.c_str());
         return 1;
     }
+    core->identity = database_identity(settings.db_path);
     core->store.sessions_clear();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
@@ -2041,6 +2057,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     {
         Loop loop(*core, listen_fd, wake_fd, written_fd, clock_fd, ep);
         loop.run();
+        if (!core->lost.empty())
+            server_log(
+                "the database %s was %s while the server ran: the server stops (a new file "
+                "under that name is another system; start serve on it anew)",
+                settings.db_path.c_str(), core->lost.c_str());
         server_log("tgserver stopping");
         core->stopping = true;
         ::close(listen_fd);
@@ -2053,9 +2074,10 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     watcher.join();
     platform::clock_unwatch(clock_fd);
     for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd}) ::close(fd);
-    core->store.sessions_clear();
+    const bool lost = !core->lost.empty();
+    if (!lost) core->store.sessions_clear();
     core->store.close();
     server_log("tgserver stopped");
     server_log_stop_writer();
-    return 0;
+    return lost ? 1 : 0;
 }

@@ -23,6 +23,7 @@
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/system/syspa_record.h"
 #include "database/tables/system/wtc_record.h"
+#include "server/database_file.h"
 
 // A node name fit for the tables and for paths: 1 to 15 characters of
 // letters, digits, '-', '_' and '.', without "..".
@@ -62,12 +63,31 @@ class ServerStore {
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    // Opens (creates) the database file; false with a reason.
-    bool open(const std::string& path, std::string* error);
+    // How open takes the file. Every way checks first that the file is the
+    // suite's (database_file.h) and refuses any other, writing nothing to it.
+    enum class Open {
+        make_or_open,  // a new database when nothing is at the path, else as existing
+        existing,      // an existing database, to read and write (the older form is marked)
+        read_only,     // an existing database, only read: nothing is written to the file
+    };
+    // Opens the database file; false with a reason (one wording per fault,
+    // database_file.h).
+    bool open(const std::string& path, std::string* error, Open how = Open::make_or_open);
     void close();
+    // Commits a write to the file's head (its mark): the fault when the file
+    // cannot be written now (the disk full, read-only), none when it can.
+    DatabaseFault check_writable();
+    // The one wording of what made the last change of this process's tables
+    // fail (database_file.h), or `otherwise` when no fault of the file is
+    // known; the cause is taken, so the next failure names its own.
+    std::string failure_text(const std::string& otherwise);
 
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
+    // The node whose name is the name but for its case ("" when none).
+    std::string node_alike(const std::string& name);
+    // "unknown node 'x'", naming the node of that name in another case.
+    std::string unknown_node_text(const std::string& name);
     bool add_node(const std::string& name, std::string* error);
     // Adds many nodes in one commit (an installation's list); false with the
     // first reason, and then none is added.

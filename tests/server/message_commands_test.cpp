@@ -132,21 +132,7 @@ TEST_F(MessageCommands, InitMakesWhatAnInstallationStartsWithOnce) {
 // quiet system).
 TEST_F(MessageCommands, EveryCommandButInitRefusesAMissingDatabaseAndMakesNothing) {
     const std::string missing = root_.file("sute.db");
-    const Strings commands[] = {
-        {"queue", "--db", missing},
-        {"nodes", "--db", missing},
-        {"node", "add", "--db", missing, "DESK1"},
-        {"device", "add", "--db", missing, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-        {"alert", "--db", missing, "--node", "DESK1", "--text", "x"},
-        {"page", "--db", missing, "--node", "DESK1", "--text", "x"},
-        {"display", "--db", missing, "--sign", "list"},
-        {"send", "--db", missing, "--node", "DESK1", "--code", "VB"},
-        {"list", "add", "--db", missing, "--kind", "1", "--name", "LOBBY"},
-        {"message", "add", "--db", missing, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
-        {"launch", "--db", missing, "--dir", "ALERTS", "--name", "FIRE"},
-        {"serve", "--db", missing, "--port", "0"},
-        {"engine", "--db", missing},
-    };
+    const std::vector<Strings> commands = servertest::commands_on(missing);
     for (const Strings& c : commands) {
         SCOPED_TRACE(c[0]);
         const auto r = run_tool(c);

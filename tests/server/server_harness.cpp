@@ -102,6 +102,24 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     return r;
 }
 
+std::vector<std::vector<std::string>> commands_on(const std::string& db) {
+    return {
+        {"queue", "--db", db},
+        {"nodes", "--db", db},
+        {"node", "add", "--db", db, "DESK1"},
+        {"device", "add", "--db", db, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+        {"alert", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"page", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"display", "--db", db, "--sign", "list"},
+        {"send", "--db", db, "--node", "DESK1", "--code", "VB"},
+        {"list", "add", "--db", db, "--kind", "1", "--name", "LOBBY"},
+        {"message", "add", "--db", db, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
+        {"launch", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"serve", "--db", db, "--port", "0"},
+        {"engine", "--db", db},
+    };
+}
+
 ServerProcess::~ServerProcess() {
     kill_with(SIGKILL);
 }
@@ -171,6 +189,23 @@ void ServerProcess::kill_with(int signal) {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+bool ServerProcess::run(const std::vector<std::string>& args, const std::string& log_file) {
+    log_file_ = log_file;
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool spawned = spawn(args, quiet);
+    if (quiet >= 0) close(quiet);
+    return spawned;
+}
+
+bool ServerProcess::wait_exit(int* status, int timeout_ms) {
+    if (pid_ <= 0) return false;
+    const pid_t pid = pid_;
+    const bool ended = testsupport::eventually([&] { return waitpid(pid, status, WNOHANG) == pid; },
+                                               std::chrono::milliseconds(timeout_ms));
+    if (ended) pid_ = -1;
+    return ended;
 }
 
 std::string ServerProcess::log() const {

@@ -31,6 +31,10 @@ ToolResult run_tool(const std::vector<std::string>& args);
 bool server_quiet(pid_t process, pid_t loop_thread, int port);
 // Whether the loop thread sleeps in its wait (the second half of the above).
 bool server_loop_asleep(pid_t process, pid_t loop_thread);
+// Every command an operator runs on a database but init, each on the file
+// given (its other arguments good ones), for a test of what every command
+// does with one kind of file.
+std::vector<std::vector<std::string>> commands_on(const std::string& db);
 
 class ServerProcess {
   public:
@@ -48,6 +52,12 @@ class ServerProcess {
     bool restart();
     // Ends the process with the signal and reaps it.
     void kill_with(int signal);
+    // Runs another command of tgserver as this process (an engine of its
+    // own, say), its standard error appended to the log file.
+    bool run(const std::vector<std::string>& args, const std::string& log_file);
+    // Waits (real time, bounded) for the process to end of itself and reaps
+    // it; false when it still runs. *status: its wait status.
+    bool wait_exit(int* status, int timeout_ms);
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     // The server's log so far.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "server/store.h"
 #include "server/store_writer.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/disk_faults.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
@@ -673,6 +675,83 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     queue_engine_hs(db_, 0);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"VB"}));
+}
+
+// A full disk while a node connects (the file cannot take a write; every
+// write fails as SQLite meets a full disk): the node's sync cannot be
+// queued for the engine, so the server answers it itself, the node's
+// devices first. The alerts queued before reach the node once it has its
+// device list, and with those queued once the disk has room again, all
+// eight arrive and the queue ends empty. (The node skips the repeats of a
+// record whose removal could not be written meanwhile.) The writer's log
+// names the cause.
+TEST_F(ServerLoop, ASyncThatCannotBeQueuedForTheEngineIsAnsweredByTheServerAndNoAlertIsLost) {
+    testsupport::DiskFaults::install();
+    EngineState engine;
+    engine.alive = true;
+    engine.ready = true;
+    engine.generation = 1;
+    engine.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    settings_.engine = &engine;
+    testing::internal::CaptureStderr();
+    start();
+    std::set<std::string> expected;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string text = "Before " + std::to_string(i);
+        ASSERT_GT(queue_for("DESK1", text.c_str()), 0);
+        expected.insert("1" + text);
+    }
+    testsupport::DiskFaults::set_full(true);
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, sync_request()));
+    EXPECT_GT(std::atol(field_of(read_packet(desk1), "return").c_str()), 0);
+
+    // What the node is given, as its loop polls: the device list first.
+    // While the disk is full no delivered record can leave the queue, so the
+    // first records come round again; none is lost.
+    std::set<std::string> shown;
+    bool device_list = false;
+    const auto poll = [&] {
+        if (!send_all(desk1, find_request(true))) return false;
+        std::string reply = read_packet(desk1, 3000);
+        if (reply.empty()) {  // a held poll: nothing is queued for the node
+            platform::clock_advance_ms(1000);
+            reply = read_packet(desk1);
+        }
+        const std::string type = rec_type_of(reply);
+        if (type == "HS" && field_of(reply, "dwc_flag") == "0") device_list = true;
+        if (type == "VB") {
+            EXPECT_TRUE(device_list) << "an alert before the node's device list";
+            shown.insert(field_of(reply, "dwc_msg_buffer"));
+        }
+        return !type.empty();
+    };
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(poll());
+    EXPECT_TRUE(device_list);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(queued().size(), 5u);  // no removal could be written
+
+    testsupport::DiskFaults::set_full(false);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string text = "After " + std::to_string(i);
+        ASSERT_GT(queue_for("DESK1", text.c_str()), 0);
+        expected.insert("1" + text);
+    }
+    for (int i = 0; i < 50 && shown != expected; ++i) ASSERT_TRUE(poll());
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));  // the last one was read
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the node's sync could not be queued for the engine; the server answers"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("could not be committed (cannot write " + db_ + ": the disk is full)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot rollback"), std::string::npos) << log;
+    close(engine.notify_fd);
 }
 
 }  // namespace

@@ -887,6 +887,16 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"alert", "--db", db_, "--node", "NOPE", "--text", "x"}, "unknown node"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x"}, "no VIRTL SIGN device"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "27"}, "bad slot"},
+        // Numbers are digits alone, as every command reads them.
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", " 3"}, "bad slot"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "+3"}, "bad slot"},
+        {{"serve", "--db", db_, "--port", " 80"}, "bad port"},
+        // Node names are exact: one that differs only in case is refused
+        // where it would make a second node, and named where it is unknown.
+        {{"node", "add", "--db", db_, "desk1"}, "node DESK1 already exists (desk1 differs"},
+        {{"node", "add", "--db", db_, "tgserver"}, "server's own name"},
+        {{"alert", "--db", db_, "--node", "desk1", "--text", "x"},
+         "unknown node 'desk1' (the node is DESK1"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--sound", "ab"},
          "bad sound letter"},
         {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "NOSUCHKIND"},
@@ -952,7 +962,8 @@ TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
             args.push_back(bad);
             const auto r = run_tool(args);
             EXPECT_EQ(r.status, 2) << args[0] << " " << testing::PrintToString(bad);
-            EXPECT_NE(r.err.find(args[0] + ": the text holds a control character"),
+            const std::string command = args[0] == "message" ? "message add" : args[0];
+            EXPECT_NE(r.err.find(command + ": the text holds a control character"),
                       std::string::npos)
                 << r.err;
         }
