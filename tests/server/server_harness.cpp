@@ -115,6 +115,9 @@ std::vector<std::vector<std::string>> commands_on(const std::string& db) {
         {"list", "add", "--db", db, "--kind", "1", "--name", "LOBBY"},
         {"message", "add", "--db", db, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
         {"launch", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"launch", "--db", db, "--by-name", "FIRE"},
+        {"stop", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"devices", "--db", db, "--node", "DESK1"},
         {"serve", "--db", db, "--port", "0"},
         {"engine", "--db", db},
     };
