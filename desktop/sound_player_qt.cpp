@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 
 #include <functional>
@@ -74,6 +76,10 @@ QtSoundPlayer::QtSoundPlayer(std::shared_ptr<SoundOutput> output) {
     if (!output) output = std::make_shared<QtSoundOutput>();
     alert_ = std::make_shared<SoundChannel>(output);
     queued_ = std::make_shared<SoundChannel>(output);
+}
+
+bool sound_output_available() {
+    return !QMediaDevices::audioOutputs().isEmpty();
 }
 
 bool sound_resource_exists(std::string_view name) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "server/server.h"
 #include "server/store.h"
@@ -64,13 +65,7 @@ bool required(const Args& a, const char* name, std::string* out, const char* com
 }
 
 bool to_int(const std::string& text, long low, long high, long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || v < low || v > high) return false;
-    *out = v;
-    return true;
+    return whole_number_in(text, low, high, out);
 }
 
 int fail(const std::string& message) {

@@ -353,7 +353,10 @@ void talvik_close_io(int) {
     if (s.fd >= 0) {
         shutdown(s.fd, SHUT_RDWR);
         s.connecting = false;
-        if (!wait_for_link_event(3, 2000)) log_printf(3, 0, "", "Timeout waiting on close.");
+        // A close of the thread's end is cut short by the stop that ends it:
+        // that is no time-out, and the user is not told of one.
+        if (!wait_for_link_event(3, 2000) && !BannerTerminating())
+            log_printf(3, 0, "", "Timeout waiting on close.");
     }
     log_printf(3, 0, "", "talvik_close_io closing socket");
     close_descriptor(s);

@@ -106,26 +106,48 @@ bool file_holds(const testsupport::TempRoot& root, const std::string& file, cons
                                    std::chrono::milliseconds(limit_ms));
 }
 
-// No display and no Qt platform: the answers need neither.
-TEST(TgsignProgram, HelpVersionAndABadOptionAnswerWithoutAWindow) {
+// No display and no Qt platform: the answers need neither. A command line
+// that cannot reach a server or holds a value that cannot be right, and a
+// machine without a display, are each told in a line and end the program
+// with a non-zero code, never a client that runs on without showing anything.
+TEST(TgsignProgram, HelpVersionBadOptionsAndNoDisplayAnswerWithoutAWindow) {
     testsupport::TempRoot root;
+    const Strings no_display = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     struct Case {
         Strings words;
         int code;
         const char* says;
+        Strings env = {};  // set after the display is taken away
     };
     const Case cases[] = {
         {{"-help"}, 0, "-server_ip VALUE"},
         {{"-version"}, 0, "tgsign 05.00.32"},
         {{"-server_ip", "127.0.0.1", "-no_such_option"}, 2, "unknown option '-no_such_option'"},
+        {{}, 2, "tgsign: no server given: -server_ip ADDRESS"},
+        {{"-port", "6520"}, 2, "tgsign: no server given"},
+        {{"-server_ip", "127.0.0.1", "-port", "abc"}, 2, "-port 'abc': not a port number"},
+        {{"-server_ip", "127.0.0.1", "-port", "70000"}, 2, "-port '70000': not a port number"},
+        {{"-server_ip", "127.0.0.1", "-send_data_timeout", "-5"},
+         2,
+         "-send_data_timeout '-5': not a whole number of 2-second steps"},
+        {{"-server_ip", "127.0.0.1"}, 1, "tgsign: no display to show alerts on"},
+        // A display that is named but cannot be opened: no abort inside Qt.
+        {{"-server_ip", "127.0.0.1"},
+         1,
+         "set QT_QPA_PLATFORM=offscreen",
+         {"DISPLAY=:9876", "XAUTHORITY=" + root.file("none")}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.words.back());
-        Child child(c.words, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, root.file("out"));
+        std::string label;
+        for (const std::string& w : c.words) label += w + " ";
+        SCOPED_TRACE(label);
+        Strings env = no_display;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        Child child(c.words, env, root.file("out"));
         ASSERT_GT(child.pid(), 0);
         const std::optional<int> status = child.wait_end();
         ASSERT_TRUE(status.has_value()) << "still running";
-        ASSERT_TRUE(WIFEXITED(*status));
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), c.code);
         EXPECT_NE(root.read("out").find(c.says), std::string::npos) << root.read("out");
     }
@@ -174,6 +196,17 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     EXPECT_EQ(count_of(log, "New message 'VIRTL SIGN' 5 1 ENCRYPTED 'Drill'"), 1) << log;
     EXPECT_EQ(count_of(log, "'Drill'"), 1) << log;
     EXPECT_EQ(count_of(log, "structure size"), 0) << log;
+    // A healthy run and its stop: one line per entry, and no line that reads
+    // as a fault (the close cut short by the stop is no time-out; Qt's notices
+    // of the off-screen platform and of a missing sound output are left out,
+    // the latter said once in the client's own words).
+    EXPECT_EQ(count_of(log, "\n\n"), 0) << log;
+    EXPECT_EQ(count_of(log, "[LF ]"), 0) << log;
+    EXPECT_EQ(count_of(log, "WAIT_OBJECT_O"), 0) << log;
+    EXPECT_EQ(count_of(log, "Timeout waiting on close."), 0) << log;
+    EXPECT_EQ(count_of(log, "This plugin does not support"), 0) << log;
+    EXPECT_EQ(count_of(log, "No audio device detected"), 0) << log;
+    EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
     // Its settings are in its store: the scrolling sign was the one shown.
