@@ -143,8 +143,12 @@ int GuiSignLogAlert(const char* text) {
     return send_line(kSignLogAlert, text);
 }
 
-int GuiServerRefused(const char* text) {
-    return send_line(kServerRefused, text);
+int GuiServerNotice(const char* text) {
+    if (text && !*text) {
+        bridge::main_dialog().send_notify(kServerNoticeWithdraw);
+        return 1;
+    }
+    return send_line(kServerNotice, text);
 }
 
 void GuiShowChosenSign() {
@@ -344,7 +348,7 @@ void register_services() {
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
     b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
-    b.server_refused = [](const char* line) { bridge::GuiServerRefused(line); };
+    b.server_notice = [](const char* line) { bridge::GuiServerNotice(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {

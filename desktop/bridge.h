@@ -52,10 +52,12 @@ inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
-// The server refused the node: wParam the line, an alert line and a notice.
-inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
+// No alert can reach the workstation: wParam the line, an alert line and a notice.
+inline constexpr unsigned kServerNotice = desktop::kWmUser + 23;
 // A page came for the virtual pager (kVirtualPagerShow came first).
 inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
+// The node is served again: the notice of kServerNotice goes.
+inline constexpr unsigned kServerNoticeWithdraw = desktop::kWmUser + 25;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -67,9 +69,10 @@ namespace bridge {
 int GuiSignLogAppend(const char* text);
 // A Sign Log line in the alert colours.
 int GuiSignLogAlert(const char* text);
-// The server refused this node: the line in the alert colours, and a notice
-// with it on the screen.
-int GuiServerRefused(const char* text);
+// No alert can reach this workstation (the server refused the node or cannot
+// be reached): the line in the alert colours, and a notice with it on the
+// screen. An empty text withdraws the notice, without waiting.
+int GuiServerNotice(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
 void GuiVirtualSignHide();

@@ -93,7 +93,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     int window_may_show() const { return window_may_show_; }
     int last_ping_kind() const { return ping_kind_; }
     int last_ping_status() const { return ping_status_; }
-    // The notice shown when the server refused this node; empty when none is shown.
+    // The notice shown while no alert can reach the workstation (the server
+    // cannot be reached or refused this node); empty when none is shown.
     std::string server_notice() const;
 
   private:

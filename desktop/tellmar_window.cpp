@@ -199,9 +199,10 @@ void CTellmarDlg::on_tray_notify(intptr_t lparam) {
         CSystemTray::RestoreFromTray(&ui_->dialog);
 }
 
-// Nothing else is on the screen while the server keeps the node out: a
-// notice says why, until the user acknowledges it. The dialog itself stays
-// hidden, as always without debug.
+// Nothing else is on the screen while no alert can reach the workstation
+// (the server cannot be reached, or keeps the node out): a notice says why,
+// until the user acknowledges it or the node is served again. The dialog
+// itself stays hidden, as always without debug.
 void CTellmarDlg::show_server_notice(const QString& text) {
     if (!ui_->server_notice) {
         ui_->server_notice = std::make_unique<QMessageBox>(
@@ -232,7 +233,7 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
     switch (message) {
         case kSignLogAppend:
         case kSignLogAlert:
-        case kServerRefused: {
+        case kServerNotice: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
@@ -240,9 +241,12 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                 ui_->sign_log->AddLine(line);
             else
                 ui_->sign_log->AddAlertLine(line);
-            if (message == kServerRefused) show_server_notice(line);
+            if (message == kServerNotice) show_server_notice(line);
             return true;
         }
+        case kServerNoticeWithdraw:
+            if (ui_->server_notice) ui_->server_notice->hide();
+            return true;
         case kVirtualSignShow:
             list_sign_ = 1;
             bridge::set_list_sign_flag(1);

@@ -58,8 +58,8 @@ void GuiSignLogAlert(const char* line) {
     if (auto f = bridge().sign_log_alert) f(line ? line : "");
 }
 
-void GuiServerRefused(const char* line) {
-    if (auto f = bridge().server_refused) f(line ? line : "");
+void GuiServerNotice(const char* line) {
+    if (auto f = bridge().server_notice) f(line ? line : "");
 }
 
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,

@@ -23,9 +23,11 @@ struct GuiBridge {
     void (*sign_log_append)(const char* line);
     // One Sign Log line in the alert colours: something the user must see.
     void (*sign_log_alert)(const char* line);
-    // The server refused this node: the line in the alert colours and a
-    // notice on the screen, so the user sees why no alert comes.
-    void (*server_refused)(const char* line);
+    // No alert can reach this workstation (the server cannot be reached or
+    // refused the node): the line in the alert colours and a notice on the
+    // screen, so the user sees why no alert comes; an empty line withdraws
+    // the notice (the node is served again) without waiting.
+    void (*server_notice)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
@@ -60,7 +62,7 @@ void GuiSetDebug(int on);
 void GuiShowChosenSign();
 void GuiSignLogAppend(const char* line);
 void GuiSignLogAlert(const char* line);
-void GuiServerRefused(const char* line);
+void GuiServerNotice(const char* line);
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);

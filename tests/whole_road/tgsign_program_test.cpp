@@ -260,6 +260,73 @@ TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
     EXPECT_FALSE(dlg->widget()->isVisible());
     EXPECT_EQ(lines_with("SYNC packet expected"), 0);
 
+    // The node is added: the client is served at its next attempt, and the
+    // notice goes from the screen (alerts reach the workstation again).
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "DESK9"}).status, 0);
+    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
+        << dlg->server_notice();
+    // (The GUI thread pumps while it waits: the engine's log lines wait for it.)
+    EXPECT_TRUE(pump_until(
+        [&] { return count_of(server.log(), "node DESK9: sync requested") >= 1; }, 6000))
+        << server.log();
+    EXPECT_EQ(lines_with(told), 1);
+
+    dlg->OnClose();
+    dlg.reset();
+    forget_desktop_root();
+}
+
+// A server that cannot be reached, from the start or after it was lost: a
+// notice on the screen says so and names the server, once however often the
+// client tries again, and goes when the server serves the node again. Without
+// it a person at the workstation would believe it covered.
+TEST(TgsignUnreachableServer, TheUserIsToldUntilTheServerServesTheNodeAgain) {
+    qt_app();
+    auto root = make_desktop_root();
+    root->write("home/tollgar/tollgar.cfg", "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+    platform::clock_use_real();
+    bridge::reset();
+    const std::string db = root->file("suite.db");
+    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
+    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "DESK9"}).status, 0);
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
+    server.kill_with(SIGTERM);  // its port is closed now
+
+    auto dlg = std::make_unique<CTellmarDlg>();
+    dlg->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())});
+    const std::string told = "Cannot reach the server 127.0.0.1:" + std::to_string(server.port());
+    auto lines_with = [&](const std::string& text) {
+        int n = 0;
+        for (const std::string& line : dlg->sign_log()) n += count_of(line, text);
+        return n;
+    };
+    // Pointed at a closed port: told at the first failed attempt, and once
+    // only however often the client tries again.
+    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().rfind(told, 0) == 0; }, 6000))
+        << dlg->server_notice();
+    EXPECT_TRUE(pump_until([&] { return lines_with("Attempting to open socket") >= 3; }, 6000));
+    EXPECT_EQ(lines_with(told), 1);
+    EXPECT_FALSE(dlg->widget()->isVisible());
+
+    // The server starts there: the notice goes once the node is served.
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
+        << dlg->server_notice();
+    // (The GUI thread pumps while it waits: the engine's log lines wait for it.)
+    EXPECT_TRUE(pump_until(
+        [&] { return count_of(server.log(), "node DESK9: sync requested") >= 1; }, 6000))
+        << server.log();
+
+    // The server is lost: told again (a new run of failures), and withdrawn again.
+    server.kill_with(SIGKILL);
+    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().rfind(told, 0) == 0; }, 6000))
+        << dlg->server_notice();
+    EXPECT_EQ(lines_with(told), 2);
+    ASSERT_TRUE(server.restart());
+    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
+        << dlg->server_notice();
+
     dlg->OnClose();
     dlg.reset();
     forget_desktop_root();
