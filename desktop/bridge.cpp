@@ -158,6 +158,14 @@ void GuiShowChosenSign() {
         GuiScrollingSignShow();
 }
 
+void GuiVirtualSignClose() {
+    bridge::main_dialog().send_notify(kVirtualSignClose);
+}
+
+void GuiVirtualPagerClose() {
+    bridge::main_dialog().send_notify(kVirtualPagerClose);
+}
+
 void GuiVirtualSignShow() {
     bridge::main_dialog().send_notify(kVirtualSignShow);
 }
@@ -360,6 +368,8 @@ void register_services() {
     b.sign_set_title = [](const char* text) { bridge::GuiSignSetTitle(text); };
     b.virtual_pager_show = bridge::GuiVirtualPagerShow;
     b.virtual_pager_page = bridge::GuiVirtualPagerPage;
+    b.virtual_sign_close = bridge::GuiVirtualSignClose;
+    b.virtual_pager_close = bridge::GuiVirtualPagerClose;
     b.virtual_sign_display = [](_hardware* device, const char* letters, int flags) {
         bridge::GuiVirtualSignDisplay(device, letters, flags);
     };

@@ -58,6 +58,9 @@ inline constexpr unsigned kServerNotice = desktop::kWmUser + 23;
 inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
 // The node is served again: the notice of kServerNotice goes.
 inline constexpr unsigned kServerNoticeWithdraw = desktop::kWmUser + 25;
+// The node's own sign, or its pager, was removed: their windows close.
+inline constexpr unsigned kVirtualSignClose = desktop::kWmUser + 26;
+inline constexpr unsigned kVirtualPagerClose = desktop::kWmUser + 27;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -85,6 +88,10 @@ void GuiVirtualPagerShow();
 // A page came: without a notification area the pager window shows.
 void GuiVirtualPagerPage();
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
+// The node's own sign or pager device was removed: the list sign and the
+// scrolling sign, or the pager window, close (without waiting).
+void GuiVirtualSignClose();
+void GuiVirtualPagerClose();
 int GuiLaunchServerHomePage();
 void GuiSetDebug(int value);
 int GuiBannerVersionMismatch();

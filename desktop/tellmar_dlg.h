@@ -120,6 +120,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     // The messages for the window threads and the Sign Log; false for others.
     bool forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
     void on_banner_version_mismatch();
+    void close_window_thread(ThreadSlot slot);
     void build_window();
     void apply_layout();
     void on_taskbar_created();

@@ -221,6 +221,16 @@ std::string CTellmarDlg::server_notice() const {
 
 // --- forwarding -------------------------------------------------------------------
 
+// A window whose device is gone: its thread is stopped as a Stop stops it
+// (the window saves its settings and closes). The slot is emptied first, so
+// what the wait pumps meanwhile finds no window there; a later show starts
+// a new one.
+void CTellmarDlg::close_window_thread(ThreadSlot slot) {
+    CWindowThread* t = threads_[slot];
+    threads_[slot] = nullptr;
+    stop_window_thread(t);
+}
+
 // The engine's messages for the sign, pager and port windows and for the
 // Sign Log: each goes to its window thread, which is started where the
 // message asks for a window. False for any other message.
@@ -293,6 +303,13 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
             return true;
         case kVirtualPagerShow:
             ensure_thread<CVPagerThread>(kPager);
+            return true;
+        case kVirtualSignClose:
+            close_window_thread(kScrollingSign);
+            close_window_thread(kListSign);
+            return true;
+        case kVirtualPagerClose:
+            close_window_thread(kPager);
             return true;
         case kVirtualPagerPage:
             // The pager waits in the notification area; without one it would

@@ -82,6 +82,14 @@ void GuiVirtualPagerPage() {
     if (auto f = bridge().virtual_pager_page) f();
 }
 
+void GuiVirtualSignClose() {
+    if (auto f = bridge().virtual_sign_close) f();
+}
+
+void GuiVirtualPagerClose() {
+    if (auto f = bridge().virtual_pager_close) f();
+}
+
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {
     if (auto f = bridge().virtual_sign_display) f(device, letters ? letters : "", flags);
 }

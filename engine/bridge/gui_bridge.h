@@ -39,6 +39,11 @@ struct GuiBridge {
     // A page for the virtual pager came (after virtual_pager_show, which also
     // runs when the pager device is opened), without waiting.
     void (*virtual_pager_page)();
+    // The desktop's own sign (its list sign and scrolling sign) or its pager
+    // is gone from the node: the window closes, without waiting. The next
+    // opening of such a device brings it back.
+    void (*virtual_sign_close)();
+    void (*virtual_pager_close)();
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
     // Waits until the event is set (true) or limit_ms has passed on the clock
@@ -69,3 +74,5 @@ void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
 void GuiVirtualPagerPage();
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
+void GuiVirtualSignClose();
+void GuiVirtualPagerClose();

@@ -81,6 +81,9 @@ class BannerMain : public enginetest::EngineTest {
     void check_stop_lines(bool debug) {
         root.write("home/tollgar/tgbanner.diagnostic.level", debug ? "LABEL=debug_output\n" : "");
         enginetest::RefusingPort refusing;
+        // The kept text holds every line until the node sends it: emptied,
+        // as a node's idle poll empties it, so it is not full of earlier tests.
+        log_clear_last_line();
         testing::internal::CaptureStderr();
         start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
         const bool asleep_then = banner_asleep();
