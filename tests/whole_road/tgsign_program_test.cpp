@@ -1,9 +1,12 @@
 // The tgsign program as a person or a script meets it, each run a process of
-// its own: -help, -version and a bad option are answered without a window or
-// a server; and a client showing its signs, given two SIGTERMs 10 ms apart (a
-// signal to a script's process group and the script's own clean-up kill),
-// saves its session and exits. And the client as tgsign runs it, in this
-// process, against a server that does not know its node: it says so.
+// its own: -help, -version, a bad option or value, a missing server and a
+// missing display are answered without a window or a server; and a client
+// showing its signs, given two SIGTERMs 10 ms apart (a signal to a script's
+// process group and the script's own clean-up kill), saves its session and
+// exits, its log holding each entry once and nothing that reads as a fault.
+// And the client as tgsign runs it, in this process, against a server that
+// does not know its node or cannot be reached: a notice says so until the
+// server serves the node.
 //
 // Every wait is for the child's exit or a line of a log, against a generous
 // bound; nothing asserts that something was quick.
@@ -224,112 +227,115 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     EXPECT_EQ(data, std::string(4, '\0'));
 }
 
+// The notices of a client that gets no alert, as tgsign runs it in this
+// process: a server (without its engine) on the test's database, where only
+// the nodes the test adds are known, and the client as node DESK9, trying
+// again a second after each failure.
+class ServerNotice : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qt_app();
+        root_ = make_desktop_root();
+        root_->write("home/tollgar/tollgar.cfg",
+                     "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
+        platform::clock_use_real();
+        bridge::reset();
+        db_ = root_->file("suite.db");
+        ASSERT_EQ(servertest::run_tool({"init", "--db", db_}).status, 0);
+    }
+    void TearDown() override {
+        if (dlg_) dlg_->OnClose();
+        dlg_.reset();
+        forget_desktop_root();
+    }
+    void add_node(const std::string& node) {
+        ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db_, node}).status, 0);
+    }
+    void start_client() {
+        dlg_ = std::make_unique<CTellmarDlg>();
+        dlg_->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port())});
+    }
+    int lines_with(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : dlg_->sign_log()) n += count_of(line, text);
+        return n;
+    }
+    bool notice_shows(const std::string& text) {
+        return pump_until([&] { return dlg_->server_notice().rfind(text, 0) == 0; }, 6000);
+    }
+    bool notice_gone() {
+        return pump_until([&] { return dlg_->server_notice().empty(); }, 6000);
+    }
+    // The node synced. (The GUI thread pumps while it waits: the engine's
+    // log lines wait for it.)
+    bool synced() {
+        return pump_until(
+            [&] { return count_of(server_.log(), "node DESK9: sync requested") >= 1; }, 6000);
+    }
+
+    std::unique_ptr<testsupport::TempRoot> root_;
+    std::string db_;
+    servertest::ServerProcess server_;
+    std::unique_ptr<CTellmarDlg> dlg_;
+};
+
 // A node the server does not know: the server says so in place of the sync
 // packet, and the client, which otherwise would wait on a blank screen, shows
 // a notice with the reason and puts it in its Sign Log in the alert colours,
-// once, however often it tries again.
-TEST(TgsignRefusedNode, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
-    qt_app();
-    auto root = make_desktop_root();
-    root->write("home/tollgar/tollgar.cfg", "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-    platform::clock_use_real();
-    bridge::reset();
-    const std::string db = root->file("suite.db");
-    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
-    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "ROOM7"}).status, 0);
-    servertest::ServerProcess server;
-    ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
-
-    auto dlg = std::make_unique<CTellmarDlg>();
-    dlg->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())});
+// once, however often it tries again; the notice goes once the node is added.
+TEST_F(ServerNotice, TheUserIsToldThatTheServerDoesNotKnowTheNode) {
+    add_node("ROOM7");
+    ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
+    start_client();
     const std::string told = "The server does not know node DESK9";
-    auto lines_with = [&](const std::string& text) {
-        int n = 0;
-        for (const std::string& line : dlg->sign_log()) n += count_of(line, text);
-        return n;
-    };
     // Two refusals: the first tells the user, the second only logs.
     EXPECT_TRUE(
-        pump_until([&] { return count_of(server.log(), "node DESK9 is not in") >= 2; }, 6000))
-        << server.log();
+        pump_until([&] { return count_of(server_.log(), "node DESK9 is not in") >= 2; }, 6000))
+        << server_.log();
     desktop::pump_messages();
     EXPECT_EQ(lines_with(told), 1);
     EXPECT_GE(lines_with("talvik_client_check_sync() the server does not know node DESK9"), 1);
     // On the screen: a notice, while the main dialog stays hidden.
-    EXPECT_EQ(dlg->server_notice().rfind(told, 0), 0u) << dlg->server_notice();
-    EXPECT_FALSE(dlg->widget()->isVisible());
+    EXPECT_EQ(dlg_->server_notice().rfind(told, 0), 0u) << dlg_->server_notice();
+    EXPECT_FALSE(dlg_->widget()->isVisible());
     EXPECT_EQ(lines_with("SYNC packet expected"), 0);
 
     // The node is added: the client is served at its next attempt, and the
     // notice goes from the screen (alerts reach the workstation again).
-    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "DESK9"}).status, 0);
-    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
-        << dlg->server_notice();
-    // (The GUI thread pumps while it waits: the engine's log lines wait for it.)
-    EXPECT_TRUE(pump_until(
-        [&] { return count_of(server.log(), "node DESK9: sync requested") >= 1; }, 6000))
-        << server.log();
+    add_node("DESK9");
+    EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+    EXPECT_TRUE(synced()) << server_.log();
     EXPECT_EQ(lines_with(told), 1);
-
-    dlg->OnClose();
-    dlg.reset();
-    forget_desktop_root();
 }
 
 // A server that cannot be reached, from the start or after it was lost: a
 // notice on the screen says so and names the server, once however often the
 // client tries again, and goes when the server serves the node again. Without
 // it a person at the workstation would believe it covered.
-TEST(TgsignUnreachableServer, TheUserIsToldUntilTheServerServesTheNodeAgain) {
-    qt_app();
-    auto root = make_desktop_root();
-    root->write("home/tollgar/tollgar.cfg", "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
-    platform::clock_use_real();
-    bridge::reset();
-    const std::string db = root->file("suite.db");
-    ASSERT_EQ(servertest::run_tool({"init", "--db", db}).status, 0);
-    ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db, "DESK9"}).status, 0);
-    servertest::ServerProcess server;
-    ASSERT_TRUE(server.start(db, root->file("server.log"), {"--no-engine"}));
-    server.kill_with(SIGTERM);  // its port is closed now
-
-    auto dlg = std::make_unique<CTellmarDlg>();
-    dlg->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())});
-    const std::string told = "Cannot reach the server 127.0.0.1:" + std::to_string(server.port());
-    auto lines_with = [&](const std::string& text) {
-        int n = 0;
-        for (const std::string& line : dlg->sign_log()) n += count_of(line, text);
-        return n;
-    };
+TEST_F(ServerNotice, TheUserIsToldWhileTheServerCannotBeReached) {
+    add_node("DESK9");
+    ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
+    server_.kill_with(SIGTERM);  // its port is closed now
+    start_client();
+    const std::string told = "Cannot reach the server 127.0.0.1:" + std::to_string(server_.port());
     // Pointed at a closed port: told at the first failed attempt, and once
     // only however often the client tries again.
-    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().rfind(told, 0) == 0; }, 6000))
-        << dlg->server_notice();
+    EXPECT_TRUE(notice_shows(told)) << dlg_->server_notice();
     EXPECT_TRUE(pump_until([&] { return lines_with("Attempting to open socket") >= 3; }, 6000));
     EXPECT_EQ(lines_with(told), 1);
-    EXPECT_FALSE(dlg->widget()->isVisible());
+    EXPECT_FALSE(dlg_->widget()->isVisible());
 
     // The server starts there: the notice goes once the node is served.
-    ASSERT_TRUE(server.restart());
-    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
-        << dlg->server_notice();
-    // (The GUI thread pumps while it waits: the engine's log lines wait for it.)
-    EXPECT_TRUE(pump_until(
-        [&] { return count_of(server.log(), "node DESK9: sync requested") >= 1; }, 6000))
-        << server.log();
+    ASSERT_TRUE(server_.restart());
+    EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+    EXPECT_TRUE(synced()) << server_.log();
 
     // The server is lost: told again (a new run of failures), and withdrawn again.
-    server.kill_with(SIGKILL);
-    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().rfind(told, 0) == 0; }, 6000))
-        << dlg->server_notice();
+    server_.kill_with(SIGKILL);
+    EXPECT_TRUE(notice_shows(told)) << dlg_->server_notice();
     EXPECT_EQ(lines_with(told), 2);
-    ASSERT_TRUE(server.restart());
-    EXPECT_TRUE(pump_until([&] { return dlg->server_notice().empty(); }, 6000))
-        << dlg->server_notice();
-
-    dlg->OnClose();
-    dlg.reset();
-    forget_desktop_root();
+    ASSERT_TRUE(server_.restart());
+    EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
 }
 
 }  // namespace
