@@ -198,17 +198,15 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     // The log says what arrived, once, with its line; not the developers' lines.
     EXPECT_EQ(count_of(log, "New message 'VIRTL SIGN' 5 1 ENCRYPTED 'Drill'"), 1) << log;
     EXPECT_EQ(count_of(log, "'Drill'"), 1) << log;
-    EXPECT_EQ(count_of(log, "structure size"), 0) << log;
-    // A healthy run and its stop: one line per entry, and no line that reads
-    // as a fault (the close cut short by the stop is no time-out; Qt's notices
-    // of the off-screen platform and of a missing sound output are left out,
-    // the latter said once in the client's own words).
-    EXPECT_EQ(count_of(log, "\n\n"), 0) << log;
-    EXPECT_EQ(count_of(log, "[LF ]"), 0) << log;
-    EXPECT_EQ(count_of(log, "WAIT_OBJECT_O"), 0) << log;
-    EXPECT_EQ(count_of(log, "Timeout waiting on close."), 0) << log;
-    EXPECT_EQ(count_of(log, "This plugin does not support"), 0) << log;
-    EXPECT_EQ(count_of(log, "No audio device detected"), 0) << log;
+    // A healthy run and its stop: one line per entry (no blank line, no log
+    // repeated as one line), and no line that reads as a fault (the close cut
+    // short by the stop is no time-out; Qt's notices of the off-screen
+    // platform and of a missing sound output are left out, the latter said
+    // once in the client's own words).
+    for (const char* never : {"structure size", "\n\n", "[LF ]", "WAIT_OBJECT_O",
+                              "Timeout waiting on close.", "This plugin does not support",
+                              "No audio device detected"})
+        EXPECT_EQ(count_of(log, never), 0) << never << "\n" << log;
     EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
     EXPECT_TRUE(server.wait_log("node ROOM7: closed", 1, 60000)) << server.log();
