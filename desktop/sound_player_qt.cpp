@@ -1,9 +1,9 @@
 // The client's sound player (see sound_player_qt.h).
 #include "desktop/sound_player_qt.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
 

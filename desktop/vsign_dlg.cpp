@@ -6,6 +6,7 @@
 #include "desktop/vsign_dlg.h"
 #include "desktop/sign_window_dialog.h"
 
+#include <QAbstractItemDelegate>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QAbstractItemDelegate>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>

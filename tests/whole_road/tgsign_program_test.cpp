@@ -203,9 +203,9 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
     // short by the stop is no time-out; Qt's notices of the off-screen
     // platform and of a missing sound output are left out, the latter said
     // once in the client's own words).
-    for (const char* never : {"structure size", "\n\n", "[LF ]", "WAIT_OBJECT_O",
-                              "Timeout waiting on close.", "This plugin does not support",
-                              "No audio device detected"})
+    for (const char* never :
+         {"structure size", "\n\n", "[LF ]", "WAIT_OBJECT_O", "Timeout waiting on close.",
+          "This plugin does not support", "No audio device detected"})
         EXPECT_EQ(count_of(log, never), 0) << never << "\n" << log;
     EXPECT_LE(count_of(log, "No sound output found"), 1) << log;
     // The client said goodbye to the server rather than vanish.
