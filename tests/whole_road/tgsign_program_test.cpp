@@ -176,9 +176,10 @@ TEST(TgsignProgram, TwoSigtermsTenMillisecondsApartEndTheClientWithItsSessionSav
 
     // Connected, synced, and an alert on the ticker: the sign windows are up.
     ASSERT_TRUE(server.wait_log("node ROOM7: sync requested", 1, 60000)) << server.log();
-    ASSERT_EQ(
-        servertest::run_tool({"alert", "--db", db, "--node", "ROOM7", "--text", "Drill"}).status,
-        0);
+    ASSERT_EQ(servertest::run_tool(
+                  {"alert", "--db", db, "--node", "ROOM7", "--text", "Drill", "--sound", "U"})
+                  .status,
+              0);
     ASSERT_TRUE(file_holds(root, "tgsign.out", "New message 'VIRTL SIGN'"))
         << root.read("tgsign.out");
 
