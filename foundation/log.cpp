@@ -378,10 +378,12 @@ void log_set_console_from_tty() {
 }
 
 // Linux has no debugger output channel: standard error stands in for it.
+// One line per call: a text that ends in a line end (log_printf's lines do)
+// gets no second one.
 void log_debug_output(const char* text) {
     std::lock_guard<std::recursive_mutex> g(g_files);
     std::string out(text ? text : "");
-    out += '\n';
+    if (out.empty() || out.back() != '\n') out += '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 

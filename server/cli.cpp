@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "database/link/handshake.h"
 #include "database/tables/devices/device_kinds.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
@@ -52,6 +53,7 @@ constexpr const char* kUsage =
     "  launch --db FILE --by-name NAME [--pin PIN]\n"
     "  stop --db FILE --dir DIR --name NAME | --label LABEL\n"
     "  node add --db FILE NAME\n"
+    "  node remove --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  device remove --db FILE --device ID\n"
     "  devices --db FILE --node NAME\n"
@@ -64,6 +66,7 @@ constexpr const char* kUsage =
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
+    "  --version\n"
     "Every command but init works on a database that init made.\n"
     "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
 
@@ -95,7 +98,11 @@ const Help kHelp[] = {
      "Only nodes added with 'tgserver node add' are served.\n"},
     {"node",
      "usage: tgserver node add --db FILE NAME\n"
-     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
+     "       tgserver node remove --db FILE NAME\n"
+     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"
+     "Removes the node NAME with its devices (the engine, when it runs, tells the node) and\n"
+     "the records queued for it; the server refuses the node from then on. Refused while a\n"
+     "client is connected as the node: end that client first.\n"},
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
@@ -254,8 +261,10 @@ int cmd_serve(const Args& a) {
 }
 
 int cmd_node(const Args& a) {
+    if (a.positional.size() == 2 && a.positional[0] == "remove")
+        return tgserver_node_remove(a, a.positional[1]);
     if (a.positional.size() != 2 || a.positional[0] != "add")
-        return fail("node: expected 'node add --db FILE NAME'");
+        return fail("node: expected 'node add --db FILE NAME' or 'node remove --db FILE NAME'");
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
@@ -522,6 +531,11 @@ int tgserver_main(int argc, char** argv) {
     log_set_standard_error(verbose || command == "serve" ? 1 : 0);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        // The version it tells its clients: one of another version is asked to update.
+        std::printf("tgserver %s\n", kTalvikSoftwareVersion);
         return 0;
     }
     const Command* c = command_of(command);

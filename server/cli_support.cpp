@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "database/isam/sqlite_engine.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "server/database_file.h"
 #include "server/file_lock.h"
@@ -67,18 +68,8 @@ bool has_control_character(std::string_view text) {
 }
 
 bool to_int(const std::string& text, long low, long high, long* out) {
-    // Digits alone, with a minus sign first at most: strtol would also take
-    // blanks and a plus sign in front.
-    const size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (text.size() == first || text.size() > first + 18) return false;
-    for (size_t i = first; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || v < low || v > high) return false;
-    *out = v;
-    return true;
+    // Digits alone, with a minus sign first at most (no blanks, no plus sign).
+    return whole_number_in(text, low, high, out);
 }
 
 int fail(const std::string& message) {

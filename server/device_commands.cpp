@@ -157,6 +157,30 @@ _wtc engine_notice(const char* code, const ServerDevice& d) {
     return w;
 }
 
+// Removes the device's record and tells a running engine ("HD"), which takes
+// it off its list and tells the device's node. 0, or the exit code with the
+// reason on standard error (what: the command, for the message).
+int remove_device(ServerStore& store, const ServerDevice& d, const std::string& db,
+                  const char* what) {
+    // "HD" names the device by its node, kind and id: its record is gone
+    // when the engine reads the command.
+    _wtc notice = engine_notice("HD", d);
+    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
+    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
+    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
+    if (!store.remove_device(d.recno))
+        return failure(std::string(what) + ": " +
+                       store.failure_text("the device could not be removed") + "; the device stays");
+    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
+    std::printf("device %ld (%s) removed from node %s\n", d.recno,
+                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node.c_str());
+    if (engine_running(db) && !store.queue(notice))
+        return failure(std::string(what) + ": the engine could not be told (\"HD\" not queued: " +
+                       store.failure_text("the record could not be written") +
+                       "); the node keeps the device until it syncs again");
+    return 0;
+}
+
 int cmd_device_remove(const Args& a) {
     const auto id = a.options.find("device");
     if (id == a.options.end() || id->second.empty())
@@ -169,23 +193,7 @@ int cmd_device_remove(const Args& a) {
     ServerDevice d;
     if (!store.device_by_id(id->second, &d))
         return fail("device remove: unknown device '" + id->second + "'");
-    // "HD" names the device by its node, kind and id: its record is gone
-    // when the engine reads the command.
-    _wtc notice = engine_notice("HD", d);
-    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
-    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
-    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
-    if (!store.remove_device(d.recno))
-        return failure("device remove: " + store.failure_text("the device could not be removed") +
-                       "; the device stays");
-    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
-    std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
-                node.c_str());
-    if (engine_running(a.options.at("db")) && !store.queue(notice))
-        return failure("device remove: the engine could not be told (\"HD\" not queued: " +
-                       store.failure_text("the record could not be written") +
-                       "); the node keeps the device until it syncs again");
-    return 0;
+    return remove_device(store, d, a.options.at("db"), "device remove");
 }
 
 int cmd_device_add(const Args& a) {
@@ -351,6 +359,30 @@ int cmd_devices(const Args& a) {
 }
 
 }  // namespace
+
+int tgserver_node_remove(const Args& a, const std::string& name) {
+    if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
+    // A client connected as the node would keep its connection and get no
+    // alert, believing itself covered: it is ended first.
+    for (const ServerSessionRow& s : store.sessions())
+        if (s.node == name)
+            return failure("node remove: node " + name + " is connected (from " + s.ip +
+                           "): end its client first, or it would stay connected without any "
+                           "alert reaching it");
+    // Off the list first: from now on the server refuses the node.
+    if (!store.remove_node(name))
+        return failure("node remove: " + store.failure_text("the node list could not be written"));
+    for (const ServerDevice& d : store.devices_of(name))
+        if (const int r = remove_device(store, d, a.options.at("db"), "node remove")) return r;
+    const int queued = store.remove_queued_for(name);
+    if (queued < 0) return failure("node remove: its queued records could not be read");
+    std::printf("node %s removed (%d queued record(s) with it)\n", name.c_str(), queued);
+    return 0;
+}
 
 int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];

@@ -397,6 +397,18 @@ std::vector<std::string> ServerStore::nodes() {
     return out;
 }
 
+bool ServerStore::remove_node(const std::string& name) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "DELETE FROM tg_nodes WHERE name=?1", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool ok = d_->side_step_all(st) && sqlite3_changes(d_->side) > 0;
+    sqlite3_finalize(st);
+    return ok;
+}
+
 bool ServerStore::add_device(const std::string& node, const std::string& kind_code,
                              ServerDevice* out, std::string* error, const DeviceFill& fill) {
     const unsigned kind = HardwareKindIndex(kind_code.c_str());
@@ -627,6 +639,28 @@ std::vector<ServerQueued> ServerStore::queue_list() {
          r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
         out.push_back({r, *rec});
     return out;
+}
+
+int ServerStore::remove_queued_for(const std::string& node) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    char padded[16];
+    server_pad_name(padded, node);
+    // Found first, removed after: a removal moves the table's position.
+    std::vector<long> found;
+    auto rec = std::make_unique<_wtc>();
+    isam_select(d_->wtc, 0);
+    int r = retry([&] { return isam_start(d_->wtc, rec.get()); });
+    for (; r > 0; r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
+        if (same(rec->dwc_node_name, padded, 16)) found.push_back(r);
+    if (r < 0) return -1;
+    int removed = 0;
+    for (long recno : found) {
+        // One the server took meanwhile (a node's read) is gone already.
+        if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) continue;
+        if (!same(rec->dwc_node_name, padded, 16)) continue;
+        if (retry([&] { return isam_delete(d_->wtc); }) >= 0) ++removed;
+    }
+    return removed;
 }
 
 _syspa ServerStore::syspa() {

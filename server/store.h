@@ -93,6 +93,9 @@ class ServerStore {
     // first reason, and then none is added.
     bool add_nodes(const std::vector<std::string>& names, std::string* error);
     std::vector<std::string> nodes();
+    // Takes the node off the node list: the server refuses it from then on.
+    // False when it was not listed or the list could not be written.
+    bool remove_node(const std::string& name);
     // Adds a device of the kind (its 10-character code) to a known node.
     // `fill`, when given, sets further fields of the new record after the
     // defaults; false from it refuses the device with its message. A device
@@ -133,6 +136,10 @@ class ServerStore {
     // False when the file could not be read.
     bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
     std::vector<ServerQueued> queue_list();
+    // Removes every queued record addressed to the node (what a removed
+    // node would never fetch, and a node added later by its name must not
+    // get); how many were removed, -1 when the queue could not be read.
+    int remove_queued_for(const std::string& node);
 
     // ---- system parameters ----
     _syspa syspa();

@@ -16,6 +16,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
+#include "engine/bridge/gui_bridge.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/device_list_build.h"
 #include "engine/devices/device_status.h"
@@ -201,6 +202,31 @@ class KeptState {
     hardware_slot_lines* lines_ = nullptr;
 };
 
+// Whether a device of the node answers the kind predicate.
+bool any_device(int (*is)(int kind)) {
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (is(int(d->kind))) return true;
+    return false;
+}
+
+// A device the server removed is gone from the screen too: the window of
+// the desktop's own sign or pager closes once the node has no such device
+// left, and the log says so (the user would otherwise wait for alerts in a
+// window that gets none).
+void close_windows_of(int kind, const char* device_id) {
+    if (TypeIsTickerDisplay(kind) && !any_device(TypeIsTickerDisplay)) {
+        log_printf(3, 1, "", "Device %s removed by the server: the sign window is closed.",
+                   device_id);
+        GuiVirtualSignClose();
+    } else if (TypeIsVirtualPager(kind) && !any_device(TypeIsVirtualPager)) {
+        log_printf(3, 1, "", "Device %s removed by the server: the pager window is closed.",
+                   device_id);
+        GuiVirtualPagerClose();
+    } else {
+        log_printf(3, 1, "", "Device %s removed by the server.", device_id);
+    }
+}
+
 // The port number load_hardware gives displays without a port.
 constexpr int kNoPortDisplay = 999;
 
@@ -322,7 +348,9 @@ int banner_hardware_sync_command() {
             if (kind == 138 && rec) hot_key(3, *rec);
             banner_forget_shown(d->record_number);
             banner_forget_pages(d->record_number);
+            const std::string device_id = field_text(d->device_id, sizeof d->device_id);
             delete_hardware(d, 0, 0);
+            close_windows_of(kind, device_id.c_str());
             // A process that serves one synced device has nothing left to
             // serve. A desktop keeps serving: the server may give it a sign
             // again, and its alerts must not wait for a restart.

@@ -74,8 +74,8 @@ void on_log_line(void (*hook)(const char* line)) {
 }
 
 namespace {
-// Lines holding the text, leaving out the copies of earlier lines that
-// banner_log_with_last_line logs (joined with "[LF ]").
+// Lines holding the text, leaving out a copy of all the lines since the last
+// was sent (joined with "[LF ]"), which the log once repeated at a stop.
 int count_own_lines(const std::string& text) {
     int n = 0;
     for (const auto& l : log_lines())

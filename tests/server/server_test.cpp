@@ -235,6 +235,45 @@ class Server : public ::testing::Test {
     bool connected_ = false;
 };
 
+// A node cannot be removed from under its connected client, which would stay
+// connected with no alert reaching it: refused with the reason, nothing
+// removed. Once the client has left the node goes, and the server refuses
+// it from then on.
+TEST_F(Server, NodeRemoveWaitsForTheNodesClientToLeave) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--no-engine"}));
+    connect(server.port());
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
+    }));
+    const auto busy = run_tool({"node", "remove", "--db", db_, "DESK1"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("node remove: node DESK1 is connected (from 127.0.0.1:"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_NE(run_tool({"nodes", "--db", db_}).out.find("DESK1"), std::string::npos);
+
+    disconnect();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") == std::string::npos;
+    }));
+    tool_ok({"node", "remove", "--db", db_, "DESK1"});
+    args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())};
+    argv_.clear();
+    for (auto& a : args_) argv_.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+    connected_ = true;
+    char version[9] = "", clock_text[12] = "";
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
+    EXPECT_NE(talvik_client_recv_sync(), 0);
+    EXPECT_TRUE(server.wait_log("refused, node DESK1 is not in the node list", 1, 30000))
+        << server.log();
+}
+
 TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     add_desk();
     ServerProcess server;

@@ -538,6 +538,47 @@ TEST_F(WholeRoad, TheTgsignProgramRunsTheRoadAndClosesOnRequest) {
     child_ = 0;
 }
 
+// A device the operator removes is gone from the workstation's screen: its
+// window closes and the Sign Log says which device went; a sign added again
+// brings its window back. (The engine tells the node: the node's sync went
+// through it.)
+TEST_F(WholeRoad, ARemovedDevicesWindowClosesAndTheLogSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL PAGE"}));
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    auto pager = [&] { return dlg_->window_thread(CTellmarDlg::kPager); };
+    ASSERT_TRUE(await([&] { return pager() != nullptr; }));
+    auto logged = [&](const std::string& text) {
+        for (const std::string& line : dlg_->sign_log())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+
+    const std::string sign_id = std::string(kNode) + "_VIRTL_SIGN_1";
+    ASSERT_NO_FATAL_FAILURE(tool({"device", "remove", "--db", db_, "--device", sign_id}));
+    EXPECT_TRUE(await([&] { return ticker() == nullptr && list_sign() == nullptr; }));
+    EXPECT_TRUE(await([&] {
+        return logged("Device " + sign_id + " removed by the server: the sign window is closed.");
+    }));
+    EXPECT_NE(pager(), nullptr);  // the pager stays
+
+    // A sign given to the node again shows its window and its alerts.
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
+    EXPECT_TRUE(await([&] { return ticker() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(alert("Back on the sign", 1, "P"));
+    EXPECT_TRUE(ticker_shows("Back on the sign")) << ticker_text();
+
+    const std::string page_id = std::string(kNode) + "_VIRTL_PAGE_2";
+    ASSERT_NO_FATAL_FAILURE(tool({"device", "remove", "--db", db_, "--device", page_id}));
+    EXPECT_TRUE(await([&] { return pager() == nullptr; }));
+    EXPECT_TRUE(await([&] {
+        return logged("Device " + page_id + " removed by the server: the pager window is closed.");
+    }));
+    EXPECT_NE(ticker(), nullptr);  // the sign stays
+}
+
 // The server's commands that the road leans on: the display command knows
 // only the two signs, and an alert takes every sound letter, 'K' to 'a' (six
 // of them are no letters), and nothing else: a digit would name a line.
