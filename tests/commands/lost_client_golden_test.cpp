@@ -16,6 +16,7 @@
 #include "engine/devices/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/pending_values.h"
 #include "tests/support/wire_recorder.h"
 
 namespace commandstest {
@@ -26,6 +27,7 @@ class LostClientGolden : public CommandsTest {
     void SetUp() override {
         CommandsTest::SetUp();
         client_routing_reset();
+        testsupport::forget_pending_work_values();
         platform::clock_set_fake(1709993100);  // Saturday 9 March 2024, 14:05 UTC
         banner_update_current_time();
     }

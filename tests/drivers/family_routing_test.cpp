@@ -43,6 +43,7 @@
 #include "engine/text/sign_codes.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/pending_values.h"
 #include "tests/support/wire_recorder.h"
 
 namespace {
@@ -131,6 +132,7 @@ class FamilyRouting : public devicetest::DeviceTest {
         platform::clock_set_fake(1709993100);  // Saturday 9 March 2024, 14:05 UTC
         banner_update_current_time();
         set_board_time_reset();
+        testsupport::forget_pending_work_values();
     }
     void TearDown() override {
         banner_free_lost_connection_texts();

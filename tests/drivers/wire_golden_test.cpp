@@ -16,20 +16,28 @@
 //   clock           the sign clock of each family (kinds 22, 23 and 24 apart);
 //   lost_connection the sign shown when the link to the server is lost;
 //   sequence        the run-sequence refresh of a sign with a slot in use;
-//   sign_check      the sign check's test message.
+//   sign_check      the sign check's test message;
+//   contact_units   the contact and relay units: the serial boards' frames,
+//                   a Dataprobe unit's greeting and output commands, the
+//                   iBoot requests, a Moxa module's REST read and write, and
+//                   the argument vectors of the Moxa and Avigilon scripts.
 //
 // Every time and date comes from the fake clock (Saturday 9 March 2024,
 // 14:05 UTC). TG_UPDATE_GOLDEN=1 rewrites the golden files; no change that
 // keeps the wire as it is needs that.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
+#include "devices/drivers/color_cell_sign.h"
 #include "devices/drivers/device_files.h"
 #include "devices/drivers/drivers.h"
 #include "devices/drivers/hx_sign.h"
@@ -40,6 +48,8 @@
 #include "engine/devices/ip_functions.h"
 #include "engine/devices/node_sync.h"
 #include "engine/display/display_command.h"
+#include "engine/ports/contact_modules.h"
+#include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/sign_checks.h"
 #include "engine/server/device_groups.h"
@@ -50,13 +60,17 @@
 #include "engine/sign/sign_clock.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/lost_connection_texts.h"
+#include "engine/state/message_numbers.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/server_engine_fixture.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/fake_tcp_unit.h"
+#include "tests/support/pending_values.h"
 #include "tests/support/wire_recorder.h"
 
 namespace {
@@ -150,6 +164,11 @@ class WireGolden : public servertest::ServerEngineTest {
         players_reset();
         device_files_reset();
         hardware_status_reset_options();
+        // Process-wide state that a test run earlier in the same process
+        // would leave: the message numbers taken, the work queue's pending
+        // values.
+        banner_message_numbers_reset();
+        testsupport::forget_pending_work_values();
         hx_sign_reset();
         prolite_sign_reset();
         set_board_time_reset();
@@ -194,6 +213,14 @@ class WireGolden : public servertest::ServerEngineTest {
         d->device_address = 1;
         d->verify = 0;
         EXPECT_GE(BannerOpenPort(d, 1), 0) << f.name;
+        if (f.kind == 339) {
+            // The Color Cell driver starts a text with SOH once per process
+            // until a text ends its line: end one, so that every test starts
+            // the same, alone or after others in one process.
+            string_copy_max(banner_color_cell_text(), "\r", 2);
+            send_to_banc_device(d);
+            banner_color_cell_text()[0] = '\0';
+        }
         pty.device_read();  // what the opening wrote is not under test here
         return d;
     }
@@ -446,6 +473,166 @@ TEST_F(WireGolden, SignCheckWritesTheSameBytes) {
         _hardware* d = device_of(f, false);
         g.add(f.name, on_line(f, [&] { banner_detect_test_message(d, "TEST 123", "", "", "", 0); }));
     }
+    expect_golden(g);
+}
+
+// The contact and relay units, each on its own wire: the serial boards on
+// COM1, the network units on loopback fakes, the scripts as the argument
+// vectors they were started with.
+class ContactUnitsGolden : public WireGolden {
+  protected:
+    void SetUp() override {
+        WireGolden::SetUp();
+        moxa_script_mode_reset();
+    }
+    void TearDown() override {
+        moxa_script_mode_reset();
+        WireGolden::TearDown();
+    }
+    // A unit of this node: on COM1, or at 127.0.0.1 on the port.
+    _hardware* unit(const char* kind, const char* id, int record_number, const char* address,
+                    int port = -1) {
+        _hard h = devicetest::record(kind, "ROOM101", id);
+        devicetest::put(h.atch_dev_adr, int(sizeof h.atch_dev_adr), address);
+        if (port >= 0) {
+            devicetest::put(h.terminal_server_ip, int(sizeof h.terminal_server_ip), "127.0.0.1");
+            devicetest::put(h.terminal_server_port, int(sizeof h.terminal_server_port),
+                            std::to_string(port).c_str());
+        }
+        return add(h, record_number);
+    }
+    // Switches the unit of that record number as the node loop does.
+    static void request(int record_number, int state) {
+        _wtc* w = db_wtc_record();
+        w->dwc_hard_recno = record_number;
+        w->dwc_flag = state;
+        BannerContactClosureOutput("v", 0);
+    }
+    static std::string messages(const testsupport::FakeTcpUnit& u) {
+        std::string out;
+        for (const std::string& m : u.received()) out += m + "\n-- message\n";
+        return out;
+    }
+    // A script under the root's bin folder that appends its arguments, one
+    // line per run, and answers into the file named after "-output".
+    void script(const char* name, const std::string& answer) {
+        const std::string path = "home/tollgar/bin/" + std::string(name);
+        root.write(path,
+                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> \"$0.args\"; done\n"
+                   "echo >> \"$0.args\"\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -output ] && "
+                   "out=$2; shift; done\nprintf '%s' '" +
+                       answer + "' > \"$out\"\n");
+        chmod(root.file(path).c_str(), 0755);
+    }
+    // The arguments a script was run with: the test's root written <root>,
+    // the private answer file's random name <answer file>.
+    std::string arguments(const char* name) {
+        std::string args = root.read("home/tollgar/bin/" + std::string(name) + ".args");
+        const std::string answer = root.path() + "/home/tollgar/read.";
+        for (size_t at; (at = args.find(answer)) != std::string::npos;)
+            args.replace(at, args.find('|', at) - at, "<answer file>");
+        return args;
+    }
+};
+
+TEST_F(ContactUnitsGolden, ContactUnitsSendTheSameBytes) {
+    auto g = golden("contact_units", "The contact and relay units' bytes (wire_golden_test.cpp).");
+
+    // Serial boards: a 232IOEXT output at addresses 1, 2 and 4 of one port,
+    // then a relay board.
+    _hardware* outputs[] = {unit("WIRED CC O", "OUT1", 1, "1"), unit("WIRED CC O", "OUT2", 2, "2"),
+                            unit("WIRED CC O", "OUT4", 3, "4")};
+    for (_hardware* d : outputs) ASSERT_GE(BannerOpenPort(d, 1), 0);
+    pty.device_read();
+    request(1, 1);
+    request(2, 0);
+    request(3, 1);
+    request(1, 0);
+    g.add("board_outputs", pty.device_read());
+    banner_free_hardware();
+    _hardware* relay_board = unit("WIRED DR  ", "RELAY", 4, "3");
+    ASSERT_GE(BannerOpenPort(relay_board, 1), 0);
+    pty.device_read();
+    request(4, 1);
+    request(4, 0);
+    g.add("relay_board", pty.device_read());
+    banner_free_hardware();
+
+    {
+        // A Dataprobe unit: its greeting and the output's first state when
+        // the connection opens, then on and off.
+        testsupport::FakeTcpUnit probe(testsupport::FakeTcpUnit::dataprobe(0x0100), false);
+        testsupport::ClockDriver clock([&] { return probe.idle(); });
+        _hardware* out = unit("DR IPIO8 O", "IPIO OUT", 5, "5", probe.port());
+        std::memcpy(out->user_name, "admin", 5);
+        std::memcpy(out->password, "secret", 6);
+        ASSERT_TRUE(testsupport::eventually([&] {
+            BannerOpenPort(out, 1);
+            return out->connection_state != 1;
+        }));
+        ASSERT_TRUE(testsupport::eventually([&] { return probe.received().size() >= 2; }));
+        request(5, 1);
+        ASSERT_TRUE(testsupport::eventually([&] { return probe.received().size() >= 3; }));
+        request(5, 0);
+        ASSERT_TRUE(testsupport::eventually([&] { return probe.received().size() >= 4; }));
+        g.add("dataprobe", messages(probe));
+        banner_free_hardware();
+    }
+
+    // The iBoot switch: on, off and a query, each one request.
+    for (const int state : {1, 0, -1}) {
+        testsupport::FakeTcpUnit iboot(
+            testsupport::FakeTcpUnit::http(
+                "HTTP/1.1 200 OK\r\n\r\n<html><status>1</status></html>\r\n"),
+            true);
+        configure("TGBANNER_IBOOT_PORT " + iboot.port_text() + "\n");
+        _hardware* d = unit("DR IBOOT  ", "IBOOT", 6, "1", 80);
+        const int result = tgbanner_iboot_http(d, state);
+        g.add("iboot/state_" + std::to_string(state),
+              "result=" + std::to_string(result) + "\n" + messages(iboot));
+        banner_free_hardware();
+    }
+
+    // A Moxa module over REST: a relay written, the inputs read.
+    root.write("etc/tollgar/use_adcmoxa_script", "1");
+    root.write("etc/tollgar/use_adc_moxa_script", "0");
+    moxa_script_mode_reset();
+    {
+        testsupport::FakeTcpUnit moxa(
+            testsupport::FakeTcpUnit::http(
+                "HTTP/1.1 200 OK\r\nContent-Length: 56\r\n\r\n"
+                "{\"io\":{\"di\":[{\"diIndex\":0,\"diStatus\":1}]}}      "),
+            true);
+        configure("MOXA_REST_PORT " + moxa.port_text() + "\n");
+        int found = 0;
+        _hardware* relay = unit("DR MOXAOUT", "MOXA3", 7, "3", 0);
+        const int wrote = BannerMoxaCommand(2, relay, 1, &found, nullptr, 0);
+        _hardware* inputs = unit("DD MOXAIN ", "MOXA IN", 8, "1", 0);
+        int states[20] = {};
+        const int read = BannerMoxaCommand(1, inputs, 0, nullptr, states, 20);
+        g.add("moxa_rest", "write=" + std::to_string(wrote) + " read=" + std::to_string(read) +
+                               " input0=" + std::to_string(states[0]) + "\n" + messages(moxa));
+        banner_free_hardware();
+    }
+
+    // The scripts (no flag file): a Moxa read, an Avigilon door status and
+    // a door contact switched.
+    std::filesystem::remove(root.file("etc/tollgar/use_adcmoxa_script"));
+    std::filesystem::remove(root.file("etc/tollgar/use_adc_moxa_script"));
+    moxa_script_mode_reset();
+    script("adcmoxa.sh", "{\"diIndex\":0,\"diStatus\":1}");
+    script("tgacm.sh", "<doors>FRONT<status>Open</status></doors>");
+    _hardware* in = unit("DD MOXAIN ", "MOXA IN", 9, "1", 0);
+    int states[20] = {};
+    BannerMoxaCommand(1, in, 0, nullptr, states, 20);
+    _hardware* door = unit("DD AVIIACM", "DOOR 1", 10, "1", 0);
+    std::strcpy(door->door_reference, "FRONT");
+    std::memcpy(door->password, "s3cret", 6);
+    int found = 0;
+    BannerAvigilonCommand(1, door, 0, &found);
+    BannerAvigilonCommand(2, door, 1, &found);
+    g.add("moxa_script", arguments("adcmoxa.sh"));
+    g.add("avigilon_script", arguments("tgacm.sh"));
     expect_golden(g);
 }
 
