@@ -23,12 +23,19 @@
 //                   the argument vectors of the Moxa and Avigilon scripts.
 //
 // Every time and date comes from the fake clock (Saturday 9 March 2024,
-// 14:05 UTC). TG_UPDATE_GOLDEN=1 rewrites the golden files; no change that
-// keeps the wire as it is needs that.
+// 14:05 UTC), and every test starts from the state of a fresh process.
+// TG_UPDATE_GOLDEN=1 rewrites the golden files; no change that keeps the
+// wire as it is needs that.
+//
+// Divisions, in order: the families and the message corpus; the fixture
+// (devices, the line and its fake sign, the queue); the server's display and
+// the information screen; the node's display; clear, clock, lost connection,
+// sequence refresh and sign check; the contact units.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -43,6 +50,7 @@
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/players.h"
 #include "devices/drivers/prolite_sign.h"
+#include "devices/sign_markup.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/devices/ip_functions.h"
@@ -105,12 +113,13 @@ constexpr Family kQueuedOnly[] = {
     {"control_unit", 157, Line::silent}, {"line_printer", 267, Line::silent},
 };
 
-// One message of the corpus: its five text lines with the colour and font
-// letter of each character, and its mode code.
+// One message of the corpus: its five text lines with the colour, font and
+// mode letter of each character, and the message's mode code.
 struct Message {
-    const char* name;
+    std::string name;
     std::string text, colours, fonts;
-    const char* mode;
+    std::string mode;
+    std::string modes = "";
 };
 
 std::string repeat(const std::string& s, size_t n) {
@@ -124,8 +133,16 @@ const std::vector<Message>& corpus() {
         std::vector<Message> m;
         m.push_back({"plain", "FIRE IN HALL B", repeat("R", 14), repeat("3", 14), "RT"});
         // Every font letter and colour, character by character.
-        m.push_back({"fonts_colours", "ABCDEFGHIJKLMNOPQ", "RGYAOKLMPSWBRGYAO",
-                     "N135689FMDEWXSPOQ", "HD"});
+        m.push_back({"fonts_colours", "ABCDEFGHIJKLMNOPQRST", "RGYAOKLMPSWBRGYAOKLM",
+                     "N135689FMDEWXSPOQBLI", "HO"});
+        // A mode letter on each character (the last, Z, is no mode's).
+        const std::string keys = "NAKBCDFEGHIJLMOPRTXSQWZ";
+        m.push_back({"mode_keys", "MODE BY LETTER ABCDEFG", repeat("G", keys.size()),
+                     repeat("3", keys.size()), "RT", keys});
+        // Privacy walls, a pause tag and the end mark, after which nothing shows.
+        const std::string walls = "OPEN |SECRET| DOOR<break time=\"2s\"/> NOW^NOT SHOWN";
+        m.push_back({"walls_break_end", walls, repeat("R", walls.size()),
+                     repeat("3", walls.size()), "RT"});
         // The variables a sign text may hold, an unknown one among them.
         const std::string vars =
             "#msgnum #CountUpMin #signature #temperature #humidity #language #curtime "
@@ -225,11 +242,12 @@ class WireGolden : public servertest::ServerEngineTest {
         return d;
     }
     static void file(const Message& m) {
-        file_message(m.name, [&](_bann& b) {
+        file_message(m.name.c_str(), [&](_bann& b) {
             put_lines(b.dbn_text, b.dbn_text_more, m.text);
             put_lines(b.dbn_text2, b.dbn_text2_more, m.colours);
             put_lines(b.dbn_attr1, b.dbn_attr1_more, m.fonts);
-            std::memcpy(b.dbn_code_276, m.mode, 3);
+            put_lines(b.dbn_attr2, b.dbn_attr2_more, m.modes);
+            std::memcpy(b.dbn_code_276, m.mode.c_str(), std::min<size_t>(3, m.mode.size() + 1));
             reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1;
         });
     }
@@ -304,16 +322,39 @@ class WireGolden : public servertest::ServerEngineTest {
     }
 };
 
-// The server's display of each message of the corpus on a sign of another
-// node: the records queued for that node.
+// Every mode of the mode table, by its two-letter code, one short message
+// each, and a code that names no mode.
+std::vector<Message> mode_messages() {
+    std::vector<Message> m;
+    for (int row = 0; row < SIGN_MODE_COUNT; ++row) {
+        const std::string code = sign_mode_table[row].abbreviation;
+        m.push_back({"mode_" + code, "MODE " + code, "RRRRRRR", "3333333", code});
+    }
+    m.push_back({"mode_none", "MODE ??", "RRRRRRR", "3333333", "??"});
+    return m;
+}
+
+// The server's display of each message of the corpus, and of every mode, on
+// a sign of another node: the records queued for that node. The messages go
+// one after another to one device per family, as a series of launches
+// would: its slots fill, its run sequence grows, and once every slot is
+// taken the next message takes the first slot again.
 TEST_F(WireGolden, ServerDisplayQueuesTheSameRecords) {
     auto g = golden("server_display", "The server's display on another node's device: the queued "
                                       "records (wire_golden_test.cpp).");
     std::vector<Family> families(std::begin(kSigns), std::end(kSigns));
     families.insert(families.end(), std::begin(kQueuedOnly), std::end(kQueuedOnly));
+    // The modes once per encoding: Alpha, BetaBrite, the two Phoenix, the
+    // markup of the text signs, Color Cell, the ticker's and the plain text.
+    const std::vector<std::string> mode_families = {
+        "alpha", "betabrite", "phoenix", "phoenix5010", "hx", "color_cell", "ticker",
+        "signage_platform"};
     for (const Family& f : families) {
-        for (const Message& m : corpus()) {
-            _hardware* d = device_of(f, true);
+        std::vector<Message> messages = corpus();
+        if (std::find(mode_families.begin(), mode_families.end(), f.name) != mode_families.end())
+            for (const Message& m : mode_messages()) messages.push_back(m);
+        _hardware* d = device_of(f, true);
+        for (const Message& m : messages) {
             file(m);
             const size_t before = queue_size();
             server_display(d);
@@ -346,8 +387,9 @@ TEST_F(WireGolden, InformationScreenQueuesTheSameRecords) {
     expect_golden(g);
 }
 
-// The node's display of the record the server queued, on its own sign, as
-// queued and with the run-sequence flags and a sound.
+// The node's display of the record the server queued, on its own sign: each
+// message as queued, and the first with the run-sequence flags and the
+// speaker's sounds.
 TEST_F(WireGolden, NodeDisplayWritesTheSameBytes) {
     auto g = golden("node_display", "The node's display of a \"VB\" record on its sign: the port "
                                     "bytes, then what it queued (wire_golden_test.cpp).");
@@ -382,6 +424,11 @@ TEST_F(WireGolden, NodeDisplayWritesTheSameBytes) {
                 continue;
             }
             for (const Variant& v : variants) {
+                // The flags and sounds are the family's, whatever the text:
+                // every message as queued, the variants on the first one.
+                if (v.flags >= 0 || v.sound) {
+                    if (&m != &corpus().front()) continue;
+                }
                 _hardware* d = device_of(f, false);
                 std::string all;
                 for (_wtc vb : records) {
