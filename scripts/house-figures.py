@@ -82,6 +82,11 @@ def folder_of(path, floors):
     return None
 
 
+def rule_of(function):
+    """A function's docstring as one line: the rule of its figure."""
+    return " ".join(function.__doc__.split())
+
+
 class Report:
     def __init__(self, detail):
         self.detail = detail
@@ -229,7 +234,7 @@ def kinds_figures(tree, report):
     report.head("Device kinds")
     report.figure("bare device-kind comparisons",
                   f"{sum(per.values())} on {sum(lines_per.values())} lines in {len(per)} files",
-                  kinds_figures.__doc__.replace("\n   ", ""))
+                  rule_of(kinds_figures))
     report.lines(f"{n:4d} ({lines_per[f]:3d} lines) {f}" for f, n in per.most_common())
 
 # ------------------------------------------------------------------ records
@@ -261,7 +266,7 @@ def offsets_figures(tree, report):
     rows.sort(reverse=True)
     report.head("Records")
     report.figure("offset reads of records", f"{total} in {len(rows)} files",
-                  offsets_figures.__doc__.replace("\n   ", ""))
+                  rule_of(offsets_figures))
     report.lines(f"{r[0]:4d} (accessor {r[1]}, cast {r[2]}, base {r[3]}) {r[4]}" for r in rows)
 
 
@@ -319,13 +324,14 @@ def fields_figures(tree, report):
         t, n, o, on, r = record_fields(tree.files[found], struct)
         report.figure(f"fields of {struct} without a comment ({found})",
                       f"{n} of {t} (+{r} reserved); {o} named by their offset, {on} of them "
-                      "without a comment", record_fields.__doc__.replace("\n   ", ""))
+                      "without a comment", rule_of(record_fields))
 
 # ------------------------------------------------------------------ helpers
 
 
 def helpers_figures(tree, report):
     report.head("Helpers")
+    # The homes: what they define is the one copy, not a private one.
     home = {"foundation/strings.cpp", "foundation/strings.h", "foundation/text.cpp",
             "foundation/text.h", "foundation/sockets.cpp", "foundation/sockets.h"}
     trim_def = re.compile(r'^[\w:<>\s\*&]*?\b(\w*trim\w*)\s*\([^;{]*\)\s*(?:const\s*)?\{',
@@ -345,7 +351,9 @@ def helpers_figures(tree, report):
         code = tree.code(rel)
         if rel not in home:
             for m in trim_def.finditer(code):
-                found["trim"].append(f"{rel}: {m.group(1)}")
+                # Log trimming cuts files, not texts.
+                if "log" not in m.group(1).lower():
+                    found["trim"].append(f"{rel}: {m.group(1)}")
             for m in field_array.finditer(code):
                 found["field_array"].append(rel)
             for m in field_pointer.finditer(code):
@@ -354,9 +362,9 @@ def helpers_figures(tree, report):
         if loops:
             found["loops"].extend([rel] * loops)
         for m in connect.finditer(code):
-            found["connect"].append(rel)
+            found["connect" if rel not in home else "connect_home"].append(rel)
         for m in url.finditer(code):
-            found["url"].append(f"{rel}: {m.group(1)}")
+            found["url" if rel not in home else "url_home"].append(f"{rel}: {m.group(1)}")
         if rel not in home:
             found["escape"].extend([rel] * len(escape.findall(code)))
 
@@ -365,20 +373,21 @@ def helpers_figures(tree, report):
 
     report.figure("private trim helpers", f"{len(found['trim'])} definitions in {files('trim')} "
                   f"files, plus {len(found['loops'])} open-coded trailing-blank loops in "
-                  f"{files('loops')} files", "a function whose name holds 'trim' defined outside "
-                  "foundation/strings; a while loop over a blank with a decrement")
+                  f"{files('loops')} files", "a function whose name holds 'trim' (not a log's) "
+                  "defined outside the homes; a while loop over a blank with a decrement")
     report.lines(found["trim"])
     report.figure("private field copies", f"{len(found['field_array'])} of the form "
                   f"field(const char(&)[N]) and {len(found['field_pointer'])} of the form "
                   "field(const char*, size)", "definitions outside foundation/strings")
     report.lines(sorted(set(found["field_array"] + found["field_pointer"])))
     report.figure("connect calls of their own", f"{len(found['connect'])} in {files('connect')} "
-                  "files", "calls of the socket connect (an address argument) in the product code "
-                  "(foundation/sockets is the home)")
+                  f"files (the home, foundation/sockets: {len(found['connect_home'])})",
+                  "calls of the socket connect (an address argument) outside the home")
     report.lines(sorted(set(found["connect"])))
-    report.figure("URL escaping", f"{len(found['url'])} functions, {len(found['escape'])} "
-                  "open-coded escapes", "definitions whose name says url escape or encode; "
-                  "a \"%%%02X\" format outside foundation/text")
+    report.figure("URL escaping of its own", f"{len(found['url'])} functions, "
+                  f"{len(found['escape'])} open-coded escapes (the home, foundation/text: "
+                  f"{len(found['url_home'])} functions)", "definitions whose name says url escape "
+                  "or encode, and \"%%%02X\" formats, outside the home")
     report.lines(found["url"] + sorted(set(found["escape"])))
 
 # ------------------------------------------------------------- sub-folders
@@ -461,9 +470,10 @@ def module_cycles(tree, top):
 
 
 def link_figures(root, build, report):
-    """Each product object of the build (BUILD/**/CMakeFiles/<target>.dir/
-    <source>.o): the symbols it takes (nm U) and the folder that defines them
-    (nm T, D, B or R; weak symbols are not counted). An arrow runs from the
+    """Each product object of the build
+    (BUILD/**/CMakeFiles/<target>.dir/<source>.o): the symbols it takes (nm U)
+    and the folder that defines them (nm T, D, B or R; weak symbols are not
+    counted). An arrow runs from the
     taking folder to the defining one; it is wrong when it runs up or to a
     sibling that layers.txt does not allow."""
     report.head("Links")
@@ -504,7 +514,7 @@ def link_figures(root, build, report):
                  (floors[k[1]] == floors[k[0]] and k not in allowed))
     report.figure("link arrows between folders", f"{len(arrows)} arrows from {len(objects)} "
                   f"objects, {len(bad)} running up or sideways",
-                  link_figures.__doc__.replace("\n   ", ""))
+                  rule_of(link_figures))
     report.lines(f"{a} -> {b}: e.g. {example[(a, b)][0]} takes {example[(a, b)][1]}"
                  for a, b in bad)
 
@@ -544,7 +554,7 @@ def thread_figures(tree, report):
     report.head("Threads")
     report.figure("shared headers that name their threads",
                   f"{len(named)} of {len(shared)} (of {len(tree.sources('.h'))} headers)",
-                  thread_figures.__doc__.replace("\n   ", ""))
+                  rule_of(thread_figures))
     report.lines(h for h in shared if h not in named)
     detached = [f"{rel}:{n}" for rel in tree.sources(".cpp")
                 for n, line in enumerate(tree.code(rel).splitlines(), 1) if ".detach()" in line]
@@ -575,7 +585,7 @@ def size_figures(tree, report):
     largest = max(big) if big else (0, "-")
     report.figure("largest product file", f"{largest[1]}, {largest[0]} lines", "lines")
     report.figure("product files over 600 lines without a division map",
-                  f"{len(unmapped)} of {len(big)}", size_figures.__doc__.replace("\n   ", ""))
+                  f"{len(unmapped)} of {len(big)}", rule_of(size_figures))
     report.lines(f"{n:5d} {rel}" for n, rel in sorted(unmapped, reverse=True))
 
 
