@@ -42,7 +42,7 @@
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "platform/clock.h"
-#include "tests/engine/device_fixture.h"
+#include "tests/engine/server_engine_fixture.h"
 #include "tests/support/pending_values.h"
 #include "tests/support/wire_recorder.h"
 
@@ -125,10 +125,12 @@ const char* row_name(const SignFamilyDisplay* row) {
     return "fallback (adaptive through the node)";
 }
 
-class FamilyRouting : public devicetest::DeviceTest {
+class FamilyRouting : public servertest::ServerEngineTest {
   protected:
     void SetUp() override {
-        DeviceTest::SetUp();
+        ServerEngineTest::SetUp();
+        // The message whose slot the run-sequence routers read.
+        file_message("ROUTE");
         platform::clock_set_fake(1709993100);  // Saturday 9 March 2024, 14:05 UTC
         banner_update_current_time();
         set_board_time_reset();
@@ -136,7 +138,7 @@ class FamilyRouting : public devicetest::DeviceTest {
     }
     void TearDown() override {
         banner_free_lost_connection_texts();
-        DeviceTest::TearDown();
+        ServerEngineTest::TearDown();
     }
     // A device of the kind on this node, its port taken as open.
     _hardware* device_of(int kind, const char* code) {
@@ -218,6 +220,8 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         banner_show_lost_connection();
         lines += "lost_connection=" + taken() + "\n";
 
+        // The run sequence with the message in slot 1.
+        lines += "slot_loaded=" + std::to_string(load_banner_data(d, 1, 1, -1, 0)) + "\n";
         d->update = 1;
         update_seq_numbers(d);
         lines += "sequence_refresh=" + taken() + "\n";
