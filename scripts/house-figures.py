@@ -56,6 +56,15 @@ class Tree:
             self._code[rel] = re.sub(r'//[^\n]*', "", text)
         return self._code[rel]
 
+    def opening(self, rel):
+        """The file's opening comment: its lines up to the first line of code."""
+        lines = []
+        for line in self.files[rel].splitlines():
+            if not (line.startswith("//") or not line.strip()):
+                break
+            lines.append(line)
+        return "\n".join(lines)
+
     def sources(self, suffix=(".h", ".cpp")):
         return [f for f in sorted(self.files) if f.endswith(suffix)]
 
@@ -543,13 +552,7 @@ def thread_figures(tree, report):
     shared = sorted(h for h, u in users.items() if u - {library_of(h)})
     named = []
     for header in shared:
-        opening = []
-        for line in tree.files[header].splitlines():
-            if line.startswith("//") or not line.strip():
-                opening.append(line)
-            else:
-                break
-        if re.search(r'\bthreads?\b', "\n".join(opening), re.I):
+        if re.search(r'\bthreads?\b', tree.opening(header), re.I):
             named.append(header)
     report.head("Threads")
     report.figure("shared headers that name their threads",
@@ -574,13 +577,7 @@ def size_figures(tree, report):
         if count <= 600:
             continue
         big.append((count, rel))
-        opening = []
-        for line in tree.files[rel].splitlines():
-            if line.startswith("//") or not line.strip():
-                opening.append(line)
-            else:
-                break
-        if not re.search(r'\bdivisions?\b', "\n".join(opening), re.I):
+        if not re.search(r'\bdivisions?\b', tree.opening(rel), re.I):
             unmapped.append((count, rel))
     largest = max(big) if big else (0, "-")
     report.figure("largest product file", f"{largest[1]}, {largest[0]} lines", "lines")

@@ -86,7 +86,7 @@ TEST_F(LostClientGolden, TheNoticeOfEveryFamilyIsQueuedTheSame) {
     const struct {
         const char* name;
         int kind;
-    } signs[] = {{"betabrite", 2},   {"alpha", 6},         {"ticker", 121}, {"phoenix", 26},
+    } signs[] = {{"betabrite", 2},    {"alpha", 6},       {"ticker", 121},    {"phoenix", 26},
                  {"phoenix5010", 28}, {"text_sign", 130}, {"color_cell", 339}};
     testsupport::GoldenFile golden(
         std::string(TG_GOLDEN_DIR) + "/lost_client.txt",

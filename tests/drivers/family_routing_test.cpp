@@ -94,9 +94,12 @@ void register_recorders() {
         note("browser_html", std::to_string(slot).c_str());
         return 0;
     };
-    d.media_show_slot = [](_hardware*, int slot) { note("media_slot", std::to_string(slot).c_str()); };
+    d.media_show_slot = [](_hardware*, int slot) {
+        note("media_slot", std::to_string(slot).c_str());
+    };
     d.browser_goto_url = [](const char* page, const char* profile, int, int, int full) {
-        note("browser_url", (std::string(page) + "|" + profile + "|" + std::to_string(full)).c_str());
+        note("browser_url",
+             (std::string(page) + "|" + profile + "|" + std::to_string(full)).c_str());
     };
     device_drivers_register(d);
     EngineServices e{};
@@ -114,11 +117,16 @@ const char* row_name(const SignFamilyDisplay* row) {
         void (*show)(_hardware*, int, int, int);
         const char* name;
     } rows[] = {
-        {signage_platform_show, "signage_platform"}, {browser_sign_show, "browser_sign"},
-        {alpha_sign_show, "alpha"},                  {betabrite_sign_show, "betabrite"},
-        {media_player_show, "media_player"},         {phoenix_sign_show, "phoenix"},
-        {phoenix5010_sign_show, "phoenix5010"},      {color_cell_sign_show, "color_cell"},
-        {ticker_display_show, "ticker"},             {text_sign_show, "text_sign"},
+        {signage_platform_show, "signage_platform"},
+        {browser_sign_show, "browser_sign"},
+        {alpha_sign_show, "alpha"},
+        {betabrite_sign_show, "betabrite"},
+        {media_player_show, "media_player"},
+        {phoenix_sign_show, "phoenix"},
+        {phoenix5010_sign_show, "phoenix5010"},
+        {color_cell_sign_show, "color_cell"},
+        {ticker_display_show, "ticker"},
+        {text_sign_show, "text_sign"},
     };
     for (const auto& r : rows)
         if (row->show == r.show) return r.name;
@@ -169,7 +177,8 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
     // The server display's rows, as the drivers' library registers them.
     std::vector<std::string> rows(DEVICE_KIND_COUNT);
     devices_register_delivery_drivers();
-    for (int kind = 0; kind < DEVICE_KIND_COUNT; ++kind) rows[kind] = row_name(sign_family_of(kind));
+    for (int kind = 0; kind < DEVICE_KIND_COUNT; ++kind)
+        rows[kind] = row_name(sign_family_of(kind));
     device_drivers_reset();
     register_recorders();
 
@@ -195,7 +204,8 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         std::memset(&w, 0, sizeof w);
         std::memcpy(w.dwc_rec_type, "VB", 3);
         w.dwc_record_num = d->record_number;
-        std::memcpy(w.dwc_return_node, code, std::min(sizeof w.dwc_return_node - 1, std::strlen(code)));
+        std::memcpy(w.dwc_return_node, code,
+                    std::min(sizeof w.dwc_return_node - 1, std::strlen(code)));
         std::strcpy(w.dwc_msg_buffer, "BHELLO");
         std::strcpy(w.dwc_sequence, "AB");
         std::strcpy(w.dwc_data, "DATA");

@@ -33,8 +33,6 @@
 // sequence refresh and sign check; the contact units.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +72,7 @@
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/server_engine_fixture.h"
+#include "tests/support/argument_script.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
@@ -97,12 +96,12 @@ struct Family {
 // The signs a node drives on its own ports, one kind per family row (and
 // the Alpha kinds the code treats apart).
 constexpr Family kSigns[] = {
-    {"alpha", 6, Line::silent},       {"alpha_22", 22, Line::silent},
-    {"clock_24", 24, Line::silent},   {"betabrite", 2, Line::silent},
-    {"phoenix", 26, Line::silent},    {"phoenix5010", 28, Line::silent},
-    {"rcd", 29, Line::rcd},           {"daktronics", 33, Line::rcd},
-    {"sunrise", 32, Line::sunrise},   {"hx", 130, Line::hx},
-    {"prolite", 131, Line::prolite},  {"color_cell", 339, Line::silent},
+    {"alpha", 6, Line::silent},      {"alpha_22", 22, Line::silent},
+    {"clock_24", 24, Line::silent},  {"betabrite", 2, Line::silent},
+    {"phoenix", 26, Line::silent},   {"phoenix5010", 28, Line::silent},
+    {"rcd", 29, Line::rcd},          {"daktronics", 33, Line::rcd},
+    {"sunrise", 32, Line::sunrise},  {"hx", 130, Line::hx},
+    {"prolite", 131, Line::prolite}, {"color_cell", 339, Line::silent},
 };
 // Families whose display reaches no port of this node's line: only their
 // queued records are pinned.
@@ -141,8 +140,8 @@ const std::vector<Message>& corpus() {
                      repeat("3", keys.size()), "RT", keys});
         // Privacy walls, a pause tag and the end mark, after which nothing shows.
         const std::string walls = "OPEN |SECRET| DOOR<break time=\"2s\"/> NOW^NOT SHOWN";
-        m.push_back({"walls_break_end", walls, repeat("R", walls.size()),
-                     repeat("3", walls.size()), "RT"});
+        m.push_back(
+            {"walls_break_end", walls, repeat("R", walls.size()), repeat("3", walls.size()), "RT"});
         // The variables a sign text may hold, an unknown one among them.
         const std::string vars =
             "#msgnum #CountUpMin #signature #temperature #humidity #language #curtime "
@@ -340,15 +339,16 @@ std::vector<Message> mode_messages() {
 // would: its slots fill, its run sequence grows, and once every slot is
 // taken the next message takes the first slot again.
 TEST_F(WireGolden, ServerDisplayQueuesTheSameRecords) {
-    auto g = golden("server_display", "The server's display on another node's device: the queued "
-                                      "records (wire_golden_test.cpp).");
+    auto g = golden("server_display",
+                    "The server's display on another node's device: the queued "
+                    "records (wire_golden_test.cpp).");
     std::vector<Family> families(std::begin(kSigns), std::end(kSigns));
     families.insert(families.end(), std::begin(kQueuedOnly), std::end(kQueuedOnly));
     // The modes once per encoding: Alpha, BetaBrite, the two Phoenix, the
     // markup of the text signs, Color Cell, the ticker's and the plain text.
     const std::vector<std::string> mode_families = {
-        "alpha", "betabrite", "phoenix", "phoenix5010", "hx", "color_cell", "ticker",
-        "signage_platform"};
+        "alpha", "betabrite",  "phoenix", "phoenix5010",
+        "hx",    "color_cell", "ticker",  "signage_platform"};
     for (const Family& f : families) {
         std::vector<Message> messages = corpus();
         if (std::find(mode_families.begin(), mode_families.end(), f.name) != mode_families.end())
@@ -367,8 +367,9 @@ TEST_F(WireGolden, ServerDisplayQueuesTheSameRecords) {
 // The device information screen a display shows in place of the message
 // when asked to identify the signs (identity on, then the group screen).
 TEST_F(WireGolden, InformationScreenQueuesTheSameRecords) {
-    auto g = golden("info_screen", "The device information screen on another node's device: the "
-                                   "queued records (wire_golden_test.cpp).");
+    auto g = golden("info_screen",
+                    "The device information screen on another node's device: the "
+                    "queued records (wire_golden_test.cpp).");
     for (const Family& f : kSigns) {
         for (const int identity : {1, 0}) {
             _hardware* d = device_of(f, true);
@@ -379,8 +380,8 @@ TEST_F(WireGolden, InformationScreenQueuesTheSameRecords) {
             format_message();
             terminate_text_buffers();
             int shown = 0;
-            display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", identity, identity ? 0 : 1, 0, 0,
-                            0, &shown, "", 0, 0, 0, 0);
+            display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", identity, identity ? 0 : 1, 0, 0, 0,
+                            &shown, "", 0, 0, 0, 0);
             g.add(std::string(f.name) + (identity ? "/identity" : "/groups"), queued_from(before));
         }
     }
@@ -391,8 +392,9 @@ TEST_F(WireGolden, InformationScreenQueuesTheSameRecords) {
 // message as queued, and the first with the run-sequence flags and the
 // speaker's sounds.
 TEST_F(WireGolden, NodeDisplayWritesTheSameBytes) {
-    auto g = golden("node_display", "The node's display of a \"VB\" record on its sign: the port "
-                                    "bytes, then what it queued (wire_golden_test.cpp).");
+    auto g = golden("node_display",
+                    "The node's display of a \"VB\" record on its sign: the port "
+                    "bytes, then what it queued (wire_golden_test.cpp).");
     struct Variant {
         const char* name;
         int flags;  // -1: as queued
@@ -450,8 +452,9 @@ TEST_F(WireGolden, NodeDisplayWritesTheSameBytes) {
 
 // The first clear and a later one, with quick configuration off and on.
 TEST_F(WireGolden, ClearWritesTheSameBytes) {
-    auto g = golden("clear", "The first and a later clear of each sign, quick configuration off "
-                             "and on (wire_golden_test.cpp).");
+    auto g = golden("clear",
+                    "The first and a later clear of each sign, quick configuration off "
+                    "and on (wire_golden_test.cpp).");
     for (const bool quick : {false, true}) {
         configure(quick ? "WIRELESS_QUICK_CONFIG 1\n" : "");
         sign_buffers_reset_config();
@@ -485,8 +488,8 @@ TEST_F(WireGolden, ClockWritesTheSameBytes) {
 
 // The lost-connection sign, with a text set for every family.
 TEST_F(WireGolden, LostConnectionWritesTheSameBytes) {
-    auto g = golden("lost_connection",
-                    "The lost-connection sign of each sign (wire_golden_test.cpp).");
+    auto g =
+        golden("lost_connection", "The lost-connection sign of each sign (wire_golden_test.cpp).");
     for (const Family& f : kSigns) {
         device_of(f, false);
         // The texts live as long as the device list.
@@ -500,8 +503,9 @@ TEST_F(WireGolden, LostConnectionWritesTheSameBytes) {
 
 // The run-sequence refresh after a message took slot 1 of the sign.
 TEST_F(WireGolden, SequenceRefreshWritesTheSameBytes) {
-    auto g = golden("sequence", "The run-sequence refresh of each sign with slot 1 in use "
-                                "(wire_golden_test.cpp).");
+    auto g = golden("sequence",
+                    "The run-sequence refresh of each sign with slot 1 in use "
+                    "(wire_golden_test.cpp).");
     file(corpus()[0]);
     for (const Family& f : kSigns) {
         _hardware* d = device_of(f, false);
@@ -518,7 +522,8 @@ TEST_F(WireGolden, SignCheckWritesTheSameBytes) {
     auto g = golden("sign_check", "The sign check's test message (wire_golden_test.cpp).");
     for (const Family& f : kSigns) {
         _hardware* d = device_of(f, false);
-        g.add(f.name, on_line(f, [&] { banner_detect_test_message(d, "TEST 123", "", "", "", 0); }));
+        g.add(f.name,
+              on_line(f, [&] { banner_detect_test_message(d, "TEST 123", "", "", "", 0); }));
     }
     expect_golden(g);
 }
@@ -559,17 +564,6 @@ class ContactUnitsGolden : public WireGolden {
         std::string out;
         for (const std::string& m : u.received()) out += m + "\n-- message\n";
         return out;
-    }
-    // A script under the root's bin folder that appends its arguments, one
-    // line per run, and answers into the file named after "-output".
-    void script(const char* name, const std::string& answer) {
-        const std::string path = "home/tollgar/bin/" + std::string(name);
-        root.write(path,
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> \"$0.args\"; done\n"
-                   "echo >> \"$0.args\"\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -output ] && "
-                   "out=$2; shift; done\nprintf '%s' '" +
-                       answer + "' > \"$out\"\n");
-        chmod(root.file(path).c_str(), 0755);
     }
     // The arguments a script was run with: the test's root written <root>,
     // the private answer file's random name <answer file>.
@@ -667,8 +661,9 @@ TEST_F(ContactUnitsGolden, ContactUnitsSendTheSameBytes) {
     std::filesystem::remove(root.file("etc/tollgar/use_adcmoxa_script"));
     std::filesystem::remove(root.file("etc/tollgar/use_adc_moxa_script"));
     moxa_script_mode_reset();
-    script("adcmoxa.sh", "{\"diIndex\":0,\"diStatus\":1}");
-    script("tgacm.sh", "<doors>FRONT<status>Open</status></doors>");
+    testsupport::write_argument_script(root, "adcmoxa.sh", "{\"diIndex\":0,\"diStatus\":1}");
+    testsupport::write_argument_script(root, "tgacm.sh",
+                                       "<doors>FRONT<status>Open</status></doors>");
     _hardware* in = unit("DD MOXAIN ", "MOXA IN", 9, "1", 0);
     int states[20] = {};
     BannerMoxaCommand(1, in, 0, nullptr, states, 20);

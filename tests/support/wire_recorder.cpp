@@ -24,7 +24,8 @@ std::string wrapped(std::string_view bytes, GoldenFile::Wrap wrap) {
     for (size_t i = 0; i < bytes.size(); ++i) {
         out += golden_escape(bytes.substr(i, 1));
         const auto c = static_cast<unsigned char>(bytes[i]);
-        const bool end = c == 0x0A || (wrap == GoldenFile::Wrap::frames && (c == 0x04 || c == 0x1A));
+        const bool end =
+            c == 0x0A || (wrap == GoldenFile::Wrap::frames && (c == 0x04 || c == 0x1A));
         if (end && i + 1 < bytes.size()) out += '\n';
     }
     return out;

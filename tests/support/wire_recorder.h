@@ -9,9 +9,10 @@
 // Printable ASCII stands as it is, a backslash is doubled, every other byte
 // is written \xNN. The bytes of a section may run over several lines: a line
 // ends after each line feed and, unless the file asks for line feeds only,
-// after each frame end (EOT, SUB); the lines of a section are joined without their line breaks when it
-// is read, since a line break byte is always escaped. Lines starting with '#'
-// before the first section are the file's comment.
+// after each frame end (EOT, SUB); the lines of a section are joined without
+// their line breaks when it is read, since a line break byte is always
+// escaped. Lines starting with '#' before the first section are the file's
+// comment.
 //
 // check() compares the sections with the file; with TG_UPDATE_GOLDEN=1 in
 // the environment it writes the file instead (and the test says so). A commit
