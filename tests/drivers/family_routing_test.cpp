@@ -13,6 +13,8 @@
 // which family takes a kind, or in what that family is handed, fails here.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +141,7 @@ class FamilyRouting : public servertest::ServerEngineTest {
         ServerEngineTest::SetUp();
         // The message whose slot the run-sequence routers read.
         file_message("ROUTE");
+
         platform::clock_set_fake(1709993100);  // Saturday 9 March 2024, 14:05 UTC
         banner_update_current_time();
         set_board_time_reset();
@@ -158,7 +161,11 @@ class FamilyRouting : public servertest::ServerEngineTest {
         EXPECT_GT(r, 0);
         _hardware* d = add(h, r);
         EXPECT_EQ(int(d->kind), kind) << code;
-        d->port_handle = 99;  // never written: every writer records
+        // The writers record; what the engine writes to the port itself
+        // (a control unit, a line printer) goes nowhere. The port is the
+        // device's own: the device list closes it with the device.
+        d->port_handle = open("/dev/null", O_WRONLY);
+        EXPECT_GE(d->port_handle, 0);
         // Its node's client is up, as on a node that has synced.
         d->client_connected = 1;
         d->client_pid = 42;
