@@ -11,6 +11,9 @@
 // and what it was handed; golden/routing.txt holds one section per kind
 // with one line per router ("-" where the router sends nothing). A change in
 // which family takes a kind, or in what that family is handed, fails here.
+// A kind the kinds table gives no code (no hardware record can name it) has
+// its family row only. The lost-client notice's routers are pinned kind by
+// kind in tests/commands/lost_client_golden_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -6,11 +6,14 @@
 // that writes to a sign is run with the real drivers and engine services, and
 // its bytes are compared with a golden file in golden/ (wire_recorder.h):
 //
-//   server_display  a message of the corpus below shown by the server's
-//                   display on a device of another node: the queued records;
-//   node_display    that record shown by the node on its own sign: the port
-//                   bytes, as queued and with the run-sequence flags 0x02,
-//                   0x08 and 0x0E and the speaker's sound codes 1 and 2;
+//   server_display  each message of the corpus below, and every mode, shown
+//                   by the server's display on a device of another node: the
+//                   queued records;
+//   info_screen     the device information screen in place of a message;
+//   node_display    those records shown by the node on its own sign: the
+//                   port bytes of each message as queued, and of the first
+//                   with the run-sequence flags 0x06, 0x08 and 0x0E and the
+//                   speaker's sound codes 1 and 2;
 //   clear           the first and a later clear, with quick configuration
 //                   off and on;
 //   clock           the sign clock of each family (kinds 22, 23 and 24 apart);
