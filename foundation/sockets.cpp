@@ -46,17 +46,6 @@ char g_local_address[50];
 // A partly sent buffer waits this long for the socket to take more.
 constexpr int kSendStallMs = 10000;
 
-void trim_trailing(std::string& s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-}
-
-std::string bounded(const char* text, size_t max) {
-    if (!text) return {};
-    return std::string(text, strnlen(text, max));
-}
-
 // Waits for the socket to be ready for reading or writing, up to ms (seam
 // clock), or for the calling thread's stop. 1 ready, 0 time-out, -1 failure
 // or stop.
@@ -74,13 +63,11 @@ bool translate(std::string& host, std::string& port) {
     if (!f) return false;
     std::stringstream ss;
     ss << f.rdbuf();
-    std::string text = ss.str();
-    trim_trailing(text);
+    const std::string text = trimmed_end(ss.str(), kCutWhite);
     if (text.empty()) return false;
     const auto colon = text.find(':');
-    std::string new_host = text.substr(0, colon);
-    std::string new_port = colon == std::string::npos ? port : text.substr(colon + 1);
-    trim_trailing(new_host);
+    const std::string new_host = trimmed_end(text.substr(0, colon), kCutWhite);
+    const std::string new_port = colon == std::string::npos ? port : text.substr(colon + 1);
     log_printf(3, 0, "", "SystemSocketConnect() Translation found %s:%s to %s:%s", host.c_str(),
                port.c_str(), new_host.c_str(), new_port.c_str());
     host = new_host;
@@ -135,21 +122,18 @@ int socket_send_all(int socket, const char* data, int length, int stall_ms, int 
 
 int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port_text,
                         int timeout_seconds) {
-    std::string node = bounded(node_name, 200);
+    const std::string node = field_text(node_name, 200, kCutNone);
     std::string host, address;
     if (ip_address && string_has_text(ip_address, 16)) {
-        host = bounded(ip_address, 16);
-        trim_trailing(host);
+        host = field_text(ip_address, 16, kCutWhite);
         address = host;
     } else {
-        host = node;
-        trim_trailing(host);
+        host = trimmed_end(node, kCutWhite);
         char resolved[50];
         host_name_to_address(host.c_str(), resolved, sizeof resolved);
         address = resolved;
     }
-    std::string port = bounded(port_text, 19);
-    trim_trailing(port);
+    std::string port = field_text(port_text, 19, kCutWhite);
 
     if (translate(host, port)) address = host;
     if (diagnostic_label_enabled("sockets"))
