@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 #include "platform/clock.h"
 
 namespace {
@@ -87,10 +88,9 @@ Reply http_get(const std::string& host, const std::string& entry, size_t limit) 
         reply.error = "no curl handle";
         return reply;
     }
-    char* escaped = curl_easy_escape(curl, entry.c_str(), int(entry.size()));
-    std::string url = "http://" + host + "/~tollgar/hosted/" + (escaped ? escaped : "") +
+    std::string url = "http://" + host + "/~tollgar/hosted/" +
+                      url_escape(entry, UrlKeep::unreserved) +
                       "?No-Cache=" + std::to_string(long(platform::clock_time()));
-    curl_free(escaped);
     if (g_verbose) {
         std::printf("%s connecting to %s\n", kFunction, host.c_str());
         std::printf("data: GET %s\n", url.c_str());
