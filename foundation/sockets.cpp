@@ -2,9 +2,10 @@
 // sockets.h).
 //
 // Divisions, in order: the remembered socket address and connection file;
-// address translation and connect; write, read with time-outs and close; the
-// handed-over socket; host names; the adapter table (getifaddrs and
-// /proc/net/route) with its MAC and local-address look-ups.
+// address translation and connect; the connect that does not wait; write,
+// read with time-outs and close; the handed-over socket; host names; the
+// adapter table (getifaddrs and /proc/net/route) with its MAC and
+// local-address look-ups.
 //
 // Rule: every wait on a socket goes through the platform wait, so the fake
 // clock drives it in tests, and takes the calling thread's stop
@@ -220,6 +221,33 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
                node.c_str(), host.c_str(), port.c_str());
     close(s);
     return -1;
+}
+
+int socket_connect_start(const char* address, const char* port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (!address || !address[0] || getaddrinfo(address, port, &hints, &found) != 0 || !found)
+        return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int result = fd;
+    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        result = -1;
+    }
+    freeaddrinfo(found);
+    return result;
+}
+
+int socket_connect_result(int socket) {
+    if (socket < 0) return -1;
+    if (!SystemSocketWritable(socket)) return 0;
+    // Writable also reports a connect that failed: its error tells.
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return -1;
+    return 1;
 }
 
 int SystemSocketWrite(int socket, const char* data, int length) {
