@@ -22,17 +22,19 @@ struct _wtc {
     char dwc_data[31];     // short data text of the command
     // Text of the command: a recipient PIN, a device kind code or a pager id.
     char dwc_guon_table[12];
-    char dwc_updated[12];            // time of the last update (dtsec text)
-    char reserved_138[2];            // zero
-    int32_t dwc_flag;                // command value; a device kind; paging: claiming pid, -1 free
-    int32_t dwc_pid_or_pin;          // process id or PIN, as the command uses it
-    uint8_t dwc_undo_flag;           // undo switch
-    uint8_t dwc_expect_return;       // 1 when the sender expects an answer
-    uint8_t dwc_operation;           // operation code of the command
-    uint8_t reserved_151;            // zero
-    int32_t dwc_stream_number;       // stream record number
-    int32_t dwc_record_num;          // record number the command concerns
-    int32_t dwc_parent_recno;        // parent record; "HS": the hardware record; paging: attempts
+    char dwc_updated[12];       // time of the last update (dtsec text)
+    char reserved_138[2];       // zero
+    int32_t dwc_flag;           // command value; a device kind; paging: claiming pid, -1 free
+    int32_t dwc_pid_or_pin;     // process id or PIN, as the command uses it
+    uint8_t dwc_undo_flag;      // undo switch
+    uint8_t dwc_expect_return;  // 1 when the sender expects an answer
+    uint8_t dwc_operation;      // operation code of the command
+    uint8_t reserved_151;       // zero
+    int32_t dwc_stream_number;  // stream record number
+    int32_t dwc_record_num;     // record number the command concerns
+    // Parent record number; "HS": the hardware record; a failed page: its
+    // attempts; a page request from a node: the message's priority.
+    int32_t dwc_parent_recno;
     uint8_t dwc_message_type;        // message type bits
     uint8_t dwc_sound_with_message;  // sound letter to play with the message
     // 166: flasher colour index of a speaker sign's text (not carried in text
