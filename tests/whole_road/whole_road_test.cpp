@@ -468,6 +468,9 @@ TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
                list_sign() == nullptr;
     }));
     EXPECT_TRUE(server_logged(std::string("node ") + kNode + ": closed"));
+    // The node's last session ended: serve queued its engine an "ID", which
+    // the engine takes in its own time. Only the alert below may be left.
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
 
     // An alert queued while stopped waits on the server ...
     alert("Drill is over", 1, "P");
