@@ -230,8 +230,9 @@ TEST_F(MulticastListenerTest, TheStopEndsAListenerWaitingOnItsSocketEvenInABurst
 }
 
 // The banner thread's device time-out is the thread's own: the listener's
-// drain leaves it as the thread set it, and a TAP exchange of the banner
-// thread (here the test's thread) runs beside the draining listener. Under
+// drain leaves it as the thread set it, and TAP exchanges of the banner
+// thread (here the test's thread) run while a listener opens its socket and
+// drains beside them, nothing ordering the two threads. Under
 // ThreadSanitizer a write of the listener to the time-out shows as a race.
 TEST_F(MulticastListenerTest, TheDrainLeavesTheDeviceTimeOutToATapExchangeBesideIt) {
     if (!group_joinable()) GTEST_SKIP() << "no interface here joins a multicast group";
@@ -242,19 +243,23 @@ TEST_F(MulticastListenerTest, TheDrainLeavesTheDeviceTimeOutToATapExchangeBeside
     ASSERT_GE(port, 0);
     testsupport::FakeTapTerminal terminal(line);
 
-    TimeoutSetTimeout(7);
     MulticastListener listener;
+    TimeoutSetTimeout(7);
     MulticastListenerStart(listener);
     ASSERT_TRUE(drains(listener, port_));
     EXPECT_EQ(TimeoutRestartTimeout(), 7);
+    EXPECT_TRUE(stop_returns(listener));
+
+    MulticastListenerStart(listener);  // a new thread, on its way to its drain
     for (int i = 0; i < 3; ++i) {
-        send_datagrams(port_, 20);
         char block[300];
         ASSERT_GT(TAPProtocolBuildBlock(block, int(sizeof block), 256, "1234", "HI"), 0);
         ASSERT_EQ(commport_write(port, block, int(std::strlen(block))), 0);
         char answer[32];
         EXPECT_EQ(TAPProtocolGetAck(answer, int(sizeof answer), 0, port), 0);
+        send_datagrams(port_, 20);
     }
+    EXPECT_TRUE(drains(listener, port_));
     EXPECT_TRUE(stop_returns(listener));
     commport_close(port);
     EXPECT_EQ(terminal.blocks().size(), 3u);
