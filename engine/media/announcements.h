@@ -5,9 +5,10 @@
 //
 // Threads: the banner thread calls every routine here. The multicast
 // listener's own thread runs only what MulticastListener starts: it reads
-// the settings and the configuration file, opens its socket and drains it,
-// and shares no other state with the engine (no table buffer, no process-wide
-// time-out: its waits keep their own deadline and take its own stop).
+// the settings from the configuration file (and the two multicast option
+// switches, set before it starts), logs, opens its socket and drains it. It
+// touches no table buffer and no process-wide time-out: its waits keep their
+// own deadline and take its own stop.
 #pragma once
 
 #include <atomic>
@@ -23,15 +24,15 @@
 // came (on the banner thread the stop ends the thread); with a link mode of 0
 // or above it gives up with -1 twenty seconds after the call began, on its
 // own deadline. With a negative socket and a link mode of 0 or above it reads
-// the protocol link: the file goes into the
-// home directory under the announced FILENAME, whose path is copied into
-// name_output when one is given (a path that does not fit name_size is
-// refused, as a path too long is: the file is read to its end and not kept,
-// never named by a cut path); TYPE "PLAY" plays a file already there. 0
-// received or played; -1 on a time-out, a read failure, a refused name or a
-// transfer outside the format (a header or chunk longer than its buffer; the
-// link is then marked failed). The link's transfer runs on the banner thread
-// and counts its silence on the time-out of foundation/timeouts.h.
+// the protocol link: the file goes into the home directory under the
+// announced FILENAME, whose path is copied into name_output when one is given
+// (a path that does not fit name_size is refused, as a path too long is: the
+// file is read to its end and not kept, never named by a cut path); TYPE
+// "PLAY" plays a file already there. 0 received or played; -1 on a time-out,
+// a read failure, a refused name or a transfer outside the format (a header
+// or chunk longer than its buffer; the link is then marked failed). The
+// link's transfer runs on the banner thread and counts its silence on the
+// time-out of foundation/timeouts.h.
 int RecvFileFromPort(int udp_socket, int link_mode, char* name_output, int name_size);
 
 // Plays a file asynchronously: 1 playing, -1 failed (logged).

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -280,29 +281,45 @@ TEST_F(MulticastListenerTest, TheDebugPrintoutShowsTheDefaultsOnce) {
     banner_multicast_debug = 0;
 }
 
+// The test's side of a drain's waits on the fake clock (a wait hook): the
+// first time the drain waits on its socket, datagrams come and the clock
+// stands; after that the socket stays silent and the clock may move as far
+// as the drain's own deadline. Other threads' waits are left alone.
+struct DrainScript {
+    int fd = -1;
+    int waits = 0;
+    static int64_t on_wait(void* self, const int* handles, int count) {
+        auto* s = static_cast<DrainScript*>(self);
+        if (count < 1 || handles[0] != s->fd) return 0;
+        if (++s->waits == 1) {
+            send_datagrams(local_port(s->fd), 3);
+            return 0;
+        }
+        return INT64_MAX;
+    }
+};
+
 // A drain with a link mode waits for datagrams until twenty seconds after
 // the call, on its own deadline, whether datagrams come or not; the device
 // time-out of the calling thread stays as it was. A receive that fails
 // ends a drain with 0 at once (no spin on a socket that stays readable).
 TEST_F(MulticastListenerTest, ADrainWithALinkModeGivesUpAtItsOwnDeadline) {
-    const int fd = bound_udp();
-    ASSERT_GE(fd, 0);
+    DrainScript script;
+    script.fd = bound_udp();
+    ASSERT_GE(script.fd, 0);
     TimeoutSetTimeout(5);
-    std::atomic<int> result{1};
-    std::thread drain([&] { result = RecvFileFromPort(fd, 0, nullptr, 0); });
-    ASSERT_TRUE(in_timed_wait());
-    send_datagrams(local_port(fd), 3);
-    int pending = -1;
-    ASSERT_TRUE(eventually([&] { return ioctl(fd, FIONREAD, &pending) == 0 && pending == 0; }));
-    platform::clock_advance_ms(19'999);
-    ASSERT_TRUE(in_timed_wait());
-    EXPECT_EQ(result, 1);  // still draining
-    platform::clock_advance_ms(1);
-    ASSERT_TRUE(eventually([&] { return result != 1; }));
-    drain.join();
+    const int64_t start = platform::clock_monotonic_ms();
+    platform::clock_set_wait_hook(DrainScript::on_wait, &script);
+    const int result = RecvFileFromPort(script.fd, 0, nullptr, 0);
+    platform::clock_set_wait_hook(nullptr, nullptr);
     EXPECT_EQ(result, -1);
+    EXPECT_EQ(platform::clock_monotonic_ms() - start, 20'000);
+    EXPECT_EQ(script.waits, 2);  // the datagrams were received: the drain waited again
+    int pending = -1;
+    EXPECT_EQ(ioctl(script.fd, FIONREAD, &pending), 0);
+    EXPECT_EQ(pending, 0);
     EXPECT_EQ(TimeoutRestartTimeout(), 5);
-    close(fd);
+    close(script.fd);
 
     int pipe_fds[2];
     ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
