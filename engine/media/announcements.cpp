@@ -1,5 +1,10 @@
 // Announcement transfer, multicast listener and sound-file player (see
 // announcements.h).
+//
+// Rule: the link's transfer runs on the banner thread and counts on the
+// process-wide time-out (foundation/timeouts.h); the datagram drain may run
+// on the listener's own thread, so it keeps its deadline in a local and
+// waits through banner_waits, which takes the calling thread's stop.
 #include "engine/media/announcements.h"
 
 #include <arpa/inet.h>
@@ -10,30 +15,37 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "database/link/packet.h"
 #include "database/tables/system/syspa.h"
 #include "engine/state/node_state.h"
+#include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"
 #include "foundation/timeouts.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/sound.h"
+#include "platform/thread.h"
 #include "platform/wait.h"
 
 namespace {
 
 constexpr int kTransferBuffer = 1024;  // header, chunk header and chunk data
 constexpr int kTransferTimeoutSeconds = 20;
+// The listener's pauses: after a socket that could not be opened, and after
+// a receive that failed (a failing socket is not read in a spin).
+constexpr int64_t kSocketRetryMs = 60'000;
+constexpr int64_t kReceiveRetryMs = 1'000;
 constexpr int kPathSize = 100;
 constexpr const char* kAnnounceTag = "<TGANNOUNCE ";
 
@@ -181,42 +193,36 @@ int receive_from_link(char* name_output, int name_size) {
     return 0;
 }
 
-// Drains datagrams; with a link mode of 0 or above gives up after the time-out.
-int drain_datagrams(int udp_socket, int link_mode) {
-    TimeoutSetTimeout(kTransferTimeoutSeconds);
+// Drains datagrams, one per wait on the socket and the calling thread's
+// stop: the wait looks at the stop first, so a burst of datagrams cannot
+// hold it off. 0 when a receive (or the wait) failed or the stop came; with
+// a link mode of 0 or above -1 once the call's own deadline has passed, with
+// or without datagrams coming meanwhile. Each datagram received is counted
+// into `received` when given.
+int drain_datagrams(int udp_socket, int link_mode, std::atomic<long>* received) {
+    const bool timed = link_mode >= 0;
+    const int64_t deadline = platform::clock_monotonic_ms() + kTransferTimeoutSeconds * 1000;
     char datagram[kTransferBuffer];
     for (;;) {
-        if (recv(udp_socket, datagram, sizeof datagram, 0) < 0) return 0;
-        if (link_mode >= 0 && TimeoutHasExpired()) return -1;
-    }
-}
-
-std::atomic<bool> g_listener_started{false};
-
-void listener_thread() {
-    bool reported = false;
-    for (;;) {
-        char address[20], port[10], ttl[10];
-        if (MulticastGetSettings(address, port, ttl, 0) == 0) return;
-        const int fd = MulticastOpenSocket(1);
-        if (fd < 0) {
-            // Nothing to listen on yet; tried again a minute later.
-            if (!reported) log_printf(3, 1, "", "Multicast listener socket error %d", fd);
-            reported = true;
-            platform::sleep_ms(60000);
-            continue;
+        const int64_t wait =
+            timed ? platform::clock_remaining_ms(deadline) : platform::kWaitForever;
+        const int ready = banner_wait_ready(udp_socket, platform::WaitOn::readable, wait);
+        if (ready == 0) return -1;  // the deadline passed with nothing to read
+        if (ready != 1) return 0;   // the stop came, or the wait failed
+        if (recv(udp_socket, datagram, sizeof datagram, MSG_DONTWAIT) < 0) {
+            // Readable, yet nothing there (another reader took it): wait again.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+            return 0;
         }
-        reported = false;
-        RecvFileFromPort(fd, -1, nullptr, 0);
-        close(fd);
-        platform::sleep_ms(1000);  // a failing socket is not read in a spin
+        if (received) ++*received;
+        if (timed && platform::clock_remaining_ms(deadline) == 0) return -1;
     }
 }
 
 }  // namespace
 
 int RecvFileFromPort(int udp_socket, int link_mode, char* name_output, int name_size) {
-    if (udp_socket >= 0) return drain_datagrams(udp_socket, link_mode);
+    if (udp_socket >= 0) return drain_datagrams(udp_socket, link_mode, nullptr);
     if (link_mode < 0) return -1;
     return receive_from_link(name_output, name_size);
 }
@@ -247,7 +253,8 @@ int MulticastGetSettings(char* address, char* port, char* ttl, int defaults) {
     }
     if (config_get_key(nullptr, "MULTICAST_TTL", ttl, 10) != 0) string_copy_max(ttl, "3", 10);
     {
-        char value[10];
+        // A key that is absent leaves the text as it was: "0".
+        char value[10] = "0";
         if (config_get_key(nullptr, "MULTICAST_ENABLE", value, int(sizeof value)) == 0 ||
             defaults) {
             string_copy_max(enabled, value, int(sizeof enabled));
@@ -266,11 +273,68 @@ done:
     return answer;
 }
 
-int MulticastListenerStart() {
+MulticastListener::~MulticastListener() {
+    stop();
+}
+
+bool MulticastListener::start() {
+    if (thread_) return false;
+    stop_ = platform::event_create(true, false);
+    if (stop_ == platform::kNoHandle) {
+        log_printf(3, 1, "", "Multicast listener: no stop event (%s)", std::strerror(errno));
+        return false;
+    }
+    datagrams_ = 0;
+    thread_ = platform::Thread::create(thread_entry, this, false);
+    if (!thread_) {
+        log_printf(3, 1, "", "Multicast listener: the thread could not be started");
+        platform::event_close(stop_);
+        stop_ = platform::kNoHandle;
+        return false;
+    }
+    return true;
+}
+
+void MulticastListener::stop() {
+    if (!thread_) return;
+    platform::event_set(stop_);
+    thread_->join();
+    thread_.reset();
+    platform::event_close(stop_);
+    stop_ = platform::kNoHandle;
+}
+
+int MulticastListener::thread_entry(void* self) {
+    static_cast<MulticastListener*>(self)->run();
+    return 0;
+}
+
+void MulticastListener::run() {
+    // Every wait of this thread takes its own stop, never the banner thread's.
+    banner_wait_set_thread_stop(stop_);
+    bool reported = false;
+    while (!banner_stop_requested()) {
+        char address[20], port[10], ttl[10];
+        if (MulticastGetSettings(address, port, ttl, 0) == 0) return;
+        const int fd = MulticastOpenSocket(1);
+        if (fd < 0) {
+            // Nothing to listen on yet; tried again a minute later.
+            if (!reported) log_printf(3, 1, "", "Multicast listener socket error %d", fd);
+            reported = true;
+            banner_sleep_ms(kSocketRetryMs);
+            continue;
+        }
+        reported = false;
+        drain_datagrams(fd, -1, &datagrams_);
+        close(fd);
+        banner_sleep_ms(kReceiveRetryMs);
+    }
+}
+
+int MulticastListenerStart(MulticastListener& listener) {
     char address[20], port[10], ttl[10];
     if (MulticastGetSettings(address, port, ttl, 0) != 1) return 0;
-    if (g_listener_started.exchange(true)) return 0;
-    std::thread(listener_thread).detach();
+    if (!listener.started()) listener.start();
     return 0;
 }
 

@@ -81,11 +81,11 @@ void show_lost_connection_step() {
         banner_show_lost_connection();
 }
 
-void multicast_start_step() {
+void multicast_start_step(MulticastListener& listener) {
     if (auto f = banner_main_steps().multicast_start)
         f();
     else
-        MulticastListenerStart();
+        MulticastListenerStart(listener);
 }
 
 constexpr long kServerNodeProgramType = 1024;  // the banner program
@@ -184,10 +184,14 @@ bool read_prepass(int argc, const char* const* argv) {
     return true;
 }
 
+// The state of one run of the banner main. The multicast listener is the
+// run's own: the run starts it after a connection and, as the run ends (also
+// when the thread unwinds on its stop), stops and joins it.
 struct Cycle {
     int state = 0;
     int error = 0;
     int reconnect = 0;
+    MulticastListener multicast;
 };
 
 // What the screen tells of the server while no alert can reach this
@@ -307,7 +311,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
     char multicast[10];
     if (config_get_key(nullptr, "MULTICAST_ENABLE", multicast, int(sizeof multicast)) == 0 ||
         banner_multicast_enable)
-        multicast_start_step();
+        multicast_start_step(c.multicast);
     c.state = 2;
 }
 

@@ -275,9 +275,11 @@ void banner_tool_version_compare(const char* const values[]) {
     std::fflush(stdout);
 }
 
-// "-MulticastListen" never returns: it ends only with the thread's stop.
+// "-MulticastListen" never returns: it ends only with the thread's stop,
+// which unwinds through the listener and so stops and joins it.
 void banner_tool_multicast_listen(const char* const*) {
-    MulticastListenerStart();
+    MulticastListener listener;
+    MulticastListenerStart(listener);
     for (;;) banner_pause_ms(60'100);
 }
 
