@@ -193,7 +193,8 @@ void announce_to_windows_client(const _hard& rec, long record) {
         return;
     const std::string node = field(rec.node_name, sizeof rec.node_name);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if ((d->kind != 136 && d->kind != 138) || field(d->node_name, sizeof d->node_name) != node)
+        if ((d->kind != kinds::virtual_sign && d->kind != kinds::hot_key_pc) ||
+            field(d->node_name, sizeof d->node_name) != node)
             continue;
         if (banner_check_client_active(d)) {
             _hardware target = *d;
