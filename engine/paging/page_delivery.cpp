@@ -250,7 +250,9 @@ void banner_send_sister_page(_hardware* device, const char* text, const char* pi
     const _bann* message = db_bann_record();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const char* code = HardwareKindCode(nullptr, int(d->kind));
-        if (d->kind != 315 && d->kind != 381 && !HardwareIsPagingTransmitter(code)) break;
+        if (d->kind != kinds::dial_out_modem && d->kind != kinds::forked_pid &&
+            !HardwareIsPagingTransmitter(code))
+            break;
         if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
         if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
         if (d->device_address != device->device_address) continue;
