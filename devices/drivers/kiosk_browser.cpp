@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/syspa.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/players.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/media/player_files.h"
@@ -157,10 +157,7 @@ bool is_video_page(const std::string& url) {
 
 bool lumicaster_present() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if ((d->kind == kinds::lumicaster || d->kind == kinds::lumicaster_mobile ||
-             d->kind == kinds::lumicaster_tvc) &&
-            !d->decommissioned)
-            return true;
+        if (TypeIsLumicasterMachine(d->kind) && !d->decommissioned) return true;
     return false;
 }
 
