@@ -18,14 +18,18 @@ and quoted text:
   - each `case N:` of a switch on such an expression (to the switch's closing
     brace, however many lines it takes);
   - a literal list handed to a kind look-up (`..._kinds({140, 141})`).
+Reported apart: a kind expression compared with a constant of the file's own
+(`d->kind == kClockSign`, or `case kClockSign:` in a switch on a kind), a
+private copy of a row of the kinds table.
 Index guards (`kind >= 0`, `kind < 0`) name no kind and are not hits. The
 kinds table, the predicates (both the index and the kind-code ones) and the
 files whose `kind` means something
 else (log line, timer, schedule and distribution kinds) are not read. Timer
 records (`t->kind`) are not device kinds.
 
-It prints `file:line: code` for every hit and a total, and exits 0; with
---strict it exits 1 when there is a hit (the gate, once no bare kind is left).
+It prints `file:line: code` for every hit and the two totals, and exits 0;
+with --strict it exits 1 when there is a hit of either sort (the gate, once
+none is left).
 """
 
 import argparse
@@ -58,6 +62,13 @@ REVERSE = re.compile('(' + LITERAL + r')\s*(' + OPERATOR + r')(?!=)\s*' + KIND)
 GUARDS = {(">=", "0"), ("<", "0")}
 SWITCH = re.compile(r'switch\s*\(\s*' + KIND + r'\s*\)')
 CASE = re.compile(r'\bcase\s+(?:0[xX][0-9a-fA-F]+|\d+)\s*(?:\.\.\.\s*\d+\s*)?:')
+# A private copy of a row of the kinds table: a kind expression compared
+# with a constant of the file's own (`kFoo`), either side, or a `case kFoo:`
+# of a switch on a kind.
+PRIVATE = r'\bk[A-Z]\w*\b'
+PRIVATE_FORWARD = re.compile(KIND + r'\s*(?:==|!=)\s*' + PRIVATE)
+PRIVATE_REVERSE = re.compile(PRIVATE + r'\s*(?:==|!=)\s*' + KIND)
+PRIVATE_CASE = re.compile(r'\bcase\s+' + PRIVATE + r'\s*:')
 KIND_LIST = re.compile(r'_kinds?\s*\(\s*\{[\d,\s]+\}')
 WORKS_ON_KINDS = re.compile(r'_hardware\b|#include\s+"(?:[\w/]*/)?(?:device_kinds|type_predicates)\.h"')
 
@@ -94,8 +105,9 @@ def code_of(text):
 
 
 def hits_in(code):
-    """(line number, line) of each hit in one file's code, a line once per
-    hit."""
+    """(line number, line, what) of each hit in one file's code, a line once
+    per hit; what is "bare" for a number and "private" for a constant of the
+    file's own."""
     hits = []
     in_switch, depth, opened = False, 0, False
     for number, line in enumerate(code.splitlines(), 1):
@@ -110,13 +122,16 @@ def hits_in(code):
             line_rest = line[head.end():]
         else:
             line_rest = line
+        private = len(PRIVATE_FORWARD.findall(line)) + len(PRIVATE_REVERSE.findall(line))
         if in_switch:
             n += len(CASE.findall(line_rest))
+            private += len(PRIVATE_CASE.findall(line_rest))
             depth += line_rest.count("{") - line_rest.count("}")
             opened = opened or "{" in line_rest
             if opened and depth <= 0:
                 in_switch = False
-        hits.extend([(number, line.strip())] * n)
+        hits.extend([(number, line.strip(), "bare")] * n)
+        hits.extend([(number, line.strip(), "private")] * private)
     return hits
 
 
@@ -135,7 +150,7 @@ def main():
     parser.add_argument("--strict", action="store_true",
                         help="exit 1 when a bare kind is found")
     args = parser.parse_args()
-    total, files = 0, 0
+    total, files, private, private_files = 0, 0, 0, 0
     for rel, path in sorted(product_files(args.root)):
         if rel in KIND_TABLE or rel in KIND_OTHER:
             continue
@@ -143,13 +158,17 @@ def main():
         if not WORKS_ON_KINDS.search(text):
             continue
         hits = hits_in(code_of(text))
-        if hits:
-            files += 1
-            total += len(hits)
-            for number, line in hits:
-                print(f"{rel}:{number}: {line}")
+        bare = [h for h in hits if h[2] == "bare"]
+        own = [h for h in hits if h[2] == "private"]
+        files += 1 if bare else 0
+        total += len(bare)
+        private_files += 1 if own else 0
+        private += len(own)
+        for number, line, what in hits:
+            print(f"{rel}:{number}: {'private kind constant: ' if what == 'private' else ''}{line}")
     print(f"check-kinds: {total} bare device-kind comparisons in {files} files")
-    return 1 if args.strict and total else 0
+    print(f"check-kinds: {private} comparisons with a private kind constant in {private_files} files")
+    return 1 if args.strict and (total or private) else 0
 
 
 if __name__ == "__main__":

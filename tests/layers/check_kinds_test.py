@@ -5,7 +5,8 @@
 
 The tree is read and reported (the report passes until no bare kind is left).
 Then a small tree planted in a temporary folder (the tree itself is never
-written): every form of a bare kind is found by file and line, the named forms,
+written): every form of a bare kind and of a private kind constant is found by
+file and line, the named forms,
 the index guards, comments, quoted text, timer kinds and the kinds table are
 not, and --strict fails on a hit and passes on a clean tree.
 """
@@ -68,19 +69,35 @@ class CheckKindsTest(unittest.TestCase):
                     if (t->kind == 3) {}
                     if (TypeIsHX(kind) != 0) {}
                     switch (other) { case 5: break; }
+                    if (hw->kind == kClockSign || kAcu != int(hw->kind)) {}  // 26: private, two
+                    switch (kind) { case kAcu: break; }        // 27: private
+                    if (kind == kinds::acu || kCount == 3) {}
                 }
                 """)
             write(top, "devices/type_predicates.cpp", "int g(int kind) { return kind == 5; }\n")
             write(top, "engine/b.cpp", "int h(int kind) { return kind == 5; }\n")
             code, out = run_check(top)
             self.assertEqual(code, 0, out)
-            found = re.findall(r"^engine/a\.cpp:(\d+):", out, re.M)
+            found = re.findall(r"^engine/a\.cpp:(\d+): (?!private)", out, re.M)
             self.assertEqual([int(n) for n in found], [3, 4, 5, 6, 6, 7, 9, 12, 16], out)
+            private = re.findall(r"^engine/a\.cpp:(\d+): private kind constant: ", out, re.M)
+            self.assertEqual([int(n) for n in private], [26, 26, 27], out)
             self.assertNotIn("type_predicates", out)
             self.assertNotIn("engine/b.cpp", out)  # it never names a device kind
             self.assertIn("check-kinds: 9 bare device-kind comparisons in 1 files", out)
+            self.assertIn("check-kinds: 3 comparisons with a private kind constant in 1 files",
+                          out)
             code, out = run_check(top, "--strict")
             self.assertEqual(code, 1, out)
+
+            # A private constant alone fails the gate too.
+            write(top, "engine/a.cpp", """\
+                #include "devices/type_predicates.h"
+                bool f(const _hardware* d) { return d->kind != kVirtualPager; }
+                """)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+            self.assertIn("engine/a.cpp:2: private kind constant:", out)
 
             os.remove(os.path.join(top, "engine/a.cpp"))
             code, out = run_check(top, "--strict")
