@@ -66,8 +66,8 @@ CASE = re.compile(r'\bcase\s+(?:0[xX][0-9a-fA-F]+|\d+)\s*(?:\.\.\.\s*\d+\s*)?:')
 # with a constant of the file's own (`kFoo`), either side, or a `case kFoo:`
 # of a switch on a kind.
 PRIVATE = r'\bk[A-Z]\w*\b'
-PRIVATE_FORWARD = re.compile(KIND + r'\s*(?:==|!=)\s*' + PRIVATE)
-PRIVATE_REVERSE = re.compile(PRIVATE + r'\s*(?:==|!=)\s*' + KIND)
+PRIVATE_FORWARD = re.compile(KIND + r'\s*' + OPERATOR + r'\s*' + PRIVATE)
+PRIVATE_REVERSE = re.compile(PRIVATE + r'\s*' + OPERATOR + r'(?!=)\s*' + KIND)
 PRIVATE_CASE = re.compile(r'\bcase\s+' + PRIVATE + r'\s*:')
 KIND_LIST = re.compile(r'_kinds?\s*\(\s*\{[\d,\s]+\}')
 WORKS_ON_KINDS = re.compile(r'_hardware\b|#include\s+"(?:[\w/]*/)?(?:device_kinds|type_predicates)\.h"')

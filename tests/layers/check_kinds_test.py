@@ -94,10 +94,13 @@ class CheckKindsTest(unittest.TestCase):
             write(top, "engine/a.cpp", """\
                 #include "devices/type_predicates.h"
                 bool f(const _hardware* d) { return d->kind != kVirtualPager; }
+                bool g(const _hardware* d) { return d->kind < kJTech || kTnpp < d->kind; }
                 """)
             code, out = run_check(top, "--strict")
             self.assertEqual(code, 1, out)
             self.assertIn("engine/a.cpp:2: private kind constant:", out)
+            self.assertIn("check-kinds: 3 comparisons with a private kind constant in 1 files",
+                          out)
 
             os.remove(os.path.join(top, "engine/a.cpp"))
             code, out = run_check(top, "--strict")
