@@ -145,6 +145,7 @@ int TypeIsDataprobeOutput(int kind) {
     return kind_in(kind, {{220, 220}, {223, 223}, {226, 226}, {229, 229}});
 }
 int TypeIsLumicasterPlayer(int kind) { return kind_in(kind, {{145, 145}, {147, 149}}); }
+int TypeIsLumicasterMachine(int kind) { return kind_in(kind, {{145, 145}, {147, 148}}); }
 int TypeIsPictureCallKind(int kind) {
     return kind_in(kind, {{6, 6}, {9, 23}, {157, 157}, {338, 338}});
 }

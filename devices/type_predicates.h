@@ -103,6 +103,9 @@ int TypeIsDataprobeOutput(int kind);
 // sign or the ticker, unlike TypeIsLumicaster; not the signage players of the
 // code family's HardwareIsMediaPlayer).
 int TypeIsLumicasterPlayer(int kind);
+// The Lumicaster players that are machines of their own: Lumicaster, mobile
+// and TVC (not the virtual player, 149).
+int TypeIsLumicasterMachine(int kind);
 // Signs whose text calls their pictures by file label: the Alpha signs from
 // the 320C up, the big-dot sign, the BetaBrite test sign and the ACU.
 int TypeIsPictureCallKind(int kind);

@@ -16,6 +16,9 @@ source scripts/build-env.sh
 # No file may include a header of a higher floor (scripts/layers.txt): checked
 # before the build, in well under a second.
 python3 scripts/check-layers.py
+# Device kinds compared as bare numbers: reported, not yet a gate (the count
+# alone here; scripts/check-kinds.py lists them).
+python3 scripts/check-kinds.py | tail -n 1
 
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null

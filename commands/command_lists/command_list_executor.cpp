@@ -249,7 +249,7 @@ void command_list_refresh_inbox() {
     char padded[11];
     string_copy_pad(padded, pin, sizeof padded);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->kind == 153 && std::strncmp(d->owner, padded, 10) == 0) d->update = 1;
+        if (d->kind == kinds::push_inbox && std::strncmp(d->owner, padded, 10) == 0) d->update = 1;
 }
 
 int CheckCommandList(int moment) {

@@ -54,10 +54,6 @@
 namespace {
 
 constexpr const char* kServerNode = "server__bclient";
-constexpr unsigned kAcu = 157;
-constexpr unsigned kClockSign = 24;
-constexpr unsigned kLumicasterCamera = 61;
-constexpr int kLumicasterPlayer = 145;
 constexpr signed char kStatusDeleted = 6;
 constexpr int kStateRemoved = 8;
 
@@ -193,7 +189,8 @@ void announce_to_windows_client(const _hard& rec, long record) {
         return;
     const std::string node = field(rec.node_name, sizeof rec.node_name);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if ((d->kind != 136 && d->kind != 138) || field(d->node_name, sizeof d->node_name) != node)
+        if ((d->kind != kinds::virtual_sign && d->kind != kinds::hot_key_pc) ||
+            field(d->node_name, sizeof d->node_name) != node)
             continue;
         if (banner_check_client_active(d)) {
             _hardware target = *d;
@@ -295,7 +292,8 @@ void hardware_new(long record) {
         } else if (own_node || live) {
             read_record(record);
             announce(*subject, kHardwareNewCommand, true);
-            if (device && (device->display_slots || device->kind == kClockSign)) clock_set(device);
+            if (device && (device->display_slots || device->kind == kinds::alpha_clock))
+                clock_set(device);
         }
     }
     read_record(record);
@@ -337,18 +335,18 @@ void update_announce(_hardware* d, long record) {
         if (banner_soft_reset) banner_software_reset_sign(d);
         banner_clear(d);
         clock_set(d);
-    } else if (d->kind == kClockSign) {
+    } else if (d->kind == kinds::alpha_clock) {
         clock_set(d);
     }
 }
 
 // Step 8 of "HU": a Lumicaster's camera changed; its player gets the sync.
 void update_lumicaster_camera(const _hardware* camera, long record) {
-    if (camera->kind != kLumicasterCamera || !read_record(record)) return;
+    if (camera->kind != kinds::camera_usb || !read_record(record)) return;
     const _hard* h = db_hard_record();
     // The camera's address names the node of its player.
     const std::string node = field(h->epage, 15);
-    const int player_record = db_hard_find_node_port(node.c_str(), kLumicasterPlayer, nullptr);
+    const int player_record = db_hard_find_node_port(node.c_str(), kinds::lumicaster, nullptr);
     if (player_record <= 0) return;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
         if (d->record_number == player_record) {
@@ -388,7 +386,7 @@ _hardware* update_rebuild(_hardware* d, long record) {
         update_unlisted(record);
         return nullptr;
     }
-    bool announced = !(n->kind == kAcu && n->device_route >= 2 && n->device_route <= 5);
+    bool announced = !(n->kind == kinds::acu && n->device_route >= 2 && n->device_route <= 5);
     if (TypeIsSoundMeter(int(n->kind))) housekeeping_state().sound_meters = 0;
     if (!system_is_database_node()) BannerOpenPort(n, 1);
     DisplayHardwareInformation(n);

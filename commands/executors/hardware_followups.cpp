@@ -28,11 +28,9 @@
 
 namespace {
 
-constexpr unsigned kVoceraBadge = 311;
-constexpr unsigned kSecondaryServer = 159;
-constexpr unsigned kDoorController = 160;
-constexpr unsigned kModemKinds[] = {315, 316, 317, 337};
-constexpr unsigned kFileMonitor = 137;
+// The modem and dial-in kinds.
+constexpr int kModemKinds[] = {kinds::dial_out_modem, kinds::tap_input_modem,
+                               kinds::tap_input_direct, kinds::ppp_dial_in};
 
 // The company option as arguments: "-company" and the name, or nothing.
 std::vector<std::string> company_arguments() {
@@ -140,7 +138,7 @@ void hardware_queue_hs(long pid, long windows_pid, int flag_value, long hard_rec
 }
 
 void hardware_notify_file_monitor(const _hardware* device, int flag_value) {
-    if (!device || device->kind != kFileMonitor) return;
+    if (!device || device->kind != kinds::file_monitor) return;
     const long record = device->record_number;
     if (record <= 0 || db_hard_setcur(int(record)) != record) return;
     const _hard* h = db_hard_record();
@@ -160,7 +158,7 @@ void hardware_notify_file_monitor(const _hardware* device, int flag_value) {
 int hardware_tap_modem_setup(const _hardware* device) {
     if (!device) return 0;
     bool modem = false;
-    for (unsigned k : kModemKinds) modem = modem || device->kind == k;
+    for (int k : kModemKinds) modem = modem || int(device->kind) == k;
     if (!modem) return 0;
     const _syspa* p = db_syspa_record();
     if (!p || std::strncmp(device->node_name, p->node_name, sizeof device->node_name) != 0)
@@ -172,18 +170,18 @@ int hardware_tap_modem_setup(const _hardware* device) {
 void hardware_vocera_setup() {
     if (TimeShareActive()) return;
     const _hard* h = db_hard_record();
-    if (!h || HardwareKindIndex(h->device_type) != kVoceraBadge) return;
+    if (!h || HardwareKindIndex(h->device_type) != kinds::vocera_badge) return;
     start({"/home/tollgar/bin/strtpelmod.sh", "-VoceraSetup"});
 }
 
 void hardware_delete_adc(const _hardware* device) {
-    if (!device || device->kind != kDoorController) return;
+    if (!device || device->kind != kinds::door_controller) return;
     const std::string node = field_text(device->node_name, sizeof device->node_name);
     start_utility("-delete_adc", &node);
 }
 
 void hardware_delete_secondary(const _hardware* device) {
-    if (!device || device->kind != kSecondaryServer) return;
+    if (!device || device->kind != kinds::secondary_server) return;
     const std::string node = field_text(device->node_name, sizeof device->node_name);
     start_utility("-delete_secondary", &node);
 }

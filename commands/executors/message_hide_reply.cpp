@@ -22,6 +22,7 @@
 #include "commands/executors/message_executors.h"
 #include "commands/launch/message_launch_road.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/schedules/event.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr unsigned kVantrelKind = 136;  // the desktop client's virtual sign
 constexpr int kPinWidth = 11;
 constexpr int kFifoLast = HARDWARE_FIFO_COUNT - 1;
 
@@ -68,8 +68,8 @@ bool routed_to(const _hardware& device, const std::string& pin) {
 // hardware record 1), the requesting device itself, or a display device the
 // person owns.
 bool concerned(const HideRequest& r, _hardware& device) {
-    if (r.requesting && r.requesting->kind == kVantrelKind && device.kind == kVantrelKind &&
-        routed_to(device, r.pin)) {
+    if (r.requesting && r.requesting->kind == kinds::virtual_sign &&
+        device.kind == kinds::virtual_sign && routed_to(device, r.pin)) {
         if (r.trace)
             log_printf(3, 1, "", "execute_message_hide() routed Vantrel device=%s pin=%s",
                        device.device_id, r.pin.c_str());

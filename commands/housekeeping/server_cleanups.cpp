@@ -15,6 +15,7 @@
 #include "commands/loop/server_command_loop.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/signs.h"
 #include "database/tables/messages/bann.h"
@@ -42,7 +43,6 @@ namespace {
 constexpr int kSentInstances = 27;  // "ZX" in the message-kind table
 constexpr size_t kSonitorSwitch = 1273;
 constexpr size_t kDesktopCleanupSwitch = 119;
-constexpr int kDesktopClient = 136;  // "VIRTL SIGN"
 constexpr unsigned char kPretranslated = 'E', kVoiceMail = 1;
 long g_removed_total = 0;
 old_message_remover g_remover = db_bann_remove_old;
@@ -103,7 +103,8 @@ void remove_banner_log(const std::string& name, bool company_folder) {
 // A desktop client the clean-up takes: closed, its record present (and
 // current), its client not active and not seen for the days.
 bool stale_desktop_client(_hardware* d, long days, long now) {
-    if (d->kind != kDesktopClient || d->port_handle >= 0 || d->record_number <= 0) return false;
+    if (d->kind != kinds::virtual_sign || d->port_handle >= 0 || d->record_number <= 0)
+        return false;
     if (db_hard_setcur(d->record_number) != d->record_number) return false;
     if (banner_check_client_active(d)) return false;
     return tables::number(db_hard_record()->last_contact) + days * 86400 < now;

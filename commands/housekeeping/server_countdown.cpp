@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/stream.h"
 #include "database/tables/messages/stream_record.h"
 #include "engine/devices/hardware_list.h"
@@ -19,7 +20,7 @@ namespace {
 // (kind 153) of the PIN that set the value.
 void mark_showing(long message_record, const char* setter_pin) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind == 153 && setter_pin[0] &&
+        if (d->kind == kinds::push_inbox && setter_pin[0] &&
             string_compare_n_trimmed(d->owner, setter_pin, int(sizeof d->owner)) == 0) {
             d->update = 1;
             continue;

@@ -23,6 +23,7 @@
 #include "commands/loop/server_command_loop.h"
 #include "commands/voice/intercom_zones.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
@@ -208,7 +209,7 @@ void hallbeck(long now) {
 
 // An RSS feed device the server polls: active and in service.
 bool polled_feed(_hardware* d) {
-    return d->kind == 52 && !d->decommissioned && banner_check_client_active(d);
+    return d->kind == kinds::rss_feed_in && !d->decommissioned && banner_check_client_active(d);
 }
 
 void rss_feeds(long now) {
@@ -278,13 +279,6 @@ void sound_meters(long now) {
     }
 }
 
-// The kinds the clock-set passes over: sign kinds without a clock of their
-// own, the Rapid Response units and the IP speaker sign.
-bool clock_set_skipped(int kind) {
-    return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 253 ||
-           TypeIsRapidResponse(kind) || kind == 41;
-}
-
 // A wireless sign's clock goes out through its node's time transmitter
 // (kind 25); every wireless sign of the node is then done. False when the
 // sign has no pager id or its node no transmitter.
@@ -329,8 +323,8 @@ void clock_set(long now) {
     }
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->clock_set_done = 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (clock_set_skipped(int(d->kind))) continue;
-        if (!d->display_slots && d->kind != 24) continue;
+        if (TypeIsClockSetSkipped(int(d->kind))) continue;
+        if (!d->display_slots && d->kind != kinds::alpha_clock) continue;
         if (!banner_check_client_active(d)) continue;
         int mode = d->clock_mode;
         if (mode == 2) {

@@ -25,6 +25,7 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
@@ -34,6 +35,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/device_list_build.h"
 #include "engine/devices/hardware_list.h"
@@ -172,7 +174,7 @@ void BannerUpdateLumicasterShowing(long record) {
     if (record <= 0) return;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!d->display_slots) continue;
-        if (d->kind != 119 && d->kind != 145 && d->kind != 147 && d->kind != 148) continue;
+        if (!TypeIsLumicaster(d->kind)) continue;
         for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
             if (d->display_slots[i].record == record) {
                 BannerSetDeviceUpdate(d);
@@ -327,9 +329,13 @@ void BannerWriteAlcatrazDevices() {
 
 void BannerMonitorExtensionsChanged(_hardware* device) {
     if (!device) return;
+    // The IP speakers, the SIP voice evacuation panels and the SIP phones.
     switch (device->kind) {
-    case 41: case 42: case 43: case 44: case 45: case 46: case 48: case 115: case 116:
-    case 141: case 142: case 207: case 208:
+    case kinds::and_ip_speaker_sign: case kinds::and_ip_speaker: case kinds::algo_speaker:
+    case kinds::algo_sign_speaker: case kinds::snom_pa1_speaker: case kinds::pa_ip_sip:
+    case kinds::toa_ip_sip: case kinds::axis_speaker: case kinds::cyberdata_speaker:
+    case kinds::fire_panel_evac_sip: case kinds::fire_panel_evac_and_sip: case kinds::sip_phone:
+    case kinds::video_sip_phone:
         break;
     default:
         return;

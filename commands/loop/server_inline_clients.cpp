@@ -32,6 +32,7 @@
 #include "database/link/request.h"
 #include "database/link/text_record.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/signs.h"
@@ -151,8 +152,8 @@ bool shows_kind_33(const _hardware* d) {
 
 void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
     _hardware* d = device_by_id(id);
-    if (!d || (d->kind != 136 && d->kind != 145) || d->record_number <= 0 ||
-        db_hard_setcur(d->record_number) != d->record_number) {
+    if (!d || (d->kind != kinds::virtual_sign && d->kind != kinds::lumicaster) ||
+        d->record_number <= 0 || db_hard_setcur(d->record_number) != d->record_number) {
         log_printf(3, 1, "",
                    "check_banner_commands() Orbiton Video Call unknown device deviceid='%s'",
                    id.c_str());
@@ -165,7 +166,7 @@ void video_device(VideoCall& call, const std::string& id, bool kind_33_test) {
                    id.c_str(), call.address.c_str());
         return;
     }
-    if (kind_33_test && call.one_device && d->kind == 145 && shows_kind_33(d)) return;
+    if (kind_33_test && call.one_device && d->kind == kinds::lumicaster && shows_kind_33(d)) return;
     log_printf(3, 2, "", "check_banner_commands() Orbiton Video Call using deviceid='%s' url=%s",
                id.c_str(), call.address.c_str());
     if (BannerVideoCallHook() != 0) return;

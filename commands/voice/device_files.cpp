@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kFirePanelVoiceEvac = 143;
 constexpr int kVoiceEvacFlag = 46;
 // The local machine's own web server, as the media player reaches it.
 constexpr const char* kLocalWebAddress = "http://127.0.0.1";
@@ -39,7 +39,7 @@ void BannerSendVoiceEvacFile(const char* name) {
     char data[32];
     std::snprintf(data, sizeof data, "%ld", size > 0 ? size : -1L);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (int(d->kind) != kFirePanelVoiceEvac || !banner_check_client_active(d)) continue;
+        if (int(d->kind) != kinds::fire_panel_evac || !banner_check_client_active(d)) continue;
         if (d->record_number > 0 && db_hard_setcur(d->record_number) > 0 &&
             db_hard_record()->decommissioned)
             continue;

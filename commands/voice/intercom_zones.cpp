@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kWiredRelayOutput = 219;  // "WIRED DR  ", digital relay output
 constexpr int kBannPriority = 1196;
 constexpr int kBannPublicAddress = 268;  // audio-source option: public address
 
@@ -206,7 +206,7 @@ int BannerFindContactRelay(const char* device_id, long* record, char* relay_id, 
     const _hardware* speaker = device_id ? BannerFindDeviceById(device_id) : nullptr;
     if (!speaker) return 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != kWiredRelayOutput || d->contact_state != 1) continue;
+        if (d->kind != kinds::wired_relay_out || d->contact_state != 1) continue;
         if (std::strncmp(d->node_name, speaker->node_name, sizeof d->node_name) != 0) continue;
         if (relay_id && size > 0) string_copy_max(relay_id, d->device_id, size);
         if (record) *record = d->record_number;

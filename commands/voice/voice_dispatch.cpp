@@ -18,6 +18,7 @@
 #include <string>
 
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_delivery.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr unsigned kSoundCardKind = 198;
 constexpr int kRecordBeforeLaunch = 4;
 constexpr int kCallLauncher = 17;
 constexpr int kDialPriority = 200;
@@ -63,7 +63,7 @@ bool code_is(const char* field2, const char* code) {
     return std::strncmp(field2, code, 2) == 0;
 }
 bool is_sound_card(const _hardware* device) {
-    return device && device->kind == kSoundCardKind;
+    return device && device->kind == kinds::sound_card;
 }
 
 // The launching user of the current message made current; false when the

@@ -486,7 +486,7 @@ std::string basic_login(const _hardware* device) {
 int InovonicsInitialize(_hardware* device) {
     store_checkin(device);
     const std::string code = kind_code(device);
-    if (device->kind == 324) {
+    if (device->kind == kinds::echostream_en6080) {
         const std::string login = basic_login(device);
         char encoded[256] = {};
         SystemBase64Encode(login.c_str(), encoded, sizeof encoded);
@@ -500,10 +500,10 @@ int InovonicsInitialize(_hardware* device) {
                        code.c_str(), device->ip_address, int(device->ip_port));
             return 0;
         }
-    } else if (device->kind == 323) {
+    } else if (device->kind == kinds::echostream_en6040) {
         static constexpr char kOpen[] = {0x1f, 0x04, 0x00, 0x00, 0x23};
         signdriver::port_write(device, kOpen, int(sizeof kOpen));
-    } else if (device->kind == 325) {
+    } else if (device->kind == kinds::fa403_receiver) {
         for (const Fa403Step& step : kFa403Steps) {
             std::string shown = step.command;
             shown.pop_back();
@@ -542,8 +542,8 @@ int InovonicsInitialize(_hardware* device) {
 
 int InovonicsCheckAlive(_hardware* device) {
     const long now = long(platform::clock_time());
-    if (device->kind == 321 || device->kind == 323) {
-        const long limit = device->kind == 321 ? 60 : 305;
+    if (device->kind == kinds::echostream_receiver || device->kind == kinds::echostream_en6040) {
+        const long limit = device->kind == kinds::echostream_receiver ? 60 : 305;
         if (now > long(device->last_checkin) + limit) {
             log_printf(5, 1, "inovonics", "InovonicsCheckAlive() deviceid='%s' timeout",
                        device->device_id);
@@ -557,8 +557,8 @@ int InovonicsCheckAlive(_hardware* device) {
         }
         return 1;
     }
-    if (device->kind == 324) return 1;
-    if (device->kind != 325 || device->port_handle < 0) return 0;
+    if (device->kind == kinds::echostream_en6080) return 1;
+    if (device->kind != kinds::fa403_receiver || device->port_handle < 0) return 0;
     const std::string code = kind_code(device);
     char waiting[101] = {};
     const int flushed = HardwareWaitUpTo(device->port_handle, waiting, 100, 0, 1);
@@ -599,7 +599,8 @@ void reset_silent_port(_hardware* device, int fd) {
     log_printf(3, 1, "", "Warning '%s' indicates data available but no data found - resetting (%d)",
                device->device_id, fd);
     const bool local_receiver =
-        (device->kind == 261 || device->kind == 321 || device->kind == 323) &&
+        (device->kind == kinds::rs232_input || device->kind == kinds::echostream_receiver ||
+         device->kind == kinds::echostream_en6040) &&
         HardwareDeviceIsLocalPort(device);
     HardwareDisablePort(device, 1, local_receiver ? 1 : 0);
     if (local_receiver) platform::sleep_ms(100);

@@ -25,6 +25,7 @@
 #include "database/tables/system/syspa.h"
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/players.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/media/player_files.h"
@@ -35,6 +36,7 @@
 #include "foundation/process.h"
 #include "foundation/system.h"
 #include "foundation/timeouts.h"
+#include "messages/media_kinds.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -155,7 +157,7 @@ bool is_video_page(const std::string& url) {
 
 bool lumicaster_present() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if ((d->kind == 145 || d->kind == 147 || d->kind == 148) && !d->decommissioned) return true;
+        if (TypeIsLumicasterMachine(d->kind) && !d->decommissioned) return true;
     return false;
 }
 
@@ -352,22 +354,19 @@ void BannerPlayerVolumeOption(char* command_line, const _hardware* device) {
 }
 
 bool BannerMediaPlayerRow(int kind, MediaPlayerRow* row) {
-    if (!row || kind < 0 || kind > 34) return false;
+    if (!row || kind < 0 || kind > media_kinds::last_player_row) return false;
     *row = MediaPlayerRow{};
     auto put = [&](const char* program, const char* options) {
         std::snprintf(row->program, sizeof row->program, "%s", program);
         std::snprintf(row->options, sizeof row->options, "%s", options);
     };
-    const bool browser = kind == 4 || (kind >= 7 && kind <= 9) || (kind >= 14 && kind <= 16) ||
-                         kind == 18 || kind == 20 || kind >= 23;
-    if (browser)
+    if (media_kinds::plays_in_browser(kind))
         put(kiosk_browser_program, "");
-    else if ((kind >= 10 && kind <= 13) || kind == 21 || kind == 3 || kind == 5 || kind == 6)
-        put(external_player_path,
-            kind == 3 || kind == 5 || kind == 6 ? external_player_options : "");
-    else if (kind == 2)
+    else if (media_kinds::plays_in_external_player(kind))
+        put(external_player_path, media_kinds::is_video_file(kind) ? external_player_options : "");
+    else if (kind == media_kinds::presentation)
         put(presentation_viewer_path, presentation_viewer_options);
-    else if (kind == 19)
+    else if (kind == media_kinds::remote_screen)
         put(vnc_viewer_path, vnc_viewer_options);
     // 0, 1, 17 start nothing; 22 is a Windows program this system lacks.
     return true;

@@ -16,13 +16,6 @@ struct _hardware;
 
 namespace paging {
 
-// Transmitter kinds.
-inline constexpr int kJTech = 292;
-inline constexpr int kTapSingle = 293;
-inline constexpr int kTapMulti = 294;
-inline constexpr int kPOCSAG = 295;
-inline constexpr int kTNPP = 296;
-
 inline constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06,
                       CR = 0x0D, NAK = 0x15, RS = 0x1E, ESC = 0x1B;
 

@@ -574,7 +574,7 @@ int BannerDialOutPort(const char* node_name) {
     const char* name = node_name ? node_name : "";
     const bool system_node = string_compare_n_trimmed(name, tio_server_node_name, 50) == 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != 315) continue;
+        if (d->kind != kinds::dial_out_modem) continue;
         if (string_compare_n_trimmed(d->node_name, name, 16) == 0 ||
             (system_node && string_compare_n_trimmed(d->node_name, "server__bclient", 16) == 0))
             return int(d->port_number);

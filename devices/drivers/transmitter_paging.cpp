@@ -159,7 +159,9 @@ bool page_record_current(const PageCall& c) {
 // the line is back; the terminal's answers (NAK, RS) are no such failure.
 void report_page(PageCall& c) {
     const PageFields& p = c.page;
-    if (c.result == 1 && (c.kind == kTapSingle || c.kind == kTapMulti) && page_record_current(c))
+    if (c.result == 1 &&
+        (c.kind == kinds::tap_terminal_single || c.kind == kinds::tap_terminal_multiple) &&
+        page_record_current(c))
         banner_keep_failed_page(c.device, *db_wtc_record());
     BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
                            p.from_pin.c_str());
@@ -181,11 +183,14 @@ bool preamble(PageCall& c, bool first) {
         log_printf(3, 1, "", "banner_send_page() '%s' '%s' '%s' '%s'", p.pin.c_str(),
                    p.from_pin.c_str(), p.pager_id.c_str(), p.text.c_str());
     if (c.page.limit == 0)
-        c.page.limit = kind_code == "MEMOEXPRES" ? 120 : c.kind == kTNPP ? 950 : 249;
-    if (c.kind == kPOCSAG && c.page.limit > 250) c.page.limit = 250;
+        c.page.limit = kind_code == "MEMOEXPRES"           ? 120
+                       : c.kind == kinds::tnpp_transmitter ? 950
+                                                           : 249;
+    if (c.kind == kinds::pocsag_transmitter && c.page.limit > 250) c.page.limit = 250;
 
     // A TNPP link that opens per call is opened by its link start.
-    if (c.device->port_handle < 0 && !(c.kind == kTNPP && !tnpp_always_connect())) {
+    if (c.device->port_handle < 0 &&
+        !(c.kind == kinds::tnpp_transmitter && !tnpp_always_connect())) {
         log_printf(3, 1, "", "banner_send_page ERROR DEVICE IS NOT OPEN %s, %s, %s, %s, %s",
                    port_text(c.device).c_str(), p.text.c_str(), p.pin.c_str(), p.from_pin.c_str(),
                    p.pager_id.c_str());
@@ -195,7 +200,7 @@ bool preamble(PageCall& c, bool first) {
         return false;
     }
     flush_input_port(c.device);
-    if (c.kind == kTNPP && tnpp_link_start(c) == Step::end_call) return false;
+    if (c.kind == kinds::tnpp_transmitter && tnpp_link_start(c) == Step::end_call) return false;
 
     if (escape) {
         std::string escaped(12000, '\0');
@@ -421,21 +426,21 @@ Step tap_finish(PageCall& c) {
 
 Step exchange_step(PageCall& c) {
     switch (c.kind) {
-        case kJTech:
+        case kinds::jtech_transmitter:
             return jtech_step(c);
-        case kTapSingle:
-        case kTapMulti:
+        case kinds::tap_terminal_single:
+        case kinds::tap_terminal_multiple:
             return tap_step(c);
-        case kPOCSAG:
+        case kinds::pocsag_transmitter:
             return pocsag_step(c);
-        case kTNPP:
+        case kinds::tnpp_transmitter:
             return tnpp_step(c);
     }
     return Step::end_call;
 }
 
 bool is_tap(const PageCall& c) {
-    return c.kind == kTapSingle || c.kind == kTapMulti;
+    return c.kind == kinds::tap_terminal_single || c.kind == kinds::tap_terminal_multiple;
 }
 
 // Runs the attempt loop of the current page: next_page when the next queued
@@ -456,9 +461,9 @@ Step attempt_loop(PageCall& c) {
 }
 
 void end_of_call(PageCall& c) {
-    if (c.kind == kTNPP) tnpp_end_of_call(c);
+    if (c.kind == kinds::tnpp_transmitter) tnpp_end_of_call(c);
     if (!c.reported) report_page(c);
-    if (c.kind == kTNPP && c.result > 0)
+    if (c.kind == kinds::tnpp_transmitter && c.result > 0)
         BannerDialOutPageFallback(c.page.hardware_record, c.page.pin.c_str(),
                                   c.page.pager_id.c_str(), c.page.text.c_str(), 200, c.page.limit);
 }
@@ -494,7 +499,7 @@ void own_ids(long* pid, long* wpid) {
 // ---- helpers shared with the TNPP and POCSAG exchanges ----
 
 int PageCall::piece_limit() const {
-    const int n = kind == kPOCSAG ? page.limit : page.limit - 1;
+    const int n = kind == kinds::pocsag_transmitter ? page.limit : page.limit - 1;
     return n < 1 ? 1 : n;  // a limit of 1 must still move through the text
 }
 

@@ -367,7 +367,7 @@ void banner_device_build_forget() {
 int banner_lumicaster_input_names(_hardware* device, int* slot, int load) {
     if (!device) return -1;
     const int kind = int(device->kind);
-    if (kind != 145 && kind != 147 && kind != 148) return -1;
+    if (!TypeIsLumicasterMachine(kind)) return -1;
     if (load) {
         // The player's input record: kind "40", its device id, id "0".
         char id[9];
@@ -423,7 +423,7 @@ void DisplayHardwareInformation(_hardware* device) {
     if (diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "DisplayHardwareInformation", "%s", "");
     for (_hardware* d = device ? device : banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != 381) {
+        if (d->kind != kinds::forked_pid) {
             char node[17], code[11];
             banner_node_name_for(node, d->node_name);
             HardwareKindCode(code, int(d->kind));

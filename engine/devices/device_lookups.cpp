@@ -10,17 +10,25 @@
 
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/strings.h"
 
 namespace {
 
-_hardware* first_of_kinds(std::initializer_list<unsigned> kinds) {
+_hardware* first_of_kinds(std::initializer_list<int> wanted) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (std::find(kinds.begin(), kinds.end(), d->kind) != kinds.end()) return d;
+        if (std::find(wanted.begin(), wanted.end(), int(d->kind)) != wanted.end()) return d;
+    return nullptr;
+}
+
+_hardware* first_where(int (*is)(int kind)) {
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (is(int(d->kind))) return d;
     return nullptr;
 }
 
@@ -29,22 +37,26 @@ std::array<long, 200> g_pass_records{};
 }  // namespace
 
 int BannerNodeHasVirtualDisplay(const char* node_name) {
-    static constexpr unsigned kinds[] = {121, 136, 145, 146, 147, 148, 155};
+    static constexpr int kVirtualDisplays[] = {kinds::magicinfo_ticker,   kinds::virtual_sign,
+                                               kinds::lumicaster,         kinds::lumicaster_ticker,
+                                               kinds::lumicaster_mobile,  kinds::lumicaster_tvc,
+                                               kinds::browser_sign_ticker};
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (std::find(std::begin(kinds), std::end(kinds), d->kind) != std::end(kinds) &&
+        if (std::find(std::begin(kVirtualDisplays), std::end(kVirtualDisplays), int(d->kind)) !=
+                std::end(kVirtualDisplays) &&
             string_compare_n_trimmed(d->node_name, node_name ? node_name : "", 16) == 0)
             return 1;
     return 0;
 }
 
 _hardware* BannerFindLumicaster() {
-    return first_of_kinds({145, 147, 148});
+    return first_where(TypeIsLumicasterMachine);
 }
 _hardware* BannerFindFirePanelVoice() {
-    return first_of_kinds({143});
+    return first_of_kinds({kinds::fire_panel_evac});
 }
 _hardware* BannerFindRadioStation() {
-    return first_of_kinds({140});
+    return first_of_kinds({kinds::two_way_radio});
 }
 
 int BannerAllowRemoteAppliance() { return banner_config.allow_remote_appliance; }

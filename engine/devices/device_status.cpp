@@ -276,7 +276,7 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
 }
 
 int HardwareReportSystemAlerts(_hardware* device) {
-    if (!device || device->kind == 149) return 0;
+    if (!device || device->kind == kinds::lumicaster_virtual) return 0;
     const char* name = HardwareSystemAlertName(int(device->kind));
     if (!name) {
         log_printf(3, 1, "", "HardwareReportSystemAlerts() for unknown device '%s'",

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_delivery.h"
@@ -158,7 +159,7 @@ void banner_device_traffic_log(int decommissioned, const char* device_id, const 
     }
     char path[300];
     std::snprintf(path, sizeof path, "/home/tollgar/log/%stgbanner.%s.%s.log",
-                  TimeShareGetNameSlash(), kind == 259 ? "xml" : "rs232", id.c_str());
+                  TimeShareGetNameSlash(), kind == kinds::xml_input ? "xml" : "rs232", id.c_str());
     char now[kDtsecSize];
     datetime_now_dtsec(now);
     std::string line = std::string(now) + " ";
@@ -216,7 +217,7 @@ void banner_device_default_message(_hardware* device, int flag) {
     if (!device) return;
     device->default_message[0] = 0;
     device->default_directory[0] = 0;
-    if (!flag || device->kind == 296 || !rec) return;
+    if (!flag || device->kind == kinds::tnpp_transmitter || !rec) return;
     string_copy_max(device->default_message,
                     std::string(rec->msg_name_default, strnlen(rec->msg_name_default, 31)).c_str(),
                     int(sizeof device->default_message));

@@ -232,7 +232,8 @@ void silence_check(_hardware* d, long* record_out) {
         }
         return;
     }
-    if ((TypeIsSoundMeter(kind) || kind == 216) && d->port_handle >= 0 && !d->hold) {
+    if ((TypeIsSoundMeter(kind) || kind == kinds::wired_contact_in) && d->port_handle >= 0 &&
+        !d->hold) {
         if (d->last_checkin == 0) {
             d->last_checkin = int32_t(now);
         } else if (d->last_checkin + 15 < now) {
@@ -269,8 +270,9 @@ int contact_block(_hardware* d, char* buffer, int size, long* record_out) {
     if (!starting) {
         const int input = contact_changed_input(stored, present);
         for (_hardware* o = banner_get_hardware_list(); o && input; o = o->next) {
-            if (o->kind != 216 || RecordHasMessageSlots(o) || o->device_address != input ||
-                o->port_number != d->port_number || o->ip_port != d->ip_port ||
+            if (o->kind != kinds::wired_contact_in || RecordHasMessageSlots(o) ||
+                o->device_address != input || o->port_number != d->port_number ||
+                o->ip_port != d->ip_port ||
                 std::strncmp(o->ip_address, d->ip_address, sizeof o->ip_address) != 0)
                 continue;
             if (record_out) *record_out = o->record_number;
@@ -320,11 +322,11 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
                     3, 1, "",
                     "BannerCheckNewData() timeout not closing connection for %s read=%d '%s'",
                     d->device_id, count, buffer);
-            } else if (kind == 321 || kind == 323) {
+            } else if (kind == kinds::echostream_receiver || kind == kinds::echostream_en6040) {
                 log_printf(3, 1, "", "BannerCheckNewData expired on deviceid='%s' read=%d '%s'",
                            d->device_id, count, buffer);
                 reopen(d);
-            } else if (kind == 324) {
+            } else if (kind == kinds::echostream_en6080) {
                 reopen(d);
             } else {
                 log_printf(3, 1, "", "BannerCheckNewData expired on deviceid='%s' read=%d '%s'",
@@ -342,7 +344,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
         // Bytes that keep coming are read without a wait: look at the stop.
         if (read % kStopLookBytes == 0 && banner_stop_requested()) banner_stop_came();
         HardwareClearSystemAlert(d);
-        if (kind == 216) {
+        if (kind == kinds::wired_contact_in) {
             if (d->contact_fill >= int(sizeof d->contact_buffer)) d->contact_fill = 0;
             d->contact_buffer[d->contact_fill++] = byte;
             const InputFrame f = contact_frame(d->contact_buffer, d->contact_fill);
@@ -355,14 +357,14 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             } else if (f == InputFrame::complete) {
                 // Other devices of the board were served with this block.
                 for (_hardware* o = banner_get_hardware_list(); o; o = o->next)
-                    if (o != d && o->kind == 216 && o->port_number == d->port_number &&
-                        o->device_address == d->device_address)
+                    if (o != d && o->kind == kinds::wired_contact_in &&
+                        o->port_number == d->port_number && o->device_address == d->device_address)
                         o->skip = 1;
                 return contact_block(d, buffer, size, record_out);
             }
             continue;
         }
-        if (kind == 240) {
+        if (kind == kinds::sound_meter_ms6701) {
             if (d->reading_fill >= int(sizeof d->reading)) d->reading_fill = 0;
             d->reading[d->reading_fill++] = byte;
             if (d->reading_fill > 17) {
@@ -413,7 +415,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             }
             continue;
         }
-        if (kind == 321 || kind == 323) {
+        if (kind == kinds::echostream_receiver || kind == kinds::echostream_en6040) {
             InputFrame f = echostream_frame(reinterpret_cast<unsigned char*>(buffer), count);
             if (f == InputFrame::drop_first) {
                 log_printf(3, 1, "", "EchoStream drop data not a header '%c'", buffer[0]);
@@ -426,7 +428,7 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             }
             continue;
         }
-        if (kind == 324) {
+        if (kind == kinds::echostream_en6080) {
             if (byte != '\n') continue;
             if (std::strcmp(buffer, "\r\n") != 0) {
                 log_printf(3, 1, "", "BannerCheckNewData() recv='%s'", buffer);
@@ -455,7 +457,8 @@ int read_device(_hardware* d, int kind, char* buffer, int size, long* record_out
             complete = true;
             break;
         }
-        if (text_input_complete(buffer, count, end_character, d->char_limit, kind == 279)) {
+        if (text_input_complete(buffer, count, end_character, d->char_limit,
+                                kind == kinds::shooter_detection)) {
             if (d->char_limit > 0 && labels)
                 log_printf(3, 1, "",
                            "BannerCheckNewData() deviceid='%s' multi mode (%d) buffer='%s'.",
@@ -515,7 +518,8 @@ int BannerCheckNewData(int kind, char* buffer, int size, long* record_out, int e
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const int dk = int(d->kind);
         if (!BannerIsInputDevice(d) && !TypeIsACU(dk)) break;
-        if (kind == 241 && dk == 241 && first_meter && !d->decommissioned) {
+        if (kind == kinds::sound_meter_ip_speaker && dk == kinds::sound_meter_ip_speaker &&
+            first_meter && !d->decommissioned) {
             first_meter = false;
             if (d->record_number > 0 && record_filter > 0) ip_speaker_reading(d);
         }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/company.h"
@@ -147,21 +148,22 @@ int simulated_byte(unsigned char* byte) {
 En6040Data en6040_data{};
 
 bool input_test_source_active(int kind) {
-    if (kind == 321) return banner_config.en4200_raw_data_read > 0;
-    if (kind == 323) return en6040_data.ready != 0 || banner_config.en6040_raw_data_read > 0;
+    if (kind == kinds::echostream_receiver) return banner_config.en4200_raw_data_read > 0;
+    if (kind == kinds::echostream_en6040)
+        return en6040_data.ready != 0 || banner_config.en6040_raw_data_read > 0;
     return false;
 }
 
 int input_test_source_byte(int kind, unsigned char* byte) {
-    if (kind == 323 && en6040_data.ready != 0) return simulated_byte(byte);
-    if (kind == 323) return en6040_byte(byte);
+    if (kind == kinds::echostream_en6040 && en6040_data.ready != 0) return simulated_byte(byte);
+    if (kind == kinds::echostream_en6040) return en6040_byte(byte);
     return en4200_byte(byte);
 }
 
 void input_raw_log(const _hardware* device, int kind, unsigned char byte) {
     if (!device) return;
-    const bool on = (kind == 321 && banner_config.en4200_raw_data_log > 0) ||
-                    (kind == 323 && banner_config.en6040_raw_data_log > 0);
+    const bool on = (kind == kinds::echostream_receiver && banner_config.en4200_raw_data_log > 0) ||
+                    (kind == kinds::echostream_en6040 && banner_config.en6040_raw_data_log > 0);
     if (!on) return;
     char id[32];
     string_copy_max(id, device->device_id, int(sizeof id));

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
@@ -40,7 +41,6 @@ constexpr int kStopRecordingBit = 0x20;
 constexpr int kBannCamera = 2483;
 constexpr int kBannSecondVideo = 2599;
 constexpr int kCameraCancelEvent = 11;
-constexpr int kRemoteAppliance = 290;
 
 // Queues "Ms" for the node with the flags byte and the device record.
 void send_stop(int flags, long device_record, const char* node, long pid) {
@@ -186,7 +186,7 @@ int IPSpeakerAudioOnly(const _hardware* device, int mode, long record) {
 
 int BannerRemoteApplianceSend(const char* path) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (int(d->kind) != kRemoteAppliance || d->record_number <= 0) continue;
+        if (int(d->kind) != kinds::remote_appliance || d->record_number <= 0) continue;
         if (db_hard_setcur(d->record_number) <= 0) continue;
         const _hard* h = db_hard_record();
         const std::string address = field_text(h->terminal_server_ip, sizeof h->terminal_server_ip, " \t\n\r");

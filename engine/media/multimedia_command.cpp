@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
 #include "engine/devices/hardware_list.h"
@@ -42,14 +43,12 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/hyperlinks.h"
+#include "messages/media_kinds.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace {
 
-constexpr int kLumicaster = 145;
-constexpr int kTvCapture = 148;  // " MPCTVC"
-constexpr int kEpson = 54;
 constexpr int kTextMax = 6000;
 
 time_t g_last_command = 0;
@@ -155,13 +154,13 @@ _hardware* find_target(Media& m) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         m.black = SystemFileSize("/etc/tollgar/use_black_html", "") > 0;
         if (d->record_number != m.w.dwc_record_num) continue;
-        if (int(d->kind) == kLumicaster && (m.w.dwc_message_type & 0xA0)) {
+        if (int(d->kind) == kinds::lumicaster && (m.w.dwc_message_type & 0xA0)) {
             run_suite("/home/tollgar/bin/tgfunctions",
                       {(m.w.dwc_message_type & 0x20) ? "-AVPA_ON" : "-AVPA_OFF"});
             return nullptr;
         }
         if (d->display_model == '.' || d->display_model == '8') m.kiosk = false;
-        if (int(d->kind) == kEpson) {
+        if (int(d->kind) == kinds::epson_projector) {
             if ((m.w.dwc_message_type & 0x04) && BannerOpenPort(d, 1) >= 0)
                 device_drivers().display_apply_settings(d, model_name(d->display_model),
                                                         m.message.c_str());
@@ -283,7 +282,7 @@ void web_page(Media& m) {
 }
 
 void tv_channel(Media& m) {
-    const bool capture = int(m.device->kind) == kTvCapture;
+    const bool capture = int(m.device->kind) == kinds::lumicaster_tvc;
     if (capture) stop_players(m);
     const bool answered = media_drivers().show_message(m.device, m.message.c_str()) != 0;
     if (!capture) {
@@ -324,7 +323,7 @@ void audio_cd(Media& m) {
 }
 
 void stream(Media& m) {
-    if (m.kind == 19) {
+    if (m.kind == media_kinds::remote_screen) {
         const std::string file = platform::rooted("/tmp/Lumicaster/.vncviewer");
         std::remove(file.c_str());
         const size_t comma = m.message.find(',');
@@ -355,15 +354,15 @@ void not_launchable(Media& m) {
 
 void key(Media& m) {
     m.handled = true;
-    if (int(m.device->kind) == kTvCapture) {
-        if (m.kind == 40) ++g_channel;
-        if (m.kind == 41) g_channel = std::max(1, g_channel - 1);
-        if (m.kind == 40 || m.kind == 41)
+    if (int(m.device->kind) == kinds::lumicaster_tvc) {
+        if (m.kind == media_kinds::channel_up) ++g_channel;
+        if (m.kind == media_kinds::channel_down) g_channel = std::max(1, g_channel - 1);
+        if (m.kind == media_kinds::channel_up || m.kind == media_kinds::channel_down)
             run_suite("/home/tollgar/bin/tgfunctions", {"-tvchannel", std::to_string(g_channel)});
         return;
     }
     media_drivers().send_key(m.device, m.kind);
-    if (m.kind == 44 && media_drivers().get_power_state(m.device, 0, 3, 0) != 0)
+    if (m.kind == media_kinds::power_key && media_drivers().get_power_state(m.device, 0, 3, 0) != 0)
         banner_client_sync(m.device->record_number, 12);
 }
 
@@ -437,8 +436,8 @@ void change_input(Media& m, const KindRow& row) {
     device_drivers().display_apply_settings(m.device, model, input ? input : "");
     m.device->display_state = 3;
     m.input_changed = true;
-    if (m.kind != 1 && m.kind != 26) return;
-    if (int(m.device->kind) == kTvCapture) {
+    if (!media_kinds::is_tv_channel(m.kind)) return;
+    if (int(m.device->kind) == kinds::lumicaster_tvc) {
         BannerWritePlayerFile("totem_file", "/dev/video");
         BannerWritePlayerFile("totem_power_on_delay", std::to_string(m.power_delay_ms / 1000));
         BannerWritePlayerFile("totem_seek_byte", " ");
@@ -452,16 +451,11 @@ void change_input(Media& m, const KindRow& row) {
     }
 }
 
-bool no_blank_page_kind(int kind) {
-    return kind == 4 || kind == 7 || kind == 15 || kind == 16 || kind == 18 ||
-           (kind >= 28 && kind <= 30);
-}
-
 void start_player(Media& m, const KindRow& row) {
     if (m.input_changed) multimedia_pause(1100);
     MediaPlayerRow player{};
     media_drivers().player_row(m.kind, &player);
-    if ((m.kind == 7 || m.kind == 23 || m.kind == 27) && m.w.dwc_virtual_screen == 0) {
+    if (media_kinds::is_browser_address(m.kind) && m.w.dwc_virtual_screen == 0) {
         if (!m.device->decommissioned)
             device_drivers().browser_goto_url(m.message.c_str(), m.w.dwc_data, 1, 0,
                                               m.w.dwc_fullscreen);
@@ -472,14 +466,15 @@ void start_player(Media& m, const KindRow& row) {
         return;
     }
     if (electron_kiosk() && m.kiosk && m.black) {
-        if (no_blank_page_kind(m.kind)) {
-        } else if ((m.kind == 3 || m.kind == 5 || m.kind == 6) &&
+        if (media_kinds::keeps_page(m.kind)) {
+        } else if (media_kinds::is_video_file(m.kind) &&
                    flag_file("/etc/tollgar/use_electron_kiosk_for_video")) {
             log_printf(3, 1, "", "Skipping clock.htm delay.");
         } else {
             blank_page();
         }
-    } else if (exists("/usr/bin/wk_browser") && m.kiosk && m.black && !no_blank_page_kind(m.kind)) {
+    } else if (exists("/usr/bin/wk_browser") && m.kiosk && m.black &&
+               !media_kinds::keeps_page(m.kind)) {
         run_on_display("/usr/bin/wk_browser", {std::string(BannerHyperlinkScheme()) + "//" +
                                                banner_page_server() + "/~tollgar/pages/black.htm"});
         multimedia_pause(2100);
@@ -516,7 +511,8 @@ void banner_multimedia_command(const _wtc& request) {
                m.message.c_str(), int(m.defaulted), int(m.device->display_state),
                std::atol(record->dwc_data), unsigned(record->dwc_message_type),
                int(record->dwc_stream_number), int(record->dwc_virtual_screen), m.kind);
-    if (m.kind == 33 || m.kind == 34) std::replace(m.message.begin(), m.message.end(), ' ', '+');
+    if (media_kinds::is_hub_page(m.kind))
+        std::replace(m.message.begin(), m.message.end(), ' ', '+');
 
     const time_t now = platform::clock_time();
     if (g_last_command && now - g_last_command < 3) {
@@ -525,13 +521,13 @@ void banner_multimedia_command(const _wtc& request) {
     }
     g_last_command = platform::clock_time();
 
-    if ((m.kind == 7 || m.kind == 18) && !flag_file("/etc/tollgar/skip_url_encode"))
+    if (media_kinds::is_escaped_address(m.kind) && !flag_file("/etc/tollgar/skip_url_encode"))
         escape_address(m);
-    if (m.kind == 7 || m.kind == 18) youtube_form(m);
+    if (media_kinds::is_escaped_address(m.kind)) youtube_form(m);
     power_on_delay(m);
     content_names(m);
 
-    if (m.kind == 47) {
+    if (m.kind == media_kinds::stop_players) {
         banner_stop_players();
         if (m.kiosk && m.black && electron_kiosk()) blank_page();
         return;

@@ -6,6 +6,7 @@
 
 #include "database/link/packet.h"
 #include "database/link/tio.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
 #include "engine/devices/device_list.h"
@@ -18,9 +19,6 @@
 #include "platform/paths.h"
 
 namespace {
-
-constexpr int kVoiceEvacuation = 143;  // "MMFIRE"
-constexpr int kTwoWayRadio = 140;      // "MMRADIO"
 
 // The local file of a bare sound name: the file of that name (the text
 // after its last "/" or "\") in the home directory, where the announcement
@@ -84,9 +82,9 @@ int banner_sound_command() {
 
     if (!sound_queue_playing()) {
         sound_interrupt_flag = 1;
-        if (BannerFindDeviceOfKind(kVoiceEvacuation))
+        if (BannerFindDeviceOfKind(kinds::fire_panel_evac))
             run_tgfunctions("-voice_evac_talk");
-        else if (!BannerFindDeviceOfKind(kTwoWayRadio))
+        else if (!BannerFindDeviceOfKind(kinds::two_way_radio))
             run_tgfunctions("-totem_pause");
     }
     sound_queue_add(local, w.dwc_baudrate, w.dwc_flag, w.dwc_record_num, w.dwc_zone);

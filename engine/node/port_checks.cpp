@@ -4,6 +4,7 @@
 #include <string>
 
 #include "database/link/packet.h"
+#include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
@@ -33,8 +34,6 @@ constexpr long kContactPaceMs = 1100;
 constexpr char kCameraFlag[] = "/tmp/Lumicaster/lumicaster_usb_camera_present";
 constexpr char kCameraScript[] = "/home/tollgar/bin/tglumicaster_camera.sh";
 constexpr int kBusyPasses = 160;
-constexpr int kTNPPTransmitter = 296;
-constexpr int kIBoot = 220;
 
 struct State {
     long camera_check_time = 0;  // dtsec of the next camera check; 0: not scheduled
@@ -51,8 +50,8 @@ bool passed_over(const _hardware* d) {
     return TypeIsTickerDisplay(kind) || TypeIsVirtualPager(kind) || TypeIsBrowserSign(kind) ||
            TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsLumicaster(kind) ||
            TypeIsLumicasterKeypad(kind) ||
-           (kind == kTNPPTransmitter && banner_intervals().tnpp_always_connect == 0) ||
-           (kind == kIBoot && banner_config.iboot_use_http != 0);
+           (kind == kinds::tnpp_transmitter && banner_intervals().tnpp_always_connect == 0) ||
+           (kind == kinds::iboot && banner_config.iboot_use_http != 0);
 }
 
 // Kinds reopened by opening their port.
@@ -162,7 +161,7 @@ void banner_tnpp_link_checks() {
     if (banner_intervals().tnpp_always_connect != 1) return;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         // A closed link has nothing to read; the port walk opens it again.
-        if (int(d->kind) != kTNPPTransmitter || d->port_handle < 0) continue;
+        if (int(d->kind) != kinds::tnpp_transmitter || d->port_handle < 0) continue;
         const int waiting = port_bytes_ready(d, d->port_handle);
         if (waiting == 0) continue;
         if (waiting < 0) {

@@ -24,6 +24,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/devices/ip_functions.h"
@@ -38,8 +39,6 @@
 namespace {
 
 // The paging transmitter kinds: JTech (the first) to TNPP (the last).
-constexpr int kJTech = 292;
-constexpr int kTNPP = 296;
 
 bool is_mobile_app(const _hard& h) {
     const std::string kind = trimmed(field_text(h.device_type, sizeof h.device_type, " \r\n"));
@@ -150,7 +149,7 @@ int transmitter_page(_hardware* device, const char* pin, const char* text_device
                      const char* text, const BannerPageValues& v) {
     const int kind = int(device->kind);
     std::string sent = text ? text : "";
-    if (kind == kJTech) {
+    if (kind == kinds::jtech_transmitter) {
         // The JTech head: the message's priority (1 to 3) and the pager's
         // number, before the text.
         const _bann* b = db_bann_record();
@@ -160,7 +159,7 @@ int transmitter_page(_hardware* device, const char* pin, const char* text_device
         std::snprintf(head, sizeof head, "{%d%02d}", priority, std::atoi(text_device_id));
         sent = head + sent;
     }
-    if (kind < kJTech || kind > kTNPP) {
+    if (!TypeIsPagingTransmitter(kind)) {
         char code[16] = "";
         HardwareKindCode(code, kind);
         log_printf(3, 1, "", "NO TRANSMITTER FOUND TYPE %s COMM %d PIN=%s (%s)", code,
@@ -250,8 +249,10 @@ void banner_send_sister_page(_hardware* device, const char* text, const char* pi
     const _bann* message = db_bann_record();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const char* code = HardwareKindCode(nullptr, int(d->kind));
-        if (d->kind != 315 && d->kind != 381 && !HardwareIsPagingTransmitter(code)) break;
-        if (d == device || d->kind < kJTech || d->kind > kTNPP) continue;
+        if (d->kind != kinds::dial_out_modem && d->kind != kinds::forked_pid &&
+            !HardwareIsPagingTransmitter(code))
+            break;
+        if (d == device || !TypeIsPagingTransmitter(int(d->kind))) continue;
         if (string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0) continue;
         if (d->device_address != device->device_address) continue;
         const std::string node = field_text(d->node_name, sizeof d->node_name);

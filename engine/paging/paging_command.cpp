@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
-
 // The page as the virtual pager lists it: the date and time the page was
 // sent (the record's own stamp; now when it carries none), two blanks and
 // its text. A page read later than it came (a node that was away) still
@@ -52,7 +50,7 @@ int banner_paging_command() {
     string_copy_max(kind_code, w.dwc_return_node, int(sizeof kind_code));
     char pin[sizeof w.dwc_data];
     string_copy_max(pin, w.dwc_data, int(sizeof pin));
-    if (HardwareKindIndex(kind_code) == kVirtualPager) {
+    if (HardwareKindIndex(kind_code) == kinds::virtual_pager) {
         GuiVirtualPagerShow();
         // Unlike the opening of the device, a page for the user: the pager
         // window lists its text.

@@ -13,6 +13,7 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_utility.h"
 #include "database/tables/devices/signs.h"
@@ -387,10 +388,12 @@ int find_address(_hardware* device, int group, long device_record, int site, int
     if (site_test && (device->site == 0 || device->site != site)) return 0;
     // The device record carries no zone number (always 0 once loaded).
     if (zone_test) return 0;
-    if ((kind == 136 && group == default_groups.all_vantrels) ||
-        (kind == 145 && group == default_groups.all_lumicasters))
+    if ((kind == kinds::virtual_sign && group == default_groups.all_vantrels) ||
+        (kind == kinds::lumicaster && group == default_groups.all_lumicasters))
         return 1;
-    const bool no_broadcast = kind == 128 || kind == 157 || kind == 161 || kind == 253 || kind == 254;
+    const bool no_broadcast = kind == kinds::ea_cap_out || kind == kinds::acu ||
+                              kind == kinds::school_messenger_sftp || kind == kinds::mutualink ||
+                              kind == kinds::rapid_response;
     if (banner_restart_redisplay_active() && no_broadcast) return 0;
     if (group == default_groups.all_signs) return no_broadcast ? 0 : 1;
     if (list_holds(device->groups[0], group) || list_holds(device->groups[1], group)) return 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_delivery.h"
@@ -120,7 +121,7 @@ int BannerMessageExpired() {
 }
 
 void BannerRememberAcu(const _hardware* device) {
-    if (!device || device->kind != 157 || device->record_number <= 0) return;
+    if (!device || device->kind != kinds::acu || device->record_number <= 0) return;
     for (long& entry : g_acus) {
         if (entry == device->record_number) return;
         if (entry == 0) {
@@ -149,7 +150,7 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
     if (!w) return;
     const _wtc kept = *w;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != 270) continue;
+        if (d->kind != kinds::external_strobe) continue;
         bool empty = true;
         const bool listed = in_list(d->groups[0], group_record, &empty) ||
                             in_list(d->groups[1], group_record, &empty);

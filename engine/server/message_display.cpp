@@ -12,6 +12,7 @@
 #include <string>
 
 #include "database/tables/core/field_util.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"
 #include "database/tables/people/list.h"
@@ -168,7 +169,8 @@ void after_slot(_hardware* d) {
     const int kind = int(d->kind);
     const BannerEngineTexts& engine = banner_engine_texts();
     if (BannerFlagLetter(bann_byte(kBannTickerOption)) == 'Y' && TypeIsTickerDisplay(kind) &&
-        kind != 121 && kind != 146 && engine.speaker_image[0]) {
+        kind != kinds::magicinfo_ticker && kind != kinds::lumicaster_ticker &&
+        engine.speaker_image[0]) {
         engine_services().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
         d->display_done[1] = 1;
     }
@@ -205,7 +207,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         if (d->display_done[1]) continue;
         const int kind = int(d->kind);
         // A pushed inbox of the message's person is only refreshed.
-        if (kind == 153 && !pin.empty() &&
+        if (kind == kinds::push_inbox && !pin.empty() &&
             std::string(d->owner, strnlen(d->owner, 11)).rfind(pin, 0) == 0) {
             if (sequence < 0) d->inbox_refresh = 1;
             continue;

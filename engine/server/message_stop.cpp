@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/schedules/date.h"
@@ -219,7 +220,7 @@ void banner_end_message_record(int update_type) {
 void BannerUpdateOperatorConsoles(_hardware* device) {
     if (!system_is_database_node()) return;
     for (_hardware* d = device ? device : banner_get_hardware_list(); d; d = device ? nullptr : d->next)
-        if (d->kind == 156) engine_services().send_to_banner_node(d, "", 0, 4);
+        if (d->kind == kinds::operator_console) engine_services().send_to_banner_node(d, "", 0, 4);
 }
 
 int stop_message(long a, _hardware* device, int slot, int fifo_position, int remove,
@@ -300,7 +301,8 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->display_slots) {
             clear_device_slots(d, r, owner, ticker_option);
-        } else if (d->kind == 153 && !owner.empty() && text_of(d->owner, 11) == owner) {
+        } else if (d->kind == kinds::push_inbox && !owner.empty() &&
+                   text_of(d->owner, 11) == owner) {
             d->update = 1;
         }
     }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_utility.h"
 #include "database/tables/messages/bann.h"
@@ -271,7 +272,7 @@ int BannerEventForPlaytime(_hardware* device, int restart, long started, int slo
 
 int BannerWakeOnLan(_hardware* device) {
     const _syspa* sys = db_syspa_record();
-    if (!device || device->kind != 136 || !sys || sys->wake_on_lan != 'Y') return 0;
+    if (!device || device->kind != kinds::virtual_sign || !sys || sys->wake_on_lan != 'Y') return 0;
     const std::string stored(device->mac_address, strnlen(device->mac_address, 12));
     char formatted[40] = "";
     string_copy_max(formatted, HardwareFormatMacAddress(stored.c_str()), int(sizeof formatted));

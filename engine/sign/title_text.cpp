@@ -6,6 +6,7 @@
 #include <string>
 
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/device_drivers.h"
@@ -51,8 +52,12 @@ void append_field(std::string& title, const char* field, size_t width) {
     title.append(field, strnlen(field, width));
 }
 
+// The desktop's virtual sign and the Lumicaster players and ticker (not the
+// Lumicaster virtual, 149).
 bool shows_title(const _hardware* d) {
-    return d->kind == 136 || (d->kind >= 145 && d->kind <= 148);
+    return d->kind == kinds::virtual_sign || d->kind == kinds::lumicaster ||
+           d->kind == kinds::lumicaster_ticker || d->kind == kinds::lumicaster_mobile ||
+           d->kind == kinds::lumicaster_tvc;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kVirtualSign = 136;        // "VIRTL SIGN": the desktop's own sign
 constexpr int kHotKeyTimerKind = 24;
 constexpr long kDefaultAlarmSeconds = 86400;
 
@@ -38,7 +38,7 @@ int start_alarm(const char* device_id) {
     if (!device_id || db_hard_find_deviceid(device_id, 0) <= 0) return -1;
     const std::string node = field_text(db_hard_record()->node_name, 16);
     const int record = db_hard_getcur();
-    if (db_hard_find_node_port(node.c_str(), kVirtualSign, nullptr) <= 0) return -1;
+    if (db_hard_find_node_port(node.c_str(), kinds::virtual_sign, nullptr) <= 0) return -1;
     if (db_hard_setcur(record) <= 0) return -1;
     const _bann* message = db_bann_record();
     long seconds = message ? message->dbn_duration : 0;

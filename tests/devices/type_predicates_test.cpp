@@ -220,6 +220,9 @@ bool is_dataprobe_output(int kind) {  // engine/ports/contact_outputs.cpp
 bool is_media_player(int kind) {  // engine/sign/node_delivery.cpp
     return kind == 145 || kind == 147 || kind == 148 || kind == 149;
 }
+bool lumicaster_machine(int kind) {  // kiosk_browser, device_list_build, device_lookups
+    return kind == 145 || kind == 147 || kind == 148;
+}
 bool picture_call_kind(int kind) {  // engine/text/sign_codes.cpp
     return kind == 6 || (kind >= 9 && kind <= 23) || kind == 157 || kind == 338;
 }
@@ -253,6 +256,7 @@ TEST(TypePredicates, AnswerAsTheEnginesOwnCopiesDid) {
         {"TypeIsMoxaRelay", TypeIsMoxaRelay, before::is_moxa_relay},
         {"TypeIsDataprobeOutput", TypeIsDataprobeOutput, before::is_dataprobe_output},
         {"TypeIsLumicasterPlayer", TypeIsLumicasterPlayer, before::is_media_player},
+        {"TypeIsLumicasterMachine", TypeIsLumicasterMachine, before::lumicaster_machine},
         {"TypeIsPictureCallKind", TypeIsPictureCallKind, before::picture_call_kind},
         {"TypeIsAdaptiveSign", TypeIsAdaptiveSign, before::adaptive_frame_kind},
         {"TypeIsVirtualOrNetworkDisplay", TypeIsVirtualOrNetworkDisplay,

@@ -1,14 +1,18 @@
 // The kiosk browser's services: page addresses and the browser's argument
 // vector (hostile addresses stay one argument, other schemes are refused),
 // the kiosk process, the current-address files, the player restart note,
-// the volume option and downloads from a loopback HTTP server.
+// the volume option, downloads from a loopback HTTP server and the media
+// player table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "devices/drivers/browser_sign.h"
 #include "devices/drivers/kiosk_browser.h"
+#include "devices/drivers/players.h"
+#include "engine/media/media_drivers.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/player_files.h"
 #include "engine/state/node_state.h"
@@ -179,3 +183,51 @@ TEST_F(KioskBrowser, DownloadsLandWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+// The player table by media kind (named in messages/media_kinds.h) picks the
+// same program and options as the number-by-number form it replaced, copied
+// here as the oracle, for every kind in and around the table.
+TEST_F(KioskBrowser, PlayerRowOfEveryMediaKind) {
+    const std::string kept[] = {kiosk_browser_program,       external_player_path,
+                                external_player_options,     presentation_viewer_path,
+                                presentation_viewer_options, vnc_viewer_path,
+                                vnc_viewer_options};
+    std::snprintf(kiosk_browser_program, sizeof kiosk_browser_program, "%s", "browser");
+    std::snprintf(external_player_path, kPlayerTextSize, "%s", "external");
+    std::snprintf(external_player_options, kPlayerTextSize, "%s", "-ext");
+    std::snprintf(presentation_viewer_path, kPlayerTextSize, "%s", "viewer");
+    std::snprintf(presentation_viewer_options, kPlayerTextSize, "%s", "-view");
+    std::snprintf(vnc_viewer_path, kPlayerTextSize, "%s", "vnc");
+    std::snprintf(vnc_viewer_options, kPlayerTextSize, "%s", "-vnc");
+    auto oracle = [](int kind, std::string* program, std::string* options) {
+        if (kind < 0 || kind > 34) return false;
+        auto put = [&](const char* p, const char* o) { *program = p, *options = o; };
+        const bool browser = kind == 4 || (kind >= 7 && kind <= 9) || (kind >= 14 && kind <= 16) ||
+                             kind == 18 || kind == 20 || kind >= 23;
+        if (browser)
+            put(kiosk_browser_program, "");
+        else if ((kind >= 10 && kind <= 13) || kind == 21 || kind == 3 || kind == 5 || kind == 6)
+            put(external_player_path,
+                kind == 3 || kind == 5 || kind == 6 ? external_player_options : "");
+        else if (kind == 2)
+            put(presentation_viewer_path, presentation_viewer_options);
+        else if (kind == 19)
+            put(vnc_viewer_path, vnc_viewer_options);
+        return true;
+    };
+    for (int kind = -3; kind <= 60; ++kind) {
+        std::string program, options;
+        const bool want = oracle(kind, &program, &options);
+        MediaPlayerRow row{};
+        EXPECT_EQ(BannerMediaPlayerRow(kind, &row), want) << kind;
+        EXPECT_EQ(std::string(row.program), program) << kind;
+        EXPECT_EQ(std::string(row.options), options) << kind;
+    }
+    EXPECT_FALSE(BannerMediaPlayerRow(4, nullptr));
+    std::snprintf(kiosk_browser_program, sizeof kiosk_browser_program, "%s", kept[0].c_str());
+    char* players[] = {external_player_path,     external_player_options,
+                       presentation_viewer_path, presentation_viewer_options,
+                       vnc_viewer_path,          vnc_viewer_options};
+    for (int i = 0; i < 6; ++i)
+        std::snprintf(players[i], kPlayerTextSize, "%s", kept[i + 1].c_str());
+}

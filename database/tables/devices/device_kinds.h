@@ -152,6 +152,7 @@ inline constexpr int vocera_badge = 311;            // "VOCERA BDG" Vocera Badge
 inline constexpr int virtual_pager = 314;           // "VIRTL PAGE" Virtual Pager
 inline constexpr int dial_out_modem = 315;          // "DIAL OUT" Modem TAP Out
 inline constexpr int tap_input_modem = 316;         // "TAP MODEM" TAP IN Modem
+inline constexpr int tap_input_direct = 317;        // "TAP DIRECT" TAP IN Direct
 inline constexpr int echostream_receiver = 321;     // "ECHOS RECV" Wireless EchoStream Monitor
 // "ECHOS 6040" Wireless EchoStream Monitor EN6040
 inline constexpr int echostream_en6040 = 323;
@@ -163,6 +164,7 @@ inline constexpr int wireless_button_1 = 327;       // "BUTTON 1" Wireless 1 But
 inline constexpr int wireless_button_4 = 330;       // "BUTTON 4" Wireless 4 Button
 // Last of the supervised wireless rows.
 inline constexpr int wireless_temp_sensor = 335;    // "EN1752" Wireless Temp Sensor
+inline constexpr int ppp_dial_in = 337;             // "PPP DIALIN" PPP Dial In
 inline constexpr int beta_brite_test = 338;         // "BETA--TEST" BetaBrite Test
 inline constexpr int color_cell = 339;              // "COLOR-CELL" Color Cell
 // Engine pseudo-kind, reached by index only.

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Tests of the bare-kind report (scripts/check-kinds.py).
+
+    check_kinds_test.py SOURCE_ROOT
+
+The tree is read and reported (the report passes until no bare kind is left).
+Then a small tree planted in a temporary folder (the tree itself is never
+written): every form of a bare kind and of a private kind constant is found by
+file and line, the named forms,
+the index guards, comments, quoted text, timer kinds and the kinds table are
+not, and --strict fails on a hit and passes on a clean tree.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = None
+SCRIPT = None
+
+
+def run_check(root, *args):
+    done = subprocess.run([sys.executable, SCRIPT, "--root", root, *args],
+                          capture_output=True, text=True, timeout=60)
+    return done.returncode, done.stdout + done.stderr
+
+
+def write(top, path, text):
+    os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
+    with open(os.path.join(top, path), "w", encoding="utf-8") as f:
+        f.write(textwrap.dedent(text))
+
+
+class CheckKindsTest(unittest.TestCase):
+    def test_the_tree_is_reported_and_passes(self):
+        code, out = run_check(ROOT)
+        self.assertEqual(code, 0, out)
+        self.assertRegex(out, r"check-kinds: \d+ bare device-kind comparisons in \d+ files")
+
+    def test_planted_kinds(self):
+        with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
+            write(top, "engine/a.cpp", """\
+                #include "database/tables/devices/device_kinds.h"
+                void f(_hardware* hw, int kind, const Rec& r) {
+                    if (hw->kind == 24) {}                     // 3: member
+                    if (int(hw->kind) != 145) {}               // 4: cast
+                    if (153 == kind) {}                        // 5: reversed
+                    if (kind >= 216 && kind <= 229) {}         // 6: a range, two hits
+                    if (r.dev[2].kind < 0x30) {}               // 7: dot member, hex
+                    switch (static_cast<int>(hw->kind)) {      // 8
+                        case 1:                                // 9
+                        case kinds::acu:
+                            break;
+                        case 2: {                              // 12
+                            break;
+                        }
+                    }
+                    lookup_kinds({140, 141});                  // 16
+                    if (hw->kind == kinds::acu) {}
+                    if (kind >= 0 && kind < 0) {}
+                    // if (kind == 7) {}
+                    /* if (kind == 8) {}
+                       if (kind == 9) {} */
+                    log("kind == 10");
+                    if (t->kind == 3) {}
+                    if (TypeIsHX(kind) != 0) {}
+                    switch (other) { case 5: break; }
+                    if (hw->kind == kClockSign || kAcu != int(hw->kind)) {}  // 26: private, two
+                    switch (kind) { case kAcu: break; }        // 27: private
+                    if (kind == kinds::acu || kCount == 3) {}
+                }
+                """)
+            write(top, "devices/type_predicates.cpp", "int g(int kind) { return kind == 5; }\n")
+            write(top, "engine/b.cpp", "int h(int kind) { return kind == 5; }\n")
+            code, out = run_check(top)
+            self.assertEqual(code, 0, out)
+            found = re.findall(r"^engine/a\.cpp:(\d+): (?!private)", out, re.M)
+            self.assertEqual([int(n) for n in found], [3, 4, 5, 6, 6, 7, 9, 12, 16], out)
+            private = re.findall(r"^engine/a\.cpp:(\d+): private kind constant: ", out, re.M)
+            self.assertEqual([int(n) for n in private], [26, 26, 27], out)
+            self.assertNotIn("type_predicates", out)
+            self.assertNotIn("engine/b.cpp", out)  # it never names a device kind
+            self.assertIn("check-kinds: 9 bare device-kind comparisons in 1 files", out)
+            self.assertIn("check-kinds: 3 comparisons with a private kind constant in 1 files",
+                          out)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+
+            # A private constant alone fails the gate too.
+            write(top, "engine/a.cpp", """\
+                #include "devices/type_predicates.h"
+                bool f(const _hardware* d) { return d->kind != kVirtualPager; }
+                bool g(const _hardware* d) { return d->kind < kJTech || kTnpp < d->kind; }
+                """)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+            self.assertIn("engine/a.cpp:2: private kind constant:", out)
+            self.assertIn("check-kinds: 3 comparisons with a private kind constant in 1 files",
+                          out)
+
+            os.remove(os.path.join(top, "engine/a.cpp"))
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 0, out)
+            self.assertIn("check-kinds: 0 bare device-kind comparisons in 0 files", out)
+
+
+if __name__ == "__main__":
+    ROOT = os.path.abspath(sys.argv.pop(1))
+    SCRIPT = os.path.join(ROOT, "scripts", "check-kinds.py")
+    unittest.main()
