@@ -38,8 +38,6 @@
 
 namespace {
 
-// The paging transmitter kinds: JTech (the first) to TNPP (the last).
-
 bool is_mobile_app(const _hard& h) {
     const std::string kind = trimmed(field_text(h.device_type, sizeof h.device_type, " \r\n"));
     return kind == "MOBILE APP" || kind == "MMPCMOBILE";
