@@ -337,6 +337,11 @@ class Session {
     void stamp(_wtc& w);
     void ack();
     unsigned char* buffer_of(int database, int* size);
+    // The shared records take the session's own (or the defaults) before a
+    // request or an answer, and the session keeps what that used.
+    void lend();
+    void keep();
+    _wtc& wtc();
 
     Core& core_;
     int fd_;
@@ -387,10 +392,14 @@ class Session {
     uint64_t sync_ticket_ = 0;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
-    std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
-    std::unique_ptr<_hard> hard_ = std::make_unique<_hard>();
-    std::unique_ptr<_wtc> wtc_ = std::make_unique<_wtc>();
-    std::vector<unsigned char> other_;
+    // A request is read into and answered from the loop's shared records
+    // (Core::records); a session keeps its own system-parameter and
+    // hardware records only once a request or answer of its has used them
+    // (see lend and keep), and the record of an add only while the add
+    // waits for its commit. An idle node costs no record at all.
+    std::unique_ptr<_syspa> syspa_;
+    std::unique_ptr<_hard> hard_;
+    std::unique_ptr<_wtc> pending_record_;
 };
 
 // What the sessions share; everything runs on the loop's thread.
@@ -405,6 +414,26 @@ class Core {
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
     std::string scratch;  // one request's message text, reused
 
+    // ---- the records of the request being served ----
+    // The loop serves one request at a time: its records are shared by
+    // every session (Session::lend, Session::keep).
+    struct Records {
+        _syspa syspa;
+        _hard hard;
+        _wtc wtc;
+        std::vector<unsigned char> other;  // a table the server answers with fields only
+    };
+    Records& records() { return *records_; }
+    // The system-parameter record a session starts with: read from the file
+    // when first needed after another connection committed.
+    const _syspa& syspa() {
+        if (!syspa_valid_) {
+            syspa_ = store.syspa();
+            syspa_valid_ = true;
+        }
+        return syspa_;
+    }
+
     // ---- the nodes' queues ----
     // Whether the node may have records queued (false: it has none).
     bool may_have(const std::string& node) const { return pending_.count(node) != 0; }
@@ -416,6 +445,7 @@ class Core {
     }
     // Records of other processes: what the file holds beyond the last seen.
     void check_file() {
+        syspa_valid_ = false;
         std::vector<std::pair<long, std::string>> fresh;
         if (!store.queued_since(last_recno_, &fresh)) return;
         for (const auto& [recno, node] : fresh) {
@@ -590,6 +620,9 @@ class Core {
     }
 
   private:
+    std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    _syspa syspa_{};
+    bool syspa_valid_ = false;
     std::vector<long> to_flush_;
     std::vector<long> after_commit_;
     std::unordered_set<std::string> pending_;
@@ -828,6 +861,7 @@ bool Session::serve_request(size_t bytes) {
         } else {
             // A new request means the client has read the last reply (a
             // text request is first checked for it: serve_text acks).
+            lend();
             Outcome outcome;
             if (mode_ == 2 && !tio_is_binary_request(message.data(), message.size())) {
                 outcome = serve_text(message);
@@ -843,6 +877,7 @@ bool Session::serve_request(size_t bytes) {
                     outcome = serve_binary(message);
                 }
             }
+            keep();
             ok = outcome != Outcome::drop && !tio_link_failed();
         }
     }
@@ -888,7 +923,6 @@ bool Session::identify() {
     mode_ = mode;
     head_.transfer_mode = mode;
     std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());
-    *syspa_ = core_.store.syspa();
     if (talvik_server_send_sync_timeouts("", core_.settings.send_timeout,
                                          core_.settings.recv_timeout) <= 0) {
         server_log("session %ld %s: dropped, the SYNC packet could not be sent", id_,
@@ -955,32 +989,65 @@ void Session::ack() {
 }
 
 unsigned char* Session::buffer_of(int database, int* size) {
+    Core::Records& r = core_.records();
     switch (database) {
         case 5:
             *size = int(sizeof(_syspa));
-            return reinterpret_cast<unsigned char*>(syspa_.get());
+            return reinterpret_cast<unsigned char*>(&r.syspa);
         case 9:
             *size = int(sizeof(_hard));
-            return reinterpret_cast<unsigned char*>(hard_.get());
+            return reinterpret_cast<unsigned char*>(&r.hard);
         case 12:
             *size = int(sizeof(_wtc));
-            return reinterpret_cast<unsigned char*>(wtc_.get());
+            return reinterpret_cast<unsigned char*>(&r.wtc);
         default: {
             const table_def* def = table_def_by_database(database);
             const size_t n = def && def->record_size > 0 ? size_t(def->record_size) : 6332;
-            other_.assign(n, 0);
+            r.other.assign(n, 0);
             *size = int(n);
-            return other_.data();
+            return r.other.data();
         }
     }
 }
 
+_wtc& Session::wtc() {
+    return core_.records().wtc;
+}
+
+void Session::lend() {
+    Core::Records& r = core_.records();
+    r.syspa = syspa_ ? *syspa_ : core_.syspa();
+    if (hard_)
+        r.hard = *hard_;
+    else
+        std::memset(&r.hard, 0, sizeof r.hard);
+}
+
+// A request on the system parameters (5) or the hardware (9), or a
+// work-queue record that carries one ("pS", "HS"), leaves the session its
+// own copy, as a session's own record stayed before; other requests leave
+// nothing behind.
+void Session::keep() {
+    const Core::Records& r = core_.records();
+    const bool syspa = request_.database == 5 || code_is(r.wtc.dwc_rec_type, "pS");
+    const bool hard = request_.database == 9 || code_is(r.wtc.dwc_rec_type, "HS");
+    if (syspa || syspa_) {
+        if (!syspa_) syspa_ = std::make_unique<_syspa>();
+        *syspa_ = r.syspa;
+    }
+    if (hard || hard_) {
+        if (!hard_) hard_ = std::make_unique<_hard>();
+        *hard_ = r.hard;
+    }
+}
+
 Session::Outcome Session::serve_text(const std::string& message) {
+    Core::Records& own = core_.records();
     TioTextRecords recs;
-    recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
-    recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
-    recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
-    std::memset(wtc_.get(), 0, sizeof *wtc_);
+    recs.syspa = reinterpret_cast<unsigned char*>(&own.syspa);
+    recs.hard = reinterpret_cast<unsigned char*>(&own.hard);
+    recs.wtc = reinterpret_cast<unsigned char*>(&own.wtc);
+    std::memset(&own.wtc, 0, sizeof own.wtc);
     TioParsedText parsed;
     const int length = int(strnlen(message.data(), message.size()));
     tio_parse_text_into(message.data(), length, recs, parsed);
@@ -1086,10 +1153,11 @@ Session::Outcome Session::serve_binary_add(const std::string& header) {
 // session's output.
 bool Session::send_reply(int command, const unsigned char* record, int size, const Reply& reply) {
     if (mode_ == 2) {
+        Core::Records& own = core_.records();
         TioTextRecords recs;
-        recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
-        recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
-        recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
+        recs.syspa = reinterpret_cast<unsigned char*>(&own.syspa);
+        recs.hard = reinterpret_cast<unsigned char*>(&own.hard);
+        recs.wtc = reinterpret_cast<unsigned char*>(&own.wtc);
         return tio_send_text_message(recs, reply.result, reply.currency) == 0;
     }
     const bool with_record = reply_carries_record(command);
@@ -1140,7 +1208,7 @@ Session::Reply Session::handle(int database, int command, int key, long record_n
 
 Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
     Reply reply;
-    _wtc& w = *wtc_;
+    _wtc& w = wtc();
     std::memcpy(request_res_id_, w.res_id, sizeof request_res_id_);
     switch (command) {
         case KCMD_FINDV: {
@@ -1233,6 +1301,8 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
 void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
                                 const std::string& target, Outcome* outcome) {
     core_.queue_later(rec, {id_, what, ticket, target});
+    // The answer echoes the add's record: kept until then.
+    pending_record_ = std::make_unique<_wtc>(wtc());
     pending_ = true;
     pending_command_ = request_.command;
     pending_mode_ = mode_;
@@ -1242,12 +1312,14 @@ void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
 bool Session::on_added(long recno) {
     if (!pending_) return true;
     pending_ = false;
+    if (pending_record_) wtc() = *pending_record_;
+    pending_record_.reset();
     Reply reply;
     reply.result = recno > 0 ? recno : -1;
     reply.currency = recno > 0 ? recno : 0;
     if (recno <= 0)
         server_log("session %ld node %s: a %.2s for node %.15s could not be queued", id_,
-                   node_.c_str(), wtc_->dwc_rec_type, wtc_->dwc_node_name);
+                   node_.c_str(), wtc().dwc_rec_type, wtc().dwc_node_name);
     return answer_later(pending_command_, pending_mode_, reply);
 }
 
@@ -1423,9 +1495,9 @@ bool Session::deliver(const char* code, Reply* reply) {
     }
     for (auto it = sync_.begin(); it != sync_.end(); ++it) {
         if (!any && !code_is(it->dwc_rec_type, code)) continue;
-        *wtc_ = *it;
+        wtc() = *it;
         sync_.erase(it);
-        stamp(*wtc_);
+        stamp(wtc());
         reply->result = 1;
         reply->currency = 0;
         return true;
@@ -1439,8 +1511,8 @@ bool Session::deliver(const char* code, Reply* reply) {
         server_log("session %ld node %s: the engine's sync is complete, held deliveries go out",
                    id_, node_.c_str());
     }
-    *wtc_ = q.rec;
-    stamp(*wtc_);
+    wtc() = q.rec;
+    stamp(wtc());
     inflight_ = q.recno;
     pos_[12] = q.recno;
     reply->result = q.recno;
@@ -1455,8 +1527,10 @@ bool Session::answer_later(int command, int mode, const Reply& reply) {
     const int own_mode = mode_;
     mode_ = mode;
     install(nullptr, 0);
-    const bool ok = send_reply(command, reinterpret_cast<const unsigned char*>(wtc_.get()),
+    lend();
+    const bool ok = send_reply(command, reinterpret_cast<const unsigned char*>(&wtc()),
                                int(sizeof(_wtc)), reply);
+    keep();
     uninstall();
     mode_ = own_mode;
     if (!ok) return false;
@@ -1480,13 +1554,14 @@ bool Session::on_hold_end(uint64_t hold) {
 }
 
 void Session::fill_keep_alive() {
-    std::memset(wtc_.get(), 0, sizeof *wtc_);
-    set_code(wtc_->dwc_msg_destin, "BB");
-    set_code(wtc_->dwc_msg_source, "BB");
-    set_code(wtc_->dwc_rec_type, "BK");
-    std::memcpy(wtc_->dwc_priority, "998", 4);
-    std::memcpy(wtc_->dwc_dtsec, core_.now_dtsec(), sizeof wtc_->dwc_dtsec);
-    stamp(*wtc_);
+    _wtc& w = wtc();
+    std::memset(&w, 0, sizeof w);
+    set_code(w.dwc_msg_destin, "BB");
+    set_code(w.dwc_msg_source, "BB");
+    set_code(w.dwc_rec_type, "BK");
+    std::memcpy(w.dwc_priority, "998", 4);
+    std::memcpy(w.dwc_dtsec, core_.now_dtsec(), sizeof w.dwc_dtsec);
+    stamp(w);
 }
 
 // The node's hardware sync: one "HS" per device (add or update), then the

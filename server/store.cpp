@@ -80,6 +80,19 @@ struct ServerStore::Impl {
     isam_table* signs = nullptr;  // visual-group memberships, opened when first needed
     sqlite3* side = nullptr;
     std::string path;
+    // Statements the server loop runs at every connection and every change
+    // of the file, prepared once.
+    sqlite3_stmt* node_known = nullptr;
+    sqlite3_stmt* queued_since = nullptr;
+
+    // The prepared statement, prepared on first use; null when it cannot be.
+    sqlite3_stmt* prepared(sqlite3_stmt** slot, const char* sql) {
+        if (!*slot && sqlite3_prepare_v2(side, sql, -1, slot, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*slot);
+            *slot = nullptr;
+        }
+        return *slot;
+    }
 
     isam_table* table(int database) {
         switch (database) {
@@ -210,6 +223,10 @@ void ServerStore::close() {
         if (*t) isam_close(*t);
         *t = nullptr;
     }
+    for (sqlite3_stmt** st : {&d_->node_known, &d_->queued_since}) {
+        sqlite3_finalize(*st);
+        *st = nullptr;
+    }
     if (d_->side) sqlite3_close(d_->side);
     d_->side = nullptr;
 }
@@ -218,13 +235,12 @@ void ServerStore::close() {
 
 bool ServerStore::node_known(const std::string& name) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, "SELECT 1 FROM tg_nodes WHERE name=?1", -1, &st, nullptr) !=
-        SQLITE_OK)
-        return false;
+    sqlite3_stmt* st = d_->prepared(&d_->node_known, "SELECT 1 FROM tg_nodes WHERE name=?1");
+    if (!st) return false;
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return found;
 }
 
@@ -496,8 +512,8 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
                                    ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
                                    std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) +
                                    ", 2) = CAST('BB' AS BLOB)" + " ORDER BY recno";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* st = d_->prepared(&d_->queued_since, sql.c_str());
+    if (!st) return false;
     sqlite3_bind_int64(st, 1, after);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -506,7 +522,8 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
         out->emplace_back(long(sqlite3_column_int64(st, 0)),
                           name ? server_trim(name, size_t(n)) : std::string());
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return rc == SQLITE_DONE;
 }
 
