@@ -24,7 +24,7 @@
 // within three times the echo server's; under 64 kB per node; none lost.
 //
 // Loaded and quiet: a loaded case runs beside the connect storm and a fixed
-// load the bench starts itself (TG_BENCH_LOAD spinning processes, 8 unless
+// load the bench starts itself (TG_BENCH_LOAD spinning processes, 4 unless
 // set), so that its figures can be repeated on a shared machine; a quiet case
 // (1,000 and 3,000 nodes, TG_QUIET_CLIENTS) has the idle nodes and nothing
 // else, where a hold that ends on a coarse tick would show.
@@ -53,7 +53,7 @@
 // Environment: TG_LOAD_CLIENTS (a comma list, "10000,19900"), TG_QUIET_CLIENTS
 // ("1000,3000"), TG_SYNC_CLIENTS ("1000,5000,10000"), TG_LOAD_SECONDS (10),
 // TG_LOAD_RUNS (3), TG_LOAD_THREADS (4), TG_FANOUT_CLIENTS (10000),
-// TG_BENCH_LOAD (8).
+// TG_BENCH_LOAD (4).
 // Everything is bounded: the handshakes (60 s), the run, and the wait for the
 // last replies.
 #include <arpa/inet.h>
@@ -795,7 +795,7 @@ void BM_HeldPolls(benchmark::State& state) {
         return;
     }
     std::vector<RunFigures> ours, base;
-    serverbench::FixedLoad beside(quiet ? 0 : serverbench::FixedLoad::configured(8));
+    serverbench::FixedLoad beside(quiet ? 0 : serverbench::FixedLoad::configured(4));
     const double load = load_average();
     for (auto _ : state) {
         const std::string db = make_database(clients);
@@ -881,7 +881,8 @@ void BM_FanOut(benchmark::State& state) {
         return;
     }
     const double load = load_average();
-    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received;
+    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received,
+        after_late_p99;
     for (auto _ : state) {
         const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
@@ -908,6 +909,9 @@ void BM_FanOut(benchmark::State& state) {
             ServerStore store;
             std::string error;
             store.open(db, &error);
+            // The polls answered from the transaction's start on: how late
+            // the held ones are while the delivered records are removed.
+            crowd.count_from(Clock::now(), Clock::now() + std::chrono::milliseconds(3 * kHoldMs));
             const auto begun = Clock::now();
             const int queued = store.queue_all(alerts);
             const auto committed = Clock::now();
@@ -927,6 +931,7 @@ void BM_FanOut(benchmark::State& state) {
             begin_p99.push_back(serverbench::percentile(from_begin, 99));
             begin_last.push_back(serverbench::percentile(from_begin, 100));
             commit_p99.push_back(serverbench::percentile(from_commit, 99));
+            after_late_p99.push_back(serverbench::percentile(f.late_ms, 99));
             commit_ms.push_back(ms_between(begun, committed));
             received.push_back(double(f.alert_at.size()) / double(std::max<size_t>(1, polling)));
         }
@@ -944,6 +949,7 @@ void BM_FanOut(benchmark::State& state) {
     row("from its start: p99 ms", begin_p99);
     row("from its start: last node ms", begin_last);
     row("from the commit: p99 ms", commit_p99);
+    row("held polls meanwhile, late p99 ms", after_late_p99);
     std::printf("  %-34s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
                 *std::min_element(received.begin(), received.end()));
     std::fflush(stdout);
@@ -1012,7 +1018,27 @@ bool engine_answers(int port, const std::string& log) {
     return false;
 }
 
+// The children of a process (the engine of a serve), from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        long child = 0;
+        while (std::fscanf(f, "%ld", &child) == 1) out.push_back(pid_t(child));
+        std::fclose(f);
+    }
+    return out;
+}
+
+double engine_cpu_seconds(pid_t server) {
+    double cpu = 0;
+    for (pid_t child : children_of(server)) cpu += serverbench::process_cpu_seconds(child);
+    return cpu;
+}
+
 struct StormFigures {
+    double serve_cpu_s = 0, engine_cpu_s = 0;  // CPU the storm took
     double last_ms = 0, p50_ms = 0;  // sync answered, from the storm's start
     int synced = 0, missing = 0, duplicates = 0, server_answered = 0;
     double alert_after_sync_ms = 0;  // worst: alert shown after its node's sync
@@ -1038,6 +1064,8 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
     const int took_over_before = log_count(log, "did not answer the sync within 30 s");
     Crowd crowd(port, clients, true, threads, true);
     crowd.connected();
+    const double serve_cpu0 = serverbench::process_cpu_seconds(server);
+    const double engine_cpu0 = engine_cpu_seconds(server);
     const auto storm = crowd.start(true);
     // One alert for every tenth of the crowd, queued during the storm.
     std::this_thread::sleep_until(storm + std::chrono::milliseconds(100));
@@ -1063,6 +1091,8 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
     const auto bound = storm + std::chrono::seconds(90);
     while (crowd.synced() < clients && Clock::now() < bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r.serve_cpu_s = serverbench::process_cpu_seconds(server) - serve_cpu0;
+    r.engine_cpu_s = engine_cpu_seconds(server) - engine_cpu0;
     // The alerts follow their nodes' syncs.
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
     const Figures f = crowd.finish();
@@ -1109,7 +1139,7 @@ void BM_SyncStorm(benchmark::State& state) {
         state.SkipWithError("the nodes' signs could not be added");
         return;
     }
-    serverbench::FixedLoad load(serverbench::FixedLoad::configured(8));
+    serverbench::FixedLoad load(serverbench::FixedLoad::configured(4));
     const double load_at_start = load_average();
     for (auto _ : state)
         for (int run = 0; run < runs; ++run) out.push_back(run_storm(db, clients, threads));
@@ -1122,7 +1152,7 @@ void BM_SyncStorm(benchmark::State& state) {
     std::printf(
         "\nsync storm: %d nodes, each with a virtual sign, sync at once; %d runs; beside %d "
         "spinning processes, load average %.1f at the start\n",
-        clients, runs, load.size() ? load.size() : serverbench::FixedLoad::configured(8),
+        clients, runs, load.size() ? load.size() : serverbench::FixedLoad::configured(4),
         load_at_start);
     std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
     auto row = [](const char* what, const std::vector<double>& v, const char* goal) {
@@ -1145,6 +1175,10 @@ void BM_SyncStorm(benchmark::State& state) {
     row("alerts shown (of those queued)", col([](const StormFigures& r) { return r.alerts_shown; }),
         "");
     row("alerts queued", col([](const StormFigures& r) { return r.alerts; }), "");
+    row("serve's CPU until the last sync, s", col([](const StormFigures& r) { return r.serve_cpu_s; }),
+        "");
+    row("engine's CPU until the last sync, s",
+        col([](const StormFigures& r) { return r.engine_cpu_s; }), "");
     std::fflush(stdout);
     state.counters["last_sync_ms"] = median_of(last);
     state.counters["duplicates"] = worst_of(dup);

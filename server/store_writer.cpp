@@ -57,7 +57,16 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         db_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    // Another program's lock (the engine's transaction) is waited for in
+    // steps of a millisecond, not SQLite's growing sleeps: the loop's
+    // answers wait for these commits, and the engine lets go often.
+    sqlite3_busy_handler(
+        db_, [](void*, int tries) -> int {
+            if (tries >= kBusyWaitMs) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        nullptr);
     tg_sqlite_register_text_key(db_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");

@@ -69,8 +69,8 @@ disk_free_fn g_disk_free = system_disk_free;
 stop_check_fn g_stop_check = nullptr;
 queue_news_fn g_queue_news = nullptr;
 constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
-constexpr int kSyncRun = 64;
-constexpr int64_t kSyncRunMs = 50;
+constexpr int kSyncRun = 512;
+constexpr int64_t kSyncRunMs = 200;
 constexpr int kSyncLockTries = 2000;
 
 struct SyncRun {
@@ -206,8 +206,12 @@ bool begin_sync_transaction() {
 // A sync joins the open run, or begins one.
 void join_sync_run() {
     if (g_sync_run.any && (g_sync_run.count >= kSyncRun ||
-                           platform::clock_monotonic_ms() - g_sync_run.since >= kSyncRunMs))
+                           platform::clock_monotonic_ms() - g_sync_run.since >= kSyncRunMs)) {
         end_sync_run();
+        // The server's writer waited for the file meanwhile (the records
+        // the nodes read, their adds): it goes first.
+        db_retry_pause(2);
+    }
     if (!g_sync_run.any) {
         g_sync_run.any = true;
         g_sync_run.open = begin_sync_transaction();
