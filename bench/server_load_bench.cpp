@@ -33,6 +33,11 @@
 // in one transaction; timed from the start of the transaction (and from its
 // commit) until each node has its record.
 //
+// Handshakes: 10,000 nodes (TG_HANDSHAKE_CLIENTS) connect and identify at
+// once; the server's CPU for each handshake and the memory each admitted
+// node holds, against the plain server speaking tgserver's own handshake
+// bytes (goal: within twice its CPU), beside the fixed load.
+//
 // Sync storm: every node has a virtual sign; the nodes connect to a server
 // whose engine answers syncs, then all send their sync request at once, as
 // desktops do when their server comes back, and poll. Timed from the storm's
@@ -213,10 +218,18 @@ double load_average() {
 
 // ---- the servers under load ----
 
+// The bytes of tgserver's side of a handshake, taken from a real one: its
+// first packet, and its SYNC packet after the node identified itself.
+struct HandshakeBytes {
+    std::string first, sync;
+};
+
 // The plain server of the same shape, in a process of its own: one thread,
 // epoll, a vectored find held for the hold (a queue of deadlines), anything
-// else echoed at once. Ends on SIGTERM.
-pid_t start_echo(int* port_out) {
+// else echoed at once. Given tgserver's handshake bytes, it also speaks them
+// (the first packet on connect, the SYNC packet to an identification): the
+// least a server can do to admit a node. Ends on SIGTERM.
+pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
     const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -263,6 +276,8 @@ pid_t start_echo(int* port_out) {
                     if (c < 0) break;
                     const int one = 1;
                     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    if (!handshake.first.empty())
+                        send(c, handshake.first.data(), handshake.first.size(), MSG_NOSIGNAL);
                     epoll_event ce{};
                     ce.events = EPOLLIN;
                     ce.data.fd = c;
@@ -277,6 +292,8 @@ pid_t start_echo(int* port_out) {
                 if (bytes.find("kcommand=14 ") != std::string::npos)
                     held.push_back(
                         {Clock::now() + std::chrono::milliseconds(kHoldMs), fd, std::move(bytes)});
+                else if (!handshake.sync.empty() && bytes.find(" NODENAME=") != std::string::npos)
+                    send(fd, handshake.sync.data(), handshake.sync.size(), MSG_NOSIGNAL);
                 else
                     send(fd, buf, size_t(got), MSG_NOSIGNAL);
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -1185,6 +1202,129 @@ void BM_SyncStorm(benchmark::State& state) {
     state.counters["alert_after_sync_ms"] = worst_of(alert);
 }
 
+// ---- the cost of a handshake ----
+
+// One handshake with tgserver, as a node does it, keeping the server's bytes.
+HandshakeBytes record_handshake(int port) {
+    HandshakeBytes h;
+    const int fd = connect_loopback(port, false);
+    if (fd < 0) return h;
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    auto read_one = [&](std::string* raw) {
+        char buf[4096];
+        for (;;) {
+            std::string copy = in;
+            if (take_message(copy)) {
+                raw->assign(in, 0, in.size() - copy.size());
+                in = copy;
+                return true;
+            }
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            in.append(buf, size_t(n));
+        }
+    };
+    const std::string id = identification(node_name(0));
+    if (!read_one(&h.first) || send(fd, id.data(), id.size(), MSG_NOSIGNAL) <= 0 ||
+        !read_one(&h.sync))
+        h = {};
+    close(fd);
+    return h;
+}
+
+// Many nodes connect and identify themselves at once (a mass connect after
+// an outage): the server's CPU for each handshake, against the plain server
+// that sends tgserver's own handshake bytes and does nothing else; and the
+// memory each admitted node holds, against the plain server's. Beside the
+// fixed load. Goal: within twice the plain server's CPU a handshake.
+void BM_Handshakes(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    const long limit = raise_open_files(clients);
+    if (limit < clients + kOwnDescriptors) {
+        state.SkipWithError("the open-files limit is too low for the nodes");
+        return;
+    }
+    struct Figures2 {
+        double us_each = 0, kb_each = 0, wall_ms = 0;
+        int connected = 0;
+    };
+    std::vector<Figures2> ours, base;
+    auto measure = [&](int port, pid_t server, bool protocol) {
+        Figures2 f;
+        const long rss0 = process_rss_kb(server);
+        const double cpu0 = serverbench::process_cpu_seconds(server);
+        const auto t0 = Clock::now();
+        Crowd crowd(port, clients, protocol, threads);
+        f.connected = int(crowd.connected());
+        f.wall_ms = ms_between(t0, Clock::now());
+        // The server's last writes (the rows of who is connected) settle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double cpu = serverbench::process_cpu_seconds(server) - cpu0;
+        f.us_each = f.connected ? cpu * 1e6 / f.connected : 0;
+        f.kb_each = f.connected ? double(process_rss_kb(server) - rss0) / f.connected : 0;
+        crowd.finish();
+        return f;
+    };
+    serverbench::FixedLoad beside(serverbench::FixedLoad::configured(4));
+    const double load = load_average();
+    for (auto _ : state) {
+        const std::string db = make_database(clients);
+        for (int run = 0; run < runs; ++run) {
+            int port = 0;
+            const pid_t server = serverbench::start_server(
+                db, db + ".log", &port, {"--max-clients", std::to_string(clients + 100)});
+            if (port <= 0) {
+                state.SkipWithError("tgserver did not start");
+                return;
+            }
+            const HandshakeBytes bytes = record_handshake(port);
+            ours.push_back(measure(port, server, true));
+            serverbench::stop_server(server);
+            if (bytes.sync.empty()) {
+                state.SkipWithError("no handshake could be recorded");
+                return;
+            }
+            const pid_t plain = start_echo(&port, bytes);
+            base.push_back(measure(port, plain, true));
+            serverbench::stop_server(plain);
+        }
+    }
+    const int spinning = beside.size();
+    beside.stop();
+    auto col = [](const std::vector<Figures2>& v, auto field) {
+        std::vector<double> out;
+        for (const Figures2& f : v) out.push_back(field(f));
+        return out;
+    };
+    const double goal = 2 * median_of(col(base, [](const Figures2& f) { return f.us_each; }));
+    const double us = median_of(col(ours, [](const Figures2& f) { return f.us_each; }));
+    std::printf(
+        "\nhandshakes: %d nodes connect and identify at once; %d runs; %d spinning processes "
+        "beside; load average %.1f at the start\n",
+        clients, runs, spinning, load);
+    std::printf("  %-26s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "plain", "(worst)",
+                "goal (medians)");
+    auto row = [&](const char* what, auto field, const std::string& goal_text) {
+        const std::vector<double> a = col(ours, field), b = col(base, field);
+        std::printf("  %-26s %9.1f %9.1f   %9.1f %9.1f   %s\n", what, median_of(a), worst_of(a),
+                    median_of(b), worst_of(b), goal_text.c_str());
+    };
+    char text[96];
+    std::snprintf(text, sizeof text, "<= %.1f us (2x plain): %s", goal,
+                  us <= goal ? "met" : "NOT met");
+    row("server CPU a handshake us", [](const Figures2& f) { return f.us_each; }, text);
+    row("kB a node", [](const Figures2& f) { return f.kb_each; }, "");
+    row("all connected, ms", [](const Figures2& f) { return f.wall_ms; }, "");
+    row("nodes connected", [](const Figures2& f) { return double(f.connected); }, "");
+    std::fflush(stdout);
+    state.counters["handshake_us"] = us;
+    state.counters["plain_handshake_us"] = goal / 2;
+}
+
 void held_poll_cases(benchmark::internal::Benchmark* b) {
     for (int n : env_list("TG_QUIET_CLIENTS", "1000,3000")) b->Args({n, 0, 1});
     for (int in_step : {1, 0})
@@ -1198,6 +1338,14 @@ BENCHMARK(BM_HeldPolls)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Handshakes)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : env_list("TG_HANDSHAKE_CLIENTS", "10000")) b->Arg(n);
+    })
+    ->ArgNames({"nodes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 BENCHMARK(BM_SyncStorm)
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int n : env_list("TG_SYNC_CLIENTS", "1000,5000,10000")) b->Arg(n);
