@@ -1903,8 +1903,14 @@ int Loop::timeout_ms(int64_t now) const {
     return int(std::clamp<int64_t>(until - now, 0, rows));
 }
 
+// A round answers the held polls that are due before it serves what came
+// (a round of many requests must not make a due hold wait for all of them),
+// and again after; it takes at most kRoundEvents events, so a busy loop
+// looks at its holds often.
+constexpr int kRoundEvents = 128;
+
 void Loop::run() {
-    std::vector<epoll_event> events(512);
+    std::vector<epoll_event> events(kRoundEvents);
     core_.start_queue();
     next_sweep_ = platform::clock_monotonic_ms() + 1000;
     for (;;) {
@@ -1914,6 +1920,8 @@ void Loop::run() {
             server_log("epoll_wait: %s", std::strerror(errno));
             break;
         }
+        end_holds(platform::clock_monotonic_ms());
+        flush_answers();
         bool stop = false;
         for (int i = 0; i < n; ++i) {
             const uint64_t key = events[size_t(i)].data.u64;
