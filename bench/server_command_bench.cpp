@@ -322,20 +322,13 @@ void BM_MessageCommands(benchmark::State& state) {
     state.counters["launch_after_answer_p99_ms"] = median_of(after99.runs);
 }
 
-BENCHMARK(BM_CommandToRecord)
-    ->ArgName("loaded")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_MessageCommands)
-    ->ArgName("loaded")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Each case quiet (0) and beside the fixed load (1).
+void quiet_and_loaded(benchmark::internal::Benchmark* b) {
+    b->ArgName("loaded")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_CommandToRecord)->Apply(quiet_and_loaded);
+BENCHMARK(BM_MessageCommands)->Apply(quiet_and_loaded);
 
 }  // namespace
 

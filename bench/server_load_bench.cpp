@@ -211,6 +211,14 @@ long raise_open_files(int clients) {
     return long(r.rlim_cur);
 }
 
+// Raises the open-files limit for the nodes; false (the case skipped with
+// the reason) when they do not fit under it.
+bool nodes_fit(benchmark::State& state, int clients) {
+    if (raise_open_files(clients) >= clients + kOwnDescriptors) return true;
+    state.SkipWithError("the open-files limit is too low for the nodes");
+    return false;
+}
+
 double load_average() {
     double load[1] = {0};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -772,6 +780,13 @@ std::string make_database(int nodes) {
     return db;
 }
 
+// tgserver on the database, its cap above the nodes (and the connect
+// storm's client); its pid, the port in *port.
+pid_t start_for_nodes(const std::string& db, const std::string& log, int clients, int* port) {
+    return serverbench::start_server(db, log, port,
+                                     {"--max-clients", std::to_string(clients + 100)});
+}
+
 // ---- printing: median and worst over the runs ----
 
 double median_of(std::vector<double> v) {
@@ -818,9 +833,7 @@ void BM_HeldPolls(benchmark::State& state) {
         const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
             int port = 0;
-            // The nodes and the storm's client fit under the server's cap.
-            const pid_t server = serverbench::start_server(
-                db, db + ".log", &port, {"--max-clients", std::to_string(clients + 100)});
+            const pid_t server = start_for_nodes(db, db + ".log", clients, &port);
             if (port <= 0) {
                 state.SkipWithError("tgserver did not start");
                 return;
@@ -892,11 +905,7 @@ void BM_FanOut(benchmark::State& state) {
     const int clients = env_int("TG_FANOUT_CLIENTS", 10000);
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
-    const long limit = raise_open_files(clients);
-    if (limit < clients + kOwnDescriptors) {
-        state.SkipWithError("the open-files limit is too low for the nodes");
-        return;
-    }
+    if (!nodes_fit(state, clients)) return;
     const double load = load_average();
     std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received,
         after_late_p99;
@@ -1071,8 +1080,7 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
     const std::string log = db + ".storm.log";
     std::remove(log.c_str());
     int port = 0;
-    const pid_t server = serverbench::start_server(
-        db, log, &port, {"--max-clients", std::to_string(clients + 100)});
+    const pid_t server = start_for_nodes(db, log, clients, &port);
     if (port <= 0 || !engine_answers(port, log)) {
         serverbench::stop_server(server);
         r.missing = clients;
@@ -1145,11 +1153,7 @@ void BM_SyncStorm(benchmark::State& state) {
     const int clients = int(state.range(0));
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
-    const long limit = raise_open_files(clients);
-    if (limit < clients + kOwnDescriptors) {
-        state.SkipWithError("the open-files limit is too low for the nodes");
-        return;
-    }
+    if (!nodes_fit(state, clients)) return;
     std::vector<StormFigures> out;
     const std::string db = make_database(clients);
     if (!add_signs(db, clients)) {
@@ -1243,11 +1247,7 @@ void BM_Handshakes(benchmark::State& state) {
     const int clients = int(state.range(0));
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
-    const long limit = raise_open_files(clients);
-    if (limit < clients + kOwnDescriptors) {
-        state.SkipWithError("the open-files limit is too low for the nodes");
-        return;
-    }
+    if (!nodes_fit(state, clients)) return;
     struct Figures2 {
         double us_each = 0, kb_each = 0, wall_ms = 0;
         int connected = 0;
@@ -1275,8 +1275,7 @@ void BM_Handshakes(benchmark::State& state) {
         const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
             int port = 0;
-            const pid_t server = serverbench::start_server(
-                db, db + ".log", &port, {"--max-clients", std::to_string(clients + 100)});
+            const pid_t server = start_for_nodes(db, db + ".log", clients, &port);
             if (port <= 0) {
                 state.SkipWithError("tgserver did not start");
                 return;
