@@ -1086,7 +1086,7 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
         r.missing = clients;
         return r;
     }
-    const int took_over_before = log_count(log, "did not answer the sync within 30 s");
+    const int took_over_before = log_count(log, "did not answer the sync within");
     Crowd crowd(port, clients, true, threads, true);
     crowd.connected();
     const double serve_cpu0 = serverbench::process_cpu_seconds(server);
@@ -1121,7 +1121,7 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
     // The alerts follow their nodes' syncs.
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
     const Figures f = crowd.finish();
-    r.server_answered = log_count(log, "did not answer the sync within 30 s") - took_over_before;
+    r.server_answered = log_count(log, "did not answer the sync within") - took_over_before;
     serverbench::stop_server(server);
     std::vector<double> synced_ms;
     std::vector<const SyncSeen*> by_index(size_t(clients), nullptr);
@@ -1187,7 +1187,7 @@ void BM_SyncStorm(benchmark::State& state) {
     row("half the syncs answered ms", col([](const StormFigures& r) { return r.p50_ms; }), "");
     row("nodes whose sync was not answered", miss, worst_of(miss) == 0 ? "0: met" : "0: NOT met");
     row("nodes sent their devices twice", dup, worst_of(dup) == 0 ? "0: met" : "0: NOT met");
-    row("syncs the server answered (30 s limit)",
+    row("syncs the server answered (time limit)",
         col([](const StormFigures& r) { return r.server_answered; }), "");
     row("alert after its node's sync, worst ms", alert,
         worst_of(alert) <= 1000 ? "<= 1000: met" : "<= 1000: NOT met");

@@ -101,8 +101,12 @@ static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
 // Answers a client may leave unread before it is dropped.
 constexpr size_t kMaxUnreadBytes = 1 << 20;
 // How long a node's records wait behind the engine's answer to its whole
-// sync at most: a dead engine must not hold its alerts for ever.
+// sync at most: a dead engine must not hold its alerts for ever. An engine
+// that has taken the request (it is off the queue) is answering it: the
+// server's own answer would be followed by the engine's, and the node would
+// build its device list twice, so such an engine is given longer.
 constexpr int64_t kSyncHoldMs = 30000;
+constexpr int64_t kSyncTakenHoldMs = 120000;
 
 bool code_is(const char* field, const char* code) {
     return field[0] == code[0] && field[1] == code[1];
@@ -390,6 +394,9 @@ class Session {
     // written after the server answered the sync itself (another ticket)
     // is removed.
     uint64_t sync_ticket_ = 0;
+    // The engine has taken the request off the queue (seen once the time
+    // limit passed).
+    bool sync_taken_ = false;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     // A request is read into and answered from the loop's shared records
@@ -1404,6 +1411,7 @@ uint64_t Session::engine_sync_queued() {
     sync_hold_ = true;
     sync_hold_since_ = platform::clock_monotonic_ms();
     sync_recno_ = 0;
+    sync_taken_ = false;
     // An engine still starting reads the request once ready: it is the
     // next generation's.
     const EngineState& engine = *core_.settings.engine;
@@ -1482,9 +1490,13 @@ bool Session::deliver(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
+        if (held_ms >= kSyncHoldMs && !sync_taken_ && sync_recno_ > 0)
+            sync_taken_ = !core_.store.still_queued(sync_recno_);
         if (!engine_alive()) {
             take_over_sync("the engine is gone");
-        } else if (held_ms >= kSyncHoldMs) {
+        } else if (held_ms >= kSyncTakenHoldMs) {
+            take_over_sync("the engine did not answer the sync within 120 s");
+        } else if (held_ms >= kSyncHoldMs && !sync_taken_) {
             take_over_sync("the engine did not answer the sync within 30 s");
         } else if (any) {
             code = "HS";

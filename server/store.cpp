@@ -538,6 +538,12 @@ std::vector<ServerQueued> ServerStore::queue_list() {
     return out;
 }
 
+bool ServerStore::still_queued(long recno) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    auto rec = std::make_unique<_wtc>();
+    return recno > 0 && retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) == recno;
+}
+
 _syspa ServerStore::syspa() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     _syspa s{};

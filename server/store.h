@@ -112,6 +112,8 @@ class ServerStore {
     // False when the file could not be read.
     bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
     std::vector<ServerQueued> queue_list();
+    // Whether the record is still on the queue (no process has taken it).
+    bool still_queued(long recno);
 
     // ---- system parameters ----
     _syspa syspa();
