@@ -38,6 +38,22 @@ inline const std::string& tgserver_program() {
     return program;
 }
 
+// Runs a program with the arguments, its output and errors thrown away; its
+// pid (not waited), or -1.
+inline pid_t spawn_program(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
 // Runs tgserver with the arguments; returns its pid (not waited), or -1.
 inline pid_t spawn_tool(const std::vector<std::string>& args, int out_fd = -1,
                         const char* err_file = "/dev/null") {

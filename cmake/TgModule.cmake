@@ -15,8 +15,10 @@ endfunction()
 
 # tg_test_suite(<folder> [ENGINE <isam engine target>] DEPS <target>...
 #               [PCH <header>...])
-# One GoogleTest program per test folder; every test is registered with CTest
-# and labelled with the folder's name. The program reuses the test support's
+# One GoogleTest program per test folder; every test is registered with CTest,
+# labelled with the folder's name, and runs with the suite's environment
+# (TG_TEST_ENVIRONMENT) inside the check that it writes only in its own root
+# (tests/CMakeLists.txt). The program reuses the test support's
 # precompiled headers, or precompiles its own list (PCH, relative to tests/).
 function(tg_test_suite folder)
   cmake_parse_arguments(A "" "ENGINE" "DEPS;PCH" ${ARGN})
@@ -41,6 +43,14 @@ function(tg_test_suite folder)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${folder} TIMEOUT 120
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+    PROPERTIES LABELS ${folder} TIMEOUT 120 FIXTURES_REQUIRED stray_root)
+  # The environment is a list, which the discovery would flatten into
+  # properties of their own: it is set on the discovered tests (their names
+  # are in ${exe}_TESTS) by a file CTest reads after the discovery's.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_environment.cmake)
+  file(WRITE ${environment_file}
+       "foreach(test IN LISTS ${exe}_TESTS)\n"
+       "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${TG_TEST_ENVIRONMENT}\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -143,8 +143,12 @@ int GuiSignLogAlert(const char* text) {
     return send_line(kSignLogAlert, text);
 }
 
-int GuiServerRefused(const char* text) {
-    return send_line(kServerRefused, text);
+int GuiServerNotice(const char* text) {
+    if (text && !*text) {
+        bridge::main_dialog().send_notify(kServerNoticeWithdraw);
+        return 1;
+    }
+    return send_line(kServerNotice, text);
 }
 
 void GuiShowChosenSign() {
@@ -152,6 +156,14 @@ void GuiShowChosenSign() {
         GuiVirtualSignShow();
     else
         GuiScrollingSignShow();
+}
+
+void GuiVirtualSignClose() {
+    bridge::main_dialog().send_notify(kVirtualSignClose);
+}
+
+void GuiVirtualPagerClose() {
+    bridge::main_dialog().send_notify(kVirtualPagerClose);
 }
 
 void GuiVirtualSignShow() {
@@ -255,8 +267,10 @@ void GuiVirtualPagerShow() {
     bridge::main_dialog().send_notify(kVirtualPagerShow);
 }
 
-void GuiVirtualPagerPage() {
-    bridge::main_dialog().send_notify(kVirtualPagerPage);
+void GuiVirtualPagerPage(const char* page) {
+    if (!page) return;
+    const std::u16string wide = desktop::ansi_to_utf16(page);
+    GuiVirtualPagerAddPage(0, wide.c_str());
 }
 
 int GuiVirtualPagerAddPage(int, const char16_t* page) {
@@ -344,7 +358,7 @@ void register_services() {
     b.show_chosen_sign = bridge::GuiShowChosenSign;
     b.sign_log_append = [](const char* line) { bridge::GuiSignLogAppend(line); };
     b.sign_log_alert = [](const char* line) { bridge::GuiSignLogAlert(line); };
-    b.server_refused = [](const char* line) { bridge::GuiServerRefused(line); };
+    b.server_notice = [](const char* line) { bridge::GuiServerNotice(line); };
     b.sign_settings_store = [](const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
                                int lockout) {
@@ -356,6 +370,8 @@ void register_services() {
     b.sign_set_title = [](const char* text) { bridge::GuiSignSetTitle(text); };
     b.virtual_pager_show = bridge::GuiVirtualPagerShow;
     b.virtual_pager_page = bridge::GuiVirtualPagerPage;
+    b.virtual_sign_close = bridge::GuiVirtualSignClose;
+    b.virtual_pager_close = bridge::GuiVirtualPagerClose;
     b.virtual_sign_display = [](_hardware* device, const char* letters, int flags) {
         bridge::GuiVirtualSignDisplay(device, letters, flags);
     };

@@ -52,10 +52,13 @@ inline constexpr unsigned kPortWarning = desktop::kWmUser + 19;
 inline constexpr unsigned kPortError = desktop::kWmUser + 20;
 inline constexpr unsigned kSignSettingsChanged = desktop::kWmUser + 21;
 inline constexpr unsigned kSignLogAlert = desktop::kWmUser + 22;
-// The server refused the node: wParam the line, an alert line and a notice.
-inline constexpr unsigned kServerRefused = desktop::kWmUser + 23;
-// A page came for the virtual pager (kVirtualPagerShow came first).
-inline constexpr unsigned kVirtualPagerPage = desktop::kWmUser + 24;
+// No alert can reach the workstation: wParam the line, an alert line and a notice.
+inline constexpr unsigned kServerNotice = desktop::kWmUser + 23;
+// The node is served again: the notice of kServerNotice goes.
+inline constexpr unsigned kServerNoticeWithdraw = desktop::kWmUser + 25;
+// The node's own sign, or its pager, was removed: their windows close.
+inline constexpr unsigned kVirtualSignClose = desktop::kWmUser + 26;
+inline constexpr unsigned kVirtualPagerClose = desktop::kWmUser + 27;
 inline constexpr unsigned kTrayNotify = desktop::kWmApp + 100;
 }  // namespace bridge_msg
 
@@ -67,9 +70,10 @@ namespace bridge {
 int GuiSignLogAppend(const char* text);
 // A Sign Log line in the alert colours.
 int GuiSignLogAlert(const char* text);
-// The server refused this node: the line in the alert colours, and a notice
-// with it on the screen.
-int GuiServerRefused(const char* text);
+// No alert can reach this workstation (the server refused the node or cannot
+// be reached): the line in the alert colours, and a notice with it on the
+// screen. An empty text withdraws the notice, without waiting.
+int GuiServerNotice(const char* text);
 void GuiShowChosenSign();
 void GuiVirtualSignShow();
 void GuiVirtualSignHide();
@@ -79,9 +83,16 @@ int GuiChosenSignIsList();
 int GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
 int GuiSignSetTitle(const char* title);
 void GuiVirtualPagerShow();
-// A page came: without a notification area the pager window shows.
-void GuiVirtualPagerPage();
+// The engine's page (8-bit text, as the pager lists it): handed to the pager
+// as GuiVirtualPagerAddPage, in the window's text.
+void GuiVirtualPagerPage(const char* page);
+// The pager tone, then the page queued in the pager window, which shows
+// itself (WM_USER+12, then WM_USER+13 with the text); both sent.
 int GuiVirtualPagerAddPage(int ignored, const char16_t* page);
+// The node's own sign or pager device was removed: the list sign and the
+// scrolling sign, or the pager window, close (without waiting).
+void GuiVirtualSignClose();
+void GuiVirtualPagerClose();
 int GuiLaunchServerHomePage();
 void GuiSetDebug(int value);
 int GuiBannerVersionMismatch();

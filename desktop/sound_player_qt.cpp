@@ -1,8 +1,10 @@
 // The client's sound player (see sound_player_qt.h).
 #include "desktop/sound_player_qt.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QSoundEffect>
 
 #include <functional>
@@ -74,6 +76,10 @@ QtSoundPlayer::QtSoundPlayer(std::shared_ptr<SoundOutput> output) {
     if (!output) output = std::make_shared<QtSoundOutput>();
     alert_ = std::make_shared<SoundChannel>(output);
     queued_ = std::make_shared<SoundChannel>(output);
+}
+
+bool sound_output_available() {
+    return !QMediaDevices::audioOutputs().isEmpty();
 }
 
 bool sound_resource_exists(std::string_view name) {

@@ -46,6 +46,10 @@ class SoundChannel : public std::enable_shared_from_this<SoundChannel> {
     std::atomic<bool> busy_{false};
 };
 
+// Whether the machine has a sound output Qt can play on (GUI thread, after
+// the application object exists).
+bool sound_output_available();
+
 class QtSoundPlayer : public platform::SoundPlayer {
   public:
     // Null: Qt Multimedia.

@@ -35,5 +35,10 @@ bool CTellmarApp::InitInstance(const std::vector<std::string>& words) {
         QCoreApplication::exit(0);
     });
     dialog_->Create(words);
+    // Said once, in the log and the Sign Log: the signs still show every
+    // alert, but nobody hears its tone on this workstation.
+    if (!sound_output_available())
+        log_printf(3, 1, "",
+                   "No sound output found: alert tones cannot be heard on this workstation.");
     return true;
 }

@@ -348,12 +348,8 @@ int CTellmarDlg::SaveState() {
 // --- window threads -----------------------------------------------------------
 
 void CTellmarDlg::stop_window_threads() {
-    for (ThreadSlot s : {kScrollingSign, kListSign, kPager, kPortError, kPortWarning}) {
-        CWindowThread* t = threads_[s];
-        if (!t) continue;
-        stop_window_thread(t);
-        threads_[s] = nullptr;
-    }
+    for (ThreadSlot s : {kScrollingSign, kListSign, kPager, kPortError, kPortWarning})
+        close_window_thread(s);
 }
 
 // --- start, stop, close -------------------------------------------------------

@@ -93,7 +93,8 @@ class CTellmarDlg : public desktop::MessageWindow {
     int window_may_show() const { return window_may_show_; }
     int last_ping_kind() const { return ping_kind_; }
     int last_ping_status() const { return ping_status_; }
-    // The notice shown when the server refused this node; empty when none is shown.
+    // The notice shown while no alert can reach the workstation (the server
+    // cannot be reached or refused this node); empty when none is shown.
     std::string server_notice() const;
 
   private:
@@ -119,6 +120,7 @@ class CTellmarDlg : public desktop::MessageWindow {
     // The messages for the window threads and the Sign Log; false for others.
     bool forward_to_windows(unsigned message, uintptr_t wparam, intptr_t lparam, intptr_t* result);
     void on_banner_version_mismatch();
+    void close_window_thread(ThreadSlot slot);
     void build_window();
     void apply_layout();
     void on_taskbar_created();

@@ -199,9 +199,10 @@ void CTellmarDlg::on_tray_notify(intptr_t lparam) {
         CSystemTray::RestoreFromTray(&ui_->dialog);
 }
 
-// Nothing else is on the screen while the server keeps the node out: a
-// notice says why, until the user acknowledges it. The dialog itself stays
-// hidden, as always without debug.
+// Nothing else is on the screen while no alert can reach the workstation
+// (the server cannot be reached, or keeps the node out): a notice says why,
+// until the user acknowledges it or the node is served again. The dialog
+// itself stays hidden, as always without debug.
 void CTellmarDlg::show_server_notice(const QString& text) {
     if (!ui_->server_notice) {
         ui_->server_notice = std::make_unique<QMessageBox>(
@@ -220,6 +221,16 @@ std::string CTellmarDlg::server_notice() const {
 
 // --- forwarding -------------------------------------------------------------------
 
+// A window whose device is gone: its thread is stopped as a Stop stops it
+// (the window saves its settings and closes). The slot is emptied first, so
+// what the wait pumps meanwhile finds no window there; a later show starts
+// a new one.
+void CTellmarDlg::close_window_thread(ThreadSlot slot) {
+    CWindowThread* t = threads_[slot];
+    threads_[slot] = nullptr;
+    stop_window_thread(t);
+}
+
 // The engine's messages for the sign, pager and port windows and for the
 // Sign Log: each goes to its window thread, which is started where the
 // message asks for a window. False for any other message.
@@ -232,7 +243,7 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
     switch (message) {
         case kSignLogAppend:
         case kSignLogAlert:
-        case kServerRefused: {
+        case kServerNotice: {
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
@@ -240,9 +251,12 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
                 ui_->sign_log->AddLine(line);
             else
                 ui_->sign_log->AddAlertLine(line);
-            if (message == kServerRefused) show_server_notice(line);
+            if (message == kServerNotice) show_server_notice(line);
             return true;
         }
+        case kServerNoticeWithdraw:
+            if (ui_->server_notice) ui_->server_notice->hide();
+            return true;
         case kVirtualSignShow:
             list_sign_ = 1;
             bridge::set_list_sign_flag(1);
@@ -290,12 +304,12 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
         case kVirtualPagerShow:
             ensure_thread<CVPagerThread>(kPager);
             return true;
-        case kVirtualPagerPage:
-            // The pager waits in the notification area; without one it would
-            // wait where nobody can see it, so a page shows the window itself
-            // (as its tray icon's double click would).
-            if (pager && !CSystemTray::TrayAvailable())
-                pager->window()->post(kWmSysCommand, kScMaximize);
+        case kVirtualSignClose:
+            close_window_thread(kScrollingSign);
+            close_window_thread(kListSign);
+            return true;
+        case kVirtualPagerClose:
+            close_window_thread(kPager);
             return true;
         case kPagerTone:
             if (pager) pager->window()->send(desktop::kWmUser + 1);

@@ -3,11 +3,17 @@
 #include "desktop/tgsign_options.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "desktop/command_options.h"
 #include "engine/state/node_state.h"
+#include "foundation/strings.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -83,6 +89,66 @@ bool asks_for_help(const std::string& word) {
     return false;
 }
 
+// A host the socket layer can look up: an IPv4 address or a host name of
+// letters, digits, '.' and '-' (not first), within the 80 characters it keeps.
+bool host_valid(std::string_view host) {
+    if (host.empty() || host.size() > 80 || host.front() == '.' || host.front() == '-')
+        return false;
+    for (char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '-'))
+            return false;
+    return true;
+}
+
+// The value checks: every option whose value has a shape is checked before
+// the client starts, so that a mistyped value is answered at once rather
+// than tried for ever (a port cut to 16 bits, a time-out of 0, an address
+// that is never found).
+enum class Shape { port, steps, number, host, file };
+struct ValueCheck {
+    const char* option;
+    Shape shape;
+    const char* wanted;  // what the value must be, as told to the user
+};
+constexpr ValueCheck kValueChecks[] = {
+    {"server_ip", Shape::host, "a host name or IPv4 address of at most 80 characters"},
+    {"port", Shape::port, "a port number, 1 to 65535"},
+    {"send_data_timeout", Shape::steps, "a whole number of 2-second steps, 1 to 86400"},
+    {"recv_data_timeout", Shape::steps, "a whole number of 2-second steps, 1 to 86400"},
+    {"windowhandle", Shape::number, "a window handle, a whole number above 0"},
+    {"parent_process_id", Shape::number, "a process id, a whole number above 0"},
+    {"config", Shape::file, "a readable file of at most 199 characters"},
+    {"detect_ip", Shape::host, "a host name or IPv4 address of at most 80 characters"},
+    {"detect_port", Shape::port, "a port number, 1 to 65535"},
+};
+
+// Whether the value fits its shape; a file that does not says why in *why.
+bool fits(Shape shape, const std::string& value, std::string* why) {
+    switch (shape) {
+        case Shape::port:
+            return whole_number_in(value, 1, 65535, nullptr);
+        case Shape::steps:
+            return whole_number_in(value, 1, 86400, nullptr);
+        case Shape::number:
+            return whole_number_in(value, 1, 0x7FFFFFFF, nullptr);
+        case Shape::host:
+            return host_valid(value);
+        case Shape::file: {
+            if (value.empty() || value.size() > 199) return false;
+            const std::string path = platform::rooted(value);
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 ||
+                (S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) != 0))
+                *why = path + ": " + std::strerror(errno);
+            else if (!S_ISREG(st.st_mode))
+                *why = path + ": not a file";
+            return why->empty();
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void tgsign_declare_options(COXCommandOptions& options) {
@@ -91,9 +157,12 @@ void tgsign_declare_options(COXCommandOptions& options) {
 
 std::string tgsign_usage() {
     std::string text =
-        "usage: tgsign [-server_ip ADDRESS] [-port N] [option]...\n"
-        "The desktop client: connects to the suite server (port 6520 unless -port\n"
-        "says otherwise) and shows its alerts. Options (one dash or two, any case):\n";
+        "usage: tgsign -server_ip ADDRESS [-port N] [option]...\n"
+        "The desktop client: connects to the suite server at ADDRESS (a host name or\n"
+        "IPv4 address; port 6520 unless -port says otherwise) and shows its alerts.\n"
+        "It needs a display; without one, set QT_QPA_PLATFORM=offscreen and it runs\n"
+        "drawing off screen, telling what arrives only in its log.\n"
+        "Options (one dash or two, any case):\n";
     for (const OptionDecl& o : kOptions) {
         std::string left = std::string("  -") + o.name + (o.takes_value ? " VALUE" : "");
         if (left.size() < 30) left.resize(30, ' ');
@@ -125,5 +194,26 @@ int tgsign_early_exit(const std::vector<std::string>& words, std::string* out, s
         if (out) *out = std::string("tgsign ") + kBannerSoftwareVersion + "\n";
         return 0;
     }
-    return -1;
+    std::vector<std::string> faults;
+    for (const ValueCheck& c : kValueChecks) {
+        if (!options.HasOption(c.option)) continue;
+        const std::string value = options.GetOptionValue(c.option);
+        std::string why;
+        if (fits(c.shape, value, &why)) continue;
+        faults.push_back(std::string("-") + c.option + " '" + value +
+                         "': " + (why.empty() ? std::string("not ") + c.wanted : why));
+    }
+    // Without a server nothing would ever reach the workstation; the
+    // detection tool alone works without one.
+    if (!options.HasOption("server_ip") && !options.HasOption("detect_ams"))
+        faults.push_back(
+            "no server given: -server_ip ADDRESS names the suite server (port 6520 unless -port "
+            "says otherwise)");
+    if (faults.empty()) return -1;
+    if (err) {
+        err->clear();
+        for (const std::string& f : faults) *err += "tgsign: " + f + "\n";
+        *err += "(tgsign -help lists the options)\n";
+    }
+    return 2;
 }

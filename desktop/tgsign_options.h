@@ -6,7 +6,11 @@
 // the command gets an answer instead of a hidden client that never connects:
 // "-help" prints the options and ends with 0, "-version" prints the version
 // and ends with 0, and an unknown option, a missing value or a stray word
-// prints what was wrong and the options and ends with 2.
+// prints what was wrong and the options and ends with 2. So does a value that
+// cannot be right (a port outside 1 to 65535, a time-out that is not a
+// positive number of steps, a configuration file that cannot be read) and a
+// command line without a server to reach (no -server_ip): each fault on a
+// line of its own, before any window or thread exists.
 #pragma once
 
 #include <string>

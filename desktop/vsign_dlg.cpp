@@ -6,6 +6,7 @@
 #include "desktop/vsign_dlg.h"
 #include "desktop/sign_window_dialog.h"
 
+#include <QAbstractItemDelegate>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -74,7 +76,13 @@ CVSignListBox::CVSignListBox(QWidget* parent) : QListWidget(parent), menu_(new Q
         if (a->data().isValid()) OnCommand(a->data().toInt());
     });
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
+    // An alert is read whole: a line longer than the window wraps at its
+    // words and the item grows to hold it, never cut off at the window's
+    // edge behind a scroll bar.
+    setWordWrap(true);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     font_ = desktop::point_font(u"Arial", 160);
     SetBackgroundColor(0);
 }
@@ -121,6 +129,13 @@ intptr_t CVSignListBox::list_message(unsigned message, uintptr_t wparam, intptr_
         default:
             return 0;
     }
+}
+
+QSize CVSignListBox::ItemSizeAt(int row, int width) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, std::max(width, 1), 1);
+    return itemDelegate()->sizeHint(option, model()->index(row, 0));
 }
 
 void CVSignListBox::SetListFont(const LOGFONTW& lf) {
@@ -323,27 +338,24 @@ void CVSignDlg::UpdateMinimumSize() {
 
 void CVSignDlg::FitToFirstLine() {
     if (list_->count() == 0) return;
-    QListWidgetItem* first = list_->item(0);
-    const QFontMetrics m(first->font());
-    const int frame_w = dialog_->width() - list_->viewport()->width();
-    const int frame_h = dialog_->height() - list_->viewport()->height();
-    const QRect item_rect = list_->visualItemRect(first);
-    // The line's text with the room the list keeps around an item.
-    const int line_w = m.horizontalAdvance(first->text()) + 2 * m.averageCharWidth();
-    const int line_h = std::max(item_rect.height(), m.height());
+    // The list's own frame and the window's margins around it: from the
+    // layout, not from the viewport, which a hidden window has not sized yet.
+    const int frame_w = 2 * kEdge + 2 * list_->frameWidth();
+    const int frame_h = frame_w;
     QRect room(0, 0, 4096, 4096);
     if (QScreen* s = dialog_->screen() ? dialog_->screen() : QGuiApplication::primaryScreen())
         room = s->availableGeometry();
     // The window's own frame (title bar, borders) takes its part of the screen.
     const int outer_w = dialog_->frameGeometry().width() - dialog_->width();
     const int outer_h = dialog_->frameGeometry().height() - dialog_->height();
+    // As wide as the line on one row, as far as the screen allows; then as
+    // high as the list makes the line wrapped at that width.
+    const int line_w = list_->ItemSizeAt(0, 1 << 20).width();
     const int width =
         std::min(std::max(dialog_->width(), frame_w + line_w), room.width() - outer_w);
-    int height = std::max(dialog_->height(), frame_h + line_h);
-    // A line wider than the screen keeps its scroll bar: below the line, not over it.
-    if (frame_w + line_w > width)
-        height += list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
-    height = std::min(height, room.height() - outer_h);
+    const int line_h = list_->ItemSizeAt(0, width - frame_w).height();
+    const int height =
+        std::min(std::max(dialog_->height(), frame_h + line_h), room.height() - outer_h);
     if (width != dialog_->width() || height != dialog_->height()) dialog_->resize(width, height);
     // Kept on the screen as it grows.
     QRect placed = dialog_->frameGeometry();

@@ -39,6 +39,9 @@ class CVSignListBox : public QListWidget {
     // The list's messages: WM_USER+1 add, +2 insert, +3 delete, +4 remove all.
     intptr_t list_message(unsigned message, uintptr_t wparam, intptr_t lparam);
     void AddLine(std::u16string_view line);
+    // The size the list gives a row's item in a viewport of the width: the
+    // line wrapped at its words to fit it.
+    QSize ItemSizeAt(int row, int width) const;
     void SetListFont(const LOGFONTW& lf);
     LOGFONTW list_font() const { return font_; }
     void SetTextColor(uint32_t colour) { text_colour_ = colour & 0xFFFFFF; }
@@ -90,8 +93,9 @@ class CVSignDlg : public ThreadWindow {
     void ApplyDefaults();
     // The minimum size from the first line (none while the list is empty).
     void UpdateMinimumSize();
-    // Grows the window so that the first line shows whole, without a scroll
-    // bar over it, as far as the screen allows; it never shrinks it.
+    // Grows the window so that the first line shows whole: as wide as the
+    // line on one row, then as high as the line wrapped at its words at that
+    // width, each as far as the screen allows; it never shrinks it.
     void FitToFirstLine();
 
     // What the window holds (tests).

@@ -57,6 +57,7 @@ std::atomic<int> g_stamp_suppress{0};
 std::atomic<int> g_local_value{0};
 std::atomic<int> g_local_switch{0};
 std::atomic<int> g_console_echo{0};
+std::atomic<int> g_standard_error{1};  // see log_set_standard_error
 
 std::mutex g_state;  // names, kept text, labels, console name
 char g_name[kNameSize];
@@ -260,7 +261,8 @@ int log_printf(int kind, int flag, const char* function, const char* format, ...
     // library writes for its developers (kinds other than the message and
     // the traces, such as structure sizes) go there only at the debug level.
     const bool to_output =
-        kind == 1 || kind == 3 || kind == 4 || diagnostic_label_enabled("debug_output");
+        g_standard_error.load() &&
+        (kind == 1 || kind == 3 || kind == 4 || diagnostic_label_enabled("debug_output"));
     {
         std::lock_guard<std::recursive_mutex> g(g_files);
         b.busy = true;
@@ -313,6 +315,9 @@ int log_restore_name() {
 
 void log_set_suppressed(int suppressed) {
     g_suppressed.store(suppressed);
+}
+void log_set_standard_error(int on) {
+    g_standard_error.store(on);
 }
 int log_get_stamp_suppress() {
     return g_stamp_suppress.load();
@@ -373,10 +378,12 @@ void log_set_console_from_tty() {
 }
 
 // Linux has no debugger output channel: standard error stands in for it.
+// One line per call: a text that ends in a line end (log_printf's lines do)
+// gets no second one.
 void log_debug_output(const char* text) {
     std::lock_guard<std::recursive_mutex> g(g_files);
     std::string out(text ? text : "");
-    out += '\n';
+    if (out.empty() || out.back() != '\n') out += '\n';
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 

@@ -24,6 +24,10 @@ const char* log_get_name();
 void log_save_name();
 int log_restore_name();
 void log_set_suppressed(int suppressed);
+// Whether lines go to standard error (on by default). A program whose
+// standard error is its user's (a command-line tool) turns it off: the
+// lines still reach the other sinks and the kept text.
+void log_set_standard_error(int on);
 int log_get_stamp_suppress();
 void log_add_stamp_suppress(int count);
 void log_set_verbatim();

@@ -12,6 +12,7 @@
 #include "foundation/serial_mode.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -57,6 +58,15 @@ std::array<Port, kPorts> g_ports;
 constexpr int kLinkStallMs = 60 * 2000;
 // The same for a device socket.
 constexpr int kDeviceStallMs = 10000;
+
+// Whether the other end of a device's connection has closed it (a terminal
+// server that dropped the line): bytes written now would be taken by the
+// system and lost, reported as sent. The write fails instead, as the next
+// one would, so the driver closes the port and the node opens it again.
+bool device_peer_closed(int socket) {
+    pollfd p{socket, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 struct Speed {
     int baud;
@@ -374,10 +384,15 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
     } else if (mode != 2) {
         if (device && string_has_text(port_device_ip_address(device), 16)) {
             int sent = 0;
-            result = socket_send_all(descriptor, data, length, kDeviceStallMs,
-                                     banner_wait_stop_event(), &sent) == 0
-                         ? length
-                         : -1;
+            if (device_peer_closed(descriptor)) {
+                errno = ECONNRESET;
+                result = -1;
+            } else {
+                result = socket_send_all(descriptor, data, length, kDeviceStallMs,
+                                         banner_wait_stop_event(), &sent) == 0
+                             ? length
+                             : -1;
+            }
             if (result < 0 && errno == ECANCELED) banner_stop_came();
         } else {
             result = commport_write(descriptor, data, length);

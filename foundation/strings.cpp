@@ -8,6 +8,7 @@
 // past it, whatever the input.
 #include "foundation/strings.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -814,4 +815,14 @@ std::string trimmed(std::string_view text, std::string_view cut) {
     const std::size_t first = text.find_first_not_of(cut);
     if (first == std::string_view::npos) return {};
     return std::string(text.substr(first, text.find_last_not_of(cut) - first + 1));
+}
+
+bool whole_number_in(std::string_view text, long low, long high, long* out) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
+        return false;
+    if (out) *out = value;
+    return true;
 }

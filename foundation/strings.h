@@ -27,6 +27,11 @@ std::string field_text(const char* field, std::size_t width, std::string_view cu
 // The text with every leading and trailing character of `cut` (blanks by
 // default) removed.
 std::string trimmed(std::string_view text, std::string_view cut = " ");
+// A whole decimal number from low to high written as the whole text (an
+// optional '-', then digits; no blank, no '+'): true with it in *out; false,
+// *out untouched, for anything else. The one check of a number typed by a
+// person (command lines).
+bool whole_number_in(std::string_view text, long low, long high, long* out);
 
 // Bounded copy, append and fill.
 int string_copy_max(char* destination, const char* source, int size);

@@ -141,6 +141,8 @@ void repair_note_submit(const char* note);
 // Switches the look-ups below on; off (as in the desktop client) they find
 // nothing and signal nothing. The server programs switch them on at start.
 void SystemProcessLookupsEnable(int on);
+// Whether they are on (1) or off (0).
+int SystemProcessLookupsEnabled();
 // Process id of a running program of our user by its name (argv[0]'s file
 // name, or the kernel's short name of a script), 0 when none runs.
 long SystemFindProgramPid(const char* name);

@@ -96,6 +96,10 @@ void SystemProcessLookupsEnable(int on) {
     g_enabled = on ? 1 : 0;
 }
 
+int SystemProcessLookupsEnabled() {
+    return g_enabled.load();
+}
+
 long SystemFindProgramPid(const char* name) {
     if (!g_enabled || !name || !*name) return 0;
     for (const platform::ProcessInfo& p : own_processes())

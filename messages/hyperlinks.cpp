@@ -2,10 +2,13 @@
 //
 // The server's DNS name comes from the server-name files (SystemServerDnsName);
 // when it is not known the link carries the address of this machine, and only
-// when that is unknown too the configured addresses. The scheme is decided
-// once per process from the marker file the web server set-up leaves.
+// when that is unknown too the configured addresses, then the server's own
+// address that a server program registered (its engine has no link of its
+// own). The scheme is decided once per process from the marker file the web
+// server set-up leaves.
 #include "messages/hyperlinks.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "database/tables/system/syspa.h"
@@ -25,6 +28,7 @@ constexpr int kDnsNameSize = 201;
 constexpr int kConfiguredAddressSize = 201;
 
 char g_scheme[10] = "";
+std::atomic<HyperlinkServerAddressSource> g_address_source{nullptr};
 
 struct html_color {
     char letter;
@@ -60,6 +64,10 @@ bool configured_address(char* output, int size) {
 }  // namespace
 
 char* BannerHyperlinkServerAddress(char* buffer, int size) {
+    return BannerHyperlinkServerAddressForNode(nullptr, buffer, size);
+}
+
+char* BannerHyperlinkServerAddressForNode(const char* node, char* buffer, int size) {
     if (!buffer || size < 1) return buffer;
     if (SystemServerDnsName(buffer, size) > 0) return buffer;
     char address[kAddressSize] = "";
@@ -69,11 +77,21 @@ char* BannerHyperlinkServerAddress(char* buffer, int size) {
         string_copy_max(buffer, address, size);
         return buffer;
     }
-    if (!configured_address(buffer, size)) {
-        log_printf(3, 0, "", "Error cannot find servers address for hyperlink functionality.");
-        string_copy_max(buffer, kUnknownIp, size);
+    if (configured_address(buffer, size)) return buffer;
+    if (const HyperlinkServerAddressSource own = g_address_source.load()) {
+        char known[kConfiguredAddressSize] = "";
+        if (own(node, known, int(sizeof known)) && known[0]) {
+            string_copy_max(buffer, known, size);
+            return buffer;
+        }
     }
+    log_printf(3, 0, "", "Error cannot find servers address for hyperlink functionality.");
+    string_copy_max(buffer, kUnknownIp, size);
     return buffer;
+}
+
+void BannerHyperlinkSetServerAddressSource(HyperlinkServerAddressSource source) {
+    g_address_source = source;
 }
 
 const char* BannerHyperlinkScheme() {

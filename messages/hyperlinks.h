@@ -8,9 +8,21 @@
 
 // The address under which clients reach the server: its DNS name when one is
 // known, else this machine's local address, else the configuration keys
-// REDUNDANTPAIRMASTERIP and TGBANNER_HYPERLINK_ADDRESS, else "UNKNOWN_IP"
+// REDUNDANTPAIRMASTERIP and TGBANNER_HYPERLINK_ADDRESS, else the server's own
+// address where a server program registered it (below), else "UNKNOWN_IP"
 // (logged). Bounded by the size; returns the buffer.
 char* BannerHyperlinkServerAddress(char* buffer, int size);
+// The same for the links a device of the node is sent: the server's own
+// address is then the one that node reached.
+char* BannerHyperlinkServerAddressForNode(const char* node, char* buffer, int size);
+
+// The server's own address, as a server program knows it: for a node (null or
+// empty: none), the address that node's connection reached, else the
+// address the server listens on. True with the address in the buffer, false
+// when it knows none. Registered once at the program's start (null: none);
+// the desktop client registers none (it has its link's own address).
+using HyperlinkServerAddressSource = bool (*)(const char* node, char* buffer, int size);
+void BannerHyperlinkSetServerAddressSource(HyperlinkServerAddressSource source);
 // "https:" when the marker file "/home/tollgar/bin/.server.https" holds
 // anything, else "http:"; decided on the first call and kept.
 const char* BannerHyperlinkScheme();

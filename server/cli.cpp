@@ -3,11 +3,14 @@
 // runs it, so that no other command loads what only the engine needs.
 #include "server/cli.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "database/link/handshake.h"
 #include "database/tables/devices/device_kinds.h"
+#include "foundation/datetime.h"
+#include "foundation/log.h"
 #include "foundation/system.h"
 #include "server/cli_support.h"
+#include "server/database_file.h"
 #include "server/device_commands.h"
 #include "server/engine_child.h"
+#include "server/file_lock.h"
 #include "server/library_tables.h"
 #include "server/list_commands.h"
 #include "server/message_commands.h"
@@ -41,10 +49,14 @@ constexpr const char* kUsage =
     "  engine --db FILE\n"
     "  message add --db FILE --dir DIR --name NAME --text TEXT [--signs GROUP]\n"
     "        [--line OPCODE,A,B,C]...\n"
-    "  launch --db FILE --dir DIR --name NAME\n"
+    "  launch --db FILE --dir DIR --name NAME [--label LABEL]\n"
+    "  launch --db FILE --by-name NAME [--pin PIN]\n"
+    "  stop --db FILE --dir DIR --name NAME | --label LABEL\n"
     "  node add --db FILE NAME\n"
+    "  node remove --db FILE NAME\n"
     "  device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
     "  device remove --db FILE --device ID\n"
+    "  devices --db FILE --node NAME\n"
     "  alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] [--fg N] [--bg N]\n"
     "        [--priority N]\n"
     "  page --db FILE --node NAME --text TEXT [--pin PIN]\n"
@@ -54,8 +66,9 @@ constexpr const char* kUsage =
     "  display --db FILE --sign scrolling|list\n"
     "  queue --db FILE\n"
     "  nodes --db FILE\n"
+    "  --version\n"
     "Every command but init works on a database that init made.\n"
-    "Each command takes --help.\n";
+    "Each command takes --help, and --verbose to show the library's own trace lines too.\n";
 
 struct Help {
     const char* command;
@@ -85,12 +98,16 @@ const Help kHelp[] = {
      "Only nodes added with 'tgserver node add' are served.\n"},
     {"node",
      "usage: tgserver node add --db FILE NAME\n"
-     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"},
+     "       tgserver node remove --db FILE NAME\n"
+     "Adds the node NAME (1 to 15 letters, digits, '-', '_' or '.').\n"
+     "Removes the node NAME with its devices (the engine, when it runs, tells the node) and\n"
+     "the records queued for it; the server refuses the node from then on. Refused while a\n"
+     "client is connected as the node: end that client first.\n"},
     {"alert",
      "usage: tgserver alert --db FILE --node NAME --text TEXT [--slot N] [--sound LETTER] "
      "[--fg N] [--bg N] [--priority N]\n"
-     "Queues a display command (\"VB\") for the node's virtual sign; the text travels "
-     "scrambled.\n"
+     "Queues a display command (\"VB\") for the node's virtual sign; the text (1 to 2000\n"
+     "characters, no control character) travels scrambled.\n"
      "  --slot N        line of the virtual sign 1 to 25 (letter '1' onwards), 1 by default\n"
      "  --sound LETTER  sound letter to play with the message: K or L a speaker tone, M the\n"
      "                  client's tone3.wav, N to a the alert sounds (see server/README.md)\n"
@@ -98,7 +115,8 @@ const Help kHelp[] = {
      "  --priority N    1 to 999, 1 by default (higher is more urgent)\n"},
     {"page",
      "usage: tgserver page --db FILE --node NAME --text TEXT [--pin PIN]\n"
-     "Queues a page (\"VP\") for the node's virtual pager.\n"},
+     "Queues a page (\"VP\") for the node's virtual pager: the text (1 to 5999 characters,\n"
+     "no double quote or control character) is listed in its pager window.\n"},
     {"display",
      "usage: tgserver display --db FILE --sign scrolling|list\n"
      "Chooses the sign the desktop clients show: the scrolling sign (the ticker) or the list\n"
@@ -122,14 +140,43 @@ const ServerDevice* device_of_kind(const std::vector<ServerDevice>& devices, con
     return nullptr;
 }
 
+// serve's SIGTERM and SIGINT, blocked for the life of the object and read
+// through a signal descriptor (whose readiness is the stop); SIGPIPE is
+// ignored. When serve returns, the signals taken are read off and the mask
+// is as it was, so serve run in another program's process (a test) leaves
+// it as it found it.
+struct StopSignals {
+    sigset_t set{}, before{};
+    int fd = -1;
+    StopSignals() {
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &set, &before);
+        signal(SIGPIPE, SIG_IGN);
+        fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~StopSignals() {
+        signalfd_siginfo info;
+        while (fd >= 0 && read(fd, &info, sizeof info) == ssize_t(sizeof info)) {
+        }
+        if (fd >= 0) close(fd);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    bool asked() const {
+        pollfd p{fd, POLLIN, 0};
+        return fd >= 0 && poll(&p, 1, 0) > 0;
+    }
+};
+
 int cmd_serve(const Args& a) {
     ServerSettings s;
     if (!a.positional.empty()) return fail("serve: unexpected argument " + a.positional[0]);
     const auto db = a.options.find("db");
     if (db == a.options.end() || db->second.empty()) return fail("serve: --db FILE is required");
     s.db_path = db->second;
-    std::string missing;
-    if (!database_exists(s.db_path, &missing)) return fail("serve: " + missing);
     long v = 0;
     if (auto it = a.options.find("port"); it != a.options.end()) {
         if (!to_int(it->second, 0, 65535, &v)) return fail("serve: bad port " + it->second);
@@ -164,40 +211,64 @@ int cmd_serve(const Args& a) {
         s.send_timeout = int(send);
         s.recv_timeout = int(recv);
     }
-    // SIGTERM and SIGINT stop the server cleanly.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC);
+    // Without --max-clients the cap is what the descriptor limit allows (each
+    // client is a descriptor): a lower limit is a machine's setting, not a
+    // fault of this start.
+    if (rlimit r{}; !a.options.count("max-clients") && getrlimit(RLIMIT_NOFILE, &r) == 0 &&
+                    r.rlim_max != RLIM_INFINITY && r.rlim_max < rlim_t(s.max_clients) + 64)
+        s.max_clients = std::max(1, int(r.rlim_max) - 64);
+    // SIGTERM and SIGINT stop the server from its first moment: blocked, so
+    // that none is lost (not even one whose action a shell that started
+    // serve in the background set to ignore), and read through a descriptor
+    // that each step of the start asks; the loop ends at its first round.
+    const StopSignals stop;
+    const int stop_fd = stop.fd;
+    const auto stop_asked = [&stop] { return stop.asked(); };
+    // The database first, before anything slow: a file that is not the
+    // suite's, or one that cannot be written now (the disk full, read-only),
+    // ends serve at once with the reason.
+    {
+        ServerStore store;
+        std::string error;
+        if (!store.open(s.db_path, &error, ServerStore::Open::existing))
+            return fail("serve: " + error);
+        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none)
+            return failure("serve: " + database_fault_text(s.db_path, fault));
+    }
+    if (stop_asked()) return 0;
+    // Every serve on the file holds its lock: init makes no new file under
+    // that name while a server may still serve the old one.
+    FileLock serve_lock;
+    std::string error;
+    if (!serve_lock.take(s.db_path + ".serve.lock", FileLock::Kind::shared, &error))
+        return failure("serve: " + error);
     EngineState engine_state;
     engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     EngineChild engine(engine_state);
     if (!a.options.count("no-engine")) {
-        std::string error;
-        if (tgserver_prepare_engine_tables(s.db_path, &error)) {
-            engine.start(s.db_path);
+        if (tgserver_prepare_engine_tables(s.db_path, &error, stop_asked)) {
+            engine.start(s.db_path, s.listen_address);
             // A node's sync is answered by the engine, which knows its devices.
             s.engine = &engine_state;
-        } else
+        } else if (!stop_asked()) {
             server_log("engine: not started: %s", error.c_str());
+        }
     }
     const int r = server_run(s, stop_fd);
     engine.stop();
     if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
-    if (stop_fd >= 0) close(stop_fd);
     return r == 0 ? 0 : 1;
 }
 
 int cmd_node(const Args& a) {
+    if (a.positional.size() == 2 && a.positional[0] == "remove")
+        return tgserver_node_remove(a, a.positional[1]);
     if (a.positional.size() != 2 || a.positional[0] != "add")
-        return fail("node: expected 'node add --db FILE NAME'");
+        return fail("node: expected 'node add --db FILE NAME' or 'node remove --db FILE NAME'");
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
-    if (!store.add_node(a.positional[1], &error)) return fail(error);
+    if (!store.add_node(a.positional[1], &error)) return fail("node add: " + error);
     std::printf("node %s added\n", a.positional[1].c_str());
     return 0;
 }
@@ -210,7 +281,7 @@ bool target_device(ServerStore& store, const std::string& node, const char* kind
         return false;
     }
     if (!store.node_known(node)) {
-        *error = "unknown node '" + node + "'";
+        *error = store.unknown_node_text(node);
         return false;
     }
     const std::vector<ServerDevice> devices = store.devices_of(node);
@@ -231,6 +302,8 @@ int cmd_alert(const Args& a) {
         return fail("alert: --node and --text are required");
     if (text->second.empty()) return fail("alert: the text is empty");
     if (text->second.size() > 2000) return fail("alert: the text is longer than 2000 characters");
+    if (has_control_character(text->second))
+        return fail("alert: the text holds a control character");
     long slot = 1, fg = 255, bg = 0, priority = 1;
     if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 25, &slot))
         return fail("alert: bad slot " + it->second + " (1 to 25)");
@@ -274,7 +347,9 @@ int cmd_alert(const Args& a) {
     w->dwc_return_pid = int32_t(fg);
     w->dwc_return_windows_pid = int32_t(bg);
     const long recno = store.queue(*w);
-    if (!recno) return fail("alert: the record could not be queued");
+    if (!recno)
+        return failure("alert: " + store.failure_text("the alert could not be queued") +
+                       "; nothing was queued");
     std::printf("alert %ld queued for node %s\n", recno, node->second.c_str());
     return 0;
 }
@@ -290,6 +365,8 @@ int cmd_page(const Args& a) {
     // Texts travel quoted without escaping: a quote would cut the text short.
     if (text->second.find('"') != std::string::npos)
         return fail("page: the text may not contain a double quote");
+    if (has_control_character(text->second))
+        return fail("page: the text holds a control character");
     std::string pin = "0";
     if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
     if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)
@@ -304,7 +381,9 @@ int cmd_page(const Args& a) {
     std::snprintf(w->dwc_data, sizeof w->dwc_data, "%-30s", pin.c_str());
     std::memcpy(w->dwc_msg_buffer, text->second.data(), text->second.size());
     const long recno = store.queue(*w);
-    if (!recno) return fail("page: the record could not be queued");
+    if (!recno)
+        return failure("page: " + store.failure_text("the page could not be queued") +
+                       "; nothing was queued");
     std::printf("page %ld queued for node %s\n", recno, node->second.c_str());
     return 0;
 }
@@ -322,29 +401,48 @@ int cmd_display(const Args& a) {
     _syspa s = store.syspa();
     s.vantrel_central_control = 'Y';
     s.vantrel_scroll_or_static = sign->second == "scrolling" ? 1 : 0;
-    if (!store.set_syspa(s)) return fail("display: the system parameters could not be written");
+    if (!store.set_syspa(s))
+        return failure(
+            "display: " + store.failure_text("the system parameters could not be written") +
+            "; the display is as it was");
     std::printf("desktop clients show the %s sign\n", sign->second.c_str());
     return 0;
+}
+
+// A record's time stamp (seconds since 1980 in local time) as the local date
+// and time, "-" when it holds none.
+std::string local_time_of(const char (&dtsec)[12]) {
+    const std::string stamp = server_trim(dtsec, sizeof dtsec);
+    if (stamp.empty() || stamp.find_first_not_of(" 0123456789") != std::string::npos) return "-";
+    char date[16] = "", time[16] = "";
+    datetime_from_dtsec("YYYYMMDD", "HHMMSS", nullptr, date, time, dtsec);
+    if (std::strlen(date) != 8 || std::strlen(time) != 6) return "-";
+    char text[24];
+    std::snprintf(text, sizeof text, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", date, date + 4, date + 6,
+                  time, time + 2, time + 4);
+    return text;
 }
 
 int cmd_queue(const Args& a) {
     if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error, true)) return fail(error);
     const auto list = store.queue_list();
-    std::printf("%-8s %-15s %-4s %-4s %-11s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
+    std::printf("%-8s %-15s %-4s %-4s %-19s %-10s %s\n", "RECORD", "NODE", "CMD", "PRI", "TIME",
                 "KIND", "TEXT");
     for (const ServerQueued& q : list) {
         const _wtc& w = q.rec;
         std::string text;
-        if (w.dwc_message_type & 4)
+        // Only a display command's text travels scrambled; another record
+        // may carry the flag from the buffer it was made in (a node's "sA").
+        if (std::strncmp(w.dwc_rec_type, "VB", 2) == 0 && (w.dwc_message_type & 4))
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4.3s %-11s %-10s %s\n", q.recno,
+        std::printf("%-8ld %-15s %-4.2s %-4.3s %-19s %-10s %s\n", q.recno,
                     server_trim(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
-                    server_trim(w.dwc_dtsec, 12).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
+                    local_time_of(w.dwc_dtsec).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
                     text.c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());
@@ -355,7 +453,7 @@ int cmd_nodes(const Args& a) {
     if (!a.positional.empty()) return fail("nodes: unexpected argument " + a.positional[0]);
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
+    if (!open_store(store, a, &error, true)) return fail(error);
     const auto sessions = store.sessions();
     std::printf("%-15s %-8s %-16s %s\n", "NODE", "DEVICES", "CONNECTED", "VISUAL GROUPS");
     for (const std::string& n : store.nodes()) {
@@ -391,8 +489,10 @@ const Command kCommands[] = {
     {"engine", {}, nullptr, tgserver_run_engine_program},
     {"message", {}, nullptr, tgserver_message_command},
     {"launch", {}, nullptr, tgserver_launch_command},
+    {"stop", {}, nullptr, tgserver_stop_command},
     {"device", {}, nullptr, tgserver_device_command},
     {"send", {}, nullptr, tgserver_device_command},
+    {"devices", {}, nullptr, tgserver_device_command},
     {"list", {}, nullptr, tgserver_list_command},
     {"alert", {"db", "node", "text", "slot", "sound", "fg", "bg", "priority"}, cmd_alert, nullptr},
     {"page", {"db", "node", "text", "pin"}, cmd_page, nullptr},
@@ -410,13 +510,32 @@ const Command* command_of(const std::string& name) {
 }  // namespace
 
 int tgserver_main(int argc, char** argv) {
+    // --verbose, wherever it stands: the library's own trace lines reach
+    // standard error too. Without it they stay off an operator's screen;
+    // serve's standard error is its log, where they belong.
+    bool verbose = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string command = argv[1];
+    log_set_standard_error(verbose || command == "serve" ? 1 : 0);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        // The version it tells its clients: one of another version is asked to update.
+        std::printf("tgserver %s\n", kTalvikSoftwareVersion);
         return 0;
     }
     const Command* c = command_of(command);

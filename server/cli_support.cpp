@@ -1,18 +1,16 @@
 // What the command-line commands share (see cli_support.h).
 #include "server/cli_support.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "database/isam/sqlite_engine.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
+#include "server/database_file.h"
+#include "server/file_lock.h"
 #include "server/server.h"
 #include "server/store.h"
 
@@ -63,14 +61,15 @@ bool required(const Args& a, const char* name, std::string* out, const char* com
     return true;
 }
 
+bool has_control_character(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 bool to_int(const std::string& text, long low, long high, long* out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno || *end || v < low || v > high) return false;
-    *out = v;
-    return true;
+    // Digits alone, with a minus sign first at most (no blanks, no plus sign).
+    return whole_number_in(text, low, high, out);
 }
 
 int fail(const std::string& message) {
@@ -84,19 +83,20 @@ int failure(const std::string& message) {
 }
 
 bool database_exists(const std::string& db, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(db, ec)) return true;
-    *error = "no database " + db + " (a new one is made with 'tgserver init --db " + db + "')";
+    const DatabaseFault fault = database_path_fault(db);
+    if (fault == DatabaseFault::none) return true;
+    *error = database_fault_text(db, fault);
     return false;
 }
 
-bool open_store(ServerStore& store, const Args& a, std::string* error) {
+bool open_store(ServerStore& store, const Args& a, std::string* error, bool read_only) {
     const auto it = a.options.find("db");
     if (it == a.options.end() || it->second.empty()) {
         *error = "--db FILE is required";
         return false;
     }
-    return database_exists(it->second, error) && store.open(it->second, error);
+    return store.open(it->second, error,
+                      read_only ? ServerStore::Open::read_only : ServerStore::Open::existing);
 }
 
 void fill_common(_wtc& w, const char* code, const std::string& node, const ServerDevice* device,
@@ -128,24 +128,11 @@ bool scramble_display_text(const std::string& text, char* out) {
     return true;
 }
 
-// Whether a "tgserver engine" runs on the database: it holds the lock of the
-// file beside it. Read from the kernel's lock table, so that looking takes no
-// lock that an engine starting at this moment would find taken.
 bool engine_running(const std::string& db) {
-    struct stat st;
-    if (stat((db + ".engine.lock").c_str(), &st) != 0) return false;
-    char want[64];
-    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line
-        // has "->" after the number and holds nothing.
-        std::istringstream words(line);
-        std::string number, type, mode, access, pid, file;
-        words >> number >> type >> mode >> access >> pid >> file;
-        if (type == "FLOCK" && file == want) return true;
-    }
-    return false;
+    return lock_file_held(db + ".engine.lock");
+}
+
+std::string tables_failure_text(const std::string& db, const std::string& otherwise) {
+    const DatabaseFault fault = database_fault_of_engine(isam_sqlite_take_failure());
+    return fault == DatabaseFault::none ? otherwise : database_fault_text(db, fault);
 }

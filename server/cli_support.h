@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,22 +29,33 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
 // The value of a required option; false (with a message on standard error)
 // when it is missing or empty.
 bool required(const Args& a, const char* name, std::string* out, const char* command);
-// A whole decimal number within low and high.
+// A whole decimal number within low and high: digits, a minus sign first at
+// most (no blanks, no plus sign).
 bool to_int(const std::string& text, long low, long high, long* out);
+// Whether the text holds a control character (below 32, or 127). The
+// operator's free texts are refused with one: such a byte would reach a
+// sign's line as a command of the sign's protocol, not as text.
+bool has_control_character(std::string_view text);
 // Writes "tgserver: message" to standard error; the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.
 int failure(const std::string& message);
 // Every command but init works on a database that exists: a mistyped name
 // must not make a new, empty one that looks like a healthy system. False
-// with a message that names init when there is no such file.
+// with the fault's wording (database_file.h) when no regular file is there;
+// for a missing one it names init.
 bool database_exists(const std::string& db, std::string* error);
 // Whether a "tgserver engine" runs on the database (it holds the lock file
 // beside it): only a running engine is told of a change by a queued record;
 // one that starts later reads the tables.
 bool engine_running(const std::string& db);
-// Opens the store named by --db (which must exist); false with a reason.
-bool open_store(ServerStore& store, const Args& a, std::string* error);
+// The one wording of what made a change of the library's tables fail in
+// this process (database_file.h), or `otherwise` when no fault of the file
+// is known; the cause is taken, so the next failure names its own.
+std::string tables_failure_text(const std::string& db, const std::string& otherwise);
+// Opens the store named by --db (which must exist and be the suite's); a
+// command that only looks opens it read-only. False with a reason.
+bool open_store(ServerStore& store, const Args& a, std::string* error, bool read_only = false);
 // The head of a command for the banner process "BB" of the node: command
 // code, node name, priority (1 to 999, higher first) and, with a device, its
 // record number and its kind's code as the second node name.

@@ -1,4 +1,4 @@
-// The operator's device and send commands (see device_commands.h).
+// The operator's device, devices and send commands (see device_commands.h).
 //
 // A device added or removed is announced to the server command engine ("HN",
 // "HD" for the banner process of the node of the tables), which keeps its
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/launch/message_launch_road.h"
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
@@ -43,6 +44,30 @@ constexpr OwnField kDeviceOwn[] = {
     {"res_id", "(the system code)"}, {"dhc_node_name", "--node"}, {"dhc_device_type", "--kind"}};
 constexpr OwnField kSendOwn[] = {
     {"dwc_rec_type", "--code"}, {"dwc_node_name", "--node"}, {"dwc_msg_buffer", "--text"}};
+
+// Fields the record keeps as texts that hold numbers: the value must be
+// digits alone and within the range, as every number of the commands is.
+struct NumberText {
+    const char* key;
+    long low, high;
+};
+constexpr NumberText kNumberTexts[] = {
+    {"dhc_comm_port", 0, 99},                // the serial port's number (00 is COM1)
+    {"dhc_terminal_server_port", 1, 65535},  // a TCP port
+};
+
+// False with a reason when the key is a number kept as text and the value
+// is not one of its range.
+bool number_text_ok(const std::string& key, const std::string& value, std::string* error) {
+    for (const NumberText& n : kNumberTexts) {
+        long v = 0;
+        if (key != n.key || (to_int(value, n.low, n.high, &v) && value[0] != '-')) continue;
+        *error = "bad " + key + " '" + value + "' (" + std::to_string(n.low) + " to " +
+                 std::to_string(n.high) + ", digits only)";
+        return false;
+    }
+    return true;
+}
 
 std::string key_list(int database) {
     std::string out;
@@ -84,10 +109,10 @@ std::string send_help() {
            "  --device ID          the device id printed by device add: the record carries its\n"
            "                       record number and kind code; the node is the device's unless\n"
            "                       --node names it (then it must be the same)\n"
-           "  --text TEXT          the message text (up to 5999 characters, no double quote); a\n"
-           "                       display command (VB) for an encrypted display travels "
-           "scrambled\n"
-           "                       after its first character, the slot letter\n"
+           "  --text TEXT          the message text (up to 5999 characters, no double quote\n"
+           "                       and no control character); a display command (VB) for an\n"
+           "                       encrypted display travels scrambled after its first\n"
+           "                       character, the slot letter\n"
            "  --set dwc_KEY=VALUE  a field of the record by its key, e.g. dwc_message_type=8\n"
            "                       dwc_sequence=ABC dwc_data=... dwc_flag=1\n"
            "Keys:\n" +
@@ -116,7 +141,9 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             *error = "unknown field '" + key + "' (the keys begin with " + prefix + ")";
             return false;
         }
-        if (tio_set_record_field(database, key, setting.substr(eq + 1), record, error) != 0)
+        const std::string value = setting.substr(eq + 1);
+        if (!number_text_ok(key, value, error) ||
+            tio_set_record_field(database, key, value, record, error) != 0)
             return false;
     }
     return true;
@@ -128,6 +155,30 @@ _wtc engine_notice(const char* code, const ServerDevice& d) {
     _wtc w{};
     fill_common(w, code, ServerStore::kServerNodeName, &d, 1);
     return w;
+}
+
+// Removes the device's record and tells a running engine ("HD"), which takes
+// it off its list and tells the device's node. 0, or the exit code with the
+// reason on standard error (what: the command, for the message).
+int remove_device(ServerStore& store, const ServerDevice& d, const std::string& db,
+                  const char* what) {
+    // "HD" names the device by its node, kind and id: its record is gone
+    // when the engine reads the command.
+    _wtc notice = engine_notice("HD", d);
+    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
+    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
+    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
+    if (!store.remove_device(d.recno))
+        return failure(std::string(what) + ": " +
+                       store.failure_text("the device could not be removed") + "; the device stays");
+    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
+    std::printf("device %ld (%s) removed from node %s\n", d.recno,
+                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node.c_str());
+    if (engine_running(db) && !store.queue(notice))
+        return failure(std::string(what) + ": the engine could not be told (\"HD\" not queued: " +
+                       store.failure_text("the record could not be written") +
+                       "); the node keeps the device until it syncs again");
+    return 0;
 }
 
 int cmd_device_remove(const Args& a) {
@@ -142,21 +193,7 @@ int cmd_device_remove(const Args& a) {
     ServerDevice d;
     if (!store.device_by_id(id->second, &d))
         return fail("device remove: unknown device '" + id->second + "'");
-    // "HD" names the device by its node, kind and id: its record is gone
-    // when the engine reads the command.
-    _wtc notice = engine_notice("HD", d);
-    std::memcpy(notice.dwc_return_node, d.rec.node_name, sizeof notice.dwc_return_node);
-    notice.dwc_flag = int32_t(HardwareKindIndex(d.rec.device_type));
-    std::memcpy(notice.dwc_msg_buffer, d.rec.deviceid, sizeof d.rec.deviceid);
-    if (!store.remove_device(d.recno))
-        return fail("device remove: the device could not be removed");
-    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
-    std::printf("device %ld (%s) removed from node %s\n", d.recno, id->second.c_str(),
-                node.c_str());
-    if (engine_running(a.options.at("db")) && !store.queue(notice))
-        return fail("device remove: the engine could not be told (\"HD\" not queued); the node "
-                    "keeps the device until it syncs again");
-    return 0;
+    return remove_device(store, d, a.options.at("db"), "device remove");
 }
 
 int cmd_device_add(const Args& a) {
@@ -184,12 +221,14 @@ int cmd_device_add(const Args& a) {
         return apply_settings(a, kHardDatabase, "dhc_", kDeviceOwn,
                               reinterpret_cast<unsigned char*>(&h), why);
     };
-    if (!store.add_device(node->second, kind->second, &d, &error, fill)) return fail(error);
+    if (!store.add_device(node->second, kind->second, &d, &error, fill))
+        return fail("device add: " + error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
                 server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
-        return fail("device add: the engine could not be told (\"HN\" not queued); the node gets "
-                    "the device when it syncs again");
+        return failure("device add: the engine could not be told (\"HN\" not queued: " +
+                       store.failure_text("the record could not be written") +
+                       "); the node gets the device when it syncs again");
     // An alarm input of a known maker gets its default messages and rules.
     if (!default_rules_kind(d.rec.device_type)) return 0;
     store.close();
@@ -222,6 +261,8 @@ int cmd_send(const Args& a) {
         // Texts travel quoted without escaping: a quote would cut the text short.
         if (text->second.find('"') != std::string::npos)
             return fail("send: the text may not contain a double quote");
+        if (has_control_character(text->second))
+            return fail("send: the text holds a control character");
     }
     auto w = std::make_unique<_wtc>();
     std::string error;
@@ -246,7 +287,7 @@ int cmd_send(const Args& a) {
     }
     if (node.empty()) return fail("send: --node or --device is required");
     if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
-    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
+    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
 
     // The command's own head first, then the operator's fields over it.
     auto queued = std::make_unique<_wtc>();
@@ -269,28 +310,97 @@ int cmd_send(const Args& a) {
         }
     }
     const long recno = store.queue(*queued);
-    if (!recno) return fail("send: the record could not be queued");
+    if (!recno)
+        return failure("send: " + store.failure_text("the record could not be queued") +
+                       "; nothing was queued");
     std::printf("%s %ld queued for node %s\n", code->second.c_str(), recno, node.c_str());
+    return 0;
+}
+
+constexpr const char* kDevicesHelp =
+    "usage: tgserver devices --db FILE --node NAME\n"
+    "Lists the devices of the node: kind, device id, port and alarm status. The alarm\n"
+    "status is 2 (Trouble) once a device has raised its system alert (a sign that\n"
+    "stopped answering, for one) and 0 (None) while it has not.\n";
+
+// Where the node reaches the device: its terminal server or its own address
+// and port, else its serial port; the desktop's own devices have none.
+std::string port_of(const _hard& h) {
+    const int kind = int(HardwareKindIndex(h.device_type));
+    if (TypeIsTickerDisplay(kind) || TypeIsVirtualPager(kind)) return "-";
+    const std::string ip = server_trim(h.terminal_server_ip, sizeof h.terminal_server_ip);
+    if (!ip.empty()) {
+        const std::string port = server_trim(h.terminal_server_port, sizeof h.terminal_server_port);
+        return port.empty() ? ip : ip + ":" + port;
+    }
+    long number = 0;
+    if (!to_int(server_trim(h.comm_port, sizeof h.comm_port), 0, 98, &number)) return "-";
+    return "COM" + std::to_string(number + 1);
+}
+
+int cmd_devices(const Args& a) {
+    if (!a.positional.empty()) return fail("devices: unexpected argument " + a.positional[0]);
+    std::string node;
+    if (!required(a, "node", &node, "devices")) return 2;
+    if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
+    std::printf("%-10s %-30s %-21s %s\n", "KIND", "DEVICE", "PORT", "ALARM");
+    for (const ServerDevice& d : store.devices_of(node)) {
+        const int alarm = d.rec.device_alarm_status;
+        std::printf("%-10s %-30s %-21s %d %s\n",
+                    server_trim(d.rec.device_type, sizeof d.rec.device_type).c_str(),
+                    server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
+                    port_of(d.rec).c_str(), alarm, device_alarm_status_name(alarm));
+    }
     return 0;
 }
 
 }  // namespace
 
+int tgserver_node_remove(const Args& a, const std::string& name) {
+    if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");
+    ServerStore store;
+    std::string error;
+    if (!open_store(store, a, &error)) return fail(error);
+    if (!store.node_known(name)) return fail("node remove: unknown node '" + name + "'");
+    // A client connected as the node would keep its connection and get no
+    // alert, believing itself covered: it is ended first.
+    for (const ServerSessionRow& s : store.sessions())
+        if (s.node == name)
+            return failure("node remove: node " + name + " is connected (from " + s.ip +
+                           "): end its client first, or it would stay connected without any "
+                           "alert reaching it");
+    // Off the list first: from now on the server refuses the node.
+    if (!store.remove_node(name))
+        return failure("node remove: " + store.failure_text("the node list could not be written"));
+    for (const ServerDevice& d : store.devices_of(name))
+        if (const int r = remove_device(store, d, a.options.at("db"), "node remove")) return r;
+    const int queued = store.remove_queued_for(name);
+    if (queued < 0) return failure("node remove: its queued records could not be read");
+    std::printf("node %s removed (%d queued record(s) with it)\n", name.c_str(), queued);
+    return 0;
+}
+
 int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];
-    const bool device = command == "device";
+    const bool device = command == "device", list = command == "devices";
     const std::vector<std::string> known =
         device ? std::vector<std::string>{"db", "node", "kind", "set", "device"}
+        : list ? std::vector<std::string>{"db", "node"}
                : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
+    const std::string help = device ? device_help() : list ? kDevicesHelp : send_help();
     Args a;
     std::string error;
     if (!parse(argc, argv, 2, known, &a, &error)) {
-        std::fputs((device ? device_help() : send_help()).c_str(), stderr);
+        std::fputs(help.c_str(), stderr);
         return fail(error);
     }
     if (a.help) {
-        std::fputs((device ? device_help() : send_help()).c_str(), stdout);
+        std::fputs(help.c_str(), stdout);
         return 0;
     }
-    return device ? cmd_device_add(a) : cmd_send(a);
+    return device ? cmd_device_add(a) : list ? cmd_devices(a) : cmd_send(a);
 }

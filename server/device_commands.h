@@ -1,8 +1,21 @@
 // The operator's commands for any device and any work-queue record:
-// "device add" with the hardware record's fields, and "send", which queues a
-// record of any command code for a node or one of its devices.
+// "device add" with the hardware record's fields, "devices", which lists a
+// node's devices with their alarm status, and "send", which queues a record
+// of any command code for a node or one of its devices; and the removal of a
+// node with its devices.
 #pragma once
 
-// Runs "tgserver device ..." or "tgserver send ..." (argv[1] is the command).
+#include <string>
+
+struct Args;
+
+// Runs "tgserver device ...", "tgserver devices ..." or "tgserver send ..."
+// (argv[1] is the command).
 // 0 done, 2 a bad argument or a database that cannot be opened.
 int tgserver_device_command(int argc, char** argv);
+
+// "tgserver node remove --db FILE NAME": the node leaves the node list, its
+// devices are removed as "device remove" removes them (a running engine is
+// told), and the records queued for it go. Refused (1) while a client is
+// connected as the node. 0 done, 2 a bad argument or an unknown node.
+int tgserver_node_remove(const Args& a, const std::string& name);

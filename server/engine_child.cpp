@@ -2,7 +2,9 @@
 // engine_child.h). The child is the engine's program beside this one
 // (tgserver-engine), started by posix_spawn with an argument vector; the
 // server blocks SIGTERM and SIGINT for its own signal descriptor, so the
-// child starts with an empty signal mask.
+// child starts with its own mask: SIGINT blocked (until the engine ignores
+// it: a Ctrl-C at serve's terminal is serve's to act on, which stops the
+// engine itself), everything else open.
 //
 // Readiness: the engine gets the write end of a pipe as descriptor 3 and
 // writes one byte there once its tables are open and it reads its queue;
@@ -88,6 +90,7 @@ pid_t EngineChild::spawn(int* ready_fd) {
     const std::string parent = std::to_string(long(getpid()));
     std::vector<std::string> args = {kEngineProgram, "--db",       db_,
                                      "--parent",     parent, "--ready-fd", std::to_string(kReadyFd)};
+    if (!listen_.empty()) args.insert(args.end(), {"--listen", listen_});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -97,11 +100,12 @@ pid_t EngineChild::spawn(int* ready_fd) {
     posix_spawn_file_actions_adddup2(&files, pipe_fds[1], kReadyFd);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
+    sigset_t interrupt, all;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
     sigemptyset(&all);
     for (int s : {SIGTERM, SIGINT, SIGPIPE, SIGCHLD}) sigaddset(&all, s);
-    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigmask(&attr, &interrupt);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
@@ -120,8 +124,9 @@ pid_t EngineChild::spawn(int* ready_fd) {
     return pid;
 }
 
-bool EngineChild::start(const std::string& db_path) {
+bool EngineChild::start(const std::string& db_path, const std::string& listen_address) {
     db_ = db_path;
+    listen_ = listen_address;
     int ready_fd = -1;
     pid_t pid = 0;
     {
@@ -150,16 +155,25 @@ void EngineChild::watch(pid_t pid, int ready_fd) {
                 state_.ready = true;
                 changed();
             }
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            // The end is seen before the process is reaped: until then its
+            // pid names it alone, so stop() may still signal it safely.
+            siginfo_t info{};
+            while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
             }
             state_.ready = false;
             state_.alive = false;
             changed();
             std::unique_lock<std::mutex> lock(mutex_);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
             pid_ = 0;
+            wake_.notify_all();
             if (stopping_) {
-                server_log("engine (pid %ld) stopped", long(pid));
+                if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+                    server_log("engine (pid %ld) killed", long(pid));
+                else
+                    server_log("engine (pid %ld) stopped", long(pid));
                 return;
             }
             const auto ran = std::chrono::steady_clock::now() - started;
@@ -181,13 +195,22 @@ void EngineChild::watch(pid_t pid, int ready_fd) {
 }
 
 void EngineChild::stop() {
-    pid_t pid = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         stopping_ = true;
-        pid = pid_;
+        const pid_t pid = pid_;
+        wake_.notify_all();
+        if (pid) {
+            // pid_ stays the engine's until its watcher has reaped it (under
+            // this mutex), so the signals reach no other process.
+            kill(pid, SIGTERM);
+            if (!wake_.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                [&] { return pid_ != pid; })) {
+                server_log("engine (pid %ld) did not end within %d s of SIGTERM: killed (SIGKILL)",
+                           long(pid), kStopWaitMs / 1000);
+                kill(pid, SIGKILL);
+            }
+        }
     }
-    wake_.notify_all();
-    if (pid) kill(pid, SIGTERM);
     if (watcher_.joinable()) watcher_.join();
 }

@@ -1,7 +1,9 @@
 // The server command engine as a child of tgserver serve, kept running: it
 // is started with the same database, an engine that ends while the server
-// runs is started again after a pause (logged), and it is stopped (SIGTERM,
-// then waited for) when the server stops. The server learns through an
+// runs is started again after a pause (logged), and it is stopped when the
+// server stops: SIGTERM, and SIGKILL (logged) when it has not ended within
+// kStopWaitMs, so that serve ends and the engine's lock goes even when the
+// engine hangs or was stopped (SIGSTOP). The server learns through an
 // EngineState when an engine is ready (it has opened its tables and reads
 // its queue) and when it is gone.
 #pragma once
@@ -35,9 +37,15 @@ class EngineChild {
   public:
     // The pause before the next start doubles from the first to the last;
     // an engine that ran a minute or more is started again after the first.
+    // The last is short of a launch's wait for the engine's answer (15 s),
+    // so a launch made while engines keep ending is still taken by the next
+    // one: an engine that fails costs a start every 8 s, which is little.
     static constexpr int kFirstPauseMs = 1000;
-    static constexpr int kLastPauseMs = 60000;
+    static constexpr int kLastPauseMs = 8000;
     static constexpr int kSteadyRunMs = 60000;
+    // How long an engine has to end after SIGTERM (it ends within the
+    // record it handles) before it is killed.
+    static constexpr int kStopWaitMs = 5000;
 
     explicit EngineChild(EngineState& state) : state_(state) {}
     ~EngineChild();
@@ -45,10 +53,11 @@ class EngineChild {
     EngineChild& operator=(const EngineChild&) = delete;
 
     // Starts the engine's program on the database and keeps it running;
-    // false (logged) when the first start failed.
-    bool start(const std::string& db_path);
-    // Asks the engine to stop after its record and waits for it; no engine
-    // is started again.
+    // false (logged) when the first start failed. The engine learns the
+    // address the server listens on (its own address in the links it sends).
+    bool start(const std::string& db_path, const std::string& listen_address = "");
+    // Asks the engine to stop after its record and waits for it, at most
+    // kStopWaitMs before it is killed; no engine is started again.
     void stop();
     pid_t pid() const { return pid_; }
 
@@ -61,6 +70,7 @@ class EngineChild {
 
     EngineState& state_;
     std::string db_;
+    std::string listen_;
     std::atomic<pid_t> pid_{0};
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -8,12 +8,15 @@
 // library's tables opened as the node that keeps them (library_tables.h).
 // Between passes it sleeps until a record for its node is queued (the
 // file's change notices wake it to look) or a second has passed; a pass that
-// reports more to do (-1) is followed by the next at once. SIGTERM or SIGINT
-// ends it within the record being handled. A lock file next to the database
-// allows one engine per database.
+// reports more to do (-1) is followed by the next at once. SIGTERM (and
+// SIGINT, unless serve started it) ends it within the record being handled.
+// A lock file next to the database allows one engine per database; it is
+// made only for a file that is the suite's, and goes when the engine ends.
 #include "server/engine_command.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,10 +47,13 @@
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/system.h"
+#include "messages/hyperlinks.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_services.h"
+#include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/file_lock.h"
 #include "server/file_watch.h"
 #include "server/library_tables.h"
 #include "server/server_log.h"
@@ -89,36 +96,83 @@ bool records_for_engine(ServerStore& queue, long* seen) {
     return ours;
 }
 
+// ---- the server's own address in the links it sends ----
+
+// The engine has no link of its own to take its address from: the links of
+// the pages it writes (a browser sign's page) name the address the device's
+// node reached the server at, else the one serve listens on. Every address
+// of the machine (0.0.0.0) names none of them.
+std::string g_listen_address;
+ServerStore* g_sessions = nullptr;  // while the engine's store is open
+
+bool own_address(const char* node, char* buffer, int size) {
+    std::string address;
+    if (g_sessions && node && *node) address = g_sessions->reached_address(node);
+    if (address.empty()) address = g_listen_address;
+    if (address.empty() || size < 1) return false;
+    std::snprintf(buffer, size_t(size), "%s", address.c_str());
+    return true;
+}
+
+// The device state files lie in the web folder of the suite's home, where
+// the pages that show the devices read them. Their folders are made at the
+// start when the home exists, so the first state written (every sign's, at
+// the start) finds its folder; a server machine without the home keeps no
+// states, which is said once instead of a failed write per device.
+bool g_states_kept = false;
+
+void keep_device_states() {
+    const std::string home = platform::rooted("/home/tollgar");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(home, ec)) {
+        server_log("engine: no home folder %s: device states are not kept", home.c_str());
+        return;
+    }
+    for (const char* folder : {"/public_html/device_state", "/public_html/device_status"}) {
+        std::filesystem::create_directories(home + folder, ec);
+        if (ec) {
+            server_log("engine: the folder %s%s cannot be made (%s): device states are not kept",
+                       home.c_str(), folder, ec.message().c_str());
+            return;
+        }
+    }
+    g_states_kept = true;
+}
+
 int run_engine(const std::string& db, long parent, int ready_fd) {
     if (parent > 0) {
         // Started by serve: the engine ends with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) return 0;
     }
-    std::string missing;
-    if (!database_exists(db, &missing)) return failure("engine: " + missing);
-    const std::string lock_path = db + ".engine.lock";
-    const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return fail("engine: cannot open the lock file " + lock_path);
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        close(lock);
-        return failure("engine: an engine already runs on " + db + " (lock file " + lock_path +
-                       ")");
+    // The file is checked before anything is made beside it: a file that is
+    // not the suite's gets no lock file.
+    std::string error;
+    {
+        ServerStore check;
+        if (!check.open(db, &error, ServerStore::Open::existing))
+            return failure("engine: " + error);
     }
+    FileLock lock;
+    if (!lock.take(db + ".engine.lock", FileLock::Kind::exclusive, &error))
+        return failure("engine: an engine already runs on " + db + " (" + error + ")");
+    // SIGTERM ends the engine. Started by serve, it leaves SIGINT to serve:
+    // a Ctrl-C at serve's terminal reaches the whole process group, and serve
+    // stops its engine itself (an engine that ended on its own would be
+    // taken for one that failed, and started again).
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
+    if (parent > 0)
+        signal(SIGINT, SIG_IGN);
+    else
+        sigaddset(&set, SIGINT);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signal(SIGPIPE, SIG_IGN);
     const int stop_fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 
     LibraryTablesSetup setup;
-    std::string error;
-    if (!setup.prepare(db, &error)) {
-        close(lock);
-        return failure("engine: " + error);
-    }
+    if (!setup.prepare(db, &error)) return failure("engine: " + error);
     // The engine's switches (DIAL_TOKEN, TGBANNER_SHOW_COMMAND, ...), as the
     // banner program reads them at its start.
     banner_load_config();
@@ -138,32 +192,36 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     // sends the signs their addresses. (The other driver entries stay with
     // the nodes that drive the devices.)
     DeviceDrivers state_files{};
-    state_files.write_device_state = [](int state) { HardwareWriteDeviceState(state); };
-    state_files.device_status_publish = HardwareDeviceStatusPublish;
+    state_files.write_device_state = [](int state) {
+        if (g_states_kept) HardwareWriteDeviceState(state);
+    };
+    state_files.device_status_publish = [] {
+        if (g_states_kept) HardwareDeviceStatusPublish();
+    };
     state_files.browser_sign_create_html = BrowserSignCreateMessagePage;
     state_files.browser_sign_format = BrowserSignFormatMessage;
     device_drivers_register(state_files);
+    keep_device_states();
     devices_register_delivery_drivers();  // the signs' frames and the pages, handed on
-    if (banner_init(0, 0, 0, 0) != 0) {
-        close(lock);
-        return failure("engine: the tables of " + db + " cannot be opened");
-    }
+    BannerHyperlinkSetServerAddressSource(own_address);
+    if (banner_init(0, 0, 0, 0) != 0)
+        return failure("engine: " +
+                       tables_failure_text(db, "the tables of " + db + " cannot be opened"));
     tgserver_no_system_code();
     // The messages that were active when the last engine ended are shown
     // again (they wait in the devices' slots for their nodes' syncs).
     board_init_register_show(board_init_show_message);
     board_init();
-    server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
 
     // What wakes the engine between passes: a record queued for it. The
     // file's change notices say when to look; the store's look at the
     // records queued since says whether any is the engine's.
     ServerStore queue;
-    if (!queue.open(db, &error)) {
+    if (!queue.open(db, &error, ServerStore::Open::existing)) {
         banner_close_databases();
-        close(lock);
         return failure("engine: " + error);
     }
+    g_sessions = &queue;
     FileWatch watch;
     if (!watch.watch(db))
         server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
@@ -173,6 +231,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     server_loop_set_queue_news(take_queue_news);
     long seen = 0;
     records_for_engine(queue, &seen);
+    server_log("engine: running on %s (pid %ld)", db.c_str(), long(getpid()));
     // serve hears that this engine reads its queue now.
     if (ready_fd >= 0) {
         const char ready = 1;
@@ -196,11 +255,11 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     }
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
+    g_sessions = nullptr;
     queue.close();
     server_log("engine: stopped");
     banner_close_databases();
     if (stop_fd >= 0) close(stop_fd);
-    close(lock);
     return 0;
 }
 
@@ -209,12 +268,16 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
 int tgserver_engine_main(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 1, {"db", "parent", "ready-fd", "listen"}, &a, &error))
+        return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver engine --db FILE\n"
+            "usage: tgserver engine --db FILE [--listen ADDR]\n"
             "Runs the server command engine on the database FILE (serve starts it on its\n"
-            "own). One engine runs per database.\n",
+            "own). One engine runs per database.\n"
+            "  --listen ADDR  the address serve listens on (serve passes its own): the links\n"
+            "                 the engine sends a node's devices name the address the node\n"
+            "                 reached, else this one\n",
             stdout);
         return 0;
     }
@@ -232,5 +295,11 @@ int tgserver_engine_main(int argc, char** argv) {
         it != a.options.end() && !to_int(it->second, 3, 1023, &ready_fd))
         return fail("engine: bad ready descriptor " + it->second);
     if (ready_fd >= 0) fcntl(int(ready_fd), F_SETFD, FD_CLOEXEC);
+    if (auto it = a.options.find("listen"); it != a.options.end()) {
+        in_addr parsed{};
+        if (inet_pton(AF_INET, it->second.c_str(), &parsed) != 1)
+            return fail("engine: listen address " + it->second + " is not an IPv4 address");
+        if (parsed.s_addr != htonl(INADDR_ANY)) g_listen_address = it->second;
+    }
     return run_engine(db, parent, int(ready_fd));
 }

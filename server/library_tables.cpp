@@ -40,6 +40,7 @@
 #include "foundation/system.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
+#include "server/database_file.h"
 #include "server/store.h"
 
 namespace {
@@ -57,31 +58,42 @@ constexpr const char* kMessageArchive = "/home/tollgar/database/bannarch";
 constexpr const char* kStreamArchive = "/home/tollgar/database/forwarch";
 
 // The server or another program may hold the file's write lock (it creates
-// its tables at its start): an open is tried again for a few seconds, as the
-// table layer does for the other tables.
-isam_table* open_table_retrying(const std::string& path, const char* name) {
-    isam_table* t = nullptr;
-    for (int tries = 0; !t && tries < 250; ++tries) {
-        t = isam_open_table(platform::rooted(path.c_str()).c_str(), name, ISAM_MODE_OPEN);
-        if (!t) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// its tables at its start): an open is tried again while the file is
+// locked, for about five seconds, as the table layer does for the other
+// tables; any other failure (the disk full, a file that is no database) is
+// final at once. stop, when given, is asked between the tries.
+isam_table* open_table_retrying(const std::string& path, const char* name,
+                                const std::function<bool()>& stop = {}) {
+    for (int tries = 0;; ++tries) {
+        isam_table* t =
+            isam_open_table(platform::rooted(path.c_str()).c_str(), name, ISAM_MODE_OPEN);
+        if (t || isam_errno != ISAM_ERR_LOCKED || tries >= 250 || (stop && stop())) return t;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return t;
 }
 
 }  // namespace
 
-bool tgserver_prepare_engine_tables(const std::string& db, std::string* error) {
+bool tgserver_prepare_engine_tables(const std::string& db, std::string* error,
+                                    const std::function<bool()>& stop) {
     isam_sqlite_set_path(db.c_str());
     std::vector<isam_table*> open;
     bool ok = true;
     auto take = [&](const std::string& path, const char* name) {
-        isam_table* t = open_table_retrying(path, name);
-        if (t)
+        if (!ok) return;
+        isam_table* t = open_table_retrying(path, name, stop);
+        if (t) {
             open.push_back(t);
-        else if (ok) {
-            ok = false;
-            *error = std::string("cannot create table ") + name + " in " + db;
+            return;
         }
+        ok = false;
+        const DatabaseFault fault = database_fault_of_engine(isam_errno);
+        if (stop && stop())
+            *error = "stopped while the tables of " + db + " were made ready";
+        else if (fault != DatabaseFault::none)
+            *error = database_fault_text(db, fault);
+        else
+            *error = std::string("cannot create the table ") + name + " in " + db;
     };
     for (const char* key : kTableKeys) take(std::string("/home/tollgar/database/") + key, key);
     take(kMessageArchive, "BARC");
@@ -97,10 +109,11 @@ LibraryTablesSetup::~LibraryTablesSetup() {
 bool LibraryTablesSetup::prepare(const std::string& db, std::string* error) {
     if (!database_exists(db, error)) return false;
     // The database file made ready by the server's own store (its system
-    // parameters name the node "TGSERVER").
+    // parameters name the node "TGSERVER"); a file that is not the suite's
+    // is refused there, before anything is written to it.
     {
         ServerStore store;
-        if (!store.open(db, error)) return false;
+        if (!store.open(db, error, ServerStore::Open::existing)) return false;
     }
     std::string text;
     const char* home = get_home_directory(nullptr, 0);
@@ -174,10 +187,13 @@ int tgserver_with_library_tables(const std::string& db, const std::function<int(
     int failed = -1;
     if (db_open_all_tables(&failed) != 0) {
         db_close_all_tables();
-        return fail("the " + std::string(db_table_modules()[size_t(failed)].name) + " table of " +
-                    db + " cannot be opened");
+        return fail(
+            tables_failure_text(db, "the " + std::string(db_table_modules()[size_t(failed)].name) +
+                                        " table of " + db + " cannot be opened"));
     }
     tgserver_no_system_code();
+    // What the body's changes meet is theirs to report (tables_failure_text).
+    isam_sqlite_take_failure();
     const int rc = body();
     db_close_all_tables();
     return rc;

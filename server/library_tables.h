@@ -13,8 +13,11 @@ struct isam_table;
 // Creates every table of the library in the database file (those missing),
 // so that the engine's start changes no schema while the server serves: a
 // schema change makes the other connections prepare their statements again
-// and can fail their requests. False with a reason.
-bool tgserver_prepare_engine_tables(const std::string& db, std::string* error);
+// and can fail their requests. A table is tried again only while another
+// program holds the file's lock, and not once stop (when given) says so.
+// False with a reason (the file's fault in its one wording).
+bool tgserver_prepare_engine_tables(const std::string& db, std::string* error,
+                                    const std::function<bool()>& stop = {});
 
 // This process made the node that keeps the tables ("TGSERVER") on the
 // database: the table modules find every table there through a private

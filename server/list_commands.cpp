@@ -120,7 +120,7 @@ bool open_list_table(const std::string& db, std::string* error) {
     config_set_file(earlier.c_str());
     unlink(path.data());
     if (r != 0) {
-        *error = "cannot open the list table";
+        *error = tables_failure_text(db, "cannot open the list table");
         return false;
     }
     return true;
@@ -201,7 +201,10 @@ int cmd_list_add(const Args& a) {
         if (db_list_write() < 0) result = 0;
     }
     db_list_close();
-    if (result <= 0) return fail("list add: the list could not be added");
+    if (result <= 0)
+        return failure(
+            "list add: " + tables_failure_text(a.options.at("db"), "the list could not be added") +
+            "; nothing was added");
     std::printf("list %d added: kind %ld (%s) '%s'\n", result, kind, row->name, name.c_str());
     // A running engine looks its sign groups up again ("la"): a message for
     // the new group is shown at once, not after the engine's next start.
@@ -210,9 +213,9 @@ int cmd_list_add(const Args& a) {
         fill_common(notice, "la", ServerStore::kServerNodeName, nullptr, 1);
         notice.dwc_record_num = result;
         if (!store.queue(notice))
-            return failure(
-                "list add: the engine could not be told (\"la\" not queued); it "
-                "takes the group at its next start");
+            return failure("list add: the engine could not be told (\"la\" not queued: " +
+                           store.failure_text("the record could not be written") +
+                           "); it takes the group at its next start");
     }
     return 0;
 }

@@ -6,9 +6,11 @@
 //
 // init makes the database and gives it what the engine looks for on every
 // installation: the sign group "ALL SIGNS" (a message for it goes to every
-// sign; the engine finds the group by name) and the system message the
-// lost-connection notice of a sync is formatted from. Without the group a
-// new database could not show a launched message anywhere.
+// sign; the engine finds the group by name) and the system messages of
+// "SYSTEM.DEFAULT" that the server's code raises as alerts (system_messages.h),
+// among them the one the lost-connection notice of a sync is formatted from.
+// Without the group a new database could not show a launched message
+// anywhere; without an alert's message the alert would be dropped.
 //
 // A launch waits for the engine's answer, which says whether the message
 // reached a device. Without an answer in time the launch is withdrawn when
@@ -17,47 +19,56 @@
 // engine has taken is reported as in the engine's hands. The wait looks
 // again as soon as another connection commits to the file (the engine's
 // answer is such a commit), not only at the message support's 200 ms steps,
-// so a launch returns within milliseconds of the answer.
+// so a launch returns within milliseconds of the answer. A launch by name
+// goes the hot key's road ("LD"), to which the engine answers nothing: the
+// command waits for the request to be taken and for the instance it made to
+// be shown or marked not shown. A stop queues the library's terminate
+// ("TT") for each running instance, or replies to a label, and waits until
+// none of them is active.
 #include "server/message_commands.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "commands/command_lists/command_list_chaining.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/command_list.h"
 #include "database/tables/people/staff_vocabulary.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/strings.h"
+#include "foundation/system.h"
 #include "messages/lists.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_requests.h"
+#include "messages/responses.h"
 #include "messages/streams.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
 #include "server/cli_support.h"
+#include "server/file_lock.h"
 #include "server/file_watch.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
 #include "server/store.h"
+#include "server/system_messages.h"
 
 namespace {
 
 // What a new installation starts with.
 constexpr const char* kAllSigns = "ALL SIGNS";
 constexpr const char* kSystemDirectory = "SYSTEM.DEFAULT";
-// The message of the lost-connection notice (the engine looks it up by this
-// name, of the form kind "LF"). Its text is what a node shows when it loses
-// the server, as the server's own notice says it. It names no sign group:
-// the notice is formatted for the node's own signs, and a launch of it is
-// shown nowhere else.
-constexpr const char* kLostConnection = "CLIENT LOST SERVER CONNECTION";
-constexpr const char* kLostConnectionText = "Connection to the server lost";
 
 // A directory or message name: 1 to 30 printable characters without quotes.
 bool name_ok(const std::string& s) {
@@ -94,13 +105,14 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     b->dbn_visible = 1;
     const int record = db_bann_add();
     if (record <= 0) {
-        *error = "the message could not be written";
+        *error = tables_failure_text(isam_sqlite_path(), "the message could not be written");
         return 0;
     }
     for (const _stst& line : lines) {
         *db_start_record() = line;
         if (db_start_add() <= 0) {
-            *error = "a command-list line could not be written";
+            *error =
+                tables_failure_text(isam_sqlite_path(), "a command-list line could not be written");
             return 0;
         }
     }
@@ -122,13 +134,17 @@ int initialise(const std::string& db) {
     if (!tgserver_prepare_engine_tables(db, &error)) return failure("init: " + error);
     return tgserver_with_library_tables(db, [&] {
         if (!make_list(1, kAllSigns) || !make_list(2, kSystemDirectory))
-            return failure("init: the lists could not be written");
-        Definition lost;
-        lost.directory = kSystemDirectory;
-        lost.name = kLostConnection;
-        lost.text = kLostConnectionText;
-        lost.kind = "LF";
-        if (!define_message(lost, {}, &error)) return failure("init: " + error);
+            return failure("init: " + tables_failure_text(db, "the lists could not be written"));
+        // The engine looks each up by its name in the form kind "LF".
+        for (const SystemMessage& m : system_messages()) {
+            Definition d;
+            d.directory = kSystemDirectory;
+            d.name = m.name;
+            d.text = m.text;
+            d.sign_group = m.sign_group;
+            d.kind = "LF";
+            if (!define_message(d, {}, &error)) return failure("init: " + error);
+        }
         return 0;
     });
 }
@@ -143,9 +159,9 @@ int tgserver_init_command(int argc, char** argv) {
         std::fputs(
             "usage: tgserver init --db FILE\n"
             "Makes a new database FILE with what an installation starts with: the sign\n"
-            "group ALL SIGNS (every sign) and the system message of the lost-connection\n"
-            "notice (SYSTEM.DEFAULT/CLIENT LOST SERVER CONNECTION). Every other command\n"
-            "works on a database made so.\n",
+            "group ALL SIGNS (every sign) and the system messages of SYSTEM.DEFAULT that\n"
+            "the server raises as alerts (server/README.md lists them). Every other\n"
+            "command works on a database made so.\n",
             stdout);
         return 0;
     }
@@ -154,14 +170,21 @@ int tgserver_init_command(int argc, char** argv) {
     if (!required(a, "db", &db, "init")) return 2;
     std::error_code ec;
     if (std::filesystem::exists(db, ec)) return fail("init: " + db + " exists already");
+    // A serve or an engine that still runs on a file of that name (deleted
+    // under it) would never see the new one: alerts queued there would
+    // reach no node.
+    for (const char* lock : {".serve.lock", ".engine.lock"})
+        if (lock_file_held(db + lock))
+            return fail("init: a tgserver still runs on " + db + " (its lock file " + db + lock +
+                        " is held): stop it first, then make the database");
     const int rc = initialise(db);
     if (rc != 0) {
         // Half a database is no database: it goes, so that init can run again.
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db + suffix, ec);
         return rc;
     }
-    std::printf("database %s made: sign group %s, message %s/%s\n", db.c_str(), kAllSigns,
-                kSystemDirectory, kLostConnection);
+    std::printf("database %s made: sign group %s, %zu system messages in %s\n", db.c_str(),
+                kAllSigns, system_messages().size(), kSystemDirectory);
     return 0;
 }
 
@@ -196,12 +219,12 @@ int tgserver_message_command(int argc, char** argv) {
     // list's launch line and the launch road find the message by it.
     d.kind = "LF";
     if (!name_ok(d.directory))
-        return fail("message: bad directory '" + d.directory + "' (1 to 30 characters)");
-    if (!name_ok(d.name)) return fail("message: bad name '" + d.name + "' (1 to 30 characters)");
-    if (!name_ok(d.sign_group)) return fail("message: bad sign group '" + d.sign_group + "'");
-    if (d.text.size() > 209) return fail("message: the text is longer than 209 characters");
-    for (unsigned char c : d.text)
-        if (c < 0x20 || c == 0x7F) return fail("message: the text holds a control character");
+        return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
+    if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
+    if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
+    if (d.text.size() > 209) return fail("message add: the text is longer than 209 characters");
+    if (has_control_character(d.text))
+        return fail("message add: the text holds a control character");
     std::vector<std::string> line_texts;
     for (const auto& [option, value] : a.all)
         if (option == "line") line_texts.push_back(value);
@@ -209,15 +232,15 @@ int tgserver_message_command(int argc, char** argv) {
     return tgserver_with_library_tables(db, [&] {
         std::vector<_stst> lines;
         if (BannerFindDefinitionRecord(d.directory.c_str(), d.name.c_str()))
-            return fail("message: " + d.directory + "/" + d.name + " is already defined");
+            return fail("message add: " + d.directory + "/" + d.name + " is already defined");
         // A group that is no sign group would show the message nowhere.
         if (ListFindSignGroup(d.sign_group.c_str()) <= 0)
-            return fail("message: there is no sign group '" + d.sign_group +
+            return fail("message add: there is no sign group '" + d.sign_group +
                         "' ('tgserver list add --kind 1 --name NAME' makes one)");
         if (!message_lines_from_text(d.directory, d.name, line_texts, &lines, &error))
-            return failure("message: " + error);
+            return failure("message add: " + error);
         const int record = define_message(d, lines, &error);
-        if (!record) return failure("message: " + error);
+        if (!record) return failure("message add: " + error);
         std::printf("message %s/%s defined (record %d)\n", d.directory.c_str(), d.name.c_str(),
                     record);
         if (!lines.empty()) std::printf("%zu command-list lines\n", lines.size());
@@ -308,29 +331,144 @@ bool withdraw_launch(long instance) {
     return true;
 }
 
+// Every wait of these commands for the engine: as long as a launch waits
+// for its answer.
+constexpr int64_t kEngineWaitMs = 15000;
+
+// Looks every 100 ms until done() holds or the engine's time is up.
+bool within_engine_time(int64_t since, const std::function<bool()>& done) {
+    for (;;) {
+        if (done()) return true;
+        if (platform::clock_monotonic_ms() - since >= kEngineWaitMs) return false;
+        platform::sleep_ms(100);
+    }
+}
+
+bool active(const _bann& b) {
+    return std::strncmp(b.dbn_status, "ACTIVE     ", 11) == 0;
+}
+
+// The running instances ("ZX", ACTIVE) that `of` picks, in the table's order.
+std::vector<long> active_instances(const std::function<bool(const _bann&)>& of) {
+    std::vector<long> out;
+    const _bann* b = db_bann_record();
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw())
+        if (std::strncmp(b->dbn_kind, "ZX", 2) == 0 && active(*b) && of(*b)) out.push_back(r);
+    return out;
+}
+
+// The highest record number of the message table (0 when it is empty).
+long last_message_record() {
+    long last = 0;
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) last = std::max(last, long(r));
+    return last;
+}
+
+bool is_message(const _bann& b, const std::string& dir, const std::string& name) {
+    return field_text(b.dbn_directory, sizeof b.dbn_directory) == dir &&
+           field_text(b.dbn_name, sizeof b.dbn_name) == name;
+}
+
+// The launch of a system message by name, as a hot key asks for it: "LD"
+// for the engine, which launches the message of that name in SYSTEM.DEFAULT
+// with the PIN as the launching user's. Once the engine has taken the
+// request, its instance says whether it reached a device (shown) or not
+// (marked not shown).
+int launch_by_name(const std::string& db, const std::string& name, const std::string& pin) {
+    const std::string message = std::string(kSystemDirectory) + "/" + name;
+    return tgserver_with_library_tables(db, [&] {
+        if (BannerFindMessage(kSystemDirectory, "LF", name.c_str()) <= 0)
+            return fail("launch: no message " + message +
+                        " (a launch by name takes the messages of " + kSystemDirectory +
+                        "); nothing was launched");
+        const long before = last_message_record();
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        string_copy_pad(w->dwc_from_pin, pin.c_str(), sizeof w->dwc_from_pin);
+        string_copy_max(wtc_pending_text, name.c_str(), sizeof wtc_pending_text);
+        if (command_wtc(WtcAction::add, WtcCommand::LD, WtcProcess::BB, WtcProcess::BB,
+                        SystemGetBannerPid(), 0) != 0)
+            return failure("launch: the launch of " + message + " could not be queued");
+        const long request = db_wtc_getcur();
+        const int64_t since = platform::clock_monotonic_ms();
+        if (!within_engine_time(since, [&] { return db_wtc_setcur(int(request)) <= 0; })) {
+            if (db_wtc_setcur(int(request)) == request) db_wtc_delete();
+            return failure("launch: the engine did not take the launch of " + message +
+                           " within 15 seconds (is 'tgserver serve' running on " + db +
+                           "?); it was withdrawn, nothing is shown");
+        }
+        // The instance the launch made: shown (ACTIVE) or not shown ("N").
+        long instance = 0;
+        bool shown = false;
+        within_engine_time(since, [&] {
+            const _bann* b = db_bann_record();
+            for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw())
+                if (r > before && std::strncmp(b->dbn_kind, "ZX", 2) == 0 &&
+                    is_message(*b, kSystemDirectory, name) &&
+                    (active(*b) || b->dbn_flag_letter[0] == 'N')) {
+                    instance = r;
+                    shown = active(*b);
+                    return true;
+                }
+            return false;
+        });
+        if (instance && shown) {
+            std::printf("%ld\n", instance);
+            return 0;
+        }
+        if (instance)
+            return failure("launch: " + message + " (record " + std::to_string(instance) +
+                           ") reached no device: no sign is in its group");
+        return failure("launch: the engine took the launch of " + message +
+                       " but showed no instance of it within 15 seconds (its activation "
+                       "control may refuse it: see the engine's log)");
+    });
+}
+
 }  // namespace
 
 int tgserver_launch_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name"}, &a, &error)) return fail(error);
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "label", "by-name", "pin"}, &a, &error))
+        return fail(error);
     if (a.help) {
         std::fputs(
-            "usage: tgserver launch --db FILE --dir DIR --name NAME\n"
+            "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL]\n"
+            "       tgserver launch --db FILE --by-name NAME [--pin PIN]\n"
             "Launches the message: a new instance is written and the engine asked to\n"
             "deliver it; prints the instance's record number once the engine answered\n"
             "that it reached a device. Fails when its sign group does not exist or\n"
             "holds no device, and when the engine does not answer within 15 seconds\n"
-            "(a launch the engine has not taken by then is withdrawn).\n",
+            "(a launch the engine has not taken by then is withdrawn).\n"
+            "  --label LABEL  the instance carries the label: 'tgserver stop --label'\n"
+            "                 ends every running instance that carries it\n"
+            "  --by-name NAME launches the message NAME of SYSTEM.DEFAULT as a desktop's\n"
+            "                 hot key does (\"LD\" for the engine), with PIN as the\n"
+            "                 launching user (SYSADMIN when none is given)\n",
             stdout);
         return 0;
     }
     if (!a.positional.empty()) return fail("launch: unexpected argument " + a.positional[0]);
-    std::string db, dir, name;
-    if (!required(a, "db", &db, "launch") || !required(a, "dir", &dir, "launch") ||
-        !required(a, "name", &name, "launch"))
-        return 2;
+    std::string db, dir, name, label;
+    if (!required(a, "db", &db, "launch")) return 2;
+    if (auto it = a.options.find("by-name"); it != a.options.end()) {
+        if (a.options.count("dir") || a.options.count("name") || a.options.count("label"))
+            return fail("launch: --by-name takes no --dir, --name or --label");
+        std::string pin;
+        if (auto p = a.options.find("pin"); p != a.options.end()) pin = p->second;
+        if (!name_ok(it->second)) return fail("launch: bad name '" + it->second + "'");
+        if (pin.size() > 10 || (!pin.empty() && !name_ok(pin)))
+            return fail("launch: bad PIN '" + pin + "' (1 to 10 characters)");
+        return launch_by_name(db, it->second, pin);
+    }
+    if (a.options.count("pin")) return fail("launch: --pin goes with --by-name");
+    if (!required(a, "dir", &dir, "launch") || !required(a, "name", &name, "launch")) return 2;
     if (!name_ok(dir) || !name_ok(name)) return fail("launch: bad directory or name");
+    if (auto it = a.options.find("label"); it != a.options.end()) {
+        label = it->second;
+        if (!name_ok(label)) return fail("launch: bad label '" + label + "' (1 to 30 characters)");
+    }
     const std::string message = dir + "/" + name;
     return tgserver_with_library_tables(db, [&] {
         const int definition = BannerFindDefinitionRecord(dir.c_str(), name.c_str());
@@ -343,8 +481,9 @@ int tgserver_launch_command(int argc, char** argv) {
         BannerFindDefinitionRecord(dir.c_str(), name.c_str());
         const CommitWait wait(db);
         char pin[12] = "";
-        const int r = BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(), nullptr, 1,
-                                             int(WtcProcess::BM));
+        const int r =
+            BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(),
+                                   label.empty() ? nullptr : label.c_str(), 1, int(WtcProcess::BM));
         const long instance = db_bann_getcur();
         if (r == 1 && MessageLastAnswerValue() > 0) {
             std::printf("%ld\n", instance);
@@ -353,8 +492,20 @@ int tgserver_launch_command(int argc, char** argv) {
         if (r == 1)
             return failure("launch: " + message + " (record " + std::to_string(instance) +
                            ") reached no device: no sign is in its group '" + group + "'");
-        if (instance <= 0 || instance == definition)
-            return failure("launch: the launch of " + message + " could not be written");
+        const bool written = instance > 0 && instance != definition;
+        // A write of the launch failed (the disk full, the file read-only):
+        // said in the fault's words, never taken for the engine's silence.
+        if (const std::string fault = tables_failure_text(db, ""); !fault.empty()) {
+            if (!written || !launch_request_queued(instance))
+                return failure("launch: " + fault + "; nothing was launched");
+            if (withdraw_launch(instance))
+                return failure("launch: " + fault + "; the launch was withdrawn, nothing is shown");
+            return failure("launch: " + fault + "; the launch of " + message + " (record " +
+                           std::to_string(instance) +
+                           ") is queued and could not be withdrawn: the engine shows it once it "
+                           "reads it");
+        }
+        if (!written) return failure("launch: the launch of " + message + " could not be written");
         if (withdraw_launch(instance))
             return failure(
                 "launch: the engine did not answer within 15 seconds (is 'tgserver "
@@ -366,5 +517,66 @@ int tgserver_launch_command(int argc, char** argv) {
                        std::to_string(instance) +
                        ") but did not answer within 15 seconds; it is in the engine's hands "
                        "and may still be shown");
+    });
+}
+
+int tgserver_stop_command(int argc, char** argv) {
+    Args a;
+    std::string error;
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "label"}, &a, &error)) return fail(error);
+    if (a.help) {
+        std::fputs(
+            "usage: tgserver stop --db FILE --dir DIR --name NAME\n"
+            "       tgserver stop --db FILE --label LABEL\n"
+            "Ends every running instance of the message (or every one that carries the\n"
+            "label, as 'tgserver launch --label' gives it): the engine takes it off\n"
+            "every sign and it is no longer active, so no restart shows it again.\n"
+            "Fails when nothing of the kind is running, and when the engine has not\n"
+            "carried the stop out within 15 seconds (it is carried out once an engine\n"
+            "runs).\n",
+            stdout);
+        return 0;
+    }
+    if (!a.positional.empty()) return fail("stop: unexpected argument " + a.positional[0]);
+    std::string db, dir, name, label;
+    if (!required(a, "db", &db, "stop")) return 2;
+    const bool by_label = a.options.count("label") != 0;
+    if (by_label) {
+        if (a.options.count("dir") || a.options.count("name"))
+            return fail("stop: --label takes no --dir or --name");
+        label = a.options.at("label");
+        if (!name_ok(label)) return fail("stop: bad label '" + label + "'");
+    } else {
+        if (!required(a, "dir", &dir, "stop") || !required(a, "name", &name, "stop")) return 2;
+        if (!name_ok(dir) || !name_ok(name)) return fail("stop: bad directory or name");
+    }
+    const std::string what = by_label ? "label " + label : dir + "/" + name;
+    return tgserver_with_library_tables(db, [&] {
+        const std::vector<long> running = active_instances([&](const _bann& b) {
+            return by_label ? field_text(b.dbn_label2, sizeof b.dbn_label2) == label
+                            : is_message(b, dir, name);
+        });
+        if (running.empty()) return failure("stop: nothing of " + what + " is running");
+        if (by_label) {
+            // The library's road of a reply to a label: each instance is
+            // answered, and the engine stops what it shows.
+            BannerReplyToLabel(1, label.c_str(), "", "");
+        } else {
+            // The library's terminate ("TT"), one per instance.
+            for (long r : running)
+                if (db_bann_setcur(int(r)) != r || command_list_queue_terminate() != 0)
+                    return failure("stop: the stop of " + what + " could not be queued");
+        }
+        const bool ended = within_engine_time(platform::clock_monotonic_ms(), [&] {
+            for (long r : running)
+                if (db_bann_setcur(int(r)) == r && active(*db_bann_record())) return false;
+            return true;
+        });
+        if (!ended)
+            return failure("stop: the engine has not ended " + what +
+                           " within 15 seconds (is 'tgserver serve' running on " + db +
+                           "?); the stop stays queued for it");
+        std::printf("%zu instance(s) of %s stopped\n", running.size(), what.c_str());
+        return 0;
     });
 }

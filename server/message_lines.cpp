@@ -10,16 +10,7 @@
 #include "commands/command_lists/command_list_operations.h"
 #include "database/tables/messages/command_list.h"
 #include "foundation/strings.h"
-
-namespace {
-
-bool printable(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
-}  // namespace
+#include "server/cli_support.h"
 
 bool message_lines_from_text(const std::string& directory, const std::string& message,
                              const std::vector<std::string>& texts, std::vector<_stst>* lines,
@@ -45,7 +36,7 @@ bool message_lines_from_text(const std::string& directory, const std::string& me
         }
         parts.resize(4);
         for (size_t i = 1; i < 4; ++i) {
-            if (parts[i].size() > 30 || !printable(parts[i])) {
+            if (parts[i].size() > 30 || has_control_character(parts[i])) {
                 *error = "line '" + text +
                          "': an operand is longer than 30 characters or holds a "
                          "control character";

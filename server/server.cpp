@@ -83,6 +83,7 @@
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "platform/clock.h"
+#include "server/database_file.h"
 #include "server/engine_child.h"
 #include "server/file_watch.h"
 #include "server/lost_connection.h"
@@ -136,9 +137,10 @@ bool request_carries_record(int command) {
 // What becomes of a node's record for the server's own node ("TGSERVER"),
 // by its code. A node sends that node its inputs (contact blocks, serial,
 // receiver and call-record texts), which wait on the queue for the suite's
-// input handling; its system alerts ("sA") and its answer to a video
-// listing request ("tr"), which the command engine carries out; and reports
-// that are only logged. Every other code the engine acts on is the server's
+// input handling; its system alerts ("sA"), its answer to a video listing
+// request ("tr") and the launch of a system message by name that a hot key
+// of the node asks for ("LD"), which the command engine carries out; and
+// reports that are only logged. Every other code the engine acts on is the server's
 // own tools' to queue: a node that queues one (a script for another client
 // to run, the delete or close of a message, a device removal, an update) is
 // refused, logged, and answered with a failed add.
@@ -148,10 +150,10 @@ struct ForServerRow {
     ForServer what;
 };
 constexpr ForServerRow kForServer[] = {
-    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"WB", ForServer::input},
-    {"RS", ForServer::input},  {"en", ForServer::input},  {"sh", ForServer::input},
-    {"SM", ForServer::input},  {"cu", ForServer::input},  {"mC", ForServer::logged},
-    {"us", ForServer::logged},
+    {"sA", ForServer::engine}, {"tr", ForServer::engine}, {"LD", ForServer::engine},
+    {"WB", ForServer::input},  {"RS", ForServer::input},  {"en", ForServer::input},
+    {"sh", ForServer::input},  {"SM", ForServer::input},  {"cu", ForServer::input},
+    {"mC", ForServer::logged}, {"us", ForServer::logged},
 };
 // Why a node may not queue the engine codes that carry a command to run.
 struct RefusalRow {
@@ -267,14 +269,17 @@ class Session {
     // the node's deliveries wait for the engine's answer. Its ticket.
     uint64_t engine_sync_queued();
     // The request of the ticket was written as the record (0: it could not
-    // be). False when the session no longer waits for it (the server
-    // answered the sync meanwhile): the record is to go.
+    // be, and the server answers the sync itself). False when the session
+    // no longer waits for it (the server answered the sync meanwhile): the
+    // record is to go.
     bool engine_sync_written(uint64_t ticket, long recno);
     // The record a node's add queued was written (0: it could not be): the
     // add is answered with its number. False when the session is over.
     bool on_added(long recno);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
+    // The node's last session ended: its engine is told ("ID").
+    void client_gone();
     // Sends the first packet of the handshake.
     bool greet();
 
@@ -419,6 +424,8 @@ class Core {
     StoreWriter writer;
     std::atomic<bool> stopping{false};
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
+    DatabaseIdentity identity;             // the file the server opened
+    std::string lost;                      // why the server ends: its file is gone
     std::string scratch;  // one request's message text, reused
 
     // ---- the records of the request being served ----
@@ -941,6 +948,14 @@ bool Session::identify() {
     row.session = id_;
     row.node = node_;
     row.ip = peer_;
+    // The server's own address this node reached: the node's devices (a
+    // browser sign's browser) reach the server's web pages there.
+    sockaddr_in own{};
+    socklen_t own_len = sizeof own;
+    char own_ip[INET_ADDRSTRLEN] = "";
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &own_len) == 0 &&
+        inet_ntop(AF_INET, &own.sin_addr, own_ip, sizeof own_ip))
+        row.reached = own_ip;
     row.since = long(platform::clock_time());
     core_.session_started(std::move(row));
     core_.join_node(this);
@@ -965,7 +980,30 @@ void Session::finish(const char* why) {
         core_.session_ended(id_);
         server_log("session %ld node %s: closed", id_, node_.c_str());
         registered = false;
+        if (!core_.sessions_of(node_)) client_gone();
     }
+}
+
+// The node's last session is over: its engine hears that the node's client
+// went away ("ID" with this session's process ids, which the node's sync
+// gave its devices there), marks them so and raises the lost-client alert.
+// The ids keep a late "ID" from touching the devices of a node that has
+// connected again meanwhile. A node that never synced gave the engine no
+// devices; a server that stops loses no client.
+void Session::client_gone() {
+    if (!last_sync_ || !core_.settings.engine || core_.stopping) return;
+    _wtc q{};
+    set_code(q.dwc_msg_destin, "BB");
+    set_code(q.dwc_msg_source, "BB");
+    set_code(q.dwc_rec_type, "ID");
+    std::memcpy(q.dwc_priority, "599", 4);
+    server_pad_name(q.dwc_node_name, ServerStore::kServerNodeName);
+    server_pad_name(q.dwc_return_node, node_);
+    q.dwc_return_pid = int32_t(pid_);
+    q.dwc_return_windows_pid = int32_t(wpid_);
+    core_.queue_later(q, {id_, AddFor::reply, 0, ""});
+    server_log("session %ld node %s: the node's last session ended; its engine is told", id_,
+               node_.c_str());
 }
 
 // One message: packets up to the one flagged last.
@@ -1339,6 +1377,9 @@ Session::Reply Session::for_server_node(const _wtc& w, Outcome* outcome) {
         if (code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
                        node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
+        else if (code_is(w.dwc_rec_type, "LD"))
+            server_log("session %ld node %s: launch of the system message '%.30s' (hot key)", id_,
+                       node_.c_str(), w.dwc_msg_buffer);
         if (row->what != ForServer::logged) return queue_for_engine(w, outcome);
     }
     if (!row && server_engine_takes(w.dwc_rec_type)) {
@@ -1384,6 +1425,10 @@ Session::Reply Session::queue_for_engine(const _wtc& w, Outcome* outcome) {
 _wtc Session::engine_sync_request(const _wtc& w) const {
     _wtc q = w;
     server_pad_name(q.dwc_return_node, node_);
+    // The process ids the engine keeps for the node's devices are this
+    // session's: the "ID" of its end names the same.
+    q.dwc_return_pid = int32_t(pid_);
+    q.dwc_return_windows_pid = int32_t(wpid_);
     // A node over the link syncs as a whole: the desktop client sends record
     // 0 (it names no single device), and the engine's record 0 would only
     // mark the devices and send none.
@@ -1425,11 +1470,11 @@ bool Session::engine_sync_written(uint64_t ticket, long recno) {
         sync_recno_ = recno;
         return true;
     }
-    // Never written: no engine will answer it, so nothing waits for it.
-    sync_hold_ = false;
-    sync_generation_ = 0;
-    server_log("session %ld node %s: the node's sync could not be queued for the engine", id_,
-               node_.c_str());
+    // Never written (the disk full, say): no engine will answer it, so the
+    // server answers the node's sync itself, as for an engine that is gone.
+    // The node gets its devices before the deliveries held for it go out;
+    // a node left without its device list would drop each of them.
+    take_over_sync("the node's sync could not be queued for the engine");
     return true;
 }
 
@@ -1865,7 +1910,10 @@ void Loop::written() {
             if (waiter.what != AddFor::reply && !s->engine_sync_written(waiter.ticket, recno) &&
                 recno > 0)
                 core_.remove_later(recno);
-            if (waiter.what != AddFor::engine_sync && !s->on_added(recno)) end(s, nullptr);
+            // A node's sync that could not be queued is answered by the
+            // server (engine_sync_written): the node's add went through.
+            const long answer = waiter.what == AddFor::engine_sync_reply && recno <= 0 ? 1 : recno;
+            if (waiter.what != AddFor::engine_sync && !s->on_added(answer)) end(s, nullptr);
         }
     }
     core_.commit_over();
@@ -1889,6 +1937,13 @@ void Loop::sweep(int64_t now) {
     // A server whose watcher cannot read the file sees records of other
     // processes within a second.
     if (core_.watch_blind) core_.check_file();
+    // The path must still name the file the server opened: records queued
+    // in a file made anew under that name would reach no node of this
+    // server, so a deleted or replaced database ends it.
+    const DatabaseIdentity named = database_identity(core_.settings.db_path);
+    if (!named.known || named.device != core_.identity.device ||
+        named.inode != core_.identity.inode)
+        core_.lost = named.known ? "replaced by another file" : "deleted";
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;
@@ -1975,6 +2030,7 @@ void Loop::run() {
         wake_nodes();
         end_holds(now);
         sweep(now);
+        if (!core_.lost.empty()) break;
         if (accept_resume_at_ && now >= accept_resume_at_) {
             accept_resume_at_ = 0;
             epoll_event ev{};
@@ -2040,10 +2096,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
-    if (!core->store.open(settings.db_path, &error)) {
+    if (!core->store.open(settings.db_path, &error, ServerStore::Open::existing)) {
         server_log("%s", error.c_str());
         return 1;
     }
+    core->identity = database_identity(settings.db_path);
     core->store.sessions_clear();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
@@ -2095,6 +2152,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     {
         Loop loop(*core, listen_fd, wake_fd, written_fd, clock_fd, ep);
         loop.run();
+        if (!core->lost.empty())
+            server_log(
+                "the database %s was %s while the server ran: the server stops (a new file "
+                "under that name is another system; start serve on it anew)",
+                settings.db_path.c_str(), core->lost.c_str());
         server_log("tgserver stopping");
         core->stopping = true;
         ::close(listen_fd);
@@ -2107,9 +2169,10 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     watcher.join();
     platform::clock_unwatch(clock_fd);
     for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd}) ::close(fd);
-    core->store.sessions_clear();
+    const bool lost = !core->lost.empty();
+    if (!lost) core->store.sessions_clear();
     core->store.close();
     server_log("tgserver stopped");
     server_log_stop_writer();
-    return 0;
+    return lost ? 1 : 0;
 }

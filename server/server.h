@@ -42,7 +42,8 @@ struct ServerSettings {
 };
 
 // Runs the server until stop_fd (an eventfd or pipe, -1 for none) becomes
-// readable. 0 after a clean stop, 1 when it could not start (logged).
+// readable. 0 after a clean stop, 1 when it could not start or its database
+// file was deleted or replaced under it (logged).
 int server_run(const ServerSettings& settings, int stop_fd);
 
 // Registers the link's text scrambler with the system layer, so that

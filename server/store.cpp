@@ -7,8 +7,9 @@
 // one connection per process and is not thread-safe.
 #include "server/store.h"
 
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,31 +104,57 @@ struct ServerStore::Impl {
         }
     }
 
-    bool side_exec(const char* sql) {
-        for (int tries = 0; tries < 2500; ++tries) {
-            const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) return true;
-            if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+    // Whether the table of the side connection has the column.
+    bool side_has_column(const char* table, const char* column) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = std::string("SELECT ") + column + " FROM " + table + " LIMIT 0";
+        const bool has = sqlite3_prepare_v2(side, sql.c_str(), -1, &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+        return has;
     }
 
-    // Runs a prepared statement to its end, retrying while the file is locked.
+    // What made the last statement of the side connection fail (see
+    // failure_text).
+    DatabaseFault fault = DatabaseFault::none;
+
+    // A statement of the side connection, run again while another program
+    // holds the file (the busy handler waits within each try; some waits of
+    // WAL mode it does not take), for a few seconds in all.
+    bool side_exec(const char* sql) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return true;
+            fault = database_fault_of_sqlite(rc);
+            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // Runs a prepared statement to its end, as side_exec.
     bool side_step_all(sqlite3_stmt* st) {
-        for (int tries = 0; tries < 2500; ++tries) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
-            if (rc == SQLITE_DONE) {
-                sqlite3_reset(st);
-                return true;
-            }
             sqlite3_reset(st);
-            if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) return false;
+            if (rc == SQLITE_DONE) return true;
+            fault = database_fault_of_sqlite(rc);
+            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return false;
+    }
+
+    void close_side() {
+        for (sqlite3_stmt** st : {&node_known, &queued_since}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
+        if (side) sqlite3_close(side);
+        side = nullptr;
     }
 
     // The sign table, opened on first use: most servers never see a group.
@@ -156,39 +183,81 @@ ServerStore::~ServerStore() {
     close();
 }
 
-bool ServerStore::open(const std::string& path, std::string* error) {
+bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     auto fail = [&](const std::string& why) {
+        d_->close_side();
         if (error) *error = why;
         return false;
     };
+    auto fault_of = [&](DatabaseFault fault, int version = 0) {
+        return fail(database_fault_text(path, fault, version));
+    };
     if (path.empty()) return fail("no database file given");
     d_->path = path;
-    // The side connection first: it tells a file that cannot be opened or is
-    // no database with SQLite's own words.
-    if (sqlite3_open_v2(path.c_str(), &d_->side, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const std::string why = d_->side ? sqlite3_errmsg(d_->side) : "out of memory";
-        sqlite3_close(d_->side);
-        d_->side = nullptr;
-        return fail("cannot open database " + path + ": " + why);
-    }
+    const DatabaseFault at_path = database_path_fault(path);
+    const bool make = how == Open::make_or_open && at_path == DatabaseFault::missing;
+    if (at_path != DatabaseFault::none && !make) return fault_of(at_path);
+    // Read-only, too, the connection asks to write (and issues no write):
+    // SQLite takes a file it may not write for reading anyway, and a
+    // connection that may write removes the log files of a WAL-mode file
+    // when it closes, which one opened read-only leaves behind.
+    const int flags = SQLITE_OPEN_READWRITE | (make ? SQLITE_OPEN_CREATE : 0);
+    // The side connection first: it reads the file's mark and tables, and
+    // tells a file that cannot be opened or is no database, before anything
+    // is written to it.
+    if (const int rc = sqlite3_open_v2(path.c_str(), &d_->side, flags, nullptr); rc != SQLITE_OK)
+        return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
     sqlite3_busy_timeout(d_->side, 5000);
-    if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
-        !d_->side_exec(
-            "CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
-        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
-                       " node TEXT, ip TEXT, user TEXT, since INTEGER)") ||
-        // A server with ten thousand connections removes one row at each
-        // drop: by this index, not by a scan of the table.
-        !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_sessions_id ON tg_sessions(session, "
-                       "server_pid)")) {
-        const std::string why = sqlite3_errmsg(d_->side);
-        sqlite3_close(d_->side);
-        d_->side = nullptr;
-        return fail("cannot use database " + path + ": " + why);
+    bool unmarked = make;
+    std::string tables_path = path;  // how the table engine opens the file
+    if (!make) {
+        int version = 0;
+        DatabaseFault fault = database_identify(d_->side, &unmarked, &version);
+        // A look at a file on a read-only mount: SQLite cannot make the
+        // shared-memory file a WAL-mode database is read with, and reads
+        // the file as it stands instead (nothing can write it there).
+        if (how == Open::read_only &&
+            (fault == DatabaseFault::read_only || fault == DatabaseFault::cannot_open)) {
+            d_->close_side();
+            tables_path = database_unchanging_uri(path);
+            if (const int rc =
+                    sqlite3_open_v2(tables_path.c_str(), &d_->side,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                rc != SQLITE_OK)
+                return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
+            fault = database_identify(d_->side, &unmarked, &version);
+        }
+        if (fault != DatabaseFault::none) return fault_of(fault, version);
     }
-    isam_sqlite_set_path(path.c_str());
+    if (how != Open::read_only) {
+        if (!d_->side_exec("PRAGMA journal_mode=WAL") ||
+            !d_->side_exec(
+                "CREATE TABLE IF NOT EXISTS tg_nodes(name TEXT PRIMARY KEY, added INTEGER)") ||
+            !d_->side_exec(
+                "CREATE TABLE IF NOT EXISTS tg_sessions(session INTEGER, server_pid INTEGER,"
+                " node TEXT, ip TEXT, user TEXT, since INTEGER, reached TEXT)") ||
+            // The file of an earlier server keeps its sessions without the
+            // address each reached (its rows are rebuilt at every start).
+            !(d_->side_has_column("tg_sessions", "reached") ||
+              d_->side_exec("ALTER TABLE tg_sessions ADD COLUMN reached TEXT") ||
+              d_->side_has_column("tg_sessions", "reached")) ||
+            // A server with ten thousand connections removes one row at each
+            // drop: by this index, not by a scan of the table.
+            !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_sessions_id ON tg_sessions(session, "
+                           "server_pid)") ||
+            // A new node's name is compared with the others whatever their
+            // case: by this index, not by a scan of ten thousand names.
+            !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_nodes_nocase ON tg_nodes(name COLLATE "
+                           "NOCASE)"))
+            return fault_of(d_->fault);
+        // A new file, or one of the older form, gets the suite's mark.
+        if (unmarked)
+            if (const DatabaseFault fault = database_write_mark(d_->side);
+                fault != DatabaseFault::none)
+                return fault_of(fault);
+    }
+    isam_sqlite_set_path(tables_path.c_str());
     for (const auto& table : {std::pair{&d_->syspa, "SYSPISAM"}, std::pair{&d_->hard, "HARDISAM"},
                               std::pair{&d_->wtc, "WTCISAM"}}) {
         // Named copies, not a structured binding: the retry lambda below
@@ -201,20 +270,34 @@ bool ServerStore::open(const std::string& path, std::string* error) {
             return t ? 0 : -1;
         });
         if (!t) {
-            const int engine_error = isam_errno;
+            const DatabaseFault fault = database_fault_of_engine(isam_errno);
             for (isam_table** open_table : {&d_->syspa, &d_->hard, &d_->wtc}) {
                 if (*open_table) isam_close(*open_table);
                 *open_table = nullptr;
             }
-            sqlite3_close(d_->side);
-            d_->side = nullptr;
-            return fail("cannot open table " + std::string(name) + " in " + path +
-                        " (engine error " + std::to_string(engine_error) + ")");
+            if (fault != DatabaseFault::none) return fault_of(fault);
+            return fail("cannot open the table " + std::string(name) + " of " + path);
         }
         *slot = t;
     }
-    d_->ensure_syspa();
+    if (how != Open::read_only) d_->ensure_syspa();
     return true;
+}
+
+DatabaseFault ServerStore::check_writable() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->side) return DatabaseFault::cannot_open;
+    d_->fault = database_write_mark(d_->side);
+    return d_->fault;
+}
+
+std::string ServerStore::failure_text(const std::string& otherwise) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    DatabaseFault fault = d_->fault;
+    d_->fault = DatabaseFault::none;
+    const int engine_failure = isam_sqlite_take_failure();
+    if (fault == DatabaseFault::none) fault = database_fault_of_engine(engine_failure);
+    return fault == DatabaseFault::none ? otherwise : database_fault_text(d_->path, fault);
 }
 
 void ServerStore::close() {
@@ -223,12 +306,7 @@ void ServerStore::close() {
         if (*t) isam_close(*t);
         *t = nullptr;
     }
-    for (sqlite3_stmt** st : {&d_->node_known, &d_->queued_since}) {
-        sqlite3_finalize(*st);
-        *st = nullptr;
-    }
-    if (d_->side) sqlite3_close(d_->side);
-    d_->side = nullptr;
+    d_->close_side();
 }
 
 // ---- nodes and devices ----
@@ -244,6 +322,28 @@ bool ServerStore::node_known(const std::string& name) {
     return found;
 }
 
+std::string ServerStore::node_alike(const std::string& name) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side,
+                           "SELECT name FROM tg_nodes WHERE name=?1 COLLATE NOCASE ORDER BY name"
+                           " LIMIT 1",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return "";
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    std::string found;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        found = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return found;
+}
+
+std::string ServerStore::unknown_node_text(const std::string& name) {
+    const std::string alike = node_alike(name);
+    if (alike.empty() || alike == name) return "unknown node '" + name + "'";
+    return "unknown node '" + name + "' (the node is " + alike + ": node names are exact)";
+}
+
 bool ServerStore::add_node(const std::string& name, std::string* error) {
     if (!server_node_name_valid(name)) {
         if (error)
@@ -251,25 +351,30 @@ bool ServerStore::add_node(const std::string& name, std::string* error) {
                      "': 1 to 15 letters, digits, '-', '_' or '.' (no \"..\")";
         return false;
     }
-    if (name == kServerNodeName) {
+    if (strcasecmp(name.c_str(), kServerNodeName) == 0) {
         if (error) *error = "node name " + name + " is the server's own name";
         return false;
     }
-    if (node_known(name)) {
-        if (error) *error = "node " + name + " already exists";
+    // Node names are exact (a client names itself as it was added), so two
+    // that differ only in case would be two nodes an operator takes for one.
+    if (const std::string alike = node_alike(name); !alike.empty()) {
+        if (error)
+            *error = alike == name ? "node " + name + " already exists"
+                                   : "node " + alike + " already exists (" + name +
+                                         " differs from it only in case)";
         return false;
     }
     std::lock_guard<std::mutex> lock(d_->mutex);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(d_->side, "INSERT INTO tg_nodes(name, added) VALUES(?1, ?2)", -1, &st,
                            nullptr) != SQLITE_OK) {
-        if (error) *error = sqlite3_errmsg(d_->side);
+        if (error) *error = database_fault_text(d_->path, DatabaseFault::io);
         return false;
     }
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 2, int64_t(platform::clock_time()));
     const bool ok = d_->side_step_all(st);
-    if (!ok && error) *error = sqlite3_errmsg(d_->side);
+    if (!ok && error) *error = database_fault_text(d_->path, d_->fault);
     sqlite3_finalize(st);
     return ok;
 }
@@ -278,7 +383,7 @@ bool ServerStore::add_nodes(const std::vector<std::string>& names, std::string* 
     {
         std::lock_guard<std::mutex> lock(d_->mutex);
         if (!d_->side_exec("BEGIN IMMEDIATE")) {
-            if (error) *error = sqlite3_errmsg(d_->side);
+            if (error) *error = database_fault_text(d_->path, d_->fault);
             return false;
         }
     }
@@ -290,7 +395,7 @@ bool ServerStore::add_nodes(const std::vector<std::string>& names, std::string* 
         }
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (d_->side_exec("COMMIT")) return true;
-    if (error) *error = sqlite3_errmsg(d_->side);
+    if (error) *error = database_fault_text(d_->path, d_->fault);
     d_->side_exec("ROLLBACK");
     return false;
 }
@@ -308,6 +413,18 @@ std::vector<std::string> ServerStore::nodes() {
     return out;
 }
 
+bool ServerStore::remove_node(const std::string& name) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "DELETE FROM tg_nodes WHERE name=?1", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool ok = d_->side_step_all(st) && sqlite3_changes(d_->side) > 0;
+    sqlite3_finalize(st);
+    return ok;
+}
+
 bool ServerStore::add_device(const std::string& node, const std::string& kind_code,
                              ServerDevice* out, std::string* error, const DeviceFill& fill) {
     const unsigned kind = HardwareKindIndex(kind_code.c_str());
@@ -316,7 +433,7 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
         return false;
     }
     if (!node_known(node)) {
-        if (error) *error = "unknown node '" + node + "'";
+        if (error) *error = unknown_node_text(node);
         return false;
     }
     const int count = int(devices_of(node).size());
@@ -343,7 +460,10 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     std::lock_guard<std::mutex> lock(d_->mutex);
     const int r = retry([&] { return isam_add(d_->hard, &h); });
     if (r <= 0) {
-        if (error) *error = "cannot add the device (engine error " + std::to_string(isam_errno) + ")";
+        const DatabaseFault fault = database_fault_of_engine(isam_sqlite_take_failure());
+        if (error)
+            *error = fault != DatabaseFault::none ? database_fault_text(d_->path, fault)
+                                                  : "the device could not be added";
         return false;
     }
     if (out) {
@@ -544,6 +664,28 @@ bool ServerStore::still_queued(long recno) {
     return recno > 0 && retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) == recno;
 }
 
+int ServerStore::remove_queued_for(const std::string& node) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    char padded[16];
+    server_pad_name(padded, node);
+    // Found first, removed after: a removal moves the table's position.
+    std::vector<long> found;
+    auto rec = std::make_unique<_wtc>();
+    isam_select(d_->wtc, 0);
+    int r = retry([&] { return isam_start(d_->wtc, rec.get()); });
+    for (; r > 0; r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
+        if (same(rec->dwc_node_name, padded, 16)) found.push_back(r);
+    if (r < 0) return -1;
+    int removed = 0;
+    for (long recno : found) {
+        // One the server took meanwhile (a node's read) is gone already.
+        if (retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) != recno) continue;
+        if (!same(rec->dwc_node_name, padded, 16)) continue;
+        if (retry([&] { return isam_delete(d_->wtc); }) >= 0) ++removed;
+    }
+    return removed;
+}
+
 _syspa ServerStore::syspa() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     _syspa s{};
@@ -602,6 +744,35 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
 
 // ---- sessions ----
 
+namespace {
+
+// Whether a row's server still runs: the rows of a server that died without
+// cleaning up are not connections.
+bool row_server_runs(pid_t server) {
+    return server > 0 && !(kill(server, 0) != 0 && errno == ESRCH);
+}
+
+}  // namespace
+
+std::string ServerStore::reached_address(const std::string& node) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::string out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side,
+                           "SELECT reached, server_pid FROM tg_sessions WHERE node=?1 AND"
+                           " reached<>'' ORDER BY since DESC, session DESC",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, node.c_str(), -1, SQLITE_TRANSIENT);
+    while (out.empty() && sqlite3_step(st) == SQLITE_ROW) {
+        if (!row_server_runs(pid_t(sqlite3_column_int64(st, 1)))) continue;
+        if (const unsigned char* t = sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(t);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
 void ServerStore::sessions_clear() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     d_->side_exec("DELETE FROM tg_sessions");
@@ -617,9 +788,8 @@ std::vector<ServerSessionRow> ServerStore::sessions() {
                            -1, &st, nullptr) != SQLITE_OK)
         return out;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        // Rows of a server that died without cleaning up are not connections.
         const pid_t server = pid_t(sqlite3_column_int64(st, 1));
-        if (server <= 0 || (kill(server, 0) != 0 && errno == ESRCH)) continue;
+        if (!row_server_runs(server)) continue;
         ServerSessionRow r;
         r.session = long(sqlite3_column_int64(st, 0));
         r.pid = server;

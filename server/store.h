@@ -23,6 +23,7 @@
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/system/syspa_record.h"
 #include "database/tables/system/wtc_record.h"
+#include "server/database_file.h"
 
 // A node name fit for the tables and for paths: 1 to 15 characters of
 // letters, digits, '-', '_' and '.', without "..".
@@ -47,6 +48,7 @@ struct ServerDevice {
 struct ServerSessionRow {
     long session = 0;
     std::string node, ip, user;
+    std::string reached;  // the server's own address that the connection reached
     long pid = 0;
     long since = 0;
 };
@@ -61,17 +63,39 @@ class ServerStore {
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    // Opens (creates) the database file; false with a reason.
-    bool open(const std::string& path, std::string* error);
+    // How open takes the file. Every way checks first that the file is the
+    // suite's (database_file.h) and refuses any other, writing nothing to it.
+    enum class Open {
+        make_or_open,  // a new database when nothing is at the path, else as existing
+        existing,      // an existing database, to read and write (the older form is marked)
+        read_only,     // an existing database, only read: nothing is written to the file
+    };
+    // Opens the database file; false with a reason (one wording per fault,
+    // database_file.h).
+    bool open(const std::string& path, std::string* error, Open how = Open::make_or_open);
     void close();
+    // Commits a write to the file's head (its mark): the fault when the file
+    // cannot be written now (the disk full, read-only), none when it can.
+    DatabaseFault check_writable();
+    // The one wording of what made the last change of this process's tables
+    // fail (database_file.h), or `otherwise` when no fault of the file is
+    // known; the cause is taken, so the next failure names its own.
+    std::string failure_text(const std::string& otherwise);
 
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
+    // The node whose name is the name but for its case ("" when none).
+    std::string node_alike(const std::string& name);
+    // "unknown node 'x'", naming the node of that name in another case.
+    std::string unknown_node_text(const std::string& name);
     bool add_node(const std::string& name, std::string* error);
     // Adds many nodes in one commit (an installation's list); false with the
     // first reason, and then none is added.
     bool add_nodes(const std::vector<std::string>& names, std::string* error);
     std::vector<std::string> nodes();
+    // Takes the node off the node list: the server refuses it from then on.
+    // False when it was not listed or the list could not be written.
+    bool remove_node(const std::string& name);
     // Adds a device of the kind (its 10-character code) to a known node.
     // `fill`, when given, sets further fields of the new record after the
     // defaults; false from it refuses the device with its message. A device
@@ -114,6 +138,10 @@ class ServerStore {
     std::vector<ServerQueued> queue_list();
     // Whether the record is still on the queue (no process has taken it).
     bool still_queued(long recno);
+    // Removes every queued record addressed to the node (what a removed
+    // node would never fetch, and a node added later by its name must not
+    // get); how many were removed, -1 when the queue could not be read.
+    int remove_queued_for(const std::string& node);
 
     // ---- system parameters ----
     _syspa syspa();
@@ -132,6 +160,10 @@ class ServerStore {
     // they are rebuilt at every start.
     void sessions_clear();
     std::vector<ServerSessionRow> sessions();
+    // The server's address that the node's newest connection reached (what
+    // the node's own devices, a browser among them, reach the server at);
+    // empty when the node is not connected.
+    std::string reached_address(const std::string& node);
 
   private:
     struct Impl;

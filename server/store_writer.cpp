@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "database/isam/sqlite_text_key.h"
+#include "server/database_file.h"
 #include "server/server_log.h"
 
 namespace {
@@ -34,12 +35,13 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
     return st;
 }
 
-// Runs a prepared statement once; true when it completed.
-bool step_once(sqlite3_stmt* st) {
+// Runs a prepared statement once; SQLITE_DONE when it completed, else the
+// cause.
+int step_once(sqlite3_stmt* st) {
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    return rc == SQLITE_DONE;
+    return rc;
 }
 
 }  // namespace
@@ -71,8 +73,8 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
     row_in_ = prepare(db_,
-                      "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+                      "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since, reached)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     if (!exec("PRAGMA synchronous=FULL") || !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
@@ -81,6 +83,7 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     }
     done_fd_ = done_fd;
     hook_ = hook;
+    path_ = db_path;
     server_pid_ = long(getpid());
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
@@ -118,7 +121,8 @@ void StoreWriter::stop() {
 }
 
 bool StoreWriter::exec(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK || fault(rc);
 }
 
 void StoreWriter::run() {
@@ -144,6 +148,7 @@ void StoreWriter::run() {
         }
         if (hook_ && hook_->lose) continue;
         bool ok = false;
+        failure_.clear();
         for (int attempt = 0; attempt < kAttempts && !ok; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMs));
             ok = commit(group);
@@ -152,7 +157,7 @@ void StoreWriter::run() {
             server_log(
                 "work queue: %zu rounds of writes could not be committed (%s): delivered "
                 "records stay queued, the nodes' adds fail",
-                group.size(), sqlite3_errmsg(db_));
+                group.size(), failure_.c_str());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& b : group) {
@@ -168,15 +173,22 @@ void StoreWriter::run() {
 }
 
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
-    if (!exec("BEGIN IMMEDIATE")) return false;
-    bool ok = true;
+    bool ok = exec("BEGIN IMMEDIATE");
     for (auto& b : group) ok = ok && write_batch(*b);
     if (ok && exec("COMMIT")) return true;
-    exec("ROLLBACK");
+    // The cause is kept before the roll-back, whose own words (a failed
+    // COMMIT has rolled back already) would hide it.
+    if (failure_.empty()) fault(sqlite3_errcode(db_));
+    if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
     for (auto& b : group) {
         b->recnos.assign(b->adds.size(), 0);
         b->removed = 0;
     }
+    return false;
+}
+
+bool StoreWriter::fault(int rc) {
+    failure_ = database_fault_text(path_, database_fault_of_sqlite(rc));
     return false;
 }
 
@@ -185,12 +197,12 @@ bool StoreWriter::write_batch(WriteBatch& b) {
     b.removed = 0;
     for (long recno : b.removals) {
         sqlite3_bind_int64(remove_, 1, recno);
-        if (!step_once(remove_)) return false;
+        if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
         b.removed += sqlite3_changes(db_);
     }
     for (size_t i = 0; i < b.adds.size(); ++i) {
         sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);
-        if (!step_once(insert_)) return false;
+        if (const int rc = step_once(insert_); rc != SQLITE_DONE) return fault(rc);
         b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
     }
     for (const ServerSessionRow& row : b.started) {
@@ -200,12 +212,13 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         sqlite3_bind_text(row_in_, 4, row.ip.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(row_in_, 5, row.user.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(row_in_, 6, row.since);
-        if (!step_once(row_in_)) return false;
+        sqlite3_bind_text(row_in_, 7, row.reached.c_str(), -1, SQLITE_TRANSIENT);
+        if (const int rc = step_once(row_in_); rc != SQLITE_DONE) return fault(rc);
     }
     for (long session : b.ended) {
         sqlite3_bind_int64(row_out_, 1, session);
         sqlite3_bind_int64(row_out_, 2, server_pid_);
-        if (!step_once(row_out_)) return false;
+        if (const int rc = step_once(row_out_); rc != SQLITE_DONE) return fault(rc);
     }
     return true;
 }

@@ -77,6 +77,9 @@ class StoreWriter {
     bool commit(std::vector<std::unique_ptr<WriteBatch>>& group);
     bool write_batch(WriteBatch& b);
     bool exec(const char* sql);
+    // Keeps the cause of a failed commit (SQLite's result code) in the one
+    // wording of its fault, for the log; false.
+    bool fault(int rc);
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
@@ -86,6 +89,8 @@ class StoreWriter {
     int done_fd_ = -1;
     StoreWriterHook* hook_ = nullptr;
     long server_pid_ = 0;
+    std::string path_;
+    std::string failure_;  // why the last commit failed (the writer's thread)
 
     std::mutex mutex_;
     std::condition_variable wake_;

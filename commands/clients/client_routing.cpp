@@ -98,13 +98,28 @@ std::vector<std::string> with_company(const char* program) {
     return argv;
 }
 
-// The launch of a system notice about a node: the node name and, when asked,
-// the device note go into its text; SENDER or CHOOSE recipients become the
-// first manager; the record is rewritten, its stream gets "#deviceid" and one
-// "LL" is queued. `stream_delete` is the stream write's delete-first flag.
+// The launch of a system notice about a node. The node name and, when
+// asked, the device note go into the text of the instance alone, made at
+// once from the prepared record (as the launch request "LL" would make it
+// later): the definition keeps its "#nodename", so the notice of the next
+// node names that node, not this one. SENDER or CHOOSE recipients become the
+// first manager. With a device id, or when asked, the definition's stream
+// gets "#deviceid" first, and the instance takes the launch variables with
+// it. `stream_delete` is the stream write's delete-first flag.
 void launch_notice(long record, const std::string& node, const _hard* device_record,
                    const std::string& device_id, int stream_delete, bool stream_is_record) {
-    // The steps work on the record buffer, which is written once at the end.
+    VariableArraysClear();
+    wtc_pending_stream = 0;
+    if (!device_id.empty() || stream_is_record) {
+        db_bann_setcur(int(record));
+        char stamp[25] = "", now[16];
+        datetime_now_dtsec(now);
+        wtc_format_record_and_dtsec(stamp, 24, record, now);
+        BannerSetupStream(1, stamp, record);
+        launch_decode_set("#deviceid", "", device_id.c_str(), "");
+        StreamWriteLaunchVariables(stamp, record, stream_delete);
+    }
+    // The steps below work on the record buffer, which is never written back.
     db_bann_setcur(int(record));
     _bann* b = db_bann_record();
     BannerSubstituteTextVariable(node.c_str(), "#nodename");
@@ -123,19 +138,14 @@ void launch_notice(long record, const std::string& node, const _hard* device_rec
     string_copy_pad(pin, field(b->dbn_pin, 11).c_str(), sizeof pin);
     BannerSetActionPin(pin);
     BannerRouteToTopSupervisor(0);
-    if (db_bann_getcur() == record) db_bann_write();
-    wtc_pending_stream = 0;
-    if (!device_id.empty() || stream_is_record) {
-        char stamp[25] = "", now[16];
-        datetime_now_dtsec(now);
-        wtc_format_record_and_dtsec(stamp, 24, record, now);
-        BannerSetupStream(1, stamp, record);
-        launch_decode_set("#deviceid", "", device_id.c_str(), "");
-        StreamWriteLaunchVariables(stamp, record, stream_delete);
-        if (stream_is_record) wtc_pending_stream = int32_t(record);
-    }
-    db_bann_setcur(int(record));
-    BannerQueueLaunchRequest(0, 0);
+    b = db_bann_record();
+    const std::string dir = field(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field(b->dbn_name, sizeof b->dbn_name);
+    if (db_bann_getcur() != record ||
+        BannerLaunchNewMessage(1, nullptr, nullptr, dir.c_str(), name.c_str(), nullptr, 0,
+                               int(WtcProcess::BB)) != 1)
+        log_printf(3, 1, "", "launch_notice() dir='%s' msg='%s' for node %s not launched",
+                   dir.c_str(), name.c_str(), node.c_str());
 }
 
 // Queues a request for a node's banner process: the request carries the

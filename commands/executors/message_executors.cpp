@@ -419,11 +419,18 @@ void execute_bann_new() {
         int slot = -1, fifo = -1;
         reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
         // The instance runs now: active until its stop retires it, and shown
-        // again by the engine's next start meanwhile.
+        // again by the engine's next start meanwhile. One that reached no
+        // device is not shown: its launcher is told that it failed, and a
+        // device added later must not show it at the engine's next start.
         if (db_bann_setcur(int(record)) == record) {
-            set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
-                     "ACTIVE     ");
-            rewrite("---> ERROR %d IN WRITE FOR execute_bann_new() ACTIVE %ld", record);
+            if (reached) {
+                set_text(db_bann_record()->dbn_status, sizeof db_bann_record()->dbn_status,
+                         "ACTIVE     ");
+                rewrite("---> ERROR %d IN WRITE FOR execute_bann_new() ACTIVE %ld", record);
+            } else {
+                mark_not_shown("---> ERROR %d IN WRITE FOR execute_bann_new() NOT SHOWN %ld",
+                               record);
+            }
         }
     };
     auto new_message_line = [&](const char* suffix) {

@@ -88,13 +88,14 @@ void queue_launch_request(long hardware_record, long flag_value) {
     std::memcpy(wtc_node_name, saved, sizeof saved);
 }
 
-namespace {
-
-const char* alarm_status_name(int status) {
+const char* device_alarm_status_name(int status) {
     static const char* const kNames[] = {"None",        "Alarm",   "Trouble",       "Clear",
                                          "Supervisory", "Offline", "Decommissioned"};
     return status >= 1 && status <= 6 ? kNames[status] : "None";
 }
+
+namespace {
+
 const char* activity_state_name(int state) {
     static const char* const kNames[] = {"None", "Active", "Closed", "Decommissioned"};
     return state >= 1 && state <= 3 ? kNames[state] : "None";
@@ -107,7 +108,7 @@ void set_device_variables(const char* device_id, const char* node_name) {
     if (!arg(device_id, 31).empty() && h) {
         launch_decode_set("#deviceid", "", field(h->deviceid, sizeof h->deviceid).c_str(), "");
         launch_decode_set("#devicenote", "", field(h->note, sizeof h->note).c_str(), "");
-        launch_decode_set("#devicestate", "", alarm_status_name(h->device_alarm_status), "");
+        launch_decode_set("#devicestate", "", device_alarm_status_name(h->device_alarm_status), "");
         launch_decode_set("#devicestatus", "", activity_state_name(h->device_activity_state), "");
     }
     const std::string node = arg(node_name, 16);

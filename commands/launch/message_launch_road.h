@@ -17,6 +17,11 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
                          const char* media_path, const char* unused, const char* sign_group,
                          const char* audio_group);
 
+// The name of a device's alarm status (the hardware record's byte): "Alarm",
+// "Trouble", "Clear", "Supervisory", "Offline", "Decommissioned", otherwise
+// "None". A launch for a device gives it as "#devicestate".
+const char* device_alarm_status_name(int status);
+
 // Gives the engine its road to BannerLaunchMessage (the command engine's start).
 void message_launch_register_hook();
 

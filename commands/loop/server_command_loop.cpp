@@ -341,6 +341,10 @@ void server_check_disks() {
     std::vector<std::string> paths;
     for (int i = 0; i < disks && i < VOICE_RECORD_DISKS; ++i)
         paths.emplace_back(voice_record_disk(i));
+    // Without RECORDDISKS and a HOME setting the list's one entry is empty:
+    // the home folder it stands for is checked, not no disk at all.
+    for (std::string& path : paths)
+        if (path.empty()) path = home;
     for (std::string& path : paths) {
         free_text[0] = 0;
         unsigned long free =

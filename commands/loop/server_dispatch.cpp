@@ -37,6 +37,7 @@
 #include "engine/sign/sign_clock.h"
 #include "engine/timers/engine_timers.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ int execute_terminate_row(int) {
 int reset_timers_row(int) {
     EventResetTimers(-1);
     db_wtc_delete();
+    return 0;
+}
+// "us": a device's connection report, for a status display of the suite
+// that this system does not run. It is logged and removed, as tgserver logs
+// the reports of the nodes: the engine's own (the devices of a client that
+// went away, a port of its own closed) would otherwise pile up on the queue.
+int device_status_report_row(int) {
+    const _wtc w = *db_wtc_record();
+    db_wtc_delete();
+    log_printf(3, 2, "", "Device record %ld of node %s is %s", long(w.dwc_hard_recno),
+               field_text(w.dwc_return_node, sizeof w.dwc_return_node).c_str(),
+               w.dwc_flag == 1 ? "connected" : "not connected");
     return 0;
 }
 int board_time_row(int) {
@@ -250,7 +263,7 @@ const DispatchRow kRows[] = {
     {"IR", C::IR, intercom_replay_row, true, A::none, 0, O::next},
     {"BD", C::BD, execute_bann_delete_row, false, A::none, 0, O::next},
     {"SY", C::SY, bann_sync_row, false, A::none, 0, O::next},
-    {"us", C::us, nullptr, false, A::none, 0, O::stay_queued},
+    {"us", C::us, device_status_report_row, false, A::none, 0, O::next},
     {"NT", C::NT, device_request_rows::ntp_new_time, false, A::none, 0, O::next},
     {"VD", C::VD, launch_record_voice_done_row, false, A::none, 0, O::next},
     {"RV", C::RV, record_voice_done_row, false, A::none, 0, O::next},

@@ -14,10 +14,10 @@ namespace {
 constexpr const char* kTaken[] = {
     "2a", "2b", "2c", "2d", "2e", "2f", "BD", "BN", "BU", "CA", "CM", "CU", "Ca", "DD", "ER",
     "Ec", "FU", "HD", "HI", "HN", "HU", "ID", "IN", "IR", "LD", "LL", "LT", "MR", "MW", "Ms",
-    "ND", "NT", "RC", "RL", "RV", "SB", "SC", "SE", "SI", "SP", "SS", "SY", "Sc", "TT", "Ts", "Tw",
-    "UA", "UD", "VD", "VT", "WC", "ac", "bn", "br", "ce", "cp", "ef", "em", "fC", "fs", "hD",
-    "iC", "id", "la", "lc", "ls", "lu", "mD", "mc", "me", "ms", "pC", "pc", "rC", "rV", "rc",
-    "rs", "sA", "sP", "sR", "sc", "sm", "ss", "tr", "tw", "vc", "vh", "vs",
+    "ND", "NT", "RC", "RL", "RV", "SB", "SC", "SE", "SI", "SP", "SS", "SY", "Sc", "TT", "Ts",
+    "Tw", "UA", "UD", "VD", "VT", "WC", "ac", "bn", "br", "ce", "cp", "ef", "em", "fC", "fs",
+    "hD", "iC", "id", "la", "lc", "ls", "lu", "mD", "mc", "me", "ms", "pC", "pc", "rC", "rV",
+    "rc", "rs", "sA", "sP", "sR", "sc", "sm", "ss", "tr", "tw", "us", "vc", "vh", "vs",
 };
 
 bool before(const char* a, const char* b) {

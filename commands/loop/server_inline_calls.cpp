@@ -82,11 +82,15 @@ void log_ignored(const std::string& what) {
 }
 
 // The alert names of the server itself: launched from the system messages.
+// The disk check's alert is one: it comes with a device record that stands
+// for no device, so as a device alert it would find none and be lost.
+constexpr std::array<std::string_view, 7> kServerAlerts = {
+    "SYSTEM ALERT RAID ARRAY", "SYSTEM ALERT SNPP QUEUE", "SYSTEM ALERT TGEMAIL",
+    "SYSTEM ALERT TGWATCH",    "SYSTEM ALERT SENDMAIL",   "SYSTEM ALERT T1 LINE STATUS",
+    "SYSTEM ALERT DISK SPACE"};
+
 bool is_server_alert(const std::string& name) {
-    static constexpr std::array<std::string_view, 6> kNames = {
-        "SYSTEM ALERT RAID ARRAY", "SYSTEM ALERT SNPP QUEUE", "SYSTEM ALERT TGEMAIL",
-        "SYSTEM ALERT TGWATCH",    "SYSTEM ALERT SENDMAIL",   "SYSTEM ALERT T1 LINE STATUS"};
-    for (std::string_view n : kNames)
+    for (std::string_view n : kServerAlerts)
         if (name == n) return true;
     return false;
 }
@@ -227,6 +231,10 @@ int intercom_mark(const _wtc& request, long message) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> server_alert_names() {
+    return kServerAlerts;
+}
 
 void inline_handlers_set_busy_check(int (*check)(long group, long message, int priority, int)) {
     g_busy_check = check ? check : IntercomCheckBusy;

@@ -13,7 +13,9 @@
 // sends is refused by tgserver before it reaches this loop.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace server_inline_rows {
 // Calls, intercom and alerts.
@@ -38,6 +40,12 @@ int regenerate_dnis(int);     // "2f"
 int remove_input(int);        // "Ca"
 int parameters_changed(int);  // "SP"
 }  // namespace server_inline_rows
+
+// The alerts of the server itself (an "sA" that names no device): each is
+// launched from the system message of its name in "SYSTEM.DEFAULT". The
+// disk-space alert of the loop's disk check is one of them: it is raised
+// with a device record that stands for no device.
+std::span<const std::string_view> server_alert_names();
 
 // What the handlers keep between records: the camera grace time (dtsec,
 // set when the desktop process restarts; 0 at start), the video-call

@@ -88,6 +88,7 @@ int g_inject_count = 0;
 std::string g_inject_table;  // 4-letter table name the injection is kept for; "" any
 int g_inject_skip = 0;       // calls on that table that still go through first
 std::vector<isam_table*> g_open_tables;
+int g_first_failure = 0;  // see isam_sqlite_take_failure
 
 bool injected(const table_def* def = nullptr) {
     if (g_inject_count <= 0) return false;
@@ -147,6 +148,7 @@ int fail_sqlite(const char* where, int rc, sqlite3* db = g_db) {
     const int error = c ? c->isam : ISAM_ERR_IO;
     const int system_error = c && c->system_error && db ? sqlite3_system_errno(db) : 0;
     if (error != ISAM_ERR_LOCKED) {
+        if (!g_first_failure) g_first_failure = error;
         const char* words = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         const std::string cause = std::to_string(rc) + " " + words;
         if (first_report(cause))
@@ -175,8 +177,10 @@ bool exec(const std::string& sql, const char* where) {
 bool connect() {
     if (g_db) return true;
     g_path_in_use = resolve_path();
+    // A path may be an SQLite URI ("file:...?immutable=1"), as the server's
+    // look at a file on a read-only mount gives it.
     int rc = sqlite3_open_v2(g_path_in_use.c_str(), &g_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         fail_sqlite("isam_open()", rc);
         const int system_error = errno;
@@ -484,6 +488,12 @@ void isam_sqlite_set_path(const char* path) {
 const char* isam_sqlite_path() {
     if (!g_db) g_path_in_use = resolve_path();
     return g_path_in_use.c_str();
+}
+
+int isam_sqlite_take_failure() {
+    const int failure = g_first_failure;
+    g_first_failure = 0;
+    return failure;
 }
 
 void isam_sqlite_inject_error(int error, int count) {

@@ -8,6 +8,14 @@ void isam_sqlite_set_path(const char* path);
 // The file the engine uses (or would use at the next open).
 const char* isam_sqlite_path();
 
+// The first failure of the file itself since the last call (the disk full,
+// the file read-only, damaged or no database, a failed read or write; a lock
+// is not one), as its engine error (ISAM_ERR_FULL ...), 0 when there was
+// none; the call clears it. A program that reports a failed change to its
+// user names this cause, which a later call may have overwritten in
+// isam_errno.
+int isam_sqlite_take_failure();
+
 // Test hook: the next `count` engine calls on an open table (and opens) fail
 // with the given engine error number, as a locked table would.
 void isam_sqlite_inject_error(int error, int count);

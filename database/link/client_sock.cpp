@@ -48,6 +48,8 @@ namespace {
 int client_connection_state = 0;
 char client_local_ip[81] = "";
 int alternate_server_turn = 0;
+char last_server[81] = "";  // the server and port the last open tried
+int last_port = 0;
 
 constexpr int kEventRead = 1, kEventWrite = 2, kEventConnect = 16, kEventClose = 32;
 
@@ -230,6 +232,11 @@ int ClientSockCreateNotifyWindow() {
     return 0;
 }
 
+void ClientSockLastServer(char* server, int size, int* port) {
+    if (server && size > 0) string_copy_max(server, last_server, size);
+    if (port) *port = last_port;
+}
+
 void ClientSockResetAlternate() {
     alternate_server_turn = 0;
 }
@@ -272,6 +279,8 @@ int ClientSockOpen(int argc, const char* const* argv, const char* default_port, 
     } else {
         alternate_server_turn = 1;
     }
+    string_copy_max(last_server, server, sizeof last_server);
+    last_port = port;
     log_printf(3, 2, "", "Attempting to open socket to %s using port %d.", server, port);
     log_printf(3, 0, "", "Set up socket asynchronous event notification.");
     log_printf(3, 0, "", "Initiating connect");
@@ -353,7 +362,10 @@ void talvik_close_io(int) {
     if (s.fd >= 0) {
         shutdown(s.fd, SHUT_RDWR);
         s.connecting = false;
-        if (!wait_for_link_event(3, 2000)) log_printf(3, 0, "", "Timeout waiting on close.");
+        // A close of the thread's end is cut short by the stop that ends it:
+        // that is no time-out, and the user is not told of one.
+        if (!wait_for_link_event(3, 2000) && !BannerTerminating())
+            log_printf(3, 0, "", "Timeout waiting on close.");
     }
     log_printf(3, 0, "", "talvik_close_io closing socket");
     close_descriptor(s);

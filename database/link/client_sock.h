@@ -48,5 +48,9 @@ int ClientSockGetState();
 // A socket notification: 1 read, 2 write, 16 connect, 32 close (Winsock bits).
 void ClientSockHandleEvent(int event, int error);
 
+// The server and port the last open tried (banner thread): what the user is
+// told when the server cannot be reached. "" and 0 before the first open.
+void ClientSockLastServer(char* server, int size, int* port);
+
 // Test aid: forget which server the next open uses (normal server first).
 void ClientSockResetAlternate();

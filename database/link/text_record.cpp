@@ -12,7 +12,8 @@
 // only when the rest of the message can be read from it, every value within
 // its width and in front of its next key, and the first such quote wins. Two
 // readings that both fit are the same bytes on the wire; the first one is
-// what the Part's reader (the first quote followed by a blank) would take.
+// what the plain reader of the protocol (the first quote followed by a
+// blank) would take.
 //
 // The trailing " return=" and " db_currency=" must be the message's last
 // words; a message cut before them is refused rather than read from inside

@@ -31,6 +31,7 @@
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "messages/hyperlinks.h"
 #include "messages/media_records.h"
 #include "platform/paths.h"
@@ -112,9 +113,11 @@ bool write_file(const std::string& rooted_path, const std::string& content) {
     return bool(out);
 }
 
-std::string server_address() {
+// The server's address as the device's node reaches it.
+std::string server_address(const _hardware* device) {
     char server[200] = {};
-    BannerHyperlinkServerAddress(server, sizeof server);
+    const std::string node = device ? field_text(device->node_name, sizeof device->node_name) : "";
+    BannerHyperlinkServerAddressForNode(node.c_str(), server, sizeof server);
     return server;
 }
 
@@ -261,7 +264,7 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
     std::snprintf(page_name, sizeof page_name, "%s/BROWSER_SIGN_%ld.%d.html", prefix.c_str(),
                   long(device->record_number), int(device->send_counter));
     const std::string scheme = BannerHyperlinkScheme();
-    const std::string server = server_address();
+    const std::string server = server_address(device);
     const std::string address =
         scheme + "//" + server + "/~tollgar/" + kSignFolder + page_name;
     const std::string path =

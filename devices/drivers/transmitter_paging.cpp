@@ -6,7 +6,10 @@
 //
 // Every wait for an answer counts a read error of the port as a failed
 // answer, never as the acknowledgement it would look like to a test for a
-// non-zero answer: a line that died must not report a page as sent.
+// non-zero answer: a line that died must not report a page as sent. A TAP
+// terminal's answer is read whole, however its bytes arrive (tap_wait), and
+// a TAP page that failed with its line is kept to go again once the line is
+// back (engine/paging/kept_pages.h); each page of a call is reported once.
 #include "devices/drivers/transmitter_paging.h"
 
 #include <csignal>
@@ -29,6 +32,7 @@
 #include "engine/devices/hardware_list.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/node_loop.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/paging/paging_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
@@ -103,6 +107,63 @@ bool wait_for(PageCall& c, const char* expected, const char* stop1, const char* 
                                   int(sizeof buffer), seconds);
     c.reply = buffer;
     return r == 1;
+}
+
+// What a TAP wait saw: the expected answer, one of the two that end it
+// first, or none of them.
+enum class Seen { expected, stop1, stop2, none };
+
+// Waits for a terminal's answer and reads it whole. Every answer of a TAP
+// terminal ends with CR; an answer whose CR had not come when the silence
+// ended the wait (the terminal wrote its answer in two pieces) is still that
+// answer: its CR is waited for once more and taken with it, so that the next
+// exchange does not begin with it, and the answer counts whether or not the
+// CR comes. A page the terminal acknowledged is never sent again because its
+// acknowledgement's CR came late.
+Seen tap_wait(PageCall& c, const char* expected, const char* stop1, const char* stop2,
+              int seconds) {
+    if (wait_for(c, expected, stop1, stop2, seconds)) return Seen::expected;
+    const char* answers[] = {expected, stop1, stop2};
+    const Seen seen[] = {Seen::expected, Seen::stop1, Seen::stop2};
+    for (int i = 0; i < 3; ++i) {
+        if (answers[i] && c.reply.find(answers[i]) != std::string::npos) return seen[i];
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!answers[i]) continue;
+        std::string head = answers[i];
+        if (head.size() < 2 || head.back() != '\r') continue;
+        head.pop_back();
+        if (string_ends_with(c.reply.c_str(), head.c_str()) != 0) continue;  // 0: it ends so
+        const std::string got = c.reply;
+        wait_for(c, "\r", nullptr, nullptr, seconds);
+        c.reply = got + c.reply;
+        return seen[i];
+    }
+    return Seen::none;
+}
+
+// ---- the report ----
+
+// Whether the work-queue record buffer holds this page's own "VP" record:
+// the paging command's record for the first page, the record taken over for
+// a later one (a direct call of banner_send_page has none).
+bool page_record_current(const PageCall& c) {
+    const _wtc* w = db_wtc_record();
+    return w && std::strncmp(w->dwc_rec_type, "VP", 2) == 0 &&
+           strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer) == c.page.text.size() &&
+           std::memcmp(w->dwc_msg_buffer, c.page.text.data(), c.page.text.size()) == 0;
+}
+
+// Reports the current page's result. A TAP page that failed (the terminal
+// never answered, its port was closed or failed) is kept to go again once
+// the line is back; the terminal's answers (NAK, RS) are no such failure.
+void report_page(PageCall& c) {
+    const PageFields& p = c.page;
+    if (c.result == 1 && (c.kind == kTapSingle || c.kind == kTapMulti) && page_record_current(c))
+        banner_keep_failed_page(c.device, *db_wtc_record());
+    BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
+                           p.from_pin.c_str());
+    c.reported = true;
 }
 
 // ---- the preamble ----
@@ -243,7 +304,6 @@ void tap_write_cr(PageCall& c) {
 // terminal is ready for blocks; next_turn without it after a counted failure;
 // end_call when the terminal never prompted.
 Step tap_logon(PageCall& c) {
-    const PageFields& p = c.page;
     tap_timing("TAP TIMING START CONNECTION %ld");
     int crs = 0;
     for (;;) {
@@ -255,9 +315,7 @@ Step tap_logon(PageCall& c) {
             log_printf(3, 1, "", "TAP MAX ID= NOT FOUND, %s GOT: %s", port_text(c.device).c_str(),
                        c.reply.c_str());
             c.result = 1;
-            BannerReportPageResult(c.device, 1, 0, p.pin.c_str(), p.pager_id.c_str(),
-                                   p.text.c_str(), p.from_pin.c_str());
-            c.reported = true;
+            report_page(c);
             return Step::end_call;
         }
         // The terminal answered something else: it was reset. Each reset
@@ -274,7 +332,7 @@ Step tap_logon(PageCall& c) {
     char login[8];
     TAPProtocolLoginString(login);
     if (write_port(c, login, int(std::strlen(login))) < 0) report_failed_write(c);
-    if (!wait_for(c, "\x06\r", "\x15\r", "\x1e\r", 5)) {
+    if (tap_wait(c, "\x06\r", "\x15\r", "\x1e\r", 5) != Seen::expected) {
         log_printf(3, 1, "", "TAP NO INIT ACK retry %d %s buf=%s, msg=%s", c.tries,
                    port_text(c.device).c_str(), c.reply.c_str(), c.sent_text.c_str() + c.offset);
         ++c.tries;
@@ -282,7 +340,7 @@ Step tap_logon(PageCall& c) {
         return Step::next_turn;
     }
     if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP logon: %s", c.reply.c_str());
-    if (!wait_for(c, "\x1b[p\r", nullptr, nullptr, 5)) {
+    if (tap_wait(c, "\x1b[p\r", nullptr, nullptr, 5) != Seen::expected) {
         log_printf(3, 1, "", "TAP NEVER RECEIVED READY retry %d %s buf=%s, msg=%s", c.tries,
                    port_text(c.device).c_str(), c.reply.c_str(), c.sent_text.c_str() + c.offset);
         ++c.tries;
@@ -304,7 +362,8 @@ Step tap_block(PageCall& c) {
     if (diagnostic_label_enabled("page_print_all"))
         log_printf(3, 1, "", "banner_send_page() SendDataToPort %s %s", c.page.pager_id.c_str(),
                    block);
-    if (wait_for(c, "\x06\r", "\x15\r", "\x1e\r", 5)) {
+    const Seen answer = tap_wait(c, "\x06\r", "\x15\r", "\x1e\r", 5);
+    if (answer == Seen::expected) {
         if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP message: %s", c.reply.c_str());
         tap_timing("TAP TIMING ACK RECEIVED %ld");
         c.tries = 0;
@@ -321,9 +380,9 @@ Step tap_block(PageCall& c) {
                    port_text(c.device).c_str());
         c.logged_on = false;
     }
-    if (c.reply.find("\x15\r") != std::string::npos) {
+    if (answer == Seen::stop1) {
         c.result = 2;
-    } else if (c.reply.find("\x1e\r") != std::string::npos) {
+    } else if (answer == Seen::stop2) {
         c.result = 3;
         return Step::tap_finish;
     }
@@ -343,14 +402,11 @@ Step tap_step(PageCall& c) {
 }
 
 Step tap_finish(PageCall& c) {
-    const PageFields& p = c.page;
-    BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
-                           p.from_pin.c_str());
-    c.reported = true;
+    report_page(c);
     if (c.result == 3) c.result = 0;
     if (take_over_next(c)) return Step::next_page;
     if (write_port(c, "\x04\r", 2) < 0) report_failed_write(c);
-    if (!wait_for(c, "\x1b\x04\r", nullptr, nullptr, 5))
+    if (tap_wait(c, "\x1b\x04\r", nullptr, nullptr, 5) != Seen::expected)
         log_printf(3, 1, "", "banner_send_page() TAP did not receive %s on %s", "<ESC><EOT><CR>",
                    errno_text(c.device).c_str());
     if (tap_verbose()) log_printf(3, 1, "", "RESPONSE to TAP logout: %s", c.reply.c_str());
@@ -401,9 +457,7 @@ Step attempt_loop(PageCall& c) {
 
 void end_of_call(PageCall& c) {
     if (c.kind == kTNPP) tnpp_end_of_call(c);
-    if (!c.reported)
-        BannerReportPageResult(c.device, c.result, 0, c.page.pin.c_str(), c.page.pager_id.c_str(),
-                               c.page.text.c_str(), c.page.from_pin.c_str());
+    if (!c.reported) report_page(c);
     if (c.kind == kTNPP && c.result > 0)
         BannerDialOutPageFallback(c.page.hardware_record, c.page.pin.c_str(),
                                   c.page.pager_id.c_str(), c.page.text.c_str(), 200, c.page.limit);
@@ -474,6 +528,9 @@ bool take_over_next(PageCall& c) {
     if (!BannerNextPageQueued()) return false;
     load_fields(c.page, *db_wtc_record());
     c.taken_over = true;
+    // The page taken over has its own report: one that ends the call before
+    // its exchange (a closed port) is reported, and kept, at the call's end.
+    c.reported = false;
     return true;
 }
 

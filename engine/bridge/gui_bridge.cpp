@@ -58,8 +58,8 @@ void GuiSignLogAlert(const char* line) {
     if (auto f = bridge().sign_log_alert) f(line ? line : "");
 }
 
-void GuiServerRefused(const char* line) {
-    if (auto f = bridge().server_refused) f(line ? line : "");
+void GuiServerNotice(const char* line) {
+    if (auto f = bridge().server_notice) f(line ? line : "");
 }
 
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
@@ -78,8 +78,16 @@ void GuiVirtualPagerShow() {
     if (auto f = bridge().virtual_pager_show) f();
 }
 
-void GuiVirtualPagerPage() {
-    if (auto f = bridge().virtual_pager_page) f();
+void GuiVirtualPagerPage(const char* page) {
+    if (auto f = bridge().virtual_pager_page) f(page ? page : "");
+}
+
+void GuiVirtualSignClose() {
+    if (auto f = bridge().virtual_sign_close) f();
+}
+
+void GuiVirtualPagerClose() {
+    if (auto f = bridge().virtual_pager_close) f();
 }
 
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags) {

@@ -23,9 +23,11 @@ struct GuiBridge {
     void (*sign_log_append)(const char* line);
     // One Sign Log line in the alert colours: something the user must see.
     void (*sign_log_alert)(const char* line);
-    // The server refused this node: the line in the alert colours and a
-    // notice on the screen, so the user sees why no alert comes.
-    void (*server_refused)(const char* line);
+    // No alert can reach this workstation (the server cannot be reached or
+    // refused the node): the line in the alert colours and a notice on the
+    // screen, so the user sees why no alert comes; an empty line withdraws
+    // the notice (the node is served again) without waiting.
+    void (*server_notice)(const char* line);
     // Stores the sign display settings and tells the sign windows; 1.
     int (*sign_settings_store)(const char* font_name, int bold, long background_colour,
                                long text_colour, int font_size, int scroll_or_static, int speed,
@@ -34,9 +36,17 @@ struct GuiBridge {
     void (*sign_set_title)(const char* text);
     // Shows the virtual pager window, without waiting.
     void (*virtual_pager_show)();
-    // A page for the virtual pager came (after virtual_pager_show, which also
-    // runs when the pager device is opened), without waiting.
-    void (*virtual_pager_page)();
+    // A page for the virtual pager (after virtual_pager_show, which also runs
+    // when the pager device is opened): its line as the pager lists it
+    // (8-bit text: the time it was sent and its text), sent with a copy of
+    // the text. The desktop sounds the pager tone and queues the page in the
+    // pager window, which shows itself.
+    void (*virtual_pager_page)(const char* page);
+    // The desktop's own sign (its list sign and scrolling sign) or its pager
+    // is gone from the node: the window closes, without waiting. The next
+    // opening of such a device brings it back.
+    void (*virtual_sign_close)();
+    void (*virtual_pager_close)();
     // The virtual signs' content from the device's line table and the letter string.
     void (*virtual_sign_display)(_hardware* device, const char* letters, int flags);
     // Waits until the event is set (true) or limit_ms has passed on the clock
@@ -60,10 +70,12 @@ void GuiSetDebug(int on);
 void GuiShowChosenSign();
 void GuiSignLogAppend(const char* line);
 void GuiSignLogAlert(const char* line);
-void GuiServerRefused(const char* line);
+void GuiServerNotice(const char* line);
 int GuiSignSettingsStore(const char* font_name, int bold, long background_colour, long text_colour,
                          int font_size, int scroll_or_static, int speed, int lockout);
 void GuiSignSetTitle(const char* text);
 void GuiVirtualPagerShow();
-void GuiVirtualPagerPage();
+void GuiVirtualPagerPage(const char* page);
 void GuiVirtualSignDisplay(_hardware* device, const char* letters, int flags);
+void GuiVirtualSignClose();
+void GuiVirtualPagerClose();

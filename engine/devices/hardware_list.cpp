@@ -427,6 +427,23 @@ void hardware_set_slot_line(_hardware* device, int line, const char* text) {
         if (*p == '\r' || *p == '\n') *p = ' ';
 }
 
+hardware_slot_lines* hardware_take_slot_lines(_hardware* device) {
+    if (!device) return nullptr;
+    hardware_slot_lines* lines = device->lines;
+    device->lines = nullptr;
+    return lines;
+}
+
+void hardware_adopt_slot_lines(_hardware* device, hardware_slot_lines* lines) {
+    if (!device || !device->lines) {
+        free_lines(lines);
+        return;
+    }
+    if (!lines) return;
+    free_lines(device->lines);
+    device->lines = lines;
+}
+
 _hardware* hardware_test_device_new(int sound_option) {
     auto* d = static_cast<_hardware*>(std::calloc(1, sizeof(_hardware)));
     if (!d) return nullptr;

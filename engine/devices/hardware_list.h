@@ -308,6 +308,12 @@ void HardwareCopyToDevice(_hardware* device);
 const char* hardware_slot_line(const _hardware* device, int line);
 // Writes a line (bounded, CR and LF made blanks).
 void hardware_set_slot_line(_hardware* device, int line, const char* text);
+// A device record that a sync rebuilds keeps the lines of the one it
+// replaces: take moves the line table out of a device (null when it has
+// none), adopt gives it to the new record in place of its own; a null
+// device, or one without a line table, frees it instead.
+hardware_slot_lines* hardware_take_slot_lines(_hardware* device);
+void hardware_adopt_slot_lines(_hardware* device, hardware_slot_lines* lines);
 
 // Test aids: a stand-alone device record with a line table, outside the list.
 _hardware* hardware_test_device_new(int sound_option);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -116,15 +117,19 @@ int receive_chunks(int fd, long header_pid, int* count) {
 }
 
 // The file of an announced name in the home directory; empty (logged) for a
-// name that is not a plain file name or a path too long.
-std::string announced_path(const char* name) {
+// name that is not a plain file name or a path too long: longer than the
+// transfer keeps, or than the caller's buffer for it holds (a path cut
+// there would name another file than the one written).
+std::string announced_path(const char* name, int name_size) {
     if (!platform::safe_file_name(name)) {
         log_printf(3, 1, "", "RecvFileFromPort() refused file name '%s'", name);
         return {};
     }
     const char* home = get_home_directory(nullptr, 0);
     std::string path = std::string(home ? home : "") + "/" + name;
-    if (path.size() >= size_t(kPathSize)) {
+    const size_t limit =
+        name_size > 0 ? std::min<size_t>(kPathSize, size_t(name_size)) : size_t(kPathSize);
+    if (path.size() >= limit) {
         log_printf(3, 1, "", "RecvFileFromPort() path too long for '%s'", name);
         return {};
     }
@@ -152,7 +157,7 @@ int receive_from_link(char* name_output, int name_size) {
     text_attribute(buffer, "FILENAME=", name, int(sizeof name));
     text_attribute(buffer, "TYPE=", type, int(sizeof type));
     const long header_pid = number_attribute(buffer, "PID=");
-    const std::string path = announced_path(name);
+    const std::string path = announced_path(name, name_output ? name_size : 0);
 
     if (std::strcmp(type, "AUDIO") == 0) {
         int fd = -1;

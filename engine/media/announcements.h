@@ -8,10 +8,12 @@
 // datagrams instead (the multicast listener). With a negative socket and a
 // link mode of 0 or above it reads the protocol link: the file goes into the
 // home directory under the announced FILENAME, whose path is copied into
-// name_output (bounded by name_size) when one is given; TYPE "PLAY" plays a
-// file already there. 0 received or played; -1 on a time-out, a read failure
-// or a transfer outside the format (a file name that is not a plain name, a
-// header or chunk longer than its buffer; the link is then marked failed).
+// name_output when one is given (a path that does not fit name_size is
+// refused, as a path too long is: the file is read to its end and not kept,
+// never named by a cut path); TYPE "PLAY" plays a file already there. 0
+// received or played; -1 on a time-out, a read failure, a refused name or a
+// transfer outside the format (a header or chunk longer than its buffer; the
+// link is then marked failed).
 int RecvFileFromPort(int udp_socket, int link_mode, char* name_output, int name_size);
 
 // Plays a file asynchronously: 1 playing, -1 failed (logged).

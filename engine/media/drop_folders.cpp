@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +49,7 @@ namespace {
 struct Folder {
     std::string path;               // empty: a free entry
     std::string command;            // empty: the "api_files" folder
-    std::vector<std::string> sent;  // command files handed to the tool
+    std::set<std::string> sent;     // command files handed to the tool and still there
     // Copied from the tables at registration, for the command API's server route.
     std::string client;       // the hardware record's node name
     std::string system_node;  // the system record's node name
@@ -158,15 +159,16 @@ bool folder_pass(int index) {
     }
     const std::string& path = folder.path;
     const std::string& command = folder.command;
-    std::vector<std::string>& sent = folder.sent;
+    std::set<std::string>& sent = folder.sent;
     const std::string native = platform::rooted(path);
     monitor_log("Top of loop search=" + path + "\n");
-    for (size_t i = 0; i < sent.size();) {
-        if (file_size(native + "/" + sent[i]) < 0) {
-            monitor_log("File done position=" + std::to_string(i) + ", name=" + sent[i] + "\n");
-            sent.erase(sent.begin() + long(i));
+    size_t position = 0;
+    for (auto it = sent.begin(); it != sent.end(); ++position) {
+        if (file_size(native + "/" + *it) < 0) {
+            monitor_log("File done position=" + std::to_string(position) + ", name=" + *it + "\n");
+            it = sent.erase(it);
         } else {
-            ++i;
+            ++it;
         }
     }
     std::error_code ec;
@@ -183,7 +185,7 @@ bool folder_pass(int index) {
     for (const auto& e : it) {
         const std::string name = e.path().filename().string();
         monitor_log("\tFindNextFileA search=" + path + " file_name=" + name + "\n");
-        if (std::find(sent.begin(), sent.end(), name) != sent.end()) {
+        if (sent.count(name)) {
             monitor_log("File in current list " + name + "\n");
             continue;
         }
@@ -209,11 +211,10 @@ bool folder_pass(int index) {
         }
         monitor_log(name + "\n");
         run_command_file(path + "/" + name, sent.size(), name);
-        if (sent.size() < size_t(kDropFolderSentNames)) {
-            monitor_log("Adding file to list at " + std::to_string(sent.size()) + " " + name +
-                        "\n");
-            sent.push_back(name);
-        }
+        // Remembered while the file stays, with no bound: a list that is
+        // full would forget files that are still there and run them again.
+        monitor_log("Adding file to list at " + std::to_string(sent.size()) + " " + name + "\n");
+        sent.insert(name);
     }
     std::lock_guard g(g_lock);
     g_folders[index].sent = sent;

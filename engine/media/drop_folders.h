@@ -8,7 +8,9 @@
 // monitor thread of the process: a lock guards it. One entry per folder,
 // however often a sync registers it; each keeps its own list of the command
 // files already handed to the tool, and a copy of the node names its sends
-// need, so the monitor thread never reads the engine's tables. The thread is
+// need, so the monitor thread never reads the engine's tables. A command
+// file is remembered for as long as it stays in its folder, however many the
+// folder holds: a file run again could be an alert sent again. The thread is
 // started by the first registration and stopped when the banner thread ends
 // (and at exit); every wait of it takes its stop.
 #pragma once
@@ -16,7 +18,6 @@
 #include <cstdint>
 
 inline constexpr int kDropFolderCount = 140;
-inline constexpr int kDropFolderSentNames = 100;
 
 // For the current hardware record (a file-monitor device): registers its
 // folder, writes its status file and starts the monitor thread once.

@@ -18,6 +18,7 @@
 #include <string>
 #include <system_error>
 
+#include "database/link/client_sock.h"
 #include "database/link/handshake.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
@@ -189,24 +190,52 @@ struct Cycle {
     int reconnect = 0;
 };
 
-// The server refused this node: the user is told on the screen once, not at
-// every attempt to connect again, until a connection goes through.
-bool g_refusal_told = false;
+// What the screen tells of the server while no alert can reach this
+// workstation: that the server cannot be reached, or that it refused the
+// node. Each is told once per run of failures, not at every attempt to
+// connect again; a refusal takes the place of an earlier "cannot reach", and
+// the notice goes when the server serves the node again.
+enum class ServerNotice { none, unreachable, refused };
+ServerNotice g_server_notice = ServerNotice::none;
+
+void tell_server_notice(ServerNotice kind, const char* line) {
+    if (g_server_notice == kind) return;
+    g_server_notice = kind;
+    GuiServerNotice(line);
+}
+
+void tell_unreachable() {
+    char server[81] = "";
+    int port = 0;
+    ClientSockLastServer(server, int(sizeof server), &port);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Cannot reach the server %s:%d: no alert reaches this workstation until it "
+                  "can be reached.",
+                  server, port);
+    tell_server_notice(ServerNotice::unreachable, line);
+}
 
 void tell_refusal(const char* node) {
-    if (g_refusal_told) return;
-    g_refusal_told = true;
     char line[200];
     std::snprintf(line, sizeof line,
                   "The server does not know node %s: no alert reaches this workstation until "
                   "the node is added on the server.",
                   node);
-    GuiServerRefused(line);
+    tell_server_notice(ServerNotice::refused, line);
+}
+
+void withdraw_server_notice() {
+    if (g_server_notice == ServerNotice::none) return;
+    g_server_notice = ServerNotice::none;
+    log_printf(3, 1, "", "The server serves this workstation again.");
+    GuiServerNotice("");
 }
 
 // State 1: connect and exchange the first packets.
 void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_client_connect(argc, argv) != 0) {
+        tell_unreachable();
         c.error = -1;
         return;
     }
@@ -251,7 +280,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         if (sync != 0) {
             c.error = -1;
         } else {
-            g_refusal_told = false;
+            withdraw_server_notice();
             talvik_client_read_timeouts(answer, n);
             if (talvik_current_head) {
                 wtc_format_pid(talvik_current_head->pid_text,

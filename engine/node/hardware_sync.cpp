@@ -16,6 +16,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
+#include "engine/bridge/gui_bridge.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/device_list_build.h"
 #include "engine/devices/device_status.h"
@@ -25,6 +26,7 @@
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_init.h"
 #include "engine/node/node_loop.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/node_state.h"
@@ -162,6 +164,69 @@ void check_channels(const _hardware* device) {
     std::filesystem::remove(channels, ec);
 }
 
+// What a device's record keeps of the record it replaces when a sync
+// rebuilds it: its raised system alert, and the page texts that the drivers
+// of physical signs build whole pages and page programs from. The sign still
+// shows those pages; a rebuilt record with empty lines would have the next
+// page program, or the next run of pages, blank them. The virtual signs of
+// the desktop start afresh: the server sends them what they show.
+class KeptState {
+  public:
+    KeptState() = default;
+    KeptState(const KeptState&) = delete;
+    KeptState& operator=(const KeptState&) = delete;
+    ~KeptState() { hardware_adopt_slot_lines(nullptr, lines_); }
+
+    // Takes what the device's replacement keeps; the device is deleted next.
+    void take(_hardware* old) {
+        alert_raised_ = old->alert_raised;
+        kind_ = old->kind;
+        if (!TypeIsTickerDisplay(int(old->kind))) {
+            hardware_adopt_slot_lines(nullptr, lines_);
+            lines_ = hardware_take_slot_lines(old);
+        }
+    }
+    // Gives it to the record loaded in its place (the lines only to a
+    // record of the same kind: another family reads other texts).
+    void give(_hardware* device) {
+        device->alert_raised = alert_raised_;
+        if (lines_ && device->kind == kind_) {
+            hardware_adopt_slot_lines(device, lines_);
+            lines_ = nullptr;
+        }
+    }
+
+  private:
+    std::uint8_t alert_raised_ = 0;
+    std::uint32_t kind_ = 0;
+    hardware_slot_lines* lines_ = nullptr;
+};
+
+// Whether a device of the node answers the kind predicate.
+bool any_device(int (*is)(int kind)) {
+    for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
+        if (is(int(d->kind))) return true;
+    return false;
+}
+
+// A device the server removed is gone from the screen too: the window of
+// the desktop's own sign or pager closes once the node has no such device
+// left, and the log says so (the user would otherwise wait for alerts in a
+// window that gets none).
+void close_windows_of(int kind, const char* device_id) {
+    if (TypeIsTickerDisplay(kind) && !any_device(TypeIsTickerDisplay)) {
+        log_printf(3, 1, "", "Device %s removed by the server: the sign window is closed.",
+                   device_id);
+        GuiVirtualSignClose();
+    } else if (TypeIsVirtualPager(kind) && !any_device(TypeIsVirtualPager)) {
+        log_printf(3, 1, "", "Device %s removed by the server: the pager window is closed.",
+                   device_id);
+        GuiVirtualPagerClose();
+    } else {
+        log_printf(3, 1, "", "Device %s removed by the server.", device_id);
+    }
+}
+
 // The port number load_hardware gives displays without a port.
 constexpr int kNoPortDisplay = 999;
 
@@ -190,7 +255,7 @@ void open_loaded(_hardware* device) {
     DisplayHardwareInformation(device);
 }
 
-void add_or_update(_wtc& w, std::uint8_t alert_raised) {
+void add_or_update(_wtc& w, KeptState& kept) {
     _hard* rec = db_hard_record();
     if (!rec) return;
     node_loop_state.camera_starts += w.dwc_zone;
@@ -203,7 +268,7 @@ void add_or_update(_wtc& w, std::uint8_t alert_raised) {
     // does not do.
     if (std::strncmp(rec->device_type, "FILE MONTR", 10) == 0) BannerFolderMonitorStart();
     if (_hardware* old = GetHardwareRecord(w.dwc_parent_recno)) {
-        alert_raised = old->alert_raised;
+        kept.take(old);
         close_quietly(old);
         delete_hardware(old, 0, 0);
     }
@@ -211,7 +276,7 @@ void add_or_update(_wtc& w, std::uint8_t alert_raised) {
     _hardware* device =
         load_hardware(GetHardwareLastRecord(), w.dwc_parent_recno, w.dwc_record_num, 1);
     if (device) {
-        device->alert_raised = alert_raised;
+        kept.give(device);
         open_loaded(device);
         if (BannerIsContactOutputKind(int(device->kind))) check_channels(device);
         if (banner_sync_mode) diagnostic_level_load("tgbanner", device->device_id);
@@ -256,14 +321,14 @@ int banner_hardware_sync_command() {
         node_loop_state.contact_polling = 1;
         if (BannerFindDeviceOfKind(kLumicaster)) restart_cameras();
     }
-    std::uint8_t kept_alert = 0;
+    KeptState kept;
     if (flag == kReplace) {
         if (_hardware* d = GetHardwareRecord(w.dwc_parent_recno)) {
             if (rec) hot_key(3, *rec);
             banner_group_reset(d, 0);
             close_quietly(d);
             const bool ticker = TypeIsTickerDisplay(int(d->kind)) != 0;
-            kept_alert = d->alert_raised;
+            kept.take(d);
             delete_hardware(d, 0, 0);
             if (!ticker) banner_pause_ms(2100);
         }
@@ -272,7 +337,7 @@ int banner_hardware_sync_command() {
         banner_version_mismatch_mode = 2;
         return kHardwareSyncUpdate;
     }
-    if (flag == kReplace || flag == kAddOrUpdate) add_or_update(w, kept_alert);
+    if (flag == kReplace || flag == kAddOrUpdate) add_or_update(w, kept);
     if (flag == kDelete) {
         if (_hardware* d = GetHardwareRecord(w.dwc_parent_recno)) {
             _hardware* head = banner_group_reset(d, 1);
@@ -282,7 +347,10 @@ int banner_hardware_sync_command() {
             const int kind = int(d->kind);
             if (kind == 138 && rec) hot_key(3, *rec);
             banner_forget_shown(d->record_number);
+            banner_forget_pages(d->record_number);
+            const std::string device_id = field_text(d->device_id, sizeof d->device_id);
             delete_hardware(d, 0, 0);
+            close_windows_of(kind, device_id.c_str());
             // A process that serves one synced device has nothing left to
             // serve. A desktop keeps serving: the server may give it a sign
             // again, and its alerts must not wait for a restart.

@@ -11,6 +11,7 @@
 #include "engine/devices/node_sync.h"
 #include "engine/display/shown_slots.h"
 #include "engine/node/node_loop.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/ports/device_ports.h"
 #include "engine/ports/start_services.h"
 #include "engine/state/banner_config.h"
@@ -64,9 +65,10 @@ bool reopened_by_open(const _hardware* d) {
 
 // A reopened sign is shown again what it was given while its line was down
 // (once: the kept display commands), and the server is asked for its
-// messages.
+// messages; a reopened paging terminal sends the pages it could not.
 void now_active(_hardware* d) {
     log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
+    banner_page_again(d);
     if (!RecordHasMessageSlots(d)) return;
     banner_show_again(d);
     banner_client_sync(d->record_number, 11);
@@ -103,7 +105,13 @@ void banner_retry_closed_ports() {
     g_state.port_check_time = now + kRetrySeconds;
     for (_hardware* d = cursor_device(); d; d = d->next) {
         g_state.cursor = d->next ? d->next->record_number : 0;
-        if (d->port_handle >= 0 || passed_over(d)) continue;
+        if (passed_over(d)) continue;
+        // A terminal whose port opened again at once (its pages failed
+        // while the port stayed usable) sends what waits.
+        if (d->port_handle >= 0) {
+            banner_page_again(d);
+            continue;
+        }
         if (!retry(d)) break;
     }
 }

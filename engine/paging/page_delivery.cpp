@@ -134,7 +134,8 @@ int push_page(const char* pin, const char* text_device_id, const char* text, int
             write_push_file(h, sent, delete_flag);
         }
     }
-    if (trimmed(field_text(h.epage, sizeof h.epage, " \r\n")).find("Test") == std::string::npos) {
+    if (trimmed(field_text(h.epage, sizeof h.epage, " \r\n")).find("Test") == std::string::npos &&
+        BannerSnppRequestTaken(index)) {
         string_copy_max(wtc_pending_text, sent.c_str(), int(sizeof wtc_pending_text));
         if (command_wtc(WtcAction::add, WtcCommand::SN, WtcProcess::SN, WtcProcess::SN, index, 0) !=
             0)
@@ -283,6 +284,28 @@ void banner_send_sister_page(_hardware* device, const char* text, const char* pi
                         d->banner_pid, d->banner_wpid) != 0)
             wtc_write_error_log("support", __LINE__);
     }
+}
+
+bool BannerSnppRequestTaken(int process_number) {
+    if (!SystemProcessLookupsEnabled()) return true;
+    static bool s_told = false;  // the missing daemon logged since it was last found
+    const int first = process_number < 0 ? 0 : process_number;
+    const int last = process_number < 0 ? system_rotation_limit() - 1 : process_number;
+    for (int n = first; n <= last; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "tgsnpp.%d", n);
+        if (SystemFindProgramPid(name) > 0) {
+            s_told = false;
+            return true;
+        }
+    }
+    if (!s_told)
+        log_printf(3, 1, "",
+                   "No SNPP daemon (tgsnpp.%d) runs: pages for it are not queued (\"SN\"); "
+                   "a push page is kept in its push file",
+                   first);
+    s_told = true;
+    return false;
 }
 
 void WakeUpTGSNPP(int process_number) {

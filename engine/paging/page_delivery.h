@@ -43,3 +43,11 @@ void banner_send_sister_page(_hardware* device, const char* text, const char* pi
 
 // Sends SIGINT to the SNPP daemon "tgsnpp.<number>" so that it reads its queue.
 void WakeUpTGSNPP(int process_number);
+
+// Whether an "SN" request for the SNPP daemon "tgsnpp.<number>" (any of them
+// for a negative number) is to be queued: where this program can look for
+// the daemon (the server's programs) only while one runs, since nothing else
+// ever takes such a request off the queue; where it cannot (the desktop
+// client), always. A request not queued is logged, once until a daemon is
+// found again; the push file still carries the page.
+bool BannerSnppRequestTaken(int process_number);

@@ -2,19 +2,36 @@
 #include "engine/paging/paging_command.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/state/device_drivers.h"
+#include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
 namespace {
 
 constexpr unsigned kVirtualPager = 314;  // "VIRTL PAGE"
+
+// The page as the virtual pager lists it: the date and time the page was
+// sent (the record's own stamp; now when it carries none), two blanks and
+// its text. A page read later than it came (a node that was away) still
+// says when it was sent.
+std::string virtual_page_line(const _wtc& w) {
+    char stamp[kDtsecSize];
+    string_copy_max(stamp, w.dwc_dtsec, int(sizeof stamp));
+    if (!string_has_text(stamp, int(sizeof stamp))) datetime_now_dtsec(stamp);
+    char date[16] = "", time[16] = "";
+    datetime_from_dtsec("DD-SSS-YY", "HH:MM am", nullptr, date, time, stamp);
+    const std::string text(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
+    return std::string(date) + " " + time + "  " + text;
+}
 
 }  // namespace
 
@@ -37,7 +54,9 @@ int banner_paging_command() {
     string_copy_max(pin, w.dwc_data, int(sizeof pin));
     if (HardwareKindIndex(kind_code) == kVirtualPager) {
         GuiVirtualPagerShow();
-        GuiVirtualPagerPage();  // unlike the opening of the device, a page for the user
+        // Unlike the opening of the device, a page for the user: the pager
+        // window lists its text.
+        GuiVirtualPagerPage(virtual_page_line(w).c_str());
         log_printf(3, 1, "", "VIRTUAL PAGE OK PIN=%s (%s)", pin, w.dwc_msg_buffer);
         return kPageVirtual;
     }
@@ -47,6 +66,15 @@ int banner_paging_command() {
         log_printf(3, 1, "", "NO TRANSMITTER FOUND VPAGE COMM %d RECORD %ld", int(w.dwc_comm_port),
                    long(w.dwc_record_num));
         return kPageHandled;
+    }
+    // Pages that failed while the line was down go first, in their order; a
+    // new page waits behind those that still cannot go.
+    if (banner_pages_kept(transmitter->record_number)) {
+        banner_page_again(transmitter);
+        if (banner_pages_kept(transmitter->record_number)) {
+            banner_keep_failed_page(transmitter, w);
+            return kPageHandled;
+        }
     }
     char from_pin[sizeof w.dwc_from_pin], guon[sizeof w.dwc_guon_table];
     string_copy_max(from_pin, w.dwc_from_pin, int(sizeof from_pin));

@@ -584,7 +584,8 @@ int update_seq_numbers(_hardware* device) {
             drivers.send_to_phoenix(d, sequence, -1, 8);
         } else if (TypeIsLumicaster(kind)) {
             drivers.media_show_slot(d, sequence[0] - '0');
-        } else if (TypeIsTextSign(kind)) {
+        } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
+            // An RCD sign runs the pages its sequence names (ESC Q) as well.
             engine_services().send_to_banner_node(d, sequence, -1, 8);
         }
         if (!has && system_is_database_node()) engine_services().banner_clear(d);

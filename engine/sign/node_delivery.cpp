@@ -246,6 +246,7 @@ void route_terminal_server(Request& r, _hardware* d, const char* text) {
         set_field(w.dwc_from_pin, sizeof w.dwc_from_pin,
                   bann_text(b->dbn_launched_by, sizeof b->dbn_launched_by));
     const long message = db_bann_getcur();
+    if (count > 0 && !BannerSnppRequestTaken(-1)) return;
     for (int i = 0; i < count; ++i) {
         w.dwc_record_num = int32_t(message);
         if (!r.add(WtcCommand::SN, WtcProcess::SN, WtcProcess::SN, 0, 0, payload, d->node_name,
@@ -568,7 +569,16 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
                        trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
             return;
         }
-        // The mobile player is reached as a mobile app: a push page.
+        // The mobile player is reached as a mobile app: a push page. A text
+        // alert gives it no media text (no page, file or link to play): its
+        // page then carries the alert's text, macros expanded, as the signs
+        // show it, never an empty page.
+        if (payload.empty() && (flags & 4)) {
+            std::vector<char> text(kPayloadSize, '\0');
+            std::snprintf(text.data(), text.size(), "%s", sign_text_buffers().plain);
+            banner_decode_message_macros(text.data(), kPayloadSize);
+            payload = text.data();
+        }
         const std::string epage = bann_text(db_hard_record()->epage, sizeof db_hard_record()->epage);
         BannerPageHyperlink(d, payload.c_str(), epage.c_str(), "Payload", 1, kLumicasterMobile);
         return;

@@ -57,7 +57,10 @@ Family family_of(int kind) {
     if (TypeIsPhoenix(kind)) return Family::phoenix;
     if (TypeIsPhoenix5010(kind)) return Family::phoenix5010;
     if (TypeIsColorCell(kind)) return Family::color_cell;
-    if (TypeIsTextSign(kind)) return Family::text_sign;
+    // An RCD sign reads sign markup as the text signs do: its clear is the
+    // default text for slot 0 with the clear flag, which its driver frames
+    // as the text of page "H" run alone.
+    if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) return Family::text_sign;
     return Family::none;
 }
 

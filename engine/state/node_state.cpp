@@ -67,15 +67,24 @@ void banner_start_counters_reset() {
     g_hooks->board_inits = 0;
 }
 
-void banner_log_with_last_line(const char* text) {
-    const char* last = log_get_last_line();
-    const std::string copy = last ? last : "";
-    log_printf(3, 1, "", "%s", copy.c_str());
-    log_printf(3, 1, "", "%s", text);
+void banner_log_with_last_line(const char* text, bool developer) {
+    constexpr int kDeveloper = 2;
+    if (diagnostic_label_enabled("debug_output")) {
+        // The kept text ends every line with a line end: its last line is
+        // what follows the line end before the final one.
+        std::string kept = log_get_last_line();
+        while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+        const size_t cut = kept.rfind('\n');
+        log_printf(kDeveloper, 1, "", "%s",
+                   (cut == std::string::npos ? kept : kept.substr(cut + 1)).c_str());
+    }
+    log_printf(developer ? kDeveloper : 3, 1, "", "%s", text);
 }
 
 void banner_stop_seen() {
-    banner_log_with_last_line("WAIT_OBJECT_O received");
+    // The stop itself is logged by whoever asked for it ("Signalling banner
+    // thread to terminate"); this wait's own name for it is for the developers.
+    banner_log_with_last_line("WAIT_OBJECT_O received", true);
     ExitBannerThread();
 }
 

@@ -61,7 +61,12 @@ void banner_start_hooks_reset();
 // Zeroes the counters only, keeping the hooks.
 void banner_start_counters_reset();
 
-void banner_log_with_last_line(const char* text);
+// Logs the text, after the last line logged once more when the diagnostic
+// label "debug_output" is on (only that line of the kept text, which holds
+// every line since it was last sent): the user's log holds each entry once.
+// developer: the text is a developers' line (kind 2: standard error has it
+// only at the debug level).
+void banner_log_with_last_line(const char* text, bool developer = false);
 
 // A pause of the banner thread that a stop request cuts short: the stop ends
 // the thread at once. Without wait sets (no banner thread) a plain sleep.

@@ -49,6 +49,12 @@ class ClientRouting : public CommandsTest {
             std::snprintf(base + 288, 69, "%s", line);
         });
     }
+    // The first text line of a message record.
+    static std::string first_line(long record) {
+        if (db_bann_setcur(int(record)) != record) return "<no record>";
+        const char* line = reinterpret_cast<const char*>(db_bann_record()) + 288;
+        return text(line, strnlen(line, 69));
+    }
     // A "SY" request as tgserver queues it for the engine.
     long sync_request(long record, const char* identity, const char* updated = "",
                       const char* node = "ROOM101") {
@@ -121,20 +127,26 @@ TEST_F(ClientRouting, SoundMeterRequestsGoToActiveMetersOnly) {
     EXPECT_EQ(std::atol(std::string(sent[0].dwc_pid, 10).c_str()), 4100);
 }
 
+// The alert of a lost client is an instance of its system message, shown
+// at once ("BN"), whose text names the client's node. The message itself
+// keeps "#nodename": the alert of the next node names that node.
 TEST_F(ClientRouting, ALostClientRaisesItsAlertWithTheNodeName) {
     const long alert = system_message("SERVER LOST CLIENT CONNECTION", "LOST #nodename NOW");
     _hardware* sign = device("BETA-BRITE", "HALL");
     sign->client_pid = 0;
     BannerLostClientConnection(sign, 0);  // no client process: nothing
-    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_TRUE(answers("BN", "BB").empty());
     sign->client_pid = 4100;
     BannerLostClientConnection(sign, 0);
-    const auto ll = answers("LL", "BB");
-    ASSERT_EQ(ll.size(), 1u);
-    EXPECT_EQ(ll[0].dwc_stream_number, alert);
-    ASSERT_EQ(db_bann_setcur(int(alert)), alert);
-    const char* line = reinterpret_cast<const char*>(db_bann_record()) + 288;
-    EXPECT_EQ(std::string(line, strnlen(line, 69)).substr(0, 16), "LOST ROOM101 NOW");
+    _hardware* far =
+        device("BETA-BRITE", "FAR", [](_hard& h) { devicetest::put(h.node_name, 16, "ROOM202"); });
+    far->client_pid = 4200;
+    BannerLostClientConnection(far, 0);
+    const auto shown = answers("BN", "BB");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(first_line(shown[0].dwc_record_num), "LOST ROOM101 NOW");
+    EXPECT_EQ(first_line(shown[1].dwc_record_num), "LOST ROOM202 NOW");
+    EXPECT_EQ(first_line(alert), "LOST #nodename NOW");
     EXPECT_TRUE(enginetest::logged("Client 'ROOM101' not responding (message found " +
                                    std::to_string(alert) + ")"));
 
@@ -143,7 +155,7 @@ TEST_F(ClientRouting, ALostClientRaisesItsAlertWithTheNodeName) {
     _hardware* desk = device("VIRTL SIGN", "DESK");
     desk->client_pid = 4200;
     BannerLostClientConnection(desk, 0);
-    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    EXPECT_EQ(answers("BN", "BB").size(), 2u);
     EXPECT_TRUE(enginetest::logged("not responding (message found 0)"));
 }
 
@@ -161,7 +173,9 @@ TEST_F(ClientRouting, IdOfTheNodesProcessRaisesTheLostClientAlert) {
     ASSERT_GT(db_wtc_add(), 0);
     execute_mark_client_not_active();
     EXPECT_EQ(sign->client_pid, 0);
-    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    const auto shown = answers("BN", "BB");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(first_line(shown[0].dwc_record_num), "LOST ROOM101");
 }
 
 // A node that had lost its connection: the notice is chosen by the kind of
@@ -171,16 +185,15 @@ TEST_F(ClientRouting, ASyncAfterALostConnectionLaunchesTheNoticeOfTheFirstDevice
     device("BETA-BRITE", "HALL");
     sync_request(0, "", " 1800000000");
     execute_bann_sync();
-    auto ll = answers("LL", "BB");
-    ASSERT_EQ(ll.size(), 1u);
-    ASSERT_EQ(db_bann_setcur(int(notice)), notice);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(db_bann_record()) + 288, 12),
-              "ROOM101 LOST");
+    const auto shown = answers("BN", "BB");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(first_line(shown[0].dwc_record_num), "ROOM101 LOST");
+    EXPECT_EQ(first_line(notice), "#nodename LOST");
     // While the loop's quiet time lies ahead nothing is launched.
     client_lost_connection_quiet_until = 4'000'000'000L;
     sync_request(0, "", " 1800000000");
     execute_bann_sync();
-    EXPECT_EQ(answers("LL", "BB").size(), 1u);
+    EXPECT_EQ(answers("BN", "BB").size(), 1u);
 }
 
 TEST_F(ClientRouting, ANodeWhoseFirstDeviceIsKind141GetsNoNotice) {
@@ -188,7 +201,7 @@ TEST_F(ClientRouting, ANodeWhoseFirstDeviceIsKind141GetsNoNotice) {
     device(HardwareKindCode(nullptr, 141), "FIRST");
     sync_request(0, "", " 1800000000");
     execute_bann_sync();
-    EXPECT_TRUE(answers("LL", "BB").empty());
+    EXPECT_TRUE(answers("BN", "BB").empty());
 }
 
 TEST_F(ClientRouting, LostConnectionNotifySendsOneTextPerSignClass) {

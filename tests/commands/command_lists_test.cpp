@@ -512,8 +512,14 @@ TEST_F(CommandLists, ExecutorRunsOnlyTheLinesOfTheMomentWhoseConditionHolds) {
 
 // With the change reported (as the server's engine reports it), a launch
 // runs its message's launch lines and a close its close lines: each with
-// the context of its own message, whatever the command before it left.
+// the context of its own message, whatever the command before it left. The
+// close moves the person its line names to its sign group; the other
+// message's person stays where it was.
 TEST_F(CommandLists, TheLaunchAndCloseListsRunForTheirOwnMessage) {
+    ASSERT_GT(ListCreateSignGroup("LOBBY", "test"), 0);
+    ASSERT_GT(ListCreateSignGroup("HALL", "test"), 0);
+    seed_user("1001", "CLARK");
+    seed_user("2002", "BAKER");
     notify_message_added_register([](long record, int) { return record > 0 ? 1 : 0; });
     const long evacuate = file_message("EVACUATE", [](_bann& b) {
         std::memcpy(b.dbn_kind, "LF", 3);
@@ -539,10 +545,11 @@ TEST_F(CommandLists, TheLaunchAndCloseListsRunForTheirOwnMessage) {
     EXPECT_EQ(named("EVACUATE"), 2) << evacuate;
 
     // The close of FIRE runs FIRE's close line, not DRILL's.
+    EXPECT_EQ(field_text(person("1001").dsf_sign_group, 31), "OLD");
     queue("TT", "BB", fire);
     check_banner_commands();
-    EXPECT_EQ(enginetest::count_logged("IN execute_change_location PIN 1001 not valid"), 1);
-    EXPECT_FALSE(enginetest::logged("IN execute_change_location PIN 2002 not valid"));
+    EXPECT_EQ(field_text(person("1001").dsf_sign_group, 31), "LOBBY");
+    EXPECT_EQ(field_text(person("2002").dsf_sign_group, 31), "OLD");
     notify_message_added_register(nullptr);
 }
 

@@ -16,10 +16,13 @@
 #include "commands/loop/server_dispatch.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/command_list.h"
+#include "database/tables/people/staff.h"
+#include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
 #include "engine/devices/ip_functions.h"
 #include "engine/timers/engine_timers.h"
+#include "foundation/strings.h"
 #include "tests/engine/server_engine_fixture.h"
 
 namespace commandstest {
@@ -87,6 +90,22 @@ class CommandsTest : public servertest::ServerEngineTest {
         const int r = db_wtc_add();
         EXPECT_GT(r, 0);
         return r;
+    }
+    // Files a user of this system (class MGR, sign group OLD).
+    static void seed_user(const char* pin, const char* last) {
+        _staff* r = db_staff_record();
+        std::memset(r, 0, sizeof *r);
+        std::memcpy(r->res_id, db_system_code, 4);
+        string_copy_pad(r->dsf_pin, pin, sizeof r->dsf_pin);
+        string_copy_pad(r->dsf_last_name, last, sizeof r->dsf_last_name);
+        string_copy_max(r->dsf_class, "MGR", sizeof r->dsf_class);
+        string_copy_pad(r->dsf_sign_group, "OLD", sizeof r->dsf_sign_group);
+        ASSERT_GT(db_staff_add(), 0);
+    }
+    // The user's record, read again from the table.
+    static _staff person(const char* pin) {
+        EXPECT_EQ(db_staff_find_pin(pin), 1);
+        return *db_staff_record();
     }
     // The records of a code addressed to the process, in table order.
     std::vector<_wtc> answers(const char* code, const char* destination) {

@@ -44,21 +44,6 @@ class PersonChanges : public CommandsTest {
         db_input_close();
         CommandsTest::TearDown();
     }
-    static void seed_user(const char* pin, const char* last) {
-        _staff* r = db_staff_record();
-        std::memset(r, 0, sizeof *r);
-        std::memcpy(r->res_id, db_system_code, 4);
-        string_copy_pad(r->dsf_pin, pin, sizeof r->dsf_pin);
-        string_copy_pad(r->dsf_last_name, last, sizeof r->dsf_last_name);
-        string_copy_max(r->dsf_class, "MGR", sizeof r->dsf_class);
-        string_copy_pad(r->dsf_sign_group, "OLD", sizeof r->dsf_sign_group);
-        ASSERT_GT(db_staff_add(), 0);
-    }
-    // The user's record, read again from the table.
-    static _staff person(const char* pin) {
-        EXPECT_EQ(db_staff_find_pin(pin), 1);
-        return *db_staff_record();
-    }
 };
 
 TEST_F(PersonChanges, GreetingNamesMatchOverTheirLength) {

@@ -58,12 +58,12 @@ TEST(ServerDispatchTable, RowsAreDistinctNumberedAndInTheirOrder) {
 
 TEST(ServerDispatchTable, WhatTheEngineTakesFromANode) {
     for (const char* code : {"BN", "BU", "BD", "LT", "TT", "ER", "CU", "VT", "UA", "IN", "br", "SY",
-                             "ID", "LD", "sA", "HN", "HU", "HD"})
+                             "ID", "LD", "sA", "HN", "HU", "HD", "us"})
         EXPECT_TRUE(server_engine_takes(code)) << code;
     // Taken without action, left for a handler built elsewhere, the paging
     // step, codes the table does not name, and codes whose handler may leave
     // the record queued.
-    for (const char* code : {"us", "mo", "TA", "re", "PG", "zz", "BP", "mC", "RR", "DC"})
+    for (const char* code : {"MP", "mo", "TA", "re", "PG", "zz", "BP", "mC", "RR", "DC"})
         EXPECT_FALSE(server_engine_takes(code)) << code;
 }
 
@@ -118,7 +118,7 @@ TEST_F(ServerDispatch, OneOfEachOutcome) {
         {"ND", "SO", true, 1},   {"ND", "BM", true, 0},    {"la", "BM", true, 0},
         {"lu", "BM", true, 2},   {"sR", "BM", false, 192}, {"rs", "BM", false, 178},
         {"mo", "BM", true, -1},   // stay-leave: passed over, not the end of the read
-        {"us", "BM", true, -1},   // stay-queued
+        {"MP", "BM", true, -1},   // stay-queued
         {"PG", "BM", true, -1},   // the paging step answers 1
         {"zz", "BM", true, -1},   // no row at all
         {"IN", "BM", false, -1},  // only removed
@@ -194,7 +194,7 @@ TEST_F(ServerDispatch, ARecordQueuedByAHandlerIsTakenInTheSamePassAndARemovedOne
     server_dispatch_override("DD", record_handler<'D', 'D'>);
     server_dispatch_override("UD", record_handler<'U', 'D'>);
     // Many records left queued around them: each is looked at once.
-    for (int i = 0; i < 40; ++i) queue("us");
+    for (int i = 0; i < 40; ++i) queue("MP");
     queue("ND", "BM", 0, nullptr, "100");
     g_removed_by_handler = queue("UD", "BM", 0, nullptr, "900");
     for (int i = 0; i < 40; ++i) queue("mo");
@@ -203,7 +203,7 @@ TEST_F(ServerDispatch, ARecordQueuedByAHandlerIsTakenInTheSamePassAndARemovedOne
     EXPECT_EQ(calls()[0].code, "ND");
     EXPECT_EQ(calls()[1].code, "DD");
     EXPECT_TRUE(exists(g_queued_by_handler));  // the recording handler leaves it
-    EXPECT_EQ(enginetest::count_logged("(us) left queued"), 40);
+    EXPECT_EQ(enginetest::count_logged("(MP) left queued"), 40);
 }
 
 // The engine's stop is asked before every record: the rest waits, queued,

@@ -232,23 +232,30 @@ TEST_F(InlineHandlers, AButtonReceiverFindsTheMessageNamedByItsDeviceIdInItsDire
 }
 
 // A server alert launches its system message: none without the message or
-// while alerts are ignored, one launch of that message otherwise.
+// while alerts are ignored, one launch of that message otherwise. The disk
+// check's alert is one: it names no device (its device record stands for
+// none), and as a device alert it was dropped.
 TEST_F(InlineHandlers, ServerAlertsAreLaunchedOrIgnored) {
-    auto alert = [&](const char* name) {
-        run("sA", request("sA", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, name); }));
-    };
-    alert("SYSTEM ALERT TGEMAIL");
-    EXPECT_TRUE(queued("LL").empty());
-    EXPECT_TRUE(enginetest::logged("No system alert message 'SYSTEM ALERT TGEMAIL' found"));
-    const long message = system_message("SYSTEM ALERT TGEMAIL");
-    ignore_alerts(true);
-    alert("SYSTEM ALERT TGEMAIL");
-    EXPECT_TRUE(queued("LL").empty());
-    ignore_alerts(false);
-    alert("SYSTEM ALERT TGEMAIL");
-    const auto launched = queued("LL");
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].dwc_record_num, message);
+    size_t launches = 0;
+    for (const char* name : {"SYSTEM ALERT TGEMAIL", "SYSTEM ALERT DISK SPACE"}) {
+        SCOPED_TRACE(name);
+        auto alert = [&] {
+            run("sA", request("sA", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, name); }));
+        };
+        alert();
+        EXPECT_EQ(queued("LL").size(), launches);
+        EXPECT_TRUE(
+            enginetest::logged("No system alert message '" + std::string(name) + "' found"));
+        const long message = system_message(name);
+        ignore_alerts(true);
+        alert();
+        EXPECT_EQ(queued("LL").size(), launches);
+        ignore_alerts(false);
+        alert();
+        const auto launched = queued("LL");
+        ASSERT_EQ(launched.size(), ++launches);
+        EXPECT_EQ(launched.back().dwc_record_num, message);
+    }
 }
 
 // ---- "DC" ----

@@ -1,6 +1,7 @@
 // The recording engine of the desktop tests (see recording_engine.h).
 #include "tests/desktop/recording_engine.h"
 
+#include <gtest/gtest.h>
 #include <sched.h>
 
 #include <atomic>
@@ -82,19 +83,25 @@ int body(int, const char* const*) {
     }
 }
 
-// Waits (bounded, real time: the body's start is up to the kernel) until the
-// body of every thread created with options has started. The GUI thread's
-// messages keep flowing meanwhile: the thread's start logs into the Sign Log,
-// which is a send to the GUI thread.
+// Waits until the body of every thread created with options has started.
+// The bound is real time (the body's start is up to the kernel) and only
+// bounds a machine that stalls: the record is read once the state is there,
+// and a start that never came within it fails the test that reads it,
+// rather than handing it a record from before the start. The GUI thread's
+// messages keep flowing meanwhile: the thread's start logs into the Sign
+// Log, which is a send to the GUI thread.
 void settle() {
     Engine& e = engine();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         {
             std::lock_guard<std::mutex> g(e.lock);
             if (e.record.resumed >= e.created_with_options || !BannerThreadExists()) return;
         }
-        if (std::chrono::steady_clock::now() > until) return;
+        if (std::chrono::steady_clock::now() > until) {
+            ADD_FAILURE() << "the banner thread's body did not start within a minute";
+            return;
+        }
         if (desktop::on_gui_thread())
             desktop::pump_messages();
         else

@@ -14,11 +14,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include "desktop/ox_static_text.h"
 #include "desktop/scroll_ctrl.h"
 #include "desktop/scrolling_vsign_dlg.h"
 #include "desktop/system_tray.h"
 #include "desktop/text_props_dlg.h"
+#include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "foundation/log.h"
@@ -317,21 +319,30 @@ TEST_F(SignWindowsTest, WithoutATrayTheNextAlertRestoresAMinimisedSignAndAPageSh
     EXPECT_FALSE(pager->window()->widget()->isVisible());
     for (int page = 0; page < 2; ++page) {
         bridge::GuiVirtualPagerShow();
-        bridge::GuiVirtualPagerPage();
+        bridge::GuiVirtualPagerPage("05-MAR-27 10:32 pm  Call the front office");
         EXPECT_TRUE(
             pump_until([&] { return CSystemTray::ShownOnScreen(pager->window()->widget()); }));
         pager->window()->widget()->showMinimized();
     }
 }
 
-// With a notification area the pager waits there: a page starts it hidden.
-TEST_F(SignWindowsTest, WithATrayAPageStartsThePagerHidden) {
+// With a notification area the pager waits there while the engine only opens
+// the pager device; a page, in the engine's 8-bit text, sounds the pager
+// tone and shows the window with the page waiting to be viewed.
+TEST_F(SignWindowsTest, WithATrayThePagerWaitsHiddenUntilAPageShowsIt) {
     start({"-server_ip", "h"});
     bridge::GuiVirtualPagerShow();
-    bridge::GuiVirtualPagerPage();
     ASSERT_TRUE(pump_until([&] { return dlg_->window_thread(CTellmarDlg::kPager) != nullptr; }));
     desktop::pump_messages();
-    EXPECT_FALSE(dlg_->window_thread(CTellmarDlg::kPager)->window()->widget()->isVisible());
+    auto* pager = static_cast<CVPagerDlg*>(dlg_->window_thread(CTellmarDlg::kPager)->window());
+    EXPECT_FALSE(pager->widget()->isVisible());
+    EXPECT_TRUE(pager->pages().empty());
+
+    bridge::GuiVirtualPagerShow();
+    bridge::GuiVirtualPagerPage("05-MAR-27 10:32 pm  Caf\xe9 closed");
+    ASSERT_TRUE(pump_until([&] { return CSystemTray::ShownOnScreen(pager->widget()); }));
+    EXPECT_EQ(pager->pages(), std::vector<std::u16string>{u"05-MAR-27 10:32 pm  Caf\u00e9 closed"});
+    EXPECT_EQ(sound_.played(), std::vector<std::string>{"name:PAGERTONE"});
 }
 
 // A first start places the list sign mid-screen; its first line in a large
@@ -367,6 +378,36 @@ TEST_F(SignWindowsTest, ListSignFitsItsFirstLineAndTheMenusHavePictures) {
             if (a->data().isValid()) pictured += !a->icon().isNull();
         EXPECT_EQ(pictured, 2);
     }
+}
+
+// run.sh's sample alert in the list sign as a new installation shows it
+// (the window at the size it is made with, the server's display settings:
+// Arial 72 point, red on black): too long for one row of the screen, it
+// wraps at its words and the window grows to show it whole, with no scroll
+// bar and nothing cut at the window's edge.
+TEST_F(SignWindowsTest, ALongAlertReadsWholeInTheListSign) {
+    CVSignDlg* w = own_list();
+    ASSERT_NE(w, nullptr);
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 72, 0, 5, 1);
+    w->send(kUser + 9);
+    w->send_notify(kUser + 8, 1);
+    desktop::pump_messages();
+    w->send(kUser + 5, 4);
+    const std::u16string line = u"TEST ALERT: this is a test of the notification system";
+    w->send(kUser + 7, reinterpret_cast<uintptr_t>(line.c_str()));
+    QCoreApplication::processEvents();
+    CVSignListBox* list = w->list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdU16String(), line);
+    const QRect viewport = list->viewport()->rect();
+    // The line is longer than the screen is wide: it must wrap to be read.
+    ASSERT_GT(list->ItemSizeAt(0, 1 << 20).width(), viewport.width());
+    const QRect item = list->visualItemRect(list->item(0));
+    EXPECT_TRUE(viewport.contains(item)) << item.width() << "x" << item.height() << " in "
+                                         << viewport.width() << "x" << viewport.height();
+    EXPECT_EQ(item.height(), list->ItemSizeAt(0, viewport.width()).height());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
 }
 
 TEST_F(SignWindowsTest, ListSignSettingsRecord) {

@@ -1,5 +1,6 @@
 // The command line of tgsign before any window: help and the version end
-// with 0, words the client cannot take end with 2 and say what was wrong,
+// with 0, words the client cannot take and values that cannot be right end
+// with 2 and say what was wrong, so does a command line without a server,
 // and everything else (Qt's own options included) starts the client.
 #include <gtest/gtest.h>
 
@@ -28,10 +29,48 @@ TEST(TgsignOptions, HelpVersionAndBadWordsAreAnsweredBeforeTheClientStarts) {
         {{"-port"}, 2, "", "tgsign: option '-port' needs a value"},
         {{"-server_ip", "h", "stray"}, 2, "", "tgsign: unexpected word 'stray'"},
         {{"-version", "-bogus"}, 2, "", "unknown option '-bogus'"},
-        {{}, -1, "", ""},
+        {{}, 2, "", "tgsign: no server given: -server_ip ADDRESS"},
+        {{"-port", "6520"}, 2, "", "tgsign: no server given"},
         {{"-Server_IP", "10.0.0.5", "--port", "6520", "-debug"}, -1, "", ""},
+        {{"-server_ip", "h", "-port", "1", "-send_data_timeout", "1", "-recv_data_timeout", "86400",
+          "-windowhandle", "7", "-parent_process_id", "2147483647", "-detect_port", "65535",
+          "-detect_ip", "10.0.0.9"},
+         -1,
+         "",
+         ""},
+        // A detection needs no server.
+        {{"-detect_ams", "0", "-detect_ip", "10.0.0.9"}, -1, "", ""},
         // Qt takes these off the command line itself.
         {{"-platform", "offscreen", "-reverse", "-server_ip", "h"}, -1, "", ""},
+        // Values that cannot be right: each named with what it must be.
+        {{"-server_ip", "h", "-port", "abc"}, 2, "", "tgsign: -port 'abc': not a port number"},
+        {{"-server_ip", "h", "-port", "70000"}, 2, "", "-port '70000': not a port number, 1 to"},
+        {{"-server_ip", "h", "-port", "0"}, 2, "", "-port '0': not a port number"},
+        {{"-server_ip", "h", "-port", " 80"}, 2, "", "-port ' 80': not a port number"},
+        {{"-server_ip", "h", "-send_data_timeout", "-5"},
+         2,
+         "",
+         "-send_data_timeout '-5': not a whole number of 2-second steps"},
+        {{"-server_ip", "h", "-recv_data_timeout", "0"}, 2, "", "-recv_data_timeout '0': not"},
+        {{"-server_ip", "h", "-recv_data_timeout", "1.5"}, 2, "", "-recv_data_timeout '1.5'"},
+        {{"-server_ip", "", "-port", "6520"}, 2, "", "-server_ip '': not a host name"},
+        {{"-server_ip", "-bad.host"}, 2, "", "-server_ip '-bad.host': not a host name"},
+        {{"-server_ip", "a b"}, 2, "", "-server_ip 'a b': not"},
+        {{"-server_ip", std::string(81, 'a')}, 2, "", "not a host name or IPv4 address"},
+        {{"-server_ip", "h", "-windowhandle", "x1"}, 2, "", "-windowhandle 'x1': not a window"},
+        {{"-server_ip", "h", "-parent_process_id", "-1"}, 2, "", "-parent_process_id '-1': not"},
+        {{"-server_ip", "h", "-detect_port", "99999"}, 2, "", "-detect_port '99999': not"},
+        {{"-server_ip", "h", "-config", "/no/such/dir/tollgar.cfg"},
+         2,
+         "",
+         "-config '/no/such/dir/tollgar.cfg': "},
+        // Every fault is told, one line each.
+        {{"-port", "abc", "-send_data_timeout", "-5"},
+         2,
+         "",
+         "tgsign: -port 'abc': not a port number, 1 to 65535\n"
+         "tgsign: -send_data_timeout '-5': not a whole number of 2-second steps, 1 to 86400\n"
+         "tgsign: no server given"},
     };
     for (const Case& c : cases) {
         std::string label;

@@ -384,7 +384,8 @@ TEST(KindPredicates, AlphaSignNameAndWirelessButtonCount) {
     for (const Count& c : counts)
         EXPECT_EQ(HardwareWirelessButtonCount(c.code), c.inputs) << c.code;
     EXPECT_EQ(HardwareWirelessButtonCount(nullptr), 0);
-    // The counts differ from the table's capacity column where the Part says so.
+    // The button count is its own rule, not the kind table's capacity column:
+    // the two disagree for the temperature sensor and the button locator.
     EXPECT_EQ(device_kind_table[335].capacity, 4);
     EXPECT_EQ(device_kind_table[326].capacity, 0);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +23,11 @@
 #include "engine/media/drop_folders.h"
 #include "engine/state/node_state.h"
 #include "foundation/config.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/banner_stop.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_api_server.h"
 #include "tests/support/http_server.h"
@@ -252,6 +255,33 @@ TEST_F(DropFolders, TwoSyncsThenOneCommandFileRunsItOnce) {
     BannerFolderMonitorPass();
     BannerFolderMonitorPass();
     EXPECT_EQ(spawner.starts().size(), 1u);
+}
+
+// A folder that holds more command files than a list of a hundred names
+// would keep: over a minute of the monitor's own passes (its pauses move the
+// fake clock) each of the 150 files runs exactly once, counted once the
+// clock has passed the minute and the monitor has stopped.
+TEST_F(DropFolders, EveryFileOfAFolderOf150RunsOnceOverAMinute) {
+    testsupport::RecordingSpawner spawner;
+    testsupport::ClockDriver clock;
+    drop_folders_reset(false, nullptr);
+    configure("QUENAT_PROGRAM /opt/suite/quenat\n");
+    const std::string folder = home() + "/api_files";
+    std::vector<std::string> names;
+    for (int i = 0; i < 150; ++i) {
+        names.push_back("alert" + std::to_string(1000 + i) + ".txt");
+        root.write(folder.substr(root.path().size() + 1) + "/" + names.back(), "SEND\n");
+    }
+    const int64_t start = platform::clock_monotonic_ms();
+    monitor("DROP3", "1234", "", false);
+    BannerFolderMonitorStart();
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return platform::clock_monotonic_ms() >= start + 60'000; }));
+    BannerFolderMonitorStop();
+    std::map<std::string, int> runs;
+    for (const testsupport::SpawnRecord& s : spawner.starts()) ++runs[s.argv.back()];
+    ASSERT_EQ(runs.size(), names.size());
+    for (const std::string& name : names) EXPECT_EQ(runs[folder + "/" + name], 1) << name;
 }
 
 // The monitor thread ends with the banner thread that started it, and a

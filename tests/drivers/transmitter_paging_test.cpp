@@ -293,6 +293,27 @@ TEST_F(TransmitterPaging, TapLogonWithoutAcknowledgementTriesAgain) {
     EXPECT_TRUE(logged("TAP NEVER RECEIVED READY retry 1"));
 }
 
+// A terminal's answer is read whole, however its bytes arrive: an ACK whose
+// CR comes after the node's wait for it has ended (the node's clock ran on
+// while the terminal was quiet) is the acknowledgement, and the block is not
+// sent again; its CR is taken with it, so the log-off that follows is read as
+// it comes. Nothing the terminal refused went to it.
+TEST_F(TransmitterPaging, AnAcknowledgementWhoseReturnComesLateSendsThePageOnce) {
+    _hardware* d = serial("MOTOR TRNS");
+    testsupport::FakeTapTerminal terminal(pty);
+    terminal.answer_by_default(testsupport::FakeTapTerminal::Answer::ack_late_cr);
+    auto clock = push_clock(d, [&terminal] { return terminal.idle(); });
+    EXPECT_EQ(send(d, "HI"), 0);
+    clock.reset();
+    EXPECT_EQ(tap_texts(terminal.blocks()), (std::vector<std::string>{"HI"}));
+    EXPECT_EQ(count_logged("PAGE OK           PIN=PIN1"), 1);
+    EXPECT_FALSE(logged("TAP error retry"));
+    EXPECT_FALSE(logged("did not receive"));
+    EXPECT_EQ(terminal.logons(), 1);
+    EXPECT_EQ(terminal.logoffs(), 1);
+    EXPECT_TRUE(terminal.faults().empty()) << testing::PrintToString(terminal.faults());
+}
+
 TEST_F(TransmitterPaging, TapPiecesCoverTheTextOnce) {
     struct Row {
         const char* code;  // transmitter

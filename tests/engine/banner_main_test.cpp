@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,9 +36,9 @@ using enginetest::asleep;
 using enginetest::connects;
 using enginetest::desktop;
 using enginetest::disconnects;
-using enginetest::node_steps;
 using enginetest::eventually;
 using enginetest::logged;
+using enginetest::node_steps;
 using testsupport::ScriptedPeer;
 
 // The entries followed by the peer's address and port.
@@ -72,6 +73,38 @@ class BannerMain : public enginetest::EngineTest {
     static bool banner_asleep() {
         return eventually([] { return enginetest::banner_tid() != 0; }) &&
                asleep(enginetest::banner_tid());
+    }
+    // What the user reads of a stop: each entry once, on a line of its own.
+    // The wait's own name for the stop and the repeat of the last line are
+    // the developers' (standard error has them at the debug level, and then
+    // the repeat is that one line, not every line since the last was sent).
+    void check_stop_lines(bool debug) {
+        root.write("home/tollgar/tgbanner.diagnostic.level", debug ? "LABEL=debug_output\n" : "");
+        enginetest::RefusingPort refusing;
+        // The kept text holds every line until the node sends it: emptied,
+        // as a node's idle poll empties it, so it is not full of earlier tests.
+        log_clear_last_line();
+        testing::internal::CaptureStderr();
+        start(std::vector<std::string>{"-server_ip", "127.0.0.1", "-port", refusing.port()});
+        const bool asleep_then = banner_asleep();
+        const int stopped = stop();
+        const std::string err = testing::internal::GetCapturedStderr();
+        diagnostic_level_load(nullptr, nullptr);
+        ASSERT_TRUE(asleep_then);
+        ASSERT_EQ(stopped, 1);
+        EXPECT_EQ(err.find("\n\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("[LF ]"), std::string::npos) << err;
+        EXPECT_EQ(err.find("WAIT_OBJECT_O") != std::string::npos, debug) << err;
+        const std::vector<std::string> lines = enginetest::log_lines();
+        const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("WAIT_OBJECT_O received") != std::string::npos;
+        });
+        ASSERT_NE(at, lines.end());
+        ASSERT_GE(at - lines.begin(), 2);
+        if (debug)
+            EXPECT_EQ(*(at - 1), *(at - 2));
+        else
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), *(at - 1)), 1) << *(at - 1);
     }
 };
 
@@ -164,6 +197,14 @@ TEST_F(BannerMain, StopDuringTheReconnectWaitEndsTheThreadPromptly) {
     EXPECT_TRUE(logged("Banner thread peacefully terminated."));
 }
 
+TEST_F(BannerMain, AStopWritesEachEntryOnceOnALineOfItsOwn) {
+    check_stop_lines(false);
+}
+
+TEST_F(BannerMain, AtTheDebugLevelAStopRepeatsTheLastLineOnly) {
+    check_stop_lines(true);
+}
+
 // A stop while the server has not sent its first packet yet ends the thread
 // at once, inside the link's wait.
 TEST_F(BannerMain, StopWhileWaitingForTheFirstPacketEndsTheThreadPromptly) {
@@ -191,7 +232,8 @@ TEST_F(BannerMain, FailedEngineStartReconnectsAfterTheDelay) {
     // The failed start cleans up (the last step before the wait) and waits.
     ASSERT_TRUE(eventually([] { return banner_start_hooks().databases_closed == 1; }));
     // Past the close of the link (a timed wait of its own), in the pause.
-    ASSERT_TRUE(eventually([] { return enginetest::count_logged("talvik_close_io closing socket") == 1; }));
+    ASSERT_TRUE(
+        eventually([] { return enginetest::count_logged("talvik_close_io closing socket") == 1; }));
     ASSERT_TRUE(enginetest::in_timed_wait());
     ASSERT_TRUE(banner_asleep());
     EXPECT_EQ(banner_start_hooks().banner_inits, 1);
@@ -389,8 +431,8 @@ TEST_F(BannerMain, SerialDebugReaderLogsThePortUntilStopped) {
     bool seen = false;
     for (int i = 0; i < 50 && !seen; ++i) {
         line.device_write("reading 42");
-        seen = testsupport::eventually([] { return logged("reading 42"); },
-                                       std::chrono::seconds(1));
+        seen =
+            testsupport::eventually([] { return logged("reading 42"); }, std::chrono::seconds(1));
     }
     ASSERT_TRUE(seen);
     // Nothing more comes: the reader sleeps until data or the stop comes.

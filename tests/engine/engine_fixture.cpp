@@ -30,6 +30,7 @@
 #include "engine/node/banner_thread.h"
 #include "engine/node/delivery_memory.h"
 #include "engine/node/port_checks.h"
+#include "engine/paging/kept_pages.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"
@@ -48,10 +49,14 @@ std::mutex g_lines_lock;
 std::vector<std::string> g_lines;
 
 std::atomic<pid_t> g_banner_tid{0};
+std::atomic<void (*)(const char*)> g_line_hook{nullptr};
 
 void record(const char* line) {
-    std::lock_guard lock(g_lines_lock);
-    g_lines.emplace_back(line);
+    {
+        std::lock_guard lock(g_lines_lock);
+        g_lines.emplace_back(line);
+    }
+    if (auto hook = g_line_hook.load()) hook(line);
 }
 
 int recording_main(int argc, const char* const* argv) {
@@ -64,9 +69,13 @@ pid_t banner_tid() {
     return g_banner_tid;
 }
 
+void on_log_line(void (*hook)(const char* line)) {
+    g_line_hook = hook;
+}
+
 namespace {
-// Lines holding the text, leaving out the copies of earlier lines that
-// banner_log_with_last_line logs (joined with "[LF ]").
+// Lines holding the text, leaving out a copy of all the lines since the last
+// was sent (joined with "[LF ]"), which the log once repeated at a stop.
 int count_own_lines(const std::string& text) {
     int n = 0;
     for (const auto& l : log_lines())
@@ -214,6 +223,7 @@ void EngineTest::SetUp() {
     (void)families;
     delivery_memory_reset();
     shown_slots_reset();
+    kept_pages_reset();
     write_config("");
     write_node_name("ROOM101");
     {
@@ -269,6 +279,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    g_line_hook = nullptr;
     banner_set_thread_main_for_tests(nullptr);
     banner_main_steps() = BannerMainSteps{};
     log_set_sign_log_sink(nullptr);

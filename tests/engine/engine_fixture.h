@@ -67,6 +67,10 @@ void write_node_name(const std::string& name);
 
 // The kernel's id of the last banner thread that started (0 before).
 pid_t banner_tid();
+// Called with each Sign Log line once it is recorded, on the thread that
+// logged it (a test's fault that acts at a moment the log marks); null for
+// none. TearDown removes it.
+void on_log_line(void (*hook)(const char* line));
 // Connection attempts and closed connections of the link, from its log lines.
 int connects();
 int disconnects();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "tests/engine/node_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 
 namespace {
@@ -107,6 +109,39 @@ TEST_F(HardwareSync, AListedDeviceIsReplacedAndKeepsItsRaisedAlert) {
         EXPECT_EQ(id_of(now), "NEW SIGN");
         EXPECT_EQ(now->alert_raised, 1);
     }
+}
+
+// A sign that a sync rebuilds (a node asks for one when it opens a sign's
+// port again) keeps the page texts that its driver builds the sign's pages
+// from, by either flag; a record of another kind starts with empty lines.
+TEST_F(HardwareSync, ASignRebuiltByASyncKeepsItsPageTexts) {
+    testsupport::ClockDriver clock;  // the pauses of a replacement pass at once
+    enginetest::RefusingPort line;   // its terminal server: no port opens
+    _hard sunrise = record("EXL-3000  ", "ROOM101", "LOBBY");
+    string_copy_pad(sunrise.terminal_server_ip, "127.0.0.1",
+                    int(sizeof sunrise.terminal_server_ip));
+    string_copy_pad(sunrise.terminal_server_port, line.port().c_str(),
+                    int(sizeof sunrise.terminal_server_port));
+    const std::string page = "\x1bMaFIRE IN HALL B";
+    for (const int flag : {73, 72}) {
+        SCOPED_TRACE(flag);
+        banner_free_hardware();
+        hs(73, 9, sunrise);
+        ASSERT_NE(GetHardwareRecord(9), nullptr);
+        ASSERT_NE(GetHardwareRecord(9)->lines, nullptr);
+        std::snprintf(GetHardwareRecord(9)->lines->line[3], HARDWARE_SLOT_LINE_SIZE, "%s",
+                      page.c_str());
+        EXPECT_EQ(hs(flag, 9, sunrise), kHardwareSyncHandled);
+        EXPECT_EQ(list_size(), 1);
+        ASSERT_NE(GetHardwareRecord(9), nullptr);
+        EXPECT_EQ(std::string(hardware_slot_line(GetHardwareRecord(9), 3)), page);
+    }
+    _hard prolite = sunrise;
+    string_copy_pad(prolite.device_type, "PROL TCII ", int(sizeof prolite.device_type));
+    EXPECT_EQ(hs(73, 9, prolite), kHardwareSyncHandled);
+    ASSERT_NE(GetHardwareRecord(9), nullptr);
+    ASSERT_NE(GetHardwareRecord(9)->lines, nullptr);
+    EXPECT_EQ(std::string(hardware_slot_line(GetHardwareRecord(9), 3)), "");
 }
 
 // Replacing a device that is not a ticker pauses 2100 ms between taking the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,30 @@ TEST_F(Announcement, NamesWithSeparatorsOrDotsAreRefusedAndTheLinkStaysInStep) {
         EXPECT_EQ(std::string(name), home_file("ok.wav"));
         talvik_client_disconnect();
     }
+}
+
+// The caller's buffer for the received file's path is too small for it: the
+// transfer is refused as a path too long is, never answered with a cut path
+// that names another file, and the next transfer reads cleanly.
+TEST_F(Announcement, APathLongerThanTheCallersBufferIsRefusedNotCut) {
+    const std::string name = "a-name-longer-than-the-room-left.wav";
+    const int room = int(home_file(name).size());  // one short of the path and its NUL
+    testsupport::ScriptedPeer peer;
+    peer.handshake();
+    peer.send_raw("<TGANNOUNCE FILENAME=" + name + " TYPE=AUDIO PID=5>" + chunk(5, 1, "data") +
+                  chunk(5, 0, "") + "<TGANNOUNCE FILENAME=ok.wav TYPE=AUDIO PID=6>" +
+                  chunk(6, 1, "fine") + chunk(6, 0, ""));
+    connect(peer);
+    std::vector<char> buffer(size_t(room) + 8, 'x');
+    EXPECT_EQ(RecvFileFromPort(-1, 0, buffer.data(), room), -1);
+    EXPECT_EQ(buffer[0], 'x');  // nothing named
+    EXPECT_TRUE(logged("RecvFileFromPort() path too long for '" + name + "'"));
+    EXPECT_FALSE(std::filesystem::exists(home_file(name)));
+    EXPECT_EQ(tio_link_failed(), 0);
+    char fits[200] = "";
+    EXPECT_EQ(RecvFileFromPort(-1, 0, fits, int(sizeof fits)), 0);
+    EXPECT_EQ(std::string(fits), home_file("ok.wav"));
+    EXPECT_EQ(root.read(fits + root.path().size() + 1), "fine");
 }
 
 TEST_F(Announcement, AChunkOrHeaderOutsideTheFormatFailsTheTransfer) {

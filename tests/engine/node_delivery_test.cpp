@@ -13,6 +13,7 @@
 #include "database/link/scrambler.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
+#include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/paging/driver_files.h"
@@ -22,8 +23,11 @@
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/system.h"
+#include "messages/record_accessors.h"
+#include "platform/paths.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/recording_spawner.h"
+#include "tests/support/stand_in_process.h"
 
 namespace {
 
@@ -411,6 +415,62 @@ TEST_F(PageDelivery, AMobilePlayerGetsItsPushPage) {
     ASSERT_EQ(sn.size(), 1u);
     EXPECT_EQ(body(sn[0]), "EVACUATE NOW");
     EXPECT_EQ(field(sn[0].dwc_data, 31), "Payload");
+}
+
+// A text alert gives the mobile player no media text: its push page carries
+// the alert's text as the signs show it (macros expanded). A clear, which has
+// no alert to carry, does not repeat the last one.
+TEST_F(PageDelivery, AMobilePlayersPushPageOfATextAlertCarriesItsText) {
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    _hardware* mobile =
+        device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) { put(h.epage, sizeof h.epage, "carol"); });
+    sign_text_set(sign_text_buffers().plain, "FIRE IN HALL B");
+    send_to_banner_node(mobile, "", -1, 4);
+    EXPECT_EQ(push_file("carol").substr(0, 15), "FIRE IN HALL B^");
+    std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), "FIRE IN HALL B");
+
+    send_to_banner_node(mobile, "", 0, 2);
+    EXPECT_EQ(push_file("carol").substr(0, 1), "^");
+}
+
+// On the server, where the engine can look for the SNPP daemon, an "SN"
+// request is queued only while a daemon runs to take it: without one the
+// push file still holds the page, nothing is left in the queue that nothing
+// would ever take (a route-4 page neither), and that is logged once; with
+// the daemon the request goes to it and wakes it.
+TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeIt) {
+    struct Lookups {
+        Lookups() { SystemProcessLookupsEnable(1); }
+        ~Lookups() {
+            SystemProcessLookupsEnable(0);
+            BannerRotatingIndexReset();
+        }
+    } server_side;
+    std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
+    db_syspa_record()->rotation_limit = 50;
+    BannerRotatingIndexReset();
+    _hardware* mobile =
+        device("MMPCMOBILE", 0, "PHONE1", [](_hard& h) { put(h.epage, sizeof h.epage, "carol"); });
+    _hardware* paged = device("BETA-BRITE", 4, "PAGED1");
+    send_to_banner_node(mobile, "EVACUATE NOW", -1, 4);
+    send_to_banner_node(paged, "HELLO", -1, 4);
+    EXPECT_EQ(push_file("carol").substr(0, 13), "EVACUATE NOW^");
+    EXPECT_TRUE(queued("SN").empty());
+    EXPECT_EQ(enginetest::count_logged("No SNPP daemon"), 1);
+
+    // A daemon for the number the next push page takes (one of this test's
+    // own: no other test starts a daemon of that number).
+    while (BannerNextRotatingIndex() != 46) {
+    }
+    testsupport::StandInProcess daemon(platform::rooted("/home/tollgar"), "tgsnpp.47");
+    ASSERT_TRUE(daemon.said("ready"));
+    send_to_banner_node(mobile, "ALL CLEAR", -1, 4);
+    const std::vector<_wtc> sn = queued("SN");
+    ASSERT_EQ(sn.size(), 1u);
+    EXPECT_EQ(body(sn[0]), "ALL CLEAR");
+    EXPECT_TRUE(daemon.said("woke"));
 }
 
 // A browser sign is sent the address of its page (what the page formatter

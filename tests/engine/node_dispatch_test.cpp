@@ -18,6 +18,7 @@
 #include "engine/state/banner_config.h"
 #include "engine/state/lost_connection_texts.h"
 #include "foundation/config.h"
+#include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "tests/engine/node_fixture.h"
 
@@ -350,20 +351,39 @@ TEST_F(Paging, OnlyATransmitterOfThisNodeOnThatPortAndRecordSendsThePage) {
     EXPECT_TRUE(logged("banner_send_page ERROR DEVICE IS NOT OPEN"));
     EXPECT_TRUE(logged("PAGE ERROR        PIN=5551234"));
     EXPECT_EQ(desktop().pager_shown, 0);
+    EXPECT_TRUE(desktop().pages.empty());
 }
 
-TEST_F(Paging, AVirtualPageShowsThePagerAndIsNotDeletedOnTheServersNode) {
+// The virtual pager is given the page's text with the date and time it was
+// sent (its record's stamp, however late the node reads it; now for a record
+// without one).
+TEST_F(Paging, AVirtualPageGivesThePagerItsTextAndTimeAndIsNotDeletedOnTheServersNode) {
     as_server_node();
     _wtc& w = command("VP", "server__bclient");
     fill(w.dwc_return_node, "VIRTL PAGE");
     fill(w.dwc_data, "1001");
+    string_copy_max(w.dwc_msg_buffer, "Call the front office", 6000);
+    ASSERT_NE(datetime_to_dtsec("DD-SSS-YY", "HH:MM am", "05-MAR-27", "10:32 pm", w.dwc_dtsec),
+              nullptr);
     ASSERT_GT(queue_current(), 0);
     const NodeDispatch d = banner_dispatch_node_command(0);
     EXPECT_EQ(d.kind, Outcome::end_with_result);
     EXPECT_EQ(desktop().pager_shown, 1);
-    EXPECT_EQ(desktop().pages, 1);
+    EXPECT_EQ(desktop().pages,
+              std::vector<std::string>{"05-MAR-27 10:32 pm  Call the front office"});
     EXPECT_TRUE(logged("VIRTUAL PAGE OK PIN=1001"));
     EXPECT_EQ(queued_count("VP"), 1);
+
+    _wtc& unstamped = command("VP", "server__bclient");
+    fill(unstamped.dwc_return_node, "VIRTL PAGE");
+    string_copy_max(unstamped.dwc_msg_buffer, "Second page", 6000);
+    std::memset(unstamped.dwc_dtsec, ' ', sizeof unstamped.dwc_dtsec - 1);
+    banner_dispatch_node_command(0);
+    char today[16] = "";
+    datetime_format_today(today, "DD-SSS-YY");
+    ASSERT_EQ(desktop().pages.size(), 2u);
+    EXPECT_EQ(desktop().pages[1].substr(0, 10), std::string(today) + " ");
+    EXPECT_EQ(desktop().pages[1].substr(18), "  Second page");
 }
 
 }  // namespace

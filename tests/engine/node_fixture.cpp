@@ -55,7 +55,7 @@ void NodeTest::SetUp() {
     b.virtual_sign_display = record_display;
     b.sign_set_title = [](const char* text) { desktop().titles.emplace_back(text ? text : ""); };
     b.virtual_pager_show = [] { ++desktop().pager_shown; };
-    b.virtual_pager_page = [] { ++desktop().pages; };
+    b.virtual_pager_page = [](const char* page) { desktop().pages.push_back(page); };
     b.show_chosen_sign = [] { ++desktop().chosen_sign_shown; };
     b.sign_log_alert = [](const char* line) { desktop().alert_lines.emplace_back(line); };
     gui_bridge_register(b);

@@ -2,7 +2,9 @@
 // which order, when it makes another pass, how it ends on a failed link, the
 // sound spacing on the fake clock, the camera viewers whose time is up, and
 // the node's sync request and lost-connection display.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -284,28 +286,65 @@ TEST_F(NodeLoop, AVirtualPageEndsTheCallAtOnce) {
 // ---- camera viewers ----
 
 // Processes standing in for camera viewers and their video player, started
-// here and ended by their ids when the test is over.
+// here and ended by their ids when the test is over. The player is the
+// engine's "vlc" by name, which the engine ends with every process of that
+// name of this user, as other tests beside this one may too: it is a
+// witness that only this process's SIGTERM ends (tg_signal_witness), so
+// whether it still runs says what this test's engine did, and no other
+// test can start or stop a player this test looks at.
 class CameraViews : public nodetest::NodeTest {
   protected:
+    struct Player {
+        pid_t pid = -1;
+        int answers = -1;  // the witness's standard output
+    };
     void SetUp() override {
         NodeTest::SetUp();
         player_path_ = root.file("vlc");
-        std::filesystem::create_symlink("/bin/sleep", player_path_);
-        for (const platform::ProcessInfo& p : platform::process_list())
-            if (p.uid == getuid() && p.name == "vlc" && platform::process_alive(p.pid))
-                GTEST_SKIP() << "a video player of this user runs already";
+        std::filesystem::create_symlink(TG_SIGNAL_WITNESS_PATH, player_path_);
     }
     void TearDown() override {
         for (pid_t pid : started_) kill(pid, SIGKILL);
+        for (int fd : answers_) close(fd);
         NodeTest::TearDown();
     }
-    pid_t start(const std::string& program) {
-        const pid_t pid = platform::spawn_process({program, "1000"}, platform::SpawnOptions{});
+    pid_t start_viewer() {
+        const pid_t pid = platform::spawn_process({"/bin/sleep", "1000"}, platform::SpawnOptions{});
         if (pid > 0) started_.push_back(pid);
         return pid;
     }
-    pid_t start_viewer() { return start("/bin/sleep"); }
-    pid_t start_player() { return start(player_path_); }
+    Player start_player() {
+        Player p;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return p;
+        platform::SpawnOptions o;
+        o.stdout_fd = fds[1];
+        p.pid = platform::spawn_process({player_path_, std::to_string(getpid())}, o);
+        close(fds[1]);
+        p.answers = fds[0];
+        answers_.push_back(fds[0]);
+        if (p.pid > 0) started_.push_back(p.pid);
+        EXPECT_EQ(answer(p), "ready");  // it takes its signals from now on
+        return p;
+    }
+    // The witness's next line (bounded, real time); "" once it has ended.
+    static std::string answer(const Player& p) {
+        std::string heard;
+        pollfd w{p.answers, POLLIN, 0};
+        while (heard.find('\n') == std::string::npos) {
+            if (poll(&w, 1, 60000) != 1) return "";
+            char c;
+            if (read(p.answers, &c, 1) != 1) return "";  // it ended
+            heard += c;
+        }
+        heard.pop_back();
+        return heard;
+    }
+    // Whether the player still runs: it answers a question asked now, which
+    // it would not had this process's engine ended it before.
+    static bool still_runs(const Player& p) {
+        return kill(p.pid, SIGRTMIN) == 0 && answer(p) == "alive";
+    }
     static bool ends(pid_t pid) {
         return testsupport::eventually([pid] { return !platform::process_alive(pid); });
     }
@@ -313,10 +352,12 @@ class CameraViews : public nodetest::NodeTest {
 
     std::string player_path_;
     std::vector<pid_t> started_;
+    std::vector<int> answers_;
 };
 
 TEST_F(CameraViews, TenViewersWhoseTimeIsUpEndAndThePlayerIsClosedOnce) {
-    const pid_t player = start_player();
+    const Player player = start_player();
+    ASSERT_TRUE(still_runs(player));
     std::vector<pid_t> viewers;
     for (int i = 0; i < kCameraViewSlots; ++i) {
         viewers.push_back(start_viewer());
@@ -329,17 +370,19 @@ TEST_F(CameraViews, TenViewersWhoseTimeIsUpEndAndThePlayerIsClosedOnce) {
         EXPECT_EQ(camera_view_table[i].stop_time, 0);
         EXPECT_EQ(camera_view_table[i].record_number, 100 + i);  // kept
     }
-    EXPECT_TRUE(ends(player));
+    EXPECT_TRUE(ends(player.pid));
     EXPECT_EQ(count_logged("Camera viewers ended: closing vlc"), 1);
     // A later pass with nothing ended leaves a new player alone.
-    const pid_t next_player = start_player();
+    const Player next_player = start_player();
+    ASSERT_TRUE(still_runs(next_player));
     EXPECT_EQ(check_banner_node_commands(), 0);
     EXPECT_EQ(count_logged("Camera viewers ended: closing vlc"), 1);
-    EXPECT_TRUE(platform::process_alive(next_player));
+    EXPECT_TRUE(still_runs(next_player));
 }
 
 TEST_F(CameraViews, AViewerStillRunningKeepsThePlayer) {
-    const pid_t player = start_player();
+    const Player player = start_player();
+    ASSERT_TRUE(still_runs(player));
     const pid_t done = start_viewer(), running = start_viewer();
     camera_view_table[0] = {done, int32_t(now()), 1};  // due now
     camera_view_table[3] = {running, int32_t(now() + 60), 2};
@@ -347,19 +390,21 @@ TEST_F(CameraViews, AViewerStillRunningKeepsThePlayer) {
     EXPECT_TRUE(ends(done));
     EXPECT_TRUE(platform::process_alive(running));
     EXPECT_EQ(camera_view_table[3].pid, running);
-    EXPECT_TRUE(platform::process_alive(player));
+    EXPECT_TRUE(still_runs(player));
     EXPECT_FALSE(logged("Camera viewers ended"));
 }
 
 TEST_F(CameraViews, TaskKillZeroLeavesEveryViewerAndTheTable) {
     configure("TGBANNER_CAMERA_TASKKILL 0\n");
-    const pid_t player = start_player(), viewer = start_viewer();
+    const Player player = start_player();
+    const pid_t viewer = start_viewer();
+    ASSERT_TRUE(still_runs(player));
     camera_view_table[0] = {viewer, int32_t(now() - 10), 7};
     EXPECT_EQ(check_banner_node_commands(), 0);
     EXPECT_EQ(camera_view_table[0].pid, viewer);
     EXPECT_EQ(camera_view_table[0].stop_time, int32_t(now() - 10));
     EXPECT_TRUE(platform::process_alive(viewer));
-    EXPECT_TRUE(platform::process_alive(player));
+    EXPECT_TRUE(still_runs(player));
 }
 
 // ---- the node's sync request and the lost-connection display ----

@@ -250,19 +250,37 @@ TEST_F(PortChecks, AClosedTnppTransmitterIsLeftAloneWhenItsLinkOpensPerCall) {
     }
 }
 
+// External strobes are reconnected every hour, counted from the node's first
+// pass whether it had strobes then or not: a strobe's line is left alone
+// until the hour is over, then closed (the strobe sees its line drop). Its
+// port is not opened again here: a strobe's line is its driver's to open,
+// and a strobe reports no connection state to the server.
 TEST_F(PortChecks, StrobesAreReconnectedHourly) {
-    banner_debug_level = 3;
-    banner_reconnect_strobes();  // no strobes: the time is still kept
-    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 1);
+    banner_reconnect_strobes();  // no strobes yet: the hour starts all the same
+    int line[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    _hardware* d = add(record("EXTN STROB", "ROOM101", "STROBE1"), 21);
+    std::strcpy(d->ip_address, "127.0.0.1");
+    d->port_handle = line[0];
+    d->connection_state = 0;
+    // The strobe's end of its line: still open, or closed by the node.
+    const auto dropped = [&] {
+        char c = 0;
+        return ::recv(line[1], &c, 1, MSG_DONTWAIT) == 0;
+    };
     platform::clock_advance_ms(3'599'000);
     banner_update_current_time();
     banner_reconnect_strobes();
-    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 1);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(d->port_handle, line[0]);
+
     platform::clock_advance_ms(1'000);
     banner_update_current_time();
     banner_reconnect_strobes();
-    EXPECT_EQ(count_logged("Banner Client external strobe reconnect"), 2);
-    banner_debug_level = 0;
+    EXPECT_TRUE(dropped());
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_TRUE(queued("us").empty());
+    ::close(line[1]);
 }
 
 TEST_F(PortChecks, TheCameraScriptRunsEveryFiveMinutesWhileTheCameraIsThere) {

@@ -190,7 +190,7 @@ TEST_F(Log, KeptTextSuppressionAndVerbatim) {
 TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     testing::internal::CaptureStderr();
     log_printf(3, 0, "f", "to stderr");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f to stderr\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f to stderr\n");
 
     // Developers' lines (kinds other than 1, 3 and 4) reach standard error only
     // at the debug level; every other sink has them as before.
@@ -206,7 +206,7 @@ TEST_F(Log, StandardErrorVerboseAndLocalFiles) {
     diagnostic_level_load("tgbanner", nullptr);
     testing::internal::CaptureStderr();
     log_printf(5, 1, "tgbanner", "_board structure size %d", 728);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tgbanner _board structure size 728\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tgbanner _board structure size 728\n");
     diagnostic_level_load(nullptr, nullptr);
     log_set_sign_log_sink(nullptr);
 

@@ -1,9 +1,12 @@
 // Serial ports on pty pairs and the port layer's sends on sockets: open and
 // configure, reads, whole writes, the write time-out and the stop inside a
-// write, and the link's short and refused sends.
+// write, the link's short and refused sends, and a device line closed at
+// its other end.
 #include "foundation/serial.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -379,6 +382,36 @@ TEST_F(PortSockets, PeerThatClosedGivesMinusTheErrorCode) {
     port_send_quiet = 1;
     EXPECT_EQ(SendDataToPort(nullptr, sv[0], 0, "abc", 3, 2), -EPIPE);
     port_send_quiet = 0;
+}
+
+// A terminal server that closed a device's line: the system would still take
+// bytes written on it (and lose them), so the write fails as the next one
+// would, and nothing reaches the other end.
+TEST_F(PortSockets, ADeviceLineWhoseOtherEndClosedTakesNoWrite) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t n = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
+    const int line = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(line, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int far_end = accept(listener, nullptr, nullptr);
+    ASSERT_GE(far_end, 0);
+    _hardware* dev = porttest::fake_device("127.0.0.1", line);
+    EXPECT_EQ(SendDataToPort(dev, line, 0, "abc", 3, 0), 3);  // an open line takes it
+    char got[8];
+    EXPECT_EQ(read(far_end, got, sizeof got), 3);
+
+    close(far_end);
+    pollfd p{line, POLLRDHUP, 0};
+    ASSERT_EQ(poll(&p, 1, 10'000), 1);  // the close has reached this end
+    EXPECT_EQ(SendDataToPort(dev, line, 0, "abc", 3, 0), -1);
+    porttest::free_fake_device(dev);
+    close(line);
+    close(listener);
 }
 
 TEST_F(PortSockets, ReadFromADeviceSocketTakesWhatWaits) {

@@ -37,7 +37,9 @@ using testsupport::HttpReply;
 using testsupport::HttpServer;
 using testsupport::TempRoot;
 
-// Waits (bounded) for a file that a started program writes.
+// Waits (bounded) for a file that a started program writes. The program
+// writes it whole under another name and moves it into place: a file seen
+// here is complete, never one still being written.
 bool wait_for_file(const std::string& path) {
     return testsupport::eventually([&] {
         std::error_code ec;
@@ -314,7 +316,9 @@ TEST(SystemHotKeys, LoadListsEntriesAndRunPassesArgumentsAsGiven) {
     TempRoot root;
     std::string args = root.file("args.txt");
     root.write("home/tollgar/quenat.exe",
-               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args +
+                   ".part' && mv '" + args + ".part' '" + args + "'\n");
+    // The file appears whole (renamed into place), never half written.
     chmod(root.file("home/tollgar/quenat.exe").c_str(), 0755);
     root.write("home/tollgar/hotkey.csv",
                "0,BAD,D,M,P,Key=X\n21,DEV,DIR,MSG,PIN,Key=q;x\"; touch $HOME/pwn, y\n");

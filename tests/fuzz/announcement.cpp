@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r == 0 && name[0] != 'x') {
         FUZZ_CHECK(std::memchr(name, 0, 48) != nullptr);
         FUZZ_CHECK(fs::path(name).parent_path() == home);
+        // The name given back is the file written, never a path cut short.
+        FUZZ_CHECK(fs::exists(fs::path(name)));
     }
     FUZZ_CHECK(only_in(root, home, fs::path(root) / "config"));
     // The next input starts from an empty home folder.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/link/client_sock.h"
 #include "foundation/banner_events.h"
@@ -60,6 +61,36 @@ void connect_on_loopback() {
     ASSERT_GE(ClientSockOpen(4, argv, "6520", &send_timeout, &recv_timeout), 0);
     talvik_close_io(-1);
     close(fd);
+}
+
+// A server program (its engine has no link of its own) registers its own
+// address: asked for the node whose device gets the link, only when neither a
+// link nor the configuration gives an address; a node it knows no address
+// for leaves "UNKNOWN_IP".
+TEST_F(HyperlinkTest, AServerProgramsOwnAddressComesWhenTheKeysAreUnset) {
+    static std::vector<std::string> s_asked;
+    s_asked.clear();
+    BannerHyperlinkSetServerAddressSource([](const char* node, char* buffer, int size) {
+        s_asked.push_back(node ? node : "(none)");
+        if (s_asked.back() == "FAR") return false;
+        std::snprintf(buffer, size_t(size), "%s",
+                      s_asked.back() == "DESK1" ? "10.1.1.7" : "192.168.5.1");
+        return true;
+    });
+    const auto for_node = [](const char* node) {
+        char buffer[64];
+        return std::string(BannerHyperlinkServerAddressForNode(node, buffer, sizeof buffer));
+    };
+    EXPECT_EQ(for_node("DESK1"), "10.1.1.7");
+    EXPECT_EQ(address(), "192.168.5.1");
+    EXPECT_EQ(for_node("FAR"), "UNKNOWN_IP");
+    EXPECT_EQ(s_asked, (std::vector<std::string>{"DESK1", "(none)", "FAR"}));
+    root_.write("home/tollgar/tollgar.cfg", "TGBANNER_HYPERLINK_ADDRESS alerts.example.org\n");
+    EXPECT_EQ(for_node("DESK1"), "alerts.example.org");
+    EXPECT_EQ(s_asked.size(), 3u);
+    BannerHyperlinkSetServerAddressSource(nullptr);
+    root_.write("home/tollgar/tollgar.cfg", "");
+    EXPECT_EQ(for_node("DESK1"), "UNKNOWN_IP");
 }
 
 TEST_F(HyperlinkTest, ServerAddressFallsBackInOrder) {

@@ -11,11 +11,10 @@
 // The same signs are given an alert whose text holds every control byte
 // (the server's display step, run by tg_display_tool: no operator command
 // takes such a text): the frames that carry the text are those of the clean
-// text. An HX sign behind a terminal server whose line drops while an alert
-// is launched shows the alert exactly once when the line returns. Launches
-// made on the server, not by a console ("LD", as a hot key's command tool
-// queues it, and the launch requests "LL" that every such launch ends in),
-// reach a sign too.
+// text. Launches made on the server, not by a console ("LD", as a hot key's
+// command tool queues it, and the launch requests "LL" that every such launch
+// ends in), reach a sign too. (A sign whose line drops while an alert is
+// launched: dropped_line_road_test.cpp.)
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,12 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
-#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -45,33 +42,9 @@ using testsupport::FakeSerialSign;
 using testsupport::SignProtocol;
 using Family = SignProtocol::Family;
 
-// One sign of a family on COM1.
-struct SignRow {
-    const char* name;
-    const char* kind;
-    int address;
-    Family family;
-    std::vector<std::string> sets;  // more fields of its hardware record
-};
-
-const SignRow kSigns[] = {
-    {"Alpha", "ALPHA BIG ", 0x1C, Family::alpha, {}},
-    {"BetaBrite", "BETA-BRITE", 0x05, Family::alpha, {}},
-    {"HX", " HX", 0x1A, Family::hx, {}},
-    {"Prolite", "PROL TCII ", 0x05, Family::prolite, {"dhc_verify=1"}},
-    {"RCD", "RC8196    ", 0x01, Family::rcd, {}},
-    {"Sunrise", "EXL-3000  ", 0x02, Family::sunrise, {}},
-};
-
-void PrintTo(const SignRow& row, std::ostream* out) {
-    *out << row.name;
-}
-
-std::string hex_address(int address) {
-    char t[8];
-    std::snprintf(t, sizeof t, "x%02X", address);
-    return t;
-}
+using roadtest::hex_address;
+using roadtest::kSigns;
+using roadtest::SignRow;
 
 class FamilyRoad : public roadtest::SignRoad, public testing::WithParamInterface<SignRow> {
   protected:
@@ -175,66 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Families, FamilyRoad, testing::ValuesIn(kSigns),
                              return std::string(info.param.name);
                          });
 
-class DroppedLineRoad : public roadtest::SignRoad {
-  protected:
-    std::string story() {
-        return "sign faults:\n" + roadtest::joined(sign_.faults()) + "\nserver:\n" + server_.log() +
-               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
-    }
-    SignProtocol sign_{Family::hx, 0x1A};
-};
-
-// The line drops, an alert is launched: its frames go nowhere, the node
-// reports the sign and raises its alert, and when the line returns the walk
-// over closed ports opens it and the sign is shown the alert, once.
-TEST_F(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
-    roadtest::TerminalServer line(sign_.splitter(), sign_.responder());
-    // The node's clock moves with its waits: the reply time-out and the
-    // minute of the walk pass in a few seconds of the machine's.
-    platform::clock_set_fake(1'797'260'645);
-    testsupport::ClockDriver clock([&] { return line.idle(); }, roadtest::kNodeClockStepMs);
-    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", " HX", "--set",
-          "dhc_atch_dev_adr=x1A", "--set", "dhc_deviceid=LOBBY", "--set",
-          "dhc_terminal_server_ip=127.0.0.1", "--set", "dhc_terminal_server_port=" + line.port()});
-    serve_and_sync();
-    // The sign's first state (cleared, page A running) is there before the line drops.
-    ASSERT_TRUE(testsupport::eventually([&] { return !sign_.runs().empty(); })) << story();
-    ASSERT_TRUE(queue_empty()) << queue();
-    settle();
-    line.drop();
-
-    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
-          "FIRE IN HALL B"});
-    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
-    ASSERT_TRUE(testsupport::eventually([] {
-        return enginetest::logged("SendDataToPort() report error") ||
-               enginetest::logged("hx_read_response() Timeout");
-    })) << story();
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << story();
-    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 0);
-
-    // The line is back: the walk opens it within its minute.
-    ASSERT_TRUE(testsupport::eventually([&] { return sign_.shows("FIRE IN HALL B"); })) << story();
-    EXPECT_TRUE(testsupport::eventually([] { return enginetest::logged("Shown again on LOBBY"); }));
-    // Quiet: nothing queued, the reopen's sync done, the clock past the next walk.
-    EXPECT_TRUE(queue_empty()) << queue();
-    ASSERT_TRUE(testsupport::eventually(
-        [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }))
-        << story();
-    const int64_t walked = platform::clock_monotonic_ms();
-    EXPECT_TRUE(testsupport::eventually(
-        [&] { return platform::clock_monotonic_ms() > walked + 120'000; }));
-    settle();
-    EXPECT_EQ(sign_.writes_of("FIRE IN HALL B"), 1) << story();
-    EXPECT_TRUE(sign_.shows("FIRE IN HALL B"));
-    EXPECT_TRUE(sign_.faults().empty()) << story();
-}
-
 // A launch the server makes itself reaches a sign. A desktop's hot key has
-// its command tool queue "LD" for the server's banner process: the server's
-// engine launches the message named (a launch request "LL", as system
-// alerts, CAP events, schedules and command lists make), carries the request
-// out and the node's sign shows the message once.
+// its command tool, connected as the node, queue "LD" for the server's banner
+// process: the server takes it from the node, its engine launches the message
+// named (a launch request "LL", as system alerts, CAP events, schedules and
+// command lists make), carries the request out and the node's sign shows the
+// message once.
 class ServerLaunchRoad : public FamilyRoad {};
 
 TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
@@ -242,8 +161,10 @@ TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
     tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN",
           "--text", "LOCKDOWN STAY IN ROOMS"});
     pid_t pid = -1;
-    std::vector<std::string> args = {TG_HOTKEY_TOOL_PATH, "--db", db_, "--message", "LOCKDOWN",
-                                     "--pin", "SYSADMIN"};
+    const std::string port = std::to_string(server_.port());
+    std::vector<std::string> args = {
+        TG_NODE_TOOL_PATH, "--root", root.file("hotkey"), "--port",   port,    "--node",
+        "ROOM101",         "hotkey", "--message",         "LOCKDOWN", "--pin", "SYSADMIN"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -324,25 +245,18 @@ TEST_F(PagedSignRoad, ALaunchedAlertReachesAPagedSignThroughTheTapTerminal) {
 }
 
 // A browser sign: the node's kiosk browser is sent to the address of the
-// message's page, which the server wrote holding the alert.
-class BrowserSignRoad : public roadtest::SignRoad {
-  protected:
-    void SetUp() override {
-        SignRoad::SetUp();
-        // The server writes its pages under this test's root.
-        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
-    }
-    void TearDown() override {
-        SignRoad::TearDown();
-        unsetenv("TOLLGAR_ROOT");
-    }
-};
+// message's page, which the server wrote holding the alert (under this
+// test's root, where the harness runs the server).
+using BrowserSignRoad = roadtest::SignRoad;
 
+// The page's address names the server as the sign's node reached it (no
+// TGBANNER_HYPERLINK_ADDRESS is set): here the server listens on every
+// address of the machine, which names none, and the node came by loopback.
 TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
     testsupport::RecordingSpawner spawner;
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "BROWSSIGNF", "--set",
           "dhc_deviceid=HALLSCREEN"});
-    serve_and_sync();
+    serve_and_sync({"--listen", "0.0.0.0"});
     tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
           "FIRE IN HALL B"});
     tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
@@ -359,7 +273,9 @@ TEST_F(BrowserSignRoad, ALaunchedAlertOpensItsPageInTheSignsBrowser) {
         return !address.empty();
     })) << server_.log() << roadtest::joined(enginetest::log_lines());
     EXPECT_TRUE(queue_empty()) << queue();
-    EXPECT_EQ(address.rfind("http", 0), 0u) << address;
+    EXPECT_EQ(address.rfind("http://127.0.0.1" + marker + "BROWSER_SIGN_", 0), 0u) << address;
+    EXPECT_EQ(server_.log().find("cannot find servers address"), std::string::npos)
+        << server_.log();
     // The page it names is the server's, and shows the alert.
     const std::string page = address.substr(address.find(marker) + marker.size());
     ASSERT_EQ(page.find(".."), std::string::npos);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +20,6 @@
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/device_drivers.h"
-#include "platform/wait.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
@@ -46,13 +46,34 @@ std::vector<std::string> shown() {
     return g_shown;
 }
 
-// A faulty display: it shows each text once more two seconds later, as a
-// retry that should not happen would (on the engine's thread, before the
-// node asks the server for its next record).
-void record_display_twice(_hardware* device, const char* letters, int flag) {
-    record_display(device, letters, flag);
-    platform::sleep_ms(2000);
-    record_display(device, letters, flag);
+// A faulty display: it shows each text once more on the node's next pass,
+// when the server's next keep-alive reaches it, as a late retry that should
+// not happen would: on the engine's thread, after the node has confirmed
+// the record and the server has taken it off its queue.
+std::mutex g_late_lock;
+struct LateRepeat {
+    bool armed = false;
+    _hardware* device = nullptr;
+    std::string letters;
+    int flags = 0;
+} g_late;
+
+void record_display_late_twice(_hardware* device, const char* letters, int flags) {
+    record_display(device, letters, flags);
+    std::lock_guard g(g_late_lock);
+    g_late = {true, device, letters, flags};
+}
+
+void repeat_on_keep_alive(const char* line) {
+    if (!std::strstr(line, "Client keep alive.")) return;
+    LateRepeat repeat;
+    {
+        std::lock_guard g(g_late_lock);
+        if (!g_late.armed) return;
+        repeat = g_late;
+        g_late.armed = false;
+    }
+    record_display(repeat.device, repeat.letters.c_str(), repeat.flags);
 }
 
 // Runs the delivery tool and answers its exit code.
@@ -76,6 +97,10 @@ class NodeDeliveryRoad : public roadtest::NodeRoad {
         {
             std::lock_guard g(g_lock);
             g_shown.clear();
+        }
+        {
+            std::lock_guard g(g_late_lock);
+            g_late = {};
         }
         GuiBridge bridge{};
         bridge.virtual_sign_display = record_display;
@@ -155,12 +180,16 @@ TEST_F(NodeDeliveryRoad, ATextForTheVirtualSignIsShownOnce) {
     EXPECT_TRUE(enginetest::logged("ENCRYPTED"));
 }
 
-// The exactly-once count itself: a duplicate that comes two seconds after
-// the first showing is counted, because the count waits until the node has
-// confirmed the record, which it does only after the duplicate.
-TEST_F(NodeDeliveryRoad, ADuplicateTwoSecondsLateIsCaughtByTheExactlyOnceCount) {
+// The exactly-once count itself: a duplicate that comes only on the node's
+// pass after the record was confirmed (the server's queue is empty by then,
+// the server holds the node's next poll and the node sleeps in it) is still
+// counted, because the count waits until the node has come back with one
+// more request.
+TEST_F(NodeDeliveryRoad, ADuplicateOnTheNodesNextPassIsCaughtByTheExactlyOnceCount) {
+    enginetest::write_config("BANNER_DEBUG 1\n");  // the node logs each keep-alive
+    enginetest::on_log_line(repeat_on_keep_alive);
     GuiBridge bridge{};
-    bridge.virtual_sign_display = record_display_twice;
+    bridge.virtual_sign_display = record_display_late_twice;
     gui_bridge_register(bridge);
     tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN", "--set",
           "dhc_deviceid=DESKSIGN"});

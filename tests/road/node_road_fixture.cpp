@@ -1,7 +1,17 @@
 // The node-on-a-real-server fixture (see node_road_fixture.h).
 #include "tests/road/node_road_fixture.h"
 
+#include <arpa/inet.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <cstdlib>
+#include <sstream>
 
 #include "devices/drivers/drivers.h"
 #include "engine/media/media_drivers.h"
@@ -15,6 +25,33 @@
 #include "tests/support/thread_state.h"
 
 namespace roadtest {
+
+namespace {
+
+// The node's connection to the server: the descriptor of this process whose
+// peer is the server's port; -1 when there is none.
+int node_link(int port) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t n = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+// The bytes a TCP connection has sent that the other end has acknowledged.
+long bytes_sent(int fd) {
+    tcp_info info{};
+    socklen_t n = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return -1;
+    return long(info.tcpi_bytes_acked);
+}
+
+}  // namespace
 
 void NodeRoad::SetUp() {
     EngineTest::SetUp();
@@ -64,6 +101,19 @@ void NodeRoad::stop_node() {
     if (BannerThreadExists()) RequestBannerThreadExit(GetBannerEvent(kBannerStopEvent), nullptr);
 }
 
+int NodeRoad::alarm_status(const std::string& node, const std::string& device_id) {
+    std::istringstream lines(servertest::run_tool({"devices", "--db", db_, "--node", node}).out);
+    // KIND, DEVICE, PORT, then the status as a number and its name.
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() >= 4 && w[w.size() - 4] == device_id)
+            return std::atoi(w[w.size() - 2].c_str());
+    }
+    return -1;
+}
+
 std::string NodeRoad::queue() { return servertest::run_tool({"queue", "--db", db_}).out; }
 
 bool NodeRoad::queue_empty() {
@@ -74,12 +124,22 @@ bool NodeRoad::queue_empty() {
 void NodeRoad::settle(const std::function<bool()>& fakes) {
     const pid_t node = enginetest::banner_tid();
     // The cheap looks first: the queue is read by running the server's command.
-    const bool quiet = testsupport::eventually([&] {
+    const auto quiet = [&] {
         return testsupport::thread_state(node) == 'S' && server_.idle() && (!fakes || fakes()) &&
                queue().find("\n0 record(s) queued") != std::string::npos &&
                testsupport::thread_state(node) == 'S' && server_.idle();
-    });
-    ASSERT_TRUE(quiet) << "the system did not go quiet\n" << server_.log() << queue() << node_log();
+    };
+    ASSERT_TRUE(testsupport::eventually(quiet)) << "the system did not go quiet\n"
+                                                << server_.log() << queue() << node_log();
+    // Quiet once is not yet final: the node sleeps in a poll the server
+    // holds, and the pass that follows its answer may still act on what came
+    // before. The node's next request comes only at the end of that pass.
+    const int link = node_link(server_.port());
+    ASSERT_GE(link, 0) << "the node's connection to the server was not found";
+    const long sent = bytes_sent(link);
+    ASSERT_TRUE(testsupport::eventually([&] { return bytes_sent(link) > sent && quiet(); }))
+        << "the node did not come back quiet with its next request\n"
+        << server_.log() << queue() << node_log();
 }
 
 std::string NodeRoad::node_log() {

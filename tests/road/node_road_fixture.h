@@ -34,6 +34,9 @@ class NodeRoad : public enginetest::EngineTest {
     void start_node();
     // Stops the node's engine and waits for its thread to end.
     void stop_node();
+    // The alarm status `tgserver devices` shows for a device of the node (2
+    // once it raised its system alert), -1 when it lists no such device.
+    int alarm_status(const std::string& node, const std::string& device_id);
     // What the server still holds in its queue, and whether it drains.
     std::string queue();
     bool queue_empty();
@@ -42,9 +45,11 @@ class NodeRoad : public enginetest::EngineTest {
     // and confirmed by the node's next request, which it sends only once it
     // has acted on the record), the server holds the node's poll with
     // nothing on its way in either direction, the node's thread sleeps in
-    // that poll, and the fakes (when given) have taken what the node wrote.
-    // Whatever the node still does for a record, a duplicate too, comes
-    // before this. Fails with the server's and the node's logs.
+    // that poll, and the fakes (when given) have taken what the node wrote;
+    // and then once more after the node's next request (the end of the pass
+    // that the server's answer to that poll starts). Whatever the node still
+    // does for a record, a duplicate on its next pass too, comes before
+    // this. Fails with the server's and the node's logs.
     void settle(const std::function<bool()>& fakes = nullptr);
     // The node's log, for a failure's message.
     static std::string node_log();

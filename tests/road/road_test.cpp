@@ -205,9 +205,12 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     for (int fd : lines) close(fd);
 }
 
-// A "VB" text frame built once with address "00" reaches the node's Alpha
-// sign with the sign's own address in its head.
-TEST_F(Road, AnAlphaTextFrameArrivesWithTheSignsAddress) {
+// The operator's "send" of a display command whose text carries an Alpha
+// frame's control bytes is refused: nothing is queued, and the node's Alpha
+// sign never gets the frame. (A frame the server builds with address "00"
+// reaches the sign with its own address: NodeDeliveryRoad and
+// MessageDisplayRoad.)
+TEST_F(Road, AnOperatorsTextWithAFramesControlBytesNeverReachesTheAlphaSign) {
     testsupport::PtyPair line;
     enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
     testsupport::FakeAlphaSign alpha(line);
@@ -216,15 +219,18 @@ TEST_F(Road, AnAlphaTextFrameArrivesWithTheSignsAddress) {
     start_engine();
     ASSERT_TRUE(
         testsupport::eventually([] { return enginetest::logged("load_hardware returns LOBBY"); }));
-    tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
-          "\x01Z00\x02"
-          "AAFIRE DRILL AT NOON\x04",
-          "--set", "dwc_message_type=4"});
-    ASSERT_TRUE(testsupport::eventually([&] { return !alpha.frames_with("FIRE DRILL").empty(); }))
-        << server_.log();
-    EXPECT_EQ(alpha.frames_with("FIRE DRILL")[0].text,
-              "Z1C\x02"
-              "AAFIRE DRILL AT NOON");
+    const auto r =
+        servertest::run_tool({"send", "--db", db_, "--code", "VB", "--device", "LOBBY", "--text",
+                              "\x01Z00\x02"
+                              "AAFIRE DRILL AT NOON\x04",
+                              "--set", "dwc_message_type=4"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("send: the text holds a control character"), std::string::npos) << r.err;
+    // Nothing of it was queued (the engine's own set-up of the sign may be).
+    const auto q = servertest::run_tool({"queue", "--db", db_});
+    EXPECT_EQ(q.status, 0) << q.err;
+    EXPECT_EQ(q.out.find("FIRE DRILL"), std::string::npos) << q.out;
+    EXPECT_TRUE(alpha.frames_with("FIRE DRILL").empty());
 }
 
 }  // namespace

@@ -128,10 +128,16 @@ TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
         << server_.log();
 }
 
-TEST_F(SignDriversRoad, ADaktronicsSignOnlyLogsTheAlert) {
+// A Daktronics sign cannot be given alerts: not a byte reaches its line,
+// and the operators learn it from the sign's system alert, which reaches the
+// server.
+TEST_F(SignDriversRoad, ADaktronicsSignGetsNothingAndTheServerHearsItsSystemAlert) {
     start(" DAK GAL  ", "01");
     send("HELLO", 4, "0");
-    EXPECT_TRUE(testsupport::eventually([] { return enginetest::logged("DAK 0 4 HELLO"); }));
+    EXPECT_TRUE(server_.wait_log("node ROOM101: system alert for device", 1, 60000))
+        << server_.log() << node_log();
+    EXPECT_NE(server_.log().find("SYSTEM ALERT SIGN"), std::string::npos) << server_.log();
+    settle();
     EXPECT_EQ(line.device_read(), "");
 }
 
@@ -157,7 +163,13 @@ TEST_F(SignDriversRoad, ASilentProliteSignIsClosedAlertedReopenedAndServedAgain)
     ASSERT_TRUE(frame_came(pro, "<ID05><PA>FIRST<FZ>A\r\n"));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("prolite_read_response() Timeout"); }));
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    // Without an engine the server keeps the alert queued for its node.
+    EXPECT_TRUE(testsupport::eventually([&] {
+        const std::string q = queue();
+        return q.find("TGSERVER        sA") != std::string::npos &&
+               q.find("SYSTEM ALERT SIGN") != std::string::npos;
+    })) << queue()
+        << server_.log();
     silent = false;
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
@@ -188,7 +200,9 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
         return testsupport::eventually([] { return enginetest::logged("SendDataToPort() report error"); },
                                        std::chrono::seconds(2));
     }));
-    EXPECT_TRUE(server_.wait_log("SYSTEM ALERT", 1, 30000)) << server_.log();
+    // The alert reached the server's engine: the operator sees the sign failing.
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 2; }));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
@@ -202,10 +216,15 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
 }
 
 // An AND IP speaker sign on loopback: the slot text is kept, the run
-// sequence sends the page and then the flashers, over HTTP.
+// sequence sends the page and then the flashers, over HTTP. The node's clock
+// is moved by its own waits: a request that a loaded machine let time out is
+// sent again by the retry walk a minute later on that clock, not on the
+// machine's, so the test's bound never races the product's minute.
 TEST_F(SignDriversRoad, AnAlertReachesAnIPSpeakerSign) {
     testsupport::HttpServer speaker(
         [](const std::string&) { return testsupport::HttpReply::make(200, "OK"); });
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock(nullptr, kNodeClockStepMs);
     start("AND IP SGN", "00", "",
           {"dhc_terminal_server_ip=127.0.0.1",
            "dhc_terminal_server_port=" + std::to_string(speaker.port())});

@@ -11,11 +11,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ostream>
+#include <stdexcept>
+
 #include "devices/drivers/hx_sign.h"
 #include "devices/drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
 
 namespace roadtest {
+
+using Family = testsupport::SignProtocol::Family;
+
+const SignRow kSigns[6] = {
+    {"Alpha", "ALPHA BIG ", 0x1C, Family::alpha, {}},
+    {"BetaBrite", "BETA-BRITE", 0x05, Family::alpha, {}},
+    {"HX", " HX", 0x1A, Family::hx, {}},
+    {"Prolite", "PROL TCII ", 0x05, Family::prolite, {"dhc_verify=1"}},
+    {"RCD", "RC8196    ", 0x01, Family::rcd, {}},
+    {"Sunrise", "EXL-3000  ", 0x02, Family::sunrise, {}},
+};
+
+void PrintTo(const SignRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string hex_address(int address) {
+    char t[8];
+    std::snprintf(t, sizeof t, "x%02X", address);
+    return t;
+}
 
 void SignRoad::SetUp() {
     hx_sign_reset();
@@ -32,15 +57,47 @@ void SignRoad::TearDown() {
     NodeRoad::TearDown();
 }
 
-TerminalServer::TerminalServer(testsupport::FakeSerialSign::Splitter split,
-                               testsupport::FakeSerialSign::Responder answer)
-    : split_(std::move(split)), answer_(std::move(answer)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+// A loopback socket bound to the port (0: one the system chooses). Bound
+// with SO_REUSEPORT, so that a second one can hold the port while the first
+// closes.
+int bound_socket(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(uint16_t(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+namespace {
+
+TerminalServer::Serve fake_signs(testsupport::FakeSerialSign::Splitter split,
+                                 testsupport::FakeSerialSign::Responder answer) {
+    return [split, answer](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        return std::make_unique<testsupport::FakeSerialSign>(fd, split, answer);
+    };
+}
+
+}  // namespace
+
+TerminalServer::TerminalServer(testsupport::FakeSerialSign::Splitter split,
+                               testsupport::FakeSerialSign::Responder answer)
+    : TerminalServer(fake_signs(std::move(split), std::move(answer))) {}
+
+TerminalServer::TerminalServer(Serve fakes) : serve_(std::move(fakes)) {
+    fd_ = bound_socket(0);
     ::listen(fd_, 4);
+    sockaddr_in a{};
     socklen_t n = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
     port_ = ntohs(a.sin_port);
@@ -49,9 +106,35 @@ TerminalServer::TerminalServer(testsupport::FakeSerialSign::Splitter split,
 
 TerminalServer::~TerminalServer() {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     drop();
     ::close(fd_);
+}
+
+void TerminalServer::stop_listening() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    // The port stays bound by a socket that does not listen: a connect is
+    // refused, and nothing else can take the port meanwhile.
+    const int held = bound_socket(port_);
+    if (held < 0) throw std::runtime_error("the terminal server's port could not be held");
+    {
+        std::lock_guard g(lock_);
+        ::close(fd_);
+        fd_ = held;
+        listening_ = false;
+    }
+    drop();
+}
+
+void TerminalServer::listen_again() {
+    {
+        std::lock_guard g(lock_);
+        ::listen(fd_, 4);
+        listening_ = true;
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { serve(); });
 }
 
 void TerminalServer::serve() {
@@ -63,8 +146,7 @@ void TerminalServer::serve() {
         const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             std::lock_guard g(lock_);
-            lines_.emplace_back(fd,
-                                std::make_unique<testsupport::FakeSerialSign>(fd, split_, answer_));
+            lines_.emplace_back(fd, serve_(fd));
             ++connections_;
         }
         --accepting_;
@@ -74,16 +156,17 @@ void TerminalServer::serve() {
 bool TerminalServer::any_frame(const std::string& part) {
     std::lock_guard g(lock_);
     for (const auto& line : lines_)
-        for (const std::string& f : line.second->frames())
-            if (f.find(part) != std::string::npos) return true;
+        if (auto* sign = dynamic_cast<testsupport::FakeSerialSign*>(line.second.get()))
+            for (const std::string& f : sign->frames())
+                if (f.find(part) != std::string::npos) return true;
     return false;
 }
 
 bool TerminalServer::idle() {
+    std::lock_guard g(lock_);
     // A connection not yet taken is a line whose sign has still to answer.
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 || accepting_ > 0) return false;
-    std::lock_guard g(lock_);
+    if ((listening_ && ::poll(&p, 1, 0) > 0) || accepting_ > 0) return false;
     for (const auto& line : lines_)
         if (!line.second->idle()) return false;
     return true;
@@ -99,8 +182,105 @@ void TerminalServer::drop() {
     lines_.clear();
 }
 
+SerialLine::SerialLine(std::string path, testsupport::FakeSerialSign::Splitter split,
+                       testsupport::FakeSerialSign::Responder answer)
+    : SerialLine(std::move(path), fake_signs(std::move(split), std::move(answer))) {}
+
+SerialLine::SerialLine(std::string path, TerminalServer::Serve fakes)
+    : path_(std::move(path)), serve_(std::move(fakes)) {
+    up();
+}
+
+SerialLine::~SerialLine() {
+    down();
+}
+
+void SerialLine::down() {
+    std::lock_guard g(lock_);
+    ::unlink(path_.c_str());
+    fake_.reset();
+    pty_.reset();
+}
+
+void SerialLine::up() {
+    std::lock_guard g(lock_);
+    pty_ = std::make_unique<testsupport::PtyPair>();
+    fake_ = serve_(pty_->device());
+    if (::symlink(pty_->port_path().c_str(), path_.c_str()) != 0)
+        throw std::runtime_error("the serial line's path could not be made");
+}
+
+bool SerialLine::idle() const {
+    std::lock_guard g(lock_);
+    return !fake_ || fake_->idle();
+}
+
+PagedSign::PagedSign(int address)
+    : sign_(Family::alpha, address, true), split_(sign_.splitter()), read_(sign_.responder()) {}
+
+TerminalServer::Serve PagedSign::terminals() {
+    return [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+        testsupport::FakeTapTerminal::Listener listener;
+        listener.block = [this](const std::string& block) { take(block); };
+        listener.fault = [this](const std::string& fault) {
+            std::lock_guard g(lock_);
+            faults_.push_back("terminal: " + fault);
+        };
+        auto terminal = std::make_unique<testsupport::FakeTapTerminal>(fd, listener);
+        terminal->answer_by_default(testsupport::FakeTapTerminal::Answer::ack_cr);
+        return terminal;
+    };
+}
+
+std::vector<std::string> PagedSign::faults() const {
+    std::vector<std::string> all;
+    {
+        std::lock_guard g(lock_);
+        all = faults_;
+    }
+    for (const std::string& f : sign_.faults()) all.push_back("sign: " + f);
+    return all;
+}
+
+// A block is STX, the pager id, CR, the text, CR, ETX, three checksum
+// characters and CR (the terminal checked it); the texts run on from block
+// to block (a page longer than a block goes in several), so an escape or a
+// frame cut by a block's end is read with the next.
+void PagedSign::take(const std::string& block) {
+    const size_t id_end = block.find('\r');
+    const size_t etx = block.rfind('\x03');
+    if (id_end == std::string::npos || etx == std::string::npos || etx < id_end + 2) return;
+    std::lock_guard g(lock_);
+    escaped_ += block.substr(id_end + 1, etx - 1 - (id_end + 1));
+    size_t i = 0;
+    for (; i < escaped_.size(); ++i) {
+        if (escaped_[i] != ']') {
+            frames_ += escaped_[i];
+            continue;
+        }
+        if (i + 1 == escaped_.size()) break;  // its second byte comes with the next block
+        const char next = escaped_[++i];
+        frames_ += next == '}' ? ']' : char(next - 0x20);
+    }
+    escaped_.erase(0, i);
+    for (;;) {
+        // The pager takes each page's head ("7000", or "7712" with its
+        // speaker) before the frames it hands the sign.
+        if (frames_.compare(0, 4, "7000") == 0 || frames_.compare(0, 4, "7712") == 0)
+            frames_.erase(0, 4);
+        const size_t n = split_(frames_);
+        if (n == 0) break;
+        read_(frames_.substr(0, n));
+        frames_.erase(0, n);
+    }
+}
+
 bool DisplayTool::start(std::vector<std::string> args, const std::string& out) {
     args.insert(args.begin(), TG_DISPLAY_TOOL_PATH);
+    return start_program(std::move(args), out);
+}
+
+bool DisplayTool::start_program(std::vector<std::string> args, const std::string& out) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

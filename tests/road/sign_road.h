@@ -1,14 +1,16 @@
 // What the road tests of physical signs share: the node fixture of a node
 // whose signs are devices on its ports (ROOM101, no desktop windows, the sign
 // drivers' kept settings reset around each test), a terminal server on
-// loopback whose every connection is one fake sign's line, and the server's
-// display tool started as its own process.
+// loopback whose every connection is one fake sign's line, a serial line
+// that can go down for a while, and the server's display tool started as its
+// own process.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +20,9 @@
 
 #include "tests/road/node_road_fixture.h"
 #include "tests/support/fake_serial_sign.h"
+#include "tests/support/fake_tap_terminal.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sign_protocols.h"
 
 namespace roadtest {
 
@@ -26,6 +31,19 @@ namespace roadtest {
 // the link's time-outs, so that a poll the server holds for a second never
 // looks like a dead link.
 inline constexpr int64_t kNodeClockStepMs = 10000;
+
+// One sign of each serial family, as the road tests add it.
+struct SignRow {
+    const char* name;
+    const char* kind;
+    int address;
+    testsupport::SignProtocol::Family family;
+    std::vector<std::string> sets;  // more fields of its hardware record
+};
+extern const SignRow kSigns[6];
+void PrintTo(const SignRow& row, std::ostream* out);
+// The address as the record's field takes it ("x1A").
+std::string hex_address(int address);
 
 class SignRoad : public NodeRoad {
   protected:
@@ -36,11 +54,18 @@ class SignRoad : public NodeRoad {
 
 // A terminal server on loopback: it takes every connection the node makes
 // and serves it with a fake sign that cuts and answers as given, until the
-// line drops.
+// line drops. It may also stop listening for a while: its connections are
+// closed and every connect is refused until it listens again, on the same
+// port (kept bound meanwhile, so nothing else takes it).
 class TerminalServer {
   public:
+    // The fake that serves one line (a connection's descriptor).
+    using Serve = std::function<std::unique_ptr<testsupport::LineFake>(int fd)>;
+
+    // Each line a fake sign that cuts and answers as given.
     TerminalServer(testsupport::FakeSerialSign::Splitter split,
                    testsupport::FakeSerialSign::Responder answer);
+    explicit TerminalServer(Serve fakes);
     ~TerminalServer();
     TerminalServer(const TerminalServer&) = delete;
     TerminalServer& operator=(const TerminalServer&) = delete;
@@ -54,19 +79,80 @@ class TerminalServer {
     bool idle();
     // The line drops: every connection is closed.
     void drop();
+    // The line goes down (connections closed, connects refused) and comes back.
+    void stop_listening();
+    void listen_again();
 
   private:
     void serve();
-    testsupport::FakeSerialSign::Splitter split_;
-    testsupport::FakeSerialSign::Responder answer_;
+    Serve serve_;
     int fd_ = -1;
     int port_ = 0;
+    bool listening_ = true;
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> accepting_{0};
     std::mutex lock_;
-    std::vector<std::pair<int, std::unique_ptr<testsupport::FakeSerialSign>>> lines_;
+    std::vector<std::pair<int, std::unique_ptr<testsupport::LineFake>>> lines_;
     std::thread thread_;
+};
+
+// A serial line that can be down for a while. The node's port is a path
+// (COMn_DEVICE) that links to the port side of a pty whose device side a fake
+// sign serves, cutting and answering as given. Down, the pty is gone, so the
+// port the node holds fails on every read and write, and the path names
+// nothing, so the port cannot be opened again; up, a new pty is behind the
+// same path.
+class SerialLine {
+  public:
+    SerialLine(std::string path, testsupport::FakeSerialSign::Splitter split,
+               testsupport::FakeSerialSign::Responder answer);
+    SerialLine(std::string path, TerminalServer::Serve fakes);
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+
+    const std::string& path() const { return path_; }
+    void down();
+    void up();
+    // The sign has answered what reached it; a line that is down is idle.
+    bool idle() const;
+
+  private:
+    std::string path_;
+    TerminalServer::Serve serve_;
+    mutable std::mutex lock_;  // idle() comes from the node's thread
+    std::unique_ptr<testsupport::PtyPair> pty_;
+    std::unique_ptr<testsupport::LineFake> fake_;
+};
+
+// A BetaBrite sign paged through a TAP terminal: each line's terminal checks
+// what it receives as a terminal does (fake_tap_terminal.h) and acknowledges
+// every block; the pager takes each page's head ("7000") and hands the sign
+// the rest, the control bytes spelled out on the way ("]" and the byte plus
+// 0x20, "]}" for "]"); the sign reads the Alpha frames they carry, in the
+// order the blocks came. The sign and
+// the faults of every terminal outlast the lines the test opens.
+class PagedSign {
+  public:
+    explicit PagedSign(int address);
+    PagedSign(const PagedSign&) = delete;
+    PagedSign& operator=(const PagedSign&) = delete;
+
+    // A terminal for each line (a SerialLine's or a TerminalServer's).
+    TerminalServer::Serve terminals();
+    const testsupport::SignProtocol& sign() const { return sign_; }
+    // The terminals' faults, then the sign's.
+    std::vector<std::string> faults() const;
+
+  private:
+    void take(const std::string& block);
+    testsupport::SignProtocol sign_;
+    testsupport::FakeSerialSign::Splitter split_;
+    testsupport::FakeSerialSign::Responder read_;
+    mutable std::mutex lock_;
+    std::string escaped_, frames_;  // what the blocks carried, not yet read
+    std::vector<std::string> faults_;
 };
 
 // tg_display_tool, started without waiting, its output to a file.
@@ -74,6 +160,8 @@ struct DisplayTool {
     pid_t pid = -1;
     int status = -1;
     bool start(std::vector<std::string> args, const std::string& out = "/dev/null");
+    // Another program of the tests' own, its path first in argv.
+    bool start_program(std::vector<std::string> argv, const std::string& out = "/dev/null");
     int wait();
     ~DisplayTool();
 };

@@ -1,23 +1,32 @@
 // The road of a page to a TAP paging terminal: tgserver on loopback, the
 // engine on its banner thread, and a fake TAP terminal on the device end of
-// COM1 (a pty pair). A page ("VP") queued with the server's command line for
-// the transmitter reaches the terminal as a checksummed block between one
-// log-on and one log-off; a second page waiting for the same node when the
-// first is acknowledged is taken over while the terminal is still logged on,
-// so that one log-on carries both, and neither page is sent twice.
+// COM1 (a pty pair) that refuses what a terminal refuses (bytes before a
+// block, a bad checksum). A page ("VP") queued with the server's command
+// line for the transmitter reaches the terminal as a checksummed block
+// between one log-on and one log-off; a second page waiting for the same
+// node when the first is acknowledged is taken over while the terminal is
+// still logged on, so that one log-on carries both, and neither page is sent
+// twice, also when the terminal's acknowledgement comes in two pieces. Pages
+// that fail because the terminal's line dropped during the call go, once
+// each, when it returns.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/bridge/gui_bridge.h"
 #include "engine/state/device_drivers.h"
+#include "platform/clock.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/pty_pair.h"
@@ -50,6 +59,8 @@ class TapPagingRoad : public roadtest::SignRoad {
               "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
     }
 
+    void two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgement);
+
     testsupport::PtyPair line;
 };
 
@@ -67,17 +78,19 @@ TEST_F(TapPagingRoad, APageReachesATapTerminal) {
     EXPECT_EQ(terminal.logoffs(), 1);
     EXPECT_EQ(terminal.blocks(), std::vector<std::string>{tap_block("1234", "HI", "17:")});
     EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
+    EXPECT_TRUE(terminal.faults().empty()) << testing::PrintToString(terminal.faults());
 }
 
 // Both pages are queued before the terminal answers: the node takes the
 // first from its poll and, once the terminal has acknowledged it, asks the
-// server for the next record and pages it on the same log-on.
-TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
+// server for the next record and pages it on the same log-on. Whatever the
+// terminal's acknowledgement is, each page goes once.
+void TapPagingRoad::two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgement) {
     start();
     page("ONE", "PIN1");
     page("TWO", "PIN2");
     FakeTapTerminal terminal(line);
-    terminal.answer_by_default(FakeTapTerminal::Answer::ack_cr);
+    terminal.answer_by_default(acknowledgement);
     ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
     EXPECT_TRUE(testsupport::eventually([] {
         return enginetest::logged("PAGE OK           PIN=PIN1") &&
@@ -97,11 +110,92 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
               std::string::npos);
     EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
     EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN2"), 1);
+    EXPECT_FALSE(enginetest::logged("TAP error retry"))
+        << roadtest::joined(enginetest::log_lines());
+    EXPECT_TRUE(terminal.faults().empty()) << testing::PrintToString(terminal.faults());
+}
+
+TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
+    two_pages_on_one_logon(FakeTapTerminal::Answer::ack_cr);
+}
+
+// The terminal writes its acknowledgement in two pieces, the CR 200 ms
+// after the ACK: still one acknowledgement, and no page goes twice.
+TEST_F(TapPagingRoad, AnAcknowledgementWhoseReturnComesLateSendsEachPageOnce) {
+    two_pages_on_one_logon(FakeTapTerminal::Answer::ack_late_cr);
 }
 
 }  // namespace
 
 namespace {
+
+// The terminal's line drops while the first of two queued pages waits for
+// its acknowledgement: the page fails, and so does the second, which the
+// call took over from the queue but could no longer send (its port closed).
+// Both are kept; when the line returns the walk over closed ports opens the
+// port and each goes once, in order. The node's clock moves with its waits,
+// so the minute of the walk passes at once.
+TEST_F(TapPagingRoad, PagesThatFailedWhenTheLineDroppedGoOnceWhenItReturns) {
+    std::mutex lock;
+    std::vector<std::string> blocks, faults;
+    bool first_line = true;
+    roadtest::SerialLine com1(root.file("com1"), [&](int fd) {
+        FakeTapTerminal::Listener listener;
+        listener.block = [&](const std::string& b) {
+            std::lock_guard g(lock);
+            blocks.push_back(b);
+        };
+        listener.fault = [&](const std::string& f) {
+            std::lock_guard g(lock);
+            faults.push_back(f);
+        };
+        auto terminal = std::make_unique<FakeTapTerminal>(fd, listener);
+        terminal->answer_by_default(FakeTapTerminal::Answer::ack_cr);
+        // The first line's terminal answers no block: it goes before it can.
+        if (std::exchange(first_line, false))
+            terminal->script(
+                std::vector<FakeTapTerminal::Answer>(10, FakeTapTerminal::Answer::none));
+        return std::unique_ptr<testsupport::LineFake>(std::move(terminal));
+    });
+    const auto texts = [&] {
+        std::lock_guard g(lock);
+        std::vector<std::string> out;
+        for (const std::string& b : blocks) out.push_back(b.substr(6, b.find('\x03') - 7));
+        return out;
+    };
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return com1.idle(); }, roadtest::kNodeClockStepMs);
+    enginetest::write_config("COM1_DEVICE " + com1.path() + "\n");
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
+          "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
+    page("ONE", "PIN1");
+    page("TWO", "PIN2");
+    serve_and_sync();
+    ASSERT_TRUE(testsupport::eventually([&] { return !texts().empty(); })) << server_.log();
+    com1.down();
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("PAGE KEPT for TX1 until its line is back, 2 waiting (TWO)");
+    })) << roadtest::joined(enginetest::log_lines());
+    const int64_t dropped = platform::clock_monotonic_ms();
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return platform::clock_monotonic_ms() > dropped + 20'000; }));
+    const size_t before = texts().size();
+    com1.up();
+
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("PAGE OK           PIN=PIN1") &&
+               enginetest::logged("PAGE OK           PIN=PIN2");
+    })) << roadtest::joined(enginetest::log_lines());
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle([&] { return com1.idle(); });
+    const std::vector<std::string> all = texts();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
+              (std::vector<std::string>{"ONE", "TWO"}));
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN2"), 1);
+    std::lock_guard g(lock);
+    EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
+}
 
 // A record of another kind that the next-page look-up reaches is not lost:
 // the server counts it as delivered, so the node keeps it and carries it out

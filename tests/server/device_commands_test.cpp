@@ -161,7 +161,11 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
         {add, {"--set", "dhc_char_limit=99999999999"}, "bad number"},
         {add, {"--set", "dhc_verify=256"}, "bad number for dhc_verify"},
         {add, {"--set", "dhc_sound_allow=128"}, "bad number"},
-        {add, {"--set", "dhc_comm_port=123"}, "at most 2 characters"},
+        {add, {"--set", "dhc_comm_port=123"}, "bad dhc_comm_port '123' (0 to 99"},
+        {add, {"--set", "dhc_comm_port=-1"}, "bad dhc_comm_port '-1'"},
+        {add, {"--set", "dhc_comm_port= 3"}, "bad dhc_comm_port ' 3'"},
+        {add, {"--set", "dhc_terminal_server_port=70000"}, "bad dhc_terminal_server_port"},
+        {add, {"--set", "dhc_terminal_server_port=+80"}, "bad dhc_terminal_server_port"},
         {add, {"--set", "dhc_epage=a\"b"}, "no quotes"},
         {add, {"--set", "dhc_node_name=ROOM2"}, "given by --node"},
         {add, {"--set", "dhc_device_type=VIRTL SIGN"}, "given by --kind"},
@@ -249,6 +253,73 @@ TEST_F(DeviceCommands, DeviceAddAndRemoveTellTheEngine) {
     ok({"device", "add", "--db", db_, "--node", "ROOM2", "--kind", "VIRTL SIGN"});
     ok({"device", "remove", "--db", db_, "--device", "ROOM1_VIRTL_SIGN_1"});
     EXPECT_EQ(queue(true).size(), 3u);
+}
+
+// A node removed goes with everything of it: its devices (each announced to
+// a running engine as "device remove" announces it) and the records queued
+// for it, so that a node added later by the same name starts empty; another
+// node keeps what is its own. Nothing more can be queued for the removed node.
+TEST_F(DeviceCommands, NodeRemoveTakesItsDevicesAndQueuedRecordsWithIt) {
+    const int lock = open((db_ + ".engine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    for (const char* node : {"ROOM1", "ROOM2"}) {
+        ok({"device", "add", "--db", db_, "--node", node, "--kind", "VIRTL SIGN"});
+        ok({"alert", "--db", db_, "--node", node, "--text", "Drill"});
+    }
+    ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL PAGE"});
+    ok({"page", "--db", db_, "--node", "ROOM1", "--text", "Call the office"});
+    ASSERT_EQ(queue().size(), 3u);
+    const size_t told = queue(true).size();
+
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"node", "remove", "--db", db_, "ROOM9"}, "unknown node 'ROOM9'"},
+             {{"node", "remove", "--db", db_, "ROOM 1"}, "invalid node name 'ROOM 1'"},
+             {{"node", "remove", "--db", db_}, "expected 'node add --db FILE NAME' or"},
+             {{"node", "remove", "--db", root_.file("none.db"), "ROOM1"}, "tgserver init"},
+         }) {
+        const auto r = run_tool(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(devices("ROOM1").size(), 2u);
+
+    EXPECT_EQ(ok({"node", "remove", "--db", db_, "ROOM1"}),
+              "device 1 (ROOM1_VIRTL_SIGN_1) removed from node ROOM1\n"
+              "device 3 (ROOM1_VIRTL_PAGE_2) removed from node ROOM1\n"
+              "node ROOM1 removed (2 queued record(s) with it)\n");
+    EXPECT_TRUE(devices("ROOM1").empty());
+    const auto left = queue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(server_trim(left[0].rec.dwc_node_name, 16), "ROOM2");
+    EXPECT_EQ(devices("ROOM2").size(), 1u);
+    const auto engine = queue(true);
+    ASSERT_EQ(engine.size(), told + 2);
+    for (size_t i = told; i < engine.size(); ++i) {
+        EXPECT_EQ(std::string(engine[i].rec.dwc_rec_type), "HD");
+        EXPECT_EQ(server_trim(engine[i].rec.dwc_return_node, 16), "ROOM1");
+    }
+    EXPECT_EQ(ok({"nodes", "--db", db_}).find("ROOM1"), std::string::npos);
+    EXPECT_NE(ok({"node", "--help"}).find("tgserver node remove --db FILE NAME"),
+              std::string::npos);
+    const auto refused = run_tool({"alert", "--db", db_, "--node", "ROOM1", "--text", "x"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("unknown node 'ROOM1'"), std::string::npos) << refused.err;
+
+    // Added again: an empty node, none of the old alerts.
+    ok({"node", "add", "--db", db_, "ROOM1"});
+    EXPECT_TRUE(devices("ROOM1").empty());
+    EXPECT_EQ(queue().size(), 1u);
+    close(lock);
+}
+
+// The version a server tells its clients, asked of the program itself.
+TEST(TgserverVersion, PrintsTheVersionItTellsItsClients) {
+    const auto r = run_tool({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "tgserver 05.00.32\n");
+    EXPECT_NE(run_tool({"--help"}).out.find("--version"), std::string::npos);
 }
 
 // The field setter of the link's key table, on its own.

@@ -14,6 +14,7 @@
 #include "foundation/config.h"
 #include "messages/lists.h"
 #include "messages/variable_definitions.h"
+#include "platform/paths.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/temp_root.h"
@@ -121,15 +122,11 @@ TEST_F(ListCommands, RefusesBadInputAndDoubles) {
 }
 
 TEST_F(ListCommands, ADatabaseOutsideTheRootUnderAFixedFolder) {
-    // The database lies under "/tmp" while the installation root is elsewhere.
-    const char* earlier = std::getenv("TOLLGAR_ROOT");
-    const std::string keep = earlier ? earlier : "";
-    setenv("TOLLGAR_ROOT", root_.file("install").c_str(), 1);
+    // The database lies under "/tmp" while the installation root is elsewhere
+    // (the tool runs in the root this process has).
+    platform::set_root_dir(root_.file("install"));
     const auto r = run_tool({"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"});
-    if (earlier)
-        setenv("TOLLGAR_ROOT", keep.c_str(), 1);
-    else
-        unsetenv("TOLLGAR_ROOT");
+    platform::set_root_dir(root_.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(stray_files().empty());
 }

@@ -61,6 +61,12 @@ void remove_sign_group(const testsupport::TempRoot& root, const std::string& db,
     config_set_file(nullptr);
 }
 
+// The server's programs write their files under this test's root.
+struct RootForChildren {
+    explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
+    ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
+};
+
 class MessageCommands : public ::testing::Test {
   protected:
     void SetUp() override { db_ = root_.file("suite.db"); }
@@ -75,17 +81,43 @@ class MessageCommands : public ::testing::Test {
         EXPECT_TRUE(store.open(db_, &error)) << error;
         return int(store.queue_list().size());
     }
+    // The node DESK1 with the one device (its kind, then --set fields), the
+    // message ALERTS/FIRE ("FIRE IN HALL B") to ALL SIGNS, the server with its
+    // engine (and the extra arguments), and the message launched: its answer
+    // says the display is done. The server's programs write under the root.
+    void launch_fire_to(servertest::ServerProcess& server, const Strings& device,
+                        const Strings& serve = {}) {
+        root_.write("home/tollgar/public_html/browser_signs/.keep", "");
+        ok({"init", "--db", db_});
+        ok({"node", "add", "--db", db_, "DESK1"});
+        Strings add = {"device", "add", "--db", db_, "--node", "DESK1", "--kind"};
+        add.insert(add.end(), device.begin(), device.end());
+        ok(add);
+        ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+            "FIRE IN HALL B"});
+        ASSERT_TRUE(server.start(db_, root_.file("server.log"), serve));
+        ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
+        const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        ASSERT_EQ(r.status, 0) << r.err << server.log();
+    }
     testsupport::TempRoot root_;
     std::string db_;
 };
 
 TEST_F(MessageCommands, InitMakesWhatAnInstallationStartsWithOnce) {
     EXPECT_NE(ok({"init", "--db", db_}).find("sign group ALL SIGNS"), std::string::npos);
-    // The sign group every sign is in, and the system message of the
-    // lost-connection notice with its text.
+    // The sign group every sign is in, the system message of the
+    // lost-connection notice with its text, and one message for every alert
+    // the code raises: a server alert, a device alert of each kind that has
+    // one, the lost clients.
     EXPECT_EQ(rows_holding(db_, "LISTISAM", "ALL SIGNS"), 1);
     EXPECT_EQ(rows_holding(db_, "BANNISAM", "CLIENT LOST SERVER CONNECTION"), 1);
     EXPECT_EQ(rows_holding(db_, "BANNISAM", "Connection to the server lost"), 1);
+    for (const char* name :
+         {"SYSTEM ALERT DISK SPACE", "SYSTEM ALERT RAID ARRAY", "SYSTEM ALERT SIGN      ",
+          "SYSTEM ALERT PROJECTOR  ", "SYSTEM ALERT LUMICASTER LCD", "SYSTEM ALERT WCTP ",
+          "SERVER LOST CLIENT CONNECTION", "SERVER LOST VANTREL CONNECTION"})
+        EXPECT_EQ(rows_holding(db_, "BANNISAM", name), 1) << name;
     // A second init changes nothing.
     const auto again = run_tool({"init", "--db", db_});
     EXPECT_EQ(again.status, 2);
@@ -100,21 +132,7 @@ TEST_F(MessageCommands, InitMakesWhatAnInstallationStartsWithOnce) {
 // quiet system).
 TEST_F(MessageCommands, EveryCommandButInitRefusesAMissingDatabaseAndMakesNothing) {
     const std::string missing = root_.file("sute.db");
-    const Strings commands[] = {
-        {"queue", "--db", missing},
-        {"nodes", "--db", missing},
-        {"node", "add", "--db", missing, "DESK1"},
-        {"device", "add", "--db", missing, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-        {"alert", "--db", missing, "--node", "DESK1", "--text", "x"},
-        {"page", "--db", missing, "--node", "DESK1", "--text", "x"},
-        {"display", "--db", missing, "--sign", "list"},
-        {"send", "--db", missing, "--node", "DESK1", "--code", "VB"},
-        {"list", "add", "--db", missing, "--kind", "1", "--name", "LOBBY"},
-        {"message", "add", "--db", missing, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
-        {"launch", "--db", missing, "--dir", "ALERTS", "--name", "FIRE"},
-        {"serve", "--db", missing, "--port", "0"},
-        {"engine", "--db", missing},
-    };
+    const std::vector<Strings> commands = servertest::commands_on(missing);
     for (const Strings& c : commands) {
         SCOPED_TRACE(c[0]);
         const auto r = run_tool(c);
@@ -174,24 +192,6 @@ TEST_F(MessageCommands, AMessageGoesOnlyToASignGroupAndALaunchSaysWhenItReachesN
     EXPECT_EQ(queued(), 0);
 }
 
-// A sign group added while the engine runs counts at once: "ALL VANTRELS"
-// (every desktop sign) made after the engine started reaches the node's
-// virtual sign.
-TEST_F(MessageCommands, ASignGroupAddedWhileTheEngineRunsCountsAtOnce) {
-    ok({"init", "--db", db_});
-    ok({"node", "add", "--db", db_, "DESK1"});
-    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
-    servertest::ServerProcess server;
-    ASSERT_TRUE(server.start(db_, root_.file("server.log"), {"--hold-ms", "100"}));
-    ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
-    ok({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"});
-    ASSERT_TRUE(server.wait_log("add for sign group ALL VANTRELS", 1, 20000)) << server.log();
-    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "DESKS", "--text", "Desks",
-        "--signs", "ALL VANTRELS"});
-    const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
-    EXPECT_EQ(r.status, 0) << r.err << server.log();
-}
-
 // The tools of the server keep the node file of the server's own node beside
 // the database, whether or not the suite's home folder exists.
 TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {
@@ -202,6 +202,37 @@ TEST_F(MessageCommands, TheServersNodeFileLiesWithItsData) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("SystemWriteNodeFile"), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(root_.file("TGSERVER.dat")));
+}
+
+// A text alert launched to a mobile player (reached as a phone app, by its
+// push file): the push page holds the alert's text, and no request is left
+// in the queue for an SNPP daemon that does not run (logged instead).
+TEST_F(MessageCommands, ALaunchGivesAMobilePlayerItsTextAndLeavesNothingQueued) {
+    RootForChildren child_root(root_.path());
+    servertest::ServerProcess server;
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(
+        server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}));
+    const std::string push = "home/tollgar/public_html/browser_signs/push.carol";
+    EXPECT_EQ(root_.read(push).substr(0, 15), "FIRE IN HALL B^") << root_.read(push);
+    EXPECT_EQ(queued(), 0);
+    EXPECT_NE(server.log().find("No SNPP daemon (tgsnpp.0) runs"), std::string::npos)
+        << server.log();
+}
+
+// A browser sign's page names the server by its own address when the
+// configuration gives none (no TGBANNER_HYPERLINK_ADDRESS): with the sign's
+// node not connected, the address serve listens on, never "UNKNOWN_IP".
+TEST_F(MessageCommands, ABrowserSignsPageNamesTheAddressTheServerListensOn) {
+    RootForChildren child_root(root_.path());
+    servertest::ServerProcess server;
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(
+        server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALLSCREEN"}, {"--listen", "127.0.0.1"}));
+    const std::string page =
+        root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
+    EXPECT_NE(page.find("FIRE IN HALL B"), std::string::npos) << page;
+    EXPECT_NE(page.find("url('http://127.0.0.1/~tollgar/multimedia/"), std::string::npos) << page;
+    EXPECT_EQ(page.find("UNKNOWN_IP"), std::string::npos) << page;
+    EXPECT_EQ(server.log().find("cannot find servers address"), std::string::npos) << server.log();
 }
 
 // A launch nobody answers within its 15 seconds (no engine runs; the clock

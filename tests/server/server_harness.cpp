@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/paths.h"
 #include "tests/support/eventually.h"
 #include "tests/support/thread_state.h"
 
@@ -31,6 +32,27 @@ std::vector<char*> argv_of(const std::vector<std::string>& args) {
     v.push_back(nullptr);
     return v;
 }
+
+// This process's environment for a tgserver it starts, with TOLLGAR_ROOT set
+// to the root the test runs in (its TempRoot, else the environment's own):
+// whatever the server or its engine writes under the fixed folders (the
+// browser signs' pages, the devices' state files) stays in the test's root.
+class ChildEnvironment {
+  public:
+    ChildEnvironment() {
+        const std::string root = platform::root_dir();
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TOLLGAR_ROOT=", 13) != 0) entries_.emplace_back(*e);
+        entries_.push_back("TOLLGAR_ROOT=" + (root.empty() ? std::string("/") : root));
+        for (std::string& e : entries_) pointers_.push_back(e.data());
+        pointers_.push_back(nullptr);
+    }
+    char** get() { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 // Reads what is available on the descriptors until both close or time runs out.
 void drain(int out_fd, int err_fd, std::string& out, std::string& err, int timeout_ms) {
@@ -64,8 +86,9 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     auto argv = argv_of(args);
+    ChildEnvironment env;
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.get());
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     close(err[1]);
@@ -79,6 +102,27 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     return r;
 }
 
+std::vector<std::vector<std::string>> commands_on(const std::string& db) {
+    return {
+        {"queue", "--db", db},
+        {"nodes", "--db", db},
+        {"node", "add", "--db", db, "DESK1"},
+        {"device", "add", "--db", db, "--node", "DESK1", "--kind", "VIRTL SIGN"},
+        {"alert", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"page", "--db", db, "--node", "DESK1", "--text", "x"},
+        {"display", "--db", db, "--sign", "list"},
+        {"send", "--db", db, "--node", "DESK1", "--code", "VB"},
+        {"list", "add", "--db", db, "--kind", "1", "--name", "LOBBY"},
+        {"message", "add", "--db", db, "--dir", "ALERTS", "--name", "FIRE", "--text", "x"},
+        {"launch", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"launch", "--db", db, "--by-name", "FIRE"},
+        {"stop", "--db", db, "--dir", "ALERTS", "--name", "FIRE"},
+        {"devices", "--db", db, "--node", "DESK1"},
+        {"serve", "--db", db, "--port", "0"},
+        {"engine", "--db", db},
+    };
+}
+
 ServerProcess::~ServerProcess() {
     kill_with(SIGKILL);
 }
@@ -90,7 +134,8 @@ bool ServerProcess::spawn(const std::vector<std::string>& args, int out_fd) {
     posix_spawn_file_actions_addopen(&fa, 2, log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0600);
     auto argv = argv_of(args);
-    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
+    ChildEnvironment env;
+    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), env.get());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) pid_ = -1;
     return rc == 0;
@@ -149,6 +194,23 @@ void ServerProcess::kill_with(int signal) {
     pid_ = -1;
 }
 
+bool ServerProcess::run(const std::vector<std::string>& args, const std::string& log_file) {
+    log_file_ = log_file;
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool spawned = spawn(args, quiet);
+    if (quiet >= 0) close(quiet);
+    return spawned;
+}
+
+bool ServerProcess::wait_exit(int* status, int timeout_ms) {
+    if (pid_ <= 0) return false;
+    const pid_t pid = pid_;
+    const bool ended = testsupport::eventually([&] { return waitpid(pid, status, WNOHANG) == pid; },
+                                               std::chrono::milliseconds(timeout_ms));
+    if (ended) pid_ = -1;
+    return ended;
+}
+
 std::string ServerProcess::log() const {
     std::ifstream in(log_file_);
     std::stringstream s;
@@ -170,33 +232,49 @@ bool ServerProcess::wait_log(const std::string& text, int n, int timeout_ms) {
 
 bool ServerProcess::idle() const {
     if (pid_ <= 0 || port_ <= 0) return false;
-    // Every connection to or from the port: nothing unread, nothing unacknowledged.
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    std::getline(tcp, line);  // the heading
-    while (std::getline(tcp, line)) {
-        std::istringstream f(line);
-        std::string slot, local, remote, state, queues;
-        if (!(f >> slot >> local >> remote >> state >> queues)) continue;
-        const auto port_of = [](const std::string& address) {
-            const size_t colon = address.find(':');
-            return colon == std::string::npos
-                       ? -1L
-                       : std::strtol(address.c_str() + colon + 1, nullptr, 16);
-        };
-        if (port_of(local) != port_ && port_of(remote) != port_) continue;
-        if (queues != "00000000:00000000") return false;
+    return server_quiet(pid_, pid_, port_);
+}
+
+bool server_quiet(pid_t process, pid_t loop_thread, int port) {
+    if (loop_thread <= 0 || port <= 0) return false;
+    // Every connection to or from the port: nothing unread, nothing
+    // unacknowledged. (One file open at a time: a test may have left the
+    // process a single descriptor.)
+    {
+        std::ifstream tcp("/proc/net/tcp");
+        if (!tcp) return false;
+        std::string line;
+        std::getline(tcp, line);  // the heading
+        while (std::getline(tcp, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state, queues;
+            if (!(f >> slot >> local >> remote >> state >> queues)) continue;
+            const auto port_of = [](const std::string& address) {
+                const size_t colon = address.find(':');
+                return colon == std::string::npos
+                           ? -1L
+                           : std::strtol(address.c_str() + colon + 1, nullptr, 16);
+            };
+            if (port_of(local) != port && port_of(remote) != port) continue;
+            if (queues != "00000000:00000000") return false;
+        }
     }
-    // The loop thread sleeps in its wait, so what it read it has served. A
-    // kernel that hides wait channels ("0") leaves the thread's state alone
-    // to say so.
-    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_);
-    std::ifstream channel(task + "/wchan");
+    // The loop thread sleeps in its wait, so what it read it has served.
+    return server_loop_asleep(process, loop_thread);
+}
+
+bool server_loop_asleep(pid_t process, pid_t loop_thread) {
+    // A kernel that hides wait channels ("0") leaves the thread's state
+    // alone to say so.
+    const std::string owner = process > 0 ? std::to_string(process) : "self";
     std::string where;
-    std::getline(channel, where);
+    {
+        std::ifstream channel("/proc/" + owner + "/task/" + std::to_string(loop_thread) + "/wchan");
+        std::getline(channel, where);
+    }
     if (where.find("epoll") != std::string::npos) return true;
     if (!where.empty() && where != "0") return false;
-    return testsupport::thread_state(pid_, pid_) == 'S';
+    return testsupport::thread_state(loop_thread, process) == 'S';
 }
 
 }  // namespace servertest

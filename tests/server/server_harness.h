@@ -1,5 +1,8 @@
 // Runs the real tgserver program for the tests: its operator commands and a
-// server process on a port the system chose, with its log in a file.
+// server process on a port the system chose, with its log in a file. Every
+// tgserver started here runs in the test's own root (TOLLGAR_ROOT set to
+// platform::root_dir(): the test's TempRoot), so that nothing it or its
+// engine writes under the fixed folders lands outside the test's folder.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +21,21 @@ struct ToolResult {
 // Runs tgserver with the arguments and waits (at most 30 s).
 ToolResult run_tool(const std::vector<std::string>& args);
 
+// Whether a server loop has taken every byte its clients sent, has nothing
+// on its way to them, and sleeps in its wait: what it has not answered (a
+// held poll, an answer that waits for a commit) it holds until a record, a
+// commit or the hold's end wakes it. The loop runs on thread loop_thread of
+// process (0: this process) and serves port. Read from the system's TCP
+// table and the thread's wait channel (/proc), so the server needs no hook
+// for it.
+bool server_quiet(pid_t process, pid_t loop_thread, int port);
+// Whether the loop thread sleeps in its wait (the second half of the above).
+bool server_loop_asleep(pid_t process, pid_t loop_thread);
+// Every command an operator runs on a database but init, each on the file
+// given (its other arguments good ones), for a test of what every command
+// does with one kind of file.
+std::vector<std::vector<std::string>> commands_on(const std::string& db);
+
 class ServerProcess {
   public:
     ServerProcess() = default;
@@ -34,6 +52,12 @@ class ServerProcess {
     bool restart();
     // Ends the process with the signal and reaps it.
     void kill_with(int signal);
+    // Runs another command of tgserver as this process (an engine of its
+    // own, say), its standard error appended to the log file.
+    bool run(const std::vector<std::string>& args, const std::string& log_file);
+    // Waits (real time, bounded) for the process to end of itself and reaps
+    // it; false when it still runs. *status: its wait status.
+    bool wait_exit(int* status, int timeout_ms);
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     // The server's log so far.
@@ -41,10 +65,7 @@ class ServerProcess {
     // Waits (real time, bounded) until the log holds the text n times.
     bool wait_log(const std::string& text, int n, int timeout_ms);
     // Whether the server has taken every byte its clients sent, has nothing
-    // on its way to them, and its loop sleeps in its wait: what it has not
-    // answered (a held poll) it holds until a record or the hold's end wakes
-    // it. Read from the system's TCP table and the loop thread's wait
-    // channel (/proc), so the server needs no hook for it.
+    // on its way to them, and its loop sleeps in its wait (server_quiet).
     bool idle() const;
 
   private:

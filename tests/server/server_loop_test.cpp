@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "server/store.h"
 #include "server/store_writer.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/disk_faults.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
@@ -166,7 +168,10 @@ class ServerLoop : public ::testing::Test {
         settings_.stats = &stats_;
         stop_fd_ = eventfd(0, EFD_CLOEXEC);
         const long looks = stats_.file_looks;
-        thread_ = std::thread([this] { result_ = server_run(settings_, stop_fd_); });
+        thread_ = std::thread([this] {
+            loop_tid_ = pid_t(gettid());
+            result_ = server_run(settings_, stop_fd_);
+        });
         ASSERT_TRUE(testsupport::eventually([&] { return port_.load() > 0; }));
         // The server is up once its file watcher has taken its first look:
         // a test that then takes every descriptor of the process leaves the
@@ -216,9 +221,14 @@ class ServerLoop : public ::testing::Test {
     bool held(long n) {
         return testsupport::eventually([&] { return stats_.polls_held >= n; });
     }
-    static bool answered_nothing(int fd) {
+    // Whether the server took what the client sent and left it unanswered:
+    // its loop has read every byte and sleeps in its wait (the server's own
+    // state, waited for with a bound), and nothing came to the client.
+    bool unanswered(int fd) {
+        if (!testsupport::eventually([&] { return servertest::server_quiet(0, loop_tid_, port_); }))
+            return false;
         pollfd p = {fd, POLLIN, 0};
-        return poll(&p, 1, 300) == 0;
+        return poll(&p, 1, 0) == 0;
     }
 
     testsupport::TempRoot root_;
@@ -227,6 +237,7 @@ class ServerLoop : public ::testing::Test {
     ServerStats stats_;
     StoreWriterHook hook_;
     std::atomic<int> port_{0};
+    std::atomic<pid_t> loop_tid_{0};  // the thread the server's loop runs on
     int stop_fd_ = -1;
     int result_ = -1;
     long fd_limit_ = 0;
@@ -330,10 +341,18 @@ TEST_F(ServerLoop, WithoutADescriptorForAClientTheServerPausesAndServesItLater) 
     ASSERT_GE(late, 0);
     fds_.push_back(late);
     EXPECT_TRUE(testsupport::eventually([&] { return stats_.accept_pauses.load() >= 1; }));
-    // Paused, not spinning: it tries again a tenth of a second later.
+    // Paused, not spinning: its loop sleeps in its wait (the client still
+    // waits to be taken) and tries again a tenth of a second later. (One
+    // descriptor is given back to look at the loop: the server, paused, does
+    // not try to take it before the clock moves.)
     const long pauses = stats_.accept_pauses;
-    EXPECT_TRUE(answered_nothing(late));
+    close(taken.back());
+    taken.pop_back();
+    EXPECT_TRUE(
+        testsupport::eventually([&] { return servertest::server_loop_asleep(0, loop_tid_); }));
     EXPECT_EQ(stats_.accept_pauses, pauses);
+    pollfd p = {late, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
     for (int fd : taken) close(fd);
     platform::clock_advance_ms(100);
     EXPECT_NE(read_packet(late).find("SERVERTIME"), std::string::npos);
@@ -425,9 +444,9 @@ TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
     // Each node's next poll confirms its first record: the answer (the
     // second record) waits while the removal is not committed.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     ASSERT_TRUE(send_all(desk2, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk2));
+    EXPECT_TRUE(unanswered(desk2));
     EXPECT_EQ(queued().size(), 4u);
     hook_.hold = false;
     for (int fd : {desk1, desk2}) EXPECT_EQ(field_of(read_packet(fd), "dwc_msg_buffer"), "1two");
@@ -453,7 +472,7 @@ TEST_F(ServerLoop, ARecordWhoseRemovalWasNeverCommittedGoesOutAgain) {
     EXPECT_EQ(field_of(first, "dwc_msg_buffer"), "1Evacuate");
     hook_.lose = true;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     restart();
     EXPECT_EQ(queued(), std::vector<long>{recno});
 
@@ -480,7 +499,7 @@ TEST_F(ServerLoop, ANodesAddIsAnsweredOnceItsRecordIsWritten) {
     ASSERT_TRUE(send_all(desk2, find_request(true)));
     hook_.hold = true;
     ASSERT_TRUE(send_all(desk1, add_request("DESK2", "From desk one")));
-    EXPECT_TRUE(answered_nothing(desk1));
+    EXPECT_TRUE(unanswered(desk1));
     EXPECT_TRUE(queued().empty());
     hook_.hold = false;
     const std::vector<long> stored = [&] {
@@ -514,8 +533,10 @@ TEST_F(ServerLoop, AnIdleServerDoesNotLookAtTheFile) {
     const long looks = stats_.file_looks;
     platform::clock_advance_ms(1000);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    const long holds = stats_.polls_held;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(holds + 1));
+    EXPECT_TRUE(unanswered(desk1));
     EXPECT_EQ(stats_.file_looks, looks);
     ASSERT_GT(queue_for("DESK1", "Now"), 0);
     EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1Now");
@@ -684,7 +705,8 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     const int desk1 = desk1_;
     queue_alert("While it restarts");
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(1));
+    EXPECT_TRUE(unanswered(desk1));
     engine_.ready = false;
     engine_.alive = false;
     const uint64_t one = 1;
@@ -700,11 +722,90 @@ TEST_F(EngineSyncLoop, TheServerAnswersTheSyncWhileNoEngineRunsAndANewEngineGets
     ASSERT_EQ(write(engine_.notify_fd, &one, sizeof one), ssize_t(sizeof one));
     EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 1; }));
     queue_alert("After it restarted");
+    const long holds = stats_.polls_held;
     ASSERT_TRUE(send_all(desk1, find_request(true)));
-    EXPECT_TRUE(answered_nothing(desk1));
+    ASSERT_TRUE(held(holds + 1));
+    EXPECT_TRUE(unanswered(desk1));
     queue_engine_hs(db_, 0);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"VB"}));
+}
+
+// A full disk while a node connects (the file cannot take a write; every
+// write fails as SQLite meets a full disk): the node's sync cannot be
+// queued for the engine, so the server answers it itself, the node's
+// devices first. The alerts queued before reach the node once it has its
+// device list, and with those queued once the disk has room again, all
+// eight arrive and the queue ends empty. (The node skips the repeats of a
+// record whose removal could not be written meanwhile.) The writer's log
+// names the cause.
+TEST_F(ServerLoop, ASyncThatCannotBeQueuedForTheEngineIsAnsweredByTheServerAndNoAlertIsLost) {
+    testsupport::DiskFaults::install();
+    EngineState engine;
+    engine.alive = true;
+    engine.ready = true;
+    engine.generation = 1;
+    engine.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    settings_.engine = &engine;
+    testing::internal::CaptureStderr();
+    start();
+    std::set<std::string> expected;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string text = "Before " + std::to_string(i);
+        ASSERT_GT(queue_for("DESK1", text.c_str()), 0);
+        expected.insert("1" + text);
+    }
+    testsupport::DiskFaults::set_full(true);
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_TRUE(send_all(desk1, sync_request()));
+    EXPECT_GT(std::atol(field_of(read_packet(desk1), "return").c_str()), 0);
+
+    // What the node is given, as its loop polls: the device list first.
+    // While the disk is full no delivered record can leave the queue, so the
+    // first records come round again; none is lost.
+    std::set<std::string> shown;
+    bool device_list = false;
+    const auto poll = [&] {
+        if (!send_all(desk1, find_request(true))) return false;
+        std::string reply = read_packet(desk1, 3000);
+        if (reply.empty()) {  // a held poll: nothing is queued for the node
+            platform::clock_advance_ms(1000);
+            reply = read_packet(desk1);
+        }
+        const std::string type = rec_type_of(reply);
+        if (type == "HS" && field_of(reply, "dwc_flag") == "0") device_list = true;
+        if (type == "VB") {
+            EXPECT_TRUE(device_list) << "an alert before the node's device list";
+            shown.insert(field_of(reply, "dwc_msg_buffer"));
+        }
+        return !type.empty();
+    };
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(poll());
+    EXPECT_TRUE(device_list);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(queued().size(), 5u);  // no removal could be written
+
+    testsupport::DiskFaults::set_full(false);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string text = "After " + std::to_string(i);
+        ASSERT_GT(queue_for("DESK1", text.c_str()), 0);
+        expected.insert("1" + text);
+    }
+    for (int i = 0; i < 50 && shown != expected; ++i) ASSERT_TRUE(poll());
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));  // the last one was read
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    stop();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("the node's sync could not be queued for the engine; the server answers"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("could not be committed (cannot write " + db_ + ": the disk is full)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("cannot rollback"), std::string::npos) << log;
+    close(engine.notify_fd);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@
 #include "platform/event.h"
 #include "server/server.h"
 #include "server/store.h"
+#include "server/system_messages.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
@@ -233,6 +235,45 @@ class Server : public ::testing::Test {
     bool connected_ = false;
 };
 
+// A node cannot be removed from under its connected client, which would stay
+// connected with no alert reaching it: refused with the reason, nothing
+// removed. Once the client has left the node goes, and the server refuses
+// it from then on.
+TEST_F(Server, NodeRemoveWaitsForTheNodesClientToLeave) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--no-engine"}));
+    connect(server.port());
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
+    }));
+    const auto busy = run_tool({"node", "remove", "--db", db_, "DESK1"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("node remove: node DESK1 is connected (from 127.0.0.1:"),
+              std::string::npos)
+        << busy.err;
+    EXPECT_NE(run_tool({"nodes", "--db", db_}).out.find("DESK1"), std::string::npos);
+
+    disconnect();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") == std::string::npos;
+    }));
+    tool_ok({"node", "remove", "--db", db_, "DESK1"});
+    args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())};
+    argv_.clear();
+    for (auto& a : args_) argv_.push_back(a.c_str());
+    ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
+    connected_ = true;
+    char version[9] = "", clock_text[12] = "";
+    ASSERT_EQ(talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_, clock_text,
+                                              sizeof clock_text),
+              0);
+    ASSERT_EQ(talvik_client_send_first_packet(talvik_compression), 0);
+    EXPECT_NE(talvik_client_recv_sync(), 0);
+    EXPECT_TRUE(server.wait_log("refused, node DESK1 is not in the node list", 1, 30000))
+        << server.log();
+}
+
 TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     add_desk();
     ServerProcess server;
@@ -272,6 +313,37 @@ TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     EXPECT_EQ(tio_link_failed(), 0);
     const auto n = run_tool({"nodes", "--db", db_});
     EXPECT_NE(n.out.find("127.0.0.1"), std::string::npos) << n.out;
+}
+
+// The server records, for each connection, its own address the node reached
+// (the address the node's devices reach its web pages at), also on the file
+// of an earlier server whose table of connections has no room for it yet;
+// the row goes with the connection.
+TEST_F(Server, EachConnectionRecordsTheServersAddressItReachedOnAnEarlierServersFileToo) {
+    add_desk();
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h,
+                               "DROP TABLE tg_sessions; CREATE TABLE tg_sessions(session INTEGER,"
+                               " server_pid INTEGER, node TEXT, ip TEXT, user TEXT, since INTEGER)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    }
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_));
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db_, &error)) << error;
+    EXPECT_EQ(store.reached_address("DESK1"), "");
+    connect(server.port());
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return store.reached_address("DESK1") == "127.0.0.1";
+    })) << store.reached_address("DESK1");
+    EXPECT_EQ(store.reached_address("DESK2"), "");
+    disconnect();
+    EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
 }
 
 // The engine that answers the sync starts slowly (it sleeps, stopped, until
@@ -349,13 +421,11 @@ TEST_F(Server, TheSyncGivesEachSignClassItsLostConnectionTextWhenAskedTo) {
         SCOPED_TRACE(notify ? "LOST_CONNECTION_NOTIFY 1" : "no key");
         root_.write("home/tollgar/tollgar.cfg",
                     notify ? "HOSTNAME DESK1\nLOST_CONNECTION_NOTIFY 1\n" : "HOSTNAME DESK1\n");
-        // The server reads the configuration file of this test's root.
-        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        // The server reads the configuration file of this test's root (the
+        // harness runs it there), and answers the sync itself: without the
+        // command engine.
         ServerProcess server;
-        // The server's own answer to a sync: without the command engine.
-        const bool started = server.start(db_, log_, {"--hold-ms", "150", "--no-engine"});
-        unsetenv("TOLLGAR_ROOT");
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "150", "--no-engine"}));
         connect(server.port());
         open_tables();
         sync();
@@ -536,9 +606,13 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
             << server.log();
     }
     EXPECT_TRUE(server.wait_log("script request \"sR\" from a node refused", 1, 10000));
-    // What nodes do send: a system alert (the engine takes it), an input
-    // (kept for the input handling), a report (logged).
+    // What nodes do send: a system alert (the engine takes it), a hot key's
+    // launch by name (taken, logged with the node's name), an input (kept
+    // for the input handling), a report (logged).
     EXPECT_GT(add("sA"), 0);
+    EXPECT_GT(add("LD"), 0);
+    EXPECT_TRUE(server.wait_log("node DESK1: launch of the system message 'echo LD'", 1, 10000))
+        << server.log();
     EXPECT_GT(add("WB"), 0);
     EXPECT_GT(add("us"), 0);
     const auto q = run_tool({"queue", "--db", db_});
@@ -852,6 +926,16 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"alert", "--db", db_, "--node", "NOPE", "--text", "x"}, "unknown node"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x"}, "no VIRTL SIGN device"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "27"}, "bad slot"},
+        // Numbers are digits alone, as every command reads them.
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", " 3"}, "bad slot"},
+        {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--slot", "+3"}, "bad slot"},
+        {{"serve", "--db", db_, "--port", " 80"}, "bad port"},
+        // Node names are exact: one that differs only in case is refused
+        // where it would make a second node, and named where it is unknown.
+        {{"node", "add", "--db", db_, "desk1"}, "node DESK1 already exists (desk1 differs"},
+        {{"node", "add", "--db", db_, "tgserver"}, "server's own name"},
+        {{"alert", "--db", db_, "--node", "desk1", "--text", "x"},
+         "unknown node 'desk1' (the node is DESK1"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "x", "--sound", "ab"},
          "bad sound letter"},
         {{"device", "add", "--db", db_, "--node", "DESK1", "--kind", "NOSUCHKIND"},
@@ -865,6 +949,15 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
         {{"queue", "--db", db_, "--bogus", "1"}, "unknown option"},
         {{"frobnicate"}, "unknown command"},
         {{"page", "--db", db_, "--node", "DESK1", "--text", "say \"hi\""}, "double quote"},
+        {{"devices", "--db", db_, "--node", "NOPE"}, "unknown node"},
+        {{"devices", "--db", db_}, "--node is required"},
+        {{"stop", "--db", db_, "--dir", "ALERTS"}, "--name is required"},
+        {{"stop", "--db", db_, "--label", "DRILL", "--dir", "ALERTS"}, "takes no --dir"},
+        {{"launch", "--db", db_, "--by-name", "FIRE", "--dir", "ALERTS"}, "takes no --dir"},
+        {{"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--pin", "1"},
+         "--pin goes with --by-name"},
+        {{"launch", "--db", db_, "--by-name", "NO SUCH ALERT"},
+         "no message SYSTEM.DEFAULT/NO SUCH ALERT"},
     };
     for (const Case& c : cases) {
         const auto r = run_tool(c.args);
@@ -876,11 +969,51 @@ TEST_F(Server, CommandLineErrorsGiveAMessageAndANonZeroExit) {
     const auto r = run_tool({"nodes", "--db", root_.file("junk.db")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("database"), std::string::npos) << r.err;
-    for (const char* cmd : {"serve", "node", "device", "alert", "page", "queue", "nodes"}) {
+    for (const char* cmd : {"serve", "node", "device", "devices", "alert", "page", "queue", "nodes",
+                            "launch", "stop"}) {
         const auto h = run_tool({cmd, "--help"});
         EXPECT_EQ(h.status, 0) << cmd;
         EXPECT_NE(h.out.find("usage: tgserver"), std::string::npos) << cmd;
     }
+}
+
+// The operator's free texts reach a sign's line or a pager as they stand: a
+// control byte among them (a sign protocol's framing byte, a line break, an
+// escape) would be read there as a command, so each command that takes one
+// refuses it, names why, and queues nothing.
+TEST_F(Server, FreeTextsWithAControlByteAreRefusedByEveryCommand) {
+    add_desk();
+    tool_ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "BETA-BRITE"});
+    const std::vector<std::vector<std::string>> commands = {
+        {"alert", "--db", db_, "--node", "DESK1", "--text"},
+        {"page", "--db", db_, "--node", "DESK1", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_BETA-BRITE_3", "--text"},
+        {"send", "--db", db_, "--code", "VB", "--device", "DESK1_VIRTL_SIGN_1", "--text"},
+        {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text"},
+    };
+    for (const char* bad : {"A\x01Z00\x02"
+                            "AAFIRE\x04",
+                            "FIRE\rIN HALL B", "FIRE\nDRILL",
+                            "\x1b"
+                            "b FIRE",
+                            "FIRE\x7f", "\x03"}) {
+        for (std::vector<std::string> args : commands) {
+            args.push_back(bad);
+            const auto r = run_tool(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << testing::PrintToString(bad);
+            const std::string command = args[0] == "message" ? "message add" : args[0];
+            EXPECT_NE(r.err.find(command + ": the text holds a control character"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_TRUE(queue_holds(db_, 0));
+    // The same texts without the control bytes go through.
+    for (std::vector<std::string> args : commands) {
+        args.push_back("FIRE IN HALL B");
+        tool_ok(args);
+    }
+    EXPECT_TRUE(queue_holds(db_, 4));
 }
 
 // A record holding bytes (a "WB" input block, zero bytes first) is added in
@@ -952,8 +1085,8 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    // After init's system message and the definition.
-    EXPECT_EQ(std::atol(launch.out.c_str()), 3) << launch.out;
+    // After init's system messages and the definition.
+    EXPECT_EQ(std::atol(launch.out.c_str()), long(system_messages().size()) + 2) << launch.out;
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
@@ -972,13 +1105,10 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 TEST_F(Server, MessageLinesFromTheCommandLineRunAtLaunch) {
     add_desk();
     // The engine logs each command it reads (its configuration is the
-    // installation's, under this test's root).
+    // installation's, under this test's root, where the harness runs it).
     root_.write("home/tollgar/tollgar.cfg", "HOSTNAME DESK1\nTGBANNER_SHOW_COMMAND 1\n");
-    setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
     ServerProcess server;
-    const bool up = server.start(db_, log_, {"--hold-ms", "100"});
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
     tool_ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", "Fire"});
     // The line's directory must be one the lists know.
@@ -1090,11 +1220,8 @@ TEST_F(Server, TheEngineTakesTheCallRecordsOfANodesSmdrInput) {
 // device's alarm status reaches its state file in the web folder, and its
 // clear resets it. A client command ("Ec") a node adds is refused and logged.
 TEST_F(Server, ANodesSystemAlertReachesTheDeviceStateFileAndItsClientCommandIsRefused) {
-    // The engine writes the state files under this test's root.
-    struct RootForChildren {
-        explicit RootForChildren(const std::string& root) { setenv("TOLLGAR_ROOT", root.c_str(), 1); }
-        ~RootForChildren() { unsetenv("TOLLGAR_ROOT"); }
-    } child_root(root_.path());
+    // The engine writes the state files under this test's root (the harness
+    // runs the server there).
     add_desk();
     const auto added = run_tool({"device", "add", "--db", db_, "--node", "DESK1", "--kind",
                                  "VIRTL SIGN", "--set", "dhc_deviceid=DOOR-1"});

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "tests/support/clock_driver.h"
 #include "tests/support/eventually.h"
@@ -100,6 +101,20 @@ FakeSerialSign::Splitter FakeSerialSign::rcd_frames() {
         const size_t total = 4 + static_cast<unsigned char>(pending[3]) + 1;
         return pending.size() >= total ? total : 0;
     };
+}
+
+std::string spelled_out(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char t[8];
+            std::snprintf(t, sizeof t, "<%02X>", c);
+            out += t;
+        }
+    }
+    return out;
 }
 
 }  // namespace testsupport

@@ -18,7 +18,16 @@
 
 namespace testsupport {
 
-class FakeSerialSign {
+// A fake that serves the device end of one line on a thread of its own: a
+// serial sign, a paging terminal.
+class LineFake {
+  public:
+    virtual ~LineFake() = default;
+    // Nothing unread on the line and no answer being written (for a ClockDriver).
+    virtual bool idle() const = 0;
+};
+
+class FakeSerialSign : public LineFake {
   public:
     // The length of the first complete frame of the pending bytes, 0 when
     // none is complete yet.
@@ -28,7 +37,7 @@ class FakeSerialSign {
 
     // Serves the descriptor (not owned) until destroyed.
     FakeSerialSign(int fd, Splitter split, Responder answer);
-    ~FakeSerialSign();
+    ~FakeSerialSign() override;
     FakeSerialSign(const FakeSerialSign&) = delete;
     FakeSerialSign& operator=(const FakeSerialSign&) = delete;
 
@@ -39,8 +48,7 @@ class FakeSerialSign {
     bool wait_frames(size_t n);
     // Changes the answers from now on.
     void answer_with(Responder answer);
-    // Nothing unread on the line and no answer being written (for a ClockDriver).
-    bool idle() const;
+    bool idle() const override;
 
     static Splitter ends_with_any(std::vector<std::string> ends);
     static Splitter rcd_frames();
@@ -57,5 +65,8 @@ class FakeSerialSign {
     std::atomic<bool> busy_{false};
     std::thread thread_;
 };
+
+// The bytes with their control bytes spelled out ("<02>"), for a fault's line.
+std::string spelled_out(const std::string& bytes);
 
 }  // namespace testsupport

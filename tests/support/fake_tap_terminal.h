@@ -1,25 +1,33 @@
-// A fake TAP paging terminal on the device end of a pty: it reads what the
-// port side sends, splits it into log-on sequences and page blocks, and
-// answers each block as the test scripted it (ACK, NAK, the rule violation
-// CR RS CR, or nothing). Blocks and log-ons are kept for the test to read.
+// A fake TAP paging terminal on the device end of a line (the master of a
+// pty pair, or a terminal server's connection): it reads what the port side
+// sends, splits it into log-on sequences and page blocks, and answers each
+// block as the test scripted it (ACK, NAK, the rule violation CR RS CR, or
+// nothing). Blocks and log-ons are kept for the test to read.
 //
 // It also plays the terminal's side of a log-on: a lone CR is answered with
 // the "ID=" prompt, the log-on sequence with ACK CR and the go-ahead ESC "[p"
 // CR, and the log-off EOT CR with ESC EOT CR, unless the test scripts other
 // answers. idle() tells a ClockDriver that the terminal has nothing in hand.
+//
+// As a real terminal it takes nothing but these: a byte that starts none of
+// them (anything before a block's STX, a log-on that is not ESC "PG1" CR, EOT
+// without its CR) and a block whose checksum is wrong are refused, and
+// recorded as faults.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/fake_serial_sign.h"
 #include "tests/support/pty_pair.h"
 
 namespace testsupport {
 
-class FakeTapTerminal {
+class FakeTapTerminal : public LineFake {
   public:
     enum class Answer {
         ack,
@@ -32,10 +40,19 @@ class FakeTapTerminal {
         nak_cr,
         rs_cr,
         id_prompt,  // "ID=" again: the terminal was reset
+        // ACK at once, its CR 200 ms later (meanwhile the terminal is idle).
+        ack_late_cr,
+    };
+    // Told of each block accepted and each fault, on the terminal's thread.
+    struct Listener {
+        std::function<void(const std::string& block)> block;
+        std::function<void(const std::string& fault)> fault;
     };
 
-    explicit FakeTapTerminal(PtyPair& line);
-    ~FakeTapTerminal();
+    explicit FakeTapTerminal(PtyPair& line, Listener listener = {});
+    // Serves the descriptor (not owned).
+    explicit FakeTapTerminal(int fd, Listener listener = {});
+    ~FakeTapTerminal() override;
     FakeTapTerminal(const FakeTapTerminal&) = delete;
     FakeTapTerminal& operator=(const FakeTapTerminal&) = delete;
 
@@ -52,15 +69,20 @@ class FakeTapTerminal {
     int prompts() const { return prompts_; }  // lone CRs seen
     int logoffs() const { return logoffs_; }  // EOT CR seen
     // Nothing unread from the port side and no answer being written.
-    bool idle() const;
+    bool idle() const override;
     std::vector<std::string> blocks() const;
+    std::vector<std::string> faults() const;
 
   private:
     void run();
     void take(char c);
+    bool take_unit();
+    void take_block(const std::string& block);
+    void fault(const std::string& what, const std::string& bytes);
     void reply(const std::string& bytes);
 
-    PtyPair& line_;
+    int fd_;
+    Listener listener_;
     std::atomic<bool> stop_{false};
     std::atomic<int> logons_{0};
     std::atomic<int> prompts_{0};
@@ -72,8 +94,8 @@ class FakeTapTerminal {
     std::vector<Answer> answers_;
     Answer default_answer_ = Answer::ack;
     std::vector<std::string> blocks_;
+    std::vector<std::string> faults_;
     std::string pending_;
-    int after_etx_ = -1;  // characters left of the block after its ETX
     std::thread thread_;
 };
 

@@ -26,6 +26,11 @@ PtyPair::PtyPair() {
     tcsetattr(slave_, TCSANOW, &t);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK);
+    // Never inherited by a program the test starts (tgserver and its
+    // engine): a copy of the device end there would keep the line up after
+    // the test closed it.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }
 
 PtyPair::~PtyPair() {

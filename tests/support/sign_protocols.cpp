@@ -19,21 +19,6 @@ std::string hex2(int value) {
     return t;
 }
 
-// The frame with its control bytes spelled out, for a fault's line.
-std::string printable(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            char t[8];
-            std::snprintf(t, sizeof t, "<%02X>", c);
-            out += t;
-        }
-    }
-    return out;
-}
-
 // A byte that no text of these protocols may hold: a control byte (the
 // framing bytes above all), CR excepted where the family lets it through.
 bool text_control(unsigned char c, bool cr_allowed) {
@@ -47,7 +32,8 @@ bool holds_control(const std::string& text, bool cr_allowed) {
 
 }  // namespace
 
-SignProtocol::SignProtocol(Family family, int address) : family_(family), address_(address) {}
+SignProtocol::SignProtocol(Family family, int address, bool behind_pager)
+    : family_(family), address_(address), behind_pager_(behind_pager) {}
 
 FakeSerialSign::Splitter SignProtocol::splitter() const {
     switch (family_) {
@@ -86,7 +72,7 @@ std::string SignProtocol::check(const std::string& frame) {
 
 void SignProtocol::fault(const std::string& what, const std::string& frame) {
     std::lock_guard g(lock_);
-    faults_.push_back(what + ": " + printable(frame));
+    faults_.push_back(what + ": " + spelled_out(frame));
 }
 
 void SignProtocol::write_page(char page, const std::string& text) {
@@ -103,10 +89,12 @@ void SignProtocol::run(const std::string& pages) {
             faults_.push_back(std::string("the run names page ") + p + ", never written");
 }
 
-// Alpha: a run of NUL or SOH bytes, SOH, the type code, the address, STX,
-// then entries (command and its data) separated by ETX STX, and EOT. Alpha
-// texts carry their own codes (ESC, colour, font, speed ...), never a byte
-// of the framing.
+// Alpha: at least five synchronisation bytes (NUL or SOH) that let the
+// sign find the line's speed, SOH, the type code, the address, STX, then
+// entries (command and its data) separated by ETX STX, and EOT. Every sign
+// answers to the type code "Z"; a frame for another type or another address
+// is not for it. Alpha texts carry their own codes (ESC, colour, font,
+// speed ...), never a byte of the framing.
 std::string SignProtocol::check_alpha(const std::string& frame) {
     size_t i = 0;
     while (i < frame.size() && (frame[i] == NUL || frame[i] == SOH)) ++i;
@@ -114,10 +102,14 @@ std::string SignProtocol::check_alpha(const std::string& frame) {
         fault("bytes outside a frame", frame);
         return "";
     }
-    const std::string head = "?" + hex2(address_) + STX;
-    if (frame.size() < i + head.size() + 1 || frame.compare(i + 1, 3, head.substr(1)) != 0 ||
-        frame[i] < 0x20) {
-        fault("a bad frame head", frame);
+    const size_t sync = i - 1;  // before the SOH that starts the frame
+    if (sync < (behind_pager_ ? 0u : 5u)) {
+        fault("too few synchronisation bytes", frame);
+        return "";
+    }
+    const std::string head = "Z" + hex2(address_) + STX;
+    if (frame.size() < i + head.size() + 1 || frame.compare(i, 4, head) != 0) {
+        fault("a bad frame head (type code, address)", frame);
         return "";
     }
     std::string body = frame.substr(i + 4, frame.size() - i - 5);  // up to the EOT
@@ -206,7 +198,10 @@ std::string SignProtocol::check_prolite(const std::string& frame) {
         return refused;
     }
     if (line.compare(0, 2, "<T") == 0) return ok;
-    if (line.compare(0, id.size(), id) != 0 && line.compare(0, 6, "<ID00>") != 0) {
+    // Every sign of the line takes the reset; any other command is for the
+    // sign its address names.
+    if (line == "<ID00><RST>") return "";
+    if (line.compare(0, id.size(), id) != 0) {
         fault("bytes outside a frame or another sign's address", frame);
         return refused;
     }
@@ -281,7 +276,7 @@ std::string SignProtocol::check_sunrise(const std::string& frame) {
         return "";
     }
     const std::string rest = frame.substr(head.size());
-    if (rest.compare(0, 10, "\rSETCLOCK ") == 0) return "EXL>>>";
+    if (rest.compare(0, 10, "\rSETCLOCK ") == 0) return check_sunrise_clock(frame, rest.substr(10));
     const std::string start = std::string("\rRECEIVE\r\x01") + "^L65534", end = "^E^B\x1A";
     if (rest.compare(0, start.size(), start) != 0 || rest.size() < start.size() + end.size() ||
         rest.compare(rest.size() - end.size(), end.size(), end) != 0) {
@@ -307,6 +302,33 @@ std::string SignProtocol::check_sunrise(const std::string& frame) {
     return "EXL>>>";
 }
 
+// The clock: seconds (00), minute, hour (24-hour), day, month and the two
+// bytes of the year, each as two upper-case hex digits, then CR CR "EXIT" CR.
+std::string SignProtocol::check_sunrise_clock(const std::string& frame, const std::string& data) {
+    struct Value {
+        int low, high;
+    };
+    static const Value kValues[7] = {{0, 0},  {0, 59},  {0, 23}, {1, 31},
+                                     {1, 12}, {0, 255}, {0, 255}};
+    if (data.size() != 14 + 7 || data.compare(14, 7, "\r\rEXIT\r") != 0) {
+        fault("a bad clock", frame);
+        return "";
+    }
+    for (int k = 0; k < 7; ++k) {
+        const std::string digits = data.substr(size_t(2 * k), 2);
+        if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+            fault("a bad clock", frame);
+            return "";
+        }
+        const int v = std::stoi(digits, nullptr, 16);
+        if (v < kValues[k].low || v > kValues[k].high) {
+            fault("a clock value out of its range", frame);
+            return "";
+        }
+    }
+    return "EXL>>>";
+}
+
 std::map<char, std::string> SignProtocol::pages() const {
     std::lock_guard g(lock_);
     return pages_;
@@ -329,10 +351,28 @@ int SignProtocol::writes_of(const std::string& text) const {
     return n;
 }
 
+// A Prolite sign runs from the page named to the page each page's "<FZ>"
+// names, until it comes back to a page it showed.
+std::string SignProtocol::shown_pages() const {
+    if (runs_.empty()) return "";
+    if (family_ != Family::prolite) return runs_.back();
+    std::string shown;
+    for (char page : runs_.back()) {
+        while (shown.find(page) == std::string::npos) {
+            shown += page;
+            const auto it = pages_.find(page);
+            if (it == pages_.end()) break;
+            const size_t next = it->second.rfind("<FZ>");
+            if (next == std::string::npos || next + 4 >= it->second.size()) break;
+            page = it->second[next + 4];
+        }
+    }
+    return shown;
+}
+
 bool SignProtocol::shows(const std::string& text) const {
     std::lock_guard g(lock_);
-    if (runs_.empty()) return false;
-    for (char p : runs_.back()) {
+    for (char p : shown_pages()) {
         const auto it = pages_.find(p);
         if (it != pages_.end() && it->second.find(text) != std::string::npos) return true;
     }

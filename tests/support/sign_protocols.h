@@ -10,12 +10,17 @@
 // another); a run sequence that names a page never written. What a sign
 // holds is the text of each page (file) it was given and the run sequences
 // it was told, in order; shows() asks whether the pages the last run
-// sequence names hold a text.
+// sequence shows hold a text (a Prolite sign runs on from page to page as
+// each page's "<FZ>" names the next).
 //
-// Families: Alpha (SOH, type code, address, STX, command, EOT), HX (five
-// NULs, SOH, "FF" and the address, STX, body, ETX, checksum, EOT), Prolite
-// ("<IDnn>" commands, CR LF), RCD (0xB1, address, 0x80, count, body,
-// checksum) and Sunrise (a page program ended by 0x1A).
+// Families: Alpha (at least five synchronisation bytes, SOH, the type code
+// "Z" that every sign answers to, the address, STX, command, EOT; a sign
+// behind a pager gets the frames from its pager, without the
+// synchronisation), HX (five NULs, SOH, "FF" and the address, STX, body,
+// ETX, checksum, EOT), Prolite ("<IDnn>" commands for its own address, only
+// the reset for every sign, CR LF), RCD (0xB1, address, 0x80, count, body,
+// checksum) and Sunrise (a page program ended by 0x1A, or the clock: seven
+// values in two hex digits each, in their ranges, and "EXIT").
 #pragma once
 
 #include <map>
@@ -31,8 +36,9 @@ class SignProtocol {
   public:
     enum class Family { alpha, hx, prolite, rcd, sunrise };
 
-    // A sign of the family at its address (0-255).
-    SignProtocol(Family family, int address);
+    // A sign of the family at its address (0-255); an Alpha sign reached
+    // through a pager takes its frames without synchronisation bytes.
+    SignProtocol(Family family, int address, bool behind_pager = false);
     SignProtocol(const SignProtocol&) = delete;
     SignProtocol& operator=(const SignProtocol&) = delete;
 
@@ -48,22 +54,26 @@ class SignProtocol {
     std::vector<std::string> faults() const;
     // How many page writes held the text.
     int writes_of(const std::string& text) const;
-    // Whether a page that the last run sequence names holds the text.
+    // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
 
   private:
+    // The pages the last run sequence shows (lock held).
+    std::string shown_pages() const;
     std::string check(const std::string& frame);
     std::string check_alpha(const std::string& frame);
     std::string check_hx(const std::string& frame);
     std::string check_prolite(const std::string& frame);
     std::string check_rcd(const std::string& frame);
     std::string check_sunrise(const std::string& frame);
+    std::string check_sunrise_clock(const std::string& frame, const std::string& data);
     void write_page(char page, const std::string& text);
     void run(const std::string& pages);
     void fault(const std::string& what, const std::string& frame);
 
     Family family_;
     int address_;
+    bool behind_pager_;
     mutable std::mutex lock_;
     std::map<char, std::string> pages_;
     std::vector<std::string> runs_;

@@ -20,13 +20,16 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
 #include "desktop/scrolling_vsign_dlg.h"
+#include "desktop/system_tray.h"
 #include "desktop/tellmar_dlg.h"
+#include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
 #include "desktop/window_thread.h"
 #include "foundation/config.h"
@@ -36,6 +39,7 @@
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/fake_monitor.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -239,6 +243,46 @@ TEST_F(WholeRoad, AlertsReachTheTickerAtOnceAndTheListSignWhenTimer101Flushes) {
     EXPECT_EQ(ticker()->ticker()->GetBackgroundColor(), 0u);
 }
 
+// "tgserver page" to a desktop with a virtual pager: the pager window comes
+// up with the pager tone, holds the pages in the order they were sent, each
+// with the date and time it was sent, and lists them once the user views
+// them; the pages are read off the server's queue.
+TEST_F(WholeRoad, PagesReachThePagerWindowWithTheirTimeInTheOrderSent) {
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL PAGE"}));
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    const Strings texts = {"Call the front office", "Bus 12 is late"};
+    for (const std::string& text : texts)
+        ASSERT_NO_FATAL_FAILURE(
+            tool({"page", "--db", db_, "--node", kNode, "--text", text, "--pin", "1001"}));
+    const auto pager = [&]() -> CVPagerDlg* {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kPager);
+        return t ? static_cast<CVPagerDlg*>(t->window()) : nullptr;
+    };
+    ASSERT_TRUE(await([&] { return pager() && pager()->pages().size() == 2; }));
+    ASSERT_TRUE(await([&] { return queued() == 0; }));
+    EXPECT_TRUE(CSystemTray::ShownOnScreen(pager()->widget()));
+    EXPECT_EQ(played(), (Strings{"name:PAGERTONE", "name:PAGERTONE"}));
+    // Each page as the window lists it: the date and time it was sent, two
+    // blanks, its text.
+    const std::regex stamped("[0-9]{2}-[A-Z]{3}-[0-9]{2} [0-9]{2}:[0-9]{2} [ap]m  (.*)");
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::smatch m;
+        const std::string page = utf8(pager()->pages()[i]);
+        ASSERT_TRUE(std::regex_match(page, m, stamped)) << page;
+        EXPECT_EQ(m[1].str(), texts[i]);
+    }
+    // The user views them: the list shows the viewed pages, newest first.
+    const std::vector<std::u16string> pending = pager()->pages();
+    pager()->post(desktop::kWmCommand, CVPagerDlg::kViewNew);
+    ASSERT_TRUE(await([&] { return pager()->list()->count() == 2; }));
+    EXPECT_EQ(pager()->list()->lines(),
+              (std::vector<QString>{QString::fromStdU16String(pending[1]),
+                                    QString::fromStdU16String(pending[0])}));
+    EXPECT_TRUE(pager()->pages().empty());
+}
+
 // From a new database (init, the node and its sign, as SetUp made it), the
 // README's message commands show a launched message on the client; a
 // message for a sign group that does not exist is refused with a clear
@@ -263,6 +307,25 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
         << refused.err;
 }
 
+// A sign group added while the engine runs counts at once: "ALL VANTRELS"
+// (every desktop sign), made after the engine started, takes the node's
+// virtual sign, and a message launched to it is shown on the ticker.
+TEST_F(WholeRoad, ASignGroupAddedWhileTheEngineRunsReachesTheDesktopAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    ASSERT_TRUE(server_logged("engine: running on")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"list", "add", "--db", db_, "--kind", "1", "--name", "ALL VANTRELS"}));
+    ASSERT_TRUE(server_logged("add for sign group ALL VANTRELS")) << server_.log();
+    ASSERT_NO_FATAL_FAILURE(tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                  "DESKS", "--text", "Desks", "--signs", "ALL VANTRELS"}));
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "DESKS"});
+    ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
+    EXPECT_TRUE(await([&] { return ticker_text().find("Desks") != std::string::npos; }))
+        << ticker_text() << server_.log();
+}
+
 TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
 
@@ -283,36 +346,53 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
 }
 
-// The server's engine killed twice, while the node syncs and alerts wait
-// for it: the server answers the node's sync itself while no engine runs,
-// gives each new engine the node's sync, and every alert is shown exactly
-// once, counted once the queue is empty and the last engine has answered.
+// The server's engine killed twice while the node's sync waits for it: the
+// first time an engine that hung (stopped) holding the node's sync, which
+// the server then answers itself; the second time the next engine, killed
+// once it was given the node's sync (before or after its answer: both must
+// hold). Each new engine is given the node's sync, and every alert is shown
+// exactly once, counted once the queue is empty and the last engine has
+// answered.
 TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
     const int64_t client = dlg_->own_window_handle();
     ASSERT_TRUE(server_logged("engine: running on"));
-    const auto kill_engine = [&](int n) {
+    // The engine that runs now: the last one the server started.
+    const auto engine_pid = [&] {
         const std::string log = server_.log();
         const size_t at = log.rfind("engine: started (pid ");
-        ASSERT_NE(at, std::string::npos) << log;
-        const pid_t engine = pid_t(std::atol(log.c_str() + at + 21));
-        ASSERT_GT(engine, 0);
+        return at == std::string::npos ? pid_t(0) : pid_t(std::atol(log.c_str() + at + 21));
+    };
+    const auto kill_engine = [&](pid_t engine, int n) {
+        ASSERT_GT(engine, 0) << server_.log();
         ASSERT_EQ(::kill(engine, SIGKILL), 0);
         ASSERT_TRUE(server_logged("ended by signal 9", n)) << server_.log();
     };
+    const std::string node = std::string("node ") + kNode;
 
-    // The first kill, then the node syncs again (Stop, Start) while no
-    // engine runs or the next one starts, with an alert waiting.
-    kill_engine(1);
+    // The engine hangs; the node syncs again (Stop, Start) with an alert
+    // waiting, and its sync is queued for the hung engine.
+    const pid_t first = engine_pid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
     alert("Alert one", 1, "R");
     ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_STOP_", 0, 0));
     ASSERT_TRUE(await([&] { return dlg_->start_enabled() && !dlg_->stop_in_progress(); }));
+    const int queued_syncs =
+        count_of(server_.log(), node + ": sync requested, queued for the engine");
     ASSERT_TRUE(monitor_->send(client, "_CORLIX_CLIENT_START_", 0, 0));
+    ASSERT_TRUE(server_logged(node + ": sync requested, queued for the engine", queued_syncs + 1))
+        << server_.log();
+    // The first kill: the server answers the sync the engine held.
+    kill_engine(first, 1);
+    ASSERT_TRUE(server_logged(node + ": the engine is gone; the server answers the node's sync"))
+        << server_.log();
     alert("Alert two", 2, "U");
-    // The second kill: the new engine is killed as it is given the node's
-    // sync (before or after its answer: both must hold).
+    // The second kill: the new engine, once it was given the node's sync.
     ASSERT_TRUE(server_logged("a new engine; the node's sync goes to it")) << server_.log();
-    kill_engine(2);
+    const pid_t second = engine_pid();
+    ASSERT_NE(second, first);
+    kill_engine(second, 2);
     alert("Alert three", 3, "P");
     ASSERT_TRUE(server_logged("engine: running on", 3)) << server_.log();
 
@@ -334,6 +414,7 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY",
                                  "name:APP_ALL_CLEAR"}))
         << server_.log();
+    EXPECT_TRUE(ticker_shows("Alert three")) << ticker_text();
     EXPECT_EQ(count_of(server_.log(), "ended by signal 9"), 2);
 }
 
@@ -341,15 +422,13 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
 // killed server shows it while the server is down, the notice gives way when
 // the server is back, and the next alert is shown once.
 TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
-    // The server reads the notify key from this test's configuration file.
+    // The server reads the notify key from this test's configuration file
+    // (the harness runs it in this test's root).
     server_.kill_with(SIGTERM);
     root_->write("home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode +
                                                  "\nTGBANNER_ERROR_DELAY_RECONNECT 1"
                                                  "\nLOST_CONNECTION_NOTIFY 1\n");
-    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
-    const bool up = server_.restart();
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(connect_and_show("Shelter in place", "N"));
     const int shown = ticker_texts();
 
@@ -360,10 +439,7 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
                 static_cast<long long>(platform::clock_monotonic_ms() - killed_at));
     EXPECT_EQ(ticker_texts(), shown + 1);
 
-    setenv("TOLLGAR_ROOT", root_->path().c_str(), 1);
-    const bool back = server_.restart();
-    unsetenv("TOLLGAR_ROOT");
-    ASSERT_TRUE(back);
+    ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
     // The link is back: the notice gives way.
     ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
@@ -421,17 +497,18 @@ TEST_F(WholeRoad, TheTgsignProgramRunsTheRoadAndClosesOnRequest) {
     const std::string child_root = root_->path() + "/client";
     testsupport::TempRoot* r = root_.get();
     r->write("client/home/tollgar/tollgar.cfg", std::string("HOSTNAME ") + kNode + "\n");
-    setenv("TOLLGAR_ROOT", child_root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (child_root + "/config").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::SpawnOptions options;
     options.stdout_path = root_->file("tgsign.out");
     options.stderr_to_stdout = true;
-    child_ = platform::spawn_process(
-        {TGSIGN_PATH, "-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
-         "-windowhandle", std::to_string(kMonitorHandle)},
-        options);
-    unsetenv("TOLLGAR_ROOT");
+    {
+        const testsupport::ScopedEnv client_root("TOLLGAR_ROOT", child_root);
+        child_ = platform::spawn_process(
+            {TGSIGN_PATH, "-server_ip", "127.0.0.1", "-port", std::to_string(server_.port()),
+             "-windowhandle", std::to_string(kMonitorHandle)},
+            options);
+    }
     ASSERT_GT(child_, 0);
 
     testsupport::MonitorDatagram m;
@@ -459,6 +536,47 @@ TEST_F(WholeRoad, TheTgsignProgramRunsTheRoadAndClosesOnRequest) {
     EXPECT_TRUE(await([&] { return !platform::process_alive(child_); }));
     EXPECT_TRUE(server_logged(node + ": closed"));
     child_ = 0;
+}
+
+// A device the operator removes is gone from the workstation's screen: its
+// window closes and the Sign Log says which device went; a sign added again
+// brings its window back. (The engine tells the node: the node's sync went
+// through it.)
+TEST_F(WholeRoad, ARemovedDevicesWindowClosesAndTheLogSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL PAGE"}));
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    auto pager = [&] { return dlg_->window_thread(CTellmarDlg::kPager); };
+    ASSERT_TRUE(await([&] { return pager() != nullptr; }));
+    auto logged = [&](const std::string& text) {
+        for (const std::string& line : dlg_->sign_log())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    };
+
+    const std::string sign_id = std::string(kNode) + "_VIRTL_SIGN_1";
+    ASSERT_NO_FATAL_FAILURE(tool({"device", "remove", "--db", db_, "--device", sign_id}));
+    EXPECT_TRUE(await([&] { return ticker() == nullptr && list_sign() == nullptr; }));
+    EXPECT_TRUE(await([&] {
+        return logged("Device " + sign_id + " removed by the server: the sign window is closed.");
+    }));
+    EXPECT_NE(pager(), nullptr);  // the pager stays
+
+    // A sign given to the node again shows its window and its alerts.
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL SIGN"}));
+    EXPECT_TRUE(await([&] { return ticker() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(alert("Back on the sign", 1, "P"));
+    EXPECT_TRUE(ticker_shows("Back on the sign")) << ticker_text();
+
+    const std::string page_id = std::string(kNode) + "_VIRTL_PAGE_2";
+    ASSERT_NO_FATAL_FAILURE(tool({"device", "remove", "--db", db_, "--device", page_id}));
+    EXPECT_TRUE(await([&] { return pager() == nullptr; }));
+    EXPECT_TRUE(await([&] {
+        return logged("Device " + page_id + " removed by the server: the pager window is closed.");
+    }));
+    EXPECT_NE(ticker(), nullptr);  // the sign stays
 }
 
 // The server's commands that the road leans on: the display command knows

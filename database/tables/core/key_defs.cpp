@@ -237,6 +237,7 @@ constexpr key_def kGschKeys[] = {
 //         the very user it asks about
 //  key 5: first name, then the last name it clears
 //  key 6: home phone, then the PIN it clears
+//  key 7: work phone, then the PIN it clears (the same look-up as key 6)
 //  key 16: the list, then both names it clears
 // The orders of the distribution lists' sort kinds, by organisation 956/31,
 // department 194/16, class 132/4 and group 732/31, then the names: key 8
@@ -252,7 +253,7 @@ constexpr key_def kStafKeys[] = {
     {4, 3, {{0, 4}, {53, 19}, {72, 18}}},
     {5, 3, {{0, 4}, {72, 18}, {53, 19}}},
     {6, 3, {{0, 4}, {167, 11}, {42, 11}}},
-    {7, 2, {{0, 4}, {178, 16}}},
+    {7, 3, {{0, 4}, {178, 16}, {42, 11}}},
     {8, 5, {{0, 4}, {956, 31}, {194, 16}, {53, 19}, {72, 18}}},
     {13, 4, {{0, 4}, {956, 31}, {53, 19}, {72, 18}}},
     {14, 5, {{0, 4}, {956, 31}, {132, 4}, {53, 19}, {72, 18}}},

@@ -1,0 +1,282 @@
+// The server's alert roads on a database made by `tgserver init`, each from
+// what raises it to what a person sees: tgserver on loopback with its engine,
+// node ROOM101 running its engine here with the drivers' library, and a fake
+// sign on the device end of COM1 (a pty pair) that reads its frames as the
+// real sign does (sign_protocols.h).
+//
+// A sign that stops answering is marked as failing (alarm status 2, shown
+// by `tgserver devices`); the disk-space alert below its threshold reaches
+// the sign; a client that is killed raises the lost-client alert, naming
+// its node, on another node's sign; `tgserver stop` ends an alert and clears
+// it from every family of sign, and no restart shows it again; a launch by
+// name (the hot key's road) reaches the sign; a launch that reached no
+// device shows nothing once a device is added and the server restarts. The
+// server's engine reads the test's configuration: TOLLGAR_ROOT is the
+// test's root while it runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/road/node_road_fixture.h"
+#include "tests/road/sign_road.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_serial_sign.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sign_protocols.h"
+
+namespace {
+
+using testsupport::FakeSerialSign;
+using testsupport::SignProtocol;
+using Family = SignProtocol::Family;
+
+struct SignRow {
+    const char* name;
+    const char* kind;
+    const char* address;  // as dhc_atch_dev_adr takes it
+    int number;
+    Family family;
+};
+
+const SignRow kAlpha{"Alpha", "ALPHA BIG ", "x1C", 0x1C, Family::alpha};
+const SignRow kHx{"HX", " HX", "x1A", 0x1A, Family::hx};
+const SignRow kRcd{"RCD", "RC8196    ", "x01", 0x01, Family::rcd};
+
+void PrintTo(const SignRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class AlertRoad : public roadtest::SignRoad {
+  protected:
+    void SetUp() override {
+        SignRoad::SetUp();
+        setenv("TOLLGAR_ROOT", root.path().c_str(), 1);
+    }
+    void TearDown() override {
+        SignRoad::TearDown();
+        sign_.reset();
+        unsetenv("TOLLGAR_ROOT");
+    }
+    // The sign LOBBY of the row on ROOM101's COM1, its fake reading the
+    // family's protocol (answering as the sign does unless silent).
+    void add_sign(const SignRow& row, const std::string& config = "", bool silent = false) {
+        protocol_ = std::make_unique<SignProtocol>(row.family, row.number);
+        FakeSerialSign::Responder answer = protocol_->responder();
+        if (silent)
+            answer = [this](const std::string& frame) {
+                protocol_->responder()(frame);
+                return std::string();
+            };
+        sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(), answer);
+        enginetest::write_config(config + "COM1_DEVICE " + line_.port_path() + "\n");
+        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", row.kind, "--set",
+              "dhc_comm_port=00", "--set", std::string("dhc_atch_dev_adr=") + row.address, "--set",
+              "dhc_deviceid=LOBBY"});
+    }
+    servertest::ToolResult run(const std::vector<std::string>& args) {
+        return servertest::run_tool(args);
+    }
+    std::string story() {
+        return "sign faults:\n" + roadtest::joined(protocol_->faults()) +
+               "sign bytes: " + testing::PrintToString(sign_->bytes()) + "\nserver:\n" +
+               server_.log() + "\nnode:\n" + node_log();
+    }
+
+    testsupport::PtyPair line_;
+    std::unique_ptr<SignProtocol> protocol_;
+    std::unique_ptr<FakeSerialSign> sign_;
+};
+
+// A sign that does not answer the page of an alert raises its device alert;
+// its message, made by init, exists, so the engine marks the device as
+// failing, and the operator sees it.
+TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
+    add_sign(kHx, "", true);
+    EXPECT_EQ(alarm_status("ROOM101", "LOBBY"), 0);
+    // The node's clock moves with its waits: the reply time-out passes in a
+    // moment of the machine's.
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return sign_->idle(); }, roadtest::kNodeClockStepMs);
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story() << run({"devices", "--db", db_, "--node", "ROOM101"}).out;
+    EXPECT_NE(run({"devices", "--db", db_, "--node", "ROOM101"}).out.find("2 Trouble"),
+              std::string::npos);
+}
+
+// The engine's disk check finds the recording disk below the threshold at
+// its first pass: the alert is launched from its system message and the
+// sign shows it.
+TEST_F(AlertRoad, TheDiskSpaceAlertReachesASign) {
+    // Above any free space the check can report (it counts up to 2 GiB).
+    add_sign(kAlpha, "RECORDDISKS /home/tollgar\nWARN_DISK_SPACE_SIZE 4000000000\n");
+    serve_and_sync();
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return protocol_->shows("disk space is low on the server");
+    })) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+// A desktop client that is killed: its session ends, the server tells its
+// engine, and the lost-client alert names the node on ROOM101's sign. A
+// second client killed after it is named too (the system message keeps its
+// "#nodename" for the next node), and one that comes back and is killed
+// again raises the alert again. `tgserver stop` ends all three.
+TEST_F(AlertRoad, AKilledClientRaisesTheLostClientAlertOnAnotherNodesSign) {
+    add_sign(kAlpha, "LOG_WINDOWS_LOST_CONNECTIONS 1\n");
+    for (const char* desk : {"DESK8", "DESK9"}) {
+        tool({"node", "add", "--db", db_, desk});
+        tool({"device", "add", "--db", db_, "--node", desk, "--kind", "VIRTL SIGN"});
+    }
+    serve_and_sync();
+    const auto connect = [&](const std::string& desk, roadtest::DisplayTool& client) {
+        const std::string out = root.file(desk + ".out");
+        ASSERT_TRUE(client.start_program({TG_NODE_TOOL_PATH, "--root", root.file(desk), "--port",
+                                          std::to_string(server_.port()), "--node", desk, "stay"},
+                                         out));
+        ASSERT_TRUE(testsupport::eventually([&] {
+            return root.read(desk + ".out").find("synced") != std::string::npos;
+        })) << server_.log();
+    };
+    // The client connects and syncs; once the system is quiet it is killed,
+    // and the sign is given the alert that names it.
+    const auto lose = [&](const std::string& desk) {
+        const std::string text = "lost the connection with desktop " + desk;
+        roadtest::DisplayTool client;
+        connect(desk, client);
+        settle();
+        const int before = protocol_->writes_of(text);
+        kill(client.pid, SIGKILL);
+        client.wait();
+        EXPECT_TRUE(testsupport::eventually([&] {
+            return protocol_->writes_of(text) > before && protocol_->shows(text);
+        })) << story();
+    };
+    EXPECT_FALSE(protocol_->shows("lost the connection")) << story();
+    lose("DESK9");
+    lose("DESK8");
+    EXPECT_TRUE(protocol_->shows("desktop DESK9")) << story();
+    lose("DESK9");
+    settle();
+    const auto stopped = run({"stop", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name",
+                              "SERVER LOST VANTREL CONNECTION"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.out.find("3 instance(s)"), std::string::npos) << stopped.out;
+    EXPECT_TRUE(testsupport::eventually([&] { return !protocol_->shows("lost the connection"); }))
+        << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+// `tgserver stop` ends a launched alert on every family of sign: with two
+// alerts shown, the stopped one leaves the sign's run and the other stays;
+// the last one stopped leaves the sign cleared. A stopped alert is no longer
+// active, so a restart of the server shows nothing again, and a second stop
+// finds nothing running.
+class StopRoad : public AlertRoad, public testing::WithParamInterface<SignRow> {};
+
+TEST_P(StopRoad, StopClearsTheSignAndNoRestartShowsTheAlertAgain) {
+    add_sign(GetParam());
+    serve_and_sync();
+    for (const char* name : {"FIRE", "LOCKDOWN"}) {
+        const std::string text = std::string(name) + " IN HALL B";
+        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows(text); })) << story();
+    }
+    const auto stopped = run({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.out.find("1 instance(s) of ALERTS/FIRE stopped"), std::string::npos)
+        << stopped.out;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return !protocol_->shows("FIRE IN HALL B") && protocol_->shows("LOCKDOWN IN HALL B");
+    })) << story();
+    EXPECT_EQ(run({"stop", "--db", db_, "--dir", "ALERTS", "--name", "LOCKDOWN"}).status, 0);
+    EXPECT_TRUE(testsupport::eventually([&] { return !protocol_->shows("IN HALL B"); })) << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+
+    server_.kill_with(SIGTERM);
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::count_logged("Hardware SYNC complete") >= 2;
+    })) << story();
+    settle();
+    EXPECT_FALSE(protocol_->shows("IN HALL B")) << story();
+    const auto again = run({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("nothing of ALERTS/FIRE is running"), std::string::npos) << again.err;
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, StopRoad, testing::Values(kAlpha, kHx, kRcd),
+                         [](const testing::TestParamInfo<SignRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A label given at the launch names what `stop --label` ends.
+TEST_F(AlertRoad, StopByLabelEndsTheAlertsThatCarryIt) {
+    add_sign(kAlpha);
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--label", "DRILL"});
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    const auto other = run({"stop", "--db", db_, "--label", "REAL"});
+    EXPECT_NE(other.status, 0);
+    const auto stopped = run({"stop", "--db", db_, "--label", "DRILL"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_TRUE(testsupport::eventually([&] { return !protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+}
+
+// The operator's launch by name goes the hot key's road ("LD") and reaches
+// the sign; a name that SYSTEM.DEFAULT does not hold is refused and nothing
+// is queued.
+TEST_F(AlertRoad, ALaunchByNameReachesTheSignAndAMissingNameIsRefused) {
+    add_sign(kAlpha);
+    serve_and_sync();
+    settle();
+    const auto missing = run({"launch", "--db", db_, "--by-name", "NO SUCH ALERT"});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.find("no message SYSTEM.DEFAULT/NO SUCH ALERT"), std::string::npos)
+        << missing.err;
+    EXPECT_NE(queue().find("\n0 record(s) queued"), std::string::npos) << queue();
+    tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN", "--text",
+          "LOCKDOWN STAY IN ROOMS"});
+    const auto launched = run({"launch", "--db", db_, "--by-name", "LOCKDOWN"});
+    EXPECT_EQ(launched.status, 0) << launched.err;
+    EXPECT_TRUE(testsupport::eventually([&] { return protocol_->shows("LOCKDOWN STAY IN ROOMS"); }))
+        << story();
+}
+
+// A launch that reached no device fails, and stays failed: the sign added
+// afterwards, and shown everything active by the engine that a restart of
+// the server starts, never shows it.
+TEST_F(AlertRoad, AFailedLaunchShowsNothingAfterADeviceIsAddedAndTheServerRestarts) {
+    serve_and_sync();
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    const auto failed = run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("reached no device"), std::string::npos) << failed.err;
+    add_sign(kAlpha);
+    server_.kill_with(SIGTERM);
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return !protocol_->runs().empty(); })) << story();
+    settle();
+    EXPECT_EQ(protocol_->writes_of("FIRE IN HALL B"), 0) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+}  // namespace

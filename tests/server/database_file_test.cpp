@@ -1,0 +1,278 @@
+// tgserver before files that are not its database, and a database that goes
+// away under a running server: every command refuses another program's
+// SQLite file, an empty file, a text, a folder and a file of a newer version,
+// changes nothing in it and leaves nothing beside it; a file of the older
+// form (no mark) is taken and marked; serve on a file that is not a database
+// ends at once with the reason; serve ends when its file is deleted or
+// replaced, and init makes no new file under a name a tgserver still holds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/database_file.h"
+#include "server/file_lock.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using servertest::run_tool;
+using servertest::ServerProcess;
+using Strings = std::vector<std::string>;
+
+// Runs the statements on the file with SQLite itself (not through tgserver).
+void sqlite_exec(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+long long pragma_of(const std::string& file, const char* pragma) {
+    sqlite3* db = nullptr;
+    long long v = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, (std::string("PRAGMA ") + pragma).c_str(), -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+class DatabaseFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_.write("home/tollgar/tollgar.cfg", "");
+        // The programs this test starts keep their files below its root too.
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        folder_ = root_.file("data");
+        std::filesystem::create_directories(folder_);
+        db_ = folder_ + "/suite.db";
+    }
+    void ok(const Strings& args) {
+        const auto r = run_tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
+    testsupport::TempRoot root_;
+    std::string folder_, db_;
+};
+
+// Each kind of file that is not the suite's database, made at db_.
+struct NotOurs {
+    const char* what;
+    const char* wording;  // what every command says of it
+};
+
+TEST_F(DatabaseFile, EveryCommandRefusesAFileThatIsNotTheSuitesAndChangesNothing) {
+    const NotOurs cases[] = {
+        {"another program's SQLite file", "is not a tgserver database (another program's"},
+        {"another program's marked SQLite file", "is not a tgserver database (another program's"},
+        {"an empty file", "is an empty file, not a database"},
+        {"a text", "is not a database (no SQLite file)"},
+        {"a folder", "is a folder, not a database"},
+        {"a database of a newer version", "was made by a newer tgserver (schema version 2"},
+    };
+    for (const NotOurs& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        const std::string what = c.what;
+        if (what == "another program's SQLite file") {
+            sqlite_exec(db_, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')");
+        } else if (what == "another program's marked SQLite file") {
+            sqlite_exec(db_,
+                        "PRAGMA journal_mode=WAL; PRAGMA application_id=1234; CREATE TABLE "
+                        "tg_nodes(name TEXT); CREATE TABLE t_WTCISAM(recno, rec); CREATE "
+                        "TABLE t_HARDISAM(recno, rec)");
+        } else if (what == "an empty file") {
+            root_.write("data/suite.db", "");
+        } else if (what == "a text") {
+            root_.write("data/suite.db", "Notes of the Tuesday meeting\n" + std::string(5000, 'x'));
+        } else if (what == "a folder") {
+            std::filesystem::create_directories(db_);
+        } else {
+            ok({"init", "--db", db_});
+            sqlite_exec(db_, "PRAGMA user_version=2");
+        }
+        const bool folder = std::filesystem::is_directory(db_);
+        const std::string bytes = folder ? "" : root_.read("data/suite.db");
+        const std::set<std::string> before = names_in(folder_);
+        std::vector<Strings> commands = servertest::commands_on(db_);
+        commands.push_back({"init", "--db", db_});
+        for (const Strings& command : commands) {
+            SCOPED_TRACE(command[0]);
+            const auto r = run_tool(command);
+            EXPECT_NE(r.status, 0);
+            EXPECT_EQ(r.out, "");
+            if (command[0] == "init")
+                EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+            else
+                EXPECT_NE(r.err.find(db_ + " " + c.wording), std::string::npos) << r.err;
+            // Nothing changed, nothing made beside it (no lock file, no log).
+            if (!folder) EXPECT_EQ(root_.read("data/suite.db"), bytes);
+            EXPECT_EQ(names_in(folder_), before);
+        }
+    }
+}
+
+// A database made before the suite's mark: every command takes it, a write
+// marks it, and a look (queue) writes nothing.
+TEST_F(DatabaseFile, ADatabaseOfTheOlderFormIsTakenAndMarkedOnItsFirstWrite) {
+    ok({"init", "--db", db_});
+    EXPECT_EQ(pragma_of(db_, "application_id"), kDatabaseApplicationId);
+    EXPECT_EQ(pragma_of(db_, "user_version"), kDatabaseSchemaVersion);
+    sqlite_exec(db_, "PRAGMA application_id=0; PRAGMA user_version=0");
+    ok({"queue", "--db", db_});
+    EXPECT_EQ(pragma_of(db_, "application_id"), 0);
+    ok({"node", "add", "--db", db_, "DESK1"});
+    EXPECT_EQ(pragma_of(db_, "application_id"), kDatabaseApplicationId);
+    EXPECT_EQ(pragma_of(db_, "user_version"), kDatabaseSchemaVersion);
+    ok({"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"});
+    ok({"alert", "--db", db_, "--node", "DESK1", "--text", "Still served"});
+    // The queue shows when the alert was queued as a local date and time.
+    const auto queue = run_tool({"queue", "--db", db_});
+    EXPECT_TRUE(std::regex_search(
+        queue.out, std::regex(R"(\n1 +DESK1 +VB +998 +20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] )")))
+        << queue.out;
+}
+
+// serve on a file that is not a database ends at once, non-zero, with the
+// reason, and starts no engine.
+TEST_F(DatabaseFile, ServeOnAFileThatIsNoDatabaseEndsWithTheReason) {
+    root_.write("data/suite.db", "Notes of the Tuesday meeting\n" + std::string(5000, 'x'));
+    const auto r = run_tool({"serve", "--db", db_, "--port", "0"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("serve: " + db_ + " is not a database"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("engine"), std::string::npos) << r.err;
+    EXPECT_EQ(names_in(folder_), std::set<std::string>{"suite.db"});
+}
+
+// A deleted database ends serve (and so its engine), loudly and non-zero; so
+// does one replaced by another file.
+TEST_F(DatabaseFile, ServeEndsWhenItsDatabaseIsDeletedOrReplaced) {
+    for (const char* how : {"deleted", "replaced by another file"}) {
+        SCOPED_TRACE(how);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        ok({"init", "--db", db_});
+        ServerProcess server;
+        const std::string log = root_.file(std::string("serve-") + how[0] + ".log");
+        ASSERT_TRUE(server.start(db_, log));
+        ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+        if (std::string(how) == "deleted") {
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
+        } else {
+            ok({"init", "--db", folder_ + "/other.db"});
+            std::filesystem::rename(folder_ + "/other.db", db_);
+        }
+        int status = 0;
+        ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_TRUE(server.wait_log(std::string("the database ") + db_ + " was " + how, 1, 1000))
+            << server.log();
+        EXPECT_TRUE(server.wait_log("engine (pid", 1, 1000)) << server.log();
+        EXPECT_FALSE(lock_file_held(db_ + ".engine.lock"));
+        EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
+    }
+}
+
+// A tgserver (here an engine of its own) that still runs on a deleted file
+// keeps init from making a new one under its name until it ends.
+TEST_F(DatabaseFile, InitRefusesANameATgserverStillHolds) {
+    ok({"init", "--db", db_});
+    ServerProcess engine;
+    ASSERT_TRUE(engine.run({"engine", "--db", db_}, root_.file("engine.log")));
+    ASSERT_TRUE(engine.wait_log("engine: running on", 1, 60000)) << engine.log();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
+    const auto refused = run_tool({"init", "--db", db_});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("a tgserver still runs on " + db_), std::string::npos)
+        << refused.err << engine.log();
+    EXPECT_FALSE(std::filesystem::exists(db_));
+    engine.kill_with(SIGTERM);
+    EXPECT_FALSE(std::filesystem::exists(db_ + ".engine.lock"));
+    ok({"init", "--db", db_});
+}
+
+// Runs tgserver as a user who may not write the folder (as on a read-only
+// mount): root's tests run it as "nobody", others have the folder made
+// read-only. Its exit code and standard error.
+std::pair<int, std::string> run_without_write_rights(const Strings& args,
+                                                     const std::string& folder) {
+    const bool root = geteuid() == 0;
+    if (!root) chmod(folder.c_str(), 0555);
+    int err[2];
+    if (pipe(err) != 0) return {-1, ""};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], 2);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        std::vector<char*> argv = {const_cast<char*>(TGSERVER_PATH)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!root) chmod(folder.c_str(), 0755);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// A file on a read-only mount: a look (queue, nodes) needs no write and
+// works; a command that writes says the file cannot be written.
+TEST_F(DatabaseFile, ALookWorksWhereTheFileCannotBeWrittenAndAWriteSaysSo) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    // Readable for everyone, as an installation's mount would be.
+    for (const std::string& path : {root_.path(), folder_}) chmod(path.c_str(), 0755);
+    chmod(db_.c_str(), 0444);
+    const std::set<std::string> before = names_in(folder_);
+    const auto queue = run_without_write_rights({"queue", "--db", db_}, folder_);
+    EXPECT_EQ(queue.first, 0) << queue.second;
+    const auto nodes = run_without_write_rights({"nodes", "--db", db_}, folder_);
+    EXPECT_EQ(nodes.first, 0) << nodes.second;
+    const auto node = run_without_write_rights({"node", "add", "--db", db_, "DESK2"}, folder_);
+    EXPECT_NE(node.first, 0);
+    EXPECT_NE(node.second.find("cannot write " + db_ + ": the file or its folder is read-only"),
+              std::string::npos)
+        << node.second;
+    EXPECT_EQ(names_in(folder_), before);
+}
+
+}  // namespace
