@@ -276,6 +276,11 @@ class Session {
     // The record a node's add queued was written (0: it could not be): the
     // add is answered with its number. False when the session is over.
     bool on_added(long recno);
+    // The claim of the node's sync request of the ticket is over: the
+    // request was still queued and is gone (the server answers the sync),
+    // or an engine has it (it answers), or the commit failed (the claim is
+    // made again). False when the session is over.
+    bool on_sync_claimed(uint64_t ticket, bool committed, bool claimed);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // The node's last session ended: its engine is told ("ID").
@@ -400,8 +405,10 @@ class Session {
     // is removed.
     uint64_t sync_ticket_ = 0;
     // The engine has taken the request off the queue (seen once the time
-    // limit passed).
+    // limit passed), and whether the server's claim of the request is with
+    // the writer.
     bool sync_taken_ = false;
+    bool sync_claiming_ = false;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
     // A request is read into and answered from the loop's shared records
@@ -509,6 +516,16 @@ class Core {
     // A record the server no longer wants queued (a node's sync request the
     // engine did not take) leaves with the round's writes.
     void remove_later(long recno) { open_->removals.push_back(recno); }
+    // A node's sync request leaves with the round's writes if it is still
+    // queued; the session (its request of the ticket) hears which.
+    struct Claim {
+        long session = 0;
+        uint64_t ticket = 0;
+    };
+    void claim_later(long recno, Claim claim) {
+        open_->claims.push_back(recno);
+        open_claims_.push_back(claim);
+    }
 
     // ---- the round's writes ----
     void queue_later(_wtc rec, AddWaiter waiter) {
@@ -531,6 +548,8 @@ class Core {
         if (open_->empty()) return;
         if (!open_waiters_.empty()) waiters_[open_->id].swap(open_waiters_);
         open_waiters_.clear();
+        if (!open_claims_.empty()) claims_[open_->id].swap(open_claims_);
+        open_claims_.clear();
         writer.submit(std::move(open_));
         open_ = std::make_unique<WriteBatch>();
         open_->id = ++batch_counter_;
@@ -539,6 +558,7 @@ class Core {
     struct Written {
         std::unique_ptr<WriteBatch> batch;
         std::vector<AddWaiter> waiters;
+        std::vector<Claim> claims;  // per claim of the batch
     };
     // The batches the writer is done with: their removed records leave the
     // in-flight set; a batch that could not be committed leaves its records
@@ -559,6 +579,10 @@ class Core {
             if (auto it = waiters_.find(b->id); it != waiters_.end()) {
                 w.waiters.swap(it->second);
                 waiters_.erase(it);
+            }
+            if (auto it = claims_.find(b->id); it != claims_.end()) {
+                w.claims.swap(it->second);
+                claims_.erase(it);
             }
             w.batch = std::move(b);
             out.push_back(std::move(w));
@@ -646,6 +670,8 @@ class Core {
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
     std::vector<AddWaiter> open_waiters_;
     std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;
+    std::vector<Claim> open_claims_;
+    std::unordered_map<uint64_t, std::vector<Claim>> claims_;
     uint64_t batch_counter_ = 0;
     uint64_t committed_ = 0;
     std::vector<ServerSessionRow> started_;
@@ -1354,6 +1380,19 @@ void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
     *outcome = Outcome::pending;
 }
 
+bool Session::on_sync_claimed(uint64_t ticket, bool committed, bool claimed) {
+    if (ticket != sync_ticket_ || !sync_hold_ || !sync_claiming_) return true;
+    sync_claiming_ = false;
+    if (committed && claimed) {
+        sync_recno_ = 0;  // gone with the claim
+        take_over_sync("the engine did not answer the sync within 30 s");
+    } else if (committed) {
+        sync_taken_ = true;
+    }
+    // A failed commit: the next delivery claims the request again.
+    return on_wake();
+}
+
 bool Session::on_added(long recno) {
     if (!pending_) return true;
     pending_ = false;
@@ -1457,6 +1496,7 @@ uint64_t Session::engine_sync_queued() {
     sync_hold_since_ = platform::clock_monotonic_ms();
     sync_recno_ = 0;
     sync_taken_ = false;
+    sync_claiming_ = false;
     // An engine still starting reads the request once ready: it is the
     // next generation's.
     const EngineState& engine = *core_.settings.engine;
@@ -1495,6 +1535,7 @@ bool Session::engine_alive() const {
 // taken it, leaves the queue: a later engine is given the node's sync anew.
 void Session::take_over_sync(const char* why) {
     sync_hold_ = false;
+    sync_claiming_ = false;
     if (sync_recno_ > 0) core_.remove_later(sync_recno_);
     sync_recno_ = 0;
     sync_generation_ = 0;
@@ -1535,13 +1576,21 @@ bool Session::deliver(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
-        if (held_ms >= kSyncHoldMs && !sync_taken_ && sync_recno_ > 0)
-            sync_taken_ = !core_.store.still_queued(sync_recno_);
+        // Past the first limit the request is claimed: the server answers
+        // only once its removal found the request still queued. A read
+        // would not do: an engine that has taken the request in a
+        // transaction not yet committed answers it too.
+        if (held_ms >= kSyncHoldMs && !sync_taken_ && !sync_claiming_ && sync_recno_ > 0 &&
+            engine_alive()) {
+            sync_claiming_ = true;
+            core_.claim_later(sync_recno_, {id_, sync_ticket_});
+        }
         if (!engine_alive()) {
             take_over_sync("the engine is gone");
         } else if (held_ms >= kSyncTakenHoldMs) {
             take_over_sync("the engine did not answer the sync within 120 s");
-        } else if (held_ms >= kSyncHoldMs && !sync_taken_) {
+        } else if (held_ms >= kSyncHoldMs && !sync_taken_ && sync_recno_ <= 0 &&
+                   !sync_claiming_) {
             take_over_sync("the engine did not answer the sync within 30 s");
         } else if (any) {
             code = "HS";
@@ -1914,6 +1963,13 @@ void Loop::written() {
             // server (engine_sync_written): the node's add went through.
             const long answer = waiter.what == AddFor::engine_sync_reply && recno <= 0 ? 1 : recno;
             if (waiter.what != AddFor::engine_sync && !s->on_added(answer)) end(s, nullptr);
+        }
+        for (size_t i = 0; i < w.claims.size(); ++i) {
+            Session* s = session(w.claims[i].session);
+            const bool claimed =
+                w.batch->committed && i < w.batch->claimed.size() && w.batch->claimed[i];
+            if (s && !s->on_sync_claimed(w.claims[i].ticket, w.batch->committed, claimed))
+                end(s, nullptr);
         }
     }
     core_.commit_over();

@@ -658,12 +658,6 @@ std::vector<ServerQueued> ServerStore::queue_list() {
     return out;
 }
 
-bool ServerStore::still_queued(long recno) {
-    std::lock_guard<std::mutex> lock(d_->mutex);
-    auto rec = std::make_unique<_wtc>();
-    return recno > 0 && retry([&] { return isam_setcur(d_->wtc, recno, rec.get()); }) == recno;
-}
-
 int ServerStore::remove_queued_for(const std::string& node) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     char padded[16];

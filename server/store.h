@@ -136,8 +136,6 @@ class ServerStore {
     // False when the file could not be read.
     bool queued_since(long after, std::vector<std::pair<long, std::string>>* out);
     std::vector<ServerQueued> queue_list();
-    // Whether the record is still on the queue (no process has taken it).
-    bool still_queued(long recno);
     // Removes every queued record addressed to the node (what a removed
     // node would never fetch, and a node added later by its name must not
     // get); how many were removed, -1 when the queue could not be read.

@@ -183,6 +183,7 @@ bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
     for (auto& b : group) {
         b->recnos.assign(b->adds.size(), 0);
         b->removed = 0;
+        b->claimed.assign(b->claims.size(), 0);
     }
     return false;
 }
@@ -199,6 +200,12 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         sqlite3_bind_int64(remove_, 1, recno);
         if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
         b.removed += sqlite3_changes(db_);
+    }
+    b.claimed.assign(b.claims.size(), 0);
+    for (size_t i = 0; i < b.claims.size(); ++i) {
+        sqlite3_bind_int64(remove_, 1, b.claims[i]);
+        if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
+        b.claimed[i] = sqlite3_changes(db_) > 0;
     }
     for (size_t i = 0; i < b.adds.size(); ++i) {
         sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);

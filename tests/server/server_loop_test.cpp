@@ -649,17 +649,29 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheServerAnswersTheSyncAfterTheTim
 
 // The engine takes the node's sync request off the queue, as it does when it
 // starts to answer it.
+constexpr const char* kTakeSyncs =
+    "DELETE FROM t_WTCISAM WHERE substr(rec, 33, 2) = CAST('SY' AS BLOB)";
 void engine_takes_syncs(const std::string& db) {
     sqlite3* conn = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     tg_sqlite_register_text_key(conn);
     sqlite3_busy_timeout(conn, 5000);
-    EXPECT_EQ(sqlite3_exec(conn,
-                           "DELETE FROM t_WTCISAM WHERE substr(rec, 33, 2) = CAST('SY' AS BLOB)",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(conn, kTakeSyncs, nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(conn);
     sqlite3_close(conn);
+}
+
+// The engine's connection to the file, for a test that holds its transaction
+// open.
+sqlite3* engine_connection(const std::string& db) {
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(conn);
+        return nullptr;
+    }
+    tg_sqlite_register_text_key(conn);
+    sqlite3_busy_timeout(conn, 5000);
+    return conn;
 }
 
 // An engine that has taken the node's sync is answering it: past the 30 s
@@ -682,6 +694,29 @@ TEST_F(TakenSyncLoop, AnEngineThatTookTheSyncIsTheOnlyOneToAnswerIt) {
     queue_alert("Late");
     engine_takes_syncs(db_);
     EXPECT_EQ(poll_while(31000), "BK");
+    EXPECT_EQ(poll_while(1000), "BK");
+    queue_engine_hs(db_, 73);
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
+    EXPECT_EQ(poll_while(1000), "BK");
+}
+
+// The engine takes the request in a run of syncs whose transaction is still
+// open when the 30 s pass: a read of the file still shows the request, yet
+// the engine answers it. The server answers nothing of its own; the node
+// gets the engine's device list once, then the alert.
+TEST_F(TakenSyncLoop, AnEngineTakingTheSyncInAnOpenTransactionIsTheOnlyOneToAnswerIt) {
+    queue_alert("Late");
+    sqlite3* engine = engine_connection(db_);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(engine, kTakeSyncs, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(syncs_queued(db_), 1);  // not committed: others still see it
+    EXPECT_EQ(poll_while(31000), "BK");
+    ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(engine);
+    // The server's claim of the request, committed after the engine's run,
+    // finds it gone: the engine answers.
     EXPECT_EQ(poll_while(1000), "BK");
     queue_engine_hs(db_, 73);
     queue_engine_hs(db_, 0);
