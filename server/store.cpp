@@ -496,14 +496,26 @@ bool ServerStore::remove_device(long recno) {
 std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerDevice> out;
-    char padded[16];
-    server_pad_name(padded, node);
-    isam_select(d_->hard, 0);
     _hard h{};
-    for (int r = retry([&] { return isam_start(d_->hard, &h); }); r > 0;
-         r = retry([&] { return isam_next(d_->hard, &h); })) {
-        if (same(h.node_name, padded, 16)) out.push_back({r, h});
-    }
+    server_pad_name(h.node_name, node);
+    char padded[16];
+    std::memcpy(padded, h.node_name, sizeof padded);
+    // Key 7 leads with the node: the node's own records, not the whole
+    // table (a server answering every node's sync walked it once a node).
+    isam_select(d_->hard, 7);
+    for (int r = retry([&] { return isam_find(d_->hard, &h); });
+         r > 0 && h.res_id[0] == '\0' && same(h.node_name, padded, 16);
+         r = retry([&] { return isam_next(d_->hard, &h); }))
+        out.push_back({r, h});
+    // In port and address order, as the table's first key has them.
+    std::sort(out.begin(), out.end(), [](const ServerDevice& a, const ServerDevice& b) {
+        if (const int c = std::strncmp(a.rec.comm_port, b.rec.comm_port, sizeof a.rec.comm_port))
+            return c < 0;
+        if (const int c = std::strncmp(a.rec.atch_dev_adr, b.rec.atch_dev_adr,
+                                       sizeof a.rec.atch_dev_adr))
+            return c < 0;
+        return a.recno < b.recno;
+    });
     return out;
 }
 
