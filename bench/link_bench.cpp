@@ -1,5 +1,6 @@
 // Server link: request/reply round trips over loopback against a plain TCP
-// ping-pong of the same message sizes, and text-record encode/decode speed.
+// ping-pong of the same message sizes, text-record encode/decode speed, and
+// the text scrambler beside one step of its keyed hash.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "database/link/link_state.h"
 #include "database/link/packet.h"
 #include "database/link/request.h"
+#include "database/link/rijndael.h"
+#include "database/link/scrambler.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
 #include "database/tables/devices/hardware_record.h"
@@ -225,10 +229,60 @@ void BM_TextDecode(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// An alert text of n bytes, as an operator writes one.
+std::string alert_text(size_t n) {
+    std::string text;
+    while (text.size() < n) text += "Severe weather warning: move to the interior hallway now. ";
+    text.resize(n);
+    return text;
+}
+
+// A short alert, a long one, and about the longest whose scramble (some 6,000
+// letters and digits) fits a node's message buffer.
+void BM_Scramble(benchmark::State& state) {
+    const std::string text = alert_text(size_t(state.range(0)));
+    for (auto _ : state) {
+        char* scrambled = scramble_text(text.c_str(), "node-scramble-key");
+        benchmark::DoNotOptimize(scrambled);
+        std::free(scrambled);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_Unscramble(benchmark::State& state) {
+    const std::string text = alert_text(size_t(state.range(0)));
+    char* scrambled = scramble_text(text.c_str(), "node-scramble-key");
+    for (auto _ : state) {
+        char* plain = unscramble_text(scrambled, "node-scramble-key");
+        benchmark::DoNotOptimize(plain);
+        if (plain != UNSCRAMBLE_INVALID) std::free(plain);
+    }
+    std::free(scrambled);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// One step of the scrambler's keyed hash: a 256-bit key set up from the
+// running state and one 256-bit block encrypted with it. A scramble repeats
+// it for every 32 digits each of its steps hashes.
+void BM_ScramblerHashStep(benchmark::State& state) {
+    uint8_t key[32] = {1, 2, 3};
+    uint8_t block[32] = {};
+    rijndael_schedule schedule;
+    for (auto _ : state) {
+        key[0] ^= block[0];
+        rijndael_key_setup(&schedule, key, 256, 256);
+        rijndael_encrypt_block(&schedule, block);
+        benchmark::DoNotOptimize(block);
+    }
+}
+
 BENCHMARK(BM_LinkRoundTrip)->Arg(16)->Arg(1000)->Arg(5000)->UseRealTime();
 BENCHMARK(BM_TcpPingPong)->Arg(16)->Arg(1000)->Arg(5000)->UseRealTime();
 BENCHMARK(BM_TextEncode)->Arg(16)->Arg(1000)->Arg(5000);
 BENCHMARK(BM_TextDecode)->Arg(16)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_Scramble)->Arg(160)->Arg(1500)->Arg(4400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unscramble)->Arg(160)->Arg(1500)->Arg(4400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScramblerHashStep);
 
 }  // namespace
 

@@ -127,3 +127,40 @@ int TypeIsForkedDevice(int kind) {
     return kind_in(
         kind, {{52, 52}, {157, 157}, {220, 220}, {240, 241}, {292, 296}, {321, 321}, {323, 325}});
 }
+
+// clang-format off
+int TypeIsNodeContactOutput(int kind) {
+    return kind_in(kind, {{51, 51}, {217, 217}, {219, 220}, {223, 223}, {226, 226}, {229, 229},
+                          {231, 232}, {235, 235}, {238, 239}});
+}
+int TypeIsPolledContactInput(int kind) {
+    return kind_in(kind, {{221, 222}, {224, 225}, {227, 228}, {231, 234}, {236, 237}});
+}
+int TypeIsContactPollingDevice(int kind) {
+    return kind_in(kind, {{216, 218}, {221, 229}, {231, 234}, {236, 237}});
+}
+int TypeIsMoxaInput(int kind) { return kind_in(kind, {{233, 234}, {236, 237}}); }
+int TypeIsMoxaRelay(int kind) { return kind_in(kind, {{236, 238}}); }
+int TypeIsDataprobeOutput(int kind) {
+    return kind_in(kind, {{220, 220}, {223, 223}, {226, 226}, {229, 229}});
+}
+int TypeIsLumicasterPlayer(int kind) { return kind_in(kind, {{145, 145}, {147, 149}}); }
+int TypeIsPictureCallKind(int kind) {
+    return kind_in(kind, {{6, 6}, {9, 23}, {157, 157}, {338, 338}});
+}
+int TypeIsVirtualOrNetworkDisplay(int kind) {
+    return kind_in(kind, {{117, 129}, {136, 136}, {145, 148}, {150, 150}, {153, 156}, {253, 253},
+                          {314, 314}});
+}
+// clang-format on
+
+int TypeIsAdaptiveSign(int kind) {
+    return TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind) ? 1 : 0;
+}
+
+int TypeIsClockSetSkipped(int kind) {
+    return kind_in(kind, {{41, 41}, {117, 120}, {122, 128}, {253, 253}}) ||
+                   TypeIsRapidResponse(kind)
+               ? 1
+               : 0;
+}

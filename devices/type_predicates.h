@@ -78,3 +78,43 @@ int TypeIsDisabledKindB(int kind);
 int TypeIsTextSign(int kind);
 // Whether a device of this kind gets a banner process of its own on the server.
 int TypeIsForkedDevice(int kind);
+
+// Contact and relay units, as the node engine groups them (each a subset of
+// TypeIsContactDevice, and not the sets of the code family's
+// HardwareIsContactInput and HardwareIsContactOutput):
+// - the outputs the node switches itself: the AND IP output, the wired
+//   closure and relay outputs, the iBoot, the IPIO outputs, the Avigilon ACM
+//   contacts, the Moxa outputs and the mobile-radio control;
+int TypeIsNodeContactOutput(int kind);
+// - the inputs whose state the node reads from its module's answer: the IPIO
+//   inputs and toggles, the Avigilon ACM contacts and the Moxa inputs;
+int TypeIsPolledContactInput(int kind);
+// - the units whose presence makes the node loop poll its contacts: the wired
+//   closure and relay inputs and output, every IPIO unit, the Avigilon ACM
+//   contacts and the Moxa inputs;
+int TypeIsContactPollingDevice(int kind);
+// - the Moxa inputs (digital and relay, with their toggles);
+int TypeIsMoxaInput(int kind);
+// - the Moxa relay units (in, toggle, out);
+int TypeIsMoxaRelay(int kind);
+// - the Dataprobe outputs: the iBoot and the IPIO outputs.
+int TypeIsDataprobeOutput(int kind);
+// The Lumicaster players: Lumicaster, mobile, TVC and virtual (not the QRV
+// sign or the ticker, unlike TypeIsLumicaster; not the signage players of the
+// code family's HardwareIsMediaPlayer).
+int TypeIsLumicasterPlayer(int kind);
+// Signs whose text calls their pictures by file label: the Alpha signs from
+// the 320C up, the big-dot sign, the BetaBrite test sign and the ACU.
+int TypeIsPictureCallKind(int kind);
+// Signs that take the Adaptive protocol's frames: the Alpha and BetaBrite
+// signs (not the Alpha clock, 24).
+int TypeIsAdaptiveSign(int kind);
+// Virtual and network displays, which keep their own speed on a shared port:
+// the signage players, EA-CAP, the virtual sign, the Lumicaster players and
+// keypad, the pushed inbox, the browser signs and console, Mutualink and the
+// virtual pager.
+int TypeIsVirtualOrNetworkDisplay(int kind);
+// Kinds the server's clock-set passes over: signage players without a clock
+// of their own (not the MagicInfo ticker, 121), EA-CAP output, Mutualink,
+// Rapid Response and the AND IP speaker sign.
+int TypeIsClockSetSkipped(int kind);

@@ -149,11 +149,6 @@ class LineReader {
     int end_ = 0;
 };
 
-void trim_trailing(char* s, const char* set) {
-    size_t n = std::strlen(s);
-    while (n && std::strchr(set, s[n - 1])) s[--n] = '\0';
-}
-
 // Decimal integer with optional sign and leading digits; 0 when there are none.
 long parse_long(const char* s) {
     while (is_blank_or_tab(*s)) ++s;
@@ -200,7 +195,7 @@ int config_read_key(const char* file, const char* key, char* output, int output_
         if (count++ != occurrence) continue;
         char* v = line + klen;
         while (is_blank_or_tab(*v)) ++v;
-        if (trim) trim_trailing(v, " \t\r\n");
+        if (trim) string_trim_white(v);
         if (output) string_copy_max(output, v, output_size);
         rc = 0;
         break;
@@ -249,13 +244,13 @@ int config_alias_lookup(const char* name, char* output, int output_size, int occ
     char key[80];
     int bound = output_size < int(sizeof key) ? output_size : int(sizeof key);
     string_copy_max(key, name, bound);
-    trim_trailing(key, " ");
+    string_trim_blanks(key);
     int rc = 0;
     if (config_read_key("\\alias.cfg", key, output, output_size, occurrence, 1) != 0) {
         string_copy_max(output, name, output_size);
         rc = 1;
     }
-    trim_trailing(output, " ");
+    string_trim_blanks(output);
     return rc;
 }
 
@@ -288,7 +283,7 @@ int config_split_server_line(const char* line, char* first, int first_size, char
     string_copy_max(text, line, sizeof text);
     if (char* lf = std::strchr(text, '\n')) *lf = '\0';
     if (char* cr = std::strchr(text, '\r')) *cr = '\0';
-    trim_trailing(text, " \t\r\n");
+    string_trim_white(text);
     const char* sep = std::strrchr(text, ' ');
     if (!sep) sep = std::strrchr(text, '\t');
     if (sep) {

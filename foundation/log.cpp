@@ -108,11 +108,6 @@ struct Appender {
     void add(const char* text) { add(text, std::strlen(text)); }
 };
 
-void trim_trailing(char* s, const char* set) {
-    size_t n = std::strlen(s);
-    while (n && std::strchr(set, s[n - 1])) s[--n] = '\0';
-}
-
 std::string home_file(const char* name) {
     char home[kNameSize];
     get_home_directory(home, sizeof home);
@@ -434,7 +429,7 @@ int diagnostic_level_load(const char* program, const char* instance) {
     }
     char inst[31] = "";
     string_copy_max(inst, instance ? instance : "", sizeof inst);
-    trim_trailing(inst, " ");
+    string_trim_blanks(inst);
     const bool has_instance = string_has_text(inst, sizeof inst) != 0;
     // Both parts become one file name of the home directory: neither may lead elsewhere.
     if (!program || !platform::safe_file_name(program) ||
@@ -446,7 +441,7 @@ int diagnostic_level_load(const char* program, const char* instance) {
     if (!f) return 0;
     char line[200];
     while (std::fgets(line, sizeof line, f)) {
-        trim_trailing(line, " \t\r\n");
+        string_trim_white(line);
         if (line[0] == '#' || !std::strchr(line, '=')) continue;
         std::lock_guard<std::mutex> g(g_state);
         if (const char* p = std::strstr(line, "LABEL=")) {

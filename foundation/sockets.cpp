@@ -2,9 +2,10 @@
 // sockets.h).
 //
 // Divisions, in order: the remembered socket address and connection file;
-// address translation and connect; write, read with time-outs and close; the
-// handed-over socket; host names; the adapter table (getifaddrs and
-// /proc/net/route) with its MAC and local-address look-ups.
+// address translation and connect; the connect that does not wait; write,
+// read with time-outs and close; the handed-over socket; host names; the
+// adapter table (getifaddrs and /proc/net/route) with its MAC and
+// local-address look-ups.
 //
 // Rule: every wait on a socket goes through the platform wait, so the fake
 // clock drives it in tests, and takes the calling thread's stop
@@ -46,17 +47,6 @@ char g_local_address[50];
 // A partly sent buffer waits this long for the socket to take more.
 constexpr int kSendStallMs = 10000;
 
-void trim_trailing(std::string& s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-}
-
-std::string bounded(const char* text, size_t max) {
-    if (!text) return {};
-    return std::string(text, strnlen(text, max));
-}
-
 // Waits for the socket to be ready for reading or writing, up to ms (seam
 // clock), or for the calling thread's stop. 1 ready, 0 time-out, -1 failure
 // or stop.
@@ -74,13 +64,11 @@ bool translate(std::string& host, std::string& port) {
     if (!f) return false;
     std::stringstream ss;
     ss << f.rdbuf();
-    std::string text = ss.str();
-    trim_trailing(text);
+    const std::string text = trimmed_end(ss.str(), kCutWhite);
     if (text.empty()) return false;
     const auto colon = text.find(':');
-    std::string new_host = text.substr(0, colon);
-    std::string new_port = colon == std::string::npos ? port : text.substr(colon + 1);
-    trim_trailing(new_host);
+    const std::string new_host = trimmed_end(text.substr(0, colon), kCutWhite);
+    const std::string new_port = colon == std::string::npos ? port : text.substr(colon + 1);
     log_printf(3, 0, "", "SystemSocketConnect() Translation found %s:%s to %s:%s", host.c_str(),
                port.c_str(), new_host.c_str(), new_port.c_str());
     host = new_host;
@@ -135,21 +123,18 @@ int socket_send_all(int socket, const char* data, int length, int stall_ms, int 
 
 int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port_text,
                         int timeout_seconds) {
-    std::string node = bounded(node_name, 200);
+    const std::string node = field_text(node_name, 200, kCutNone);
     std::string host, address;
     if (ip_address && string_has_text(ip_address, 16)) {
-        host = bounded(ip_address, 16);
-        trim_trailing(host);
+        host = field_text(ip_address, 16, kCutWhite);
         address = host;
     } else {
-        host = node;
-        trim_trailing(host);
+        host = trimmed_end(node, kCutWhite);
         char resolved[50];
         host_name_to_address(host.c_str(), resolved, sizeof resolved);
         address = resolved;
     }
-    std::string port = bounded(port_text, 19);
-    trim_trailing(port);
+    std::string port = field_text(port_text, 19, kCutWhite);
 
     if (translate(host, port)) address = host;
     if (diagnostic_label_enabled("sockets"))
@@ -236,6 +221,33 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
                node.c_str(), host.c_str(), port.c_str());
     close(s);
     return -1;
+}
+
+int socket_connect_start(const char* address, const char* port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (!address || !address[0] || getaddrinfo(address, port, &hints, &found) != 0 || !found)
+        return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int result = fd;
+    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        result = -1;
+    }
+    freeaddrinfo(found);
+    return result;
+}
+
+int socket_connect_result(int socket) {
+    if (socket < 0) return -1;
+    if (!SystemSocketWritable(socket)) return 0;
+    // Writable also reports a connect that failed: its error tells.
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return -1;
+    return 1;
 }
 
 int SystemSocketWrite(int socket, const char* data, int length) {

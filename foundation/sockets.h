@@ -8,6 +8,16 @@
 // A connected socket to node name / IP address and port, or -1 (logged).
 int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port,
                         int timeout_seconds);
+// The connect that does not wait, for a caller that polls it on its own
+// rounds: starts a TCP connect to the address (a host name or an IPv4
+// address) and port (a number or a service name), both looked up with
+// getaddrinfo, on a new non-blocking, close-on-exec socket. The socket, its
+// connect under way or done; -1 when the address is empty, the look-up fails
+// or the connect failed at once.
+int socket_connect_start(const char* address, const char* port);
+// The outcome of that connect, without waiting: 1 connected, -1 failed (or no
+// socket), 0 still under way (also when the calling thread's stop came).
+int socket_connect_result(int socket);
 // Sends the whole buffer: 0 when all of it went, the length when the socket
 // took nothing because its buffer is full, -1 on an error (logged). A socket
 // that takes part of the buffer gets the rest as soon as it is writable again.

@@ -2,7 +2,8 @@
 //
 // Divisions, in order: copy, append and fill; tests and counts; comparisons;
 // positions and searches; extraction; cutting in place; editing in place; the
-// static one-shot texts.
+// static one-shot texts; the routines that give a std::string (field copies,
+// trimming, whole numbers).
 //
 // Rule: every size is the whole buffer with its NUL, and no routine writes
 // past it, whatever the input.
@@ -804,9 +805,15 @@ void* string_identity(void* argument) {
     return argument;
 }
 
+// ---------------------------------------------------------------------------
+// Routines that give a std::string
+
 std::string field_text(const char* field, std::size_t width, std::string_view cut) {
     if (!field) return {};
-    std::string_view text(field, strnlen(field, width));
+    return trimmed_end(std::string_view(field, strnlen(field, width)), cut);
+}
+
+std::string trimmed_end(std::string_view text, std::string_view cut) {
     const std::size_t last = text.find_last_not_of(cut);
     return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }

@@ -11,22 +11,41 @@
 // Routines that return a static text keep one buffer per routine and thread;
 // the next call overwrites it.
 //
-// Two routines give a std::string and are the one home of trimming texts
-// read out of records: field_text for a fixed-width field, trimmed for any
-// text. Code does not keep trimming helpers of its own.
+// These routines give a std::string and are the one home of field copies
+// and of trimming: field_text for a fixed-width field (given as the array
+// itself, or as a pointer and its width), trimmed_end and trimmed for any
+// text. A character buffer is trimmed in place with string_trim_blanks or
+// string_trim_white. Code does not keep copying or trimming helpers of its
+// own; it names the cut set it means with one of the kCut sets below.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+// The cut sets of the trimming routines, one per set the tree trims.
+inline constexpr std::string_view kCutNone = "";     // nothing: a plain copy
+inline constexpr std::string_view kCutBlanks = " ";  // the default
+inline constexpr std::string_view kCutBlanksTabs = " \t";
+inline constexpr std::string_view kCutWhite = " \t\r\n";      // white space, as above
+inline constexpr std::string_view kCutSpace = " \t\n\v\f\r";  // all that C's isspace takes
+
 // The text of a fixed-width record field: its bytes up to `width` or the
 // first NUL, with every trailing character of `cut` (blanks by default)
-// removed. Null gives "".
-std::string field_text(const char* field, std::size_t width, std::string_view cut = " ");
+// removed. Null gives "". With kCutNone it is the plain copy of the field.
+std::string field_text(const char* field, std::size_t width, std::string_view cut = kCutBlanks);
+// The same for a field given as the array itself, whose whole size is its
+// width: field_text(record.name) or field_text(record.name, kCutNone).
+template <std::size_t N>
+std::string field_text(const char (&field)[N], std::string_view cut = kCutBlanks) {
+    return field_text(field, N, cut);
+}
+// The text with every trailing character of `cut` (blanks by default)
+// removed; leading ones and every byte before them stay, a NUL included.
+std::string trimmed_end(std::string_view text, std::string_view cut = kCutBlanks);
 // The text with every leading and trailing character of `cut` (blanks by
 // default) removed.
-std::string trimmed(std::string_view text, std::string_view cut = " ");
+std::string trimmed(std::string_view text, std::string_view cut = kCutBlanks);
 // A whole decimal number from low to high written as the whole text (an
 // optional '-', then digits; no blank, no '+'): true with it in *out; false,
 // *out untouched, for anything else. The one check of a number typed by a

@@ -55,12 +55,6 @@ bool read_text_file(const std::string& path, std::string& out, size_t limit) {
     return true;
 }
 
-void trim_white(std::string& s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-}
-
 // Size of a fixed flag file (rooted), -1 when missing.
 long flag_size(const char* path) {
     return SystemFileSize(path, "");
@@ -362,7 +356,7 @@ char* SystemTimeZone(char* buffer, int size) {
     std::string text;
     if (read_text_file(platform::rooted("/home/tollgar/.timezone"), text, 4096)) {
         text = text.substr(0, text.find('\n'));
-        trim_white(text);
+        text = trimmed_end(text, kCutWhite);
         string_copy_max(buffer, text.c_str(), size);
     } else {
         string_copy_max(buffer, "EST", size);
@@ -384,7 +378,7 @@ int SystemServerDnsName(char* buffer, int size) {
         std::string text;
         if (candidates[i].empty() || !read_text_file(platform::rooted(candidates[i]), text, 4096))
             continue;
-        trim_white(text);
+        text = trimmed_end(text, kCutWhite);
         string_copy_max(buffer, text.c_str(), size);
         return i + 1;
     }
@@ -471,7 +465,7 @@ long SystemWindowsTaskList(const char* name, int trace) {
             image = image.substr(image.rfind('/') == std::string::npos ? 0 : image.rfind('/') + 1);
         }
         if (image.empty() && read_text_file("/proc/" + std::to_string(pid) + "/comm", image, 256))
-            trim_white(image);
+            image = trimmed_end(image, kCutWhite);
         if (image.empty()) continue;
         list += image + " " + std::to_string(pid) + "\n";
     }

@@ -18,6 +18,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 #include "platform/clock.h"
 
 namespace {
@@ -51,12 +52,6 @@ bool valid_text(const std::string& body) {
     for (unsigned char c : body)
         if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F) return false;
     return true;
-}
-
-void trim_white(std::string& s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
 }
 
 struct Reply {
@@ -93,10 +88,9 @@ Reply http_get(const std::string& host, const std::string& entry, size_t limit) 
         reply.error = "no curl handle";
         return reply;
     }
-    char* escaped = curl_easy_escape(curl, entry.c_str(), int(entry.size()));
-    std::string url = "http://" + host + "/~tollgar/hosted/" + (escaped ? escaped : "") +
+    std::string url = "http://" + host + "/~tollgar/hosted/" +
+                      url_escape(entry, UrlKeep::unreserved) +
                       "?No-Cache=" + std::to_string(long(platform::clock_time()));
-    curl_free(escaped);
     if (g_verbose) {
         std::printf("%s connecting to %s\n", kFunction, host.c_str());
         std::printf("data: GET %s\n", url.c_str());
@@ -182,7 +176,7 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
         host = directory_host();
         entry = start;
     }
-    trim_white(entry);
+    entry = trimmed_end(entry, kCutWhite);
     if (!valid_host(host)) {
         set_error(output, size, "SystemHostedServerGetInformation() error for %s.", host);
         return -1;
@@ -207,7 +201,7 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
 
     int result = 0;
     if (reply.status == 200 && !is_not_found(reply)) {
-        trim_white(reply.body);
+        reply.body = trimmed_end(reply.body, kCutWhite);
         string_copy_max(output, reply.body.c_str(), size);
         SystemHostedServerSaveLast(output);
         return 1;
@@ -235,7 +229,7 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
         if (end == std::string::npos) end = list.body.size();
         std::string other = list.body.substr(pos, std::min<size_t>(end - pos, 99));
         pos = end + 1;
-        trim_white(other);
+        other = trimmed_end(other, kCutWhite);
         if (other.empty()) continue;
         if (g_verbose) std::printf("%s checking %s.\n", kFunction, other.c_str());
         if (!valid_host(other)) {
@@ -250,7 +244,7 @@ int SystemHostedServerGetInformation(const char* name, char* output, int size) {
         }
         if (!r.too_big && r.status == 200 && valid_text(r.body) &&
             r.body.find("HOSTED_SERVER") != std::string::npos && !is_not_found(r)) {
-            trim_white(r.body);
+            r.body = trimmed_end(r.body, kCutWhite);
             string_copy_max(output, r.body.c_str(), size);
             if (g_verbose) {
                 std::printf("%s FOUND %s at %s\n", kFunction, entry.c_str(), other.c_str());

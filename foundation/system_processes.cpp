@@ -70,17 +70,8 @@ const std::string* option_value(const std::vector<std::string>& args, std::strin
 
 // The company name of the caller's text: "-company NAME ", "NAME/" or "NAME".
 std::string company_name(const char* text) {
-    std::string s = text ? text : "";
-    const auto trim = [&s] {
-        const size_t first = s.find_first_not_of(" /");
-        const size_t last = s.find_last_not_of(" /");
-        s = first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
-    };
-    trim();
-    if (s.rfind("-company", 0) == 0) {
-        s.erase(0, 8);
-        trim();
-    }
+    std::string s = trimmed(text ? text : "", " /");
+    if (s.rfind("-company", 0) == 0) s = trimmed(std::string_view(s).substr(8), " /");
     return s;
 }
 

@@ -3,7 +3,8 @@
 // Divisions, in order: numbers; escapes and character sets; parsing (the
 // attribute reader, option values and the date and time templates).
 //
-// Rule: results go only into the caller's buffers, bounded by their sizes.
+// Rule: results go only into the caller's buffers, bounded by their sizes
+// (url_escape also gives a std::string).
 #include "foundation/text.h"
 
 #include <cstdio>
@@ -102,20 +103,82 @@ int string_unescape_hex(char* text) {
 }
 
 char* string_url_escape(const char* text, char* output, int size) {
+    return url_escape(text, UrlKeep::blank_hash, output, size);
+}
+
+namespace {
+
+// What a keep-set does with one byte.
+enum class UrlAct { keep, escape, plus, drop };
+
+bool url_unreserved(unsigned char c) {
+    return is_letter(char(c)) || is_digit(char(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+UrlAct url_act(UrlKeep keep, unsigned char c) {
+    switch (keep) {
+        case UrlKeep::blank_hash:
+            return c == ' ' || c == '#' ? UrlAct::escape : UrlAct::keep;
+        case UrlKeep::blank_only:
+            return c == ' ' ? UrlAct::escape : UrlAct::keep;
+        case UrlKeep::unreserved:
+            return url_unreserved(c) ? UrlAct::keep : UrlAct::escape;
+        case UrlKeep::unreserved_slash:
+            return url_unreserved(c) || c == '/' ? UrlAct::keep : UrlAct::escape;
+        case UrlKeep::path:
+            return url_unreserved(c) || c == ':' || c == '@' || c == '/' ? UrlAct::keep
+                                                                         : UrlAct::escape;
+        case UrlKeep::speaker:
+            // The bytes that would end, split or change the speaker's request.
+            if (c == '\r' || c == 0x7F) return UrlAct::drop;
+            if (c == ' ') return UrlAct::plus;
+            if (c < 0x20 || c > 0x7E || c == '&' || c == '%' || c == '#' || c == '?' || c == '+')
+                return UrlAct::escape;
+            return UrlAct::keep;
+    }
+    return UrlAct::escape;
+}
+
+// The piece one byte becomes (at most 3 characters, no NUL) and its length.
+int url_piece(UrlKeep keep, unsigned char c, char* piece) {
+    static const char digits[] = "0123456789ABCDEF";
+    switch (url_act(keep, c)) {
+        case UrlAct::keep:
+            piece[0] = char(c);
+            return 1;
+        case UrlAct::plus:
+            piece[0] = '+';
+            return 1;
+        case UrlAct::drop:
+            return 0;
+        case UrlAct::escape:
+            break;
+    }
+    piece[0] = '%';
+    piece[1] = digits[c >> 4];
+    piece[2] = digits[c & 15];
+    return 3;
+}
+
+}  // namespace
+
+std::string url_escape(std::string_view text, UrlKeep keep) {
+    std::string out;
+    out.reserve(text.size());
+    char piece[3];
+    for (unsigned char c : text) out.append(piece, size_t(url_piece(keep, c, piece)));
+    return out;
+}
+
+char* url_escape(const char* text, UrlKeep keep, char* output, int size) {
     if (!output || size < 1) return output;
     int i = 0;
-    for (; *text; ++text) {
-        const char* piece = nullptr;
-        if (*text == ' ') piece = "%20";
-        if (*text == '#') piece = "%23";
-        int need = piece ? 3 : 1;
+    char piece[3];
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const int need = url_piece(keep, (unsigned char)*p, piece);
         if (i + need > size - 1) break;  // an escape that does not fit is left out whole
-        if (piece) {
-            std::memcpy(output + i, piece, 3);
-            i += 3;
-        } else {
-            output[i++] = *text;
-        }
+        std::memcpy(output + i, piece, size_t(need));
+        i += need;
     }
     output[i] = '\0';
     return output + i;

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 // Expanded key for one key size and block size. Round keys are stored as
-// the key schedule's words, four bytes each, one word per state column.
+// the key schedule's words, one per state column: the column's byte of row r
+// in bits 8r to 8r + 7.
 struct rijndael_schedule {
     int key_columns;    // Nk: 4, 6 or 8
     int block_columns;  // Nb: 4, 6 or 8
     int rounds;         // the larger column count plus 6
-    uint8_t round_keys[15 * 8 * 4];
+    uint32_t round_keys[15 * 8];
 };
 
 // Expands a key of key_bits for blocks of block_bits. Gives 0, -1 when the

@@ -123,6 +123,8 @@ struct _hardware {
     // Next check of an EXL-3000 sign (dtsec); refresh interval and last refresh
     // of a pushed-inbox page.
     std::int32_t check_time, refresh_interval, last_refresh;
+    // Multicast address: the hardware record's, or for a Lumicaster player the
+    // next one handed out from the system record's base address.
     char multicast_address[16];
     char second_address[16];  // a second address text of the hardware record
     // The device's MAC address as stored: 12 hex digits as text. No field of
@@ -148,17 +150,21 @@ struct _hardware {
     std::int32_t device_address;    // parsed address: a sign address or contact number; -1 none
     std::int32_t port_number;       // comm port; 999 for tickers, browser signs, media players
     std::int32_t port_handle;       // serial-port handle or socket; -1 while closed
+    // A second handle: -1; no device opens one.
     std::int32_t second_handle;
     std::int32_t client_pid;     // the owning node's client process; above 0 while active
     std::int32_t speed;          // baud rate (a speed code for a temporary record)
     std::uint32_t clock_format;  // the record's byte; for contact inputs: normally closed
+    // Character limit of its messages (the record's).
     std::int32_t char_limit;
     std::uint8_t display_model, input_number, display_model2;  // media player: model, input, source
     std::int8_t display_state;  // media player: 0 at creation, 2 input chosen, 3 TV input
+    // A media player's volumes (the record's).
     std::int32_t volume_normal, volume_mic, volume_mixer;
     char node_name[16];        // the owning node, blank-padded
     char ip_address[16];       // terminal-server address, trailing blanks removed
     char registration_ip[16];  // the address the device's own desktop client registered from
+    // TCP port of the device or its terminal server; 0 for a serial line.
     std::int32_t ip_port;
     std::int32_t site;           // list record of its site (database node only)
     std::int32_t groups[2][80];  // its visual groups (database node)
@@ -168,11 +174,13 @@ struct _hardware {
     std::int32_t pending_sound;  // sound code of the message being queued; 0 none
     std::int32_t hour_offset;    // seconds added to the clock a sign is set to; 86400: none
     char date_yymmdd[12];        // today's date as the sign routines last read it
+    // The same date with the century.
     char date_yyyymmdd[12];
     std::uint8_t cleared_once;  // 0 after loading; the first clear configures the sign
     std::int32_t connection_state;  // 0; 1 while a connect is pending; 3 never open again
     std::int32_t connect_deadline;  // when a pending connect must be done; 0 none pending
     std::uint8_t group_member;      // in a module group headed by another device: not opened
+    // Zero: nothing reads or writes it.
     std::int16_t status_word;
     std::uint8_t winclient;  // the record's desktop-client byte
     // 0x01 takes part in verification, 0x10 a request pending, 0x20 reported not answering.
@@ -185,6 +193,7 @@ struct _hardware {
     std::int32_t current_message;  // message record number of the current slot
     std::int32_t sign_link;        // hardware record of the sign the device belongs to; 0 none
     std::int32_t extra_file_end;   // dtsec until which the run sequence adds the extra file
+    // Unique device id, blank-padded (the record's).
     char device_id[31];
     std::int32_t next_connect;        // a closed contact module is not connected again before this
     std::uint8_t async_read_pending;  // a read request to a relay or contact module is out
@@ -192,15 +201,19 @@ struct _hardware {
     std::int32_t opened_at;           // when its port was opened (seconds)
     std::uint8_t alert_raised;  // its system alert is raised; a sync that replaces it keeps it
     std::int32_t busy_sec, busy_usec;  // pacing: the device is busy until this time
+    // Seconds; 86400 at creation. Nothing reads it.
     std::int32_t check_interval;
     std::uint8_t reported_state;   // connection state last sent to the server: 0 none, 1, 2
     std::int32_t last_checkin;     // when the device last delivered data; 0 never
     std::uint8_t contact_startup;  // initial readings of a contact input (0 to 5)
     char input_directory[31];      // media players: the input record's directory and message
+    // (the message name; the directory is the field above)
     char input_message[31];
     char default_message[31];  // the hardware record's default message name and directory
+    // (the directory; the message name is the field above)
     char default_directory[31];
     char user_name[20];  // log-in of an intercom or XML input; empty: the configured default
+    // Its password for the same log-in; empty: the configured default.
     char password[20];
     // A temporary record's port is configured at this baud rate (its speed
     // field holds the speed code the pacing reads); 0 for list devices.
@@ -209,8 +222,8 @@ struct _hardware {
     // byte before it (cleared when a launch begins), the refresh flag of a
     // pushed inbox and the screen-control flag of a media player.
     std::uint8_t display_done[2];
-    std::uint8_t inbox_refresh;
-    std::uint8_t screen_control;
+    std::uint8_t inbox_refresh;   // (the pushed inbox's refresh flag)
+    std::uint8_t screen_control;  // (the media player's screen-control flag)
     _board* display_slots;       // HARDWARE_SLOT_COUNT entries for display kinds, else null
     _board* fifo;                // HARDWARE_FIFO_COUNT entries for display kinds, else null
     hardware_slot_lines* lines;  // the line table of a local display, else null
@@ -218,6 +231,7 @@ struct _hardware {
     char windows_user[51];       // desktop client's user, set when the server syncs it
     char personal_pins[2][12];   // two personal PINs; empty after loading
     unsigned char* input_buffer;  // bytes from an input device not yet taken; null at first
+    // Bytes held in input_buffer, and the buffer's size.
     std::int32_t input_count, input_size;
     // Relay, contact and input devices, and the camera check.
     std::uint8_t follower;     // 1: another device of the same endpoint owns the connection
@@ -226,12 +240,15 @@ struct _hardware {
     std::uint8_t enq_received; // an RS-232 input sent ENQ: it is expected to keep doing so
     std::uint8_t hold;         // suspends the silence check of an input
     std::uint8_t contact_state;  // outputs: the state switched; contact boards: the input bits
+    // Sequence number of the last Dataprobe frame sent.
     std::uint16_t dataprobe_sequence;
     std::int32_t async_read_count;  // reads of a relay or contact module still unanswered
     std::int32_t busy_until;        // a contact input counts again only after this (dtsec)
     std::int32_t contact_fill;      // bytes in contact_buffer
+    // A contact board's block as it arrives.
     unsigned char contact_buffer[31];
     std::int32_t reading_fill;  // bytes in the sound meter's reading record
+    // A sound meter's reading record as it arrives.
     unsigned char reading[20];
     std::int32_t camera_state;  // above 0 reachable, -1 unreachable, 0 unknown
     char camera_address[16];    // a camera's alternative address
@@ -241,14 +258,15 @@ struct _hardware {
     // (0 to 5; 2 wireless through the node's time transmitter) and whether
     // the current clock-set run has set it already.
     std::int32_t next_update_time;
-    std::int32_t rss_interval;
-    std::int32_t clock_mode;
-    std::uint8_t clock_set_done;
+    std::int32_t rss_interval;    // (the RSS feed's polling interval)
+    std::int32_t clock_mode;      // (how its clock is set)
+    std::uint8_t clock_set_done;  // (set in the current clock-set run)
     // What the server keeps of a client node's device between its syncs.
     std::uint8_t client_flag;        // 1 after the node's sync, 0 when its client went away
     std::uint8_t lost_connection;    // the node reported a lost server connection
     std::uint8_t reconnect_pending;  // a device of a forked process waits for its reconnect
     std::int32_t clock_offset;       // the client's clock minus the server's (seconds)
+    // The next device of the list; null at its end.
     _hardware* next;
 };
 

@@ -45,10 +45,6 @@ int message_byte(int offset) {
     return b ? reinterpret_cast<const unsigned char*>(b)[offset] : 0;
 }
 
-bool is_ticker(int kind) {
-    return kind == 121 || kind == 136 || kind == 146;
-}
-
 bool owner_is(const _hardware* d, const std::string& pin) {
     return !pin.empty() && trimmed(field_text(d->owner, sizeof d->owner)) == pin;
 }
@@ -67,7 +63,7 @@ bool in_list(const std::int32_t* list, long group, bool* empty) {
 
 int BannerFindVirtualDisplay(long* record) {
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (!TypeIsLumicaster(int(d->kind)) && !is_ticker(int(d->kind))) continue;
+        if (!TypeIsLumicaster(int(d->kind)) && !TypeIsTickerDisplay(int(d->kind))) continue;
         if (record) *record = d->record_number;
         return 1;
     }
@@ -84,7 +80,7 @@ int BannerDeviceOwnerMatch(const _hardware* device) {
 }
 
 int BannerPersonalDisplayMatch(const _hardware* device) {
-    if (!device || !is_ticker(int(device->kind))) return 0;
+    if (!device || !TypeIsTickerDisplay(int(device->kind))) return 0;
     const bool personal =
         BannerFlagLetter(message_byte(1353)) == 'Y' || BannerOptionIsYesOrG() != 0;
     if (!personal) return 0;
@@ -94,7 +90,7 @@ int BannerPersonalDisplayMatch(const _hardware* device) {
 int BannerPersonalMediaMatch(const _hardware* device) {
     if (!device) return 0;
     const int kind = int(device->kind);
-    if (!is_ticker(kind) && !TypeIsLumicaster(kind)) return 0;
+    if (!TypeIsTickerDisplay(kind) && !TypeIsLumicaster(kind)) return 0;
     if (BannerFlagLetter(message_byte(2483)) != 'Y') return 0;
     return owner_is(device, message_pin()) ? 1 : 0;
 }

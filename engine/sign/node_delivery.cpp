@@ -71,9 +71,6 @@ std::string bann_text(const char* field, size_t size) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
-bool is_ticker(int kind) {
-    return kind == 121 || kind == 136 || kind == 146;
-}
 bool is_media_player(int kind) {
     return kind == 145 || kind == 147 || kind == 148 || kind == 149;
 }
@@ -368,7 +365,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         set_field(w.dwc_data, sizeof w.dwc_data, data);
         bump_counter(d, d->slot_count);
     }
-    if (is_ticker(kind)) {
+    if (TypeIsTickerDisplay(kind)) {
         std::vector<char> buffer(kPayloadSize, '\0');
         string_copy_max(buffer.data(), payload.c_str(), kPayloadSize);
         BannerApplyHrefOverrides(buffer.data(), buffer.size(), "pc");
@@ -391,7 +388,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
     }
 
     const int code = b ? b->dbn_display_code : 0;
-    const bool media_only = is_ticker(kind) &&
+    const bool media_only = TypeIsTickerDisplay(kind) &&
                             (code == 18 || code == 28 || code == 29 || code == 30) &&
                             BannerFlagLetter(bann_byte(1353)) == 'N';
     if (!media_only) {
@@ -404,7 +401,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         if (!add_vb(r, d, payload)) return;
     }
 
-    if (is_ticker(kind) && (code == 27 || code == 18 || code == 28 || code == 29 || code == 30)) {
+    if (TypeIsTickerDisplay(kind) &&
+        (code == 27 || code == 18 || code == 28 || code == 29 || code == 30)) {
         _wtc& m = r.fresh();
         kind_fields(m, d, sequence, flags);
         m.dwc_flag = code;
@@ -639,7 +637,7 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
         log_printf(3, 1, "", "send_to_banner_node() (pid=%5ld) %s", long(device->banner_pid),
                    device->node_name);
     const int kind = int(device->kind);
-    if (BannerAllowRemoteAppliance() != 0 && is_ticker(kind)) return 0;
+    if (BannerAllowRemoteAppliance() != 0 && TypeIsTickerDisplay(kind)) return 0;
     if (kind != kPushedInbox && g_acu_repeat < 0) {
         g_acu_repeat = config_get_int(nullptr, "ACU_MESSAGE_REPEAT", 1);
         log_printf(3, 1, "", "ACU REPEAT COUNT %d", g_acu_repeat);

@@ -1,6 +1,7 @@
 // The message table and its archive: stamping, remove_old, archive mode, the
 // cursor filter, local delete, the archive continuation and the failed link.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "database/tables/messages/archive.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
+#include "engine/state/server_message_fields.h"
 #include "platform/paths.h"
 #include "tests/database/modules_fixture.h"
 
@@ -88,6 +90,109 @@ TEST(BannRecord, LayoutAndKinds) {
     EXPECT_STREQ(message_kind_code(34), "");
     EXPECT_STREQ(message_kind_code(40), "");
     EXPECT_EQ(message_kind_table[10].flags, 4);
+}
+
+// The line tables the readers walk today (text, colours, fonts, modes; five
+// lines each) are the lines bann_text_line gives.
+TEST(BannRecord, TextLinesAreTheLinesTheReadersWalk) {
+    constexpr int kOffsets[4][5] = {{288, 358, 428, 1819, 1889},
+                                    {498, 568, 638, 1959, 2029},
+                                    {708, 778, 848, 2099, 2169},
+                                    {918, 988, 1058, 2239, 2309}};
+    _bann b{};
+    const char* base = reinterpret_cast<const char*>(&b);
+    const BannText texts[] = {BannText::message, BannText::colours, BannText::fonts,
+                              BannText::modes};
+    for (int t = 0; t < 4; ++t)
+        for (int line = 0; line < BANN_TEXT_LINES; ++line) {
+            EXPECT_EQ(bann_text_line(&b, texts[t], line) - base, kOffsets[t][line]) << t << line;
+            EXPECT_EQ(bann_text_line(static_cast<const _bann*>(&b), texts[t], line) - base,
+                      kOffsets[t][line]);
+        }
+    EXPECT_EQ(bann_text_line(&b, BannText::message, -1), nullptr);
+    EXPECT_EQ(bann_text_line(&b, BannText::modes, 5), nullptr);
+    EXPECT_EQ(bann_text_line(&b, static_cast<BannText>(4), 0), nullptr);
+    EXPECT_EQ(bann_text_line(static_cast<_bann*>(nullptr), BannText::message, 0), nullptr);
+}
+
+// Each place the engine reads by offset today has a name over the same bytes:
+// in a record full of distinct bytes, the name reads what the offset readers
+// (bann_byte, bann_i32 and the text copies) read at the offsets they use.
+TEST_F(BannTest, NamesReadWhatTheOffsetReadersRead) {
+    _bann* b = db_bann_record();
+    auto* bytes = reinterpret_cast<unsigned char*>(b);
+    for (size_t i = 0; i < sizeof *b; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    const struct {
+        int offset;
+        const uint8_t* name;
+    } byte_fields[] = {
+        {265, &b->dbn_loop_break},
+        {268, &b->dbn_audio_source},
+        {283, &b->dbn_media_byte},
+        {1156, &b->dbn_request_zone},
+        {1171, &b->dbn_visible},
+        {1348, &b->dbn_supervisor},
+        {kBannTestOverride, &b->dbn_test_override},
+        {kBannCallMode, &b->dbn_call_mode},
+        {1353, &b->dbn_personal_option},
+        {1436, &b->dbn_delivery_option},
+        {1439, &b->dbn_page_priority},
+        {1440, &b->dbn_background},
+        {1459, &b->dbn_flash},
+        {1594, &b->dbn_player_byte},
+        {kBannDisplayFlag, &b->dbn_display_flag},
+        {2412, &b->dbn_priority_letter},
+        {2468, &b->dbn_retry_option},
+        {2483, &b->dbn_camera_option},
+        {2516, &b->dbn_note_state},
+        {kBannButtonNumber, &b->dbn_button_number},
+        {2599, &b->dbn_second_video},
+        {kBannUpdateable, &b->dbn_updateable},
+        {kBannTickerOption, &b->dbn_ticker_option},
+        {2659, &b->dbn_track},
+        {2661, &b->dbn_user_list_option},
+        {kBannStopCurrency, &b->dbn_stop_currency},
+    };
+    for (const auto& f : byte_fields) EXPECT_EQ(bann_byte(f.offset), *f.name) << f.offset;
+    EXPECT_EQ(bann_byte(498), static_cast<unsigned char>(*bann_text_line(b, BannText::colours, 0)));
+
+    const struct {
+        int offset;
+        const int32_t* name;
+    } number_fields[] = {
+        {kBannDuration, &b->dbn_duration},
+        {1196, &b->dbn_priority},
+        {1200, &b->dbn_later_priority},
+        {1204, &b->dbn_priority_hold},
+        {kBannStopTime, &b->dbn_stop_time},
+        {kBannValue1332, &b->dbn_source_record},
+        {kBannStartTime, &b->dbn_start_time},
+        {kBannAcuReference, &b->dbn_acu_reference},
+        {kBannTargetDevice, &b->dbn_target_device},
+    };
+    for (const auto& f : number_fields) EXPECT_EQ(bann_i32(f.offset), *f.name) << f.offset;
+
+    const struct {
+        int offset;
+        const char* name;
+        size_t width;
+    } text_fields[] = {
+        {6, b->dbn_kind, sizeof b->dbn_kind},
+        {9, b->dbn_name, sizeof b->dbn_name},
+        {kBannSignGroup, b->dbn_sign_group, sizeof b->dbn_sign_group},
+        {87, b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec},
+        {kBannPin, b->dbn_pin, sizeof b->dbn_pin},
+        {141, b->dbn_directory, sizeof b->dbn_directory},
+        {kBannLaunchPin, b->dbn_launched_by, sizeof b->dbn_launched_by},
+        {kBannSubject, b->dbn_subject, sizeof b->dbn_subject},
+        {kBannDurationVar, b->dbn_duration_variable, sizeof b->dbn_duration_variable},
+        {2484, b->dbn_related_name, sizeof b->dbn_related_name},
+    };
+    for (const auto& f : text_fields)
+        EXPECT_EQ(std::memcmp(bytes + f.offset, f.name, f.width), 0) << f.offset;
+    // The readers' widths are the fields' own.
+    EXPECT_EQ(sizeof b->dbn_subject, 31u);
+    EXPECT_EQ(sizeof b->dbn_duration_variable, 20u);
 }
 
 TEST_F(BannTest, AddStampsAddKeyAndExpiry) {

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,7 +74,7 @@ TEST(SyspaClosed, GettersGiveTheirDefaultsWithoutARecord) {
 
 TEST_F(SyspaTest, TheDefaultStopPasswordIsASetting) {
     dbtest::root().write("home/tollgar/tollgar.cfg",
-                 "SYSPISAM /home/tollgar/database/syspisam\nTGMON_STOP_PASSWORD K7QX\n");
+                         "SYSPISAM /home/tollgar/database/syspisam\nTGMON_STOP_PASSWORD K7QX\n");
     program_type = 32;
     ASSERT_EQ(db_syspa_init(), 0);
     ASSERT_NE(db_syspa_record(), nullptr);
@@ -115,6 +116,48 @@ TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     db_wtc_close();
     system_clear_database_node();
     EXPECT_EQ(system_is_database_node(), 0);
+}
+
+// Each place the code reads by offset today has a name over the same bytes:
+// in a record full of distinct bytes, the name reads what syspa_byte_at and
+// syspa_int_at read at the offsets the readers use.
+TEST_F(SyspaTest, NamesReadWhatTheOffsetReadersRead) {
+    program_type = 32;
+    ASSERT_EQ(db_syspa_init(), 0);
+    _syspa* r = db_syspa_record();
+    ASSERT_NE(r, nullptr);
+    auto* bytes = reinterpret_cast<unsigned char*>(r);
+    for (size_t i = 0; i < sizeof *r; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    const struct {
+        size_t offset;
+        const uint8_t* name;
+    } byte_fields[] = {
+        {96, &r->external_tone1},          {99, &r->external_tone4},     {119, &r->desktop_cleanup},
+        {786, &r->ignore_system_alerts},   {1072, &r->camera_test_mode}, {1273, &r->sonitor_switch},
+        {1327, &r->auto_disable_accounts}, {1335, &r->hallbeck_switch},
+    };
+    for (const auto& f : byte_fields) EXPECT_EQ(syspa_byte_at(f.offset), *f.name) << f.offset;
+    const struct {
+        size_t offset;
+        const int32_t* name;
+    } number_fields[] = {
+        {156, &r->wireless_supervision},
+        {216, &r->record_at_launch},
+        {824, &r->speech_rates_english[0]},
+        {856, &r->speech_rates_french[2]},
+        {1004, &r->contact_closure_count},
+        {1168, &r->push_refresh},
+        {1336, &r->secondary_check},
+        {1364, &r->auto_detect_interval},
+        {1372, &r->door_check},
+        {1392, &r->bacnet},
+        {1404, &r->piper_rates_english[0]},
+        {1436, &r->piper_rates_french[2]},
+    };
+    for (const auto& f : number_fields) EXPECT_EQ(syspa_int_at(f.offset), *f.name) << f.offset;
+    // The multicast base: the four bytes at 1072, whose first is the camera test mode.
+    EXPECT_EQ(std::memcmp(bytes + 1072, r->multicast_base, 4), 0);
+    EXPECT_EQ(&r->multicast_base[0], &r->camera_test_mode);
 }
 
 TEST_F(SyspaTest, NoDefaultRecordOutsideTheDumpToolOrOnALink) {

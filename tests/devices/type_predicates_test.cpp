@@ -140,6 +140,138 @@ TEST(TypePredicates, EachAcceptsExactlyItsKinds) {
     }
 }
 
+// The engine's private kind sets, copied as they stood before their public
+// predicates were made: each public predicate must answer as its copy does for
+// every kind, so a caller can move to it without a change of behaviour.
+namespace before {
+
+bool BannerIsContactOutputKind(int kind) {  // engine/ports/contact_outputs.cpp
+    switch (kind) {
+        case 51:
+        case 217:
+        case 219:
+        case 220:
+        case 223:
+        case 226:
+        case 229:
+        case 231:
+        case 232:
+        case 235:
+        case 238:
+        case 239:
+            return true;
+        default:
+            return false;
+    }
+}
+bool is_contact_input(int kind) {  // engine/node/input_polling.cpp
+    switch (kind) {
+        case 221:
+        case 222:
+        case 224:
+        case 225:
+        case 227:
+        case 228:
+        case 231:
+        case 232:
+        case 233:
+        case 234:
+        case 236:
+        case 237:
+            return true;
+        default:
+            return false;
+    }
+}
+bool is_contact_kind(int kind) {  // engine/node/hardware_sync.cpp
+    switch (kind) {
+        case 216:
+        case 217:
+        case 218:
+        case 221:
+        case 222:
+        case 223:
+        case 224:
+        case 225:
+        case 226:
+        case 227:
+        case 228:
+        case 229:
+        case 231:
+        case 232:
+        case 233:
+        case 234:
+        case 236:
+        case 237:
+            return true;
+        default:
+            return false;
+    }
+}
+bool is_moxa_input(int kind) {  // engine/node/input_polling.cpp
+    return kind == 233 || kind == 234 || kind == 236 || kind == 237;
+}
+bool is_moxa_relay(int kind) {  // engine/ports/contact_modules.cpp
+    return kind == 236 || kind == 237 || kind == 238;
+}
+bool is_dataprobe_output(int kind) {  // engine/ports/contact_outputs.cpp
+    return kind == 220 || kind == 223 || kind == 226 || kind == 229;
+}
+bool is_media_player(int kind) {  // engine/sign/node_delivery.cpp
+    return kind == 145 || kind == 147 || kind == 148 || kind == 149;
+}
+bool picture_call_kind(int kind) {  // engine/text/sign_codes.cpp
+    return kind == 6 || (kind >= 9 && kind <= 23) || kind == 157 || kind == 338;
+}
+bool adaptive_frame_kind(int kind) {  // engine/text/sign_buffers.cpp
+    return (kind >= 2 && kind <= 23) || kind == 338;
+}
+bool virtual_or_network_display(int kind) {  // engine/devices/hardware_list.cpp
+    return (kind >= 117 && kind <= 129) || kind == 136 || (kind >= 145 && kind <= 148) ||
+           kind == 150 || (kind >= 153 && kind <= 156) || kind == 253 || kind == 314;
+}
+bool clock_set_skipped(int kind) {  // commands/housekeeping/server_housekeeping.cpp
+    return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 253 ||
+           TypeIsRapidResponse(kind) || kind == 41;
+}
+bool is_ticker(int kind) {  // engine/server/display_checks.cpp, engine/sign/node_delivery.cpp
+    return kind == 121 || kind == 136 || kind == 146;
+}
+
+}  // namespace before
+
+TEST(TypePredicates, AnswerAsTheEnginesOwnCopiesDid) {
+    const struct {
+        const char* name;
+        IndexPredicate now;
+        bool (*old)(int);
+    } pairs[] = {
+        {"TypeIsNodeContactOutput", TypeIsNodeContactOutput, before::BannerIsContactOutputKind},
+        {"TypeIsPolledContactInput", TypeIsPolledContactInput, before::is_contact_input},
+        {"TypeIsContactPollingDevice", TypeIsContactPollingDevice, before::is_contact_kind},
+        {"TypeIsMoxaInput", TypeIsMoxaInput, before::is_moxa_input},
+        {"TypeIsMoxaRelay", TypeIsMoxaRelay, before::is_moxa_relay},
+        {"TypeIsDataprobeOutput", TypeIsDataprobeOutput, before::is_dataprobe_output},
+        {"TypeIsLumicasterPlayer", TypeIsLumicasterPlayer, before::is_media_player},
+        {"TypeIsPictureCallKind", TypeIsPictureCallKind, before::picture_call_kind},
+        {"TypeIsAdaptiveSign", TypeIsAdaptiveSign, before::adaptive_frame_kind},
+        {"TypeIsVirtualOrNetworkDisplay", TypeIsVirtualOrNetworkDisplay,
+         before::virtual_or_network_display},
+        {"TypeIsClockSetSkipped", TypeIsClockSetSkipped, before::clock_set_skipped},
+        {"TypeIsTickerDisplay", TypeIsTickerDisplay, before::is_ticker},
+    };
+    for (const auto& p : pairs) {
+        int accepted = 0;
+        for (int k = -5; k < DEVICE_KIND_COUNT + 5; ++k) {
+            EXPECT_EQ(p.now(k), p.old(k) ? 1 : 0) << p.name << " " << k;
+            accepted += p.now(k);
+        }
+        EXPECT_GT(accepted, 0) << p.name;
+        for (int k : {-2147483647 - 1, 2147483647, 100000})
+            EXPECT_EQ(p.now(k), 0) << p.name << " " << k;
+    }
+}
+
 TEST(TypePredicates, CamerasAreEveryCameraKind) {
     EXPECT_EQ(accepted_by(TypeIsCamera), rows_of("56-113"));
     for (int k = 56; k <= 113; ++k)

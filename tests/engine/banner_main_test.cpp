@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,10 +102,39 @@ class BannerMain : public enginetest::EngineTest {
         });
         ASSERT_NE(at, lines.end());
         ASSERT_GE(at - lines.begin(), 2);
-        if (debug)
-            EXPECT_EQ(*(at - 1), *(at - 2));
-        else
+        if (!debug) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), *(at - 1)), 1) << *(at - 1);
+            return;
+        }
+        // The stopping thread says its two lines while the banner thread
+        // wakes: the repeat is whichever of them was the last line when the
+        // banner thread looked, and the stopping thread's second line may
+        // come before the repeat, after it or after the wait's name. Either
+        // way the stop's lines are those two and one repeat of one of them,
+        // the repeat in front of the wait's name, and nothing else between.
+        const auto says = [](const std::string& line, const char* text) {
+            const size_t n = std::strlen(text);
+            return line.size() >= n && line.compare(line.size() - n, n, text) == 0;
+        };
+        const char* const signalling = "Signalling banner thread to terminate";
+        const char* const waiting = "Waiting ten seconds for banner thread to peacefully terminate";
+        const auto first = std::find_if(
+            lines.begin(), at, [&](const std::string& line) { return says(line, signalling); });
+        ASSERT_NE(first, at);
+        int signalled_before = 0, waited_before = 0;
+        for (auto line = first; line != at; ++line) {
+            if (says(*line, signalling))
+                ++signalled_before;
+            else if (says(*line, waiting))
+                ++waited_before;
+            else
+                ADD_FAILURE() << "between the stop and the wait's name: " << *line;
+        }
+        const auto waited_after = std::count_if(
+            at + 1, lines.end(), [&](const std::string& line) { return says(line, waiting); });
+        EXPECT_TRUE(signalled_before == 2 || waited_before == 2)
+            << "no line repeated in front of the wait's name";
+        EXPECT_EQ(signalled_before + waited_before + waited_after, 3);
     }
 };
 

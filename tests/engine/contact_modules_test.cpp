@@ -10,6 +10,7 @@
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/contact_modules.h"
 #include "tests/engine/device_fixture.h"
+#include "tests/support/argument_script.h"
 #include "tests/support/fake_tcp_unit.h"
 
 using namespace devicetest;
@@ -37,13 +38,7 @@ class ContactModules : public DeviceTest {
     // A script that records its arguments and writes the answer into the
     // file named after "-output".
     void script(const char* name, const std::string& answer) {
-        const std::string path = "home/tollgar/bin/" + std::string(name);
-        root.write(path,
-                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> \"$0.args\"; done\n"
-                   "echo >> \"$0.args\"\nout=\nwhile [ $# -gt 0 ]; do [ \"$1\" = -output ] && "
-                   "out=$2; shift; done\nprintf '%s' '" +
-                       answer + "' > \"$out\"\n");
-        chmod(root.file(path).c_str(), 0755);
+        testsupport::write_argument_script(root, name, answer);
     }
 };
 

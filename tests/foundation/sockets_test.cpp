@@ -1,9 +1,10 @@
 // Device sockets on loopback: connect, send and read with their time-outs on
-// the seam clock, refused connects, the address translation file, and the
-// host and adapter look-ups.
+// the seam clock, refused connects, the connect that does not wait, the
+// address translation file, and the host and adapter look-ups.
 #include "foundation/sockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "tests/foundation/port_fixture.h"
+#include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -139,10 +141,10 @@ TEST_F(Sockets, ReadTotalTimesOutOnTheSeamClock) {
     SystemSocketClose(s);
 }
 
-TEST_F(Sockets, ConnectTimesOutWhenNobodyAnswers) {
-    // A listener that never accepts and whose backlog is full: further
-    // handshakes are not answered, so a connect really waits.
-    Listener l(0);
+// Fills the backlog of a listener that never accepts (made with backlog 0):
+// further handshakes are not answered, so a connect to it really waits. The
+// sockets that fill it, for the caller to close.
+std::vector<int> fill_backlog(const Listener& l) {
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -156,6 +158,12 @@ TEST_F(Sockets, ConnectTimesOutWhenNobodyAnswers) {
         fillers.push_back(c);
         if (!done) break;  // this one already hangs: the backlog is full
     }
+    return fillers;
+}
+
+TEST_F(Sockets, ConnectTimesOutWhenNobodyAnswers) {
+    Listener l(0);
+    const std::vector<int> fillers = fill_backlog(l);
     platform::clock_set_fake(1'700'000'000);
     struct Connector {
         std::string port;
@@ -195,6 +203,56 @@ TEST_F(Sockets, RefusedConnectIsLoggedAndClosed) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("SystemSocketConnect error "),
               std::string::npos);
     EXPECT_EQ(SystemSocketConnect("n", "not an address", "80", 5), -1);
+}
+
+// The connect that does not wait, row by row: what the start gives and then,
+// polled, what the result says; a socket it gives is non-blocking and closed
+// on exec.
+TEST_F(Sockets, ConnectStartAndResultRowByRow) {
+    Listener listening;
+    int closed_port;
+    {
+        Listener gone;
+        closed_port = gone.port;
+    }
+    const struct {
+        const char* name;
+        const char* address;
+        std::string port;
+        int outcome;
+    } rows[] = {
+        {"listening", "127.0.0.1", listening.port_text(), 1},
+        {"a host name", "localhost", listening.port_text(), 1},
+        {"refused", "127.0.0.1", std::to_string(closed_port), -1},
+        {"empty address", "", listening.port_text(), -1},
+        {"no address", nullptr, listening.port_text(), -1},
+        {"no such port", "127.0.0.1", "notaport", -1},
+    };
+    for (const auto& row : rows) {
+        const int s = socket_connect_start(row.address, row.port.c_str());
+        int outcome = -1;
+        if (s >= 0) {
+            EXPECT_NE(fcntl(s, F_GETFL) & O_NONBLOCK, 0) << row.name;
+            EXPECT_NE(fcntl(s, F_GETFD) & FD_CLOEXEC, 0) << row.name;
+            EXPECT_TRUE(testsupport::eventually([&] {
+                outcome = socket_connect_result(s);
+                return outcome != 0;
+            })) << row.name;
+            close(s);
+        }
+        EXPECT_EQ(outcome, row.outcome) << row.name;
+    }
+    EXPECT_EQ(socket_connect_result(-1), -1);
+}
+
+TEST_F(Sockets, ConnectResultSaysUnderWayWhileNobodyAnswers) {
+    Listener l(0);
+    const std::vector<int> fillers = fill_backlog(l);
+    const int s = socket_connect_start("127.0.0.1", l.port_text().c_str());
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(socket_connect_result(s), 0);
+    close(s);
+    for (int f : fillers) close(f);
 }
 
 TEST_F(Sockets, TranslationFileRedirectsADeviceAddress) {

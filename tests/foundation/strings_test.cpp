@@ -1,10 +1,12 @@
 // The bounded string routines, by group: copies, tests and counts,
 // comparisons, searches, extraction, cutting and editing in place, and the
-// static texts.
+// static texts; then the field copies and trims, each cut set against the
+// private copies it replaces.
 #include "foundation/strings.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -341,3 +343,109 @@ TEST(StringsTrim, FieldTextAndTrimmedTable) {
     };
     for (const TrimRow& r : texts) EXPECT_EQ(trimmed(r.text, r.cut), r.out) << r.text;
 }
+
+namespace {
+
+// The private copies and trims the tree kept before field_text, trimmed_end
+// and the kCut sets, copied as they stood: each named set must cut exactly
+// what its old copies cut.
+namespace old {
+
+// The plain field copy (text_of in the table modules, field in the drivers).
+template <size_t N>
+std::string field(const char (&f)[N]) {
+    return std::string(f, strnlen(f, N));
+}
+// Blanks: the copy-and-pop of the command executors and client sync.
+std::string trim_blanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+// Blanks and tabs: the camera paths and script requests.
+std::string trim_blanks_tabs(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s;
+}
+// White space: the sockets, system and hosted-server trims of foundation.
+std::string trim_white(std::string s) {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+    return s;
+}
+// isspace: the voice announcement's trim.
+std::string trim_space(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+}
+// The in-place trim of config and log, with its set.
+std::string trim_in_place(const char* text, const char* set) {
+    char s[16];
+    string_copy_max(s, text, sizeof s);
+    size_t n = std::strlen(s);
+    while (n && std::strchr(set, s[n - 1])) s[--n] = '\0';
+    return s;
+}
+
+}  // namespace old
+
+struct CutRow {
+    const char* name;
+    std::string_view cut;
+    std::string (*oracle)(std::string);
+};
+const CutRow kCutRows[] = {
+    {"none", kCutNone, [](std::string s) { return s; }},
+    {"blanks", kCutBlanks, old::trim_blanks},
+    {"blanks and tabs", kCutBlanksTabs, old::trim_blanks_tabs},
+    {"white", kCutWhite, old::trim_white},
+    {"space", kCutSpace, old::trim_space},
+};
+
+// Every byte, at the end of a field, twice at its end and around its text:
+// the template form over the array, the pointer form and trimmed_end each
+// give what the old copy-then-trim gave.
+TEST(StringsTrim, EachCutSetCutsWhatItsOldCopiesCutOverEveryByte) {
+    for (const CutRow& row : kCutRows) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const char shapes[][6] = {{'A', c}, {'A', c, c}, {c, 'A', c}, {'A', ' ', c, 'B', c}};
+            for (const auto& shape : shapes) {
+                const std::string expected = row.oracle(old::field(shape));
+                EXPECT_EQ(field_text(shape, row.cut), expected) << row.name << " byte " << b;
+                EXPECT_EQ(field_text(&shape[0], sizeof shape, row.cut), expected)
+                    << row.name << " byte " << b;
+            }
+            // trimmed_end keeps what comes before, a NUL included.
+            const std::string text = std::string("A\0 ", 3) + c + c;
+            EXPECT_EQ(trimmed_end(text, row.cut), row.oracle(text)) << row.name << " byte " << b;
+        }
+    }
+    // The in-place trims of config and log are string_trim_white and
+    // string_trim_blanks, set for set.
+    for (int b = 1; b < 256; ++b) {
+        const char text[] = {'A', char(b), char(b), ' ', char(b), '\0'};
+        char white[16], blanks[16];
+        string_copy_max(white, text, sizeof white);
+        string_copy_max(blanks, text, sizeof blanks);
+        EXPECT_EQ(string_trim_white(white), old::trim_in_place(text, " \t\r\n")) << b;
+        EXPECT_EQ(string_trim_blanks(blanks), old::trim_in_place(text, " ")) << b;
+    }
+}
+
+// The array form takes the array's whole size as the width: a full field
+// with no NUL ends at its last byte, never beyond.
+TEST(StringsTrim, FieldTextOfAnArrayStopsAtItsSize) {
+    struct {
+        char name[4];
+        char next[4];
+    } record{{'A', 'B', ' ', ' '}, {'X', 'Y', 'Z', '\0'}};
+    EXPECT_EQ(field_text(record.name), "AB");
+    EXPECT_EQ(field_text(record.name, kCutNone), "AB  ");
+    char full[3] = {'A', 'B', 'C'};
+    EXPECT_EQ(field_text(full), "ABC");
+    EXPECT_EQ(field_text("A B \t"), "A B \t");  // a literal: blanks only by default
+    EXPECT_EQ(field_text("A B \t", kCutWhite), "A B");
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,34 +152,61 @@ std::string every_byte() {
     return s;
 }
 
-TEST(Scrambler, RoundTrips) {
-    const std::string cases[] = {
-        "",
-        "A",
-        "00",
-        "42LOCKDOWN - Lockdown in effect. Stay in your classroom.",
-        "Severe weather warning: move to the interior hallway\r\nnow",
-        "\x01\x7f\x80\xa1\xff tabs\tand \"quotes\" and \\backslashes\\",
-        every_byte(),
-        std::string(300, 'x'),
-        noise(1500),
-    };
-    const char* keys[] = {"k", "node-scramble-key",
-                          "a much longer key of more than thirty-two "
-                          "characters, to cross a fill boundary"};
-    for (const char* key : keys) {
-        for (const std::string& text : cases) {
-            SCOPED_TRACE(std::string("key ") + key + ", text length " +
-                         std::to_string(text.size()));
-            Text scrambled(scramble_text(text.c_str(), key));
-            ASSERT_TRUE(scrambled.valid());
-            EXPECT_TRUE(all_alphanumeric(scrambled.p));
-            Text plain(unscramble_text(scrambled.p, key));
-            ASSERT_TRUE(plain.valid());
-            EXPECT_EQ(text, plain.p);
-        }
-    }
+// One text under one key: every pair is a test of its own, so that a slow
+// build (sanitizers) times each pair, not all of them together.
+struct RoundTripCase {
+    std::string name;  // what the case shows, for the test's name
+    std::string key;
+    std::string text;
+};
+
+// The test's name says the case; gtest prints it instead of the bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+std::vector<RoundTripCase> round_trip_cases() {
+    const std::pair<const char*, std::string> texts[] = {
+        {"Empty", ""},
+        {"OneLetter", "A"},
+        {"TwoZeros", "00"},
+        {"AlertWithItsCode", "42LOCKDOWN - Lockdown in effect. Stay in your classroom."},
+        {"LineEnd", "Severe weather warning: move to the interior hallway\r\nnow"},
+        {"ControlHighQuotesBackslashes",
+         "\x01\x7f\x80\xa1\xff tabs\tand \"quotes\" and \\backslashes\\"},
+        {"EveryByte", every_byte()},
+        {"Repeated300", std::string(300, 'x')},
+        {"Noise1500", noise(1500)},
+    };
+    const std::pair<const char*, const char*> keys[] = {
+        {"OneLetterKey", "k"},
+        {"NodeKey", "node-scramble-key"},
+        {"KeyPastAFill",
+         "a much longer key of more than thirty-two characters, to cross a fill boundary"},
+    };
+    std::vector<RoundTripCase> cases;
+    for (const auto& [key_name, key] : keys)
+        for (const auto& [text_name, text] : texts)
+            cases.push_back({std::string(text_name) + "_" + key_name, key, text});
+    return cases;
+}
+
+class ScramblerRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ScramblerRoundTrip, GivesLettersAndDigitsAndRestoresTheText) {
+    const RoundTripCase& c = GetParam();
+    Text scrambled(scramble_text(c.text.c_str(), c.key.c_str()));
+    ASSERT_TRUE(scrambled.valid());
+    EXPECT_TRUE(all_alphanumeric(scrambled.p));
+    Text plain(unscramble_text(scrambled.p, c.key.c_str()));
+    ASSERT_TRUE(plain.valid());
+    EXPECT_EQ(c.text, plain.p);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextsAndKeys, ScramblerRoundTrip, ::testing::ValuesIn(round_trip_cases()),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                             return info.param.name;
+                         });
 
 // Text lengths 0 to 40 cover every number of padding bits in the last digit.
 TEST(Scrambler, RoundTripsEveryPaddingLength) {
@@ -224,38 +253,59 @@ TEST(Scrambler, KnownScramble) {
 // The hash resumes after the 32-digit fills a step did not change. Compared
 // with the hash run from the start every time, over texts whose digit
 // buffers end anywhere in the first fills (and on their boundaries) and keys
-// shorter and longer than a fill, both ways.
-TEST(Scrambler, CachedHashEqualsTheHashFromTheStart) {
-    const char* keys[] = {
-        "k", "0123456789012345678901234567890", "012345678901234567890123456789012",
-        "a key of more than sixty-four characters, to take two fills of its own!"};
+// shorter and longer than a fill, both ways: one test per key.
+struct CachedHashKey {
+    const char* name;
+    const char* key;
+};
+
+void PrintTo(const CachedHashKey& k, std::ostream* out) {
+    *out << k.name;
+}
+
+const CachedHashKey kCachedHashKeys[] = {
+    {"OneLetter", "k"},
+    {"OneShortOfAFill", "0123456789012345678901234567890"},
+    {"OnePastAFill", "012345678901234567890123456789012"},
+    {"TwoFills", "a key of more than sixty-four characters, to take two fills of its own!"},
+};
+
+class ScramblerCachedHash : public ::testing::TestWithParam<CachedHashKey> {
+  protected:
+    void TearDown() override { scrambler_use_hash_cache(true); }
+};
+
+TEST_P(ScramblerCachedHash, EqualsTheHashFromTheStart) {
+    const char* const key = GetParam().key;
     // Digit buffers of 2 to 60 digits one by one, then a few longer ones.
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 44; ++n) lengths.push_back(n);
     for (size_t n : {70u, 71u, 96u}) lengths.push_back(n);
     const std::string source = noise(400) + every_byte();
-    for (const char* key : keys) {
-        for (size_t length : lengths) {
-            const std::string text = source.substr(length % 97, length);
-            SCOPED_TRACE(std::string("key ") + key + ", length " + std::to_string(length));
-            scrambler_use_hash_cache(true);
-            Text cached(scramble_text(text.c_str(), key));
-            scrambler_use_hash_cache(false);
-            Text plain(scramble_text(text.c_str(), key));
-            ASSERT_TRUE(cached.valid());
-            ASSERT_TRUE(plain.valid());
-            EXPECT_STREQ(cached.p, plain.p);
-            Text back(unscramble_text(cached.p, key));
-            scrambler_use_hash_cache(true);
-            Text back_cached(unscramble_text(cached.p, key));
-            ASSERT_TRUE(back.valid());
-            ASSERT_TRUE(back_cached.valid());
-            EXPECT_EQ(text, back.p);
-            EXPECT_EQ(text, back_cached.p);
-        }
+    for (size_t length : lengths) {
+        const std::string text = source.substr(length % 97, length);
+        SCOPED_TRACE("length " + std::to_string(length));
+        scrambler_use_hash_cache(true);
+        Text cached(scramble_text(text.c_str(), key));
+        scrambler_use_hash_cache(false);
+        Text plain(scramble_text(text.c_str(), key));
+        ASSERT_TRUE(cached.valid());
+        ASSERT_TRUE(plain.valid());
+        EXPECT_STREQ(cached.p, plain.p);
+        Text back(unscramble_text(cached.p, key));
+        scrambler_use_hash_cache(true);
+        Text back_cached(unscramble_text(cached.p, key));
+        ASSERT_TRUE(back.valid());
+        ASSERT_TRUE(back_cached.valid());
+        EXPECT_EQ(text, back.p);
+        EXPECT_EQ(text, back_cached.p);
     }
-    scrambler_use_hash_cache(true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ScramblerCachedHash, ::testing::ValuesIn(kCachedHashKeys),
+                         [](const ::testing::TestParamInfo<CachedHashKey>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Scrambler, SameInputSameResultOtherKeyFails) {
     const char* texts[] = {"",

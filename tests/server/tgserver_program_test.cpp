@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,12 +23,16 @@
 namespace {
 
 // The libraries a 64-bit ELF program names as needed (its DT_NEEDED
-// entries), read from the file's dynamic section and its string table.
+// entries), read from the file's dynamic section and its string table. The
+// file (tens of megabytes in a debug build) is read in one call.
 std::vector<std::string> needed_libraries(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
     std::vector<std::string> out;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size <= 0) return out;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return out;
     if (bytes.size() < sizeof(Elf64_Ehdr)) return out;
     const auto* head = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
     if (head->e_ident[EI_CLASS] != ELFCLASS64 ||

@@ -8,75 +8,75 @@
 #include <type_traits>
 
 struct _hard {
-    char res_id[4];        // system code of the installation; another code counts as not found
-    char comm_port[3];     // port number, two digits ("00" when edited empty)
-    char atch_dev_adr[4];  // attached-device address: "x" and two hex digits, or decimal
-    char pager_name[11];   // label under which staff records name the device (key 2)
-    char pager_id[12];     // pager or capcode id; "POCSAG..." marks a POCSAG-coded pager
-    char node_name[16];    // node that serves the device (keys 5 and 7)
-    char dtsec[12];        // creation time, dtsec right-aligned in 11 characters
-    char reserved_62[13];
-    char device_type[11];   // kind code
-    char device_owner[11];  // PIN of the staff member who owns the device (key 6)
-    char free_text_1[31];
-    char free_text_2[31];
-    char epage[60];          // e-mail or e-page address, URL, "file:" path, tag id (keys 13, 15)
-    char dial_out_text[11];  // handed to the dial-out paging hook with pager phone and id
-    std::uint8_t timezone;   // index into the time-zone name table
-    char last_contact[12];   // dtsec of the device's last contact
-    char reserved_243[22];
-    char camera_control[31];  // list whose members may move a camera (key 15, with epage)
-    char multicast_ip[16];
-    char reserved_312[208];
-    char note[64];  // free note; "%s created by user %s" for a device made for a tag
-    char reserved_584[3];
+    char res_id[4];             // system code of the installation; another code counts as not found
+    char comm_port[3];          // port number, two digits ("00" when edited empty)
+    char atch_dev_adr[4];       // attached-device address: "x" and two hex digits, or decimal
+    char pager_name[11];        // label under which staff records name the device (key 2)
+    char pager_id[12];          // pager or capcode id; "POCSAG..." marks a POCSAG-coded pager
+    char node_name[16];         // node that serves the device (keys 5 and 7)
+    char dtsec[12];             // creation time, dtsec right-aligned in 11 characters
+    char reserved_62[13];       // zero; carried unchanged
+    char device_type[11];       // kind code
+    char device_owner[11];      // PIN of the staff member who owns the device (key 6)
+    char free_text_1[31];       // free text kept with the record (no text key)
+    char free_text_2[31];       // free text kept with the record (no text key)
+    char epage[60];             // e-mail or e-page address, URL, "file:" path, tag id (keys 13, 15)
+    char dial_out_text[11];     // handed to the dial-out paging hook with pager phone and id
+    std::uint8_t timezone;      // index into the time-zone name table
+    char last_contact[12];      // dtsec of the device's last contact
+    char reserved_243[22];      // zero; carried unchanged
+    char camera_control[31];    // list whose members may move a camera (key 15, with epage)
+    char multicast_ip[16];      // multicast address of the device, dotted text
+    char reserved_312[208];     // zero; carried unchanged
+    char note[64];              // free note; "%s created by user %s" for a device made for a tag
+    char reserved_584[3];       // zero; carried unchanged
     char msg_name_default[31];  // default message name of the device
     char directory[31];         // message directory of the default message
-    char spare_letter[2];
-    char pager_phone[11];  // telephone number of the device or paging service (key 8)
-    char pager_ext[5];
-    char reserved_667[1];
-    std::int32_t baudrate;         // serial speed; 0 lets the device loader choose by kind
-    std::int32_t min_priority;     // lowest message priority shown (0 is taken as 1)
-    signed char sound_allow;       // sound option; a virtual sign sounds only when above 0
-    signed char winclient;         // served by a desktop client
-    char terminal_server_port[6];  // TCP port of the device or its terminal server
-    std::int32_t char_limit;       // character limit of messages for the device
-    char client_ip[16];            // IP the device's own desktop client registered from (key 12)
-    char terminal_server_ip[16];   // IP of the device or its terminal server (keys 10, 14);
-                                   // lower bound of an IP RANGE group
-    signed char verify;            // verify option
-    signed char clock_format;      // clock format; configured state of contacts and relays
-    signed char decommissioned;    // non-zero: out of service
-    signed char byte_723;          // copied into the in-memory device record only
-    char text_724[11];             // blank for a new record
-    char reserved_735[1];
-    char transmitter[31];          // device id of the paging transmitter serving this pager
-    char deviceid[31];             // unique device id (key 4)
-    signed char checkin_interval;  // wireless supervision code 1..9, other values: off
-    char reserved_799[1];
-    signed char page_sound;  // carried into paging work-queue records
-    signed char page_zone;
-    signed char page_message_type;
-    signed char device_activity_state;  // 1 Active, 2 Closed, 3 Decommissioned
-    std::int32_t transmitter_id;        // numeric id of a wireless transmitter
-    char text_808[9];
-    std::uint8_t lumicaster_input;   // display input number of a media player
-    std::uint8_t lumicaster_model;   // display model index
-    std::uint8_t lumicaster_source;  // input source of a media player
-    char site[16];
-    std::int32_t lumicaster_volume_normal;
+    char spare_letter[2];       // one character kept with the record (no text key)
+    char pager_phone[11];       // telephone number of the device or paging service (key 8)
+    char pager_ext[5];          // telephone extension
+    char reserved_667[1];       // zero; carried unchanged
+    std::int32_t baudrate;      // serial speed; 0 lets the device loader choose by kind
+    std::int32_t min_priority;  // lowest message priority shown (0 is taken as 1)
+    signed char sound_allow;    // sound option; a virtual sign sounds only when above 0
+    signed char winclient;      // served by a desktop client
+    char terminal_server_port[6];   // TCP port of the device or its terminal server
+    std::int32_t char_limit;        // character limit of messages for the device
+    char client_ip[16];             // IP the device's own desktop client registered from (key 12)
+    char terminal_server_ip[16];    // IP of the device or its terminal server (keys 10, 14);
+                                    // lower bound of an IP RANGE group
+    signed char verify;             // verify option
+    signed char clock_format;       // clock format; configured state of contacts and relays
+    signed char decommissioned;     // non-zero: out of service
+    signed char byte_723;           // copied into the in-memory device record only
+    char text_724[11];              // blank for a new record
+    char reserved_735[1];           // zero; carried unchanged
+    char transmitter[31];           // device id of the paging transmitter serving this pager
+    char deviceid[31];              // unique device id (key 4)
+    signed char checkin_interval;   // wireless supervision code 1..9, other values: off
+    char reserved_799[1];           // zero; carried unchanged
+    signed char page_sound;         // carried into paging work-queue records
+    signed char page_zone;          // carried into paging work-queue records as their zone
+    signed char page_message_type;  // carried into paging requests as their message type
+    signed char device_activity_state;         // 1 Active, 2 Closed, 3 Decommissioned
+    std::int32_t transmitter_id;               // numeric id of a wireless transmitter
+    char text_808[9];                          // text kept with the record; no reader here
+    std::uint8_t lumicaster_input;             // display input number of a media player
+    std::uint8_t lumicaster_model;             // display model index
+    std::uint8_t lumicaster_source;            // input source of a media player
+    char site[16];                             // site of the device, blank-padded
+    std::int32_t lumicaster_volume_normal;     // normal volume of a media player
     std::int32_t lumicaster_volume_pa_adjust;  // volume change for PA announcements
-    char reserved_844[1];
+    char reserved_844[1];                      // zero; carried unchanged
     signed char parity;               // serial framing index 1..8 ("8,N,1" .. "7,E,2"), 0 none
     signed char device_alarm_status;  // 1 Alarm .. 6 Decommissioned
     std::uint8_t update_mode;         // bit 0 operating system, bit 1 software, bit 2 old software
-    std::int32_t lumicaster_volume_mixer;
-    signed char byte_852;           // cleared when the server loads the device
-    signed char camera_resolution;  // resolution code of a camera
-    char reserved_854[2];
-    std::int32_t lumicaster_volume_mic;
-    std::int32_t xml_type;  // variant of an XML input
+    std::int32_t lumicaster_volume_mixer;  // mixer volume of a media player
+    signed char byte_852;                  // cleared when the server loads the device
+    signed char camera_resolution;         // resolution code of a camera
+    char reserved_854[2];                  // zero; carried unchanged
+    std::int32_t lumicaster_volume_mic;    // microphone volume of a media player
+    std::int32_t xml_type;                 // variant of an XML input
 };
 
 inline constexpr int HARD_DATABASE = 9;

@@ -3,6 +3,8 @@
 // continuation and the message-kind table.
 #pragma once
 
+#include <iterator>
+
 #include "database/tables/messages/bann_record.h"
 
 struct isam_table;
@@ -12,6 +14,38 @@ _bann* db_bann_record();
 // A record of the caller's own as the buffer for a while; returns the buffer
 // it replaces, which the caller hands back the same way.
 _bann* db_bann_use_record(_bann* record);
+
+// The four texts of a message: the text itself and its colour, font and mode
+// letters, one letter of each for every character of the text.
+enum class BannText { message = 0, colours = 1, fonts = 2, modes = 3 };
+inline constexpr int BANN_TEXT_LINES = 5;
+
+// The two areas of each text, in the order of BannText: lines 1 to 3 and
+// lines 4 and 5.
+struct bann_text_area {
+    char (_bann::*first)[3 * BANN_LINE_SIZE];
+    char (_bann::*more)[2 * BANN_LINE_SIZE];
+};
+inline constexpr bann_text_area kBannTextAreas[] = {
+    {&_bann::dbn_text, &_bann::dbn_text_more},
+    {&_bann::dbn_text2, &_bann::dbn_text2_more},
+    {&_bann::dbn_attr1, &_bann::dbn_attr1_more},
+    {&_bann::dbn_attr2, &_bann::dbn_attr2_more},
+};
+
+// Line `line` (0 to 4) of a text of the record: BANN_LINE_SIZE bytes, 69
+// characters and a NUL. Null for a null record, a line outside 0 to 4 or a
+// text outside BannText.
+inline char* bann_text_line(_bann* b, BannText text, int line) {
+    const auto t = static_cast<unsigned>(text);
+    if (!b || line < 0 || line >= BANN_TEXT_LINES || t >= std::size(kBannTextAreas)) return nullptr;
+    const bann_text_area& a = kBannTextAreas[t];
+    return line < 3 ? b->*a.first + line * BANN_LINE_SIZE
+                    : b->*a.more + (line - 3) * BANN_LINE_SIZE;
+}
+inline const char* bann_text_line(const _bann* b, BannText text, int line) {
+    return bann_text_line(const_cast<_bann*>(b), text, line);
+}
 
 // Message kinds: 40 entries (0..39). Entries 34 and 39 have no code.
 struct message_kind {

@@ -8,49 +8,66 @@
 #include <cstdint>
 
 struct _wtc {
-    char res_id[4];            // system code
-    char dwc_msg_destin[3];    // destination process code
-    char dwc_windows_pid[11];  // "%10ld"
-    char dwc_pid[11];          // "%10ld"
+    char res_id[4];            // system code of the installation (3 characters)
+    char dwc_msg_destin[3];    // destination process code (two letters of wtc_process_codes)
+    char dwc_windows_pid[11];  // parent process id of the process concerned, "%10ld"
+    char dwc_pid[11];          // process id of the process concerned, "%10ld"
     char dwc_msg_source[3];    // source process code
-    char dwc_rec_type[3];      // command code
-    char dwc_dtsec[12];        // time of the request (dtsec text)
+    char dwc_rec_type[3];      // command code (two letters of wtc_command_codes)
+    char dwc_dtsec[12];        // time of the request (dtsec text), stamped by the add
     char dwc_node_name[16];    // node name, blank-padded to 15
-    char dwc_return_node[16];  // second node name
-    char dwc_priority[4];      // "%03d" of 999 - priority, "+++", "   "
-    char dwc_data[31];         // short data text
+    // Second node name: the node to answer, or a device-kind code ("VM" adds).
+    char dwc_return_node[16];
+    char dwc_priority[4];  // "%03d" of 999 - priority (lower sorts first), "+++", "   "
+    char dwc_data[31];     // short data text of the command
+    // Text of the command: a recipient PIN, a device kind code or a pager id.
     char dwc_guon_table[12];
-    char dwc_updated[12];  // time of the last update (dtsec text)
-    char reserved_138[2];
-    int32_t dwc_flag;  // command value; paging claim pid, -1 free
-    int32_t dwc_pid_or_pin;
-    uint8_t dwc_undo_flag;
-    uint8_t dwc_expect_return;
-    uint8_t dwc_operation;
-    uint8_t reserved_151;
-    int32_t dwc_stream_number;
-    int32_t dwc_record_num;
+    char dwc_updated[12];       // time of the last update (dtsec text)
+    char reserved_138[2];       // zero
+    int32_t dwc_flag;           // command value; a device kind; paging: claiming pid, -1 free
+    int32_t dwc_pid_or_pin;     // process id or PIN, as the command uses it
+    uint8_t dwc_undo_flag;      // undo switch
+    uint8_t dwc_expect_return;  // 1 when the sender expects an answer
+    uint8_t dwc_operation;      // operation code of the command
+    uint8_t reserved_151;       // zero
+    int32_t dwc_stream_number;  // stream record number
+    int32_t dwc_record_num;     // record number the command concerns
+    // Parent record number; "HS": the hardware record; a failed page: its
+    // attempts; a page request from a node: the message's priority.
     int32_t dwc_parent_recno;
-    uint8_t dwc_message_type;
-    uint8_t dwc_sound_with_message;
+    uint8_t dwc_message_type;        // message type bits
+    uint8_t dwc_sound_with_message;  // sound letter to play with the message
+    // 166: flasher colour index of a speaker sign's text (not carried in text
+    // mode, so zero from the server); 167: zero.
     uint8_t reserved_166[2];
-    uint8_t dwc_comm_port;
-    uint8_t reserved_169;
-    uint8_t dwc_zone;
-    uint8_t dwc_fullscreen;
-    uint8_t dwc_all_devices;
-    uint8_t dwc_virtual_screen;
-    uint8_t reserved_174[2];
-    int32_t dwc_hard_recno;
-    int32_t dwc_bann_recno;
-    int32_t dwc_baudrate;
+    uint8_t dwc_comm_port;       // communication port number
+    uint8_t reserved_169;        // zero
+    uint8_t dwc_zone;            // zone number
+    uint8_t dwc_fullscreen;      // full-screen switch
+    uint8_t dwc_all_devices;     // all-devices switch
+    uint8_t dwc_virtual_screen;  // virtual-screen switch
+    uint8_t reserved_174[2];     // 174: a byte some launch requests set; 175 zero
+    int32_t dwc_hard_recno;      // hardware record number
+    int32_t dwc_bann_recno;      // message record number
+    int32_t dwc_baudrate;        // baud rate; a media request ("VM"): the message's byte at 283
+    // Process id to answer (the sender's own on some adds). A display request
+    // ("VB") to a ticker display carries the alert's text colour here instead:
+    // the colour value (BannerColorValue) of the message's first colour
+    // letter, which the node reads back as the colour of the text it shows. A
+    // relay request carries a number for its log line. The name stays: it is
+    // the field's key in text mode.
     int32_t dwc_return_pid;
+    // Parent process id to answer; a display request to a ticker display
+    // carries the alert's background colour value here (the message's
+    // background letter); a relay request a second number for its log line.
     int32_t dwc_return_windows_pid;
-    char dwc_dial_token[4];
-    char dwc_dial_prefix[30];
-    char dwc_sequence[31];
-    char reserved_261[60];
-    char dwc_from_pin[11];
+    char dwc_dial_token[4];    // dial token (3 characters)
+    char dwc_dial_prefix[30];  // dial prefix
+    char dwc_sequence[31];     // sequence text: a sign's run sequence
+    char reserved_261[60];     // zero; not carried in text mode
+    char dwc_from_pin[11];     // PIN of the sender
+    // Message text of the command (at most 5999 characters); for "HS" the
+    // first 864 bytes hold a whole hardware record.
     char dwc_msg_buffer[6000];
 };
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Tests of the house figures (scripts/house-figures.py).
+
+    house_figures_test.py SOURCE_ROOT
+
+The tree is measured whole (exit 0, every division printed). Then a small
+tree planted in a temporary folder (the tree itself is never written) is
+measured, and each rule counts what it says it counts: bare kind numbers,
+record offset reads, a helper of its own beside the home, a shared header
+without its threads, a long file without a division map.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = None
+SCRIPT = None
+
+
+def run_figures(root):
+    done = subprocess.run([sys.executable, SCRIPT, "--root", root],
+                          capture_output=True, text=True, timeout=120)
+    return done.returncode, done.stdout + done.stderr
+
+
+class HouseFiguresTest(unittest.TestCase):
+    def test_the_tree_is_measured(self):
+        code, out = run_figures(ROOT)
+        self.assertEqual(code, 0, out)
+        for division in ("## Floors", "## Device kinds", "## Records", "## Helpers",
+                         "## Sub-folders", "## Threads", "## Sizes"):
+            self.assertIn(division, out)
+
+    def test_each_rule_counts_a_planted_case(self):
+        with tempfile.TemporaryDirectory(prefix="tg-figures-") as top:
+            def write(path, text):
+                os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
+                with open(os.path.join(top, path), "w", encoding="utf-8") as f:
+                    f.write(textwrap.dedent(text))
+
+            write("scripts/layers.txt", "floor foundation\nfloor engine/a engine/b\n")
+            write("scripts/include-floors.py", "import sys\n")
+            write("foundation/strings.cpp", "std::string trimmed(std::string s) { return s; }\n")
+            write("engine/a/kinds.cpp", """\
+                // _hardware devices by kind.
+                int f(_hardware* d) {
+                    if (d->kind == 24) return 1;  // one
+                    if (145 != kind) return 2;  // two
+                    switch (d->kind) {
+                        case 3: return 3;  // three
+                    }
+                    return bann_byte(1459);  // an offset read
+                }
+                std::string my_trim(std::string s) { return s; }
+                """)
+            write("engine/a/shared.h", "// Shared, says nothing of who calls it.\nint g();\n")
+            write("engine/b/user.cpp", '#include "engine/a/shared.h"\n')
+            write("engine/b/long.cpp", "// Long, with no map.\n" + "int x;\n" * 601)
+            code, out = run_figures(top)
+            self.assertEqual(code, 0, out)
+            self.assertIn("bare device-kind comparisons: 3 on 3 lines in 1 files", out)
+            self.assertIn("offset reads of records: 1 in 1 files", out)
+            self.assertIn("private trim helpers: 1 definitions in 1 files", out)
+            self.assertIn("shared headers that name their threads: 0 of 1", out)
+            self.assertIn("product files over 600 lines without a division map: 1 of 1", out)
+
+
+if __name__ == "__main__":
+    ROOT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else os.getcwd()
+    SCRIPT = os.path.join(ROOT, "scripts", "house-figures.py")
+    unittest.main()
