@@ -733,6 +733,36 @@ TEST_F(TakenSyncLoop, AnEngineThatTookTheSyncAndIsStuckIsAnsweredForAfterTwoMinu
     EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "VB"}));
 }
 
+// The server's claim of the request cannot be committed (the disk is full):
+// that says nothing of who has the sync, so the server neither answers it
+// nor leaves it to the engine for two minutes. Once the disk has room the
+// claim is made again, finds the request still queued, and the server
+// answers the sync once, then the alert.
+class FullDiskClaimLoop : public TakenSyncLoop {
+  protected:
+    void SetUp() override {
+        testsupport::DiskFaults::install();
+        TakenSyncLoop::SetUp();
+    }
+    void TearDown() override {
+        testsupport::DiskFaults::set_full(false);
+        TakenSyncLoop::TearDown();
+    }
+};
+
+TEST_F(FullDiskClaimLoop, AClaimThatCannotBeCommittedIsMadeAgain) {
+    queue_alert("Late");
+    const long refused = testsupport::DiskFaults::refused_writes();
+    testsupport::DiskFaults::set_full(true);
+    EXPECT_EQ(poll_while(31000), "BK");
+    // Every attempt of the writer at the claim's commit has met the full disk.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return testsupport::DiskFaults::refused_writes() >= refused + 5; }));
+    testsupport::DiskFaults::set_full(false);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
+    EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
+}
+
 // The engine ends while it holds the node's sync: the server answers the
 // sync at once and the alert follows; when an engine is ready again it is
 // given the node's sync, and the next alert waits for its answer.
