@@ -1,7 +1,8 @@
 // Shared helpers of the tgserver benchmarks: a temporary root, the real
-// tgserver program started on a port of the system's choice, percentiles.
-// TG_TGSERVER names another tgserver program to load instead of the one built
-// with the bench (an older build, to compare).
+// tgserver program started on a port of the system's choice, percentiles,
+// and a fixed load beside the run. TG_TGSERVER names another tgserver program
+// to load instead of the one built with the bench (an older build, to
+// compare).
 #pragma once
 
 #include <fcntl.h>
@@ -145,5 +146,42 @@ inline double process_cpu_seconds(pid_t pid) {
     std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime);
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
+
+// A fixed load the bench starts itself beside a run, so that a figure taken
+// on a shared machine is taken under a known load and can be repeated: that
+// many processes, each spinning on one core's worth of arithmetic (at the
+// bench's own priority), until the load is stopped. TG_BENCH_LOAD gives the
+// number where the case does not (0: none).
+class FixedLoad {
+  public:
+    explicit FixedLoad(int processes) {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long x = 1;
+                for (;;) x = x * 6364136223846793005UL + 1442695040888963407UL;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~FixedLoad() { stop(); }
+    FixedLoad(const FixedLoad&) = delete;
+    FixedLoad& operator=(const FixedLoad&) = delete;
+    void stop() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+        pids_.clear();
+    }
+    int size() const { return int(pids_.size()); }
+
+    // The number of spinning processes a loaded case runs beside it.
+    static int configured(int fallback) {
+        const char* v = std::getenv("TG_BENCH_LOAD");
+        return v && *v ? std::max(0, std::atoi(v)) : fallback;
+    }
+
+  private:
+    std::vector<pid_t> pids_;
+};
 
 }  // namespace serverbench

@@ -23,9 +23,29 @@
 // their second or within twice the echo server's, whichever is larger; CPU
 // within three times the echo server's; under 64 kB per node; none lost.
 //
+// Loaded and quiet: a loaded case runs beside the connect storm and a fixed
+// load the bench starts itself (TG_BENCH_LOAD spinning processes, 4 unless
+// set), so that its figures can be repeated on a shared machine; a quiet case
+// (1,000 and 3,000 nodes, TG_QUIET_CLIENTS) has the idle nodes and nothing
+// else, where a hold that ends on a coarse tick would show.
+//
 // Fan-out: the nodes connect and poll, then one alert for each node is queued
 // in one transaction; timed from the start of the transaction (and from its
 // commit) until each node has its record.
+//
+// Handshakes: 10,000 nodes (TG_HANDSHAKE_CLIENTS) connect and identify at
+// once; the server's CPU for each handshake and the memory each admitted
+// node holds, against the plain server speaking tgserver's own handshake
+// bytes (goal: within twice its CPU), beside the fixed load.
+//
+// Sync storm: every node has a virtual sign; the nodes connect to a server
+// whose engine answers syncs, then all send their sync request at once, as
+// desktops do when their server comes back, and poll. Timed from the storm's
+// start to each node's closing device record; counted: nodes never answered
+// and nodes given their devices twice (both goals 0); alerts queued for a
+// tenth of the nodes 100 ms into the storm, timed from their node's sync
+// (goal: within a second). Beside the fixed load (TG_BENCH_LOAD), 1,000, 5,000
+// and 10,000 nodes (TG_SYNC_CLIENTS).
 //
 // The simulated nodes are served by TG_LOAD_THREADS threads (4), so that the
 // client's own work is not what the figures measure. The bench raises its
@@ -35,8 +55,10 @@
 // may not raise it), 19,900 nodes stand for twenty thousand: the server needs
 // a descriptor for each node and a few of its own.
 //
-// Environment: TG_LOAD_CLIENTS (a comma list, "10000,19900"), TG_LOAD_SECONDS
-// (10), TG_LOAD_RUNS (3), TG_LOAD_THREADS (4), TG_FANOUT_CLIENTS (10000).
+// Environment: TG_LOAD_CLIENTS (a comma list, "10000,19900"), TG_QUIET_CLIENTS
+// ("1000,3000"), TG_SYNC_CLIENTS ("1000,5000,10000"), TG_LOAD_SECONDS (10),
+// TG_LOAD_RUNS (3), TG_LOAD_THREADS (4), TG_FANOUT_CLIENTS (10000),
+// TG_BENCH_LOAD (4).
 // Everything is bounded: the handshakes (60 s), the run, and the wait for the
 // last replies.
 #include <arpa/inet.h>
@@ -48,8 +70,10 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -61,7 +85,10 @@
 #include <vector>
 
 #include "bench/server_bench_support.h"
+#include "database/isam/isam.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc_record.h"
+#include "foundation/datetime.h"
 #include "server/store.h"
 
 namespace {
@@ -184,6 +211,14 @@ long raise_open_files(int clients) {
     return long(r.rlim_cur);
 }
 
+// Raises the open-files limit for the nodes; false (the case skipped with
+// the reason) when they do not fit under it.
+bool nodes_fit(benchmark::State& state, int clients) {
+    if (raise_open_files(clients) >= clients + kOwnDescriptors) return true;
+    state.SkipWithError("the open-files limit is too low for the nodes");
+    return false;
+}
+
 double load_average() {
     double load[1] = {0};
     return getloadavg(load, 1) == 1 ? load[0] : -1;
@@ -191,10 +226,18 @@ double load_average() {
 
 // ---- the servers under load ----
 
+// The bytes of tgserver's side of a handshake, taken from a real one: its
+// first packet, and its SYNC packet after the node identified itself.
+struct HandshakeBytes {
+    std::string first, sync;
+};
+
 // The plain server of the same shape, in a process of its own: one thread,
 // epoll, a vectored find held for the hold (a queue of deadlines), anything
-// else echoed at once. Ends on SIGTERM.
-pid_t start_echo(int* port_out) {
+// else echoed at once. Given tgserver's handshake bytes, it also speaks them
+// (the first packet on connect, the SYNC packet to an identification): the
+// least a server can do to admit a node. Ends on SIGTERM.
+pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
     const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -241,6 +284,8 @@ pid_t start_echo(int* port_out) {
                     if (c < 0) break;
                     const int one = 1;
                     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    if (!handshake.first.empty())
+                        send(c, handshake.first.data(), handshake.first.size(), MSG_NOSIGNAL);
                     epoll_event ce{};
                     ce.events = EPOLLIN;
                     ce.data.fd = c;
@@ -255,6 +300,8 @@ pid_t start_echo(int* port_out) {
                 if (bytes.find("kcommand=14 ") != std::string::npos)
                     held.push_back(
                         {Clock::now() + std::chrono::milliseconds(kHoldMs), fd, std::move(bytes)});
+                else if (!handshake.sync.empty() && bytes.find(" NODENAME=") != std::string::npos)
+                    send(fd, handshake.sync.data(), handshake.sync.size(), MSG_NOSIGNAL);
                 else
                     send(fd, buf, size_t(got), MSG_NOSIGNAL);
             } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -298,6 +345,19 @@ struct Node {
     Clock::time_point first_poll;  // when its polling starts
     bool started = false;
     Clock::time_point sent;
+    // A node that syncs first (the sync storm): its add of the sync request
+    // is outstanding; the device records and closing records it received;
+    // when the first closing record and its alert came.
+    bool sync_pending = false;
+    int devices = 0, closings = 0;
+    Clock::time_point synced_at, alert_at;
+};
+
+// What a syncing node saw, for the storm's figures.
+struct SyncSeen {
+    int index = 0;  // the node's number (node_name)
+    int devices = 0, closings = 0;
+    Clock::time_point synced_at, alert_at;
 };
 
 struct Figures {
@@ -309,6 +369,7 @@ struct Figures {
     long polls_lost = 0;
     // Fan-out: when each node had its record.
     std::vector<Clock::time_point> alert_at;
+    std::vector<SyncSeen> syncs;
 
     void add(const Figures& o) {
         connected += o.connected;
@@ -318,6 +379,7 @@ struct Figures {
         polls_sent += o.polls_sent;
         polls_lost += o.polls_lost;
         alert_at.insert(alert_at.end(), o.alert_at.begin(), o.alert_at.end());
+        syncs.insert(syncs.end(), o.syncs.begin(), o.syncs.end());
     }
 };
 
@@ -336,8 +398,8 @@ struct Window {
 // One thread's share of the nodes, with its own epoll.
 class Shard {
   public:
-    Shard(int port, bool protocol, const Window& window)
-        : port_(port), protocol_(protocol), window_(window) {
+    Shard(int port, bool protocol, const Window& window, bool syncing = false)
+        : port_(port), protocol_(protocol), syncing_(syncing), window_(window) {
         ep_ = epoll_create1(EPOLL_CLOEXEC);
     }
     ~Shard() {
@@ -345,9 +407,10 @@ class Shard {
             if (n.fd >= 0) close(n.fd);
         close(ep_);
     }
-    void add_node(const std::string& name) {
+    void add_node(const std::string& name, int index) {
         Node n;
         n.name = name;
+        indexes_.push_back(index);
         n.turn = int(nodes_.size()) % 10;  // the busy finds spread over the turns
         nodes_.push_back(std::move(n));
     }
@@ -401,7 +464,13 @@ class Shard {
         for (const Node& n : nodes_) k += n.fd >= 0 && n.stage == 2;
         return k;
     }
-    const Figures& figures() const { return f_; }
+    const Figures& figures() {
+        if (syncing_ && f_.syncs.empty())
+            for (size_t i = 0; i < nodes_.size(); ++i)
+                f_.syncs.push_back({indexes_[i], nodes_[i].devices, nodes_[i].closings,
+                                    nodes_[i].synced_at, nodes_[i].alert_at});
+        return f_;
+    }
 
   private:
     void start_due() {
@@ -410,7 +479,10 @@ class Shard {
             Node& n = nodes_[next_start_];
             if (n.first_poll > now || n.first_poll == Clock::time_point()) return;
             ++next_start_;
-            if (n.fd >= 0 && n.stage == 2) send_next(n);
+            if (n.fd >= 0 && n.stage == 2 && syncing_)
+                send_sync(n);
+            else if (n.fd >= 0 && n.stage == 2)
+                send_next(n);
         }
     }
 
@@ -453,9 +525,20 @@ class Shard {
                     n.waiting = false;
                     const auto now = Clock::now();
                     const double took = ms_between(n.sent, now);
-                    if (message.find(" dwc_rec_type=\"VB") != std::string::npos)
+                    const bool hs = message.find(" dwc_rec_type=\"HS") != std::string::npos;
+                    if (n.sync_pending) {
+                        n.sync_pending = false;  // the add of the sync request answered
+                    } else if (hs && message.find(" dwc_flag=73 ") != std::string::npos) {
+                        ++n.devices;
+                    } else if (hs) {
+                        if (n.closings++ == 0) {
+                            n.synced_at = now;
+                            ++synced_;
+                        }
+                    } else if (message.find(" dwc_rec_type=\"VB") != std::string::npos) {
                         f_.alert_at.push_back(now);
-                    else if (window_.counts(now) && n.held)
+                        n.alert_at = now;
+                    } else if (window_.counts(now) && n.held)
                         f_.late_ms.push_back(took - kHoldMs);
                     else if (window_.counts(now))
                         f_.answered_ms.push_back(took);
@@ -471,6 +554,23 @@ class Shard {
         for (const Node& n : nodes_) k += n.fd >= 0 && n.waiting;
         return k;
     }
+    // The node's sync request, as the desktop client queues it when it has
+    // connected: the whole node's ("SY", record 0).
+    void send_sync(Node& n) {
+        char padded[16];
+        std::snprintf(padded, sizeof padded, "%-15s", n.name.c_str());
+        std::string text = std::string(
+                               " kdatabase=12 kcommand=0 kreplay_index=0 kkey=0 krecord=0 "
+                               "dwc_msg_destin=\"BB\" dwc_msg_source=\"BB\" dwc_rec_type=\"SY\" "
+                               "dwc_priority=\"997\" dwc_record_num=0 dwc_node_name=\"") +
+                           padded + "\" dwc_return_node=\"" + padded + "\" return=0  db_currency=0 ";
+        text.push_back('\0');
+        const std::string p = packet(text);
+        n.sent = Clock::now();
+        n.waiting = true;
+        n.sync_pending = true;
+        if (send(n.fd, p.data(), p.size(), MSG_NOSIGNAL) != ssize_t(p.size())) ++f_.failures;
+    }
     void send_next(Node& n) {
         // Every tenth turn a busy find first, answered at once.
         n.held = ++n.turn % 10 != 0;
@@ -483,9 +583,15 @@ class Shard {
 
     int port_;
     bool protocol_;
+    bool syncing_;
     const Window& window_;
     int ep_ = -1;
     std::vector<Node> nodes_;
+    std::vector<int> indexes_;
+    std::atomic<int> synced_{0};
+
+  public:
+    int synced() const { return synced_; }
     size_t next_start_ = 0;
     Figures f_;
 };
@@ -494,9 +600,11 @@ class Shard {
 // start is planned) polls until stopped.
 class Crowd {
   public:
-    Crowd(int port, int clients, bool protocol, int threads) : connected_(threads) {
-        for (int t = 0; t < threads; ++t) shards_.push_back(std::make_unique<Shard>(port, protocol, window_));
-        for (int i = 0; i < clients; ++i) shards_[size_t(i % threads)]->add_node(node_name(i));
+    Crowd(int port, int clients, bool protocol, int threads, bool syncing = false)
+        : connected_(threads) {
+        for (int t = 0; t < threads; ++t)
+            shards_.push_back(std::make_unique<Shard>(port, protocol, window_, syncing));
+        for (int i = 0; i < clients; ++i) shards_[size_t(i % threads)]->add_node(node_name(i), i);
         total_ = clients;
         for (auto& shard : shards_)
             threads_.emplace_back([this, s = shard.get()] {
@@ -519,12 +627,19 @@ class Crowd {
         for (auto& s : shards_) k += s->polling();
         return k;
     }
-    // The first polls, from now on.
-    void start(bool in_step) {
+    // The first polls (or syncs), from now on; when they begin.
+    Clock::time_point start(bool in_step) {
         const auto start = Clock::now() + std::chrono::milliseconds(20);
         for (size_t t = 0; t < shards_.size(); ++t)
             shards_[t]->plan(start, in_step, int(t), int(shards_.size()), total_);
         release();
+        return start;
+    }
+    // Nodes whose sync has been answered (its closing record came).
+    int synced() const {
+        int k = 0;
+        for (auto& s : shards_) k += s->synced();
+        return k;
     }
     void count_from(Clock::time_point from, Clock::time_point to) {
         window_.to = to.time_since_epoch().count();
@@ -610,7 +725,7 @@ struct RunFigures {
 
 // The timed run of the load against a server process.
 RunFigures run_load(int port, pid_t server, bool protocol, int clients, int seconds, bool in_step,
-                    int threads) {
+                    int threads, bool with_storm) {
     const long rss_before = process_rss_kb(server);
     Crowd crowd(port, clients, protocol, threads);
     crowd.connected();
@@ -622,7 +737,9 @@ RunFigures run_load(int port, pid_t server, bool protocol, int clients, int seco
     std::this_thread::sleep_until(from);
     std::atomic<bool> stop{false};
     int storm_done = 0, storm_failed = 0;
-    std::thread stormer([&] { storm(port, protocol, stop, &storm_done, &storm_failed); });
+    std::thread stormer([&] {
+        if (with_storm) storm(port, protocol, stop, &storm_done, &storm_failed);
+    });
     const double cpu0 = serverbench::process_cpu_seconds(server);
     const auto start = Clock::now();
     std::this_thread::sleep_until(to);
@@ -663,6 +780,13 @@ std::string make_database(int nodes) {
     return db;
 }
 
+// tgserver on the database, its cap above the nodes (and the connect
+// storm's client); its pid, the port in *port.
+pid_t start_for_nodes(const std::string& db, const std::string& log, int clients, int* port) {
+    return serverbench::start_server(db, log, port,
+                                     {"--max-clients", std::to_string(clients + 100)});
+}
+
 // ---- printing: median and worst over the runs ----
 
 double median_of(std::vector<double> v) {
@@ -688,6 +812,10 @@ void print_row(const char* what, const std::vector<double>& ours, const std::vec
 void BM_HeldPolls(benchmark::State& state) {
     const int clients = int(state.range(0));
     const bool in_step = state.range(1) != 0;
+    // A quiet case: the idle nodes and nothing else (no connect storm, no
+    // load beside); a loaded one runs beside the connect storm and the fixed
+    // load the bench starts.
+    const bool quiet = state.range(2) != 0;
     const int seconds = env_int("TG_LOAD_SECONDS", 10);
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
@@ -698,26 +826,28 @@ void BM_HeldPolls(benchmark::State& state) {
         state.SkipWithError(why.c_str());
         return;
     }
-    const double load = load_average();
     std::vector<RunFigures> ours, base;
+    serverbench::FixedLoad beside(quiet ? 0 : serverbench::FixedLoad::configured(4));
+    const double load = load_average();
     for (auto _ : state) {
         const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
             int port = 0;
-            // The nodes and the storm's client fit under the server's cap.
-            const pid_t server = serverbench::start_server(
-                db, db + ".log", &port, {"--max-clients", std::to_string(clients + 100)});
+            const pid_t server = start_for_nodes(db, db + ".log", clients, &port);
             if (port <= 0) {
                 state.SkipWithError("tgserver did not start");
                 return;
             }
-            ours.push_back(run_load(port, server, true, clients, seconds, in_step, threads));
+            ours.push_back(
+                run_load(port, server, true, clients, seconds, in_step, threads, !quiet));
             serverbench::stop_server(server);
             const pid_t echo = start_echo(&port);
-            base.push_back(run_load(port, echo, false, clients, seconds, in_step, threads));
+            base.push_back(run_load(port, echo, false, clients, seconds, in_step, threads, !quiet));
             serverbench::stop_server(echo);
         }
     }
+    const int spinning = beside.size();
+    beside.stop();
     auto late99 = [](const RunFigures& r) { return r.late_p99; };
     // The goal of each run: 5 ms, or twice the echo server's p99 when larger.
     std::vector<double> goals;
@@ -728,10 +858,13 @@ void BM_HeldPolls(benchmark::State& state) {
     const double ours_cpu = median_of(each(ours, [](const RunFigures& r) { return r.cpu_pct; }));
     char text[160];
     std::printf(
-        "\n%d nodes, first polls %s; %d runs of %d s; load average %.1f at the start; open "
-        "files %ld; %d client threads\n",
-        clients, in_step ? "in step" : "spread over a second", runs, seconds, load, limit,
-        threads);
+        "\n%d nodes, first polls %s; %d runs of %d s; %s; load average %.1f at the start; "
+        "open files %ld; %d client threads\n",
+        clients, in_step ? "in step" : "spread over a second", runs, seconds,
+        quiet ? "quiet (no connect storm, no load beside)"
+              : ("connect storm and " + std::to_string(spinning) + " spinning processes beside")
+                    .c_str(),
+        load, limit, threads);
     std::printf("  %-22s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "echo", "(worst)",
                 "goal (medians)");
     print_row("held late p50 ms", each(ours, [](const RunFigures& r) { return r.late_p50; }),
@@ -772,13 +905,10 @@ void BM_FanOut(benchmark::State& state) {
     const int clients = env_int("TG_FANOUT_CLIENTS", 10000);
     const int runs = env_int("TG_LOAD_RUNS", 3);
     const int threads = env_int("TG_LOAD_THREADS", 4);
-    const long limit = raise_open_files(clients);
-    if (limit < clients + kOwnDescriptors) {
-        state.SkipWithError("the open-files limit is too low for the nodes");
-        return;
-    }
+    if (!nodes_fit(state, clients)) return;
     const double load = load_average();
-    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received;
+    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received,
+        after_late_p99;
     for (auto _ : state) {
         const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
@@ -805,6 +935,9 @@ void BM_FanOut(benchmark::State& state) {
             ServerStore store;
             std::string error;
             store.open(db, &error);
+            // The polls answered from the transaction's start on: how late
+            // the held ones are while the delivered records are removed.
+            crowd.count_from(Clock::now(), Clock::now() + std::chrono::milliseconds(3 * kHoldMs));
             const auto begun = Clock::now();
             const int queued = store.queue_all(alerts);
             const auto committed = Clock::now();
@@ -824,6 +957,7 @@ void BM_FanOut(benchmark::State& state) {
             begin_p99.push_back(serverbench::percentile(from_begin, 99));
             begin_last.push_back(serverbench::percentile(from_begin, 100));
             commit_p99.push_back(serverbench::percentile(from_commit, 99));
+            after_late_p99.push_back(serverbench::percentile(f.late_ms, 99));
             commit_ms.push_back(ms_between(begun, committed));
             received.push_back(double(f.alert_at.size()) / double(std::max<size_t>(1, polling)));
         }
@@ -841,6 +975,7 @@ void BM_FanOut(benchmark::State& state) {
     row("from its start: p99 ms", begin_p99);
     row("from its start: last node ms", begin_last);
     row("from the commit: p99 ms", commit_p99);
+    row("held polls meanwhile, late p99 ms", after_late_p99);
     std::printf("  %-34s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
                 *std::min_element(received.begin(), received.end()));
     std::fflush(stdout);
@@ -849,18 +984,375 @@ void BM_FanOut(benchmark::State& state) {
     state.counters["commit_ms"] = median_of(commit_ms);
 }
 
+// ---- the sync storm ----
+
+// Each node of the database gets one virtual sign, all in one transaction
+// (the operator's device add looks each new id up in the whole table).
+bool add_signs(const std::string& db, int nodes) {
+    ServerStore store;
+    std::string error;
+    if (!store.open(db, &error)) return false;
+    isam_table* hard = isam_find_open_table("HARDISAM");
+    const unsigned kind = HardwareKindIndex("VIRTL SIGN");
+    bool ok = hard && kind != 0 && isam_lockmode(hard, ISAM_LOCK_TABLE) == 0;
+    for (int i = 0; ok && i < nodes; ++i) {
+        _hard h{};
+        server_pad_name(h.node_name, node_name(i));
+        std::memcpy(h.device_type, device_kind_table[kind].code, sizeof h.device_type);
+        std::memcpy(h.comm_port, "00", 3);
+        datetime_now_dtsec(h.dtsec);
+        std::snprintf(h.deviceid, sizeof h.deviceid, "%s_VIRTL_SIGN_1", node_name(i).c_str());
+        h.sound_allow = 1;
+        h.winclient = 1;
+        h.min_priority = 1;
+        ok = isam_add(hard, &h) > 0;
+    }
+    ok = hard && isam_lockmode(hard, ISAM_UNLOCK_TABLE) == 0 && ok;
+    store.close();
+    return ok;
+}
+
+// How often the log holds a text.
+int log_count(const std::string& log, const char* text) {
+    FILE* f = std::fopen(log.c_str(), "r");
+    if (!f) return 0;
+    char line[1024];
+    int k = 0;
+    while (std::fgets(line, sizeof line, f)) k += std::strstr(line, text) != nullptr;
+    std::fclose(f);
+    return k;
+}
+
+// The engine answers syncs: one node syncs (again and again, bounded) until
+// the log says the engine's answer came. An engine that has just started
+// loads every device first, and meanwhile the server answers itself.
+bool engine_answers(int port, const std::string& log) {
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < until) {
+        {
+            Crowd probe(port, 1, true, 1, true);
+            probe.connected();
+            probe.start(true);
+            const auto bound = Clock::now() + std::chrono::seconds(5);
+            while (probe.synced() == 0 && Clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            probe.finish();
+        }
+        if (log_count(log, "the engine's sync is complete") > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+}
+
+// The children of a process (the engine of a serve), from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> out;
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        long child = 0;
+        while (std::fscanf(f, "%ld", &child) == 1) out.push_back(pid_t(child));
+        std::fclose(f);
+    }
+    return out;
+}
+
+double engine_cpu_seconds(pid_t server) {
+    double cpu = 0;
+    for (pid_t child : children_of(server)) cpu += serverbench::process_cpu_seconds(child);
+    return cpu;
+}
+
+struct StormFigures {
+    double serve_cpu_s = 0, engine_cpu_s = 0;  // CPU the storm took
+    double last_ms = 0, p50_ms = 0;  // sync answered, from the storm's start
+    int synced = 0, missing = 0, duplicates = 0, server_answered = 0;
+    double alert_after_sync_ms = 0;  // worst: alert shown after its node's sync
+    double alert_ms = 0;             // worst: alert shown after it was queued
+    int alerts_shown = 0, alerts = 0;
+};
+
+// Every node connected and identified, then every node's sync at once (as
+// desktops do when their server comes back); alerts for some nodes are
+// queued 100 ms into the storm.
+StormFigures run_storm(const std::string& db, int clients, int threads) {
+    StormFigures r;
+    const std::string log = db + ".storm.log";
+    std::remove(log.c_str());
+    int port = 0;
+    const pid_t server = start_for_nodes(db, log, clients, &port);
+    if (port <= 0 || !engine_answers(port, log)) {
+        serverbench::stop_server(server);
+        r.missing = clients;
+        return r;
+    }
+    const int took_over_before = log_count(log, "did not answer the sync within");
+    Crowd crowd(port, clients, true, threads, true);
+    crowd.connected();
+    const double serve_cpu0 = serverbench::process_cpu_seconds(server);
+    const double engine_cpu0 = engine_cpu_seconds(server);
+    const auto storm = crowd.start(true);
+    // One alert for every tenth of the crowd, queued during the storm.
+    std::this_thread::sleep_until(storm + std::chrono::milliseconds(100));
+    std::vector<_wtc> alerts;
+    std::vector<int> alerted;
+    for (int i = clients / 20; i < clients; i += std::max(1, clients / 10)) {
+        _wtc w{};
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_msg_source, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "VB", 3);
+        std::memcpy(w.dwc_priority, "998", 4);
+        server_pad_name(w.dwc_node_name, node_name(i));
+        std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, "1Evacuate now");
+        alerts.push_back(w);
+        alerted.push_back(i);
+    }
+    {
+        ServerStore store;
+        std::string error;
+        if (store.open(db, &error)) store.queue_all(alerts);
+    }
+    const auto queued = Clock::now();
+    const auto bound = storm + std::chrono::seconds(90);
+    while (crowd.synced() < clients && Clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r.serve_cpu_s = serverbench::process_cpu_seconds(server) - serve_cpu0;
+    r.engine_cpu_s = engine_cpu_seconds(server) - engine_cpu0;
+    // The alerts follow their nodes' syncs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
+    const Figures f = crowd.finish();
+    r.server_answered = log_count(log, "did not answer the sync within") - took_over_before;
+    serverbench::stop_server(server);
+    std::vector<double> synced_ms;
+    std::vector<const SyncSeen*> by_index(size_t(clients), nullptr);
+    for (const SyncSeen& n : f.syncs) {
+        by_index[size_t(n.index)] = &n;
+        if (n.closings == 0) {
+            ++r.missing;
+            continue;
+        }
+        ++r.synced;
+        synced_ms.push_back(ms_between(storm, n.synced_at));
+        if (n.closings > 1 || n.devices != 1) ++r.duplicates;
+    }
+    r.last_ms = serverbench::percentile(synced_ms, 100);
+    r.p50_ms = serverbench::percentile(synced_ms, 50);
+    r.alerts = int(alerted.size());
+    for (int i : alerted) {
+        const SyncSeen* n = by_index[size_t(i)];
+        if (!n || n->alert_at == Clock::time_point()) continue;
+        ++r.alerts_shown;
+        const auto after = std::max(n->synced_at, queued);
+        r.alert_after_sync_ms = std::max(r.alert_after_sync_ms, ms_between(after, n->alert_at));
+        r.alert_ms = std::max(r.alert_ms, ms_between(queued, n->alert_at));
+    }
+    return r;
+}
+
+void BM_SyncStorm(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    if (!nodes_fit(state, clients)) return;
+    std::vector<StormFigures> out;
+    const std::string db = make_database(clients);
+    if (!add_signs(db, clients)) {
+        state.SkipWithError("the nodes' signs could not be added");
+        return;
+    }
+    serverbench::FixedLoad load(serverbench::FixedLoad::configured(4));
+    const double load_at_start = load_average();
+    for (auto _ : state)
+        for (int run = 0; run < runs; ++run) out.push_back(run_storm(db, clients, threads));
+    load.stop();
+    auto col = [&](auto field) {
+        std::vector<double> v;
+        for (const StormFigures& r : out) v.push_back(double(field(r)));
+        return v;
+    };
+    std::printf(
+        "\nsync storm: %d nodes, each with a virtual sign, sync at once; %d runs; beside %d "
+        "spinning processes, load average %.1f at the start\n",
+        clients, runs, load.size() ? load.size() : serverbench::FixedLoad::configured(4),
+        load_at_start);
+    std::printf("  %-40s %9s %9s   %s\n", "", "median", "worst", "goal");
+    auto row = [](const char* what, const std::vector<double>& v, const char* goal) {
+        std::printf("  %-40s %9.1f %9.1f   %s\n", what, median_of(v), worst_of(v), goal);
+    };
+    const std::vector<double> last = col([](const StormFigures& r) { return r.last_ms; });
+    const std::vector<double> dup = col([](const StormFigures& r) { return r.duplicates; });
+    const std::vector<double> miss = col([](const StormFigures& r) { return r.missing; });
+    const std::vector<double> alert = col([](const StormFigures& r) { return r.alert_after_sync_ms; });
+    row("last sync answered ms", last, worst_of(last) <= 5000 ? "<= 5000: met" : "<= 5000: NOT met");
+    row("half the syncs answered ms", col([](const StormFigures& r) { return r.p50_ms; }), "");
+    row("nodes whose sync was not answered", miss, worst_of(miss) == 0 ? "0: met" : "0: NOT met");
+    row("nodes sent their devices twice", dup, worst_of(dup) == 0 ? "0: met" : "0: NOT met");
+    row("syncs the server answered (time limit)",
+        col([](const StormFigures& r) { return r.server_answered; }), "");
+    row("alert after its node's sync, worst ms", alert,
+        worst_of(alert) <= 1000 ? "<= 1000: met" : "<= 1000: NOT met");
+    row("alert after it was queued, worst ms", col([](const StormFigures& r) { return r.alert_ms; }),
+        "");
+    row("alerts shown (of those queued)", col([](const StormFigures& r) { return r.alerts_shown; }),
+        "");
+    row("alerts queued", col([](const StormFigures& r) { return r.alerts; }), "");
+    row("serve's CPU until the last sync, s", col([](const StormFigures& r) { return r.serve_cpu_s; }),
+        "");
+    row("engine's CPU until the last sync, s",
+        col([](const StormFigures& r) { return r.engine_cpu_s; }), "");
+    std::fflush(stdout);
+    state.counters["last_sync_ms"] = median_of(last);
+    state.counters["duplicates"] = worst_of(dup);
+    state.counters["alert_after_sync_ms"] = worst_of(alert);
+}
+
+// ---- the cost of a handshake ----
+
+// One handshake with tgserver, as a node does it, keeping the server's bytes.
+HandshakeBytes record_handshake(int port) {
+    HandshakeBytes h;
+    const int fd = connect_loopback(port, false);
+    if (fd < 0) return h;
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    auto read_one = [&](std::string* raw) {
+        char buf[4096];
+        for (;;) {
+            std::string copy = in;
+            if (take_message(copy)) {
+                raw->assign(in, 0, in.size() - copy.size());
+                in = copy;
+                return true;
+            }
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            in.append(buf, size_t(n));
+        }
+    };
+    const std::string id = identification(node_name(0));
+    if (!read_one(&h.first) || send(fd, id.data(), id.size(), MSG_NOSIGNAL) <= 0 ||
+        !read_one(&h.sync))
+        h = {};
+    close(fd);
+    return h;
+}
+
+// Many nodes connect and identify themselves at once (a mass connect after
+// an outage): the server's CPU for each handshake, against the plain server
+// that sends tgserver's own handshake bytes and does nothing else; and the
+// memory each admitted node holds, against the plain server's. Beside the
+// fixed load. Goal: within twice the plain server's CPU a handshake.
+void BM_Handshakes(benchmark::State& state) {
+    const int clients = int(state.range(0));
+    const int runs = env_int("TG_LOAD_RUNS", 3);
+    const int threads = env_int("TG_LOAD_THREADS", 4);
+    if (!nodes_fit(state, clients)) return;
+    struct Figures2 {
+        double us_each = 0, kb_each = 0, wall_ms = 0;
+        int connected = 0;
+    };
+    std::vector<Figures2> ours, base;
+    auto measure = [&](int port, pid_t server, bool protocol) {
+        Figures2 f;
+        const long rss0 = process_rss_kb(server);
+        const double cpu0 = serverbench::process_cpu_seconds(server);
+        const auto t0 = Clock::now();
+        Crowd crowd(port, clients, protocol, threads);
+        f.connected = int(crowd.connected());
+        f.wall_ms = ms_between(t0, Clock::now());
+        // The server's last writes (the rows of who is connected) settle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const double cpu = serverbench::process_cpu_seconds(server) - cpu0;
+        f.us_each = f.connected ? cpu * 1e6 / f.connected : 0;
+        f.kb_each = f.connected ? double(process_rss_kb(server) - rss0) / f.connected : 0;
+        crowd.finish();
+        return f;
+    };
+    serverbench::FixedLoad beside(serverbench::FixedLoad::configured(4));
+    const double load = load_average();
+    for (auto _ : state) {
+        const std::string db = make_database(clients);
+        for (int run = 0; run < runs; ++run) {
+            int port = 0;
+            const pid_t server = start_for_nodes(db, db + ".log", clients, &port);
+            if (port <= 0) {
+                state.SkipWithError("tgserver did not start");
+                return;
+            }
+            const HandshakeBytes bytes = record_handshake(port);
+            ours.push_back(measure(port, server, true));
+            serverbench::stop_server(server);
+            if (bytes.sync.empty()) {
+                state.SkipWithError("no handshake could be recorded");
+                return;
+            }
+            const pid_t plain = start_echo(&port, bytes);
+            base.push_back(measure(port, plain, true));
+            serverbench::stop_server(plain);
+        }
+    }
+    const int spinning = beside.size();
+    beside.stop();
+    auto col = [](const std::vector<Figures2>& v, auto field) {
+        std::vector<double> out;
+        for (const Figures2& f : v) out.push_back(field(f));
+        return out;
+    };
+    const double goal = 2 * median_of(col(base, [](const Figures2& f) { return f.us_each; }));
+    const double us = median_of(col(ours, [](const Figures2& f) { return f.us_each; }));
+    std::printf(
+        "\nhandshakes: %d nodes connect and identify at once; %d runs; %d spinning processes "
+        "beside; load average %.1f at the start\n",
+        clients, runs, spinning, load);
+    std::printf("  %-26s %9s %9s   %9s %9s   %s\n", "", "tgserver", "(worst)", "plain", "(worst)",
+                "goal (medians)");
+    auto row = [&](const char* what, auto field, const std::string& goal_text) {
+        const std::vector<double> a = col(ours, field), b = col(base, field);
+        std::printf("  %-26s %9.1f %9.1f   %9.1f %9.1f   %s\n", what, median_of(a), worst_of(a),
+                    median_of(b), worst_of(b), goal_text.c_str());
+    };
+    char text[96];
+    std::snprintf(text, sizeof text, "<= %.1f us (2x plain): %s", goal,
+                  us <= goal ? "met" : "NOT met");
+    row("server CPU a handshake us", [](const Figures2& f) { return f.us_each; }, text);
+    row("kB a node", [](const Figures2& f) { return f.kb_each; }, "");
+    row("all connected, ms", [](const Figures2& f) { return f.wall_ms; }, "");
+    row("nodes connected", [](const Figures2& f) { return double(f.connected); }, "");
+    std::fflush(stdout);
+    state.counters["handshake_us"] = us;
+    state.counters["plain_handshake_us"] = goal / 2;
+}
+
 void held_poll_cases(benchmark::internal::Benchmark* b) {
+    for (int n : env_list("TG_QUIET_CLIENTS", "1000,3000")) b->Args({n, 0, 1});
     for (int in_step : {1, 0})
-        for (int n : env_list("TG_LOAD_CLIENTS", "10000,19900")) b->Args({n, in_step});
+        for (int n : env_list("TG_LOAD_CLIENTS", "10000,19900")) b->Args({n, in_step, 0});
 }
 
 BENCHMARK(BM_HeldPolls)
     ->Apply(held_poll_cases)
-    ->ArgNames({"nodes", "in_step"})
+    ->ArgNames({"nodes", "in_step", "quiet"})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_FanOut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Handshakes)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : env_list("TG_HANDSHAKE_CLIENTS", "10000")) b->Arg(n);
+    })
+    ->ArgNames({"nodes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_SyncStorm)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int n : env_list("TG_SYNC_CLIENTS", "1000,5000,10000")) b->Arg(n);
+    })
+    ->ArgNames({"nodes"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

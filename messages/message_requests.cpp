@@ -82,6 +82,8 @@ long MessageLastAnswerValue() {
     return g_last_answer_value;
 }
 
-void MessageSetAnswerPause(void (*pause)(long milliseconds)) {
+MessageAnswerPause MessageSetAnswerPause(MessageAnswerPause pause) {
+    const MessageAnswerPause previous = g_pause == default_pause ? nullptr : g_pause;
     g_pause = pause ? pause : default_pause;
+    return previous;
 }

@@ -34,5 +34,7 @@ bool MessageWaitForAnswer(WtcProcess destination, const char* caller, bool voice
 long MessageLastAnswerValue();
 
 // The pause between two looks (default: a sleep on the clock seam); tests
-// put a step of their own here. Null restores the default.
-void MessageSetAnswerPause(void (*pause)(long milliseconds));
+// put a step of their own here. Null restores the default. Returns the pause
+// it replaces (null: the default), so a caller can leave one another put.
+using MessageAnswerPause = void (*)(long milliseconds);
+MessageAnswerPause MessageSetAnswerPause(MessageAnswerPause pause);

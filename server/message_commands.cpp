@@ -16,7 +16,10 @@
 // reached a device. Without an answer in time the launch is withdrawn when
 // the engine has not taken it yet (its request and its instance removed, so
 // no engine shows it later while the operator believes it failed); one the
-// engine has taken is reported as in the engine's hands. A launch by name
+// engine has taken is reported as in the engine's hands. The wait looks
+// again as soon as another connection commits to the file (the engine's
+// answer is such a commit), not only at the message support's 200 ms steps,
+// so a launch returns within milliseconds of the answer. A launch by name
 // goes the hot key's road ("LD"), to which the engine answers nothing: the
 // command waits for the request to be taken and for the instance it made to
 // be shown or marked not shown. A stop queues the library's terminate
@@ -24,6 +27,7 @@
 // none of them is active.
 #include "server/message_commands.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +58,7 @@
 #include "platform/wait.h"
 #include "server/cli_support.h"
 #include "server/file_lock.h"
+#include "server/file_watch.h"
 #include "server/library_tables.h"
 #include "server/message_lines.h"
 #include "server/store.h"
@@ -245,6 +250,59 @@ int tgserver_message_command(int argc, char** argv) {
 
 namespace {
 
+// The pause between the message support's looks for the engine's answer:
+// it ends when another connection has committed to the file (the kernel's
+// change notices of the file's folder, then SQLite's data_version until the
+// commit shows), or after the step the message support asked for. Without
+// notices or a connection of its own it is the message support's own pause,
+// and a pause another caller installed is left as it is.
+class CommitWait {
+  public:
+    explicit CommitWait(const std::string& db) {
+        if (sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &version_, nullptr) != SQLITE_OK ||
+            !watch_.watch(db))
+            return;
+        changed();
+        // A pause someone else put (a test's) stays.
+        if (const MessageAnswerPause other = MessageSetAnswerPause(&CommitWait::pause)) {
+            MessageSetAnswerPause(other);
+            return;
+        }
+        active_ = this;
+    }
+    ~CommitWait() {
+        if (active_ == this) {
+            MessageSetAnswerPause(nullptr);
+            active_ = nullptr;
+        }
+        sqlite3_finalize(version_);
+        sqlite3_close(db_);
+    }
+    CommitWait(const CommitWait&) = delete;
+    CommitWait& operator=(const CommitWait&) = delete;
+
+  private:
+    // Whether another connection committed since the last look.
+    bool changed() {
+        int64_t v = last_;
+        if (sqlite3_step(version_) == SQLITE_ROW) v = sqlite3_column_int64(version_, 0);
+        sqlite3_reset(version_);
+        const bool news = last_ >= 0 && v != last_;
+        last_ = v;
+        return news;
+    }
+    static void pause(long milliseconds) {
+        active_->watch_.wait_for(-1, int(milliseconds), [] { return active_->changed(); });
+    }
+
+    static inline CommitWait* active_ = nullptr;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* version_ = nullptr;
+    int64_t last_ = -1;
+    FileWatch watch_;
+};
+
 // The launch request ("BN") of the instance while it is still queued,
 // current in the work queue's buffer; false when the engine has taken it.
 bool launch_request_queued(long instance) {
@@ -421,6 +479,7 @@ int tgserver_launch_command(int argc, char** argv) {
             return failure("launch: the sign group '" + group + "' of " + message +
                            " does not exist; nothing was launched");
         BannerFindDefinitionRecord(dir.c_str(), name.c_str());
+        const CommitWait wait(db);
         char pin[12] = "";
         const int r =
             BannerLaunchNewMessage(0, pin, "", dir.c_str(), name.c_str(),

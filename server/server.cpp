@@ -102,8 +102,12 @@ static_assert(kMaxRequestBytes <= size_t(kTioReadBufferSize));
 // Answers a client may leave unread before it is dropped.
 constexpr size_t kMaxUnreadBytes = 1 << 20;
 // How long a node's records wait behind the engine's answer to its whole
-// sync at most: a dead engine must not hold its alerts for ever.
+// sync at most: a dead engine must not hold its alerts for ever. An engine
+// that has taken the request (it is off the queue) is answering it: the
+// server's own answer would be followed by the engine's, and the node would
+// build its device list twice, so such an engine is given longer.
 constexpr int64_t kSyncHoldMs = 30000;
+constexpr int64_t kSyncTakenHoldMs = 120000;
 
 bool code_is(const char* field, const char* code) {
     return field[0] == code[0] && field[1] == code[1];
@@ -272,6 +276,11 @@ class Session {
     // The record a node's add queued was written (0: it could not be): the
     // add is answered with its number. False when the session is over.
     bool on_added(long recno);
+    // The claim of the node's sync request of the ticket is over: the
+    // request was still queued and is gone (the server answers the sync),
+    // or an engine has it (it answers), or the commit failed (the claim is
+    // made again). False when the session is over.
+    bool on_sync_claimed(uint64_t ticket, bool committed, bool claimed);
     // Ends the session: an unconfirmed record goes back to the queue.
     void finish(const char* why);
     // The node's last session ended: its engine is told ("ID").
@@ -342,6 +351,11 @@ class Session {
     void stamp(_wtc& w);
     void ack();
     unsigned char* buffer_of(int database, int* size);
+    // The shared records take the session's own (or the defaults) before a
+    // request or an answer, and the session keeps what that used.
+    void lend();
+    void keep();
+    _wtc& wtc();
 
     Core& core_;
     int fd_;
@@ -390,12 +404,21 @@ class Session {
     // written after the server answered the sync itself (another ticket)
     // is removed.
     uint64_t sync_ticket_ = 0;
+    // The engine has taken the request off the queue (seen once the time
+    // limit passed), and whether the server's claim of the request is with
+    // the writer.
+    bool sync_taken_ = false;
+    bool sync_claiming_ = false;
     char request_res_id_[4] = "";
     std::map<int, long> pos_;  // per table: the session's current record
-    std::unique_ptr<_syspa> syspa_ = std::make_unique<_syspa>();
-    std::unique_ptr<_hard> hard_ = std::make_unique<_hard>();
-    std::unique_ptr<_wtc> wtc_ = std::make_unique<_wtc>();
-    std::vector<unsigned char> other_;
+    // A request is read into and answered from the loop's shared records
+    // (Core::records); a session keeps its own system-parameter and
+    // hardware records only once a request or answer of its has used them
+    // (see lend and keep), and the record of an add only while the add
+    // waits for its commit. An idle node costs no record at all.
+    std::unique_ptr<_syspa> syspa_;
+    std::unique_ptr<_hard> hard_;
+    std::unique_ptr<_wtc> pending_record_;
 };
 
 // What the sessions share; everything runs on the loop's thread.
@@ -412,6 +435,26 @@ class Core {
     std::string lost;                      // why the server ends: its file is gone
     std::string scratch;  // one request's message text, reused
 
+    // ---- the records of the request being served ----
+    // The loop serves one request at a time: its records are shared by
+    // every session (Session::lend, Session::keep).
+    struct Records {
+        _syspa syspa;
+        _hard hard;
+        _wtc wtc;
+        std::vector<unsigned char> other;  // a table the server answers with fields only
+    };
+    Records& records() { return *records_; }
+    // The system-parameter record a session starts with: read from the file
+    // when first needed after another connection committed.
+    const _syspa& syspa() {
+        if (!syspa_valid_) {
+            syspa_ = store.syspa();
+            syspa_valid_ = true;
+        }
+        return syspa_;
+    }
+
     // ---- the nodes' queues ----
     // Whether the node may have records queued (false: it has none).
     bool may_have(const std::string& node) const { return pending_.count(node) != 0; }
@@ -423,6 +466,7 @@ class Core {
     }
     // Records of other processes: what the file holds beyond the last seen.
     void check_file() {
+        syspa_valid_ = false;
         std::vector<std::pair<long, std::string>> fresh;
         if (!store.queued_since(last_recno_, &fresh)) return;
         for (const auto& [recno, node] : fresh) {
@@ -472,6 +516,16 @@ class Core {
     // A record the server no longer wants queued (a node's sync request the
     // engine did not take) leaves with the round's writes.
     void remove_later(long recno) { open_->removals.push_back(recno); }
+    // A node's sync request leaves with the round's writes if it is still
+    // queued; the session (its request of the ticket) hears which.
+    struct Claim {
+        long session = 0;
+        uint64_t ticket = 0;
+    };
+    void claim_later(long recno, Claim claim) {
+        open_->claims.push_back(recno);
+        open_claims_.push_back(claim);
+    }
 
     // ---- the round's writes ----
     void queue_later(_wtc rec, AddWaiter waiter) {
@@ -494,6 +548,8 @@ class Core {
         if (open_->empty()) return;
         if (!open_waiters_.empty()) waiters_[open_->id].swap(open_waiters_);
         open_waiters_.clear();
+        if (!open_claims_.empty()) claims_[open_->id].swap(open_claims_);
+        open_claims_.clear();
         writer.submit(std::move(open_));
         open_ = std::make_unique<WriteBatch>();
         open_->id = ++batch_counter_;
@@ -502,6 +558,7 @@ class Core {
     struct Written {
         std::unique_ptr<WriteBatch> batch;
         std::vector<AddWaiter> waiters;
+        std::vector<Claim> claims;  // per claim of the batch
     };
     // The batches the writer is done with: their removed records leave the
     // in-flight set; a batch that could not be committed leaves its records
@@ -522,6 +579,10 @@ class Core {
             if (auto it = waiters_.find(b->id); it != waiters_.end()) {
                 w.waiters.swap(it->second);
                 waiters_.erase(it);
+            }
+            if (auto it = claims_.find(b->id); it != claims_.end()) {
+                w.claims.swap(it->second);
+                claims_.erase(it);
             }
             w.batch = std::move(b);
             out.push_back(std::move(w));
@@ -597,6 +658,9 @@ class Core {
     }
 
   private:
+    std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    _syspa syspa_{};
+    bool syspa_valid_ = false;
     std::vector<long> to_flush_;
     std::vector<long> after_commit_;
     std::unordered_set<std::string> pending_;
@@ -606,6 +670,8 @@ class Core {
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
     std::vector<AddWaiter> open_waiters_;
     std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;
+    std::vector<Claim> open_claims_;
+    std::unordered_map<uint64_t, std::vector<Claim>> claims_;
     uint64_t batch_counter_ = 0;
     uint64_t committed_ = 0;
     std::vector<ServerSessionRow> started_;
@@ -835,6 +901,7 @@ bool Session::serve_request(size_t bytes) {
         } else {
             // A new request means the client has read the last reply (a
             // text request is first checked for it: serve_text acks).
+            lend();
             Outcome outcome;
             if (mode_ == 2 && !tio_is_binary_request(message.data(), message.size())) {
                 outcome = serve_text(message);
@@ -850,6 +917,7 @@ bool Session::serve_request(size_t bytes) {
                     outcome = serve_binary(message);
                 }
             }
+            keep();
             ok = outcome != Outcome::drop && !tio_link_failed();
         }
     }
@@ -895,7 +963,6 @@ bool Session::identify() {
     mode_ = mode;
     head_.transfer_mode = mode;
     std::snprintf(head_.node_name, sizeof head_.node_name, "%s", node_.c_str());
-    *syspa_ = core_.store.syspa();
     if (talvik_server_send_sync_timeouts("", core_.settings.send_timeout,
                                          core_.settings.recv_timeout) <= 0) {
         server_log("session %ld %s: dropped, the SYNC packet could not be sent", id_,
@@ -993,32 +1060,65 @@ void Session::ack() {
 }
 
 unsigned char* Session::buffer_of(int database, int* size) {
+    Core::Records& r = core_.records();
     switch (database) {
         case 5:
             *size = int(sizeof(_syspa));
-            return reinterpret_cast<unsigned char*>(syspa_.get());
+            return reinterpret_cast<unsigned char*>(&r.syspa);
         case 9:
             *size = int(sizeof(_hard));
-            return reinterpret_cast<unsigned char*>(hard_.get());
+            return reinterpret_cast<unsigned char*>(&r.hard);
         case 12:
             *size = int(sizeof(_wtc));
-            return reinterpret_cast<unsigned char*>(wtc_.get());
+            return reinterpret_cast<unsigned char*>(&r.wtc);
         default: {
             const table_def* def = table_def_by_database(database);
             const size_t n = def && def->record_size > 0 ? size_t(def->record_size) : 6332;
-            other_.assign(n, 0);
+            r.other.assign(n, 0);
             *size = int(n);
-            return other_.data();
+            return r.other.data();
         }
     }
 }
 
+_wtc& Session::wtc() {
+    return core_.records().wtc;
+}
+
+void Session::lend() {
+    Core::Records& r = core_.records();
+    r.syspa = syspa_ ? *syspa_ : core_.syspa();
+    if (hard_)
+        r.hard = *hard_;
+    else
+        std::memset(&r.hard, 0, sizeof r.hard);
+}
+
+// A request on the system parameters (5) or the hardware (9), or a
+// work-queue record that carries one ("pS", "HS"), leaves the session its
+// own copy, as a session's own record stayed before; other requests leave
+// nothing behind.
+void Session::keep() {
+    const Core::Records& r = core_.records();
+    const bool syspa = request_.database == 5 || code_is(r.wtc.dwc_rec_type, "pS");
+    const bool hard = request_.database == 9 || code_is(r.wtc.dwc_rec_type, "HS");
+    if (syspa || syspa_) {
+        if (!syspa_) syspa_ = std::make_unique<_syspa>();
+        *syspa_ = r.syspa;
+    }
+    if (hard || hard_) {
+        if (!hard_) hard_ = std::make_unique<_hard>();
+        *hard_ = r.hard;
+    }
+}
+
 Session::Outcome Session::serve_text(const std::string& message) {
+    Core::Records& own = core_.records();
     TioTextRecords recs;
-    recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
-    recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
-    recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
-    std::memset(wtc_.get(), 0, sizeof *wtc_);
+    recs.syspa = reinterpret_cast<unsigned char*>(&own.syspa);
+    recs.hard = reinterpret_cast<unsigned char*>(&own.hard);
+    recs.wtc = reinterpret_cast<unsigned char*>(&own.wtc);
+    std::memset(&own.wtc, 0, sizeof own.wtc);
     TioParsedText parsed;
     const int length = int(strnlen(message.data(), message.size()));
     tio_parse_text_into(message.data(), length, recs, parsed);
@@ -1124,10 +1224,11 @@ Session::Outcome Session::serve_binary_add(const std::string& header) {
 // session's output.
 bool Session::send_reply(int command, const unsigned char* record, int size, const Reply& reply) {
     if (mode_ == 2) {
+        Core::Records& own = core_.records();
         TioTextRecords recs;
-        recs.syspa = reinterpret_cast<unsigned char*>(syspa_.get());
-        recs.hard = reinterpret_cast<unsigned char*>(hard_.get());
-        recs.wtc = reinterpret_cast<unsigned char*>(wtc_.get());
+        recs.syspa = reinterpret_cast<unsigned char*>(&own.syspa);
+        recs.hard = reinterpret_cast<unsigned char*>(&own.hard);
+        recs.wtc = reinterpret_cast<unsigned char*>(&own.wtc);
         return tio_send_text_message(recs, reply.result, reply.currency) == 0;
     }
     const bool with_record = reply_carries_record(command);
@@ -1178,7 +1279,7 @@ Session::Reply Session::handle(int database, int command, int key, long record_n
 
 Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
     Reply reply;
-    _wtc& w = *wtc_;
+    _wtc& w = wtc();
     std::memcpy(request_res_id_, w.res_id, sizeof request_res_id_);
     switch (command) {
         case KCMD_FINDV: {
@@ -1271,21 +1372,38 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
 void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
                                 const std::string& target, Outcome* outcome) {
     core_.queue_later(rec, {id_, what, ticket, target});
+    // The answer echoes the add's record: kept until then.
+    pending_record_ = std::make_unique<_wtc>(wtc());
     pending_ = true;
     pending_command_ = request_.command;
     pending_mode_ = mode_;
     *outcome = Outcome::pending;
 }
 
+bool Session::on_sync_claimed(uint64_t ticket, bool committed, bool claimed) {
+    if (ticket != sync_ticket_ || !sync_hold_ || !sync_claiming_) return true;
+    sync_claiming_ = false;
+    if (committed && claimed) {
+        sync_recno_ = 0;  // gone with the claim
+        take_over_sync("the engine did not answer the sync within 30 s");
+    } else if (committed) {
+        sync_taken_ = true;
+    }
+    // A failed commit: the next delivery claims the request again.
+    return on_wake();
+}
+
 bool Session::on_added(long recno) {
     if (!pending_) return true;
     pending_ = false;
+    if (pending_record_) wtc() = *pending_record_;
+    pending_record_.reset();
     Reply reply;
     reply.result = recno > 0 ? recno : -1;
     reply.currency = recno > 0 ? recno : 0;
     if (recno <= 0)
         server_log("session %ld node %s: a %.2s for node %.15s could not be queued", id_,
-                   node_.c_str(), wtc_->dwc_rec_type, wtc_->dwc_node_name);
+                   node_.c_str(), wtc().dwc_rec_type, wtc().dwc_node_name);
     return answer_later(pending_command_, pending_mode_, reply);
 }
 
@@ -1377,6 +1495,8 @@ uint64_t Session::engine_sync_queued() {
     sync_hold_ = true;
     sync_hold_since_ = platform::clock_monotonic_ms();
     sync_recno_ = 0;
+    sync_taken_ = false;
+    sync_claiming_ = false;
     // An engine still starting reads the request once ready: it is the
     // next generation's.
     const EngineState& engine = *core_.settings.engine;
@@ -1415,6 +1535,7 @@ bool Session::engine_alive() const {
 // taken it, leaves the queue: a later engine is given the node's sync anew.
 void Session::take_over_sync(const char* why) {
     sync_hold_ = false;
+    sync_claiming_ = false;
     if (sync_recno_ > 0) core_.remove_later(sync_recno_);
     sync_recno_ = 0;
     sync_generation_ = 0;
@@ -1455,9 +1576,21 @@ bool Session::deliver(const char* code, Reply* reply) {
     bool any = code[0] == ' ' || code[0] == '\0';
     if (sync_hold_) {
         const int64_t held_ms = platform::clock_monotonic_ms() - sync_hold_since_;
+        // Past the first limit the request is claimed: the server answers
+        // only once its removal found the request still queued. A read
+        // would not do: an engine that has taken the request in a
+        // transaction not yet committed answers it too.
+        if (held_ms >= kSyncHoldMs && !sync_taken_ && !sync_claiming_ && sync_recno_ > 0 &&
+            engine_alive()) {
+            sync_claiming_ = true;
+            core_.claim_later(sync_recno_, {id_, sync_ticket_});
+        }
         if (!engine_alive()) {
             take_over_sync("the engine is gone");
-        } else if (held_ms >= kSyncHoldMs) {
+        } else if (held_ms >= kSyncTakenHoldMs) {
+            take_over_sync("the engine did not answer the sync within 120 s");
+        } else if (held_ms >= kSyncHoldMs && !sync_taken_ && sync_recno_ <= 0 &&
+                   !sync_claiming_) {
             take_over_sync("the engine did not answer the sync within 30 s");
         } else if (any) {
             code = "HS";
@@ -1468,9 +1601,9 @@ bool Session::deliver(const char* code, Reply* reply) {
     }
     for (auto it = sync_.begin(); it != sync_.end(); ++it) {
         if (!any && !code_is(it->dwc_rec_type, code)) continue;
-        *wtc_ = *it;
+        wtc() = *it;
         sync_.erase(it);
-        stamp(*wtc_);
+        stamp(wtc());
         reply->result = 1;
         reply->currency = 0;
         return true;
@@ -1484,8 +1617,8 @@ bool Session::deliver(const char* code, Reply* reply) {
         server_log("session %ld node %s: the engine's sync is complete, held deliveries go out",
                    id_, node_.c_str());
     }
-    *wtc_ = q.rec;
-    stamp(*wtc_);
+    wtc() = q.rec;
+    stamp(wtc());
     inflight_ = q.recno;
     pos_[12] = q.recno;
     reply->result = q.recno;
@@ -1500,8 +1633,10 @@ bool Session::answer_later(int command, int mode, const Reply& reply) {
     const int own_mode = mode_;
     mode_ = mode;
     install(nullptr, 0);
-    const bool ok = send_reply(command, reinterpret_cast<const unsigned char*>(wtc_.get()),
+    lend();
+    const bool ok = send_reply(command, reinterpret_cast<const unsigned char*>(&wtc()),
                                int(sizeof(_wtc)), reply);
+    keep();
     uninstall();
     mode_ = own_mode;
     if (!ok) return false;
@@ -1525,13 +1660,14 @@ bool Session::on_hold_end(uint64_t hold) {
 }
 
 void Session::fill_keep_alive() {
-    std::memset(wtc_.get(), 0, sizeof *wtc_);
-    set_code(wtc_->dwc_msg_destin, "BB");
-    set_code(wtc_->dwc_msg_source, "BB");
-    set_code(wtc_->dwc_rec_type, "BK");
-    std::memcpy(wtc_->dwc_priority, "998", 4);
-    std::memcpy(wtc_->dwc_dtsec, core_.now_dtsec(), sizeof wtc_->dwc_dtsec);
-    stamp(*wtc_);
+    _wtc& w = wtc();
+    std::memset(&w, 0, sizeof w);
+    set_code(w.dwc_msg_destin, "BB");
+    set_code(w.dwc_msg_source, "BB");
+    set_code(w.dwc_rec_type, "BK");
+    std::memcpy(w.dwc_priority, "998", 4);
+    std::memcpy(w.dwc_dtsec, core_.now_dtsec(), sizeof w.dwc_dtsec);
+    stamp(w);
 }
 
 // The node's hardware sync: one "HS" per device (add or update), then the
@@ -1828,6 +1964,13 @@ void Loop::written() {
             const long answer = waiter.what == AddFor::engine_sync_reply && recno <= 0 ? 1 : recno;
             if (waiter.what != AddFor::engine_sync && !s->on_added(answer)) end(s, nullptr);
         }
+        for (size_t i = 0; i < w.claims.size(); ++i) {
+            Session* s = session(w.claims[i].session);
+            const bool claimed =
+                w.batch->committed && i < w.batch->claimed.size() && w.batch->claimed[i];
+            if (s && !s->on_sync_claimed(w.claims[i].ticket, w.batch->committed, claimed))
+                end(s, nullptr);
+        }
     }
     core_.commit_over();
 }
@@ -1883,8 +2026,14 @@ int Loop::timeout_ms(int64_t now) const {
     return int(std::clamp<int64_t>(until - now, 0, rows));
 }
 
+// A round answers the held polls that are due before it serves what came
+// (a round of many requests must not make a due hold wait for all of them),
+// and again after; it takes at most kRoundEvents events, so a busy loop
+// looks at its holds often.
+constexpr int kRoundEvents = 128;
+
 void Loop::run() {
-    std::vector<epoll_event> events(512);
+    std::vector<epoll_event> events(kRoundEvents);
     core_.start_queue();
     next_sweep_ = platform::clock_monotonic_ms() + 1000;
     for (;;) {
@@ -1894,6 +2043,8 @@ void Loop::run() {
             server_log("epoll_wait: %s", std::strerror(errno));
             break;
         }
+        end_holds(platform::clock_monotonic_ms());
+        flush_answers();
         bool stop = false;
         for (int i = 0; i < n; ++i) {
             const uint64_t key = events[size_t(i)].data.u64;

@@ -81,6 +81,19 @@ struct ServerStore::Impl {
     isam_table* signs = nullptr;  // visual-group memberships, opened when first needed
     sqlite3* side = nullptr;
     std::string path;
+    // Statements the server loop runs at every connection and every change
+    // of the file, prepared once.
+    sqlite3_stmt* node_known = nullptr;
+    sqlite3_stmt* queued_since = nullptr;
+
+    // The prepared statement, prepared on first use; null when it cannot be.
+    sqlite3_stmt* prepared(sqlite3_stmt** slot, const char* sql) {
+        if (!*slot && sqlite3_prepare_v2(side, sql, -1, slot, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(*slot);
+            *slot = nullptr;
+        }
+        return *slot;
+    }
 
     isam_table* table(int database) {
         switch (database) {
@@ -136,6 +149,10 @@ struct ServerStore::Impl {
     }
 
     void close_side() {
+        for (sqlite3_stmt** st : {&node_known, &queued_since}) {
+            sqlite3_finalize(*st);
+            *st = nullptr;
+        }
         if (side) sqlite3_close(side);
         side = nullptr;
     }
@@ -296,13 +313,12 @@ void ServerStore::close() {
 
 bool ServerStore::node_known(const std::string& name) {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, "SELECT 1 FROM tg_nodes WHERE name=?1", -1, &st, nullptr) !=
-        SQLITE_OK)
-        return false;
+    sqlite3_stmt* st = d_->prepared(&d_->node_known, "SELECT 1 FROM tg_nodes WHERE name=?1");
+    if (!st) return false;
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return found;
 }
 
@@ -480,14 +496,26 @@ bool ServerStore::remove_device(long recno) {
 std::vector<ServerDevice> ServerStore::devices_of(const std::string& node) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerDevice> out;
-    char padded[16];
-    server_pad_name(padded, node);
-    isam_select(d_->hard, 0);
     _hard h{};
-    for (int r = retry([&] { return isam_start(d_->hard, &h); }); r > 0;
-         r = retry([&] { return isam_next(d_->hard, &h); })) {
-        if (same(h.node_name, padded, 16)) out.push_back({r, h});
-    }
+    server_pad_name(h.node_name, node);
+    char padded[16];
+    std::memcpy(padded, h.node_name, sizeof padded);
+    // Key 7 leads with the node: the node's own records, not the whole
+    // table (a server answering every node's sync walked it once a node).
+    isam_select(d_->hard, 7);
+    for (int r = retry([&] { return isam_find(d_->hard, &h); });
+         r > 0 && h.res_id[0] == '\0' && same(h.node_name, padded, 16);
+         r = retry([&] { return isam_next(d_->hard, &h); }))
+        out.push_back({r, h});
+    // In port and address order, as the table's first key has them.
+    std::sort(out.begin(), out.end(), [](const ServerDevice& a, const ServerDevice& b) {
+        if (const int c = std::strncmp(a.rec.comm_port, b.rec.comm_port, sizeof a.rec.comm_port))
+            return c < 0;
+        if (const int c = std::strncmp(a.rec.atch_dev_adr, b.rec.atch_dev_adr,
+                                       sizeof a.rec.atch_dev_adr))
+            return c < 0;
+        return a.recno < b.recno;
+    });
     return out;
 }
 
@@ -616,8 +644,8 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
                                    ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
                                    std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) +
                                    ", 2) = CAST('BB' AS BLOB)" + " ORDER BY recno";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(d_->side, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* st = d_->prepared(&d_->queued_since, sql.c_str());
+    if (!st) return false;
     sqlite3_bind_int64(st, 1, after);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -626,7 +654,8 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
         out->emplace_back(long(sqlite3_column_int64(st, 0)),
                           name ? server_trim(name, size_t(n)) : std::string());
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
     return rc == SQLITE_DONE;
 }
 

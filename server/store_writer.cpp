@@ -59,7 +59,16 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         db_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    // Another program's lock (the engine's transaction) is waited for in
+    // steps of a millisecond, not SQLite's growing sleeps: the loop's
+    // answers wait for these commits, and the engine lets go often.
+    sqlite3_busy_handler(
+        db_, [](void*, int tries) -> int {
+            if (tries >= kBusyWaitMs) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        nullptr);
     tg_sqlite_register_text_key(db_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
@@ -174,6 +183,7 @@ bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {
     for (auto& b : group) {
         b->recnos.assign(b->adds.size(), 0);
         b->removed = 0;
+        b->claimed.assign(b->claims.size(), 0);
     }
     return false;
 }
@@ -190,6 +200,12 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         sqlite3_bind_int64(remove_, 1, recno);
         if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
         b.removed += sqlite3_changes(db_);
+    }
+    b.claimed.assign(b.claims.size(), 0);
+    for (size_t i = 0; i < b.claims.size(); ++i) {
+        sqlite3_bind_int64(remove_, 1, b.claims[i]);
+        if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
+        b.claimed[i] = sqlite3_changes(db_) > 0;
     }
     for (size_t i = 0; i < b.adds.size(); ++i) {
         sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);

@@ -43,13 +43,20 @@ struct WriteBatch {
     std::vector<_wtc> adds;      // records queued (stamped with the time when unstamped)
     std::vector<ServerSessionRow> started;
     std::vector<long> ended;  // session numbers whose rows go
+    // Records taken off the queue only if still there, each told apart: a
+    // node's sync request the server answers itself only when no engine
+    // took it first (an engine's open transaction hides its taking from a
+    // read, not from a write, which waits for it).
+    std::vector<long> claims;
     // Filled by the writer:
     bool committed = false;    // false: nothing of the batch reached the file
     std::vector<long> recnos;  // per add, its record number (0 when not stored)
     int removed = 0;           // removals that found their record
+    std::vector<char> claimed;  // per claim, whether its record was still queued
 
     bool empty() const {
-        return removals.empty() && adds.empty() && started.empty() && ended.empty();
+        return removals.empty() && adds.empty() && started.empty() && ended.empty() &&
+               claims.empty();
     }
 };
 

@@ -418,11 +418,15 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
     };
     const char* name = "CLIENT LOST SERVER CONNECTION ";
     int sent = 0;
+    // The node's own devices (an index, not a walk of every node's).
+    const std::vector<_hardware*> devices = hardware_devices_of_node(node.c_str());
     for (const SignClass& c : kClasses) {
-        _hardware* d = banner_get_hardware_list();
-        while (d && !(d->display_slots && field(d->node_name, 16) == node &&
-                      c.is_class(int(d->kind))))
-            d = d->next;
+        _hardware* d = nullptr;
+        for (_hardware* e : devices)
+            if (e->display_slots && c.is_class(int(e->kind))) {
+                d = e;
+                break;
+            }
         if (!d) continue;
         const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
         if (found <= 0) {

@@ -7,8 +7,11 @@
 // controllers must exist before the devices that hang on them.
 #include "commands/clients/client_sync.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "commands/clients/client_routing.h"
@@ -82,20 +85,24 @@ const std::vector<int>& sync_kind_order() {
     return order;
 }
 
-// Whether the kind code is one the ordered walk sends.
-bool ordered_kind_code(const char* device_type) {
-    static const std::vector<std::string> codes = [] {
-        std::vector<std::string> out;
+// The kind codes of the ordered walk, each with its place in the order (a
+// code the order names twice keeps its first place).
+struct OrderedCodes {
+    std::vector<std::string> codes;  // by place in sync_kind_order()
+    std::unordered_map<std::string, size_t> first;
+};
+const OrderedCodes& ordered_codes() {
+    static const OrderedCodes table = [] {
+        OrderedCodes t;
         for (int kind : sync_kind_order()) {
             char code[12] = "";
-            if (HardwareKindCode(code, kind)) out.emplace_back(code, strnlen(code, 10));
+            t.codes.emplace_back(HardwareKindCode(code, kind) ? std::string(code, strnlen(code, 10))
+                                                               : std::string());
+            if (!t.codes.back().empty()) t.first.emplace(t.codes.back(), t.codes.size() - 1);
         }
-        return out;
+        return t;
     }();
-    const std::string code(device_type, strnlen(device_type, 10));
-    for (const std::string& c : codes)
-        if (c == code) return true;
-    return false;
+    return table;
 }
 
 // The node a request for "server__bclient" means: the one of the system
@@ -110,9 +117,13 @@ std::string node_to_search(const char* node_name) {
 }
 
 _hardware* device_of_record(long record) {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number == record) return d;
-    return nullptr;
+    return hardware_device_of_record(record);
+}
+
+// The node's devices in list order, copied: what a sync does to one device
+// may change the list.
+std::vector<_hardware*> devices_of_node(const char* node) {
+    return hardware_devices_of_node(node);
 }
 
 void queue_hs(long record, int zone, int flag_value, const char* node_name, long pid,
@@ -236,6 +247,54 @@ int BannerSendDeviceToClient(int kind, const char* node_name, long pid, long win
     return count;
 }
 
+namespace {
+
+// The node's hardware records with their kind codes, in the table's node
+// order: one walk of the table for the whole sync.
+std::vector<std::pair<int, std::string>> node_records_with_codes(const std::string& node) {
+    std::vector<std::pair<int, std::string>> out;
+    for (int r = db_hard_find_node(node.c_str()); r > 0; r = db_hard_next()) {
+        const _hard* h = db_hard_record();
+        if (!h || field(h->node_name, 16) != node) break;
+        out.emplace_back(r, std::string(h->device_type, strnlen(h->device_type, 10)));
+    }
+    return out;
+}
+
+// Sends the node's records kind by kind in the sync order (what
+// BannerSendDeviceToClient does for each kind), then those of kinds outside
+// the order; the count the closing record carries. The table is read once
+// and each kind matched in memory, so a sync costs the node's own records.
+int send_node_records(const char* node, long pid, long windows_pid, bool* clocks) {
+    const OrderedCodes& order = ordered_codes();
+    const std::vector<int>& kinds = sync_kind_order();
+    const auto records = node_records_with_codes(node_to_search(node));
+    int count = 0;
+    for (size_t place = 0; place < kinds.size(); ++place) {
+        const std::string& code = order.codes[place];
+        if (code.empty()) continue;
+        int sent = 0;
+        for (const auto& [r, rec_code] : records) {
+            if (rec_code != code) continue;
+            ++sent;
+            send_record(r, node, pid, windows_pid, kHardwareNodeCommand);
+        }
+        if (kinds[place] != 253 && kinds[place] != 254) count += sent;
+        if (kinds[place] == 24 && sent > 0) *clocks = true;
+    }
+    // A kind outside the order still reaches the node, last: a device the
+    // node never hears of would show nothing. The test is by kind code, as
+    // the walk above matched: a record sent above must not be sent twice.
+    for (const auto& [r, rec_code] : records) {
+        if (order.first.count(rec_code)) continue;
+        ++count;
+        send_record(r, node, pid, windows_pid, kHardwareNodeCommand);
+    }
+    return count;
+}
+
+}  // namespace
+
 // A node's sync clears what was queued for it before, except its deliveries
 // of alerts: a display or page delivery queued while the node was away, or
 // between its reconnect and its sync, is still owed to it and must reach it.
@@ -250,12 +309,26 @@ bool delivery_of_alert(const _wtc& w) {
 int BannerCheckRemoveStaleCommands(const char* node_name) {
     const std::string node = field(node_name ? node_name : "", 16);
     if (node.empty() || node == "server__bclient" || node == field(wtc_node_name, 16)) return 0;
+    _wtc* w = db_wtc_record();
+    if (!w) return 0;
+    // Key 0 leads with the system code and the node name: the walk covers
+    // the node's own records, not the whole queue (a queue that holds the
+    // syncs of thousands of nodes costs each sync its own records).
     std::vector<int> stale;
-    for (int r = db_wtc_start(); r > 0; r = db_wtc_next()) {
-        const _wtc* w = db_wtc_record();
-        if (w && std::strncmp(w->res_id, db_system_code, 3) == 0 &&
-            field(w->dwc_node_name, 16) == node && !delivery_of_alert(*w))
-            stale.push_back(r);
+    {
+        WtcKeyScope key(0);
+        // The name without its padding: zeros sort before the blanks of a
+        // padded name, so the find lands on the node's first record however
+        // it was padded.
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, db_system_code, sizeof w->res_id);
+        std::memcpy(w->dwc_node_name, node.data(), std::min(node.size(), size_t(15)));
+        for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
+            if (std::strncmp(w->res_id, db_system_code, sizeof w->res_id) != 0 ||
+                field(w->dwc_node_name, 16) != node)
+                break;
+            if (!delivery_of_alert(*w)) stale.push_back(r);
+        }
     }
     int removed = 0;
     for (int r : stale)
@@ -480,26 +553,10 @@ void execute_bann_sync() {
     bool clocks = false;
     if (record < 0) {
         BannerCheckRemoveStaleCommands(node);
-        db_hard_setkey(5);
-        for (int kind : sync_kind_order()) {
-            const int sent =
-                BannerSendDeviceToClient(kind, node, pid, windows_pid, kHardwareNodeCommand);
-            if (kind != 253 && kind != 254) count += sent;
-            if (kind == 24 && sent > 0) clocks = true;
-        }
-        // A kind outside the order still reaches the node, last: a device
-        // the node never hears of would show nothing. The test is by kind
-        // code, as the walk above matched: a record sent above must not be
-        // sent twice.
-        for (int r : node_records(node_to_search(node))) {
-            if (db_hard_setcur(r) <= 0) continue;
-            if (ordered_kind_code(db_hard_record()->device_type)) continue;
-            ++count;
-            send_record(r, node, pid, windows_pid, kHardwareNodeCommand);
-        }
+        count = send_node_records(node, pid, windows_pid, &clocks);
     }
     if (banner_hard_reset || banner_soft_reset)
-        for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
+        for (_hardware* d : devices_of_node(node))
             if (d->display_slots && same_node(d->node_name, node) &&
                 (record <= 0 || d->record_number == record))
                 reset_sign(d, pid, windows_pid, clock_offset, scramble);
@@ -528,8 +585,7 @@ void execute_bann_sync() {
             }
         }
     } else {
-        for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-            if (!same_node(d->node_name, node)) continue;
+        for (_hardware* d : devices_of_node(node)) {
             last = d;
             if (d->kind == 198) {
                 d->client_connected = 0;

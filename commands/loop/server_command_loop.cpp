@@ -20,6 +20,17 @@
 // left only such records, reads nothing: a queue of thousands of them costs
 // the engine's passes nothing. "VT" still ends the read, as it always did,
 // and so does the engine's stop, checked before every record.
+//
+// A run of node syncs ("SY") in the read is carried out in one transaction
+// of the tables, and the devices the syncs flagged for an update are seen to
+// once at the run's end. After a restart every desktop syncs at once: a
+// commit (a disk sync) and a walk of the whole device list after each sync
+// made the last of ten thousand nodes wait minutes for its devices. A run
+// ends at a record of another code, after kSyncRun syncs or kSyncRunMs, and
+// with the read: the first nodes' answers are committed while the others
+// wait, and other writers (the server's own, the operator's commands) have
+// the file between runs. A run whose transaction cannot be begun commits
+// each record as before.
 #include "commands/loop/server_command_loop.h"
 
 #include <unistd.h>
@@ -58,6 +69,17 @@ disk_free_fn g_disk_free = system_disk_free;
 stop_check_fn g_stop_check = nullptr;
 queue_news_fn g_queue_news = nullptr;
 constexpr unsigned long kDefaultDiskThreshold = 705032704UL;
+constexpr int kSyncRun = 512;
+constexpr int64_t kSyncRunMs = 200;
+constexpr int kSyncLockTries = 2000;
+
+struct SyncRun {
+    bool any = false;   // syncs were carried out since the run began
+    bool open = false;  // their transaction is open
+    int count = 0;
+    int64_t since = 0;
+};
+SyncRun g_sync_run;
 
 std::string trimmed_time(const char* text) {
     while (*text == ' ') ++text;
@@ -157,12 +179,63 @@ bool leaves_for_good(const DispatchRow& row) {
            row.outcome == DispatchOutcome::stay_queued || row.outcome == DispatchOutcome::paging;
 }
 
+// The run's end: its writes committed, the devices its syncs flagged seen to.
+void end_sync_run() {
+    if (!g_sync_run.any) return;
+    if (g_sync_run.open && db_wtc_unlock_local() < 0)
+        log_printf(3, 1, "", "check_banner_commands() the writes of %d syncs were not committed",
+                   g_sync_run.count);
+    g_sync_run = SyncRun{};
+    update_seq_numbers(nullptr);
+}
+
+// The run's transaction. While nodes sync the server's writer commits
+// often (their requests, the records they read): a refused lock is tried
+// again after a millisecond, up to kSyncLockTries times, not after the table
+// layer's 100 ms pause, which would leave the engine idle while thousands of
+// nodes wait. False when the lock could not be had: the run's records are
+// then committed one by one.
+bool begin_sync_transaction() {
+    for (int tries = 0; tries < kSyncLockTries; ++tries) {
+        if (db_wtc_try_lock_local() == 0) return true;
+        db_retry_pause(1);
+    }
+    return false;
+}
+
+// A sync joins the open run, or begins one.
+void join_sync_run() {
+    if (g_sync_run.any && (g_sync_run.count >= kSyncRun ||
+                           platform::clock_monotonic_ms() - g_sync_run.since >= kSyncRunMs)) {
+        end_sync_run();
+        // The server's writer waited for the file meanwhile (the records
+        // the nodes read, their adds): it goes first.
+        db_retry_pause(2);
+    }
+    if (!g_sync_run.any) {
+        g_sync_run.any = true;
+        g_sync_run.open = begin_sync_transaction();
+        g_sync_run.since = platform::clock_monotonic_ms();
+    }
+    ++g_sync_run.count;
+}
+
+// Ends the run when the read ends, however it ends.
+struct SyncRunScope {
+    ~SyncRunScope() { end_sync_run(); }
+};
+
 // One record, current in the buffer: its row run; false when the read ends.
 bool dispatch_current() {
     show_command();
     const long recno = db_wtc_getcur();
     char code[3] = {};
     std::memcpy(code, db_wtc_record()->dwc_rec_type, 2);
+    const bool sync = std::strncmp(code, "SY", 2) == 0;
+    if (sync)
+        join_sync_run();
+    else
+        end_sync_run();
     const DispatchRow* row = server_dispatch_row(code);
     if (!row) {
         report_left(recno, code, "no command of that code");
@@ -172,8 +245,8 @@ bool dispatch_current() {
     switch (server_dispatch_run(*row)) {
         case DispatchOutcome::next:
             // The sequence-number update also ends the deleted state a
-            // "BD" leaves behind.
-            update_seq_numbers(nullptr);
+            // "BD" leaves behind. A sync's waits for its run's end.
+            if (!sync) update_seq_numbers(nullptr);
             message_executor_state().message_deleted = 0;
             return true;
         case DispatchOutcome::stop_read:
@@ -196,6 +269,7 @@ bool dispatch_current() {
 }
 
 void read_and_dispatch() {
+    const SyncRunScope run;
     std::set<long> seen;
     // Until the read has run to its end leaving only records that no later
     // read would take either.

@@ -22,10 +22,9 @@ bool same_trimmed(const char* a, const char* b, int n) {
 }  // namespace
 
 _hardware* GetHardwareRecord(long record_number) {
-    if (record_number <= 0) return nullptr;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->record_number == record_number) return d;
-    return nullptr;
+    // The list's index: the first device of the record number, without a
+    // walk of the list (a server engine looks devices up for every record).
+    return record_number > 0 ? hardware_device_of_record(record_number) : nullptr;
 }
 
 _hardware* GetHardwareLastRecord() {

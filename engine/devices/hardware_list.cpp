@@ -15,6 +15,9 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
@@ -36,6 +39,39 @@ _hardware* g_list = nullptr;
 _hardware* g_unlinked = nullptr;
 void* g_intercom_list = nullptr;
 void* g_third_list = nullptr;
+// Counts the changes of the list's chain: the node index below is built
+// again after any of them.
+unsigned long g_generation = 0;
+
+// The devices of each node, in list order, and each record number's first
+// device. Built when first asked after a change of the list, so a server
+// engine answering the syncs of thousands of nodes walks each node's own
+// devices instead of the whole list for every node. A device's node name is
+// set when the device is built (load and naming), before anyone asks.
+struct NodeIndex {
+    unsigned long generation = ~0UL;
+    std::unordered_map<std::string, std::vector<_hardware*>> by_node;
+    std::unordered_map<long, _hardware*> by_record;
+};
+
+std::string node_key(const char* name) {
+    size_t n = strnlen(name, 16);
+    while (n > 0 && name[n - 1] == ' ') --n;
+    return std::string(name, n);
+}
+
+NodeIndex& node_index() {
+    static NodeIndex index;
+    if (index.generation == g_generation) return index;
+    index.by_node.clear();
+    index.by_record.clear();
+    for (_hardware* d = g_list; d; d = d->next) {
+        index.by_node[node_key(d->node_name)].push_back(d);
+        index.by_record.emplace(long(d->record_number), d);
+    }
+    index.generation = g_generation;
+    return index;
+}
 
 // Copies a fixed-width text field (possibly not NUL-terminated) bounded by
 // both widths.
@@ -119,6 +155,7 @@ int default_speed(int kind) {
 }
 
 void link_device(_hardware* d, _hardware* previous, int placement, bool display) {
+    ++g_generation;
     if (!g_list) {
         g_list = d;
         return;
@@ -157,7 +194,22 @@ _hardware* banner_get_hardware_list() {
     return g_list;
 }
 
+const std::vector<_hardware*>& hardware_devices_of_node(const char* node_name) {
+    static const std::vector<_hardware*> kNone;
+    if (!node_name) return kNone;
+    const NodeIndex& index = node_index();
+    const auto it = index.by_node.find(node_key(node_name));
+    return it == index.by_node.end() ? kNone : it->second;
+}
+
+_hardware* hardware_device_of_record(long record_number) {
+    const NodeIndex& index = node_index();
+    const auto it = index.by_record.find(record_number);
+    return it == index.by_record.end() ? nullptr : it->second;
+}
+
 void banner_reset_hardware_lists() {
+    ++g_generation;
     g_list = nullptr;
     g_intercom_list = nullptr;
     g_third_list = nullptr;
@@ -486,6 +538,7 @@ void hardware_unlink_device(_hardware* device) {
         // the device is listed, so that no descriptor leaves with it.
         if (d->port_handle >= 0) HardwareDisablePort(d, 0, 0);
         (prior ? prior->next : g_list) = d->next;
+        ++g_generation;
         BannerReleaseDeviceExtras(d);
         d->next = g_unlinked;
         g_unlinked = d;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct _hard;
 
@@ -271,6 +272,13 @@ struct _hardware {
 
 // Head of the device list, null when empty.
 _hardware* banner_get_hardware_list();
+// The devices of one node (its name as the records hold it, trailing blanks
+// ignored), in list order; the first device with the record number (null
+// when none). Both come from an index built again after any change of the
+// list: a caller that serves one node costs that node's devices, not the
+// whole list. The vector is valid until the list next changes.
+const std::vector<_hardware*>& hardware_devices_of_node(const char* node_name);
+_hardware* hardware_device_of_record(long record_number);
 // Empties the list heads without freeing (the start of an engine run).
 void banner_reset_hardware_lists();
 

@@ -161,7 +161,10 @@ void memory_configuration(_hardware* device) {
             break;
     }
     if (f != Family::none) device->priority_level = 1;
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) check_title_bar_text(d, 8);
+    // Every device that shows the title gets it again; the title message is
+    // looked up once for all of them (once a device, a clear cost a look-up
+    // for each device of the list, and a node's sync a clear of each sign).
+    check_title_bar_text(nullptr, 8);
 }
 
 // Whether the system default message is looked up for the kind.

@@ -268,20 +268,33 @@ TEST_F(ClientRouting, AWindowsUserNameRoutesOnlyWhenTheKeyIsSet) {
 
 // A node's whole sync clears its stale records but keeps the display and
 // page deliveries queued for it (alerts owed to it); other nodes' records
-// are not touched. (This node, ROOM101, never clears its own.)
+// are not touched, not even those of a node whose name begins with this
+// one's or sorts just before it. A record whose node name is not padded
+// with blanks is the node's all the same. (This node, ROOM101, never clears
+// its own.)
 TEST_F(ClientRouting, AWholeSyncKeepsTheNodesAlertDeliveriesAndRemovesItsOtherRecords) {
     const long display = queue("VB", "BB", 1, "DESK7");
     const long page = queue("VP", "BB", 1, "DESK7");
     const long stale = queue("CS", "BB", 1, "DESK7");
+    const long unpadded_stale = queue("CS", "BB", 2, "DESK7");
+    ASSERT_EQ(db_wtc_setcur(int(unpadded_stale)), unpadded_stale);
+    std::memset(db_wtc_record()->dwc_node_name, 0, 16);
+    std::memcpy(db_wtc_record()->dwc_node_name, "DESK7", 5);
+    ASSERT_GT(db_wtc_write(), 0);
     const long other_display = queue("VB", "BB", 1, "ROOM202");
     const long other_stale = queue("CS", "BB", 1, "ROOM202");
+    const long longer_stale = queue("CS", "BB", 1, "DESK70");
+    const long before_stale = queue("CS", "BB", 1, "DESK6");
     sync_request(-1, " IP=10.0.0.7 NODENAME=DESK7", "", "DESK7");
     execute_bann_sync();
     EXPECT_TRUE(exists(display));
     EXPECT_TRUE(exists(page));
     EXPECT_FALSE(exists(stale));
+    EXPECT_FALSE(exists(unpadded_stale));
     EXPECT_TRUE(exists(other_display));
     EXPECT_TRUE(exists(other_stale));
+    EXPECT_TRUE(exists(longer_stale));
+    EXPECT_TRUE(exists(before_stale));
     ASSERT_EQ(db_wtc_setcur(int(display)), display);
     EXPECT_EQ(text(db_wtc_record()->dwc_rec_type, 3), "VB");
     ASSERT_EQ(db_wtc_setcur(int(page)), page);

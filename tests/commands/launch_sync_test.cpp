@@ -267,6 +267,52 @@ TEST_F(NodeSync, SyncSendsTheNodesRecordsInKindOrderAndMarksItsDevices) {
     EXPECT_EQ(beta->client_pid, 0);
 }
 
+// Each node's sync marks its own devices only and sends its own records,
+// whatever other nodes have (one whose name begins with it, one whose name
+// it begins with); the engine finds a node's devices through an index that
+// follows the device list: a device built after a sync is in the node's next
+// one, a device taken off the list is not.
+TEST_F(NodeSync, EachNodesSyncReachesItsOwnDevicesAsTheListChanges) {
+    auto build = [&](const char* node, const char* id) {
+        _hard h = devicetest::record("VIRTL SIGN", node, id);
+        *db_hard_record() = h;
+        const int r = db_hard_add();
+        EXPECT_GT(r, 0);
+        return add(h, r);
+    };
+    _hardware* shorter = build("ROOM10", "SHORT-SIGN");
+    _hardware* own = build("ROOM102", "OWN-SIGN");
+    _hardware* longer = build("ROOM1020", "LONG-SIGN");
+    auto sync = [&](long pid) {
+        const long r = queue_with("SY", -1, [&](_wtc& w) {
+            devicetest::put(w.dwc_return_node, 16, "ROOM102");
+            w.dwc_return_pid = int32_t(pid);
+        });
+        EXPECT_EQ(db_wtc_setcur(int(r)), r);
+        execute_bann_sync();
+        return answers("HS", "BB");
+    };
+    auto hs = sync(4200);
+    ASSERT_EQ(hs.size(), 2u);
+    EXPECT_EQ(hs[0].dwc_parent_recno, own->record_number);
+    EXPECT_EQ(hs[1].dwc_parent_recno, 1);
+    EXPECT_EQ(own->client_pid, 4200);
+    EXPECT_EQ(shorter->client_pid, 0);
+    EXPECT_EQ(longer->client_pid, 0);
+
+    _hardware* second = build("ROOM102", "OWN-SIGN-2");
+    sync(4300);
+    EXPECT_EQ(own->client_pid, 4300);
+    EXPECT_EQ(second->client_pid, 4300);
+
+    hardware_unlink_device(own);
+    sync(4400);
+    EXPECT_EQ(own->client_pid, 4300);
+    EXPECT_EQ(second->client_pid, 4400);
+    EXPECT_EQ(shorter->client_pid, 0);
+    EXPECT_EQ(longer->client_pid, 0);
+}
+
 TEST_F(NodeSync, RoutedPinSlotsHoldTwoPins) {
     _hardware* sign = device("VIRTL SIGN", "DESK1-SIGN");
     EXPECT_EQ(BannerAddAlternateRoutePin(sign, "1001"), 1);

@@ -61,6 +61,29 @@ class DeviceCommands : public ::testing::Test {
     std::string db_;
 };
 
+// A node's devices are its own, whatever the other nodes' names (one whose
+// name begins with the node's), in port and address order whatever the
+// order they were added in.
+TEST_F(DeviceCommands, ANodesDevicesAreItsOwnInPortOrder) {
+    ok({"node", "add", "--db", db_, "ROOM12"});
+    for (const auto& [node, port] : std::vector<std::pair<std::string, std::string>>{
+             {"ROOM1", "02"}, {"ROOM12", "01"}, {"ROOM1", "01"}, {"ROOM2", "00"}, {"ROOM1", "00"}})
+        ok({"device", "add", "--db", db_, "--node", node, "--kind", "BETA-BRITE", "--set",
+            "dhc_comm_port=" + port});
+    auto ports = [&](const std::string& node) {
+        std::vector<std::string> out;
+        for (const ServerDevice& d : devices(node)) {
+            EXPECT_EQ(server_trim(d.rec.node_name, 16), node);
+            out.push_back(server_trim(d.rec.comm_port, 3));
+        }
+        return out;
+    };
+    EXPECT_EQ(ports("ROOM1"), (std::vector<std::string>{"00", "01", "02"}));
+    EXPECT_EQ(ports("ROOM12"), (std::vector<std::string>{"01"}));
+    EXPECT_EQ(ports("ROOM2"), (std::vector<std::string>{"00"}));
+    EXPECT_TRUE(ports("ROOM").empty());
+}
+
 TEST_F(DeviceCommands, DeviceAddSetsTheRecordFieldsByTheirKeys) {
     const std::string out = ok({"device", "add",
                                 "--db",   db_,

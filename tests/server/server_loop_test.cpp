@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include "database/isam/sqlite_text_key.h"
 #include "platform/clock.h"
 #include "server/engine_child.h"
 #include "server/server.h"
@@ -641,6 +644,122 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheServerAnswersTheSyncAfterTheTim
     platform::clock_advance_ms(29000);
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
     // The request leaves with the writer's next commit.
+    EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
+}
+
+// The engine takes the node's sync request off the queue, as it does when it
+// starts to answer it.
+constexpr const char* kTakeSyncs =
+    "DELETE FROM t_WTCISAM WHERE substr(rec, 33, 2) = CAST('SY' AS BLOB)";
+void engine_takes_syncs(const std::string& db) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    tg_sqlite_register_text_key(conn);
+    sqlite3_busy_timeout(conn, 5000);
+    EXPECT_EQ(sqlite3_exec(conn, kTakeSyncs, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(conn);
+    sqlite3_close(conn);
+}
+
+// The engine's connection to the file, for a test that holds its transaction
+// open.
+sqlite3* engine_connection(const std::string& db) {
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(conn);
+        return nullptr;
+    }
+    tg_sqlite_register_text_key(conn);
+    sqlite3_busy_timeout(conn, 5000);
+    return conn;
+}
+
+// An engine that has taken the node's sync is answering it: past the 30 s
+// limit the server does not answer it too (the node would build its device
+// list twice), and the alert follows the engine's answer, the node's only
+// one. An engine that has taken it and still not answered after 120 s is
+// taken for stuck: the server answers.
+class TakenSyncLoop : public EngineSyncLoop {
+  protected:
+    // One idle poll of DESK1 held while the clock moves on: what answers it.
+    std::string poll_while(int64_t ms) {
+        const long before = stats_.polls_held;
+        if (!send_all(desk1_, find_request(true)) || !held(before + 1)) return "";
+        platform::clock_advance_ms(ms);
+        return rec_type_of(read_packet(desk1_));
+    }
+};
+
+TEST_F(TakenSyncLoop, AnEngineThatTookTheSyncIsTheOnlyOneToAnswerIt) {
+    queue_alert("Late");
+    engine_takes_syncs(db_);
+    EXPECT_EQ(poll_while(31000), "BK");
+    EXPECT_EQ(poll_while(1000), "BK");
+    queue_engine_hs(db_, 73);
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
+    EXPECT_EQ(poll_while(1000), "BK");
+}
+
+// The engine takes the request in a run of syncs whose transaction is still
+// open when the 30 s pass: a read of the file still shows the request, yet
+// the engine answers it. The server answers nothing of its own; the node
+// gets the engine's device list once, then the alert.
+TEST_F(TakenSyncLoop, AnEngineTakingTheSyncInAnOpenTransactionIsTheOnlyOneToAnswerIt) {
+    queue_alert("Late");
+    sqlite3* engine = engine_connection(db_);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(sqlite3_exec(engine, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(engine, kTakeSyncs, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(syncs_queued(db_), 1);  // not committed: others still see it
+    EXPECT_EQ(poll_while(31000), "BK");
+    ASSERT_EQ(sqlite3_exec(engine, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(engine);
+    // The server's claim of the request, committed after the engine's run,
+    // finds it gone: the engine answers.
+    EXPECT_EQ(poll_while(1000), "BK");
+    queue_engine_hs(db_, 73);
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
+    EXPECT_EQ(poll_while(1000), "BK");
+}
+
+TEST_F(TakenSyncLoop, AnEngineThatTookTheSyncAndIsStuckIsAnsweredForAfterTwoMinutes) {
+    queue_alert("Late");
+    engine_takes_syncs(db_);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(poll_while(30000), "BK") << i;
+    // The poll held at 90 s ends at 120 s with the server's answer.
+    EXPECT_EQ(poll_while(30000), "HS");
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "VB"}));
+}
+
+// The server's claim of the request cannot be committed (the disk is full):
+// that says nothing of who has the sync, so the server neither answers it
+// nor leaves it to the engine for two minutes. Once the disk has room the
+// claim is made again, finds the request still queued, and the server
+// answers the sync once, then the alert.
+class FullDiskClaimLoop : public TakenSyncLoop {
+  protected:
+    void SetUp() override {
+        testsupport::DiskFaults::install();
+        TakenSyncLoop::SetUp();
+    }
+    void TearDown() override {
+        testsupport::DiskFaults::set_full(false);
+        TakenSyncLoop::TearDown();
+    }
+};
+
+TEST_F(FullDiskClaimLoop, AClaimThatCannotBeCommittedIsMadeAgain) {
+    queue_alert("Late");
+    const long refused = testsupport::DiskFaults::refused_writes();
+    testsupport::DiskFaults::set_full(true);
+    EXPECT_EQ(poll_while(31000), "BK");
+    // Every attempt of the writer at the claim's commit has met the full disk.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return testsupport::DiskFaults::refused_writes() >= refused + 5; }));
+    testsupport::DiskFaults::set_full(false);
+    EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
     EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
 }
 

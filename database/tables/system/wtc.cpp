@@ -475,6 +475,10 @@ int db_wtc_lock_local() {
 int db_wtc_unlock_local() {
     return db_isam_unlock(wtc_table::state.handle);
 }
+int db_wtc_try_lock_local() {
+    if (!wtc_table::state.handle) return -1;
+    return isam_lockmode(wtc_table::state.handle, ISAM_LOCK_TABLE) == 0 ? 0 : -1;
+}
 
 // The server of a program of type 2 files every request under its own node,
 // except the few commands that name a node on purpose.

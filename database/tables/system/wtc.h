@@ -82,6 +82,10 @@ int db_wtc_write();
 int db_wtc_log(int flag, const char* caller);
 int db_wtc_lock_local();
 int db_wtc_unlock_local();
+// Takes the table lock (the engine's transaction) only if it is free now:
+// 0 taken, -1 not; no retry and no pause, so a caller that would rather
+// look again soon than after the table layer's pause can.
+int db_wtc_try_lock_local();
 
 int wtc_write_error_log(const char* source_file, long line);
 void wtc_set_priority(int priority);
