@@ -105,8 +105,7 @@ const char* name_at(const char* const* table, int count, int index) {
 
 int index_of(const char* const* table, int count, char* text) {
     if (!text) return 0;
-    std::size_t length = std::strlen(text);
-    while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+    string_trim_blanks(text);
     for (int i = 1; i < count; ++i) {
         // An empty entry would begin every text; the unused model numbers never match.
         const std::size_t entry_length = std::strlen(table[i]);

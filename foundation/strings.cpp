@@ -818,6 +818,11 @@ std::string trimmed_end(std::string_view text, std::string_view cut) {
     return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
+std::string trimmed_start(std::string_view text, std::string_view cut) {
+    const std::size_t first = text.find_first_not_of(cut);
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
 std::string trimmed(std::string_view text, std::string_view cut) {
     const std::size_t first = text.find_first_not_of(cut);
     if (first == std::string_view::npos) return {};

@@ -13,9 +13,9 @@
 //
 // These routines give a std::string and are the one home of field copies
 // and of trimming: field_text for a fixed-width field (given as the array
-// itself, or as a pointer and its width), trimmed_end and trimmed for any
-// text. A character buffer is trimmed in place with string_trim_blanks or
-// string_trim_white. Code does not keep copying or trimming helpers of its
+// itself, or as a pointer and its width), trimmed_end, trimmed_start and
+// trimmed for any text. A character buffer is trimmed in place with
+// string_trim_blanks or string_trim_white. Code does not keep copying or trimming helpers of its
 // own; it names the cut set it means with one of the kCut sets below.
 #pragma once
 
@@ -27,6 +27,7 @@
 inline constexpr std::string_view kCutNone = "";     // nothing: a plain copy
 inline constexpr std::string_view kCutBlanks = " ";  // the default
 inline constexpr std::string_view kCutBlanksTabs = " \t";
+inline constexpr std::string_view kCutBlanksLines = " \r\n";  // blanks and line ends
 inline constexpr std::string_view kCutWhite = " \t\r\n";      // white space, as above
 inline constexpr std::string_view kCutSpace = " \t\n\v\f\r";  // all that C's isspace takes
 
@@ -43,6 +44,9 @@ std::string field_text(const char (&field)[N], std::string_view cut = kCutBlanks
 // The text with every trailing character of `cut` (blanks by default)
 // removed; leading ones and every byte before them stay, a NUL included.
 std::string trimmed_end(std::string_view text, std::string_view cut = kCutBlanks);
+// The text with every leading character of `cut` (blanks by default)
+// removed; trailing ones stay.
+std::string trimmed_start(std::string_view text, std::string_view cut = kCutBlanks);
 // The text with every leading and trailing character of `cut` (blanks by
 // default) removed.
 std::string trimmed(std::string_view text, std::string_view cut = kCutBlanks);

@@ -89,14 +89,6 @@ bool has_text(const char (&field)[N]) {
     return string_has_text(field, int(N));
 }
 
-template <size_t N>
-bool equal_trimmed(const char (&a)[N], const char* b, size_t b_width) {
-    char x[N], y[64];
-    messages_detail::trimmed_copy(x, a, N);
-    messages_detail::trimmed_copy(y, b, b_width);
-    return std::strcmp(x, y) == 0;
-}
-
 // One criterion of a header after substitution: the user's own value for
 // "#sender_...", the acting user's for "#active_...".
 template <size_t N>
@@ -122,16 +114,23 @@ int logical_member(const _dist& header, const _staff& user) {
     substitute(group, v::sender_group, user.dsf_text_732, v::active_group,
                acting_user.active_group);
 
-    if (!(has_text(group) && equal_trimmed(group, user.dsf_text_732, 31)) && kind == 5)
+    if (!(has_text(group) &&
+          field_text(group, sizeof group - 1) == field_text(user.dsf_text_732, 31)) &&
+        kind == 5)
         return DIST_NOT_MEMBER;
-    if (!(has_text(dept) && equal_trimmed(dept, user.dsf_text_194, 16)) && (kind == 2 || kind == 7))
+    if (!(has_text(dept) &&
+          field_text(dept, sizeof dept - 1) == field_text(user.dsf_text_194, 16)) &&
+        (kind == 2 || kind == 7))
         return DIST_NOT_MEMBER;
     const bool class_set = has_text(header.dds_class);
-    const bool class_equal = class_set && equal_trimmed(header.dds_class, user.dsf_class, 4);
+    const bool class_equal =
+        class_set &&
+        field_text(header.dds_class, sizeof header.dds_class - 1) == field_text(user.dsf_class, 4);
     const bool class_waived = class_set && !class_equal && DistributionViewByOrgApplies();
     if (!class_equal && !class_waived && (kind == 4 || kind == 7)) return DIST_NOT_MEMBER;
-    return has_text(org) && equal_trimmed(org, user.dsf_membership, 31) ? DIST_MEMBER
-                                                                        : DIST_NOT_MEMBER;
+    return has_text(org) && field_text(org, sizeof org - 1) == field_text(user.dsf_membership, 31)
+               ? DIST_MEMBER
+               : DIST_NOT_MEMBER;
 }
 
 }  // namespace

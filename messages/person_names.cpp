@@ -20,27 +20,10 @@ namespace {
 constexpr int kUnsized = 100;  // the bound of the formatters without a size
 constexpr int kStaffNameCut = 30;
 
-// A field as text, up to its width.
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    return std::string(f, strnlen(f, N));
-}
-
-std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-std::string trim_both(std::string s) {
-    s = trim_right(std::move(s));
-    const size_t start = s.find_first_not_of(' ');
-    return start == std::string::npos ? "" : s.substr(start);
-}
-
 // A title counts when it holds text and is not the single letter M or F.
 bool usable_title(const char* title) {
     if (!title) return false;
-    const std::string t = trim_both(title);
+    const std::string t = trimmed(title);
     return !t.empty() && t != "M" && t != "F";
 }
 
@@ -83,15 +66,15 @@ constexpr code_row kByCode[] = {
          PersonNameLastFirstInitial(out.data(), size, p.first.c_str(), p.last.c_str());
          return std::string(out.c_str());
      }},
-    {3, [](const person& p, int) { return trim_both(p.first); }},
-    {4, [](const person& p, int) { return trim_both(p.short_name); }},
+    {3, [](const person& p, int) { return trimmed(p.first); }},
+    {4, [](const person& p, int) { return trimmed(p.short_name); }},
     {5,
      [](const person& p, int) {
          char out[kUnsized] = "";
          PersonNameInitials(out, p.first.c_str(), p.last.c_str(), p.middle.c_str());
          return std::string(out);
      }},
-    {8, [](const person& p, int) { return trim_both(p.last); }},
+    {8, [](const person& p, int) { return trimmed(p.last); }},
     {10,
      [](const person& p, int) {
          char out[kUnsized] = "";
@@ -124,12 +107,14 @@ std::string by_code(int code, const person& p, int size) {
 }
 
 person staff_person(const _staff& s) {
-    return {field(s.dsf_first_name_typed), field(s.dsf_last_name_typed),
-            field(s.dsf_short_name_typed), field(s.dsf_name_addition), field(s.dsf_title)};
+    return {field_text(s.dsf_first_name_typed, kCutNone),
+            field_text(s.dsf_last_name_typed, kCutNone),
+            field_text(s.dsf_short_name_typed, kCutNone), field_text(s.dsf_name_addition, kCutNone),
+            field_text(s.dsf_title, kCutNone)};
 }
 
 std::string last_first(const _staff& s) {
-    return trim_right(field(s.dsf_last_name_typed)) + ", " + field(s.dsf_first_name_typed);
+    return field_text(s.dsf_last_name_typed) + ", " + field_text(s.dsf_first_name_typed, kCutNone);
 }
 
 }  // namespace
@@ -144,7 +129,8 @@ void VariableFormatPersonName(const char* pin, char* out, int size, int customer
         p = staff_person(*db_staff_record());
     } else if (customer_flag) {
         const _cust* c = db_cust_record();
-        if (c && db_cust_getcur() > 0) p = {field(c->dcu_first), field(c->dcu_last), "", "", ""};
+        if (c && db_cust_getcur() > 0)
+            p = {field_text(c->dcu_first, kCutNone), field_text(c->dcu_last, kCutNone), "", "", ""};
     } else {
         return;
     }
@@ -160,7 +146,7 @@ int VariableFormatStaffName(const char* name, char* out, int size) {
     }
     const bool defined = !name || ListVariableDefinition(name, nullptr) > 0;
     if (defined && db_list_record()) {
-        const std::string kind = trim_right(field(db_list_record()->dls_var_kind));
+        const std::string kind = field_text(db_list_record()->dls_var_kind);
         const std::string word = kind.empty() ? "" : kind.substr(1);
         for (const word_row& r : kByWord) {
             if (word != r.word) continue;
@@ -216,24 +202,24 @@ void PersonNameInitials(char* out, const char* first, const char* last, const ch
 
 void PersonNameTitleLast(char* out, const char* title, const char* last) {
     if (!out) return;
-    const std::string t = usable_title(title) ? trim_right(title) : "";
-    put(out, kUnsized, trim_right(t + " " + (last ? last : "")));
+    const std::string t = usable_title(title) ? trimmed_end(title) : "";
+    put(out, kUnsized, trimmed_end(t + " " + (last ? last : "")));
 }
 
 void PersonNameTitleFull(char* out, int size, const char* title, const char* first,
                          const char* last) {
     if (!out || size < 1) return;
-    std::string s = usable_title(title) ? trim_right(title) : "";
-    s = trim_right(s + " " + (first ? first : ""));
-    s = trim_right(s + " " + (last ? last : ""));
+    std::string s = usable_title(title) ? trimmed_end(title) : "";
+    s = trimmed_end(s + " " + (first ? first : ""));
+    s = trimmed_end(s + " " + (last ? last : ""));
     put(out, size, s);
 }
 
 void PersonNameTitleOrDefault(char* out, const char* title, const char* fallback,
                               const char* name) {
     if (!out) return;
-    const std::string t = trim_right(usable_title(title) ? title : (fallback ? fallback : ""));
-    put(out, kUnsized, trim_right(t + " " + (name ? name : "")));
+    const std::string t = trimmed_end(usable_title(title) ? title : (fallback ? fallback : ""));
+    put(out, kUnsized, trimmed_end(t + " " + (name ? name : "")));
 }
 
 void StaffAppendAddress(char* text, int size) {

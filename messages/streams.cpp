@@ -30,8 +30,7 @@ namespace stream_fields {
 void copy_out(char* out, int size, const char* text) {
     if (!out || size <= 0) return;
     string_copy_max(out, text ? text : "", size);
-    size_t n = std::strlen(out);
-    while (n > 0 && out[n - 1] == ' ') out[--n] = 0;
+    string_trim_blanks(out);
 }
 
 void stream_key(long stream, const char* name, bool blank_stream) {

@@ -61,14 +61,4 @@ class current_pin_index_scope {
     current_pin_index_scope& operator=(const current_pin_index_scope&) = delete;
 };
 
-// A NUL-terminated field as text without its trailing blanks.
-template <size_t N>
-inline void trimmed_copy(char (&out)[N], const char* field, size_t width) {
-    size_t n = 0;
-    while (n < width && n < N - 1 && field[n]) ++n;
-    while (n > 0 && field[n - 1] == ' ') --n;
-    for (size_t i = 0; i < n; ++i) out[i] = field[i];
-    out[n] = 0;
-}
-
 }  // namespace messages_detail

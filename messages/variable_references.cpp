@@ -42,13 +42,6 @@ bool ends_name(char c, int index) {
     return std::strchr(reference_stops, c) != nullptr;
 }
 
-void trim_copy(char* out, int size, const char* field, int width) {
-    std::string s(field, strnlen(field, size_t(width)));
-    out[0] = 0;
-    string_copy_max(out, s.c_str(), size);
-    string_trim_blanks(out);
-}
-
 void clear_current() {
     current_variable.name[0] = 0;
     current_variable.kind[0] = 0;
@@ -112,11 +105,14 @@ int VariableParseReference(const char* position, int answer_flag) {
     const int record = ListFindVariable(name);
     if (record <= 0) return 1;
     const _list& l = *db_list_record();
-    trim_copy(current_variable.name, sizeof current_variable.name, l.dls_name, 20);
-    trim_copy(current_variable.prompt, sizeof current_variable.prompt, l.dls_text_482,
-              sizeof l.dls_text_482);
-    trim_copy(current_variable.kind, sizeof current_variable.kind, l.dls_var_kind,
-              sizeof l.dls_var_kind);
+    string_copy_max(current_variable.name, field_text(l.dls_name, 20).c_str(),
+                    sizeof current_variable.name);
+    string_copy_max(current_variable.prompt,
+                    field_text(l.dls_text_482, sizeof l.dls_text_482).c_str(),
+                    sizeof current_variable.prompt);
+    string_copy_max(current_variable.kind,
+                    field_text(l.dls_var_kind, sizeof l.dls_var_kind).c_str(),
+                    sizeof current_variable.kind);
     current_variable.prompt_code = l.dls_opt_189[0];
     current_variable.scope = l.dls_scope;
     string_copy_max(current_variable.default_text,
@@ -124,8 +120,9 @@ int VariableParseReference(const char* position, int answer_flag) {
                     sizeof current_variable.default_text);
     // Scope 4: the kind names another variable, whose kind is the one meant.
     if (current_variable.scope == 4 && ListFindVariable(current_variable.kind) > 0)
-        trim_copy(current_variable.kind, sizeof current_variable.kind,
-                  db_list_record()->dls_var_kind, sizeof l.dls_var_kind);
+        string_copy_max(current_variable.kind,
+                        field_text(db_list_record()->dls_var_kind, sizeof l.dls_var_kind).c_str(),
+                        sizeof current_variable.kind);
     db_list_setcur(record);
     current_variable.voice =
         db_voice_find_for_recno(kVoiceOwnerVariable, kVoiceRecordKind, record) > 0 ? 1 : 0;
@@ -254,19 +251,22 @@ void BannerApplySetVarCommands() {
             break;
         const int remembered = db_forw_getcur();
         char text[sizeof l->dst_column_b + 1] = "";
-        trim_copy(text, sizeof text, l->dst_column_b, sizeof l->dst_column_b);
+        string_copy_max(text, field_text(l->dst_column_b, sizeof l->dst_column_b).c_str(),
+                        sizeof text);
         char value[351] = "";
         if (StreamReadGlobalVariable(text, nullptr, value, sizeof value, nullptr) != 1)
             string_copy_max(value, text, sizeof value);
         string_trim_blanks(value);
         char variable[sizeof l->dst_column_a + 1] = "";
-        trim_copy(variable, sizeof variable, l->dst_column_a, sizeof l->dst_column_a);
+        string_copy_max(variable, field_text(l->dst_column_a, sizeof l->dst_column_a).c_str(),
+                        sizeof variable);
         const int command = db_start_getcur();
         if (ListFindVariable(variable) > 0) {
             const _list& d = *db_list_record();
             char name[21], kind[21];
-            trim_copy(name, sizeof name, d.dls_name, 20);
-            trim_copy(kind, sizeof kind, d.dls_var_kind, sizeof d.dls_var_kind);
+            string_copy_max(name, field_text(d.dls_name, 20).c_str(), sizeof name);
+            string_copy_max(kind, field_text(d.dls_var_kind, sizeof d.dls_var_kind).c_str(),
+                            sizeof kind);
             launch_decode_set(name, kind, value, "");
         }
         if (remembered > 0) db_forw_setcur(remembered);

@@ -65,15 +65,6 @@ definition look_up(const char* name) {
     return d;
 }
 
-void trim_right(char* text) {
-    size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-}
-
-bool same_trimmed(const char* a, const char* b) {
-    return field_text(a, kLongValue) == field_text(b, kLongValue);
-}
-
 // The person PIN and key value of a personal variable in a stream; false
 // when the PIN variable cannot be read.
 int g_read_depth = 0;
@@ -95,7 +86,7 @@ bool personal_read(long stream, const definition& d, char* value, int size, char
     // path; the depth bound keeps a definition that names itself from
     // recursing for ever.
     if (g_read_depth > 4) return false;
-    if (same_trimmed(d.pin_variable, d.name)) return false;
+    if (field_text(d.pin_variable, kLongValue) == field_text(d.name, kLongValue)) return false;
     ++g_read_depth;
     char scratch[kShortValue + 1] = "";
     char person[11] = "";
@@ -140,7 +131,7 @@ int store_personal(long stream, const definition& d, const char* name, const cha
     // The person: the given PIN when this is the PIN variable itself, else
     // the setter of the stream's PIN variable.
     char person[11] = "";
-    if (same_trimmed(name, d.pin_variable)) {
+    if (field_text(name, kLongValue) == field_text(d.pin_variable, kLongValue)) {
         string_copy_max(person, pin ? pin : "", sizeof person);
     } else {
         char scratch[kShortValue + 1] = "";
@@ -181,7 +172,7 @@ int store_global_existing(const char* name, const char* value) {
     _forw* f = db_forw_record();
     char cut[kGlobalValue + 1];
     string_copy_max(cut, value ? value : "", sizeof cut);
-    trim_right(cut);
+    string_trim_blanks(cut);
     std::memset(f->dfw_value, 0, sizeof f->dfw_value);
     string_copy_max(f->dfw_value, cut, sizeof f->dfw_value);
     GlobalVariableWriteWebFile();
@@ -249,7 +240,7 @@ void GlobalVariableWriteWebFile() {
     while (!path.empty() && path.back() == ' ') path.pop_back();
     char value[kWebValue + 1];
     string_copy_max(value, f->dfw_value, sizeof value);
-    trim_right(value);
+    string_trim_blanks(value);
     if (SystemWriteFile(value, -1, path.c_str(), 0) >= 0) SystemSetFileMode(path.c_str(), 0644);
 }
 
@@ -271,7 +262,7 @@ int StreamStoreGlobalVariable(const char* name, const char* value) {
         return store_global_existing(name, value);
     char cut[kGlobalValue + 1];
     string_copy_max(cut, value ? value : "", sizeof cut);
-    trim_right(cut);
+    string_trim_blanks(cut);
     _forw* f = db_forw_record();
     std::memset(f, 0, sizeof *f);
     tables::put_raw(f->res_id, db_system_code);

@@ -25,12 +25,6 @@
 
 namespace {
 
-std::string text(const char* field, size_t width) {
-    std::string s(field, strnlen(field, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // Forwards the current record's command to the device's client, with the
 // text as message text; a failed add is logged.
 void set_request(const char* node, const std::string& message) {
@@ -39,7 +33,7 @@ void set_request(const char* node, const std::string& message) {
 }
 
 void forward(WtcCommand command, _hardware* d, const std::string& message) {
-    set_request(text(d->node_name, sizeof d->node_name).c_str(), message);
+    set_request(field_text(d->node_name, sizeof d->node_name).c_str(), message);
     if (command_wtc(WtcAction::add, command, WtcProcess::BB, WtcProcess::BB, d->banner_pid,
                     d->banner_wpid) != 0)
         wtc_write_error_log("device_requests", __LINE__);
@@ -72,7 +66,7 @@ void answer_sign(long pid, long record, int operation, int type, int baudrate, i
 
 void execute_run_script(int command) {
     const _wtc* w = db_wtc_record();
-    const std::string node = text(w->dwc_return_node, sizeof w->dwc_return_node);
+    const std::string node = field_text(w->dwc_return_node, sizeof w->dwc_return_node);
     const std::string script = message_text();
     const char* result = "not found";
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -136,7 +130,7 @@ void execute_lcd_control_pad() {
         forward(WtcCommand::cp, d, command);
     else
         log_printf(3, 2, "", "execute_lcd_control_pad() for %s not active for command %s",
-                   text(d->device_id, sizeof d->device_id).c_str(), command.c_str());
+                   field_text(d->device_id, sizeof d->device_id).c_str(), command.c_str());
 }
 
 void execute_lcd_ir_command() {
@@ -171,7 +165,7 @@ void execute_lumicaster_messages() {
     if (db_hard_setcur(int(record)) != record) return;
     const _hard* h = db_hard_record();
     log_printf(3, 1, "", "execute_lumicaster_messages() %s",
-               text(h->deviceid, sizeof h->deviceid).c_str());
+               field_text(h->deviceid, sizeof h->deviceid).c_str());
     if (_hardware* d = BannerFindDeviceById(h->deviceid))
         banner_lumicaster_input_names(d, nullptr, 1);
 }

@@ -30,12 +30,6 @@ struct operand_flags {
     bool number = false;
 };
 
-// A field of the line as a NUL-terminated text of its width.
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    return std::string(f, strnlen(f, N));
-}
-
 // Raises the flags from the definition the name has, if any; the definition
 // stays in the list buffer.
 bool note_definition(const char* name, operand_flags& flags) {
@@ -105,16 +99,18 @@ int CheckLogical(long instance) {
         log_printf(3, 3, "",
                    "CheckLogical() skipping comment line in command list for command='%s' "
                    "columnA='%s' columnB='%s'",
-                   field(s->dst_operation).c_str(), field(s->dst_column_a).c_str(),
-                   field(s->dst_column_b).c_str());
+                   field_text(s->dst_operation, kCutNone).c_str(),
+                   field_text(s->dst_column_a, kCutNone).c_str(),
+                   field_text(s->dst_column_b, kCutNone).c_str());
         return 0;
     }
     if (!string_has_text(s->dst_condition, 8)) return 1;
 
     char record[12];
     wtc_format_recordnumber(record, sizeof record, instance);
-    const std::string condition = field(s->dst_condition);
-    const std::string name_a = field(s->dst_condition_a), name_b = field(s->dst_condition_b);
+    const std::string condition = field_text(s->dst_condition, kCutNone);
+    const std::string name_a = field_text(s->dst_condition_a, kCutNone),
+                      name_b = field_text(s->dst_condition_b, kCutNone);
     char a[kValueSize] = "", b[kValueSize] = "";
     char pin_a[12] = "", pin_b[12] = "";
     string_copy_max(pin_a, s->dst_pin_a, 11);

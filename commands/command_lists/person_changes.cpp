@@ -30,10 +30,6 @@
 
 namespace {
 
-std::string text(const char* field, size_t width) {
-    return command_line_trimmed(std::string(field, strnlen(field, width)).c_str());
-}
-
 // The greeting names and their codes; code 35 has no name.
 struct Greeting {
     const char* name;
@@ -61,7 +57,7 @@ int current_message_person(const char* a, const char* pin_a, char* pin) {
     }
     const std::string p = command_line_trimmed(pin_a);
     if ((p == "SENDER" || p == "CHOOSE") && b)
-        string_copy_pad(pin, text(b->dbn_pin, sizeof b->dbn_pin).c_str(), 12);
+        string_copy_pad(pin, field_text(b->dbn_pin, sizeof b->dbn_pin).c_str(), 12);
     else
         string_copy_pad(pin, pin_a ? pin_a : "", 12);
     return 0;
@@ -143,8 +139,8 @@ void execute_forward(long instance, const char* a, const char* pin_a, const char
         return;
     }
     const _stst* line = db_start_record();
-    const std::string dir = line ? text(line->dst_directory, 31) : "";
-    const std::string list = line ? text(line->dst_message, 31) : "";
+    const std::string dir = line ? field_text(line->dst_directory, 31) : "";
+    const std::string list = line ? field_text(line->dst_message, 31) : "";
     const std::string f = command_line_trimmed(from);
     std::string t = command_line_trimmed(to);
     if (db_staff_find_pin(from) != 1) {

@@ -53,12 +53,6 @@
 
 namespace {
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // The definition of a system message, made current; 0 when none.
 long find_definition(const char* directory, const char* name) {
     char dir[32], message[32];
@@ -89,8 +83,9 @@ long announce(const Announcement& a) {
     launch_hook_begin();
     _bann* b = db_bann_record();
     char sender[12];
-    string_copy_pad(sender, a.sender_pin.empty() ? field(b->dbn_pin, 11).c_str()
-                                                 : a.sender_pin.c_str(), 11);
+    string_copy_pad(
+        sender, a.sender_pin.empty() ? field_text(b->dbn_pin, 11).c_str() : a.sender_pin.c_str(),
+        11);
     if (a.sender_pin.empty())
         VariableResolveSender(b->dbn_pin);
     else
@@ -119,7 +114,7 @@ long announce(const Announcement& a) {
 
 // The launch variable of a customer field, trailing blanks removed.
 void set_variable(const char* name, const char* text, size_t size) {
-    launch_decode_set(name, "", field(text, size).c_str(), "");
+    launch_decode_set(name, "", field_text(text, size).c_str(), "");
 }
 
 // The device-state file writer of the drivers library, registered at start-up.
@@ -146,25 +141,25 @@ void execute_caller_announce() {
     const _cust cust = *c;
     const bool emergency = std::strncmp(cust.dcu_call_type, "EMERGENCY   ", 12) == 0;
     const std::string name =
-        emergency ? field(w.dwc_data, sizeof w.dwc_data) : field(cust.dcu_message, 31);
+        emergency ? field_text(w.dwc_data, sizeof w.dwc_data) : field_text(cust.dcu_message, 31);
     const std::string dir =
-        field(emergency ? cust.dcu_emergency_directory : cust.dcu_directory, 31);
-    const std::string service = field(cust.dcu_call_type, 12);
-    const std::string caller = field(w.dwc_msg_buffer, 31);
+        field_text(emergency ? cust.dcu_emergency_directory : cust.dcu_directory, 31);
+    const std::string service = field_text(cust.dcu_call_type, 12);
+    const std::string caller = field_text(w.dwc_msg_buffer, 31);
     if (find_definition(dir.c_str(), name.c_str()) <= 0) {
         if (!dir.empty())
             log_printf(3, 4, "", "CALLER ANNOUNCE %s, %s. %s, %s not found",
-                       field(cust.dcu_last_upper, 19).c_str(),
-                       field(cust.dcu_first_upper, 18).c_str(), dir.c_str(), name.c_str());
+                       field_text(cust.dcu_last_upper, 19).c_str(),
+                       field_text(cust.dcu_first_upper, 18).c_str(), dir.c_str(), name.c_str());
         caller_announce_hook(0);
         return;
     }
     Announcement a;
-    a.launching_pin = field(cust.dcu_voice_owner, 11);
+    a.launching_pin = field_text(cust.dcu_voice_owner, 11);
     a.before_hook = [&] {
         const _bann* b = db_bann_record();
-        banner_decode_person_variables(field(cust.dcu_first, 18).c_str(),
-                                       field(cust.dcu_last, 19).c_str(), "", "", 0);
+        banner_decode_person_variables(field_text(cust.dcu_first, 18).c_str(),
+                                       field_text(cust.dcu_last, 19).c_str(), "", "", 0);
         launch_decode_set("#callerid", "", caller.c_str(), "");
         set_variable("#destin", b->dbn_sign_group, 31);
         set_variable("#emergencyloc", cust.dcu_text_388, 31);
@@ -173,7 +168,7 @@ void execute_caller_announce() {
         set_variable("#room", cust.dcu_room, 11);
         db_cust_apply_sender_default();
         _bann* instance = db_bann_record();
-        if (field(instance->dbn_label, 31).empty())
+        if (field_text(instance->dbn_label, 31).empty())
             string_copy_pad(instance->dbn_label, caller.c_str(), 31);
     };
     a.add_error = "---> ERROR %d IN ADD FOR CALLER ANNOUNCE%s";
@@ -191,16 +186,16 @@ void execute_caller_id_announce() {
     const long definition = db_bann_getcur();
     std::string pin;
     if (w.dwc_parent_recno > 0 && db_staff_setcur(w.dwc_parent_recno) > 0)
-        pin = field(db_staff_record()->dsf_pin, 11);
+        pin = field_text(db_staff_record()->dsf_pin, 11);
     db_bann_setcur(int(definition));
     Announcement a;
     a.launching_pin = pin;
-    a.sender_pin = field(w.dwc_from_pin, 11);
+    a.sender_pin = field_text(w.dwc_from_pin, 11);
     a.before_hook = [&] {
-        launch_decode_set("#callerid", "", field(w.dwc_data, sizeof w.dwc_data).c_str(), "");
+        launch_decode_set("#callerid", "", field_text(w.dwc_data, sizeof w.dwc_data).c_str(), "");
         launch_decode_set("#calleriddnis", "",
-                          field(w.dwc_sequence, sizeof w.dwc_sequence).c_str(), "");
-        launch_decode_set("#calleridname", "", field(w.dwc_msg_buffer, 200).c_str(), "");
+                          field_text(w.dwc_sequence, sizeof w.dwc_sequence).c_str(), "");
+        launch_decode_set("#calleridname", "", field_text(w.dwc_msg_buffer, 200).c_str(), "");
         set_variable("#destin", db_bann_record()->dbn_sign_group, 31);
     };
     a.add_error = "---> ERROR %d IN ADD FOR CALLER ANNOUNCE%s";
@@ -210,7 +205,7 @@ void execute_caller_id_announce() {
 void execute_sign_verify_error() {
     const _wtc w = *db_wtc_record();
     db_wtc_delete();
-    const std::string node = field(w.dwc_data, sizeof w.dwc_data);
+    const std::string node = field_text(w.dwc_data, sizeof w.dwc_data);
     if (find_definition("SYSTEM.DEFAULT", "SIGN VERIFICATION") <= 0) {
         log_printf(3, 1, "", "execute_sign_verify_error() %s launch message not found",
                    node.c_str());
@@ -218,7 +213,9 @@ void execute_sign_verify_error() {
     }
     Announcement a;
     a.launching_pin = "SYSADMIN  ";
-    a.before_hook = [] { LaunchVariableSetDestin(field(db_bann_record()->dbn_sign_group, 31).c_str()); };
+    a.before_hook = [] {
+        LaunchVariableSetDestin(field_text(db_bann_record()->dbn_sign_group, 31).c_str());
+    };
     a.after_end = [&] { BannerSubstituteTextVariable(node.c_str(), "#nodename"); };
     a.add_error = "---> ERROR %d IN ADD FOR execute_sign_verify_error() node %s";
     a.add_error_argument = node;
@@ -245,7 +242,7 @@ void execute_redispatch_call() {
         return;
     }
     const _wtc c = *db_wtc_record();
-    const std::string pin = field(c.dwc_guon_table, 11), number = field(c.dwc_data, 31);
+    const std::string pin = field_text(c.dwc_guon_table, 11), number = field_text(c.dwc_data, 31);
     if (c.dwc_record_num <= 0 || db_bann_setcur(c.dwc_record_num) <= 0) {
         log_printf(3, 2, "", "execute_redispatch_call() removing stale call. pin='%s' number='%s'.",
                    pin.c_str(), number.c_str());
@@ -254,9 +251,9 @@ void execute_redispatch_call() {
         return;
     }
     const long message = c.dwc_record_num;
-    const std::string dir = field(db_bann_record()->dbn_directory, 31);
-    const std::string name = field(db_bann_record()->dbn_name, 31);
-    const std::string recipient = field(db_bann_record()->dbn_pin, 11);
+    const std::string dir = field_text(db_bann_record()->dbn_directory, 31);
+    const std::string name = field_text(db_bann_record()->dbn_name, 31);
+    const std::string recipient = field_text(db_bann_record()->dbn_pin, 11);
     if (EventExistsForCall("I", recipient.c_str(), message)) {
         log_printf(3, 0, "",
                    "execute_redispatch_call() skipping as intercom record already present for "
@@ -280,9 +277,9 @@ void execute_redispatch_call() {
 
 void execute_intercom_replay(int flag) {
     const _bann* b = db_bann_record();
-    const std::string dir = field(b->dbn_directory, 31), name = field(b->dbn_name, 31);
+    const std::string dir = field_text(b->dbn_directory, 31), name = field_text(b->dbn_name, 31);
     if (b->dbn_duration > 0 &&
-        std::atol(field(b->dbn_launch_dtsec, 12).c_str()) + b->dbn_duration <
+        std::atol(field_text(b->dbn_launch_dtsec, 12).c_str()) + b->dbn_duration <
             banner_current_time() + 5) {
         log_printf(3, 2, "",
                    "execute_intercom_replay() found message ready to expire so skip for dir=%s "
@@ -336,7 +333,7 @@ void execute_contact_closure_request() {
         return;
     }
     device_drivers().write_device_state(command.dwc_flag);
-    const std::string id = field(device->device_id, sizeof device->device_id);
+    const std::string id = field_text(device->device_id, sizeof device->device_id);
     if (command.dwc_zone) {
         log_printf(3, 4, "", "Contact Closure Voice Evac request to [%d,%d] flag=%d for '%s'.",
                    device->client_pid, device->banner_wpid, command.dwc_flag, id.c_str());

@@ -59,12 +59,6 @@ constexpr int kStateRemoved = 8;
 
 int g_updating = 0;
 
-std::string field(const char* text, size_t width) {
-    std::string s(text, strnlen(text, width));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 bool kind_is(const _hard& h, const char* code) {
     return std::strncmp(h.device_type, code, 10) == 0;
 }
@@ -108,8 +102,8 @@ _hardware blank_device(const char* node_name, const char* device_id, unsigned ki
 
 _hardware blank_of_current(long record) {
     const _hard* h = db_hard_record();
-    return blank_device(field(h->node_name, sizeof h->node_name).c_str(),
-                        field(h->deviceid, sizeof h->deviceid).c_str(),
+    return blank_device(field_text(h->node_name, sizeof h->node_name).c_str(),
+                        field_text(h->deviceid, sizeof h->deviceid).c_str(),
                         HardwareKindIndex(h->device_type), record, h->winclient);
 }
 
@@ -154,10 +148,10 @@ void clear_client_state(_hardware& d) {
 
 // Another device of the node (a different record), or null.
 _hardware* sibling_of(const _hardware& device) {
-    const std::string node = field(device.node_name, sizeof device.node_name);
+    const std::string node = field_text(device.node_name, sizeof device.node_name);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
         if (d != &device && d->record_number != device.record_number &&
-            field(d->node_name, sizeof d->node_name) == node)
+            field_text(d->node_name, sizeof d->node_name) == node)
             return d;
     return nullptr;
 }
@@ -187,10 +181,10 @@ bool announced_elsewhere(const char* code) {
 void announce_to_windows_client(const _hard& rec, long record) {
     if (!(kind_is(rec, "WHOTKEY   ") || kind_is(rec, "FILE MONTR")) || !flag_is_yes(rec.winclient))
         return;
-    const std::string node = field(rec.node_name, sizeof rec.node_name);
+    const std::string node = field_text(rec.node_name, sizeof rec.node_name);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if ((d->kind != kinds::virtual_sign && d->kind != kinds::hot_key_pc) ||
-            field(d->node_name, sizeof d->node_name) != node)
+            field_text(d->node_name, sizeof d->node_name) != node)
             continue;
         if (banner_check_client_active(d)) {
             _hardware target = *d;
@@ -218,7 +212,7 @@ void hardware_new(long record) {
     // a repeated command) must not become a second device of one record.
     if (_hardware* listed = GetHardwareRecord(record)) {
         log_printf(3, 1, "", "execute_hardware_new() %s is listed already: nothing added",
-                   field(listed->device_id, sizeof listed->device_id).c_str());
+                   field_text(listed->device_id, sizeof listed->device_id).c_str());
         BannerExportAdcDevices();
         return;
     }
@@ -228,7 +222,7 @@ void hardware_new(long record) {
     device_drivers().write_device_state(0);
     read_record(record);
     const _hard rec = *db_hard_record();
-    const std::string code = field(rec.device_type, 10);
+    const std::string code = field_text(rec.device_type, 10);
 
     _hardware* device = banner_init_hardware(GetHardwareLastRecord(), 0, 1);
     _hardware stand_in{};
@@ -239,7 +233,7 @@ void hardware_new(long record) {
         log_printf(3, 1, "", "execute_hardware_new() %s", device->device_id);
         DisplayHardwareInformation(device);
         bool sibling = false;
-        if (field(device->node_name, sizeof device->node_name) == kServerNode) {
+        if (field_text(device->node_name, sizeof device->node_name) == kServerNode) {
             give_server_state(*device, true);
             sibling = live = true;
         } else if (_hardware* other = sibling_of(*device)) {
@@ -255,7 +249,8 @@ void hardware_new(long record) {
             // serves it until that process announces itself.
             give_server_state(*device, false);
             stand_in = *device;
-            if (!system_node().empty() && field(rec.node_name, sizeof rec.node_name) == system_node()) {
+            if (!system_node().empty() &&
+                field_text(rec.node_name, sizeof rec.node_name) == system_node()) {
                 string_copy_max(stand_in.node_name, kServerNode, int(sizeof stand_in.node_name));
             } else {
                 clear_client_state(stand_in);
@@ -274,8 +269,8 @@ void hardware_new(long record) {
     const int handled = hardware_tap_modem_setup(subject);
     hardware_notify_file_monitor(subject, kHardwareNewCommand);
     read_record(record);
-    const bool own_node = !system_node().empty() &&
-                          field(rec.node_name, sizeof rec.node_name) == system_node();
+    const bool own_node =
+        !system_node().empty() && field_text(rec.node_name, sizeof rec.node_name) == system_node();
     if (!handled) {
         if (device && device->display_slots &&
             string_has_text(rec.pager_id, int(sizeof rec.pager_id))) {
@@ -345,7 +340,7 @@ void update_lumicaster_camera(const _hardware* camera, long record) {
     if (camera->kind != kinds::camera_usb || !read_record(record)) return;
     const _hard* h = db_hard_record();
     // The camera's address names the node of its player.
-    const std::string node = field(h->epage, 15);
+    const std::string node = field_text(h->epage, 15);
     const int player_record = db_hard_find_node_port(node.c_str(), kinds::lumicaster, nullptr);
     if (player_record <= 0) return;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
@@ -361,7 +356,7 @@ _hardware* update_rebuild(_hardware* d, long record) {
     const _hard rec = *db_hard_record();
     std::vector<_board> slots(HARDWARE_SLOT_COUNT), fifo(HARDWARE_FIFO_COUNT);
     log_printf(3, 1, "", "execute_hardware_update() '%s'",
-               field(rec.deviceid, sizeof rec.deviceid).c_str());
+               field_text(rec.deviceid, sizeof rec.deviceid).c_str());
     hardware_toa_reload();
     hardware_inovonics_setup();
     board_verify(nullptr, 0, 1);
@@ -434,7 +429,7 @@ void hardware_update(long record, int flag) {
     } else if (flag == 1) {
         if (read_record(record)) {
             log_printf(3, 1, "", "execute_hardware_update() (visual group update) '%s'",
-                       field(db_hard_record()->deviceid, 31).c_str());
+                       field_text(db_hard_record()->deviceid, 31).c_str());
             prepare_device_groups(d, nullptr);
             DisplayHardwareInformation(d);
         }
@@ -455,7 +450,7 @@ void hardware_update(long record, int flag) {
 void hardware_delete(long record, unsigned kind, const std::string& node,
                      const std::string& device_id) {
     if (_hardware* d = GetHardwareRecord(record)) {
-        const std::string id = field(d->device_id, sizeof d->device_id);
+        const std::string id = field_text(d->device_id, sizeof d->device_id);
         log_printf(3, 1, "", "execute_hardware_delete() %s", id.c_str());
         board_verify(nullptr, 0, 1);
         board_verify_write(nullptr, 1);
@@ -469,7 +464,8 @@ void hardware_delete(long record, unsigned kind, const std::string& node,
         std::memset(h, 0, sizeof *h);
         string_copy_pad(h->deviceid, id.c_str(), int(sizeof h->deviceid));
         HardwareKindCode(h->device_type, int(d->kind));
-        string_copy_pad(h->node_name, field(d->node_name, 16).c_str(), int(sizeof h->node_name));
+        string_copy_pad(h->node_name, field_text(d->node_name, 16).c_str(),
+                        int(sizeof h->node_name));
         if (banner_check_client_active(d)) announce(*d, kHardwareDeleteCommand, false);
         BannerUpdateOperatorConsoles(nullptr);
         h->device_activity_state = kStatusDeleted;
@@ -519,10 +515,10 @@ void execute_hardware_delete() {
     const _wtc* w = db_wtc_record();
     const long record = w->dwc_record_num;
     const unsigned kind = w->dwc_flag > 0 ? unsigned(w->dwc_flag) : 0;
-    const std::string node = field(w->dwc_return_node, sizeof w->dwc_return_node);
+    const std::string node = field_text(w->dwc_return_node, sizeof w->dwc_return_node);
     // The editing program may name the device in the message text; the
     // request text of other commands is never taken for it.
-    const std::string device_id = field(w->dwc_msg_buffer, 31);
+    const std::string device_id = field_text(w->dwc_msg_buffer, 31);
     db_wtc_delete();
     hardware_delete(record, kind, node, device_id);
 }

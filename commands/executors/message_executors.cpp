@@ -47,6 +47,7 @@
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/process.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/instance_archive.h"
 #include "messages/media_records.h"
@@ -109,12 +110,6 @@ bool name_is(const _bann& b, const char* name) {
     return std::strncmp(b.dbn_name, padded, 30) == 0;
 }
 
-std::string text_of(const char* field, size_t width) {
-    std::string t(field, strnlen(field, width));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // The command-list context of the current message record: the lines that
 // run are this instance's (its directory, name, record and stream tag), on
 // behalf of the user who launched it, with the answer letter given (NUL but
@@ -124,13 +119,13 @@ void fill_command_list_context(char answer) {
     const _bann& b = *db_bann_record();
     command_list_context_reset();
     command_list_context& c = command_list_current();
-    string_copy_pad(c.directory, text_of(b.dbn_directory, sizeof b.dbn_directory).c_str(),
+    string_copy_pad(c.directory, field_text(b.dbn_directory, sizeof b.dbn_directory).c_str(),
                     int(sizeof c.directory));
-    string_copy_pad(c.message, text_of(b.dbn_name, sizeof b.dbn_name).c_str(),
+    string_copy_pad(c.message, field_text(b.dbn_name, sizeof b.dbn_name).c_str(),
                     int(sizeof c.message));
     c.instance = db_bann_getcur();
     std::memcpy(c.stream_tag, b.dbn_stream_tag, sizeof c.stream_tag);
-    string_copy_pad(c.acting_pin, text_of(b.dbn_launched_by, sizeof b.dbn_launched_by).c_str(),
+    string_copy_pad(c.acting_pin, field_text(b.dbn_launched_by, sizeof b.dbn_launched_by).c_str(),
                     int(sizeof c.acting_pin));
     c.answer = answer;
 }
@@ -175,8 +170,8 @@ void publish_pbx_recording() {
 // link is one argument of its own, never part of a command line.
 void start_presentation_download(long source_record, long record) {
     const _bann& b = *db_bann_record();
-    const std::string dir = text_of(b.dbn_directory, sizeof b.dbn_directory);
-    const std::string msg = text_of(b.dbn_name, sizeof b.dbn_name);
+    const std::string dir = field_text(b.dbn_directory, sizeof b.dbn_directory);
+    const std::string msg = field_text(b.dbn_name, sizeof b.dbn_name);
     char link[kLinkMax + 1] = "";
     const int count = SystemReadFile(link, sizeof link, banner_media_path());
     // A NUL inside the link stays in it (and refuses it).
@@ -323,8 +318,8 @@ void execute_bann_new() {
                    db_engine_error, record);
         return finish();
     }
-    const std::string dir = text_of(b->dbn_directory, sizeof b->dbn_directory);
-    const std::string msg = text_of(b->dbn_name, sizeof b->dbn_name);
+    const std::string dir = field_text(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string msg = field_text(b->dbn_name, sizeof b->dbn_name);
 
     // Waits: for a voice recording, for multimedia content, for a recording
     // asked of the launcher.
@@ -396,7 +391,7 @@ void execute_bann_new() {
         rewrite("---> ERROR %d IN WRITE FOR execute_bann_new()");
         const long source = b->dbn_source_record;
         if (source > 0 && db_bann_setcur(int(source)) > 0)
-            source_name = text_of(db_bann_record()->dbn_name, sizeof b->dbn_name);
+            source_name = field_text(db_bann_record()->dbn_name, sizeof b->dbn_name);
         db_bann_setcur(int(record));
         b = db_bann_record();
     }
@@ -438,11 +433,11 @@ void execute_bann_new() {
         log_printf(3, 8, "",
                    "New Message: dir='%s' msg='%s' pin='%s' from='%s' cc='%s' 2cc='%s' "
                    "Sign:'%s' Audio:'%s'%s",
-                   dir.c_str(), msg.c_str(), text_of(m.dbn_pin, sizeof m.dbn_pin).c_str(),
-                   text_of(m.dbn_launched_by, sizeof m.dbn_launched_by).c_str(),
-                   text_of(m.dbn_pin_1719, sizeof m.dbn_pin_1719).c_str(), "",
-                   text_of(m.dbn_sign_group, sizeof m.dbn_sign_group).c_str(),
-                   text_of(m.dbn_audio_group, sizeof m.dbn_audio_group).c_str(), suffix);
+                   dir.c_str(), msg.c_str(), field_text(m.dbn_pin, sizeof m.dbn_pin).c_str(),
+                   field_text(m.dbn_launched_by, sizeof m.dbn_launched_by).c_str(),
+                   field_text(m.dbn_pin_1719, sizeof m.dbn_pin_1719).c_str(), "",
+                   field_text(m.dbn_sign_group, sizeof m.dbn_sign_group).c_str(),
+                   field_text(m.dbn_audio_group, sizeof m.dbn_audio_group).c_str(), suffix);
     };
     if (BannerIsLaunchKind(b->dbn_kind)) {
         mark_not_shown("---> ERROR %d IN WRITE FOR execute_bann_new()");
@@ -704,8 +699,8 @@ void execute_cancel_message() {
     } else {
         if (diagnostic_label_enabled("command_list"))
             log_printf(3, 1, "", "execute_cancel_message() stopping dir='%s' msg='%s'",
-                       text_of(b->dbn_directory, sizeof b->dbn_directory).c_str(),
-                       text_of(b->dbn_name, sizeof b->dbn_name).c_str());
+                       field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
+                       field_text(b->dbn_name, sizeof b->dbn_name).c_str());
         close_message();
         stop_everywhere(record, 0);
         BannerArchiveZXrecords(record, 0);
@@ -732,8 +727,8 @@ void execute_terminate() {
     } else {
         if (diagnostic_label_enabled("command_list"))
             log_printf(3, 1, "", "execute_terminate() dir='%s' msg='%s'",
-                       text_of(b->dbn_directory, sizeof b->dbn_directory).c_str(),
-                       text_of(b->dbn_name, sizeof b->dbn_name).c_str());
+                       field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
+                       field_text(b->dbn_name, sizeof b->dbn_name).c_str());
         char stream_tag[25] = "";
         std::memcpy(stream_tag, b->dbn_stream_tag, sizeof b->dbn_stream_tag);
         close_message();

@@ -38,12 +38,6 @@ bool read_recorded_message(const char* routine) {
     return false;
 }
 
-std::string field(const char* text, int size) {
-    std::string out(text, strnlen(text, size_t(size)));
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 // The command becomes a launch that nobody waits for, then "BN" runs it.
 void launch_recorded() {
     _wtc* w = db_wtc_record();
@@ -92,7 +86,7 @@ bool raise_gateway_alert(Holder h, long gateway, const char* routine) {
         return false;
     }
     _hardware& d = holder(h);
-    string_copy_max(d.device_id, field(db_hard_record()->deviceid, 31).c_str(),
+    string_copy_max(d.device_id, field_text(db_hard_record()->deviceid, 31).c_str(),
                     sizeof d.device_id);
     d.record_number = int32_t(gateway);
     HardwareSystemAlert(&d, holder_rows[h].alert, 0);
@@ -105,15 +99,15 @@ void execute_record_voice_done() {
     if (!read_recorded_message("execute_record_voice_done()")) return;
     const _bann* b = db_bann_record();
     log_printf(3, 2, "", "execute_record_voice_done() now launching message dir=%s msg=%s.",
-               field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str());
+               field_text(b->dbn_directory, 31).c_str(), field_text(b->dbn_name, 31).c_str());
     launch_recorded();
 }
 
 void execute_launch_record_voice_done() {
     if (!read_recorded_message("execute_launch_record_voice_done()")) return;
     const _bann* b = db_bann_record();
-    const std::string pin = field(db_wtc_record()->dwc_from_pin, 11);
-    const std::string dir = field(b->dbn_directory, 31), name = field(b->dbn_name, 31);
+    const std::string pin = field_text(db_wtc_record()->dwc_from_pin, 11);
+    const std::string dir = field_text(b->dbn_directory, 31), name = field_text(b->dbn_name, 31);
     if (db_wtc_record()->dwc_flag != 0) {
         log_printf(3, 3, "",
                    "execute_launch_record_voice_done() now launching message launchpin=%s dir=%s "
@@ -156,7 +150,7 @@ void execute_twitter_page_status() {
 }
 
 void execute_temperature_warning() {
-    const std::string node = field(db_wtc_record()->dwc_return_node, 16);
+    const std::string node = field_text(db_wtc_record()->dwc_return_node, 16);
     db_wtc_delete();
     log_printf(3, 1, "", "execute_temperature_warning for nodename %s.", node.c_str());
     VariableArraysClear();

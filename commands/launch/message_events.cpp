@@ -44,13 +44,6 @@ namespace {
 
 constexpr const char* kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-std::string field(const char* text, size_t size) {
-    char copy[256];
-    string_copy_max(copy, std::string(text, strnlen(text, size)).c_str(), int(sizeof copy));
-    string_trim_blanks(copy);
-    return copy;
-}
-
 // The due time of an event: never for no added time, the base plus one for a
 // negative one, else the base plus the time.
 void event_due_time(char (&due)[12], long base, long added) {
@@ -64,8 +57,7 @@ void event_due_time(char (&due)[12], long base, long added) {
 int cancel_expired(const _bann& b) {
     log_printf(3, 2, "",
                "banner_event_add_normal_stop() Restart detected expired message pin='%s' '%s'",
-               field(b.dbn_pin, sizeof b.dbn_pin).c_str(),
-               field(b.dbn_text, 70).c_str());
+               field_text(b.dbn_pin, sizeof b.dbn_pin).c_str(), field_text(b.dbn_text, 70).c_str());
     _wtc* w = db_wtc_record();
     if (w) w->dwc_record_num = db_bann_getcur();
     if (command_wtc(WtcAction::add, WtcCommand::LT, WtcProcess::BB, WtcProcess::BB,
@@ -144,9 +136,9 @@ void schedule_launch(const std::string& pin, const std::string& directory,
     _bann* b = db_bann_record();
     if (BannerFindDefinitionRecord(directory.c_str(), message.c_str()) > 0 && b) {
         c.instance = db_bann_getcur();
-        string_copy_max(c.message, field(b->dbn_name, sizeof b->dbn_name).c_str(),
+        string_copy_max(c.message, field_text(b->dbn_name, sizeof b->dbn_name).c_str(),
                         int(sizeof c.message));
-        const std::string kind = field(b->dbn_kind, sizeof b->dbn_kind);
+        const std::string kind = field_text(b->dbn_kind, sizeof b->dbn_kind);
         if (kind == "SC" || kind == "SL" || kind == "VL") {
             log_printf(3, 3, "", "GENERAL SCHEDULE cannot operate on: %s %s %s", c.message,
                        kind.c_str(), directory.c_str());
@@ -162,19 +154,19 @@ void schedule_launch(const std::string& pin, const std::string& directory,
     VariableArraysClear();
     string_copy_pad(c.acting_pin, pin.c_str(), int(sizeof c.acting_pin));
     const bool to_sender = tables::same_as(b->dbn_pin, "SENDER");
-    const std::string recipient = to_sender ? pin : field(b->dbn_pin, sizeof b->dbn_pin);
+    const std::string recipient = to_sender ? pin : field_text(b->dbn_pin, sizeof b->dbn_pin);
     const bool definition = b->dbn_role == 'T';
     char launch_time[13];
     std::memcpy(launch_time, b->dbn_launch_dtsec, 12);
     launch_time[12] = 0;
     _staff* s = db_staff_record();
     if (s && db_staff_find_pin(recipient.c_str()) > 0)
-        banner_decode_person_variables(field(s->dsf_first_name, sizeof s->dsf_first_name).c_str(),
-                                       field(s->dsf_last_name, sizeof s->dsf_last_name).c_str(),
-                                       field(s->dsf_short_name, sizeof s->dsf_short_name).c_str(),
-                                       recipient.c_str(), 0);
+        banner_decode_person_variables(
+            field_text(s->dsf_first_name, sizeof s->dsf_first_name).c_str(),
+            field_text(s->dsf_last_name, sizeof s->dsf_last_name).c_str(),
+            field_text(s->dsf_short_name, sizeof s->dsf_short_name).c_str(), recipient.c_str(), 0);
     char tag[32];
-    std::snprintf(tag, sizeof tag, "%11ld %s", r, field(launch_time, 12).c_str());
+    std::snprintf(tag, sizeof tag, "%11ld %s", r, field_text(launch_time, 12).c_str());
     string_copy_max(c.stream_tag, tag, int(sizeof c.stream_tag));
     StreamWriteLaunchVariables(c.stream_tag, r, 0);
     // The launch here queues the definition's launch and answers the
@@ -190,10 +182,10 @@ void schedule_launch(const std::string& pin, const std::string& directory,
 
 // One schedule row: its command by code.
 void run_schedule_row(const _gsch& row) {
-    const std::string pin = field(row.dgs_name, sizeof row.dgs_name);
-    const std::string message = field(row.dgs_target, sizeof row.dgs_target);
-    const std::string directory = field(row.dgs_target2, sizeof row.dgs_target2);
-    const std::string code = field(row.dgs_operation, sizeof row.dgs_operation);
+    const std::string pin = field_text(row.dgs_name, sizeof row.dgs_name);
+    const std::string message = field_text(row.dgs_target, sizeof row.dgs_target);
+    const std::string directory = field_text(row.dgs_target2, sizeof row.dgs_target2);
+    const std::string code = field_text(row.dgs_operation, sizeof row.dgs_operation);
     if (code == "LAUNCHL") {
         schedule_launch(pin, directory, message);
         return;
@@ -213,9 +205,9 @@ void node_control(WtcCommand command, const char* name, bool stop_at_offline) {
     _wtc* w = db_wtc_record();
     if (!w) return;
     char node[16];
-    string_copy_pad(node, field(w->dwc_return_node, sizeof w->dwc_return_node).c_str(), 16);
+    string_copy_pad(node, field_text(w->dwc_return_node, sizeof w->dwc_return_node).c_str(), 16);
     db_wtc_delete();
-    const std::string node_text = field(node, sizeof node);
+    const std::string node_text = field_text(node, sizeof node);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (std::strncmp(d->node_name, node, 15) != 0) continue;
         if (d->banner_pid > 0 || d->banner_wpid > 0) {
@@ -255,7 +247,7 @@ int banner_event_add_normal_stop(int eight_hours) {
     if (!b || !e) return 1;
     const long record = db_bann_getcur();
     if (b->dbn_num_1128 > 0 && b->dbn_num_1128 != record) return 1;
-    const std::string kind = field(b->dbn_kind, sizeof b->dbn_kind);
+    const std::string kind = field_text(b->dbn_kind, sizeof b->dbn_kind);
     if (kind == "SC" || kind == "SL" || kind == "VL") return 1;
     EventResetTimers(4);
     EventDeleteByParentRecord(record, "B");
@@ -274,8 +266,8 @@ int banner_event_add_normal_stop(int eight_hours) {
     e->dev_duration = b->dbn_duration;
     e->dev_values[6] = b->dbn_num_1188;
     if (redisplay) {
-        BannerMarkDirectoryState(field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str(),
-                                 1, 0);
+        BannerMarkDirectoryState(field_text(b->dbn_directory, 31).c_str(),
+                                 field_text(b->dbn_name, 31).c_str(), 1, 0);
         base = launch;
         if (b->dbn_duration > 0 && launch + b->dbn_duration < now) return cancel_expired(*b);
         if (launch + b->dbn_num_1204 > now) {
@@ -290,7 +282,8 @@ int banner_event_add_normal_stop(int eight_hours) {
             log_printf(3, 2, "",
                        "banner_event_add_normal_stop() changing duration for QRV list from 'No "
                        "Expire' to 8 hours dir=%s msg=%s",
-                       field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str());
+                       field_text(b->dbn_directory, 31).c_str(),
+                       field_text(b->dbn_name, 31).c_str());
             e->dev_number = e->dev_duration = 28800;
             e->dev_limit_1 = e->dev_limit_2 = b->dbn_limit_1196;
             e->dev_values[6] = 0;
@@ -308,8 +301,8 @@ int banner_event_add_normal_stop(int eight_hours) {
         log_printf(3, 1, "", "---> ERROR %d ADD IN event_add", db_event_seterror());
     if (diagnostic_label_enabled("event_add_normal"))
         log_printf(3, 3, "", "banner_event_add_normal_stop() for pin='%s' dir='%s' msg='%s'",
-                   field(b->dbn_pin, 11).c_str(), field(b->dbn_directory, 31).c_str(),
-                   field(b->dbn_name, 31).c_str());
+                   field_text(b->dbn_pin, 11).c_str(), field_text(b->dbn_directory, 31).c_str(),
+                   field_text(b->dbn_name, 31).c_str());
     return 1;
 }
 

@@ -47,13 +47,8 @@ namespace {
 
 constexpr int kGlobalSize = 51;
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 std::string arg(const char* text, size_t size) {
-    return text ? field(text, size) : std::string();
+    return text ? field_text(text, size) : std::string();
 }
 
 bool is_recipient_placeholder(const char* pin) {
@@ -64,7 +59,7 @@ bool is_recipient_placeholder(const char* pin) {
     return false;
 }
 bool reads_choose(const char* group) {
-    return field(group, 30) == "CHOOSE";
+    return field_text(group, 30) == "CHOOSE";
 }
 
 }  // namespace
@@ -106,8 +101,8 @@ const char* activity_state_name(int state) {
 void set_device_variables(const char* device_id, const char* node_name) {
     const _hard* h = db_hard_record();
     if (!arg(device_id, 31).empty() && h) {
-        launch_decode_set("#deviceid", "", field(h->deviceid, sizeof h->deviceid).c_str(), "");
-        launch_decode_set("#devicenote", "", field(h->note, sizeof h->note).c_str(), "");
+        launch_decode_set("#deviceid", "", field_text(h->deviceid, sizeof h->deviceid).c_str(), "");
+        launch_decode_set("#devicenote", "", field_text(h->note, sizeof h->note).c_str(), "");
         launch_decode_set("#devicestate", "", device_alarm_status_name(h->device_alarm_status), "");
         launch_decode_set("#devicestatus", "", activity_state_name(h->device_activity_state), "");
     }
@@ -138,10 +133,10 @@ void BannerReportActivationControl(const char* global_value) {
     log_printf(3, 7, "",
                "Activation Control prevented launch of type='%s' dir='%s' msg='%s' pin='%s' due "
                "to Var:%s Value:'%s' and Global:'%s'",
-               field(b->dbn_kind, 2).c_str(), field(b->dbn_directory, 31).c_str(),
-               field(b->dbn_name, 31).c_str(), field(b->dbn_pin, 11).c_str(),
-               field(b->dbn_activation_control, 20).c_str(),
-               field(b->dbn_activation_value, 51).c_str(), global_value ? global_value : "");
+               field_text(b->dbn_kind, 2).c_str(), field_text(b->dbn_directory, 31).c_str(),
+               field_text(b->dbn_name, 31).c_str(), field_text(b->dbn_pin, 11).c_str(),
+               field_text(b->dbn_activation_control, 20).c_str(),
+               field_text(b->dbn_activation_value, 51).c_str(), global_value ? global_value : "");
 }
 
 void message_launch_register_hook() {
@@ -161,7 +156,7 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     const long record = BannerFindMessage(dir, "LF", message);
     if (record <= 0) {
         log_printf(3, 2, "", "BannerLaunchMessage in dir='%s' msg='%s' not found",
-                   field(dir, 30).c_str(), field(message, 31).c_str());
+                   field_text(dir, 30).c_str(), field_text(message, 31).c_str());
         return 0;
     }
     char pin[12];
@@ -183,7 +178,7 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     b = db_bann_record();
     const std::string media = arg(media_path, 200);
     if (!media.empty()) {
-        const std::string message_name = field(b->dbn_name, 31);
+        const std::string message_name = field_text(b->dbn_name, 31);
         replace_media_record(record, media.c_str(), message_name.c_str());
         db_bann_setcur(int(record));
         b = db_bann_record();
@@ -205,7 +200,7 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
         string_copy_pad(b->dbn_sign_group, sign_group, 31);
     if (!arg(label, 31).empty()) string_copy_pad(b->dbn_label, label, 31);
     char action_pin[12];
-    string_copy_pad(action_pin, field(b->dbn_pin, 11).c_str(), 11);
+    string_copy_pad(action_pin, field_text(b->dbn_pin, 11).c_str(), 11);
     BannerSetActionPin(action_pin);
     BannerRouteToTopSupervisor(0);
     BannerPreLaunchStub();
@@ -241,11 +236,11 @@ long launch_on(const char* label, const char* directory, const char* kind, const
     const std::string what = api ? "API Launch" : label;
     char message[32];
     string_copy_pad(message, name ? name : "", 31);
-    const std::string given = field(message, 31);
+    const std::string given = field_text(message, 31);
     if (message[0] == '#') {
         char variable[21];
         string_copy_pad(variable, message, 20);
-        const char* value = VariableArrayValue(chain_variables(), field(variable, 20).c_str());
+        const char* value = VariableArrayValue(chain_variables(), field_text(variable, 20).c_str());
         while (value && *value == ' ') ++value;
         string_copy_pad(message, value ? value : "", 31);
     }
@@ -267,12 +262,12 @@ long launch_on(const char* label, const char* directory, const char* kind, const
     if (caller_kind != 8 && caller_kind != 26 && c.instance > 0 && record == c.instance) {
         log_printf(3, 4, "", "Warning! %s ignored cannot launch on launch of parent %s %s %s",
                    what.c_str(), arg(directory, 31).c_str(), arg(kind, 2).c_str(),
-                   field(message, 31).c_str());
+                   field_text(message, 31).c_str());
         return record;
     }
     db_bann_setcur(int(record));
     b = db_bann_record();
-    const std::string k = field(b->dbn_kind, 2);
+    const std::string k = field_text(b->dbn_kind, 2);
     if (k == "SL") return spawn_command_list_message(), record;
     if (k == "VL") return spawn_vl(), record;
     if (k == "SC") return report_cannot_launch_sc(), record;
@@ -326,8 +321,8 @@ long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char*
 void spawn_vl() {
     const _bann* b = db_bann_record();
     if (!b) return;
-    const std::string sender = field(b->dbn_launched_by, 11);
-    const std::string recipient = field(b->dbn_pin, 11);
+    const std::string sender = field_text(b->dbn_launched_by, 11);
+    const std::string recipient = field_text(b->dbn_pin, 11);
     // The staff layout of this system keeps no voice record of its own for a
     // user; without the sender's staff record there is nothing to launch.
     if (sender.empty() || db_staff_find_pin(sender.c_str()) <= 0) {
@@ -340,9 +335,9 @@ void spawn_vl() {
 void BannerLaunchQueuedMessage() {
     const _wtc* w = db_wtc_record();
     if (!w) return;
-    const std::string name = field(w->dwc_msg_buffer, 31);
-    const std::string from = field(w->dwc_from_pin, 11);
-    const std::string to = field(w->dwc_guon_table, 11);
+    const std::string name = field_text(w->dwc_msg_buffer, 31);
+    const std::string from = field_text(w->dwc_from_pin, 11);
+    const std::string to = field_text(w->dwc_guon_table, 11);
     BannerLaunchMessage(nullptr, name.c_str(), 0, "", from.c_str(), "", to.c_str(), "", 0, "", "",
                         nullptr, nullptr);
 }
@@ -367,8 +362,8 @@ void BannerCarryOutLaunchRequest() {
     if (stream > 0) StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
     db_bann_setcur(int(record));
     const _bann* b = db_bann_record();
-    const std::string dir = field(b->dbn_directory, sizeof b->dbn_directory);
-    const std::string name = field(b->dbn_name, sizeof b->dbn_name);
+    const std::string dir = field_text(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field_text(b->dbn_name, sizeof b->dbn_name);
     if (BannerLaunchNewMessage(1, nullptr, nullptr, dir.c_str(), name.c_str(), nullptr, 0,
                                int(WtcProcess::BB)) != 1)
         log_printf(3, 1, "", "BannerCarryOutLaunchRequest() dir='%s' msg='%s' not launched",
@@ -386,7 +381,7 @@ int display_new_message(_hardware* device, int slot, long /*stream*/, int load_a
     // or the recipient, which the resolution puts in its place.
     char destination[31] = "";
     if (const _bann* b = db_bann_record())
-        string_copy_max(destination, field(b->dbn_sign_group, 30).c_str(), sizeof destination);
+        string_copy_max(destination, field_text(b->dbn_sign_group, 30).c_str(), sizeof destination);
     display_resolve_destination(destination);
     // The sign texts of this message: the display step hands them to the
     // devices as they stand, so they are formatted from the current record

@@ -74,14 +74,6 @@ struct ExportWorker {
 ExportWorker g_exports;
 EscalationTexts g_escalation;
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
-                          s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
 bool current_hard_kind(const char* code) {
     const _hard* h = db_hard_record();
     return h && db_hard_getcur() > 0 && tables::same_as(h->device_type, code);
@@ -155,7 +147,7 @@ std::string load_note(int32_t voice_record, int note_kind) {
         return "";
     std::vector<char> text(65537, 0);
     BannerCheckNotes(1, voice_record, note_kind, text.data(), 65536);
-    return field(text.data(), 65536);
+    return field_text(text.data(), 65536, kCutWhite);
 }
 
 // "br" for a user list of the PIN.
@@ -198,8 +190,9 @@ void BannerNotifyUserListOwners() {
     const int message = db_bann_getcur();
     const int staff = db_staff_getcur();
     const _bann kept = *b;
-    const std::string recipient = field(kept.dbn_pin, sizeof kept.dbn_pin);
-    const std::string acting = field(kept.dbn_launched_by, sizeof kept.dbn_launched_by);
+    const std::string recipient = field_text(kept.dbn_pin, sizeof kept.dbn_pin, kCutWhite);
+    const std::string acting =
+        field_text(kept.dbn_launched_by, sizeof kept.dbn_launched_by, kCutWhite);
     notify_user_list(recipient);
     if (acting != recipient) notify_user_list(acting);
     if (message > 0) db_bann_setcur(message);
@@ -218,7 +211,7 @@ void BannerExportAdcDevices() {
     if (syspa_int_at(kAdcExport) <= 0) return;
     std::vector<std::string> nodes;
     walk_hard_kind("ADC", [&](const _hard& h) {
-        const std::string node = field(h.node_name, 16);
+        const std::string node = field_text(h.node_name, 16, kCutWhite);
         if (platform::safe_file_name(node))
             nodes.push_back(node);
         else
@@ -265,13 +258,14 @@ void BannerAutoStopMessages() {
     }
     _bann* b = db_bann_record();
     if (!g_auto_stop || !b) return;
-    const std::string directory = field(b->dbn_directory, 31), name = field(b->dbn_name, 31);
-    std::string destination = field(b->dbn_sign_group, 31);
+    const std::string directory = field_text(b->dbn_directory, 31, kCutWhite),
+                      name = field_text(b->dbn_name, 31, kCutWhite);
+    std::string destination = field_text(b->dbn_sign_group, 31, kCutWhite);
     if (tables::same_as(b->dbn_sign_group, "ALL SIGNS")) return;
     if (tables::same_as(b->dbn_sign_group, "LOCATION OF PERSON SENDING TO")) {
         _staff* s = db_staff_record();
-        destination = s && db_staff_find_pin(field(b->dbn_pin, 11).c_str()) > 0
-                          ? field(s->dsf_sign_group, sizeof s->dsf_sign_group)
+        destination = s && db_staff_find_pin(field_text(b->dbn_pin, 11, kCutWhite).c_str()) > 0
+                          ? field_text(s->dsf_sign_group, sizeof s->dsf_sign_group, kCutWhite)
                           : "";
     }
     const int current = db_bann_getcur();
@@ -294,8 +288,8 @@ void BannerAutoStopMessages() {
         const long shown = d->display_slots[slot].record;
         if (shown <= 0 || shown == current || db_bann_setcur(int(shown)) != shown) continue;
         log_printf(3, 3, "", "TGBANNER_AUTO_STOP_MESSAGE stopping dir='%s' msg='%s' destin='%s'",
-                   field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str(),
-                   destination.c_str());
+                   field_text(b->dbn_directory, 31, kCutWhite).c_str(),
+                   field_text(b->dbn_name, 31, kCutWhite).c_str(), destination.c_str());
         stop_message(shown, d, slot, -1, 0, 1, 0);
     }
     if (current > 0) db_bann_setcur(current);
@@ -316,10 +310,11 @@ void BannerWriteAlcatrazDevices() {
         std::string("/etc/tollgar/alcatraz_devices") + TimeShareGetDotName() + ".txt";
     bool first = true;
     walk_hard_kind("ALCATRAZ", [&](const _hard& h) {
-        const std::string epage = field(h.epage, sizeof h.epage);
+        const std::string epage = field_text(h.epage, sizeof h.epage, kCutWhite);
         if (epage.empty()) return;
         char line[100];
-        std::snprintf(line, sizeof line, "%s,%s\n", field(h.deviceid, 31).c_str(), epage.c_str());
+        std::snprintf(line, sizeof line, "%s,%s\n", field_text(h.deviceid, 31, kCutWhite).c_str(),
+                      epage.c_str());
         SystemWriteFile(line, -1, path.c_str(), first ? 0 : 1);
         first = false;
     });
@@ -370,7 +365,7 @@ void BannerLoadSendNote() {
 void BannerLoadSenderPhone() {
     g_escalation.sender_phone[0] = 0;
     const _bann* b = db_bann_record();
-    if (!b || db_staff_find_pin(field(b->dbn_launched_by, 11).c_str()) <= 0) return;
+    if (!b || db_staff_find_pin(field_text(b->dbn_launched_by, 11, kCutWhite).c_str()) <= 0) return;
     staff_phone_for_call_at(g_escalation.sender_phone, int(sizeof g_escalation.sender_phone),
                             nullptr, 'A');
 }
@@ -388,7 +383,8 @@ void BannerMarkAsActive() {
     const int r = db_bann_write();
     if (r <= 0)
         log_printf(3, 3, "", "---> BannerMarkAsActive() WRITE ERROR %d dir=%s msg=%s", r,
-                   field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str());
+                   field_text(b->dbn_directory, 31, kCutWhite).c_str(),
+                   field_text(b->dbn_name, 31, kCutWhite).c_str());
 }
 
 long BannerNowPlusSeconds(long seconds) {

@@ -44,12 +44,6 @@ bool label(const char* name) {
     return diagnostic_label_enabled(name) != 0;
 }
 
-std::string field(const char* text, std::size_t width) {
-    std::string t(text, strnlen(text, width));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // The busy marks a message sets, the same on a zone and on its speakers.
 struct busy_marks {
     long message;
@@ -104,8 +98,8 @@ int IntercomCheckBusy(long, long, int, int) {
         const _bann* b = db_bann_record();
         log_printf(3, 4, "", "IntercomCheckBusy() returning '%s' %sdir=%s msg=%s",
                    "Intercom Available", report_msgnum(),
-                   b ? field(b->dbn_directory, 31).c_str() : "",
-                   b ? field(b->dbn_name, 31).c_str() : "");
+                   b ? field_text(b->dbn_directory, 31).c_str() : "",
+                   b ? field_text(b->dbn_name, 31).c_str() : "");
     }
     return 0;
 }
@@ -138,9 +132,9 @@ void IntercomMarkBusy(long key, long message, int priority, int, const char* dev
         }
         for (intercom_member& m : z->members) {
             if (!m.record) break;
-            const bool marked =
-                matched || m.record == key ||
-                (with_id && field(m.device_id, sizeof m.device_id) == field(device_id, 31));
+            const bool marked = matched || m.record == key ||
+                                (with_id && field_text(m.device_id, sizeof m.device_id) ==
+                                                field_text(device_id, 31));
             if (!marked) continue;
             if (label("intercom"))
                 log_printf(3, 2, "", "IntercomMarkBusy() priority=%d device '%s'", priority,
@@ -156,8 +150,8 @@ int IntercomSetMeetMe(int number, int speak_live) {
     const long message = db_bann_getcur();
     const long work = db_wtc_getcur();
     const _bann* b = db_bann_record();
-    const std::string dir = b ? field(b->dbn_directory, 31) : "";
-    const std::string name = b ? field(b->dbn_name, 31) : "";
+    const std::string dir = b ? field_text(b->dbn_directory, 31) : "";
+    const std::string name = b ? field_text(b->dbn_name, 31) : "";
     if (label("intercom"))
         log_printf(3, 6, "",
                    "IntercomSetMeetMe() %snumber=PA%04d speak_live=%d for wtc_recno=%ld dir='%s' "
@@ -190,11 +184,11 @@ void IntercomCheckUpdate() {
                 log_printf(3, 3, "",
                            "IntercomCheckUpdate() for '%s', old name was '%s' updated to new "
                            "name '%s'.",
-                           z->name, field(m.device_id, sizeof m.device_id).c_str(),
-                           field(h->deviceid, sizeof h->deviceid).c_str());
+                           z->name, field_text(m.device_id, sizeof m.device_id).c_str(),
+                           field_text(h->deviceid, sizeof h->deviceid).c_str());
             else
                 log_printf(3, 2, "", "IntercomCheckUpdate() for '%s' '%s'.", z->name,
-                           field(m.device_id, sizeof m.device_id).c_str());
+                           field_text(m.device_id, sizeof m.device_id).c_str());
             std::memcpy(m.node_name, h->node_name, sizeof m.node_name);
             std::memcpy(m.device_id, h->deviceid, sizeof m.device_id);
             break;

@@ -54,11 +54,6 @@ constexpr int kDialPriority = 200;
 
 int g_sip_dial_lines = 0;
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
 bool code_is(const char* field2, const char* code) {
     return std::strncmp(field2, code, 2) == 0;
 }
@@ -69,7 +64,7 @@ bool is_sound_card(const _hardware* device) {
 // The launching user of the current message made current; false when the
 // launching PIN names no user.
 bool find_launching_user(std::string& pin) {
-    pin = field(db_bann_record()->dbn_launched_by, 11);
+    pin = field_text(db_bann_record()->dbn_launched_by, 11, kCutBlanksTabs);
     return !pin.empty() && db_staff_find_pin(pin.c_str()) > 0;
 }
 
@@ -93,7 +88,7 @@ bool apply_connection(std::string& number, std::string& caller_id) {
     std::memcpy(count_text, c->reserved_66, 10);
     const long count = std::atol(string_skip_blanks(count_text));
     if (count > 0 && number.size() > size_t(count)) number.erase(0, number.size() - size_t(count));
-    caller_id = field(c->dcn_text, sizeof c->dcn_text);
+    caller_id = field_text(c->dcn_text, sizeof c->dcn_text, kCutBlanksTabs);
     return true;
 }
 
@@ -174,11 +169,14 @@ std::string dial_list_header() {
     const _bann* b = db_bann_record();
     const int kept_staff = db_staff_getcur();
     std::string pin;
-    std::string text = "FROMPIN=" + one_line(field(b->dbn_launched_by, 11)) + "\n";
+    std::string text =
+        "FROMPIN=" + one_line(field_text(b->dbn_launched_by, 11, kCutBlanksTabs)) + "\n";
     if (find_launching_user(pin)) {
         const _staff* s = db_staff_record();
         const char gender = s->dsf_gender[0] ? s->dsf_gender[0] : ' ';
-        text += "FROMEMAIL=" + one_line(field(s->dsf_email, sizeof s->dsf_email)) + "\n";
+        text +=
+            "FROMEMAIL=" + one_line(field_text(s->dsf_email, sizeof s->dsf_email, kCutBlanksTabs)) +
+            "\n";
         text += std::string("GENDER=") + gender + "\n";
         text += "CALLNUMBER=" + one_line(call_at_number()) + "\n";
     }
@@ -201,7 +199,7 @@ std::string line_email() {
     if (!s) return "";
     const bool email = BannerFlagLetter(b->dbn_opt_1348[3]) == 'Y' ||
                        ((s->dsf_device_mask & 0x20) && BannerFlagLetter(b->dbn_opt_1436[0]) == 'Y');
-    return email ? field(s->dsf_email, sizeof s->dsf_email) : "";
+    return email ? field_text(s->dsf_email, sizeof s->dsf_email, kCutBlanksTabs) : "";
 }
 
 }  // namespace
@@ -241,14 +239,15 @@ void BannerRecordAtLaunch() {
     b->dbn_opt_1718 = 0;
     if (db_bann_write() < 0)
         log_printf(3, 1, "", "---> ERROR %d BannerRecordAtLaunch() message write", db_engine_error);
-    const std::string dir = field(b->dbn_directory, 31), name = field(b->dbn_name, 31);
+    const std::string dir = field_text(b->dbn_directory, 31, kCutBlanksTabs),
+                      name = field_text(b->dbn_name, 31, kCutBlanksTabs);
     log_printf(3, 3, "",
                "Requesting voice record message before launching message for %s from dir='%s' "
                "msg='%s'.",
                pin.c_str(), dir.c_str(), name.c_str());
-    r.recipient = field(b->dbn_pin, 11);
+    r.recipient = field_text(b->dbn_pin, 11, kCutBlanksTabs);
     r.launcher = pin;
-    r.number = field(b->dbn_pin_1707, sizeof b->dbn_pin_1707);
+    r.number = field_text(b->dbn_pin_1707, sizeof b->dbn_pin_1707, kCutBlanksTabs);
     r.operation = kRecordBeforeLaunch;
     r.all_devices = b->dbn_opt_2656[2];
     queue_dial_request(r);
@@ -270,7 +269,7 @@ void BannerDispatchCallToLauncher() {
         std::string number = staff_work_number(s->dsf_work_phone, s->dsf_work_addition);
         if (apply_connection(number, r.caller_id)) r.number = number;
     }
-    r.recipient = field(b->dbn_pin, 11);
+    r.recipient = field_text(b->dbn_pin, 11, kCutBlanksTabs);
     r.launcher = pin;
     r.operation = kCallLauncher;
     r.zone = uint8_t(call_at);
@@ -286,15 +285,16 @@ int BannerTgvoiceDeliveryError() {
 
 void BannerLogPhoneCall(const _hardware* device, const char* number) {
     const _wtc* w = db_wtc_record();
-    const std::string prefix = field(w->dwc_dial_prefix, sizeof w->dwc_dial_prefix);
-    const std::string data = field(w->dwc_data, sizeof w->dwc_data);
+    const std::string prefix =
+        field_text(w->dwc_dial_prefix, sizeof w->dwc_dial_prefix, kCutBlanksTabs);
+    const std::string data = field_text(w->dwc_data, sizeof w->dwc_data, kCutBlanksTabs);
     if (w->dwc_zone && std::strchr("CDHIOPWX", w->dwc_zone)) {
         log_printf(3, 4, "", "BannerLogPhoneCall for pin=%s callat='%c' phone=%s%s",
-                   field(w->dwc_guon_table, 11).c_str(), w->dwc_zone, prefix.c_str(),
-                   data.c_str());
+                   field_text(w->dwc_guon_table, 11, kCutBlanksTabs).c_str(), w->dwc_zone,
+                   prefix.c_str(), data.c_str());
     } else if (is_sound_card(device)) {
         log_printf(3, 1, "", "BannerLogVoice dispatch to device %s",
-                   field(device->device_id, sizeof device->device_id).c_str());
+                   field_text(device->device_id, sizeof device->device_id, kCutBlanksTabs).c_str());
     } else {
         log_printf(3, 2, "", "BannerLogPhoneCall to phone=%s%s", prefix.c_str(),
                    number ? number : data.c_str());
@@ -312,8 +312,9 @@ void BannerSetDialToken(int into_record) {
 
 int BannerCheckMessageDialSchedule() {
     const _wtc w = *db_wtc_record();
-    const std::string from = field(w.dwc_from_pin, 11), to = field(w.dwc_guon_table, 11);
-    const std::string data = field(w.dwc_data, 31);
+    const std::string from = field_text(w.dwc_from_pin, 11, kCutBlanksTabs),
+                      to = field_text(w.dwc_guon_table, 11, kCutBlanksTabs);
+    const std::string data = field_text(w.dwc_data, 31, kCutBlanksTabs);
     const _syspa* sys = db_syspa_record();
     if (!sys || !flag_is_yes(sys->allow_pbx_dial & 0xff)) {
         log_printf(3, 3, "",
@@ -372,7 +373,8 @@ int BannerWaitForAnotherClose(long return_pid, long return_windows_pid) {
 
 const char* BannerSipDialListPath() {
     static thread_local std::string path;
-    const std::string stamp = string_skip_blanks(field(db_bann_record()->dbn_launch_dtsec, 12).c_str());
+    const std::string stamp = string_skip_blanks(
+        field_text(db_bann_record()->dbn_launch_dtsec, 12, kCutBlanksTabs).c_str());
     path = plain_file_part(stamp)
                ? platform::rooted("/home/tollgar/record/tgsipdial." + stamp + ".list")
                : std::string();
@@ -383,14 +385,14 @@ int BannerAddSipDialLine(const char* pin, const char* work_phone, const char* vo
     const std::string path = BannerSipDialListPath();
     if (path.empty()) {
         log_printf(3, 1, "", "BannerAddSipDialLine() launch stamp '%s' is no plain file name",
-                   field(db_bann_record()->dbn_launch_dtsec, 12).c_str());
+                   field_text(db_bann_record()->dbn_launch_dtsec, 12, kCutBlanksTabs).c_str());
         return -1;
     }
     std::string text;
     if (::access(path.c_str(), F_OK) != 0) text = dial_list_header();
-    text += one_line(pin ? field(pin, 11) : "") + "," + one_line(line_email()) + "," +
-            one_line(work_phone ? work_phone : "") + "," + one_line(voicemail ? voicemail : "") +
-            "\n";
+    text += one_line(pin ? field_text(pin, 11, kCutBlanksTabs) : "") + "," +
+            one_line(line_email()) + "," + one_line(work_phone ? work_phone : "") + "," +
+            one_line(voicemail ? voicemail : "") + "\n";
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0) {
@@ -438,7 +440,7 @@ long started_at(long record) {
         return d->display_slots[slot].start_time;
     if (_hardware* d = banner_find_fifo_record(record, &index); d && index >= 0)
         return d->fifo[index].start_time;
-    return std::atol(field(db_bann_record()->dbn_launch_dtsec, 12).c_str());
+    return std::atol(field_text(db_bann_record()->dbn_launch_dtsec, 12, kCutBlanksTabs).c_str());
 }
 
 // The recipient's earliest active "VOICE MESSAGE", 0 when none.
@@ -453,7 +455,7 @@ long earliest_voice_message(const char* recipient) {
         if (std::memcmp(b->dbn_pin, recipient, sizeof b->dbn_pin) != 0 ||
             std::strncmp(b->dbn_status, "ACTIVE     ", 11) != 0)
             break;
-        if (field(b->dbn_name, 31) != "VOICE MESSAGE") continue;
+        if (field_text(b->dbn_name, 31, kCutBlanksTabs) != "VOICE MESSAGE") continue;
         const long record = db_bann_getcur();
         const long start = started_at(record);
         if (best == 0 || start < best_start) best = record, best_start = start;
@@ -469,7 +471,7 @@ void execute_modem_respond() {
     db_wtc_delete();
     const int kept_key = db_bann_getkey();
     char recipient[11];
-    string_copy_pad(recipient, field(command.dwc_guon_table, 11).c_str(), 11);
+    string_copy_pad(recipient, field_text(command.dwc_guon_table, 11, kCutBlanksTabs).c_str(), 11);
     db_bann_setkey(9);
     const long record = earliest_voice_message(recipient);
     db_bann_setkey(kept_key);
@@ -482,14 +484,18 @@ void execute_modem_respond() {
     _bann* b = db_bann_record();
     launch_hook_begin();
     respond_hook_begin();
-    const std::string pin = field(b->dbn_pin, 11);
+    const std::string pin = field_text(b->dbn_pin, 11, kCutBlanksTabs);
     if (!pin.empty() && db_staff_find_pin(pin.c_str()) > 0) {
         const _staff* s = db_staff_record();
-        launch_decode_set("#lastname", "", field(s->dsf_last_name_typed, 19).c_str(), "");
-        launch_decode_set("#firstname", "", field(s->dsf_first_name_typed, 18).c_str(), "");
-        launch_decode_set("#shortname", "", field(s->dsf_short_name_typed, 11).c_str(), "");
+        launch_decode_set("#lastname", "",
+                          field_text(s->dsf_last_name_typed, 19, kCutBlanksTabs).c_str(), "");
+        launch_decode_set("#firstname", "",
+                          field_text(s->dsf_first_name_typed, 18, kCutBlanksTabs).c_str(), "");
+        launch_decode_set("#shortname", "",
+                          field_text(s->dsf_short_name_typed, 11, kCutBlanksTabs).c_str(), "");
         launch_decode_set("#pin", "", pin.c_str(), "");
-        launch_decode_set("#destin", "", field(b->dbn_sign_group, 31).c_str(), "");
+        launch_decode_set("#destin", "", field_text(b->dbn_sign_group, 31, kCutBlanksTabs).c_str(),
+                          "");
     }
     char resolved[12];
     string_copy_pad(resolved, pin.c_str(), 11);

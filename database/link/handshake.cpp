@@ -33,13 +33,6 @@ char remembered_node_name[16] = "";
 // The server may send more than the 400 bytes once read here: 1,000 hold it.
 constexpr int kFirstPacketSize = 1000;
 
-void cut_trailing_white(char* text) {
-    size_t n = std::strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' ||
-                     text[n - 1] == '\n'))
-        text[--n] = '\0';
-}
-
 // Reads a small file into output (at most size - 1 bytes): the count read, -1 when absent.
 int read_small_file(const std::string& path, char* output, int size) {
     output[0] = '\0';
@@ -137,7 +130,7 @@ int talvik_format_name_and_ip(char* output, int size, const char* node_name) {
     } else if (read_small_file(
                    platform::rooted("C:\\Program Files (x86)\\Quorvane\\Vantrel\\VisualGroups.cfg"),
                    groups, sizeof groups) > 0) {
-        cut_trailing_white(groups);
+        string_trim_white(groups);
         string_append_max(output, " ~SIGNGROUPS ", size);
         string_append_max(output, groups, size);
     }
@@ -264,7 +257,7 @@ int talvik_server_send_first_packet(const char* version, long pid, long wpid, co
                         sizeof marker) > 0) {
         char dns[256] = "";
         SystemServerDnsName(dns, sizeof dns);
-        cut_trailing_white(dns);
+        string_trim_white(dns);
         string_append_max(text, "HTTPS=", sizeof text);
         string_append_max(text, dns, sizeof text);
         string_append_max(text, " ", sizeof text);
@@ -317,7 +310,7 @@ int talvik_server_send_refusal(const char* node_name) {
 
 void system_set_node_name(const char* name) {
     string_copy_max(remembered_node_name, name ? name : "", sizeof remembered_node_name);
-    cut_trailing_white(remembered_node_name);
+    string_trim_white(remembered_node_name);
 }
 
 int system_hostname_from_file(char* output, int size) {
@@ -326,7 +319,7 @@ int system_hostname_from_file(char* output, int size) {
     get_home_directory(home, sizeof home);
     if (read_small_file(platform::native_path(std::string(home) + "\\HOSTNAME"), output, size) >
         0) {
-        cut_trailing_white(output);
+        string_trim_white(output);
         return 1;
     }
     output[0] = '\0';

@@ -74,35 +74,13 @@ namespace {
 char g_path[60];
 
 template <size_t N>
-std::string field(const char (&f)[N]) {
-    return std::string(f, strnlen(f, N));
-}
-
-std::string trim_end(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
-
-std::string trim(std::string s) {
-    s = trim_end(s);
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    return s.substr(i);
-}
-
-template <size_t N>
-void trim_in_place(char (&f)[N]) {
-    string_copy_max(f, trim_end(field(f)).c_str(), int(N));
-}
-
-template <size_t N>
 bool has_text(const char (&f)[N]) {
     return string_has_text(f, int(N));
 }
 
 std::string kind() {
     const _hard* h = db_hard_record();
-    return h ? field(h->device_type) : std::string();
+    return h ? field_text(h->device_type, kCutNone) : std::string();
 }
 
 bool kind_is(const char* code) {
@@ -130,12 +108,13 @@ int usb_camera_flag() {
 
 const char* HardwareCameraPath(const char* default_path, int size, int mode) {
     const _hard* h = db_hard_record();
-    const std::string epage = h ? field(h->epage) : std::string();
+    const std::string epage = h ? field_text(h->epage, kCutNone) : std::string();
     const int width = size > 0 && size < int(sizeof g_path) ? size : int(sizeof g_path);
     if (h && string_has_text(epage.c_str(), int(epage.size()) + 1)) {
         const size_t comma = epage.find(',');
         if (mode == 0 && epage[0] != ',') {
-            string_copy_max(g_path, trim_end(epage.substr(0, comma)).c_str(), width);
+            string_copy_max(g_path, trimmed_end(epage.substr(0, comma), kCutBlanksTabs).c_str(),
+                            width);
             return g_path;
         }
         if (mode == 1 && comma != std::string::npos) {
@@ -145,16 +124,18 @@ const char* HardwareCameraPath(const char* default_path, int size, int mode) {
                 return g_path;
             }
             if (string_has_text(rest.c_str(), int(rest.size()) + 1)) {
-                string_copy_max(g_path, trim_end(rest).c_str(), width);
+                string_copy_max(g_path, trimmed_end(rest, kCutBlanksTabs).c_str(), width);
                 return g_path;
             }
         }
-    } else if (h && kind_is("CAM AVIG  ") && field(h->comm_port).substr(0, 2) != "00") {
+    } else if (h && kind_is("CAM AVIG  ") &&
+               field_text(h->comm_port, kCutNone).substr(0, 2) != "00") {
         std::snprintf(g_path, size_t(width), "/media/cam%d/still.jpg",
-                      std::atoi(field(h->comm_port).c_str()));
+                      std::atoi(field_text(h->comm_port, kCutNone).c_str()));
         return g_path;
     }
-    string_copy_max(g_path, trim_end(default_path ? default_path : "").c_str(), width);
+    string_copy_max(g_path, trimmed_end(default_path ? default_path : "", kCutBlanksTabs).c_str(),
+                    width);
     return g_path;
 }
 
@@ -163,14 +144,18 @@ int HardwareCameraStreamAddress(char* path, int path_size, char* path2, int path
     _hard* h = db_hard_record();
     if (port && port_size > 0) port[0] = '\0';
     if (!h) return 0;
-    trim_in_place(h->epage);
-    trim_in_place(h->terminal_server_ip);
-    trim_in_place(h->terminal_server_port);
+    string_copy_max(h->epage, field_text(h->epage, kCutBlanksTabs).c_str(), int(sizeof h->epage));
+    string_copy_max(h->terminal_server_ip,
+                    field_text(h->terminal_server_ip, kCutBlanksTabs).c_str(),
+                    int(sizeof h->terminal_server_ip));
+    string_copy_max(h->terminal_server_port,
+                    field_text(h->terminal_server_port, kCutBlanksTabs).c_str(),
+                    int(sizeof h->terminal_server_port));
     const std::string code = kind();
     std::string p, s = "http";
     int answer = 0;
     bool rtsp = false;
-    const std::string epage = field(h->epage);
+    const std::string epage = field_text(h->epage, kCutNone);
     if (string_find_nocase(epage.c_str(), "file:")) {
         p = epage.size() > 5 ? epage.substr(5) : "";
         s = "file";
@@ -190,7 +175,7 @@ int HardwareCameraStreamAddress(char* path, int path_size, char* path2, int path
     }
     if (has_text(h->terminal_server_port) && port) {
         string_copy_max(port, ":", port_size);
-        string_append_max(port, field(h->terminal_server_port).c_str(), port_size);
+        string_append_max(port, field_text(h->terminal_server_port, kCutNone).c_str(), port_size);
     }
     if (path) string_copy_max(path, p.c_str(), path_size);
     if (path2) string_copy_max(path2, p.c_str(), path2_size);
@@ -204,7 +189,7 @@ int HardwareCameraRtspPath(char* path, int size, int* usb_marker) {
     const _hard* h = db_hard_record();
     if (!h) return 0;
     const std::string code = kind();
-    const std::string epage = trim_end(field(h->epage));
+    const std::string epage = field_text(h->epage, kCutBlanksTabs);
     const size_t comma = epage.find(',');
     if (code == "CAM USB   ") {
         string_copy_max(path, "/camera.sdp", size);
@@ -239,22 +224,23 @@ char* HardwareCameraHostPort(char* buffer, int size) {
     const bool has_port = has_text(h->terminal_server_port);
     std::string host;
     if (has_port && s && has_text(s->camera_text)) {
-        host = trim(field(s->camera_text));
+        host = trimmed_start(field_text(s->camera_text, kCutBlanksTabs));
     } else {
-        host = trim(field(h->terminal_server_ip));
+        host = trimmed_start(field_text(h->terminal_server_ip, kCutBlanksTabs));
         if (kind_is("CAM USB   ")) {
             // The camera hangs on a media player: its address is the player's.
             const int previous = db_hard_getcur();
             const _hard saved = *h;
             char node[17];
             string_copy_max(node, host.c_str(), sizeof node);
-            if (db_hard_find_node_port(node, 145, nullptr) > 0) host = trim(field(h->client_ip));
+            if (db_hard_find_node_port(node, 145, nullptr) > 0)
+                host = trimmed_start(field_text(h->client_ip, kCutBlanksTabs));
             if (previous > 0) db_hard_setcur(previous);
             *h = saved;
         }
         if (!has_port && kind_is("CAM USB   ")) host += ":16200";
     }
-    if (has_port) host += ":" + trim(field(h->terminal_server_port));
+    if (has_port) host += ":" + trimmed_start(field_text(h->terminal_server_port, kCutBlanksTabs));
     string_copy_max(buffer, host.c_str(), size);
     return buffer;
 }
@@ -273,7 +259,7 @@ int cgi_camera_has_movement_control(const char* pin) {
     int answer = 0;
     std::string control;
     if (h && HardwareCameraHasMovementKind(kind().c_str()) && has_text(h->camera_control)) {
-        control = field(h->camera_control);
+        control = field_text(h->camera_control, kCutNone);
         const int previous = db_dist_getcur();
         answer = DistributionListExists(control.c_str()) &&
                          DistributionIsMember(pin ? pin : "", control.c_str()) == 1
@@ -285,7 +271,8 @@ int cgi_camera_has_movement_control(const char* pin) {
         log_printf(
             3, 0, "",
             "cgi_camera_has_movement_control() pin=%s deviceid=%s camera_control=%s return=%d",
-            pin ? pin : "", h ? field(h->deviceid).c_str() : "", control.c_str(), answer);
+            pin ? pin : "", h ? field_text(h->deviceid, kCutNone).c_str() : "", control.c_str(),
+            answer);
     return answer;
 }
 
@@ -329,7 +316,7 @@ int HardwareVideoHeight() {
 void HardwareVideoCodec(char* buffer, int size) {
     static constexpr std::array<const char*, 5> names{"MPEG4", "MJPEG", "H264", "JPEG", "H265"};
     const _hard* h = db_hard_record();
-    int n = h ? std::atoi(field(h->atch_dev_adr).c_str()) : -1;
+    int n = h ? std::atoi(field_text(h->atch_dev_adr, kCutNone).c_str()) : -1;
     if (n >= 48 && n <= 52) n -= 48;
     string_copy_max(buffer, n >= 0 && n <= 4 ? names[size_t(n)] : "H264", size);
 }

@@ -27,6 +27,7 @@
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -168,20 +169,6 @@ void upload(const std::string& url, const std::string& path, platform::Handle st
     curl_slist_free_all(headers);
 }
 
-// Blanks and number signs of the file name as %20 and %23.
-std::string escaped_name(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == ' ')
-            out += "%20";
-        else if (c == '#')
-            out += "%23";
-        else
-            out += c;
-    }
-    return out;
-}
-
 void file_step(int socket, Replies& replies, const Endpoint& e, const char* file) {
     struct stat st{};
     const std::string path = file;
@@ -193,7 +180,7 @@ void file_step(int socket, Replies& replies, const Endpoint& e, const char* file
     char dtsec[16] = {};
     datetime_now_dtsec(dtsec);
     const std::string stamp = trimmed(field_text(dtsec, sizeof dtsec, " \r\n"));
-    const std::string name = escaped_name(path.substr(path.rfind('/') + 1));
+    const std::string name = url_escape(path.substr(path.rfind('/') + 1), UrlKeep::blank_hash);
     char script[200] = {};
     config_get_string(nullptr, kUploadScriptKey, script, sizeof script, kUploadScript);
     char port[16] = {};

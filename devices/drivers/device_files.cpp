@@ -42,17 +42,6 @@ std::string format(const char* pattern, ...) {
     return text;
 }
 
-// A record field (width bytes, NUL-terminated or full) as text.
-std::string field(const char* f, int width) {
-    return std::string(f, strnlen(f, size_t(width)));
-}
-
-std::string trim_right(std::string s, const char* chars = " ") {
-    const size_t end = s.find_last_not_of(chars);
-    s.erase(end == std::string::npos ? 0 : end + 1);
-    return s;
-}
-
 // A name from a record or a caller may only be one component of a path, and
 // never a hidden file's (no leading ".").
 bool component_ok(const std::string& name) {
@@ -64,12 +53,12 @@ bool component_ok(const std::string& name) {
 // The current record's device id as stored (30 characters, blank-padded).
 std::string record_id() {
     const _hard* r = db_hard_record();
-    return r ? field(r->deviceid, kDeviceIdWidth) : "";
+    return r ? field_text(r->deviceid, kDeviceIdWidth, kCutNone) : "";
 }
 
 std::string record_kind() {
     const _hard* r = db_hard_record();
-    return r ? field(r->device_type, 10) : "";
+    return r ? field_text(r->device_type, 10, kCutNone) : "";
 }
 
 // Writes the whole file under a temporary name in its folder and renames it
@@ -240,8 +229,8 @@ const char* HardwareDeviceScanFile(int mode, const char* first, const char* seco
         remove_file(path);
         return nullptr;
     }
-    std::string text = trim_right(first ? first : "") + " " + (second ? second : "");
-    text = trim_right(text).substr(0, 99);
+    std::string text = trimmed_end(first ? first : "") + " " + (second ? second : "");
+    text = trimmed_end(text).substr(0, 99);
     write_text(path, text);
     return nullptr;
 }
@@ -299,7 +288,7 @@ int HardwareSoundMeterFiles(int mode, char* buffer, int size, const char* device
 }
 
 int HardwareSoundMeterLastReading(const char* device_id) {
-    const std::string id = trim_right(device_id ? std::string(device_id).substr(0, 30) : "");
+    const std::string id = trimmed_end(device_id ? std::string(device_id).substr(0, 30) : "");
     if (!component_ok(id)) return 0;
     const std::string path =
         platform::rooted(format("/home/tollgar/log/soundmeter.%s.snd", id.c_str()));
@@ -349,7 +338,7 @@ namespace {
 int shared_text_file(int mode, const char* prefix, int (*accepts)(const char*)) {
     const std::string kind = record_kind();
     if (!db_hard_record() || !accepts(kind.c_str())) return 0;
-    const std::string id = trim_right(record_id());
+    const std::string id = trimmed_end(record_id());
     if (!component_ok(id)) return 0;
     const std::string path =
         format("/home/tollgar/record/%s%s.%s.txt", prefix, TimeShareGetDotName(), id.c_str());
@@ -392,7 +381,7 @@ int HardwareLastUsed(const char* pin, const char* device_id, const char* directo
     std::string files[3];
     if (has_device) {
         const std::string id =
-            trim_right(mode == 0 || !db_hard_record() ? std::string(device_id) : record_id());
+            trimmed_end(mode == 0 || !db_hard_record() ? std::string(device_id) : record_id());
         if (component_ok(id)) files[0] = format("%sHW.last.used%s.%s.txt", base, dot, id.c_str());
     }
     if (has_pin && component_ok(pin))
@@ -462,7 +451,7 @@ int HardwareCsvText(int mode, long record_number, char* buffer, int size) {
     if (mode == 1) {
         read_text(path, buffer, size - 1);
     } else if ((mode == 0 || mode == 2) && string_has_text(buffer, size)) {
-        write_text(path, trim_right(field(buffer, size)));
+        write_text(path, field_text(buffer, size));
     }
     return 0;
 }
@@ -480,7 +469,7 @@ std::string testing_path(const std::string& name) {
 int read_or_write(int mode, const std::string& path, char* buffer, int size) {
     if (!buffer || size < 1) return 0;
     if (mode == 1) return read_text(path, buffer, size - 1) ? int(std::strlen(buffer)) : 0;
-    write_text(path, trim_right(field(buffer, size), " \t\r\n"));
+    write_text(path, field_text(buffer, size, kCutWhite));
     return 0;
 }
 
@@ -528,10 +517,9 @@ int HardwareReportNote(int mode, char* text, int size) {
 int HardwareTOAConfigFile() {
     const _hard* r = db_hard_record();
     if (!r || record_kind() != "TOA N8000 ") return 0;
-    const std::string epage = trim_right(field(r->epage, int(sizeof r->epage)));
+    const std::string epage = field_text(r->epage);
     if (epage.empty() || !component_ok(epage)) return 0;
-    write_text(format("/etc/tollgar/toa.%s.txt", epage.c_str()),
-               trim_right(field(r->note, int(sizeof r->note))));
+    write_text(format("/etc/tollgar/toa.%s.txt", epage.c_str()), field_text(r->note));
     return 0;
 }
 
@@ -543,8 +531,7 @@ int HardwareFirewallPortFile() {
         !HardwareIsWirelessReceiver(kind.c_str()))
         return 0;
     // Only a whole port number goes into the firewall rule.
-    const std::string text =
-        trim_right(field(r->terminal_server_port, int(sizeof r->terminal_server_port)));
+    const std::string text = field_text(r->terminal_server_port);
     char* end = nullptr;
     const long port = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end || port < 1 || port > 65535) return 0;
@@ -556,7 +543,7 @@ int HardwareFirewallPortFile() {
 int HardwareRemoveVirtualSignLog() {
     const _hard* r = db_hard_record();
     if (!r || record_kind() != "VIRTL SIGN") return 0;
-    const std::string node = trim_right(field(r->node_name, int(sizeof r->node_name)));
+    const std::string node = field_text(r->node_name);
     if (component_ok(node)) remove_file(format("/home/tollgar/log/tgbanner.%s.log", node.c_str()));
     return 0;
 }

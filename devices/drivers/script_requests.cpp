@@ -51,16 +51,6 @@ constexpr const char* kFunctionsProgram = "/home/tollgar/bin/tgfunctions";
 constexpr const char* kMultifactorScript = "/home/tollgar/bin/tgmultifactor";
 constexpr const char* kMobileScript = "/home/tollgar/bin/tgmobileapp";
 
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    return std::string(f, strnlen(f, N));
-}
-
-std::string trim_end(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-    return s;
-}
-
 // No quote and no control character: the text stands between quotes.
 bool safe_quoted_text(const std::string& text) {
     for (unsigned char c : text)
@@ -258,8 +248,8 @@ void HardwareRequestIdCardImport() {
 void HardwareSendMultifactorCode(const char* text) {
     _staff* s = db_staff_record();
     if (!s) return;
-    const std::string contact = trim_end(field(s->dsf_email));
-    const std::string pin = trim_end(field(s->dsf_pin));
+    const std::string contact = field_text(s->dsf_email, kCutBlanksTabs);
+    const std::string pin = field_text(s->dsf_pin, kCutBlanksTabs);
     const std::string kind = text ? text : "";
     if (!safe_quoted_text(contact)) return refuse("HardwareSendMultifactorCode", "contact");
     if (!platform::safe_file_name(pin) || !platform::safe_file_name(kind))
@@ -286,7 +276,7 @@ void HardwareRemoveTapCache(const char* device_id) {
     char id[32];
     string_copy_max(id, device_id ? device_id : "", sizeof id);
     if (!string_has_text(id, sizeof id)) return;
-    const std::string trimmed = trim_end(id);
+    const std::string trimmed = trimmed_end(id, kCutBlanksTabs);
     if (!platform::safe_file_name(trimmed) || !safe_quoted_text(trimmed))
         return refuse("HardwareRemoveTapCache", "device id");
     std::string name;
@@ -301,10 +291,10 @@ void HardwareRemoveTapCache(const char* device_id) {
 
 void HardwareMobileDeleteFromDatabase() {
     _hard* h = db_hard_record();
-    if (!h || field(h->device_type) != "MOBILE APP") return;
-    if (field(h->epage).find("Test") != std::string::npos) return;
-    string_copy_max(h->epage, trim_end(field(h->epage)).c_str(), sizeof h->epage);
-    const std::string epage = field(h->epage);
+    if (!h || field_text(h->device_type, kCutNone) != "MOBILE APP") return;
+    if (field_text(h->epage, kCutNone).find("Test") != std::string::npos) return;
+    string_copy_max(h->epage, field_text(h->epage, kCutBlanksTabs).c_str(), sizeof h->epage);
+    const std::string epage = field_text(h->epage, kCutNone);
     if (!safe_quoted_text(epage)) return refuse("HardwareMobileDeleteFromDatabase", "e-page");
     char dns[101] = "";
     SystemServerDnsName(dns, sizeof dns);
@@ -394,7 +384,7 @@ int default_rules_kind(const char* code) {
 int HardwareCreateDefaultInputRules() {
     _hard* h = db_hard_record();
     if (!h) return 1;
-    const std::string kind = field(h->device_type);
+    const std::string kind = field_text(h->device_type, kCutNone);
     const rule_set* set = nullptr;
     for (const rule_set& s : kRuleSets)
         if (kind == s.kind) set = &s;
@@ -405,7 +395,7 @@ int HardwareCreateDefaultInputRules() {
                        std::strcmp(set->directory, "SYSTEM.DEFAULT.FIREPANEL      ") == 0 ? 0 : 32);
     for (const rule_message& m : set->messages)
         if (m.name) add_message(*set, m);
-    const std::string id = field(device.deviceid);
+    const std::string id = field_text(device.deviceid, kCutNone);
     if (const int found = db_input_find_kind_device("20", id.c_str())) return found;
     int result = 0;
     for (const rule& r : set->rules) {

@@ -91,18 +91,6 @@ void pad(char (&field)[N], const char* value) {
     string_copy_pad(field, value ? value : "", int(N));
 }
 
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    return std::string(f, strnlen(f, N));
-}
-
-std::string trim_end(std::string s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 bool load(smdr_session& s) {
     const _session* r = db_session_record();
     if (!r) return false;
@@ -224,7 +212,7 @@ void SMDRParseRecord(const char* record, smdr_record* out) {
     string_copy_pad(out->originator, columns(text, length, 19, 4).c_str(), sizeof out->originator);
     string_copy_pad(out->destination, columns(text, length, 24, 4).c_str(),
                     sizeof out->destination);
-    string_copy_max(out->operation, trim_end(columns(text, length, 30, 30)).c_str(),
+    string_copy_max(out->operation, trimmed_end(columns(text, length, 30, 30), kCutWhite).c_str(),
                     sizeof out->operation);
 }
 
@@ -346,7 +334,7 @@ int SMDRSystemData(const char* device, const char* section, int item, char* outp
         std::strncmp(got.section, want.section, 51) != 0 ||
         std::strncmp(got.item, want.item, 12) != 0)
         return 0;
-    if (output) string_copy_max(output, field(got.data).c_str(), 81);
+    if (output) string_copy_max(output, field_text(got.data, kCutNone).c_str(), 81);
     return 1;
 }
 
@@ -362,7 +350,7 @@ int SMDRSystemDataByPrefix(const char* device, const char* section, const char* 
         std::strncmp(got.device, want.device, 31) != 0 ||
         std::strncmp(got.section, want.section, 51) != 0 || std::strncmp(got.data, prefix, 4) != 0)
         return 0;
-    const std::string data = field(got.data);
+    const std::string data = field_text(got.data, kCutNone);
     if (output) string_copy_max(output, data.size() > 4 ? data.c_str() + 4 : "", 81);
     return 1;
 }
@@ -372,36 +360,37 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
                                const char* time, const char* label) {
     const int current = db_session_getcur();
     VariableArraysClear();
-    const std::string from = trim_end(originator ? originator : "");
-    const std::string to = trim_end(destination ? destination : "");
+    const std::string from = trimmed_end(originator ? originator : "", kCutWhite);
+    const std::string to = trimmed_end(destination ? destination : "", kCutWhite);
     const std::string op = operation ? operation : "";
     set_variable("#smdr_originator", from);
     set_variable("#smdr_destination", to);
-    set_variable("#smdr_organization", trim_end(device ? device : ""));
+    set_variable("#smdr_organization", trimmed_end(device ? device : "", kCutWhite));
     // The sign group of each station's room, else the station itself.
     for (const auto& [variable, station] :
          {std::pair{"#smdr_org_sgroup", from}, std::pair{"#smdr_dest_sgroup", to}}) {
         std::string group = station;
         if (ListFindRoom(station.c_str(), device) > 0)
             if (const _list* l = db_list_record(); l && string_has_text(l->dls_list2, 31))
-                group = trim_end(field(l->dls_list2));
+                group = field_text(l->dls_list2, kCutWhite);
         set_variable(variable, group);
     }
 
     char data[81] = "";
     std::string name;
-    if (SMDRSystemDataByPrefix(device, "STATIONS", from.c_str(), data)) name = trim_end(data);
+    if (SMDRSystemDataByPrefix(device, "STATIONS", from.c_str(), data))
+        name = trimmed_end(data, kCutWhite);
     const int number = std::atoi(to.c_str());
     if (op == "PAGE" || op == "EMER PAGE") {
         if (number == 0)
             name = "All Call";
         else if (SMDRSystemData(device, "GROUPNAMES", number + 16, data))
-            name = trim_end(data);
+            name = trimmed_end(data, kCutWhite);
     } else if (op == "EMER TONE") {
         if (SMDRSystemData(device, "TONES", number, data)) {
             const int message = string_hex_to_int(data);
             if (SMDRSystemData(device, "TEXTMESSAGES", message, data))
-                name = trim_end(data);
+                name = trimmed_end(data, kCutWhite);
             else
                 log_printf(3, 0, "", "SMDR no TEXTMESSAGE found for EMER TONE %d.", message);
         }
@@ -424,10 +413,10 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
                  std::strncmp(got.section, want.section, 51) == 0;
                  ok = next(got)) {
                 if (std::strncmp(got.data, search, 5) != 0) continue;
-                const int message = string_hex_to_int(field(got.data).c_str() + 5);
+                const int message = string_hex_to_int(field_text(got.data, kCutNone).c_str() + 5);
                 const int at = db_session_getcur();
                 if (SMDRSystemData(device, "TEXTMESSAGES", message, data)) {
-                    name = trim_end(data);
+                    name = trimmed_end(data, kCutWhite);
                     found = true;
                     break;
                 }
@@ -443,13 +432,13 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
             if (message == 0)
                 log_printf(3, 0, "", "SMDR operation %s no text message %d", op.c_str(), number);
             else if (SMDRSystemData(device, "TEXTMESSAGES", message, data))
-                name = trim_end(data);
+                name = trimmed_end(data, kCutWhite);
         }
     } else if (op == "SCHED ON" || op == "SCHED OFF") {
         if (number == 0)
             name = "ALL";
         else if (SMDRSystemData(device, "GROUPNAMES", number, data))
-            name = trim_end(data);
+            name = trimmed_end(data, kCutWhite);
     }
     set_variable("#smdr_name", name);
 
@@ -468,7 +457,7 @@ int SMDRLaunchOperationMessage(const char* device, const char* directory, const 
 }
 
 int SMDRHandleRecord(const char* device, const char* directory, const char* record) {
-    const std::string id = trim_end(device ? device : "");
+    const std::string id = trimmed_end(device ? device : "", kCutWhite);
     // The device id joins a file name: only a plain name is used.
     std::string name = "log/tgbanner.smdr";
     if (!id.empty() && platform::safe_file_name(id)) name += "." + id;
@@ -499,13 +488,13 @@ int SMDRHandleRecord(const char* device, const char* directory, const char* reco
     if (open) {
         smdr_session station;
         load(station);
-        if (CheckSkipSMDRState(field(station.opened_by).c_str(), op)) {
+        if (CheckSkipSMDRState(field_text(station.opened_by, kCutNone).c_str(), op)) {
             log_restore_name();
             return 0;
         }
         SMDRSessionLabel(label, station.call_record);
         BannerReplyToLabel(1, label, "", "");
-        const std::string call_name = field(station.session_name);
+        const std::string call_name = field_text(station.session_name, kCutNone);
         int ada = 0;
         std::string from = r.originator, to = r.destination;
         if (SMDRFindCallSession(device, call_name.c_str())) {
@@ -513,8 +502,8 @@ int SMDRHandleRecord(const char* device, const char* directory, const char* reco
             load(call);
             ada = call.ada;
             if (is_one_of(op, {"ADA CLEAR", "STA HOLD", "STA HLD RC"})) {
-                from = field(call.originator);
-                to = field(call.destination);
+                from = field_text(call.originator, kCutNone);
+                to = field_text(call.destination, kCutNone);
             }
         }
         SMDRLaunchOperationMessage(device, directory, from.c_str(), to.c_str(), op, r.date, r.time,
@@ -552,7 +541,7 @@ void ValcomSMDRSysUpdate(const char* device) {
         log_printf(3, 0, "", "ValcomSMDRSysUpdate no HOME directory found.");
         return;
     }
-    const std::string path = platform::rooted(trim_end(home) + "/update/ccinfo.txt");
+    const std::string path = platform::rooted(trimmed_end(home, kCutWhite) + "/update/ccinfo.txt");
     std::FILE* f = std::fopen(path.c_str(), "r+");
     if (!f) {
         log_printf(3, 0, "", "ValcomSMDRSysUpdate cannot open %s errno=%d.", path.c_str(), errno);
@@ -564,7 +553,7 @@ void ValcomSMDRSysUpdate(const char* device) {
     string_copy_pad(section, "", sizeof section);
     int item = 0;
     while (std::fgets(line, sizeof line, f)) {
-        const std::string text = trim_end(line);
+        const std::string text = trimmed_end(line, kCutWhite);
         if (text.empty()) continue;
         if (text[0] == '[') {
             log_printf(3, 0, "", "SECTION NAME: %s", text.c_str());
@@ -601,12 +590,12 @@ void SMDRUpdateRooms(const char* device) {
          std::strncmp(got.section, want.section, 51) == 0;
          ok = next(got)) {
         const int at = db_session_getcur();
-        const std::string data = field(got.data);
+        const std::string data = field_text(got.data, kCutNone);
         std::string station = data.substr(0, std::min<size_t>(4, data.size()));
         while (!station.empty() && station[0] == ' ') station.erase(0, 1);
         char padded[11];
         string_copy_pad(padded, station.c_str(), sizeof padded);
-        const std::string name = trim_end(data.size() > 4 ? data.substr(4) : "");
+        const std::string name = trimmed_end(data.size() > 4 ? data.substr(4) : "", kCutWhite);
         if (ListFindRoom(padded, device) > 0) {
             if (_list* l = db_list_record()) {
                 string_copy_pad(l->dls_name, padded, sizeof l->dls_name);
@@ -655,9 +644,9 @@ int SMDRTakeQueuedRecords() {
                        text.c_str());
             continue;
         }
-        const std::string device = field(h->deviceid);
-        const std::string directory = field(h->directory);
-        SMDRHandleRecord(device.c_str(), directory.c_str(), trim_end(text).c_str());
+        const std::string device = field_text(h->deviceid, kCutNone);
+        const std::string directory = field_text(h->directory, kCutNone);
+        SMDRHandleRecord(device.c_str(), directory.c_str(), trimmed_end(text, kCutWhite).c_str());
         ++handled;
     }
     return handled;

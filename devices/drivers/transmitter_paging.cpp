@@ -72,15 +72,6 @@ std::string errno_text(_hardware* d) {
     return HardwareErrnoText(d);
 }
 
-// A fixed-width record field as a string without its trailing blanks.
-template <size_t N>
-std::string field(const char (&f)[N]) {
-    char out[N + 1];
-    string_copy_max(out, f, int(sizeof out));
-    string_trim_blanks(out);
-    return out;
-}
-
 std::string pager_kind_code(long kind) {
     char code[11];
     HardwareKindCode(code, int(kind));
@@ -242,7 +233,7 @@ Step jtech_step(PageCall& c) {
         const int seconds = (digit >= '0' && digit <= '9' ? digit - '0' : 0) + 1;
         if (diagnostic_label_enabled("tgbanner"))
             log_printf(3, 1, "", "banner_send_page %s at %s and waiting %d", p.text.c_str(),
-                       field(c.device->node_name).c_str(), seconds);
+                       field_text(c.device->node_name).c_str(), seconds);
         process_sleep_ms(seconds * 1000L);
         c.written = true;
         TimeoutSetTimeout(6);
@@ -470,9 +461,9 @@ void end_of_call(PageCall& c) {
 
 void load_fields(PageFields& p, const _wtc& w) {
     p.text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer));
-    p.pin = field(w.dwc_data);
-    p.from_pin = field(w.dwc_from_pin);
-    p.pager_id = field(w.dwc_guon_table);
+    p.pin = field_text(w.dwc_data);
+    p.from_pin = field_text(w.dwc_from_pin);
+    p.pager_id = field_text(w.dwc_guon_table);
     p.pager_kind = w.dwc_pid_or_pin;
     p.limit = w.dwc_expect_return;
     p.rate = w.dwc_baudrate;

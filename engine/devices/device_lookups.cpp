@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "engine/devices/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/strings.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -63,22 +65,10 @@ int BannerAllowRemoteAppliance() { return banner_config.allow_remote_appliance; 
 
 int url_escape_blanks(const char* text, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return 0;
-    int replaced = 0;
-    std::size_t n = 0;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const bool blank = *p == ' ';
-        const std::size_t need = blank ? 3 : 1;
-        if (n + need + 1 > size) break;
-        if (blank) {
-            std::memcpy(out + n, "%20", 3);
-            replaced = 1;
-        } else {
-            out[n] = *p;
-        }
-        n += need;
-    }
-    out[n] = '\0';
-    return replaced;
+    url_escape(text, UrlKeep::blank_only, out, int(std::min<std::size_t>(size, INT_MAX)));
+    // Only a blank grows, so the copy parts from the text at the first one written.
+    const std::size_t n = std::strlen(out);
+    return std::strncmp(out, text ? text : "", n) != 0 ? 1 : 0;
 }
 
 void wtc_file_name_parts(char* name, std::size_t name_size, char* extension,

@@ -29,6 +29,7 @@
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 #include "messages/lists.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -41,24 +42,6 @@ long g_time = 0;
 // The default log-in of an intercom that has none of its own.
 constexpr const char* kIntercomUser = "admin";
 constexpr const char* kIntercomPassword = "pindrove";
-
-// A query value as the intercom reads it: letters, digits and "-._~" as they
-// are, every other byte percent-encoded, so that a log-in text can neither
-// end the query nor add a header line to the request.
-std::string query_value(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 
 // A log-in text of the device, or the configured default; trimmed, at most 50.
 std::string login_text(const char* own, int own_size, const char* key, const char* fallback) {
@@ -78,7 +61,10 @@ std::string login_text(const char* own, int own_size, const char* key, const cha
 std::string request_text(const std::string& user, const std::string& password, int action,
                          const std::string& host, bool masked) {
     std::string path = action < 0 ? "/GetContact.cgi?ID=" : "/SetContact.cgi?ID=";
-    path += query_value(user) + "&PW=" + (masked ? "********" : query_value(password));
+    // A log-in text percent-encoded, so that it can neither end the query nor
+    // add a header line to the request.
+    path += url_escape(user, UrlKeep::unreserved) +
+            "&PW=" + (masked ? "********" : url_escape(password, UrlKeep::unreserved));
     if (action > 0) path += "&ContactNo=1&Status=Make";
     if (action == 0) path += "&ContactNo=1&Status=Break";
     path = path.substr(0, 499);

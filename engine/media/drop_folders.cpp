@@ -80,12 +80,6 @@ std::string home() {
     return h;
 }
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
-    return s;
-}
-
 // A field without control characters.
 bool plain_field(const char* text, size_t size) {
     for (size_t i = 0; i < size && text[i]; ++i)
@@ -231,7 +225,8 @@ void monitor_thread() {
 void copy_table_names(std::string& client, std::string& system_node) {
     client.clear();
     system_node.clear();
-    if (const _hard* rec = db_hard_record()) client = field(rec->node_name, sizeof rec->node_name);
+    if (const _hard* rec = db_hard_record())
+        client = field_text(rec->node_name, sizeof rec->node_name);
     if (db_syspa_record()) {
         char node[32] = {};
         system_node = system_node_name(node, sizeof node);
@@ -293,8 +288,8 @@ int BannerFolderMonitorAdd(const char* command, const char* folder_text, int) {
 void BannerFolderMonitorStatus(int valid) {
     const _hard* rec = db_hard_record();
     if (!rec) return;
-    const std::string id = field(rec->deviceid, sizeof rec->deviceid);
-    const std::string epage = field(rec->epage, sizeof rec->epage);
+    const std::string id = field_text(rec->deviceid, sizeof rec->deviceid);
+    const std::string epage = field_text(rec->epage, sizeof rec->epage);
     if (!platform::safe_file_name(id)) return;
     std::string text;
     if (!valid) {
@@ -332,19 +327,19 @@ void BannerFolderMonitorStart() {
                        plain_field(rec->epage, sizeof rec->epage);
     if (!clean)
         log_printf(3, 1, "", "BannerFolderMonitorStart() control character in the record of %s",
-                   field(rec->deviceid, sizeof rec->deviceid).c_str());
+                   field_text(rec->deviceid, sizeof rec->deviceid).c_str());
     if (clean && string_has_text(rec->device_owner, sizeof rec->device_owner)) {
         valid = true;
         if (string_has_text(rec->directory, sizeof rec->directory) &&
             string_has_text(rec->msg_name_default, sizeof rec->msg_name_default)) {
-            const std::string owner = field(rec->device_owner, sizeof rec->device_owner);
+            const std::string owner = field_text(rec->device_owner, sizeof rec->device_owner);
             char command[500];
             std::snprintf(command, sizeof command,
                           "QUENAT_PIN=%s\nSENDTO=%s\nDIRECTORY=%s\nMESSAGENAME=%s\nSEND\nQUIT\n",
                           owner.c_str(), owner.c_str(),
-                          field(rec->directory, sizeof rec->directory).c_str(),
-                          field(rec->msg_name_default, sizeof rec->msg_name_default).c_str());
-            BannerFolderMonitorAdd(command, field(rec->epage, sizeof rec->epage).c_str(), 0);
+                          field_text(rec->directory, sizeof rec->directory).c_str(),
+                          field_text(rec->msg_name_default, sizeof rec->msg_name_default).c_str());
+            BannerFolderMonitorAdd(command, field_text(rec->epage, sizeof rec->epage).c_str(), 0);
         } else {
             string_copy_pad(rec->epage, "api_files", int(sizeof rec->epage));
             BannerFolderMonitorAdd("", "api_files", 0);

@@ -42,6 +42,7 @@
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 #include "messages/hyperlinks.h"
 #include "messages/media_kinds.h"
 #include "platform/clock.h"
@@ -175,16 +176,7 @@ _hardware* find_target(Media& m) {
 
 // Blanks "%20", "#" "%23": the address as the browser wants it.
 void escape_address(Media& m) {
-    std::string out;
-    for (char c : m.message.substr(0, 999)) {
-        if (c == ' ')
-            out += "%20";
-        else if (c == '#')
-            out += "%23";
-        else
-            out += c;
-    }
-    m.message = out.substr(0, kTextMax - 1);
+    m.message = url_escape(m.message.substr(0, 999), UrlKeep::blank_hash).substr(0, kTextMax - 1);
 }
 
 // A YouTube watch address becomes the embedded looping player.
@@ -260,8 +252,7 @@ void content_file(Media& m) {
     if (banner_use_dvd_content(0) && SystemFileSize(("D:/" + m.drive).c_str(), "") >= 0) return;
     char host[100] = {};
     BannerConfigureWinrshHost(host, sizeof host);
-    std::string escaped;
-    for (char c : m.content) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    const std::string escaped = url_escape(m.content, UrlKeep::blank_only);
     char home[200] = {};
     get_home_directory(home, sizeof home);
     std::error_code ec;

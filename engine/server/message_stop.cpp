@@ -65,12 +65,6 @@ bool label(const char* name) {
     return diagnostic_label_enabled(name) != 0;
 }
 
-std::string text_of(const char* field, std::size_t size) {
-    std::string t(field, strnlen(field, size));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 // Asks the remote appliance program for the reply file of the current
 // message and hands the file on.
 void remote_appliance_reply() {
@@ -81,7 +75,7 @@ void remote_appliance_reply() {
                   TimeShareGetDotName(), n);
     std::remove(platform::rooted(path).c_str());
     const std::string record = std::to_string(db_bann_getcur());
-    const std::string company = text_of(TimeShareGetName(), 64);
+    const std::string company = field_text(TimeShareGetName(), 64);
     std::vector<const char*> argv = {"/home/tollgar/bin/dbsift"};
     if (!company.empty()) {
         argv.push_back("-company");
@@ -150,10 +144,10 @@ void clear_device_slots(_hardware* d, long record, const std::string& owner, boo
             if (TypeIsACU(kind)) send_to_acu_device(d, "", 0, 0);
             const int media_kind = s.media_kind;
             if (label("stop_message"))
-                log_printf(3, 0, "",
-                           "stop_message() deviceid=%s dir=%s msg=%s device %s needs updating.",
-                           text_of(d->device_id, 31).c_str(), text_of(s.directory, 31).c_str(),
-                           text_of(s.name, 31).c_str(), text_of(d->device_id, 31).c_str());
+                log_printf(
+                    3, 0, "", "stop_message() deviceid=%s dir=%s msg=%s device %s needs updating.",
+                    field_text(d->device_id, 31).c_str(), field_text(s.directory, 31).c_str(),
+                    field_text(s.name, 31).c_str(), field_text(d->device_id, 31).c_str());
             if (ticker_option && TypeIsTickerDisplay(kind)) queue_ticker_clear(d, record);
             BannerSetDeviceUpdate(d);
             std::memset(&s, 0, sizeof s);
@@ -162,7 +156,7 @@ void clear_device_slots(_hardware* d, long record, const std::string& owner, boo
                     log_printf(3, 0, "",
                                "stop_message() skip clear on poweroff expire as Samsung device "
                                "does not have power queury %s",
-                               text_of(d->device_id, 31).c_str());
+                               field_text(d->device_id, 31).c_str());
                     d->update = 0;
                 }
                 if (d->current_slot != n && d->current_slot != 31 &&
@@ -170,7 +164,8 @@ void clear_device_slots(_hardware* d, long record, const std::string& owner, boo
                     d->update = 0;
             }
         }
-        if (s.media_kind == 8 && !owner.empty() && text_of(s.pin, 12) == owner) pin_update = true;
+        if (s.media_kind == 8 && !owner.empty() && field_text(s.pin, 12) == owner)
+            pin_update = true;
     }
     if (pin_update) BannerSetDeviceUpdate(d);
 }
@@ -302,7 +297,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
         if (d->display_slots) {
             clear_device_slots(d, r, owner, ticker_option);
         } else if (d->kind == kinds::push_inbox && !owner.empty() &&
-                   text_of(d->owner, 11) == owner) {
+                   field_text(d->owner, 11) == owner) {
             d->update = 1;
         }
     }
@@ -348,8 +343,9 @@ long check_stop_updateable_message() {
     char number[7] = {};
     if (BannerFindActiveInstanceByIndex(directory.c_str(), "ZX", name.c_str(), 0) > 0) {
         const long instance = db_bann_getcur();
-        log_printf(3, 0, "", "check_stop_updateable_message() found updateable message dir=%s msg=%s",
-                   text_of(directory.c_str(), 31).c_str(), text_of(name.c_str(), 31).c_str());
+        log_printf(3, 0, "",
+                   "check_stop_updateable_message() found updateable message dir=%s msg=%s",
+                   field_text(directory.c_str(), 31).c_str(), field_text(name.c_str(), 31).c_str());
         stop_message(instance, nullptr, -1, -1, 0, 1, 0);
         db_bann_setcur(int(instance));
         banner_mark_message_inactive(1);

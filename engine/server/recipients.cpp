@@ -62,12 +62,6 @@ constexpr int kStaffGroup = 732, kStaffDistribution = 765, kStaffOrg = 956;
 constexpr int kDistSort = 227, kDistClass = 228, kDistGroup = 232, kDistDept = 274, kDistOrg = 376;
 constexpr int kDistClearLabel = 410, kDistDesktop = 411, kDistDuplicates = 415;
 
-std::string trim(const char* text, std::size_t size) {
-    if (!text) return {};
-    std::string t(text, strnlen(text, size));
-    while (!t.empty() && (t.back() == ' ')) t.pop_back();
-    return t;
-}
 std::string skip_blanks(const char* text) {
     return text ? string_skip_blanks(text) : "";
 }
@@ -105,14 +99,15 @@ const unsigned char* staff_bytes() {
 }
 std::string staff_text(int offset, int width) {
     const unsigned char* s = staff_bytes();
-    return s ? trim(reinterpret_cast<const char*>(s + offset), std::size_t(width)) : std::string();
+    return s ? field_text(reinterpret_cast<const char*>(s + offset), std::size_t(width))
+             : std::string();
 }
 bool staff_is_list_user() {
     const std::string type = staff_text(kStaffType, 4);
     return type == "LST" || type == "QRV";
 }
 std::string dist_text(const _dist& d, int offset, int width) {
-    return trim(reinterpret_cast<const char*>(&d) + offset, std::size_t(width));
+    return field_text(reinterpret_cast<const char*>(&d) + offset, std::size_t(width));
 }
 char yes_no(std::uint8_t byte) {
     return flag_is_yes(byte) ? 'Y' : 'N';
@@ -229,7 +224,7 @@ std::vector<std::string> explicit_entries(Expansion& e, bool take) {
     }
     for (const _dist& entry : entries) {
         if (entry.dds_state == 2) continue;
-        const std::string pin = trim(entry.dds_person_pin, 11);
+        const std::string pin = field_text(entry.dds_person_pin, 11);
         pins.push_back(pin);
         if (!take) continue;
         if (db_staff_find_pin(pin.c_str()) <= 0) {
@@ -330,9 +325,9 @@ int user_list_files(int operation, long record, const char* text, const char* li
                     const char* second_text) {
     const std::string company = TimeShareGetName();
     const std::string folder = std::string(kUserLists) + TimeShareGetNameSlash();
-    const std::string t = trim(skip_blanks(text).c_str(), 200);
-    const std::string list = trim(skip_blanks(list_name).c_str(), 31);
-    const std::string second = trim(skip_blanks(second_text).c_str(), 200);
+    const std::string t = field_text(skip_blanks(text).c_str(), 200);
+    const std::string list = field_text(skip_blanks(list_name).c_str(), 31);
+    const std::string second = field_text(skip_blanks(second_text).c_str(), 200);
     const std::string launch = folder + "launch_list_" + std::to_string(record) + "." + t + ".txt";
     switch (operation) {
     case 1: {
@@ -385,7 +380,7 @@ long vocera_message_ids(int operation, char* output, int output_size, const char
     switch (operation) {
     case 6: {
         const std::string counter_path = base + "vocera_message_id" + company + ".txt";
-        std::string counter = trim(read_file(counter_path, 20).c_str(), 20);
+        std::string counter = field_text(read_file(counter_path, 20).c_str(), 20);
         if (counter.empty()) counter = "50000";
         write_file(base + "vocera_return_message_id" + company + "." + counter + ".txt",
                    text ? text : "");
@@ -473,7 +468,7 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     } reset;
     if (skip || banner_restart_redisplay_active()) return;
     const int message_record = db_bann_getcur();
-    const std::string recipient = trim(recipient_pin, 11);
+    const std::string recipient = field_text(recipient_pin, 11);
     const bool known = db_staff_find_pin(recipient.c_str()) > 0;
     if (!known || !staff_is_list_user()) {
         if (mode >= 2 && mode <= 6) {
@@ -597,8 +592,8 @@ bool command_list_message_exists() {
     const _start* s = db_start_record();
     if (!s) return false;
     const auto* bytes = reinterpret_cast<const char*>(s);
-    const std::string directory = trim(bytes + 79, 31), kind = trim(bytes + 110, 3),
-                      name = trim(bytes + 113, 31);
+    const std::string directory = field_text(bytes + 79, 31), kind = field_text(bytes + 110, 3),
+                      name = field_text(bytes + 113, 31);
     return BannerFindMessage(directory.c_str(), kind.c_str(), name.c_str()) > 0;
 }
 
@@ -621,11 +616,11 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
             if (HardwareIsPager(type) || HardwareIsNumericPager(type)) {
                 set_line(1, HardwareIsPager(type) ? "" : "#msgcode");
                 for (int line : {2, 3, 13, 14}) set_line(line, "");
-            } else if (HardwareIsTextPager(type) || trim(type, 10) == "TWITTER") {
+            } else if (HardwareIsTextPager(type) || field_text(type, 10) == "TWITTER") {
                 if (full) BannerCopyMessageLines(stream);
             } else {
                 log_printf(3, 0, "", "format_page_message pager type %s not supported",
-                           trim(type, 10).c_str());
+                           field_text(type, 10).c_str());
                 return 0;
             }
         }

@@ -8,6 +8,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "messages/option_letters.h"
 
 namespace {
@@ -15,26 +16,20 @@ namespace {
 constexpr int kAlwaysCalls = 15;
 constexpr int kTelephoneDelivery = 0x1d8;  // the delivery-mask bits of the phones
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 int BannerCheckVoiceMessageToPhone(int delivery_kind) {
     const _bann* b = db_bann_record();
     if (!b) return 0;
     if (delivery_kind != kAlwaysCalls && BannerFlagLetter(b->dbn_opt_1152[5]) != 'Y') return 0;
-    const std::string pin = field(b->dbn_pin, sizeof b->dbn_pin);
+    const std::string pin = field_text(b->dbn_pin, sizeof b->dbn_pin);
     if (pin.empty() || db_staff_find_pin(pin.c_str()) <= 0) return 0;
     if (delivery_kind != kAlwaysCalls && (db_staff_record()->dsf_device_mask & kTelephoneDelivery) &&
         BannerFlagLetter(b->dbn_opt_1436[0]) == 'Y')
         log_printf(3, 3, "",
                    "BannerCheckVoiceMessageToPhone() skipped as already dispatched based on "
                    "delivery selection dir=%s msg=%s pin=%s.",
-                   field(b->dbn_directory, 31).c_str(), field(b->dbn_name, 31).c_str(),
+                   field_text(b->dbn_directory, 31).c_str(), field_text(b->dbn_name, 31).c_str(),
                    pin.c_str());
     return 1;
 }

@@ -25,14 +25,6 @@ constexpr int kAndSpeakerSign = 41;
 
 int g_background = 0;  // the message's background letter, for the Phoenix pairs
 
-std::string field(const char* data, size_t size) {
-    std::string s(data, strnlen(data, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    size_t start = 0;
-    while (start < s.size() && s[start] == ' ') ++start;
-    return s.substr(start);
-}
-
 // Text in one colour to every buffer: the Adaptive codes, the markup's
 // ESC C, the Phoenix pairs with the mask letter.
 void append_all(const std::string& text, char phoenix_mask) {
@@ -55,11 +47,11 @@ void item(const char* label, const std::string& value, const char* separator) {
 void identity_screen(_hardware* device, _hard& h) {
     const char red[3] = {SIGN_ESC, 'C', 'R'};
     sign_text_append(sign_text_buffers().markup, std::string(red, 3).c_str());
-    item("Node:", field(h.node_name, sizeof h.node_name), ",");
-    item("Type:", field(h.device_type, sizeof h.device_type), ",");
-    item("ID:", field(h.deviceid, sizeof h.deviceid), ",");
-    item("Dev Addr:", field(h.atch_dev_adr, sizeof h.atch_dev_adr), ",");
-    item("Port:", field(h.comm_port, sizeof h.comm_port), " ");
+    item("Node:", trimmed(field_text(h.node_name, sizeof h.node_name)), ",");
+    item("Type:", trimmed(field_text(h.device_type, sizeof h.device_type)), ",");
+    item("ID:", trimmed(field_text(h.deviceid, sizeof h.deviceid)), ",");
+    item("Dev Addr:", trimmed(field_text(h.atch_dev_adr, sizeof h.atch_dev_adr)), ",");
+    item("Port:", trimmed(field_text(h.comm_port, sizeof h.comm_port)), " ");
     if (int(device->kind) == kAndSpeakerSign && !string_has_text(h.terminal_server_ip, 16) &&
         device->ip_address[0]) {
         string_copy_pad(h.terminal_server_ip, device->ip_address, int(sizeof h.terminal_server_ip));
@@ -69,8 +61,8 @@ void identity_screen(_hardware* device, _hard& h) {
     }
     if (string_has_text(h.terminal_server_ip, 16))
         item("IP:",
-             field(h.terminal_server_ip, sizeof h.terminal_server_ip) + "," +
-                 field(h.terminal_server_port, sizeof h.terminal_server_port),
+             trimmed(field_text(h.terminal_server_ip, sizeof h.terminal_server_ip)) + "," +
+                 trimmed(field_text(h.terminal_server_port, sizeof h.terminal_server_port)),
              " ");
 }
 
@@ -101,7 +93,8 @@ int BannerDeviceInfoAppendGroup(int not_first, int) {
     SignTextBuffers& b = sign_text_buffers();
     const _list* l = db_list_record();
     if (!l) return 1;
-    std::string name = (not_first ? "," : "") + field(l->dls_name, sizeof l->dls_name);
+    std::string name =
+        (not_first ? "," : "") + trimmed(field_text(l->dls_name, sizeof l->dls_name));
     const std::string amber_a{COLOUR, '3'}, amber_b{COLOUR, '8'};
     const char amber_m[4] = {SIGN_ESC, 'C', 'A', 0};
     sign_text_append(b.adaptive, (amber_a + name).c_str());

@@ -30,17 +30,6 @@ bool read_stream_variable(long stream, const char* name, char* value, int size) 
     return StreamReadChainVariables(stream, name, value, size, pin) > 0;
 }
 
-std::string trim(std::string s) {
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    const size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 std::string today(const char* date_template) {
     char out[40] = "";
     datetime_format_today(out, date_template);
@@ -76,11 +65,11 @@ bool graphic_value(int pair, const std::string& reference, std::string& pair_tex
     const char* graphic = nullptr;
     graph_pair_get(pair, &text, &graphic);
     if (!text || !*text) return false;
-    const std::string t = rtrim(text);
+    const std::string t = trimmed_end(text);
     if (t.empty() || reference.compare(0, t.size(), t) != 0) return false;
     if (db_graph_find_name(graphic) <= 0 || !db_graph_record()) return false;
     const char* record = reinterpret_cast<const char*>(db_graph_record());
-    value = rtrim(std::string(record + 50, strnlen(record + 50, 100)));
+    value = field_text(record + 50, 100);
     pair_text = t;
     return true;
 }
@@ -106,8 +95,7 @@ void replace(std::string& s, size_t at, size_t length, const std::string& value,
 int banner_message_number(char* out, int size) {
     _bann* b = db_bann_record();
     if (!b || !out || size <= 0) return 0;
-    std::string number =
-        trim(std::string(b->dbn_number, strnlen(b->dbn_number, sizeof b->dbn_number)));
+    std::string number = trimmed(field_text(b->dbn_number, kCutNone), kCutWhite);
     if (number.empty() || std::atoi(number.c_str()) <= 0) {
         char plain[12] = "", padded[8] = "";
         find_message_number(plain, padded, 0);
@@ -138,14 +126,14 @@ int banner_decode_message_macros(char* text, int size) {
     size_t at = 0;
     while (at < s.size()) {
         if (s.compare(at, 9, "#curdtsec") == 0) {
-            std::string value = trim(banner_current_dtsec_text());
+            std::string value = trimmed(banner_current_dtsec_text(), kCutWhite);
             replace(s, at, 9, value, size);
             at += value.size() + 1;
             continue;
         }
         if (s.compare(at, 14, "#OrbitonScreen") == 0) {
             const char* v = VariableArrayValue(launch_variables(), "#OrbitonScreen");
-            std::string value = trim(v ? std::string(v).substr(0, 100) : "");
+            std::string value = trimmed(v ? std::string(v).substr(0, 100) : "", kCutWhite);
             replace(s, at, 14, value, size);
             at += value.size() + 1;
             continue;
@@ -177,9 +165,10 @@ int banner_decode_message_macros(char* text, int size) {
             at += value.size() + 1;
         } else if (ref == "#signature") {
             char person[101] = "";
-            VariableFormatPersonName(b ? rtrim(std::string(b->dbn_launched_by, 11)).c_str() : "",
-                                     person, int(sizeof person), 0);
-            value = rtrim(person);
+            VariableFormatPersonName(
+                b ? trimmed_end(std::string(b->dbn_launched_by, 11)).c_str() : "", person,
+                int(sizeof person), 0);
+            value = trimmed_end(person);
             replace(s, at, size_t(length), value, size);
             at += value.size() + 3;
         } else if (std::string pair_text; pair < 2 && graphic_value(pair, name, pair_text, value)) {

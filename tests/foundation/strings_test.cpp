@@ -342,6 +342,13 @@ TEST(StringsTrim, FieldTextAndTrimmedTable) {
         {"\t A \r\n", " \t\r\n", "A"}, {"\r\n", " \t\r\n", ""},
     };
     for (const TrimRow& r : texts) EXPECT_EQ(trimmed(r.text, r.cut), r.out) << r.text;
+
+    // The start alone: what follows the first kept character stays whole.
+    const TrimRow starts[] = {
+        {"  ABC  ", " ", "ABC  "}, {"ABC", " ", "ABC"},    {"     ", " ", ""}, {"", " ", ""},
+        {"\t A ", " ", "\t A "},   {"\t A ", " \t", "A "},
+    };
+    for (const TrimRow& r : starts) EXPECT_EQ(trimmed_start(r.text, r.cut), r.out) << r.text;
 }
 
 namespace {
@@ -373,6 +380,11 @@ std::string trim_white(std::string s) {
         s.pop_back();
     return s;
 }
+// Blanks and line ends: the voice table's trim.
+std::string trim_blanks_lines(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+}
 // isspace: the voice announcement's trim.
 std::string trim_space(std::string s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
@@ -398,6 +410,7 @@ const CutRow kCutRows[] = {
     {"none", kCutNone, [](std::string s) { return s; }},
     {"blanks", kCutBlanks, old::trim_blanks},
     {"blanks and tabs", kCutBlanksTabs, old::trim_blanks_tabs},
+    {"blanks and line ends", kCutBlanksLines, old::trim_blanks_lines},
     {"white", kCutWhite, old::trim_white},
     {"space", kCutSpace, old::trim_space},
 };

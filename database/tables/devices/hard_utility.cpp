@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string trim_end(std::string s) {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 // The text after the pattern, bounded, cut at the first backslash and then
 // at the first double quote.
 void after_pattern(const char* text, const char* pattern, char* output, int size) {
@@ -64,7 +57,7 @@ const char* HardwareFormatMacAddress(const char* text) {
     static char formatted[50];
     char source[100];
     string_copy_max(source, text ? text : "", sizeof source);
-    const std::string s = trim_end(source);
+    const std::string s = trimmed_end(source, kCutWhite);
     std::string out;
     for (size_t i = 0; i < s.size(); i += 2) {
         out += s.substr(i, 2);
@@ -127,7 +120,7 @@ void HardwareOmnilertDeviceId(const char* text, char* output, int size) {
     string_copy_max(output, at, size);
     if (char* p = std::strchr(output, '\\')) *p = '\0';
     if (char* p = std::strchr(output, '"')) *p = '\0';
-    string_copy_max(output, trim_end(output).c_str(), size);
+    string_copy_max(output, trimmed_end(output, kCutWhite).c_str(), size);
 }
 
 void HardwareJsonSerialNumber(const char* text, char* output, int size) {
@@ -149,11 +142,11 @@ const char* HardwareKindDescription(const char* code) {
 const char* HardwareKindCodeForDescription(const char* description) {
     char want[100];
     string_copy_max(want, description ? description : "", sizeof want);
-    const std::string w = trim_end(want);
+    const std::string w = trimmed_end(want, kCutWhite);
     for (int i = 0; i < DEVICE_KIND_SEARCH_END && device_kind_table[i].code[0]; ++i) {
         char d[100];
         string_copy_max(d, device_kind_table[i].description, sizeof d);
-        if (trim_end(d) == w) return device_kind_table[i].code;
+        if (trimmed_end(d, kCutWhite) == w) return device_kind_table[i].code;
     }
     return "";
 }

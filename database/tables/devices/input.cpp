@@ -54,15 +54,10 @@ _input* R() {
     return static_cast<_input*>(input::st().record);
 }
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // A field blank-padded from another record's field.
 template <size_t N, size_t M>
 void copy_pad(char (&to)[N], const char (&from)[M]) {
-    tables::put(to, text_of(from).c_str());
+    tables::put(to, field_text(from, kCutNone).c_str());
 }
 
 bool own(const _input& r) {
@@ -342,11 +337,12 @@ void db_input_fill_record(const _input* source, int no_stamp, const char* kind) 
     copy_pad(b->din_deviceid, s.din_deviceid);
     tables::put(b->din_kind, kind);
     copy_pad(b->din_id, s.din_id);
-    string_copy_pad_upper(b->din_location, text_of(s.din_location).c_str(),
+    string_copy_pad_upper(b->din_location, field_text(s.din_location, kCutNone).c_str(),
                           int(sizeof b->din_location));
-    string_copy_pad_upper(b->din_label, text_of(s.din_label).c_str(), int(sizeof b->din_label));
-    tables::put_raw(b->din_long_text, text_of(s.din_long_text).c_str());
-    tables::put_raw(b->din_short_text, text_of(s.din_short_text).c_str());
+    string_copy_pad_upper(b->din_label, field_text(s.din_label, kCutNone).c_str(),
+                          int(sizeof b->din_label));
+    tables::put_raw(b->din_long_text, field_text(s.din_long_text, kCutNone).c_str());
+    tables::put_raw(b->din_short_text, field_text(s.din_short_text, kCutNone).c_str());
     b->din_value_540 = s.din_value_540;
     b->din_value_516 = s.din_value_516;
     b->din_opt_537 = s.din_opt_537;
@@ -365,11 +361,12 @@ int db_input_copy_record(_input* destination) {
     copy_pad(d.din_deviceid, b->din_deviceid);
     copy_pad(d.din_kind, b->din_kind);
     copy_pad(d.din_id, b->din_id);
-    string_copy_pad_upper(d.din_location, text_of(b->din_location).c_str(),
+    string_copy_pad_upper(d.din_location, field_text(b->din_location, kCutNone).c_str(),
                           int(sizeof d.din_location));
-    string_copy_pad_upper(d.din_label, text_of(b->din_label).c_str(), int(sizeof d.din_label));
-    tables::put_raw(d.din_long_text, text_of(b->din_long_text).c_str());
-    tables::put_raw(d.din_short_text, text_of(b->din_short_text).c_str());
+    string_copy_pad_upper(d.din_label, field_text(b->din_label, kCutNone).c_str(),
+                          int(sizeof d.din_label));
+    tables::put_raw(d.din_long_text, field_text(b->din_long_text, kCutNone).c_str());
+    tables::put_raw(d.din_short_text, field_text(b->din_short_text, kCutNone).c_str());
     d.din_value_540 = b->din_value_540;
     d.din_value_516 = b->din_value_516;
     d.din_opt_537 = b->din_opt_537;

@@ -77,20 +77,17 @@ int filtered(int command, int result) {
     return db_sort_filter_walk(command, result);
 }
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // Whether the logged-in user may see the mirror in the buffer.
 bool accepted(const _sort& s) {
     if (s.dst_kind == SORT_KIND_STAFF)
         return table_list_user_may_use(kRightsSortRecord, "", "") != 0;
     if (s.dst_kind == SORT_KIND_MESSAGE)
-        return table_list_user_may_use(kRightsDirectory, text_of(s.dst_directory).c_str(), "") &&
-               table_list_user_may_use(kRightsSignGroup, text_of(s.dst_sign_group).c_str(), "") &&
-               table_list_user_may_use(kRightsRestricting, text_of(s.dst_restrict_list).c_str(),
-                                       "");
+        return table_list_user_may_use(kRightsDirectory,
+                                       field_text(s.dst_directory, kCutNone).c_str(), "") &&
+               table_list_user_may_use(kRightsSignGroup,
+                                       field_text(s.dst_sign_group, kCutNone).c_str(), "") &&
+               table_list_user_may_use(kRightsRestricting,
+                                       field_text(s.dst_restrict_list, kCutNone).c_str(), "");
     return true;
 }
 

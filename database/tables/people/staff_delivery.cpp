@@ -21,20 +21,6 @@
 
 namespace {
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-std::string trim_right(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
-std::string trim_left(const char* s) {
-    while (s && *s == ' ') ++s;
-    return s ? s : "";
-}
-
 int mask() {
     const _staff* s = staff_record();
     return s ? s->dsf_device_mask : 0;
@@ -86,7 +72,7 @@ bool filled(const _staff& s) {
     return string_has_text(s.*F, int(N)) != 0;
 }
 bool has_mobile_app(const _staff& s) {
-    return db_hard_find_mobile_app_owner(text_of(s.dsf_pin).c_str()) > 0;
+    return db_hard_find_mobile_app_owner(field_text(s.dsf_pin, kCutNone).c_str()) > 0;
 }
 const description_row kDescription[] = {
     {"Mobile App", STAFF_MOBILE, has_mobile_app},
@@ -136,14 +122,14 @@ int location_index(int letter) {
 std::string location_number(const _staff& s, location where) {
     switch (where) {
         case location::work:
-            return staff_work_number(text_of(s.dsf_work_phone).c_str(),
-                                     text_of(s.dsf_work_addition).c_str());
+            return staff_work_number(field_text(s.dsf_work_phone, kCutNone).c_str(),
+                                     field_text(s.dsf_work_addition, kCutNone).c_str());
         case location::cell:
-            return text_of(s.dsf_cell_phone);
+            return field_text(s.dsf_cell_phone, kCutNone);
         case location::home:
-            return text_of(s.dsf_home_phone);
+            return field_text(s.dsf_home_phone, kCutNone);
         case location::other:
-            return text_of(s.dsf_other_phone);
+            return field_text(s.dsf_other_phone, kCutNone);
     }
     return "";
 }
@@ -285,8 +271,9 @@ int staff_phone_for_call_at(char* output, int size, char* option, int code) {
         if (row.location_index < 0) return -1;
         const location_row& at = kLocations[row.location_index];
         if (output && size > 0)
-            string_copy_max(output, trim_right(location_number(*s, at.where)).c_str(), size);
-        if (option) string_copy_max(option, text_of(s->*at.option).c_str(), 2);
+            string_copy_max(output, trimmed_end(location_number(*s, at.where), kCutSpace).c_str(),
+                            size);
+        if (option) string_copy_max(option, field_text(s->*at.option, kCutNone).c_str(), 2);
         return at.where == location::work ? 1 : 0;
     }
     return -1;
@@ -301,10 +288,11 @@ int staff_call_at_is_work(int code) {
 
 const char* staff_work_number(const char* work_phone, const char* work_addition) {
     const char* addition = work_addition ? work_addition : "";
-    std::string number = trim_right(trim_left(work_phone).substr(0, 99));
-    if (trim_right(work_phone ? work_phone : "") != trim_right(addition) && number.size() == 10 &&
-        std::isdigit(static_cast<unsigned char>(addition[0])))
-        number = trim_right(number + " " + trim_left(addition));
+    std::string number =
+        trimmed_end(trimmed_start(work_phone ? work_phone : "").substr(0, 99), kCutSpace);
+    if (trimmed_end(work_phone ? work_phone : "", kCutSpace) != trimmed_end(addition, kCutSpace) &&
+        number.size() == 10 && std::isdigit(static_cast<unsigned char>(addition[0])))
+        number = trimmed_end(number + " " + trimmed_start(addition), kCutSpace);
     return keep(g_work_number, sizeof g_work_number, number);
 }
 
@@ -312,13 +300,13 @@ const char* staff_work_number_cut(const char* work_phone, const char* work_addit
     const std::string phone = work_phone ? work_phone : "";
     const char* addition = work_addition ? work_addition : "";
     std::string number;
-    if (trim_right(phone) == trim_right(addition))
-        number = trim_left(phone.c_str()).substr(0, 10);
+    if (trimmed_end(phone, kCutSpace) == trimmed_end(addition, kCutSpace))
+        number = trimmed_start(phone.c_str()).substr(0, 10);
     else if (std::isdigit(static_cast<unsigned char>(addition[0])))
-        number = trim_right(phone.substr(0, 10)) + " " + trim_left(addition);
+        number = trimmed_end(phone.substr(0, 10), kCutSpace) + " " + trimmed_start(addition);
     else
-        number = trim_left(phone.c_str());
-    return keep(g_work_number_cut, sizeof g_work_number_cut, trim_right(number));
+        number = trimmed_start(phone.c_str());
+    return keep(g_work_number_cut, sizeof g_work_number_cut, trimmed_end(number, kCutSpace));
 }
 
 const char* staff_shorten_number(const char* number, const char* connection_name) {
@@ -330,7 +318,7 @@ const char* staff_shorten_number(const char* number, const char* connection_name
     size_t count = 16;
     if (db_conn_find_pair(connection_name, connection_name) > 0)
         if (const _conn* c = db_conn_record()) {
-            const long n = std::atol(text_of(c->dcn_text).c_str());
+            const long n = std::atol(field_text(c->dcn_text, kCutNone).c_str());
             if (n > 0) count = size_t(n);
         }
     if (text.size() > count) text.erase(0, text.size() - count);
@@ -372,7 +360,7 @@ int StaffCriticalModeNext(int letter, char* output, int size, int include) {
     }
     if (diagnostic_label_enabled("critical_mode_next"))
         log_printf(3, 3, "", "StaffCriticalModeNext %s change_from=%c ret=%c.",
-                   text_of(s->dsf_pin).c_str(), letter, result);
+                   field_text(s->dsf_pin, kCutNone).c_str(), letter, result);
     return result;
 }
 
@@ -414,7 +402,7 @@ int db_staff_pager_in_use(const char* identity, char* pin, int edited_record) {
 
     char want[11];
     string_copy_pad(want, identity ? identity : "", sizeof want);
-    const std::string edited_pin = text_of(edited.dsf_pin);
+    const std::string edited_pin = field_text(edited.dsf_pin, kCutNone);
     int answer = 0;
     if (string_has_text(want, sizeof want) && db_staff_device_owner_known(want)) {
         const _hard& device = *hard_record();
@@ -438,7 +426,7 @@ int db_staff_pager_in_use(const char* identity, char* pin, int edited_record) {
 
 int db_staff_device_owner_known(const char* identity) {
     if (!db_hard_find_pager_name(identity)) return 0;
-    return db_staff_find_pin(text_of(hard_record()->device_owner).c_str());
+    return db_staff_find_pin(field_text(hard_record()->device_owner, kCutNone).c_str());
 }
 
 int staff_pager_mode_bits(const char* word) {

@@ -26,12 +26,6 @@ bool own(const _staff& s) {
     return std::strncmp(s.res_id, db_system_code, sizeof s.res_id) == 0;
 }
 
-// A NUL-terminated copy of a record field.
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
 // One look-up: select the key, put the system code and fill the other key
 // fields, find, and accept the record reached when it is of this system and
 // match says so. Answers the find's result or 0; the key is selected again
@@ -223,7 +217,7 @@ int StaffFindTopSupervisor(int start_record, int* depth) {
         int seen[kWalkMemory] = {start_record};
         int remembered = 1;
         for (;;) {
-            const std::string boss = text_of(s->dsf_reports_to);
+            const std::string boss = field_text(s->dsf_reports_to, kCutNone);
             if (!db_staff_find_pin(boss.c_str())) break;  // a missing supervisor
             const int record = staff::getcur();
             if (std::find(seen, seen + remembered, record) != seen + remembered) break;  // a loop
@@ -258,8 +252,8 @@ int staff_resolve_class_list(const char* pin, char* output) {
     staff_batch_scope batch;
     if (addressed_by_choice() || !db_staff_find_pin(pin)) return 0;
     const _staff& s = *staff_record();
-    table_distribution_resolve_class_list(text_of(s.dsf_class).c_str(),
-                                          text_of(s.dsf_class_list).c_str(), output);
+    table_distribution_resolve_class_list(field_text(s.dsf_class, kCutNone).c_str(),
+                                          field_text(s.dsf_class_list, kCutNone).c_str(), output);
     return 1;
 }
 
@@ -275,7 +269,8 @@ int staff_is_system_user() {
 void staff_message_group_of(char* output, const char* pin) {
     if (!output) return;
     const bool found = db_staff_find_pin(pin) != 0;
-    string_copy_pad(output, found ? text_of(staff_record()->dsf_message_group).c_str() : "", 31);
+    string_copy_pad(
+        output, found ? field_text(staff_record()->dsf_message_group, kCutNone).c_str() : "", 31);
 }
 
 int staff_supervisor_name(char* name, char* pin) {
@@ -284,7 +279,7 @@ int staff_supervisor_name(char* name, char* pin) {
     const _staff* s = staff_record();
     if (!s) return 0;
     const int current = staff::getcur();
-    if (db_staff_find_pin(text_of(s->dsf_reports_to).c_str())) {
+    if (db_staff_find_pin(field_text(s->dsf_reports_to, kCutNone).c_str())) {
         if (name) staff_key_name(name);
         if (pin) string_copy_max(pin, s->dsf_pin, 11);
     }
@@ -296,9 +291,9 @@ void staff_key_name(char* output) {
     output[0] = 0;
     const _staff* s = staff_record();
     if (!s) return;
-    std::string last = text_of(s->dsf_last_name);
+    std::string last = field_text(s->dsf_last_name, kCutNone);
     while (!last.empty() && last.back() == ' ') last.pop_back();
-    string_copy_max(output, (last + ", " + text_of(s->dsf_first_name)).c_str(),
+    string_copy_max(output, (last + ", " + field_text(s->dsf_first_name, kCutNone)).c_str(),
                     STAFF_KEY_NAME_SIZE);
 }
 

@@ -55,15 +55,6 @@ bool own_code(const char* res_id) {
     return std::strncmp(res_id, db_system_code, 4) == 0;
 }
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    std::string s(field, strnlen(field, N));
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
-    return s;
-}
-
 // Records come back only from the local tables; over the link a walk
 // could compare nothing.
 bool records_come_back() {
@@ -104,7 +95,7 @@ int bulk_delete(int key, Fill fill, Ended ended, Doomed doomed, Remove remove) {
         for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
             if (!own_code(u.res_id) || ended(u)) break;
             if (!doomed(u)) continue;
-            const std::string pin = text_of(u.dsf_pin);
+            const std::string pin = field_text(u.dsf_pin, kCutWhite);
             if (!remove(pin)) return count;
             ++count;
             again = true;
@@ -299,7 +290,7 @@ void StaffNextGpaPin(char* output, int trace) {
         std::memcpy(u.res_id, db_system_code, sizeof u.res_id);
         tables::put(u.dsf_pin, "_GPA0000");
         for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
-            const std::string pin = text_of(u.dsf_pin);
+            const std::string pin = field_text(u.dsf_pin, kCutWhite);
             const size_t at = pin.find("_GPA");
             if (!own_code(u.res_id) || at == std::string::npos) break;
             if (trace) std::printf("pin='%s'\n", pin.c_str());
@@ -380,7 +371,7 @@ int StaffReportsToNameFile(int op, char* text, int size) {
 
 int StaffHoldUuidFile(char* first, int first_size, char* second, int second_size, int op) {
     if (!U()) return 0;
-    const std::string pin = text_of(U()->dsf_pin);
+    const std::string pin = field_text(U()->dsf_pin, kCutWhite);
     if (!platform::safe_file_name(pin)) return 0;
     const std::string path = std::string("/home/tollgar/record/Users/hold.uuid") +
                              TimeShareGetDotName() + "." + pin + ".txt";
@@ -436,7 +427,8 @@ void staff_remove_optin_file() {
     const _staff* u = U();
     if (!u || !class_is(*u, "OPT") || !string_has_text(u->dsf_email, sizeof u->dsf_email)) return;
     char path[200];
-    if (staff_optin_file_path(path, sizeof path, text_of(u->dsf_email).c_str())) remove_file(path);
+    if (staff_optin_file_path(path, sizeof path, field_text(u->dsf_email, kCutWhite).c_str()))
+        remove_file(path);
 }
 
 // ---- alias rebuild ----

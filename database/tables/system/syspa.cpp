@@ -495,13 +495,7 @@ int db_syspa_backup_and_remove(void* record) {
 }
 
 const char* system_node_name(char* output, int size) {
-    const _syspa& r = sp();
-    char tmp[17];
-    std::memcpy(tmp, r.node_name, 16);
-    tmp[16] = 0;
-    int n = static_cast<int>(std::strlen(tmp));
-    while (n > 0 && tmp[n - 1] == ' ') tmp[--n] = 0;
-    string_copy_max(output, tmp, size);
+    string_copy_max(output, field_text(sp().node_name).c_str(), size);
     return output;
 }
 

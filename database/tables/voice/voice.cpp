@@ -121,25 +121,6 @@ void load_disks_on_open() {
     if (!voice::remote() || talvik_second_remote_mode) voice_load_record_disks();
 }
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-std::string trim_right(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
-    return s;
-}
-
-std::string trim_left(const std::string& s) {
-    const size_t at = s.find_first_not_of(' ');
-    return at == std::string::npos ? std::string() : s.substr(at);
-}
-
-std::string trim(const std::string& s) {
-    return trim_right(trim_left(s));
-}
-
 bool own(const _voice& v) {
     return std::strncmp(v.res_id, db_system_code, sizeof v.res_id) == 0;
 }
@@ -177,7 +158,7 @@ bool climbs(const std::string& path) {
 bool record_dir(std::string& out) {
     char value[80];
     if (config_get_key(nullptr, "RECORDDIR", value, sizeof value) != 0) return false;
-    out = trim_right(value);
+    out = trimmed_end(value, kCutBlanksLines);
     return true;
 }
 
@@ -191,11 +172,11 @@ int remove_file(const std::string& path) {
 // without trailing blanks; false (logged) for a file name that is not plain.
 bool recording_path(const std::string& directory, const std::string& folder,
                     const std::string& file, const char* caller, std::string& path) {
-    const std::string name = trim(file);
+    const std::string name = trimmed_start(trimmed_end(file, kCutBlanksLines));
     if (!plain_name(name, caller)) return false;
     path.clear();
     // The parts are joined with one "/" at each seam; an empty part is left out.
-    for (const std::string& part : {trim_right(directory), folder, name}) {
+    for (const std::string& part : {trimmed_end(directory, kCutBlanksLines), folder, name}) {
         if (part.empty()) continue;
         if (!path.empty() && path.back() != '/' && part.front() != '/') path += '/';
         if (!path.empty() && path.back() == '/' && part.front() == '/')
@@ -297,7 +278,7 @@ int VoiceTranslateFileName(char* output, int output_size, const char* stored, in
     const size_t at = text.find("record");
     if (at != std::string::npos) {
         // A stored path: from "record" on, under the home directory.
-        std::string rest = trim_right(text.substr(at, 199));
+        std::string rest = trimmed_end(text.substr(at, 199), kCutBlanksLines);
         for (char& c : rest)
             if (c == '\\') c = '/';
         char home[200] = "";
@@ -319,7 +300,7 @@ int VoiceTranslateFileName(char* output, int output_size, const char* stored, in
         return 0;
     }
     // A directory: the folder and the current record's file name follow.
-    std::string path = trim_right(text);
+    std::string path = trimmed_end(text, kCutBlanksLines);
     if (path.empty() || path.back() != '/') path += "/";
     const _voice* v = V();
     const int record_kind = v ? v->dvc_record_kind : 0;
@@ -333,8 +314,8 @@ int VoiceTranslateFileName(char* output, int output_size, const char* stored, in
     std::string name;
     const int owner_kind = v ? v->dvc_owner_kind : 0;
     if (v && (owner_kind == kMessageRecordingA || owner_kind == kMessageRecordingB)) {
-        const std::string related = trim_left(text_of(v->dvc_related));
-        const std::string id = trim_left(text_of(v->dvc_id));
+        const std::string related = trimmed_start(field_text(v->dvc_related, kCutNone));
+        const std::string id = trimmed_start(field_text(v->dvc_id, kCutNone));
         if (record_kind == kMultimedia) {
             name = "mp3." + related + "." + id + ".mp3";
         } else {
@@ -343,14 +324,14 @@ int VoiceTranslateFileName(char* output, int output_size, const char* stored, in
                 if (e.record_kind == record_kind) name += e.extension;
         }
     } else if (v && owner_kind == kMediaClip) {
-        name = "media." + trim_right(text_of(v->dvc_related)) + "." +
-               trim_right(text_of(v->dvc_id)) + ".avi";
+        name = "media." + field_text(v->dvc_related, kCutBlanksLines) + "." +
+               field_text(v->dvc_id, kCutBlanksLines) + ".avi";
     } else if (v) {
-        name = trim_left(text_of(v->dvc_file_name));
+        name = trimmed_start(field_text(v->dvc_file_name, kCutNone));
     }
-    name = trim_right(name);
+    name = trimmed_end(name, kCutBlanksLines);
     if (!name.empty() && !plain_name(name, "VoiceTranslateFileName")) return -1;
-    string_copy_max(output, trim_right(path + name).c_str(), output_size);
+    string_copy_max(output, trimmed_end(path + name, kCutBlanksLines).c_str(), output_size);
     if (diagnostic_label_enabled("voice"))
         log_printf(3, 1, "", "VoiceTranslateFileName returning %s", output);
     return 0;
@@ -414,9 +395,9 @@ int voice_mail_delete_with_file() {
     const int owner_kind = v->dvc_owner_kind;
     if (owner_kind == kVoiceMail) return -1;
     if (owner_kind >= kFirstNote && owner_kind <= kLastNote) {
-        const std::string second = trim(text_of(v->dvc_pin2));
-        const std::string owner = trim(text_of(v->dvc_owner_pin));
-        const std::string id = trim(text_of(v->dvc_id));
+        const std::string second = trimmed_start(field_text(v->dvc_pin2, kCutBlanksLines));
+        const std::string owner = trimmed_start(field_text(v->dvc_owner_pin, kCutBlanksLines));
+        const std::string id = trimmed_start(field_text(v->dvc_id, kCutBlanksLines));
         for (const std::string* part : {&second, &owner, &id})
             if (!part->empty() && !plain_name(*part, "voice_mail_delete_with_file")) return -1;
         char path[200];
@@ -430,7 +411,8 @@ int voice_mail_delete_with_file() {
         return 0;
     }
     char path[200];
-    if (VoiceTranslateFileName(path, sizeof path, text_of(v->dvc_directory).c_str(), 200) < 0)
+    if (VoiceTranslateFileName(path, sizeof path, field_text(v->dvc_directory, kCutNone).c_str(),
+                               200) < 0)
         return -1;
     if (const int err = remove_file(path)) {
         log_printf(3, 2, "", "voice_mail_delete_with_file() error %d deleting file %s", err, path);
@@ -454,7 +436,8 @@ int db_voice_release_for_message() {
             std::string folder;
             if (!record_dir(folder)) folder = "tollgar/record";
             std::string path;
-            if (!recording_path(text_of(v->dvc_directory), folder, text_of(v->dvc_file_name),
+            if (!recording_path(field_text(v->dvc_directory, kCutNone), folder,
+                                field_text(v->dvc_file_name, kCutNone),
                                 "db_voice_release_for_message", path))
                 path.clear();
             release_shared(path, true);
@@ -472,12 +455,12 @@ void voice_delete_user_recordings(const char* pin) {
     // Voice mail: the shared recording loses one reference, then the
     // user's record goes.
     while (first_user_record(pin, kVoiceMail)) {
-        const std::string file = text_of(v.dvc_file_name);
+        const std::string file = field_text(v.dvc_file_name, kCutNone);
         const int mine = voice::getcur();
         const long shared = v.dvc_shared;
         if (shared > 0 && voice::setcur(int(shared)) > 0) {
             std::string path;
-            if (!recording_path(text_of(v.dvc_directory), folder, file,
+            if (!recording_path(field_text(v.dvc_directory, kCutNone), folder, file,
                                 "voice_delete_user_recordings", path))
                 path.clear();
             release_shared(path, false);
@@ -488,7 +471,8 @@ void voice_delete_user_recordings(const char* pin) {
     for (int kind : {kGreeting, kDistributionGreeting, kRecordedName}) {
         while (first_user_record(pin, kind)) {
             std::string path;
-            if (recording_path(text_of(v.dvc_directory), folder, text_of(v.dvc_file_name),
+            if (recording_path(field_text(v.dvc_directory, kCutNone), folder,
+                               field_text(v.dvc_file_name, kCutNone),
                                "voice_delete_user_recordings", path))
                 remove_file(path);
             if (voice::del() < 0) break;
@@ -545,7 +529,7 @@ int VoiceRenameUserRecordings(const char* old_pin, const char* new_pin) {
         if (r <= 0 || !own(*v) || !tables::same_as(v->dvc_owner_pin, from.c_str())) break;
         for (const named_kind& k : kNamedKinds) {
             if (k.owner_kind != v->dvc_owner_kind || !files) continue;
-            const std::string old_name = cut(text_of(v->dvc_file_name).c_str());
+            const std::string old_name = cut(field_text(v->dvc_file_name, kCutNone).c_str());
             if (!plain_name(old_name, "VoiceRenameUserRecordings")) continue;
             const std::string new_name = std::string(k.prefix) + "." + to + ".zad";
             std::rename(platform::rooted(folder + "/" + old_name).c_str(),
@@ -635,7 +619,8 @@ int voice_add_kind_e_record(const char* directory, const char* record_number, co
 int staff_recording_available(long record_number) {
     if (!db_voice_find_for_recno(kStaffRecording, kEntry, record_number)) return 0;
     char path[200];
-    if (VoiceTranslateFileName(path, sizeof path, text_of(V()->dvc_directory).c_str(), 200) < 0)
+    if (VoiceTranslateFileName(path, sizeof path, field_text(V()->dvc_directory, kCutNone).c_str(),
+                               200) < 0)
         return 0;
     // A missing file (-1) is no recording, nor is an empty one.
     return SystemFileSize(path, "") > 0 ? 1 : 0;
@@ -647,13 +632,13 @@ void VoiceSaveMessageText(const char* text) {
     const std::string record = std::to_string(db_bann_getcur());
     char now[12];
     datetime_now_dtsec(now);
-    const std::string stamp = trim_left(now);
+    const std::string stamp = trimmed_start(now);
     const std::string path = std::string("/home/tollgar/public_html/multimedia/") +
                              TimeShareGetNameSlash() + stamp + "." + record;
     char body[500];
     string_copy_max(body, text ? text : "", sizeof body);
     SystemWriteFile(body, -1, path.c_str(), 0);
-    const std::string name = text_of(m->dbn_name);
+    const std::string name = field_text(m->dbn_name, kCutNone);
     if (table_find_media_record(db_bann_getcur(), name.c_str()) > 0) voice::del();
     voice_add_recording_kind(path.c_str(), "", record.c_str(), stamp.c_str(), kMediaText,
                              kMediaTextFile, name.c_str(), "", "", "");
@@ -673,7 +658,7 @@ int answer_channel(int channel, const char* name, char* output, int size) {
     g_last_channel = channel;
     if (output && size > 0) {
         if (name && string_has_text(name, 60))
-            string_copy_max(output, trim_right(name).c_str(), size);
+            string_copy_max(output, trimmed_end(name, kCutBlanksLines).c_str(), size);
         else
             std::snprintf(output, size_t(size), "DAHDI/%d", channel);
     }
@@ -709,8 +694,8 @@ int VoiceFindPhoneChannel(const char* port, char* channel_name, int size, long d
                tables::same_as(h->device_type, "DIRECTLINE");
     };
     auto answer = [&] {
-        return answer_channel(std::atoi(text_of(h->comm_port).c_str()), text_of(h->epage).c_str(),
-                              channel_name, size);
+        return answer_channel(std::atoi(field_text(h->comm_port, kCutNone).c_str()),
+                              field_text(h->epage, kCutNone).c_str(), channel_name, size);
     };
     if (device_record > 0) {
         if (db_hard_setcur(int(device_record)) > 0 && direct_line() &&
@@ -737,9 +722,9 @@ const char* voice_session_id(const char* text, int mode) {
 
 void voice_drop_last_word(char* text, int size) {
     if (!text || size < 1) return;
-    std::string s = trim_right(std::string(text, strnlen(text, size_t(size))));
+    std::string s = field_text(text, size_t(size), kCutBlanksLines);
     const size_t at = s.find_last_of(' ');
-    s = at == std::string::npos ? std::string() : trim_right(s.substr(0, at));
+    s = at == std::string::npos ? std::string() : trimmed_end(s.substr(0, at), kCutBlanksLines);
     string_copy_max(text, s.c_str(), size);
 }
 

@@ -75,16 +75,6 @@ bool delimiter(char c) {
     return std::strchr(" !(),.<>?`", c) != nullptr || c == 0;
 }
 
-template <size_t N>
-std::string text_of(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-std::string trim_right(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-}
-
 // Appends to a bounded output (size counted with the NUL).
 void append(std::string& out, const std::string& text, int size) {
     for (char c : text)
@@ -192,8 +182,8 @@ int VoiceApplyVoceraLibrary(const char* text, char* output, int output_size) {
         if (line.size() > 199) line.resize(199);
         const size_t caret = line.find('^');
         if (caret == std::string::npos || !output || output_size < 1) continue;
-        std::string word = trim_right(line.substr(0, caret)).substr(0, 99);
-        std::string replacement = trim_right(line.substr(caret + 1)).substr(0, 99);
+        std::string word = trimmed_end(line.substr(0, caret), kCutSpace).substr(0, 99);
+        std::string replacement = trimmed_end(line.substr(caret + 1), kCutSpace).substr(0, 99);
         if (word.empty()) continue;
         std::string o = output;
         // A word counts from the third character on, between delimiters.
@@ -247,15 +237,15 @@ int VoiceMakeAnnouncement(int force, int kind, const char* pin, const char* date
         const _bann* m = db_bann_record();
         if (m && string_has_text(m->dbn_forward_pin, int(sizeof m->dbn_forward_pin)) &&
             !tables::same(m->dbn_forward_pin, m->dbn_pin) &&
-            db_staff_find_pin(text_of(m->dbn_forward_pin).c_str()) > 0) {
+            db_staff_find_pin(field_text(m->dbn_forward_pin, kCutNone).c_str()) > 0) {
             const _staff& s = *db_staff_record();
             char joined[64];
             table_person_name_join(joined, sizeof joined,
-                                   trim_right(text_of(s.dsf_first_name)).c_str(),
-                                   trim_right(text_of(s.dsf_last_name)).c_str());
+                                   field_text(s.dsf_first_name, kCutSpace).c_str(),
+                                   field_text(s.dsf_last_name, kCutSpace).c_str());
             append(text, std::string(", forwarded by ") + joined, text_size);
-            forward_pin = text_of(s.dsf_pin);
-            forward_stamp = text_of(s.dsf_date_stamp);
+            forward_pin = field_text(s.dsf_pin, kCutNone);
+            forward_stamp = field_text(s.dsf_date_stamp, kCutNone);
         }
     }
     append(text, ".", text_size);
@@ -329,12 +319,12 @@ int VoiceCheckUpdateStaffNames(const char* change) {
         for (result = db_staff_find(); result > 0 && matches(); result = db_staff_next()) {
             char joined[64];
             table_person_name_join(joined, sizeof joined,
-                                   trim_right(text_of(s->dsf_first_name)).c_str(),
-                                   trim_right(text_of(s->dsf_last_name)).c_str());
+                                   field_text(s->dsf_first_name, kCutSpace).c_str(),
+                                   field_text(s->dsf_last_name, kCutSpace).c_str());
             log_printf(3, 1, "", "VoiceCheckUpdateStaffNames() updating %s", joined);
-            const std::string pin = text_of(s->dsf_pin);
-            const std::string stamp = text_of(s->dsf_date_stamp);
-            const std::string gender = text_of(s->dsf_gender);
+            const std::string pin = field_text(s->dsf_pin, kCutNone);
+            const std::string stamp = field_text(s->dsf_date_stamp, kCutNone);
+            const std::string gender = field_text(s->dsf_gender, kCutNone);
             for (int kind : kRebuiltKinds) {
                 char text[300], file[300];
                 VoiceMakeAnnouncement(1, kind, pin.c_str(), stamp.c_str(), gender.c_str(), joined,
