@@ -113,7 +113,7 @@ int BannerPrepareInstanceRecord(long stream, const char* pin) {
 
 void BannerRouteToTopSupervisor(int write) {
     _bann* b = db_bann_record();
-    if (!b || BannerFlagLetter(b->dbn_opt_1348[0]) != 'Y') return;
+    if (!b || BannerFlagLetter(b->dbn_supervisor) != 'Y') return;
     char pin[11];
     string_copy_max(pin, b->dbn_pin, sizeof pin);
     if (!StaffRouteToTopSupervisor(pin, 0, 1)) return;
@@ -124,7 +124,7 @@ void BannerRouteToTopSupervisor(int write) {
 int StaffRouteToTopSupervisor(const char* pin, int set_destination, int find_only) {
     const _bann* b = db_bann_record();
     if (!b || !pin || db_staff_find_pin(pin) <= 0) return 0;
-    if (BannerFlagLetter(b->dbn_opt_1348[0]) != 'Y') return 0;
+    if (BannerFlagLetter(b->dbn_supervisor) != 'Y') return 0;
     int depth = 0;
     if (StaffFindTopSupervisor(db_staff_getcur(), &depth) != 0) return 0;
     const _staff* s = db_staff_record();

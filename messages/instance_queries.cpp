@@ -166,14 +166,14 @@ int BannerCountActiveBySubject(const char* pin, const char* subject) {
     begin_record(b);
     tables::put(b->dbn_status, kActive);
     tables::put_raw(b->dbn_pin, pin);
-    tables::put_raw(b->dbn_list_1731, subject);
+    tables::put_raw(b->dbn_subject, subject);
     char want_pin[11], want_subject[31];
     tables::put_raw(want_pin, pin);
     tables::put_raw(want_subject, subject);
     int count = 0;
     for (int r = db_bann_find(); r > 0; r = db_bann_next()) {
         if (!own(*b) || !tables::same(b->dbn_pin, want_pin) ||
-            !tables::same(b->dbn_list_1731, want_subject) || !is(b->dbn_status, kActive))
+            !tables::same(b->dbn_subject, want_subject) || !is(b->dbn_status, kActive))
             break;
         ++count;
     }

@@ -236,7 +236,7 @@ void BannerMessageFormDefaults() {
         f.duration = split(std::atol(value), with_seconds());
         f.later_priority_time = {f.duration.hours, f.duration.minutes, 0};
     }
-    if (_bann* b = db_bann_record()) b->dbn_opt_1348[4] = 0;  // the call mode byte (1352)
+    if (_bann* b = db_bann_record()) b->dbn_call_mode = 0;
     fill_lines(f.image, kBlocks[1], 'G', 69);
     fill_lines(f.image, kBlocks[2], 'N', 69);
     fill_lines(f.image, kBlocks[3], ' ', 69);
@@ -418,7 +418,7 @@ int BannerMessageFormStore(int reset, int stamp, int page) {
     b->dbn_num_2624 = int32_t(joined(f.second_display, with_seconds()));
     if (reset) {
         BannerResetRecordOptions();
-        b->dbn_opt_265[0] = 0;
+        b->dbn_loop_break = 0;
         b->dbn_source_record = 0;
         tables::put(b->dbn_state, "1");
         tables::put(b->dbn_launched_by, "");

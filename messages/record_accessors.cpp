@@ -92,7 +92,7 @@ int BannerCodeBSeconds() {
 
 int BannerOptionIsYesOrG() {
     const _bann* b = db_bann_record();
-    const char letter = BannerFlagLetterFG(b ? b->dbn_opt_2656[2] : 0);
+    const char letter = BannerFlagLetterFG(b ? b->dbn_all_devices : 0);
     return letter == 'Y' || letter == 'G' ? 1 : 0;
 }
 

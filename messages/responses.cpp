@@ -114,7 +114,8 @@ void update_tracking(int mode, int index, int code) {
         BannerQRVUpdateTracking('C');
     } else if (index >= 1) {
         BannerQRVUpdateTracking(code);
-    } else if (program_type == kVoiceProgram && BannerFlagLetter(b->dbn_opt_2656[6]) == 'N') {
+    } else if (program_type == kVoiceProgram &&
+               BannerFlagLetter(b->dbn_response_instructions) == 'N') {
         log_printf(3, 1, "",
                    "BannerRespondToMessage() cannot update tracking as response instructions is "
                    "set to NO.");

@@ -105,7 +105,7 @@ int find_by_number(long voice_record, int kind_a, int kind_b, char* path, int si
 
 char audio_source() {
     const _bann* b = db_bann_record();
-    return b ? static_cast<char>(b->dbn_opt_265[3]) : 0;
+    return b ? static_cast<char>(b->dbn_audio_source) : 0;
 }
 
 // A base name that may be joined into the PBX folders as it stands.

@@ -116,7 +116,7 @@ void terminate_line(const _stst& s) {
 void set_loop_break() {
     _bann* b = db_bann_record();
     if (!b) return;
-    reinterpret_cast<unsigned char*>(b)[265] = 1;
+    b->dbn_loop_break = 1;
     db_bann_write();
 }
 

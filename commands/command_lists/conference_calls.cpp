@@ -81,7 +81,7 @@ bool conference_possible() {
         return false;
     }
     const _syspa* p = db_syspa_record();
-    if (!p || p->conference_value <= 0 || SystemFileSize("/home/tollgar/.agi", "") <= 0) {
+    if (!p || p->record_at_launch <= 0 || SystemFileSize("/home/tollgar/.agi", "") <= 0) {
         log_printf(3, 0, "", "execute_conference() is not possible.");
         return false;
     }

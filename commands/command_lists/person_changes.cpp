@@ -64,8 +64,8 @@ int current_message_person(const char* a, const char* pin_a, char* pin) {
 }
 
 // The group change shared by CHGLOC and CHGAUD.
-void change_group(const char* routine, const char* pin, const char* group,
-                  int (*find)(const char*), size_t offset) {
+void change_group(const char* routine, const char* pin, const char* group, int (*find)(const char*),
+                  char (_staff::*member)[31]) {
     const std::string p = command_line_trimmed(pin);
     if (db_staff_find_pin(pin) != 1) {
         log_printf(3, 2, "", "---> ERROR %d IN %s PIN %s not valid", db_engine_error, routine,
@@ -78,7 +78,7 @@ void change_group(const char* routine, const char* pin, const char* group,
         return;
     }
     _staff* s = db_staff_record();
-    char* field = reinterpret_cast<char*>(s) + offset;
+    char* field = s->*member;
     string_copy_pad(field, command_line_trimmed(group).c_str(), 31);
     if (db_staff_write() < 0) {
         log_printf(3, 2, "", "---> ERROR %d ON UPDATE IN %s PIN %s", db_engine_error, routine,
@@ -205,12 +205,12 @@ void execute_change_delivery(const char* acting_pin, const char* pin, const char
 
 void execute_change_location(const char* pin, const char* sign_group) {
     change_group("execute_change_location", pin, sign_group, ListFindSignGroup,
-                 offsetof(_staff, dsf_sign_group));
+                 &_staff::dsf_sign_group);
 }
 
 void execute_change_audio_group(const char* pin, const char* audio_group) {
     change_group("execute_change_audio_group", pin, audio_group, ListFindAudioGroup,
-                 offsetof(_staff, dsf_group2));
+                 &_staff::dsf_group2);
 }
 
 void execute_change_pager_location(const char* pager_name, const char* transmitter) {

@@ -96,8 +96,8 @@ void add_button_message(const char* directory, const ButtonMessage& m) {
     b->dbn_limit_1196 = 999;
     b->dbn_limit_1200 = 999;
     b->dbn_duration = 300;
-    reinterpret_cast<unsigned char*>(b)[1171] = 1;
-    reinterpret_cast<unsigned char*>(b)[1436] = 1;
+    b->dbn_visible = 1;
+    b->dbn_delivery_option = 1;
     b->dbn_digit_option = '0';
     char now[kDtsecSize];
     datetime_now_dtsec(now);

@@ -140,12 +140,9 @@ void run_command_lists(long record, std::initializer_list<int> moments, char ans
     }
 }
 
-// The system parameters' record-at-launch setting (32-bit at 216).
+// The system parameters' record-at-launch setting.
 long syspa_record_at_launch() {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(db_syspa_record());
-    int32_t v = 0;
-    if (s) std::memcpy(&v, s + 216, sizeof v);
-    return v;
+    return syspa_field(&_syspa::record_at_launch);
 }
 
 void rewrite(const char* error_format, long record = 0) {
@@ -323,7 +320,7 @@ void execute_bann_new() {
 
     // Waits: for a voice recording, for multimedia content, for a recording
     // asked of the launcher.
-    if ((name_is(*b, "ORBITON RECORD VOICE") || b->dbn_opt_265[3] == '2') &&
+    if ((name_is(*b, "ORBITON RECORD VOICE") || b->dbn_audio_source == '2') &&
         b->dbn_voice_record == 0) {
         if (req.expect & 0x80)
             log_printf(3, 1, "",

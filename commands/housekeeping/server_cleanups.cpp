@@ -41,8 +41,6 @@
 namespace {
 
 constexpr int kSentInstances = 27;  // "ZX" in the message-kind table
-constexpr size_t kSonitorSwitch = 1273;
-constexpr size_t kDesktopCleanupSwitch = 119;
 constexpr unsigned char kPretranslated = 'E', kVoiceMail = 1;
 long g_removed_total = 0;
 old_message_remover g_remover = db_bann_remove_old;
@@ -158,7 +156,7 @@ void banner_cleanup_sonitor(long& next_run) {
     next_run = banner_current_time() + 86400;
     const int days = config_get_int(nullptr, "TGBANNER_SONITOR_CLEANUP", 30);
     const _syspa* s = db_syspa_record();
-    if (!s || !reinterpret_cast<const unsigned char*>(s)[kSonitorSwitch]) return;
+    if (!s || !s->sonitor_switch) return;
     const char* company = TimeShareGetCompanyOption();
     char line[512];
     if (days > 0) {
@@ -230,7 +228,7 @@ void banner_cleanup_desktop_clients(long& next_run) {
     if (!cleanup_days("VANTREL_CLEANUP_AFTER", days)) return;
     const int force = config_get_int(nullptr, "TGBANNER_FORCE_VANTREL_CLEANUP", 0);
     const _syspa* s = db_syspa_record();
-    const bool enabled = s && reinterpret_cast<const unsigned char*>(s)[kDesktopCleanupSwitch];
+    const bool enabled = s && s->desktop_cleanup;
     long count = 0;
     if (days > 0 && (enabled || force)) {
         for (_hardware* d = banner_get_hardware_list(); d;) {

@@ -66,10 +66,6 @@ namespace {
 
 HousekeepingState g_state;
 
-// System-parameter switches read by byte offset (a byte or a 32-bit value).
-constexpr size_t kPushRefresh = 1168, kAutoDisable = 1327, kHallbeck = 1335,
-                 kAutoDetect = 1364, kDoorCheck = 1372, kSecondaryCheck = 1336;
-
 // A script line with the company option in place of "%s".
 std::string with_company(const char* format) {
     char line[512];
@@ -152,7 +148,7 @@ void message_numbers(long now) {
     g_state.message_numbers = GetDtsecForTime("0300am");
     for (long& slot : dial_token_state().slots)
         if (slot) slot = 1;
-    if (syspa_byte_at(kAutoDisable))
+    if (syspa_field(&_syspa::auto_disable_accounts))
         run_command(with_company("/home/tollgar/bin/dbsift %s -AutoDisableAccounts &").c_str(), 0);
 }
 
@@ -169,7 +165,7 @@ bool hallbeck_sync(int& state, const char* skip_file, const char* skip_text, con
 }
 
 void hallbeck(long now) {
-    if (!syspa_byte_at(kHallbeck)) return;
+    if (!syspa_field(&_syspa::hallbeck_switch)) return;
     HousekeepingState& s = g_state;
     if (due(s.hallbeck_hourly, now) && s.reader_list_sync != 2 && s.assets_sync != 2 &&
         s.receiver_sync != 2) {
@@ -244,7 +240,7 @@ void daily_report(long now) {
 }
 
 void auto_detect(long now) {
-    const int interval = syspa_int_at(kAutoDetect);
+    const int interval = syspa_field(&_syspa::auto_detect_interval);
     if (interval <= 0) return;
     if (!g_state.auto_detect_armed || g_state.auto_detect == 0) {
         g_state.auto_detect_armed = true;
@@ -378,7 +374,7 @@ void sonitor_watchdog(long now) {
     long& t = g_state.sonitor_watchdog;
     if (t <= 0 || t > now) return;
     t = now + 600;
-    if (syspa_byte_at(786)) {
+    if (syspa_field(&_syspa::ignore_system_alerts)) {
         log_printf(3, 0, "",
                    "System Alert ignore messages set - (see Ignore System Alerts on System "
                    "Parameters) Sonitor Lost connection.");
@@ -418,7 +414,7 @@ void countdown(long now) {
 }
 
 void push_refresh(long now) {
-    if (syspa_int_at(kPushRefresh) <= 0 || !due(g_state.push_refresh, now)) return;
+    if (syspa_field(&_syspa::push_refresh) <= 0 || !due(g_state.push_refresh, now)) return;
     g_state.push_refresh = now + 1800;
     launch_process_hidden("/home/tollgar/bin/tgmobilepush.sh -apns_refresh &", 0);
     launch_process_hidden("/home/tollgar/bin/tgmobilepush.sh -fcm_refresh &", 0);
@@ -564,12 +560,12 @@ int banner_loop_housekeeping() {
     countdown(now);
     push_refresh(now);
     adc_staff(now);
-    service_check(g_state.door_controller_check, now, syspa_int_at(kDoorCheck),
+    service_check(g_state.door_controller_check, now, syspa_field(&_syspa::door_check),
                   "/home/tollgar/public_html/adc_skip_last_check.txt",
                   "/home/tollgar/public_html/adc_last_check.txt",
                   "/~tollgar/bin/adc.cgi?qrvcommand=CHECKSTATUS");
     const std::string dot = TimeShareGetDotName();
-    service_check(g_state.secondary_check, now, syspa_int_at(kSecondaryCheck),
+    service_check(g_state.secondary_check, now, syspa_field(&_syspa::secondary_check),
                   "/home/tollgar/public_html/secondary_skip_last_check" + dot + ".txt",
                   "/home/tollgar/public_html/secondary_last_check" + dot + ".txt",
                   "/~tollgar/bin/tgsecondary" + dot + ".cgi?qrvcommand=CHECKSTATUS");

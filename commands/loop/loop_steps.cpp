@@ -56,8 +56,6 @@
 
 namespace {
 
-constexpr size_t kAdcExport = 1372, kBacnet = 1392;
-constexpr size_t kNoteState = 2516;
 constexpr int kExportLimitMs = 60 * 1000;  // an export still running then is given up
 
 int g_auto_stop = -1;  // TGBANNER_AUTO_STOP_MESSAGE, -1 until read
@@ -142,7 +140,7 @@ void export_adc_node(const std::string& node) {
 std::string load_note(int32_t voice_record, int note_kind) {
     const _bann* b = db_bann_record();
     if (!b) return "";
-    const unsigned char state = reinterpret_cast<const unsigned char*>(b)[kNoteState];
+    const unsigned char state = b->dbn_note_state;
     if (state < 1 || state > 3 || voice_record <= 0 || db_voice_setcur(voice_record) != voice_record)
         return "";
     std::vector<char> text(65537, 0);
@@ -186,7 +184,7 @@ int banner_is_chat_message() {
 
 void BannerNotifyUserListOwners() {
     _bann* b = db_bann_record();
-    if (!b || !flag_is_yes(reinterpret_cast<const unsigned char*>(b)[2661])) return;
+    if (!b || !flag_is_yes(b->dbn_user_list_option)) return;
     const int message = db_bann_getcur();
     const int staff = db_staff_getcur();
     const _bann kept = *b;
@@ -208,7 +206,7 @@ void BannerPrintPriorities() {
 }
 
 void BannerExportAdcDevices() {
-    if (syspa_int_at(kAdcExport) <= 0) return;
+    if (syspa_field(&_syspa::door_check) <= 0) return;
     std::vector<std::string> nodes;
     walk_hard_kind("ADC", [&](const _hard& h) {
         const std::string node = field_text(h.node_name, 16, kCutWhite);
@@ -230,7 +228,7 @@ void loop_steps_wait_exports() {
 }
 
 void BannerExportAdcStaff() {
-    if (syspa_int_at(kAdcExport) <= 0) return;
+    if (syspa_field(&_syspa::door_check) <= 0) return;
     char line[512];
     std::snprintf(line, sizeof line, "/home/tollgar/bin/tgfunctions %s -ADCExportStaff &",
                   TimeShareGetCompanyOption());
@@ -296,7 +294,7 @@ void BannerAutoStopMessages() {
 }
 
 void BannerBacnetNewServer() {
-    if (syspa_int_at(kBacnet) < 1 || !current_hard_kind("BACNET")) return;
+    if (syspa_field(&_syspa::bacnet) < 1 || !current_hard_kind("BACNET")) return;
     const _syspa* s = db_syspa_record();
     const _hard* h = db_hard_record();
     if (!s || std::strncmp(h->node_name, s->node_name, 15) != 0) return;

@@ -57,16 +57,9 @@ using O = DispatchOutcome;
 int (*g_busy_check)(long, long, int, int) = IntercomCheckBusy;
 
 constexpr const char* kSystemDefault = "SYSTEM.DEFAULT                ";
-// Byte offsets of message options the record struct keeps in option arrays.
-constexpr size_t kPublicAddressOption = 268;  // '1': a public-address message
-constexpr size_t kIntercomOption = 2468;      // passed on to the intercom busy mark
 
 int done(O outcome) {
     return int(outcome);
-}
-
-unsigned char bann_byte(const _bann& b, size_t offset) {
-    return reinterpret_cast<const unsigned char*>(&b)[offset];
 }
 
 bool alerts_ignored() {
@@ -226,7 +219,7 @@ int intercom_mark(const _wtc& request, long message) {
     const long priority = b.dbn_limit_1196;
     const int busy = g_busy_check(group, message, int(priority), 0);
     if (busy < 0) return -1;
-    IntercomMarkBusy(group, message, int(priority), bann_byte(b, kIntercomOption), nullptr);
+    IntercomMarkBusy(group, message, int(priority), b.dbn_retry_option, nullptr);
     return busy > 0 ? 1 : 0;
 }
 
@@ -294,7 +287,7 @@ int intercom_done(int) {
         return done(O::next);
     }
     const _bann* b = db_bann_record();
-    if (bann_byte(*b, kPublicAddressOption) == '1') {
+    if (b->dbn_audio_source == '1') {
         log_printf(3, 2, "", "Public Address done, stopping message dir='%s' msg='%s'",
                    field_text(b->dbn_directory, sizeof b->dbn_directory).c_str(),
                    field_text(b->dbn_name, sizeof b->dbn_name).c_str());

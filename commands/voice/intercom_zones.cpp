@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int kBannPriority = 1196;
-constexpr int kBannPublicAddress = 268;  // audio-source option: public address
 
 int g_pending_expiries = 0;
 
@@ -108,7 +106,7 @@ void IntercomMarkBusy(long key, long message, int priority, int, const char* dev
     busy_marks marks{message,
                      priority,
                      std::int32_t(datetime_seconds_now()),
-                     std::int32_t(bann_byte(kBannPublicAddress)),
+                     std::int32_t(bann_field(&_bann::dbn_audio_source)),
                      std::uint8_t(string_has_text(message_options().audio_stream_deviceid,
                                                   sizeof message_options().audio_stream_deviceid)
                                       ? 1

@@ -47,37 +47,41 @@ namespace {
 
 constexpr const char* kPreambleDirectory = "PUBLIC ADDRESS PREAMBLE       ";
 constexpr const char* kDefaultPreamble = "DEFAULT PUBLIC ADDRESS        ";
-constexpr int kBannPreambleName = 2484;
 constexpr int kTextSize = 6000;
 constexpr int kPreambleTextSize = 400;
 
 int g_first_done = 0;
 
-// One switch word: its language and the byte offsets of its two rates in
-// the system-parameter record (piper, the other engine). Longer words come
-// first so that "#englishslow" is not taken for "#english".
+// One switch word: its language and its rates in the system-parameter
+// record, each language's three (normal, slow, fast) for piper and for the
+// other engine. Longer words come first so that "#englishslow" is not taken
+// for "#english".
+using language_rates = int32_t (_syspa::*)[3];
+enum pace { normal = 0, slow = 1, fast = 2 };
 struct switch_word {
     std::string_view word;
     const char* language;
-    int piper_rate;
-    int other_rate;
+    language_rates piper_rates;
+    language_rates other_rates;
+    pace rate;
 };
 constexpr std::array<switch_word, 9> kSwitchWords{{
-    {"#englishslow", "english", 1408, 828},
-    {"#englishfast", "english", 1412, 832},
-    {"#english", "english", 1404, 824},
-    {"#spanishslow", "spanish", 1420, 840},
-    {"#spanishfast", "spanish", 1424, 844},
-    {"#spanish", "spanish", 1416, 836},
-    {"#frenchslow", "french", 1432, 852},
-    {"#frenchfast", "french", 1436, 856},
-    {"#french", "french", 1428, 848},
+    {"#englishslow", "english", &_syspa::piper_rates_english, &_syspa::speech_rates_english, slow},
+    {"#englishfast", "english", &_syspa::piper_rates_english, &_syspa::speech_rates_english, fast},
+    {"#english", "english", &_syspa::piper_rates_english, &_syspa::speech_rates_english, normal},
+    {"#spanishslow", "spanish", &_syspa::piper_rates_spanish, &_syspa::speech_rates_spanish, slow},
+    {"#spanishfast", "spanish", &_syspa::piper_rates_spanish, &_syspa::speech_rates_spanish, fast},
+    {"#spanish", "spanish", &_syspa::piper_rates_spanish, &_syspa::speech_rates_spanish, normal},
+    {"#frenchslow", "french", &_syspa::piper_rates_french, &_syspa::speech_rates_french, slow},
+    {"#frenchfast", "french", &_syspa::piper_rates_french, &_syspa::speech_rates_french, fast},
+    {"#french", "french", &_syspa::piper_rates_french, &_syspa::speech_rates_french, normal},
 }};
 
 // Selects the word's language with its rate; the rate it set.
 int select_language(const switch_word& w) {
     const bool piper = VoicePiperPresent() != 0;
-    const int rate = syspa_int_at(piper ? w.piper_rate : w.other_rate);
+    const _syspa* s = db_syspa_record();
+    const int rate = s ? (s->*(piper ? w.piper_rates : w.other_rates))[w.rate] : 0;
     VoiceSetLanguage(w.language, rate, piper ? 100 : 170);
     return rate;
 }
@@ -226,8 +230,8 @@ void BannerCheckAudioTranslatePreamble(char* path, int size, _hardware* device) 
     }
     path[0] = 0;
     const int kept = db_bann_getcur();
-    const std::string launcher = bann_text(kBannLaunchPin, 11);
-    const std::string wanted = bann_text(kBannPreambleName, 31);
+    const std::string launcher = bann_field_text(&_bann::dbn_launched_by);
+    const std::string wanted = bann_field_text(&_bann::dbn_related_name);
     int preamble = wanted.empty() ? 0 : BannerFindMessage(kPreambleDirectory, "", wanted.c_str());
     if (preamble <= 0) preamble = BannerFindMessage(kPreambleDirectory, "", kDefaultPreamble);
     std::string file;
@@ -258,7 +262,7 @@ void BannerCheckAudioTranslatePreamble(char* path, int size, _hardware* device) 
 }
 
 void BannerAddSignatureToSpeech(char* text, int size) {
-    add_signature(text, size, bann_text(kBannLaunchPin, 11).c_str());
+    add_signature(text, size, bann_field_text(&_bann::dbn_launched_by).c_str());
 }
 
 int BannerSpeechMarkup(char* text, int size) {
@@ -324,7 +328,7 @@ int BannerSpeechMarkup(char* text, int size) {
 
 void BannerSetVoiceGender() {
     const int kept = db_staff_getcur();
-    const std::string pin = bann_text(kBannLaunchPin, 11);
+    const std::string pin = bann_field_text(&_bann::dbn_launched_by);
     if (!pin.empty() && db_staff_find_pin(pin.c_str()) > 0) {
         char gender[3] = {};
         std::memcpy(gender, db_staff_record()->dsf_gender, sizeof db_staff_record()->dsf_gender);

@@ -197,7 +197,7 @@ std::string line_email() {
     const _bann* b = db_bann_record();
     const _staff* s = db_staff_record();
     if (!s) return "";
-    const bool email = BannerFlagLetter(b->dbn_opt_1348[3]) == 'Y' ||
+    const bool email = BannerFlagLetter(b->dbn_email_option) == 'Y' ||
                        ((s->dsf_device_mask & 0x20) && BannerFlagLetter(b->dbn_opt_1436[0]) == 'Y');
     return email ? field_text(s->dsf_email, sizeof s->dsf_email, kCutBlanksTabs) : "";
 }
@@ -249,7 +249,7 @@ void BannerRecordAtLaunch() {
     r.launcher = pin;
     r.number = field_text(b->dbn_pin_1707, sizeof b->dbn_pin_1707, kCutBlanksTabs);
     r.operation = kRecordBeforeLaunch;
-    r.all_devices = b->dbn_opt_2656[2];
+    r.all_devices = b->dbn_all_devices;
     queue_dial_request(r);
 }
 

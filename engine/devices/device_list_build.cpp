@@ -338,8 +338,8 @@ int banner_check_server_address(_hardware* device, int refresh) {
     unsigned char(&last)[4] = g_multicast.last;
     const _syspa* r = db_syspa_record();
     if (!r) return 0;
-    // The four base bytes at 1072 of the system record (no text key).
-    const unsigned char* base = reinterpret_cast<const unsigned char*>(r) + 1072;
+    // The four base bytes of the system record (no text key).
+    const unsigned char* base = r->multicast_base;
     int result = 0;
     if (!taken || refresh == 1) {
         if (refresh == 1 && std::memcmp(base, last, 4) != 0) result = 1;

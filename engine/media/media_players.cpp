@@ -38,8 +38,6 @@
 namespace {
 
 constexpr int kStopRecordingBit = 0x20;
-constexpr int kBannCamera = 2483;
-constexpr int kBannSecondVideo = 2599;
 constexpr int kCameraCancelEvent = 11;
 
 // Queues "Ms" for the node with the flags byte and the device record.
@@ -82,8 +80,9 @@ std::string audio_only_path(long record) {
 }  // namespace
 
 void BannerStopRecording(long record) {
-    const int flags = bann_byte(kBannCallMode);
-    const std::string dir = bann_text(141, 31), name = bann_text(9, 31);
+    const int flags = bann_field(&_bann::dbn_call_mode);
+    const std::string dir = bann_field_text(&_bann::dbn_directory),
+                      name = bann_field_text(&_bann::dbn_name);
     if (flags & kStopRecordingBit) {
         log_printf(3, 2, "", "Duplicate request to stop recording for dir=%s msg=%s.", dir.c_str(),
                    name.c_str());
@@ -91,7 +90,7 @@ void BannerStopRecording(long record) {
     }
     log_printf(3, 2, "", "Request stop recording for dir=%s msg=%s.", dir.c_str(), name.c_str());
     const int marked = flags | kStopRecordingBit;
-    if (unsigned char* b = bann_bytes()) b[kBannCallMode] = std::uint8_t(marked);
+    bann_set_field(&_bann::dbn_call_mode, std::uint8_t(marked));
     db_bann_write();
     bool sent = false;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -113,8 +112,8 @@ void banner_stop_media_players(int keep_running) {
     const std::string recording =
         record_file("/home/tollgar/record/pid.record.vlc.int.%ld", record);
     const std::string event = record_file("/home/tollgar/record/event.recno.vlc.%ld", record);
-    const bool camera = BannerFlagLetter(bann_byte(kBannCamera)) == 'Y' ||
-                        BannerFlagLetter(bann_byte(kBannSecondVideo)) == 'Y';
+    const bool camera = BannerFlagLetter(bann_field(&_bann::dbn_camera_option)) == 'Y' ||
+                        BannerFlagLetter(bann_field(&_bann::dbn_second_video)) == 'Y';
     if (!keep_running && camera) {
         bool have[4];
         const long ids[4] = {pid_of_file(recording, have[0]), pid_of_file(interactive, have[1]),

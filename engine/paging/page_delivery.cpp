@@ -151,7 +151,7 @@ int transmitter_page(_hardware* device, const char* pin, const char* text_device
         // The JTech head: the message's priority (1 to 3) and the pager's
         // number, before the text.
         const _bann* b = db_bann_record();
-        int priority = b ? reinterpret_cast<const unsigned char*>(b)[1439] : 1;
+        int priority = b ? b->dbn_page_priority : 1;
         if (priority < 1 || priority > 3) priority = 1;
         char head[32];
         std::snprintf(head, sizeof head, "{%d%02d}", priority, std::atoi(text_device_id));

@@ -132,7 +132,8 @@ void send_to_acu_device(_hardware* device, const char* data, int slot, int mode)
             db_bann_write();
         }
     } else {
-        if (bann_i32(kBannAcuReference) > 0 && std::strncmp(device->node_name, "scSL", 4) == 0) {
+        if (bann_field(&_bann::dbn_acu_reference) > 0 &&
+            std::strncmp(device->node_name, "scSL", 4) == 0) {
             log_printf(3, 0, "", "CCU/ACU is the same skipping sending reply to '%s'",
                        field_text(device->device_id, 31).c_str());
             return;
@@ -151,12 +152,13 @@ void send_to_acu_device(_hardware* device, const char* data, int slot, int mode)
         add("AUDIOGROUP", field_text(g, 31));
     }
     char number[100];
-    add("CALLMODE", acu_number_text(bann_byte(kBannCallMode) | 0x40, number, sizeof number));
-    add("DURATION", acu_number_text(bann_i32(kBannDuration), number, sizeof number));
-    add("DURATIONMSGVAR", bann_text(kBannDurationVar, 20));
+    add("CALLMODE",
+        acu_number_text(bann_field(&_bann::dbn_call_mode) | 0x40, number, sizeof number));
+    add("DURATION", acu_number_text(bann_field(&_bann::dbn_duration), number, sizeof number));
+    add("DURATIONMSGVAR", bann_field_text(&_bann::dbn_duration_variable));
     add("LABEL", field_text(b->dbn_label, 31));
-    add("SUBJECT", bann_text(kBannSubject, 31));
-    add("TESTOVERRIDE", BannerFlagLetterText(bann_byte(kBannTestOverride)));
+    add("SUBJECT", bann_field_text(&_bann::dbn_subject));
+    add("TESTOVERRIDE", BannerFlagLetterText(bann_field(&_bann::dbn_test_override)));
     add("ACU", field_text(device->device_id, 31));
     add("CCU", ccu);
     // Variables named by the linked message's text, read from this message's stream.

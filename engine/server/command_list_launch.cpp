@@ -27,9 +27,8 @@ long banner_link_parent = 0;
 namespace {
 
 constexpr int kChainSteps = 101;
-constexpr int kLineSize = 70;
-// The three five-line texts: the first three lines of each, then the last two.
-constexpr int kLineGroups[3][2] = {{288, 1819}, {498, 1959}, {708, 2099}};
+// A copy of the message lines takes the first three texts of BannText.
+constexpr int kCopiedTexts = 3;
 
 std::string padded_name(const char* field) {
     return std::string(field, strnlen(field, 31));
@@ -54,8 +53,10 @@ int command_list_message_active() {
         const std::string dir = padded_name(b->dbn_directory);
         if (padded_name(b->dbn_name) == name && (dir == directory || dir == label) &&
             std::strncmp(b->dbn_status, "ACTIVE     ", 11) == 0) {
-            log_printf(3, 0, "", "COMMAND LIST MESSAGE ALREADY ACTIVE link_parent=%ld %s dir=%s msg=%s",
-                       banner_link_parent, text, bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+            log_printf(3, 0, "",
+                       "COMMAND LIST MESSAGE ALREADY ACTIVE link_parent=%ld %s dir=%s msg=%s",
+                       banner_link_parent, text, bann_field_text(&_bann::dbn_directory).c_str(),
+                       bann_field_text(&_bann::dbn_name).c_str());
             result = 1;
             break;
         }
@@ -128,17 +129,18 @@ int BannerCopyMessageLines(long source_record) {
         db_bann_setcur(kept);
         return 0;
     }
-    const auto* source = reinterpret_cast<const unsigned char*>(b);
-    unsigned char lines[3][5 * kLineSize];
-    for (int g = 0; g < 3; ++g) {
-        std::memcpy(lines[g], source + kLineGroups[g][0], 3 * kLineSize);
-        std::memcpy(lines[g] + 3 * kLineSize, source + kLineGroups[g][1], 2 * kLineSize);
+    // The message text and its colour and font letters; the mode letters stay.
+    constexpr int kFirst = 3 * BANN_LINE_SIZE, kMore = 2 * BANN_LINE_SIZE;
+    char lines[kCopiedTexts][kFirst + kMore];
+    for (int g = 0; g < kCopiedTexts; ++g) {
+        std::memcpy(lines[g], b->*kBannTextAreas[g].first, kFirst);
+        std::memcpy(lines[g] + kFirst, b->*kBannTextAreas[g].more, kMore);
     }
     db_bann_setcur(kept);
-    unsigned char* target = bann_bytes();
-    for (int g = 0; g < 3; ++g) {
-        std::memcpy(target + kLineGroups[g][0], lines[g], 3 * kLineSize);
-        std::memcpy(target + kLineGroups[g][1], lines[g] + 3 * kLineSize, 2 * kLineSize);
+    _bann* target = db_bann_record();
+    for (int g = 0; g < kCopiedTexts; ++g) {
+        std::memcpy(target->*kBannTextAreas[g].first, lines[g], kFirst);
+        std::memcpy(target->*kBannTextAreas[g].more, lines[g] + kFirst, kMore);
     }
     return db_bann_write() >= 0 ? 1 : 0;
 }

@@ -367,22 +367,25 @@ int banner_text_match_test(const char*, const char*) {
 
 int find_address(_hardware* device, int group, long device_record, int site, int site_test,
                  int zone_test, int) {
-    if (!RecordHasMessageSlots(device) || BannerFlagLetter(bann_byte(kBannTestOverride)) == 'Y')
+    if (!RecordHasMessageSlots(device) ||
+        BannerFlagLetter(bann_field(&_bann::dbn_test_override)) == 'Y')
         return 0;
     if (BannerPersonalDisplayMatch(device)) {
-        banner_last_used(bann_text(kBannPin, 11).c_str(), device->device_id,
+        banner_last_used(bann_field_text(&_bann::dbn_pin).c_str(), device->device_id,
                          banner_current_dtsec_text());
         return 1;
     }
-    if (bann_byte(kBannDisplayFlag) == 0) return 0;
+    if (bann_field(&_bann::dbn_display_flag) == 0) return 0;
     if (device_record >= 0 && device_record == device->record_number) return 1;
-    const long target = bann_i32(kBannTargetDevice);
+    const long target = bann_field(&_bann::dbn_target_device);
     if (target > 0 && target == device->record_number) return 1;
     if (group <= 0) return 0;
     const int kind = int(device->kind);
     if (group == default_groups.location_of_person) {
         const std::string owner = field_text(device->owner, sizeof device->owner);
-        if (TypeIsTickerDisplay(kind) && !owner.empty() && owner == bann_text(kBannPin, 11)) return 1;
+        if (TypeIsTickerDisplay(kind) && !owner.empty() &&
+            owner == bann_field_text(&_bann::dbn_pin))
+            return 1;
         return BannerDeviceOwnerMatch(device) ? 1 : 0;
     }
     if (site_test && (device->site == 0 || device->site != site)) return 0;

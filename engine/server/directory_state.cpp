@@ -82,7 +82,7 @@ void BannerMarkDirectoryState(const char* directory, const char* name, int activ
         return;
     }
     const std::string dir = field_text(directory, 31);
-    const std::string current = bann_text(9, 31);
+    const std::string current = bann_field_text(&_bann::dbn_name);
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!d->display_slots) continue;
         for (int n = 0; n < d->slot_count && n < HARDWARE_SLOT_COUNT; ++n) {

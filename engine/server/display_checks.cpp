@@ -23,6 +23,7 @@
 #include "engine/sign/message_slots.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/node_identity.h"
+#include "engine/state/server_message_fields.h"
 #include "engine/text/text_macros.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
@@ -39,11 +40,6 @@ long g_acus[kAcuCount] = {};
 std::string message_pin() {
     const _bann* b = db_bann_record();
     return b ? trimmed(field_text(b->dbn_pin, sizeof b->dbn_pin)) : "";
-}
-
-int message_byte(int offset) {
-    const _bann* b = db_bann_record();
-    return b ? reinterpret_cast<const unsigned char*>(b)[offset] : 0;
 }
 
 bool owner_is(const _hardware* d, const std::string& pin) {
@@ -82,8 +78,8 @@ int BannerDeviceOwnerMatch(const _hardware* device) {
 
 int BannerPersonalDisplayMatch(const _hardware* device) {
     if (!device || !TypeIsTickerDisplay(int(device->kind))) return 0;
-    const bool personal =
-        BannerFlagLetter(message_byte(1353)) == 'Y' || BannerOptionIsYesOrG() != 0;
+    const bool personal = BannerFlagLetter(bann_field(&_bann::dbn_personal_option)) == 'Y' ||
+                          BannerOptionIsYesOrG() != 0;
     if (!personal) return 0;
     return owner_is(device, message_pin()) || BannerDeviceOwnerMatch(device) ? 1 : 0;
 }
@@ -92,7 +88,7 @@ int BannerPersonalMediaMatch(const _hardware* device) {
     if (!device) return 0;
     const int kind = int(device->kind);
     if (!TypeIsTickerDisplay(kind) && !TypeIsLumicaster(kind)) return 0;
-    if (BannerFlagLetter(message_byte(2483)) != 'Y') return 0;
+    if (BannerFlagLetter(bann_field(&_bann::dbn_camera_option)) != 'Y') return 0;
     return owner_is(device, message_pin()) ? 1 : 0;
 }
 
@@ -145,7 +141,10 @@ void BannerExternalStrobe(int event, const char* group_name, long group_record) 
         launch_flag || event < 4 || event > 7)
         return;
     const _syspa* sys = db_syspa_record();
-    const int code = sys ? reinterpret_cast<const unsigned char*>(sys)[96 + event - 4] : 0;
+    // Events 4 to 7 sound the system's external tones 1 to 4.
+    constexpr uint8_t _syspa::*kTones[] = {&_syspa::external_tone1, &_syspa::external_tone2,
+                                           &_syspa::external_tone3, &_syspa::external_tone4};
+    const int code = sys ? sys->*kTones[event - 4] : 0;
     _wtc* w = db_wtc_record();
     if (!w) return;
     const _wtc kept = *w;

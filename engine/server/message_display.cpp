@@ -96,8 +96,8 @@ void display_resolve_destination(char* output) {
         return;
     }
     if (kind == Destination::other) return;
-    const std::string pin =
-        kind == Destination::sender ? bann_text(kBannLaunchPin, 11) : bann_text(kBannPin, 11);
+    const std::string pin = kind == Destination::sender ? bann_field_text(&_bann::dbn_launched_by)
+                                                        : bann_field_text(&_bann::dbn_pin);
     if (db_staff_find_pin(pin.c_str()) > 0) {
         char group[31] = {};
         std::memcpy(group, db_staff_record()->dsf_sign_group, 30);
@@ -147,19 +147,23 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
 bool plays_video_here(const _hardware* d) {
     if (banner_gstreamer_present() || banner_vlc_present()) return false;
     const int kind = int(d->kind);
-    if (bann_byte(2483) != 'Y' || !(TypeIsTickerDisplay(kind) || TypeIsLumicaster(kind))) return false;
+    if (bann_field(&_bann::dbn_camera_option) != 'Y' ||
+        !(TypeIsTickerDisplay(kind) || TypeIsLumicaster(kind)))
+        return false;
     for (std::uint8_t player : d->players)
         if (player) return false;
     // The device's media text: the directory of what it plays.
     std::string media(d->input_directory, strnlen(d->input_directory, sizeof d->input_directory));
     while (!media.empty() && media.back() == ' ') media.pop_back();
-    return !media.empty() && media == bann_text(141, 31);
+    return !media.empty() && media == bann_field_text(&_bann::dbn_directory);
 }
 
 void log_screen_control(const _hardware* d, const char* what) {
     if (diagnostic_label_enabled("screen_control"))
-        log_printf(3, 0, "", "display_message() %s screen control for device='%s' due to dir='%s' msg='%s'",
-                   what, d->device_id, bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+        log_printf(3, 0, "",
+                   "display_message() %s screen control for device='%s' due to dir='%s' msg='%s'",
+                   what, d->device_id, bann_field_text(&_bann::dbn_directory).c_str(),
+                   bann_field_text(&_bann::dbn_name).c_str());
 }
 
 // After the slot step: the speaker image of a desktop ticker, and the screen
@@ -168,9 +172,9 @@ void log_screen_control(const _hardware* d, const char* what) {
 void after_slot(_hardware* d) {
     const int kind = int(d->kind);
     const BannerEngineTexts& engine = banner_engine_texts();
-    if (BannerFlagLetter(bann_byte(kBannTickerOption)) == 'Y' && TypeIsTickerDisplay(kind) &&
-        kind != kinds::magicinfo_ticker && kind != kinds::lumicaster_ticker &&
-        engine.speaker_image[0]) {
+    if (BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y' &&
+        TypeIsTickerDisplay(kind) && kind != kinds::magicinfo_ticker &&
+        kind != kinds::lumicaster_ticker && engine.speaker_image[0]) {
         engine_services().send_to_banner_node(d, engine.speaker_image, -1, 0x81);
         d->display_done[1] = 1;
     }
@@ -194,9 +198,9 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
                      int force, int) {
     if (!db_bann_record()) return;
     const int group = ListFindSignGroup(sign_group ? sign_group : "");
-    const std::string pin = bann_text(kBannPin, 11);
+    const std::string pin = bann_field_text(&_bann::dbn_pin);
     const long record = db_bann_getcur();
-    const int priority = bann_i32(1196);
+    const int priority = bann_field(&_bann::dbn_priority);
     const bool redisplay = banner_restart_redisplay_active() != 0;
     const DeviceDrivers& drivers = device_drivers();
     SignTextBuffers& texts = sign_text_buffers();
@@ -253,7 +257,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         }
         if (!device && priority > 0 && priority >= d->priority_level && priority >= d->min_priority) {
             d->priority_level = priority;
-            PriorityPushLowerPriorityMessages(d, 0, bann_byte(2412));
+            PriorityPushLowerPriorityMessages(d, 0, bann_field(&_bann::dbn_priority_letter));
         }
         int slot = sequence;
         if (slot < 0) {
@@ -276,7 +280,7 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
         BannerSetDeviceUpdate(d);
         if (displayed) *displayed = 1;
         int flag = 4;
-        if (bann_byte(1459) == 'Y' && !TypeIsLumicaster(kind)) {
+        if (bann_field(&_bann::dbn_flash) == 'Y' && !TypeIsLumicaster(kind)) {
             flag |= 0x4000;
             d->extra_file_end = std::int32_t(banner_current_time() + 20);
         }

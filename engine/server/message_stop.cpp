@@ -114,7 +114,7 @@ void queue_ticker_clear(_hardware* d, long record) {
 // The caption file of the launch, removed by a name whose parts are one
 // component each; otherwise left and logged.
 void remove_caption_file(long record) {
-    const std::string path = cap_event_file_path(record, bann_text(87, 12));
+    const std::string path = cap_event_file_path(record, bann_field_text(&_bann::dbn_launch_dtsec));
     if (path.empty()) {
         log_printf(3, 0, "", "stop_message() caption file name refused for record %ld", record);
         return;
@@ -193,8 +193,8 @@ int banner_mark_message_inactive(int restart) {
 void banner_stamp_message_stop() {
     _bann* b = db_bann_record();
     if (!b) return;
-    bann_set_i32(kBannStopTime,
-                 std::strncmp(b->dbn_kind, "SC", 2) == 0 ? 0 : std::int32_t(banner_current_time()));
+    b->dbn_stop_time =
+        std::strncmp(b->dbn_kind, "SC", 2) == 0 ? 0 : std::int32_t(banner_current_time());
     db_bann_write();
 }
 
@@ -233,7 +233,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     long r = 0;
     if (override_record > 0) {
         r = override_record;
-        stop_currency = b ? bann_byte(kBannStopCurrency) : 0;
+        stop_currency = b ? b->dbn_stop_currency : 0;
     } else if (a > 0) {
         r = a;
     } else if (device && slot >= 0 && device->display_slots) {
@@ -269,15 +269,17 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
             u = 0;
         }
     }
-    const int recording = bann_byte(kBannCallMode);
+    const int recording = bann_field(&_bann::dbn_call_mode);
     if ((recording & 0x3f) == 4) {
         if (recording & 0x20) {
             log_printf(3, 0, "", "stop_message() microphone already stopped for dir=%s msg=%s",
-                       bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+                       bann_field_text(&_bann::dbn_directory).c_str(),
+                       bann_field_text(&_bann::dbn_name).c_str());
         } else {
             const int kept = db_wtc_getcur();
             log_printf(3, 0, "", "stop_message() is stopping microphone for dir=%s msg=%s",
-                       bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+                       bann_field_text(&_bann::dbn_directory).c_str(),
+                       bann_field_text(&_bann::dbn_name).c_str());
             BannerStopRecording(db_bann_getcur());
             if (kept > 0) db_wtc_setcur(kept);
         }
@@ -291,8 +293,8 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
     EventDeleteByParentRecord(r, "M");
     if (banner_config.resend_user_devices > 0) EventDeleteByParentRecord(r, "6");
     banner_add_message_event(3, hot_key_value);
-    const std::string owner = bann_text(kBannPin, 11);
-    const bool ticker_option = BannerFlagLetter(bann_byte(kBannTickerOption)) == 'Y';
+    const std::string owner = bann_field_text(&_bann::dbn_pin);
+    const bool ticker_option = BannerFlagLetter(bann_field(&_bann::dbn_ticker_option)) == 'Y';
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->display_slots) {
             clear_device_slots(d, r, owner, ticker_option);
@@ -302,7 +304,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
         }
     }
     // An input device whose button launched the message returns to rest.
-    if (b && bann_byte(kBannButtonNumber) == 1) {
+    if (b && bann_field(&_bann::dbn_button_number) == 1) {
         char value[52] = {};
         if (StreamGetVariableText(b->dbn_stream, "#buttonnumber", value, 51)) {
             if (char* dash = std::strchr(value, '-')) *dash = 0;
@@ -335,7 +337,7 @@ int stop_message(long a, _hardware* device, int slot, int fifo_position, int rem
 
 long check_stop_updateable_message() {
     _bann* b = db_bann_record();
-    if (!b || BannerFlagLetter(bann_byte(kBannUpdateable)) != 'Y') return 0;
+    if (!b || BannerFlagLetter(b->dbn_updateable) != 'Y') return 0;
     const int kept = db_bann_getcur();
     const std::string directory(b->dbn_directory, strnlen(b->dbn_directory, 31));
     const std::string name(b->dbn_name, strnlen(b->dbn_name, 31));

@@ -55,9 +55,6 @@ char selection[SELECTION_BUFFER_SIZE + 1];
 constexpr char kUserLists[] = "/home/tollgar/record/user_lists/";
 constexpr char kRecordFolder[] = "/home/tollgar/record/";
 
-// Offsets of the staff record's fields read here.
-constexpr int kStaffPin = 42, kStaffType = 132, kStaffDept = 194, kStaffForward = 348;
-constexpr int kStaffGroup = 732, kStaffDistribution = 765, kStaffOrg = 956;
 // Offsets of the distribution record's list definition.
 constexpr int kDistSort = 227, kDistClass = 228, kDistGroup = 232, kDistDept = 274, kDistOrg = 376;
 constexpr int kDistClearLabel = 410, kDistDesktop = 411, kDistDuplicates = 415;
@@ -94,16 +91,14 @@ bool rename_file(const std::string& from, const std::string& to) {
     return std::rename(platform::rooted(from).c_str(), platform::rooted(to).c_str()) == 0;
 }
 
-const unsigned char* staff_bytes() {
-    return reinterpret_cast<const unsigned char*>(db_staff_record());
-}
-std::string staff_text(int offset, int width) {
-    const unsigned char* s = staff_bytes();
-    return s ? field_text(reinterpret_cast<const char*>(s + offset), std::size_t(width))
-             : std::string();
+// A text field of the current staff record, trimmed; "" without a record.
+template <std::size_t N>
+std::string staff_text(char (_staff::*field)[N]) {
+    const _staff* s = db_staff_record();
+    return s ? field_text(s->*field, N) : std::string();
 }
 bool staff_is_list_user() {
-    const std::string type = staff_text(kStaffType, 4);
+    const std::string type = staff_text(&_staff::dsf_class);
     return type == "LST" || type == "QRV";
 }
 std::string dist_text(const _dist& d, int offset, int width) {
@@ -141,14 +136,15 @@ struct Expansion {
 };
 
 std::string person_line(const Expansion&) {
-    return staff_text(kStaffPin, 11) + " GRP=" + staff_text(kStaffGroup, 31) +
-           " DEPT=" + staff_text(kStaffDept, 16) + " CLASS=" + staff_text(kStaffType, 4) +
-           " ORG=" + staff_text(kStaffOrg, 31);
+    return staff_text(&_staff::dsf_pin) + " GRP=" + staff_text(&_staff::dsf_text_732) +
+           " DEPT=" + staff_text(&_staff::dsf_text_194) +
+           " CLASS=" + staff_text(&_staff::dsf_class) +
+           " ORG=" + staff_text(&_staff::dsf_membership);
 }
 
 // The skip rules every candidate passes; true when the person is taken.
 bool accept_person(Expansion& e) {
-    const std::string pin = staff_text(kStaffPin, 11);
+    const std::string pin = staff_text(&_staff::dsf_pin);
     if (pin == e.list_pin) {
         log_printf(3, 0, "", "SKIP LST as same pin as original PIN=%s", person_line(e).c_str());
         return false;
@@ -178,7 +174,7 @@ void take_person(Expansion& e, long staff_record) {
                    e.list.c_str(), RECIPIENT_TABLE_SIZE);
         e.full_logged = true;
     }
-    if (!staff_text(kStaffForward, 11).empty() && bann_byte(1348) == 'Y') {
+    if (!staff_text(&_staff::dsf_reports_to).empty() && bann_field(&_bann::dbn_supervisor) == 'Y') {
         BannerCheckVoiceMessageToPhone(e.delivery_flag);
         if (db_staff_setcur(int(staff_record)) <= 0)
             log_printf(3, 0, "",
@@ -252,10 +248,10 @@ void logical_people(Expansion& e, const std::vector<std::string>& explicit_pins)
     std::memcpy(s->res_id, db_system_code, 4);
     for (int r = db_staff_find(); r > 0; r = db_staff_next()) {
         if (std::strncmp(s->res_id, db_system_code, 4) != 0) break;
-        if ((sort.org && staff_text(kStaffOrg, 31) != e.org) ||
-            (sort.dept && staff_text(kStaffDept, 16) != e.dept) ||
-            (sort.klass && staff_text(kStaffType, 4) != e.klass) ||
-            (sort.group && staff_text(kStaffGroup, 31) != e.group))
+        if ((sort.org && staff_text(&_staff::dsf_membership) != e.org) ||
+            (sort.dept && staff_text(&_staff::dsf_text_194) != e.dept) ||
+            (sort.klass && staff_text(&_staff::dsf_class) != e.klass) ||
+            (sort.group && staff_text(&_staff::dsf_text_732) != e.group))
             continue;
         records.push_back(db_staff_getcur());
     }
@@ -266,7 +262,7 @@ void logical_people(Expansion& e, const std::vector<std::string>& explicit_pins)
                        db_staff_seterror(), 0, record);
             continue;
         }
-        const std::string pin = staff_text(kStaffPin, 11);
+        const std::string pin = staff_text(&_staff::dsf_pin);
         bool is_explicit = false;
         for (const std::string& p : explicit_pins) is_explicit |= p == pin;
         if (is_explicit) {
@@ -288,10 +284,10 @@ void logical_people(Expansion& e, const std::vector<std::string>& explicit_pins)
 // A "#sender_..." bound of the definition takes the launcher's value.
 void sender_bounds(Expansion& e) {
     const bool wants = e.group == "#sender_group" || e.dept == "#sender_dept" || e.org == "#sender_org";
-    if (!wants || db_staff_find_pin(bann_text(kBannLaunchPin, 11).c_str()) <= 0) return;
-    if (e.group == "#sender_group") e.group = staff_text(kStaffGroup, 31);
-    if (e.dept == "#sender_dept") e.dept = staff_text(kStaffDept, 16);
-    if (e.org == "#sender_org") e.org = staff_text(kStaffOrg, 31);
+    if (!wants || db_staff_find_pin(bann_field_text(&_bann::dbn_launched_by).c_str()) <= 0) return;
+    if (e.group == "#sender_group") e.group = staff_text(&_staff::dsf_text_732);
+    if (e.dept == "#sender_dept") e.dept = staff_text(&_staff::dsf_text_194);
+    if (e.org == "#sender_org") e.org = staff_text(&_staff::dsf_membership);
 }
 
 void clear_options() {
@@ -338,7 +334,7 @@ int user_list_files(int operation, long record, const char* text, const char* li
         return 0;
     }
     case 3: {
-        const std::string pin = bann_text(kBannLaunchPin, 11);
+        const std::string pin = bann_field_text(&_bann::dbn_launched_by);
         if (!parts_ok("user_list_files", {company, t, pin, list})) return 0;
         const std::string moved = folder + pin + "." + list + "." + t + ".txt";
         if (!rename_file(launch, moved)) return 0;
@@ -349,7 +345,7 @@ int user_list_files(int operation, long record, const char* text, const char* li
     case 8: {
         if (!selection[0]) return 0;
         char key[21];
-        std::snprintf(key, sizeof key, "%s\n", staff_text(kStaffPin, 11).c_str());
+        std::snprintf(key, sizeof key, "%s\n", staff_text(&_staff::dsf_pin).c_str());
         return std::strstr(selection, key) ? 0 : 1;
     }
     case 22: {
@@ -472,29 +468,30 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     const bool known = db_staff_find_pin(recipient.c_str()) > 0;
     if (!known || !staff_is_list_user()) {
         if (mode >= 2 && mode <= 6) {
-            const bool sender = recipient == "SENDER" &&
-                                db_staff_find_pin(bann_text(kBannLaunchPin, 11).c_str()) > 0;
+            const bool sender =
+                recipient == "SENDER" &&
+                db_staff_find_pin(bann_field_text(&_bann::dbn_launched_by).c_str()) > 0;
             if (known || sender) {
                 clear_options();
                 BannerCheckVoiceMessageToPhone(delivery_flag);
                 db_bann_setcur(message_record);
             }
-        } else if (mode == 1 && db_staff_find_pin(bann_text(kBannPin, 11).c_str()) > 0) {
+        } else if (mode == 1 && db_staff_find_pin(bann_field_text(&_bann::dbn_pin).c_str()) > 0) {
             BannerCheckVoiceMessageToPhone(delivery_flag);
         }
         return;
     }
     Expansion e;
-    e.list_pin = staff_text(kStaffPin, 11);
-    e.list = staff_text(kStaffDistribution, 31);
+    e.list_pin = staff_text(&_staff::dsf_pin);
+    e.list = staff_text(&_staff::dsf_class_list);
     e.tracking = tracking;
     e.delivery_flag = delivery_flag;
-    const std::string type = staff_text(kStaffType, 4);
+    const std::string type = staff_text(&_staff::dsf_class);
     banner_last_used(e.list_pin.c_str(), "", banner_current_dtsec_text());
     char excluded[651] = {};
     DistributionExcludedPins(e.list.c_str(), excluded, sizeof excluded);
     e.excluded = excluded;
-    user_list_files(1, message_record, bann_text(87, 12).c_str(), "", "");
+    user_list_files(1, message_record, bann_field_text(&_bann::dbn_launch_dtsec).c_str(), "", "");
     state.count = 0;
     _dist* d = db_dist_record();
     bool found = false;
@@ -543,7 +540,7 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
                    "banner_send_to_all_recipients() %sForwarding=%c (Y may slow list processing), "
                    "Vantrel Delivery=%c, Message Clear Label=%c, Check Duplicate Users=%c (Y may "
                    "slow list processing)",
-                   note.c_str(), yes_no(bann_byte(1348)), state.desktop_delivery,
+                   note.c_str(), yes_no(bann_field(&_bann::dbn_supervisor)), state.desktop_delivery,
                    state.clear_label, state.check_duplicates);
         sender_bounds(e);
         const std::vector<std::string> pins = explicit_entries(e, true);
@@ -551,9 +548,10 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     }
     if (state.count == 0)
         log_printf(3, 0, "", "banner_send_to_all_recipients list empty for %s.",
-                   bann_text(kBannPin, 11).c_str());
+                   bann_field_text(&_bann::dbn_pin).c_str());
     db_bann_setcur(message_record);
-    user_list_files(3, message_record, bann_text(87, 12).c_str(), e.list.c_str(), "");
+    user_list_files(3, message_record, bann_field_text(&_bann::dbn_launch_dtsec).c_str(),
+                    e.list.c_str(), "");
     if (mode < 2 || mode > 6) {
         if (_bann* b = db_bann_record()) {
             b->dbn_list_record = type == "LST" ? message_record : 0;
@@ -564,13 +562,13 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
 
 namespace {
 
-// The lines of the three five-line texts that a page empties, by the
-// message's byte offsets (line 1 is the first text's first line).
-constexpr int kLineOffsets[16] = {0,   288, 358, 428, 1819, 1889, 498,  568,
-                                  638, 1959, 2029, 708, 778, 848, 2099, 2169};
-
+// Sets a line of the three five-line texts that a page empties, counted
+// from 1 over the message text, then its colour letters, then its font
+// letters (line 6 is the colour letters' first line).
 void set_line(int line, const char* text) {
-    if (unsigned char* b = bann_bytes()) string_copy_max(reinterpret_cast<char*>(b + kLineOffsets[line]), text, 70);
+    const auto area = BannText((line - 1) / BANN_TEXT_LINES);
+    if (char* at = bann_text_line(db_bann_record(), area, (line - 1) % BANN_TEXT_LINES))
+        string_copy_max(at, text, BANN_LINE_SIZE);
 }
 
 // The current message's five text lines joined, each without its end byte.
@@ -607,7 +605,7 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
     _bann* b = db_bann_record();
     const bool go_on = b && (l == 'Y' || ((l == 'C' || l == 'D' || l == 'N') && command_list_message_exists()));
     if (go_on) {
-        const std::string pin = bann_text(kBannPin, 11);
+        const std::string pin = bann_field_text(&_bann::dbn_pin);
         const bool full = std::strncmp(b->dbn_text, "#fullms", 7) == 0;
         if (l == 'Y' || full) {
             // Kind codes compare whole: blank-padded to 10 characters.
@@ -628,7 +626,7 @@ int format_page_message(long stream, const char* caller_id, const char* letter,
         StreamReadLaunchVariables(stream, nullptr, nullptr, 0, nullptr);
         if (!pin.empty()) launch_decode_set("#pin", "", pin.c_str(), "");
         launch_decode_set("#callerid", "", caller_id ? caller_id : "", "");
-        launch_decode_set("#destin", "", bann_text(kBannSignGroup, 31).c_str(), "");
+        launch_decode_set("#destin", "", bann_field_text(&_bann::dbn_sign_group).c_str(), "");
         VariableResolveSender(b->dbn_pin);
         // The page's own lines (just emptied or set above) are the text
         // stored: rebuilding from the shared parts of an earlier store would

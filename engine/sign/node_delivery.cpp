@@ -61,16 +61,6 @@ constexpr int kLumicasterMobile = 147, kVirtualMediaPlayer = 149;
 
 int g_acu_repeat = -1;
 
-// The message record's byte at an offset (0 without a record).
-int bann_byte(int offset) {
-    const _bann* b = db_bann_record();
-    return b ? reinterpret_cast<const unsigned char*>(b)[offset] : 0;
-}
-std::string bann_text(const char* field, size_t size) {
-    std::string s(field, strnlen(field, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 bool is_media_player(int kind) {
     return kind == 145 || kind == 147 || kind == 148 || kind == 149;
 }
@@ -182,14 +172,13 @@ void route_transmitter(Request& r, _hardware* d, const char* text) {
     const int count = acu_or_one(d);
 
     _wtc& w = r.fresh();
-    set_field(w.dwc_data, sizeof w.dwc_data, bann_text(h.pager_phone, sizeof h.pager_phone));
-    set_field(w.dwc_guon_table, sizeof w.dwc_guon_table, bann_text(h.pager_id, sizeof h.pager_id));
+    set_field(w.dwc_data, sizeof w.dwc_data, field_text(h.pager_phone));
+    set_field(w.dwc_guon_table, sizeof w.dwc_guon_table, field_text(h.pager_id));
     if (const _bann* b = db_bann_record())
-        set_field(w.dwc_from_pin, sizeof w.dwc_from_pin,
-                  bann_text(b->dbn_launched_by, sizeof b->dbn_launched_by));
+        set_field(w.dwc_from_pin, sizeof w.dwc_from_pin, field_text(b->dbn_launched_by));
     int port = d->port_number, record = d->record_number, winclient = 0;
     char transmitter[32] = "";
-    string_copy_max(transmitter, bann_text(h.transmitter, sizeof h.transmitter).c_str(), 32);
+    string_copy_max(transmitter, field_text(h.transmitter).c_str(), 32);
     if (db_hard_get_transmitter(transmitter, node, &winclient, &port, &record, 1, nullptr, nullptr,
                                 nullptr) > 0)
         BannerSetDeviceNode(winclient, node, int(d->kind), record);
@@ -222,8 +211,8 @@ void route_dial_out(_hardware* d, const char* text) {
     const std::string payload = paging_payload(d, text);
     const _bann* b = db_bann_record();
     HardwareQueueDialOutPage(1, d->record_number, payload.c_str(), 79,
-                             b ? bann_text(b->dbn_pin, sizeof b->dbn_pin).c_str() : "",
-                             h.pager_phone, h.dial_out_text, h.node_name, 200, h.char_limit);
+                             b ? field_text(b->dbn_pin).c_str() : "", h.pager_phone,
+                             h.dial_out_text, h.node_name, 200, h.char_limit);
 }
 
 void route_terminal_server(Request& r, _hardware* d, const char* text) {
@@ -235,13 +224,10 @@ void route_terminal_server(Request& r, _hardware* d, const char* text) {
     w.dwc_hard_recno = w.dwc_parent_recno = db_hard_getcur();
     w.dwc_flag = h.char_limit;
     w.dwc_undo_flag = 0;
-    w.dwc_return_pid =
-        std::atoi(bann_text(h.terminal_server_port, sizeof h.terminal_server_port).c_str());
-    set_field(w.dwc_guon_table, sizeof w.dwc_guon_table,
-              bann_text(h.pager_phone, sizeof h.pager_phone));
+    w.dwc_return_pid = std::atoi(field_text(h.terminal_server_port).c_str());
+    set_field(w.dwc_guon_table, sizeof w.dwc_guon_table, field_text(h.pager_phone));
     if (const _bann* b = db_bann_record())
-        set_field(w.dwc_from_pin, sizeof w.dwc_from_pin,
-                  bann_text(b->dbn_launched_by, sizeof b->dbn_launched_by));
+        set_field(w.dwc_from_pin, sizeof w.dwc_from_pin, field_text(b->dbn_launched_by));
     const long message = db_bann_getcur();
     if (count > 0 && !BannerSnppRequestTaken(-1)) return;
     for (int i = 0; i < count; ++i) {
@@ -261,8 +247,8 @@ std::string platform_payload(int kind, const char* text) {
         case 123:
         case 124:
         case 126:
-            return "," + (b ? bann_text(b->dbn_directory, sizeof b->dbn_directory) : "") + "," +
-                   (b ? bann_text(b->dbn_name, sizeof b->dbn_name) : "") + "," + text;
+            return "," + (b ? field_text(b->dbn_directory) : "") + "," +
+                   (b ? field_text(b->dbn_name) : "") + "," + text;
         default:
             return text;
     }
@@ -310,9 +296,9 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
     std::string payload = text;
     if (kind == kRss) {
         std::vector<char> rss(kPayloadSize, '\0');
-        std::string s = bann_text(sign_text_buffers().plain, sizeof sign_text_buffers().plain);
+        std::string s = field_text(sign_text_buffers().plain);
         s += "~";
-        if (b) s += bann_text(b->dbn_text_1356, sizeof b->dbn_text_1356);
+        if (b) s += field_text(b->dbn_text_1356);
         string_copy_max(rss.data(), s.c_str(), kPayloadSize);
         banner_decode_message_macros(rss.data(), kPayloadSize);
         payload = rss.data();
@@ -383,18 +369,18 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
             }
             payload = payload.substr(0, 1) + copy.data();
         }
-        w.dwc_return_pid = int32_t(BannerColorValue(0, bann_byte(498), 255));
-        w.dwc_return_windows_pid = int32_t(BannerColorValue(0, bann_byte(1440), 0));
+        w.dwc_return_pid =
+            int32_t(BannerColorValue(0, b ? static_cast<unsigned char>(b->dbn_text2[0]) : 0, 255));
+        w.dwc_return_windows_pid = int32_t(BannerColorValue(0, b ? b->dbn_background : 0, 0));
     }
 
     const int code = b ? b->dbn_display_code : 0;
     const bool media_only = TypeIsTickerDisplay(kind) &&
                             (code == 18 || code == 28 || code == 29 || code == 30) &&
-                            BannerFlagLetter(bann_byte(1353)) == 'N';
+                            BannerFlagLetter(b ? b->dbn_personal_option : 0) == 'N';
     if (!media_only) {
         if ((kind == kAlgoSignSpeaker || kind == kAndSpeakerSign) && b &&
-            contains_no_case(bann_text(b->dbn_text_1356, sizeof b->dbn_text_1356),
-                             "ipspeaker image")) {
+            contains_no_case(field_text(b->dbn_text_1356), "ipspeaker image")) {
             w.dwc_message_type = 0x81;
             payload = banner_engine_texts().speaker_image;
         }
@@ -406,8 +392,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         _wtc& m = r.fresh();
         kind_fields(m, d, sequence, flags);
         m.dwc_flag = code;
-        m.dwc_zone = uint8_t(bann_byte(1156));
-        m.dwc_baudrate = bann_byte(283);
+        m.dwc_zone = uint8_t(b ? b->dbn_request_zone : 0);
+        m.dwc_baudrate = b ? b->dbn_media_byte : 0;
         m.dwc_sound_with_message = 0;
         m.dwc_comm_port = 0;
         m.dwc_pid_or_pin = 0;
@@ -497,7 +483,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     const int code = b ? b->dbn_display_code : 0;
     char buffer[400];
     if (code >= 10 && code <= 13) {
-        int track = bann_byte(2659);
+        int track = b ? b->dbn_track : 0;
         if (track == 11) {
             payload = "dvd://AUTO";
         } else {
@@ -506,7 +492,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
             payload = buffer;
         }
     } else if (code == 21) {
-        const int track = bann_byte(2659);
+        const int track = b ? b->dbn_track : 0;
         std::snprintf(buffer, sizeof buffer, track >= 1 && track <= 9 ? "cdda://%d" : "cdda://",
                       track);
         payload = buffer;
@@ -527,8 +513,8 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
     payload = payload.substr(0, kPayloadSize - 1);
 
     w.dwc_flag = banner_engine_texts().media_server_control ? 18 : code;
-    w.dwc_zone = uint8_t(bann_byte(1156));
-    w.dwc_baudrate = bann_byte(283);
+    w.dwc_zone = uint8_t(b ? b->dbn_request_zone : 0);
+    w.dwc_baudrate = b ? b->dbn_media_byte : 0;
     {
         char frame[50] = "";
         w.dwc_sound_with_message = uint8_t(sign_sound_code_format(frame, int(sizeof frame), d));
@@ -577,13 +563,13 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
             banner_decode_message_macros(text.data(), kPayloadSize);
             payload = text.data();
         }
-        const std::string epage = bann_text(db_hard_record()->epage, sizeof db_hard_record()->epage);
+        const std::string epage = field_text(db_hard_record()->epage);
         BannerPageHyperlink(d, payload.c_str(), epage.c_str(), "Payload", 1, kLumicasterMobile);
         return;
     }
     wtc_pending_stream = stream;
-    w.dwc_comm_port = uint8_t(bann_byte(1459));
-    w.dwc_pid_or_pin = bann_byte(1594);
+    w.dwc_comm_port = uint8_t(b ? b->dbn_flash : 0);
+    w.dwc_pid_or_pin = b ? b->dbn_player_byte : 0;
     w.dwc_parent_recno = db_bann_getcur();
     r.add(WtcCommand::VM, WtcProcess::BB, WtcProcess::BB, d->banner_pid, d->banner_wpid, payload,
           d->node_name, d->record_number);

@@ -85,14 +85,13 @@ int add_event(int kind, const char* code, const char* type, int phase, const cha
               long start_number, long stop_number, const std::string& parent,
               const std::string& key, long value, long value2) {
     unsigned char* e = event_bytes();
-    const unsigned char* m = bann_bytes();
     const _date* d = db_date_record();
     if (!e) return -1;
     std::memcpy(e, db_system_code, 4);
     put_text(e + 4, 12, due);
     put_text(e + 16, 12, parent.c_str());
     put_text(e + 28, 11, key.c_str());
-    put_text(e + 39, 11, m ? bann_text(kBannPin, 11).c_str() : "");
+    put_text(e + 39, 11, bann_field_text(&_bann::dbn_pin).c_str());
     char now[kDtsecSize];
     datetime_now_dtsec(now);
     put_text(e + 50, 12, now);
@@ -101,12 +100,12 @@ int add_event(int kind, const char* code, const char* type, int phase, const cha
     e[65] = 0;
     e[66] = std::uint8_t(phase);
     char number[12];
-    std::snprintf(number, sizeof number, "%11ld", long(bann_i32(kBannValue1332)));
+    std::snprintf(number, sizeof number, "%11ld", long(bann_field(&_bann::dbn_source_record)));
     put_text(e + 68, 12, number);
-    put_i32(e + 80, bann_i32(1196));
-    put_i32(e + 84, bann_i32(1200));
-    put_i32(e + 88, bann_i32(1204));
-    put_i32(e + 92, bann_i32(kBannDuration));
+    put_i32(e + 80, bann_field(&_bann::dbn_priority));
+    put_i32(e + 84, bann_field(&_bann::dbn_later_priority));
+    put_i32(e + 88, bann_field(&_bann::dbn_priority_hold));
+    put_i32(e + 92, bann_field(&_bann::dbn_duration));
     put_i32(e + 96, d ? db_date_getcur() : 0);
     put_i32(e + 100, std::int32_t(start_number));
     put_i32(e + 104, std::int32_t(stop_number));
@@ -169,15 +168,17 @@ int banner_event_add(int kind, const char* code, const char* type, const char* s
     default:
         std::snprintf(number, sizeof number, "%11ld", long(db_bann_getcur()));
         parent = number;
-        event_key = bann_text(kBannLaunchPin, 11);
+        event_key = bann_field_text(&_bann::dbn_launched_by);
         break;
     }
     const long start_number = start && *start ? text_number(start) : 0;
     const long stop_number = stop && *stop ? text_number(stop) : 0;
     bool write_start = start && *start;
-    if (write_start && restart_check && bann_i32(kBannStartTime) >= start_number) {
+    if (write_start && restart_check && bann_field(&_bann::dbn_start_time) >= start_number) {
         log_printf(3, 0, "", "RESTART detected message had already started %s %s %s",
-                   bann_text(6, 3).c_str(), bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+                   bann_field_text(&_bann::dbn_kind).c_str(),
+                   bann_field_text(&_bann::dbn_directory).c_str(),
+                   bann_field_text(&_bann::dbn_name).c_str());
         write_start = false;
     }
     int result = 0;
@@ -256,8 +257,9 @@ void banner_load_sched(int kind_index, int restarting) {
         if (std::strncmp(b->res_id, db_system_code, 4) != 0 || std::strncmp(b->dbn_kind, code, 2) != 0)
             break;
         if (diagnostic_label_enabled("tgbanner"))
-            log_printf(3, 0, "", "%s SCHED: %s %s", code, bann_text(141, 31).c_str(),
-                       bann_text(9, 31).c_str());
+            log_printf(3, 0, "", "%s SCHED: %s %s", code,
+                       bann_field_text(&_bann::dbn_directory).c_str(),
+                       bann_field_text(&_bann::dbn_name).c_str());
         banner_schedule_decode_dateisam_to_eventisam(0, restarting);
         db_bann_setkey(6);
         db_bann_setcur(r);
@@ -294,7 +296,8 @@ void banner_schedule_decode_dateisam_to_eventisam(int shutoff, int restarting) {
             if (!shutoff)
                 log_printf(3, 0, "",
                            "Banner schedule duplicate date and time so skipping dir=%s msg=%s",
-                           bann_text(141, 31).c_str(), bann_text(9, 31).c_str());
+                           bann_field_text(&_bann::dbn_directory).c_str(),
+                           bann_field_text(&_bann::dbn_name).c_str());
         } else {
             char event_key[12] = {};
             std::memcpy(event_key, d->ddt_name, 11);
@@ -334,7 +337,8 @@ void sched_to_events(int shutoff, int restarting, const char* event_key) {
     }
     if (d->ddt_code[0] == 'P') {
         if (date_bytes()[kDateWindowFlag] == 'D' || text_number(stop) <= clock) return;
-        const bool launch_only = std::strncmp(bann_text(6, 3).c_str(), "SL", 2) == 0;
+        const bool launch_only =
+            std::strncmp(bann_field_text(&_bann::dbn_kind).c_str(), "SL", 2) == 0;
         banner_event_add(3, "S", "B", start, launch_only ? "" : stop, restarting, 0, event_key,
                          nullptr, 0);
         return;

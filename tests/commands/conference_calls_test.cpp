@@ -41,12 +41,12 @@ class ConferenceCalls : public CommandsTest {
         CommandsTest::SetUp();
         ASSERT_EQ(db_sort_init(), 0);
         root.write("home/tollgar/.agi", "conference\n");
-        db_syspa_record()->conference_value = 1;
+        db_syspa_record()->record_at_launch = 1;
         seed({"CONF1", "W", "5000", "CNF", "BRIDGE"});
         seed({"1001", "W", "4001"});
     }
     void TearDown() override {
-        db_syspa_record()->conference_value = 0;
+        db_syspa_record()->record_at_launch = 0;
         db_sort_close();
         CommandsTest::TearDown();
     }
@@ -182,10 +182,10 @@ TEST_F(ConferenceCalls, DiallingRulesAndUnknownUsersRefuseSingleCalls) {
 }
 
 TEST_F(ConferenceCalls, ConferencesNeedTheSystemValueAndTheAgiFile) {
-    db_syspa_record()->conference_value = 0;
+    db_syspa_record()->record_at_launch = 0;
     confer("1001", "");
     EXPECT_TRUE(enginetest::logged("execute_conference() is not possible."));
-    db_syspa_record()->conference_value = 1;
+    db_syspa_record()->record_at_launch = 1;
     root.write("home/tollgar/.agi", "");
     confer("1001", "");
     EXPECT_EQ(enginetest::count_logged("execute_conference() is not possible."), 2);

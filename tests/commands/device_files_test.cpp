@@ -68,7 +68,7 @@ TEST_F(DeviceFiles, StopRecordingRequestThroughTheLoop) {
     check_banner_commands();
     EXPECT_FALSE(exists(c));
     ASSERT_GT(db_bann_setcur(int(m)), 0);
-    EXPECT_EQ(bann_byte(kBannCallMode) & 0x20, 0x20);
+    EXPECT_EQ(bann_field(&_bann::dbn_call_mode) & 0x20, 0x20);
     EXPECT_TRUE(enginetest::logged("Request stop recording for dir=ALERTS msg=RECORDING."));
 }
 

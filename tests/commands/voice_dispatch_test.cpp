@@ -247,7 +247,7 @@ TEST_F(VoiceDispatch, SipDialListMatchesTheFixture) {
     const long m = message("SIP CALL", "ALICE");
     db_bann_setcur(int(m));
     db_bann_record()->dbn_opt_1168[0] = 'Y';
-    db_bann_record()->dbn_opt_1348[3] = 'Y';  // the e-mail option
+    db_bann_record()->dbn_email_option = 'Y';  // the e-mail option
     string_copy_max(message_options().callerid, "Main Office", sizeof message_options().callerid);
     string_copy_max(sign_text_buffers().plain, "Fire drill\nRECORD=N", SIGN_TEXT_SIZE);
 

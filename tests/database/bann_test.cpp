@@ -115,9 +115,9 @@ TEST(BannRecord, TextLinesAreTheLinesTheReadersWalk) {
     EXPECT_EQ(bann_text_line(static_cast<_bann*>(nullptr), BannText::message, 0), nullptr);
 }
 
-// Each place the engine reads by offset today has a name over the same bytes:
-// in a record full of distinct bytes, the name reads what the offset readers
-// (bann_byte, bann_i32 and the text copies) read at the offsets they use.
+// Each place the engine once read by offset has a name over the same bytes:
+// in a record full of distinct bytes, the name reads the byte, the 32-bit
+// number or the text at that offset.
 TEST_F(BannTest, NamesReadWhatTheOffsetReadersRead) {
     _bann* b = db_bann_record();
     auto* bytes = reinterpret_cast<unsigned char*>(b);
@@ -132,45 +132,45 @@ TEST_F(BannTest, NamesReadWhatTheOffsetReadersRead) {
         {1156, &b->dbn_request_zone},
         {1171, &b->dbn_visible},
         {1348, &b->dbn_supervisor},
-        {kBannTestOverride, &b->dbn_test_override},
-        {kBannCallMode, &b->dbn_call_mode},
+        {1350, &b->dbn_test_override},
+        {1352, &b->dbn_call_mode},
         {1353, &b->dbn_personal_option},
         {1436, &b->dbn_delivery_option},
         {1439, &b->dbn_page_priority},
         {1440, &b->dbn_background},
         {1459, &b->dbn_flash},
         {1594, &b->dbn_player_byte},
-        {kBannDisplayFlag, &b->dbn_display_flag},
+        {1602, &b->dbn_display_flag},
         {2412, &b->dbn_priority_letter},
         {2468, &b->dbn_retry_option},
         {2483, &b->dbn_camera_option},
         {2516, &b->dbn_note_state},
-        {kBannButtonNumber, &b->dbn_button_number},
+        {2532, &b->dbn_button_number},
         {2599, &b->dbn_second_video},
-        {kBannUpdateable, &b->dbn_updateable},
-        {kBannTickerOption, &b->dbn_ticker_option},
+        {2640, &b->dbn_updateable},
+        {2656, &b->dbn_ticker_option},
         {2659, &b->dbn_track},
         {2661, &b->dbn_user_list_option},
-        {kBannStopCurrency, &b->dbn_stop_currency},
+        {2669, &b->dbn_stop_currency},
     };
-    for (const auto& f : byte_fields) EXPECT_EQ(bann_byte(f.offset), *f.name) << f.offset;
-    EXPECT_EQ(bann_byte(498), static_cast<unsigned char>(*bann_text_line(b, BannText::colours, 0)));
+    for (const auto& f : byte_fields) EXPECT_EQ(bytes[f.offset], *f.name) << f.offset;
+    EXPECT_EQ(bytes[498], static_cast<unsigned char>(*bann_text_line(b, BannText::colours, 0)));
 
     const struct {
         int offset;
         const int32_t* name;
     } number_fields[] = {
-        {kBannDuration, &b->dbn_duration},
-        {1196, &b->dbn_priority},
-        {1200, &b->dbn_later_priority},
-        {1204, &b->dbn_priority_hold},
-        {kBannStopTime, &b->dbn_stop_time},
-        {kBannValue1332, &b->dbn_source_record},
-        {kBannStartTime, &b->dbn_start_time},
-        {kBannAcuReference, &b->dbn_acu_reference},
-        {kBannTargetDevice, &b->dbn_target_device},
+        {272, &b->dbn_duration},        {1196, &b->dbn_priority},
+        {1200, &b->dbn_later_priority}, {1204, &b->dbn_priority_hold},
+        {1320, &b->dbn_stop_time},      {1332, &b->dbn_source_record},
+        {1452, &b->dbn_start_time},     {2456, &b->dbn_acu_reference},
+        {2684, &b->dbn_target_device},
     };
-    for (const auto& f : number_fields) EXPECT_EQ(bann_i32(f.offset), *f.name) << f.offset;
+    for (const auto& f : number_fields) {
+        int32_t at_offset = 0;
+        std::memcpy(&at_offset, bytes + f.offset, sizeof at_offset);
+        EXPECT_EQ(at_offset, *f.name) << f.offset;
+    }
 
     const struct {
         int offset;
@@ -179,13 +179,13 @@ TEST_F(BannTest, NamesReadWhatTheOffsetReadersRead) {
     } text_fields[] = {
         {6, b->dbn_kind, sizeof b->dbn_kind},
         {9, b->dbn_name, sizeof b->dbn_name},
-        {kBannSignGroup, b->dbn_sign_group, sizeof b->dbn_sign_group},
+        {40, b->dbn_sign_group, sizeof b->dbn_sign_group},
         {87, b->dbn_launch_dtsec, sizeof b->dbn_launch_dtsec},
-        {kBannPin, b->dbn_pin, sizeof b->dbn_pin},
+        {118, b->dbn_pin, sizeof b->dbn_pin},
         {141, b->dbn_directory, sizeof b->dbn_directory},
-        {kBannLaunchPin, b->dbn_launched_by, sizeof b->dbn_launched_by},
-        {kBannSubject, b->dbn_subject, sizeof b->dbn_subject},
-        {kBannDurationVar, b->dbn_duration_variable, sizeof b->dbn_duration_variable},
+        {1268, b->dbn_launched_by, sizeof b->dbn_launched_by},
+        {1731, b->dbn_subject, sizeof b->dbn_subject},
+        {1799, b->dbn_duration_variable, sizeof b->dbn_duration_variable},
         {2484, b->dbn_related_name, sizeof b->dbn_related_name},
     };
     for (const auto& f : text_fields)
@@ -193,6 +193,30 @@ TEST_F(BannTest, NamesReadWhatTheOffsetReadersRead) {
     // The readers' widths are the fields' own.
     EXPECT_EQ(sizeof b->dbn_subject, 31u);
     EXPECT_EQ(sizeof b->dbn_duration_variable, 20u);
+}
+
+// The reads by name take the current record's field: a text up to its NUL
+// without its trailing blanks. A closed table gives 0 and "", and a write to
+// it does nothing.
+TEST_F(BannTest, FieldReadsByNameTakeTheCurrentRecord) {
+    _bann* b = db_bann_record();
+    std::memset(b, 0, sizeof *b);
+    b->dbn_call_mode = 0x21;
+    b->dbn_priority = 42;
+    std::memcpy(b->dbn_pin, "L2   \0XYZ", 10);
+    std::memset(b->dbn_subject, 'S', sizeof b->dbn_subject);  // no NUL: the whole width
+    EXPECT_EQ(bann_field(&_bann::dbn_call_mode), 0x21);
+    EXPECT_EQ(bann_field(&_bann::dbn_priority), 42);
+    EXPECT_EQ(bann_field_text(&_bann::dbn_pin), "L2");
+    EXPECT_EQ(bann_field_text(&_bann::dbn_subject), std::string(sizeof b->dbn_subject, 'S'));
+    bann_set_field(&_bann::dbn_stop_time, 1234);
+    EXPECT_EQ(b->dbn_stop_time, 1234);
+
+    db_bann_close();
+    ASSERT_EQ(db_bann_record(), nullptr);
+    EXPECT_EQ(bann_field(&_bann::dbn_priority), 0);
+    EXPECT_EQ(bann_field_text(&_bann::dbn_pin), "");
+    bann_set_field(&_bann::dbn_stop_time, 99);
 }
 
 TEST_F(BannTest, AddStampsAddKeyAndExpiry) {

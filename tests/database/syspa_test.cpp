@@ -118,9 +118,9 @@ TEST_F(SyspaTest, ALocalInstallationGetsTheDefaultRecord) {
     EXPECT_EQ(system_is_database_node(), 0);
 }
 
-// Each place the code reads by offset today has a name over the same bytes:
-// in a record full of distinct bytes, the name reads what syspa_byte_at and
-// syspa_int_at read at the offsets the readers use.
+// Each place the code once read by offset has a name over the same bytes:
+// in a record full of distinct bytes, the name reads the byte or the 32-bit
+// number at that offset.
 TEST_F(SyspaTest, NamesReadWhatTheOffsetReadersRead) {
     program_type = 32;
     ASSERT_EQ(db_syspa_init(), 0);
@@ -136,7 +136,7 @@ TEST_F(SyspaTest, NamesReadWhatTheOffsetReadersRead) {
         {786, &r->ignore_system_alerts},   {1072, &r->camera_test_mode}, {1273, &r->sonitor_switch},
         {1327, &r->auto_disable_accounts}, {1335, &r->hallbeck_switch},
     };
-    for (const auto& f : byte_fields) EXPECT_EQ(syspa_byte_at(f.offset), *f.name) << f.offset;
+    for (const auto& f : byte_fields) EXPECT_EQ(bytes[f.offset], *f.name) << f.offset;
     const struct {
         size_t offset;
         const int32_t* name;
@@ -154,10 +154,19 @@ TEST_F(SyspaTest, NamesReadWhatTheOffsetReadersRead) {
         {1404, &r->piper_rates_english[0]},
         {1436, &r->piper_rates_french[2]},
     };
-    for (const auto& f : number_fields) EXPECT_EQ(syspa_int_at(f.offset), *f.name) << f.offset;
+    for (const auto& f : number_fields) {
+        int32_t at_offset = 0;
+        std::memcpy(&at_offset, bytes + f.offset, sizeof at_offset);
+        EXPECT_EQ(at_offset, *f.name) << f.offset;
+    }
     // The multicast base: the four bytes at 1072, whose first is the camera test mode.
     EXPECT_EQ(std::memcmp(bytes + 1072, r->multicast_base, 4), 0);
     EXPECT_EQ(&r->multicast_base[0], &r->camera_test_mode);
+    // The reads by name take the buffer's field, and 0 once the table is closed.
+    EXPECT_EQ(syspa_field(&_syspa::door_check), r->door_check);
+    EXPECT_EQ(syspa_field(&_syspa::hallbeck_switch), r->hallbeck_switch);
+    db_syspa_close();
+    EXPECT_EQ(syspa_field(&_syspa::door_check), 0);
 }
 
 TEST_F(SyspaTest, NoDefaultRecordOutsideTheDumpToolOrOnALink) {

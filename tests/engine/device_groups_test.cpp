@@ -39,7 +39,7 @@ class DeviceGroupsTest : public servertest::ServerEngineTest {
     // A message shown on devices by group (display flag set).
     static void addressed_message(const std::function<void(_bann&)>& fill = {}) {
         file_message("FIRE", [&](_bann& b) {
-            reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1;
+            b.dbn_display_flag = 1;
             if (fill) fill(b);
         });
     }
@@ -130,7 +130,7 @@ TEST_F(DeviceGroupsTest, FindAddressRules) {
     EXPECT_EQ(find_address(vsign, all, -1, 7, 1, 0, 0), 1);
     // Test option Y addresses nothing, not even the target device.
     addressed_message([&](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[kBannTestOverride] = 'Y';
+        b.dbn_test_override = 'Y';
         b.dbn_num_2684 = vsign->record_number;
     });
     EXPECT_EQ(find_address(vsign, all, vsign->record_number, 0, 0, 0, 0), 0);
@@ -140,7 +140,7 @@ TEST_F(DeviceGroupsTest, FindAddressRules) {
     // A personal message (option byte 1353) of the sign's own owner still
     // reaches it.
     file_message("MINE", [&](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[1353] = 'Y';
+        b.dbn_personal_option = 'Y';
         std::memcpy(b.dbn_pin, "4321      ", 10);
     });
     std::snprintf(vsign->owner, sizeof vsign->owner, "4321");

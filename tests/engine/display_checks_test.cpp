@@ -85,7 +85,7 @@ TEST_F(DisplayChecks, PersonalMatches) {
     message_pin("1111");
     // Not a personal message: no display match.
     EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 0);
-    db_bann_record()->dbn_opt_1348[5] = 'Y';
+    db_bann_record()->dbn_personal_option = 'Y';
     EXPECT_EQ(BannerPersonalDisplayMatch(ticker), 1);
     EXPECT_EQ(BannerPersonalDisplayMatch(sign), 0);
     message_pin("2222");
@@ -100,7 +100,7 @@ TEST_F(DisplayChecks, PersonalMatches) {
 
     message_pin("1111");
     EXPECT_EQ(BannerPersonalMediaMatch(player), 0);
-    db_bann_record()->dbn_opt_2483 = 'Y';
+    db_bann_record()->dbn_camera_option = 'Y';
     EXPECT_EQ(BannerPersonalMediaMatch(player), 1);
     EXPECT_EQ(BannerPersonalMediaMatch(sign), 0);
     player->update = 0;

@@ -109,11 +109,11 @@ TEST_F(EngineTimersTest, RestartWritesOnlyTheStopOnceStarted) {
     char start[12], stop[12];
     std::snprintf(start, sizeof start, "%11d", int(t + 10));
     std::snprintf(stop, sizeof stop, "%11d", int(t + 100));
-    file_message("EARLY", [&](_bann& b) { b.dbn_num_1452 = std::int32_t(t); });
+    file_message("EARLY", [&](_bann& b) { b.dbn_start_time = std::int32_t(t); });
     banner_event_add(3, "S", "B", start, stop, 1, 0, "", nullptr, 0);
     EXPECT_EQ(events().size(), 2u);
     EventDeleteAllOfKind(3);
-    file_message("LATE", [&](_bann& b) { b.dbn_num_1452 = std::int32_t(t + 10); });
+    file_message("LATE", [&](_bann& b) { b.dbn_start_time = std::int32_t(t + 10); });
     banner_event_add(3, "S", "B", start, stop, 1, 0, "", nullptr, 0);
     EXPECT_EQ(events(), std::vector<std::string>{"3/2 " + std::to_string(t + 100)});
     EXPECT_TRUE(enginetest::logged("RESTART detected message had already started"));

@@ -50,7 +50,7 @@ TEST_F(MediaPlayers, StopRecordingGoesToTheControlUnitsShowingItOnce) {
     EXPECT_EQ(ms[0].dwc_parent_recno, acu->record_number);
     EXPECT_EQ(ms[0].dwc_flag & 0x20, 0x20);
     ASSERT_GT(db_bann_setcur(int(msg)), 0);
-    EXPECT_EQ(bann_byte(kBannCallMode) & 0x20, 0x20);  // written with the record
+    EXPECT_EQ(bann_field(&_bann::dbn_call_mode) & 0x20, 0x20);  // written with the record
 
     BannerStopRecording(msg);
     EXPECT_TRUE(

@@ -69,14 +69,14 @@ TEST_F(MessageDisplayTest, SenderLocationOfAnUnknownLauncherIsNoSigns) {
     EXPECT_TRUE(enginetest::logged("display_resolve_destination() unknown PIN=9999."));
     // The record was rewritten with the resolved group.
     db_bann_setcur(db_bann_getcur());
-    EXPECT_EQ(bann_text(kBannSignGroup, 31), "NO SIGNS");
+    EXPECT_EQ(bann_field_text(&_bann::dbn_sign_group), "NO SIGNS");
     // The message's own person resolves to that person's group.
     file_message("FIND2", [](_bann& b) {
         put(b.dbn_sign_group, 31, "STAFF LOCATION");
         put(b.dbn_pin, 11, "1001");
     });
     display_resolve_destination(out);
-    EXPECT_EQ(bann_text(kBannSignGroup, 31), "EAST WING");
+    EXPECT_EQ(bann_field_text(&_bann::dbn_sign_group), "EAST WING");
 }
 
 TEST_F(MessageDisplayTest, EmptyVariableDestinationIsBlank) {
@@ -91,7 +91,7 @@ TEST_F(MessageDisplayTest, DoneDeviceIsSkippedUntilTheNextLaunch) {
     ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
     banner_load_default_groups();
     _hardware* d = device("VIRTL SIGN", "DESK1");
-    file_message("FIRE", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1; });
+    file_message("FIRE", [](_bann& b) { b.dbn_display_flag = 1; });
     int shown = 0;
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
@@ -107,7 +107,7 @@ TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
     ASSERT_GT(ListCreateSignGroup("ALL SIGNS", "all"), 0);
     banner_load_default_groups();
     _hardware* d = device("VIRTL SIGN", "DESK1");
-    file_message("WAIT", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1; });
+    file_message("WAIT", [](_bann& b) { b.dbn_display_flag = 1; });
     int shown = 0;
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 1, 0, 0);
     EXPECT_EQ(shown, 0);  // the fifo argument: waiting, not shown
@@ -115,9 +115,8 @@ TEST_F(MessageDisplayTest, FifoArgumentAndFlashOption) {
     for (int i = 0; i < HARDWARE_FIFO_COUNT; ++i) waiting += d->fifo[i].record == db_bann_getcur();
     EXPECT_EQ(waiting, 1);
     file_message("FLASH", [](_bann& b) {
-        auto* bytes = reinterpret_cast<unsigned char*>(&b);
-        bytes[kBannDisplayFlag] = 1;
-        bytes[1459] = 'Y';
+        b.dbn_display_flag = 1;
+        b.dbn_flash = 'Y';
     });
     display_message(1, nullptr, -1, 0, 0, "ALL SIGNS", 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
@@ -132,7 +131,7 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     banner_load_default_groups();
     _hardware* sign = device("ALPHA215C ", "LOBBY");
     _hardware* acu = device("ACU       ", "ACU1");
-    file_message("FIRE", [](_bann& b) { reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1; });
+    file_message("FIRE", [](_bann& b) { b.dbn_display_flag = 1; });
     const int all = banner_default_groups().all_signs;
     ASSERT_GT(all, 0);
     char name[31];
@@ -190,8 +189,7 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
     for (const Case& c : cases) {
         const std::string id = "SIGN" + std::to_string(++n);
         _hardware* d = device(c.kind, id.c_str());
-        file_message(("MSG" + id).c_str(),
-                     [](_bann& m) { reinterpret_cast<unsigned char*>(&m)[kBannDisplayFlag] = 1; });
+        file_message(("MSG" + id).c_str(), [](_bann& m) { m.dbn_display_flag = 1; });
         sign_text_set(b.adaptive, "\x01Z00\x02" "A ALPHA\x04");
         sign_text_set(b.betabrite, "\x01Z00\x02" "A BETA\x04");
         sign_text_set(b.markup, "MARKUP");
@@ -208,7 +206,7 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
     }
     // A signage platform without a formatted text is shown its page instead.
     _hardware* platform = device("MAGICINFO ", "PLATFORM");
-    file_message("NOTEXT", [](_bann& m) { reinterpret_cast<unsigned char*>(&m)[kBannDisplayFlag] = 1; });
+    file_message("NOTEXT", [](_bann& m) { m.dbn_display_flag = 1; });
     sign_text_set(b.plain, "");
     devicetest::drivers().calls.clear();
     int shown = 0;
@@ -227,10 +225,9 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
     _hardware* ticker = device("VIRTL SIGN", "DESK1");
     _hardware* strobe = device("EXTN STROB", "STROBE");
     file_message("VIDEO", [](_bann& b) {
-        auto* bytes = reinterpret_cast<unsigned char*>(&b);
-        bytes[kBannDisplayFlag] = 1;
-        bytes[2483] = 'Y';
-        bytes[kBannTickerOption] = 'Y';
+        b.dbn_display_flag = 1;
+        b.dbn_camera_option = 'Y';
+        b.dbn_ticker_option = 'Y';
     });
     char name[31];
     string_copy_pad(name, "ALL SIGNS", sizeof name);
@@ -258,7 +255,7 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
     // Multimedia (display code 26) on a Lumicaster, with the power flag file.
     _hardware* player = device("MMPC      ", "PLAYER");
     file_message("SHOW", [](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[kBannDisplayFlag] = 1;
+        b.dbn_display_flag = 1;
         b.dbn_display_code = 26;
     });
     struct Case {

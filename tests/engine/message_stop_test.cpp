@@ -82,12 +82,12 @@ TEST_F(MessageStopTest, EndingRecordsByKind) {
     db_bann_setcur(int(sl));
     EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "NOTACTIVE  ");
     EXPECT_STREQ(db_bann_record()->dbn_code_1160, "");  // no restart text for "SL"
-    EXPECT_EQ(bann_i32(kBannStopTime), banner_current_time());
+    EXPECT_EQ(bann_field(&_bann::dbn_stop_time), banner_current_time());
     const long sc = file_message("SCHED", [](_bann& b) { std::memcpy(b.dbn_kind, "SC", 3); });
     banner_end_message_record(2);
     db_bann_setcur(int(sc));
     EXPECT_STREQ(db_bann_record()->dbn_code_1160, "1");
-    EXPECT_EQ(bann_i32(kBannStopTime), 0);
+    EXPECT_EQ(bann_field(&_bann::dbn_stop_time), 0);
     file_message("SENT");
     EXPECT_EQ(banner_mark_message_inactive(0), 2);
     EXPECT_EQ(std::string(db_bann_record()->dbn_status, 11), "RETIRED    ");
@@ -123,7 +123,7 @@ TEST_F(MessageStopTest, UpdateableMessageTakesTheEarlierNumber) {
     });
     const long later = file_message("DRILL", [](_bann& b) {
         std::memcpy(b.dbn_kind, "SC", 3);
-        reinterpret_cast<unsigned char*>(&b)[kBannUpdateable] = 'Y';
+        b.dbn_updateable = 'Y';
     });
     EXPECT_EQ(check_stop_updateable_message(), 30);
     EXPECT_EQ(db_bann_getcur(), later);
@@ -220,7 +220,7 @@ class StopSideSystems : public servertest::ServerEngineTest {};
 
 TEST_F(StopSideSystems, ButtonInputAndOperatorConsoles) {
     const long r = file_message("BUTTON", [](_bann& b) {
-        reinterpret_cast<unsigned char*>(&b)[kBannButtonNumber] = 1;
+        b.dbn_button_number = 1;
         b.dbn_stream = 321;
     });
     _forw* f = db_forw_record();

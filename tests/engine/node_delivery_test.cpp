@@ -247,7 +247,7 @@ TEST_F(NodeDelivery, TickerMediaMessagesAddAMultimediaRequest) {
     send_to_banner_node(ticker, "AHELLO", 0, 4);
     // A media-only message (code 29 with option N) sends no text.
     db_bann_record()->dbn_display_code = 29;
-    db_bann_record()->dbn_opt_1348[5] = 'N';
+    db_bann_record()->dbn_personal_option = 'N';
     send_to_banner_node(ticker, "AHELLO", 0, 4);
     EXPECT_EQ(queued("VB").size(), 1u);
     const std::vector<_wtc> vm = queued("VM");
@@ -275,7 +275,7 @@ TEST_F(NodeDelivery, MediaPlayers) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.sent);
         db_bann_record()->dbn_display_code = uint8_t(r.code);
-        db_bann_record()->dbn_opt_2656[3] = uint8_t(r.track);
+        db_bann_record()->dbn_track = uint8_t(r.track);
         send_to_banner_node(player, "/media/a.mp4", -1, 4);
         const std::vector<_wtc> vm = queued("VM");
         ASSERT_FALSE(vm.empty());

@@ -135,7 +135,7 @@ TEST_F(RecipientsTest, SkippedPeopleAreWrittenToTheTrackingFile) {
     banner_send_to_all_recipients(1, "", "L2", 0, 1, 0, -1);
     BannerQRVStopTracking();
     EXPECT_EQ(recipient_state().count, 1);
-    EXPECT_EQ(bann_text(kBannPin, 11), "L2");
+    EXPECT_EQ(bann_field_text(&_bann::dbn_pin), "L2");
     EXPECT_EQ(std::string(db_bann_record()->dbn_forward_pin, 4), "ACT1");
     char record[12];
     std::snprintf(record, sizeof record, "%-11ld", long(db_bann_getcur()));

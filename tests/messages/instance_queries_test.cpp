@@ -83,7 +83,7 @@ TEST_F(InstanceQueriesTest, UnansweredMessagesKeepTheCallersPlace) {
     EXPECT_EQ(BannerUserHasUnansweredMessageAfter("1234", before), 1);
     EXPECT_EQ(BannerUserHasUnansweredMessageAfter("1234", after), 0);
     db_bann_setcur(r);
-    EXPECT_EQ(BannerCountActiveBySubject(pin, db_bann_record()->dbn_list_1731), 1);
+    EXPECT_EQ(BannerCountActiveBySubject(pin, db_bann_record()->dbn_subject), 1);
 }
 
 TEST_F(InstanceQueriesTest, DeletingAUsersMessagesKeepsVoiceLaunchesWithoutOwner) {

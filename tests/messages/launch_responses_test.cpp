@@ -277,7 +277,7 @@ TEST_F(LaunchTest, SupervisorChainAndPersonLocation) {
     message_fields m;
     m.pin = "U1";
     add_record(m);
-    db_bann_record()->dbn_opt_1348[0] = 'Y';
+    db_bann_record()->dbn_supervisor = 'Y';
     BannerRouteToTopSupervisor(0);
     EXPECT_EQ(text(db_bann_record()->dbn_pin), "TOP");
     // A loop leaves the recipient alone.

@@ -55,7 +55,7 @@ class KeysTest : public msgtest::MessagesTest {
             fill(b->dbn_state, s.state);
             fill(b->dbn_launch_dtsec, s.launch);
             fill(b->dbn_label2, s.label);  // the label at 203
-            fill(b->dbn_list_1731, s.subject);
+            fill(b->dbn_subject, s.subject);
             fill(b->dbn_stream_tag, s.tag);
             b->dbn_role = uint8_t(s.role);
             ASSERT_GT(db_bann_add_raw(), 0);
@@ -138,7 +138,7 @@ TEST_F(KeysTest, EachKeyServesItsLookUps) {
         {"a user's messages on a subject", 16,
          [](_bann& b) {
              fill(b.dbn_pin, "P1");
-             fill(b.dbn_list_1731, "S1");
+             fill(b.dbn_subject, "S1");
              fill(b.dbn_status, "ACTIVE");
          },
          "late early ended "},

@@ -53,7 +53,7 @@ TEST_F(AccessorsTest, OptionBytesAndCodes) {
         b_->dbn_opt_2628[1] = c.interval;
         b_->dbn_opt_2628[0] = c.code_a;
         b_->dbn_opt_2628[2] = c.code_b;
-        b_->dbn_opt_2656[2] = c.fg;
+        b_->dbn_all_devices = c.fg;
         EXPECT_EQ(BannerMessageAttemptCount(), c.attempt_count);
         EXPECT_EQ(BannerExpireIntervalIndex(), c.interval_index);
         EXPECT_EQ(BannerCodeAIndex(), c.a_index);

@@ -84,7 +84,7 @@ TEST_F(VoiceFilesTest, LookUpsByKindAndOverTheLink) {
     EXPECT_EQ(BannerFindInstanceRecordingFile(78, path, sizeof path, ""), -1);
     const int recorded = add_recording(20, 70, 0, "r.wav", "RR");
     db_bann_setcur(message);
-    db_bann_record()->dbn_opt_265[3] = '1';
+    db_bann_record()->dbn_audio_source = '1';
     EXPECT_EQ(BannerFindRecordedVoiceFile(recorded, path, sizeof path, ""), 2);
     EXPECT_EQ(BannerFindFileVoiceFile(recorded, path, sizeof path, ""), -1);  // not 'F'
     talvik_link_mode = 1;

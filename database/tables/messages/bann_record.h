@@ -45,16 +45,10 @@ struct _bann {
     char dbn_label[31];          // archive directory; "#" first: a message variable
     char dbn_label2[31];         // label; a leading "-" is tested
     char dbn_dial[31];           // the name as keypad digits (message code digits)
-    // 265 to 268 (old spelling: dbn_opt_265[0..3]).
-    union {
-        uint8_t dbn_opt_265[4];
-        struct {
-            uint8_t dbn_loop_break;    // 1: breaks the running command list's loop; 0 reset
-            uint8_t dbn_opt_266;       // option byte kept from the editing form
-            uint8_t dbn_opt_267;       // option digit, '2' by default ('C' made '2' or '0')
-            uint8_t dbn_audio_source;  // '0' none, '1' public address, '2' recorded voice, 'F'
-        };
-    };
+    uint8_t dbn_loop_break;      // 1: breaks the running command list's loop; 0 reset
+    uint8_t dbn_opt_266;         // option byte kept from the editing form
+    uint8_t dbn_opt_267;         // option digit, '2' by default ('C' made '2' or '0')
+    uint8_t dbn_audio_source;    // '0' none, '1' public address, '2' recorded voice, 'F'
     uint8_t reserved_269[3];  // zero
     int32_t dbn_duration;     // seconds; 0 for the schedule kinds
     char dbn_code_276[3];     // display mode: two letters of sign_mode_table ("RT" by default)
@@ -142,20 +136,14 @@ struct _bann {
     int32_t dbn_source_record;  // definition of an instance
     char dbn_sound_options[8];  // sound-option text; "NONE" when it holds nothing
     int32_t dbn_num_1344;       // 1, or 2 for a new instance
-    // 1348 to 1355 (old spelling: dbn_opt_1348[0..7]).
-    union {
-        uint8_t dbn_opt_1348[8];
-        struct {
-            uint8_t dbn_supervisor;       // letter: forward to the supervisor or forward-to PIN
-            uint8_t dbn_opt_1349;         // option byte
-            uint8_t dbn_test_override;    // letter: 'Y' shows it on no device found by address
-            uint8_t dbn_email_option;     // letter: the message is also e-mailed
-            uint8_t dbn_call_mode;        // call and recording mode; bit 0x20 stop recording
-            uint8_t dbn_personal_option;  // letter: a personal message (owner's displays)
-            uint8_t dbn_opt_1354;         // option byte kept from the editing form
-            uint8_t dbn_opt_1355;         // letter kept from the editing form
-        };
-    };
+    uint8_t dbn_supervisor;     // letter: forward to the supervisor or forward-to PIN
+    uint8_t dbn_opt_1349;       // option byte
+    uint8_t dbn_test_override;  // letter: 'Y' shows it on no device found by address
+    uint8_t dbn_email_option;   // letter: the message is also e-mailed
+    uint8_t dbn_call_mode;      // call and recording mode; bit 0x20 stop recording
+    uint8_t dbn_personal_option;  // letter: a personal message (owner's displays)
+    uint8_t dbn_opt_1354;         // option byte kept from the editing form
+    uint8_t dbn_opt_1355;         // letter kept from the editing form
     char dbn_text_1356[80];  // second text: an RSS item's description, the sort summary
     // 1436 to 1443 (old spelling: dbn_opt_1436[0..7]).
     union {
@@ -173,12 +161,7 @@ struct _bann {
     };
     int32_t dbn_list_record;  // list stream number (the linked record of a list message)
     uint8_t dbn_opt_1448[4];  // 1448 page-on-reply letter ('Y' or 'O'); 1449 to 1451 kept
-    // 1452: start time of the running message, which a restart tests (old
-    // spelling dbn_num_1452).
-    union {
-        int32_t dbn_start_time;
-        int32_t dbn_num_1452;
-    };
+    int32_t dbn_start_time;   // start time of the running message, which a restart tests
     // 1456 letter; 1457 flag that selects the alternate value at 1512; 1458.
     uint8_t dbn_opt_1456[3];
     uint8_t dbn_flash;  // 'Y': the message flashes on a sign; a media player's request port
@@ -211,20 +194,11 @@ struct _bann {
     uint8_t dbn_opt_1718;       // record-at-launch option; 0 after the option reset
     char dbn_pin_1719[11];      // copy-to PIN
     uint8_t dbn_opt_1730;       // option byte kept from the editing form
-    // 1731: the subject (old spelling dbn_list_1731).
-    union {
-        char dbn_subject[31];
-        char dbn_list_1731[31];
-    };
+    char dbn_subject[31];       // subject
     uint8_t dbn_opt_1762;       // list mode
     char dbn_expiry_dtsec[12];  // written by add
     char dbn_stream_tag[24];    // tag of the message's stream
-    // 1799: name of the variable that gives the duration (old spelling
-    // dbn_text_1799).
-    union {
-        char dbn_duration_variable[20];
-        char dbn_text_1799[20];
-    };
+    char dbn_duration_variable[20];  // name of the variable that gives the duration
     char dbn_text_more[140];      // message text, lines 4 and 5 (2 x 70)
     char dbn_text2_more[140];     // colour letters, lines 4 and 5
     char dbn_attr1_more[140];     // font letters, lines 4 and 5
@@ -252,12 +226,9 @@ struct _bann {
         };
     };
     uint8_t reserved_2472[11];  // zero
-    // 2483: letter: the camera option, and for a ticker or media display a
-    // personal video (old spelling dbn_opt_2483).
-    union {
-        uint8_t dbn_camera_option;
-        uint8_t dbn_opt_2483;
-    };
+    // Letter: the camera option, and for a ticker or media display a personal
+    // video.
+    uint8_t dbn_camera_option;
     char dbn_related_name[31];  // preamble message name (upper case)
     uint8_t dbn_opt_2515;       // option byte kept from the editing form
     uint8_t dbn_note_state;     // note state: 1, 2 or 3 while notes exist
@@ -294,20 +265,14 @@ struct _bann {
     uint8_t dbn_opt_2641[7];  // letters and digits kept from the editing form
     int32_t dbn_num_2648;     // number cleared by the option reset
     int32_t dbn_num_2652;     // number cleared by the option reset
-    // 2656 to 2663 (old spelling: dbn_opt_2656[0..7]).
-    union {
-        uint8_t dbn_opt_2656[8];
-        struct {
-            uint8_t dbn_ticker_option;     // letter: ticker displays are also told
-            uint8_t dbn_opt_2657;          // option byte kept from the editing form
-            uint8_t dbn_all_devices;       // F/G option letter: copied into dwc_all_devices
-            uint8_t dbn_track;             // DVD track (11: the disc's own choice); 1 by default
-            uint8_t dbn_opt_2660;          // option byte kept from the editing form
-            uint8_t dbn_user_list_option;  // letter: notify the owners of user lists
-            uint8_t dbn_response_instructions;  // letter: 'N' the voice program keeps the tracking
-            uint8_t dbn_opt_2663;               // option byte (1 by default)
-        };
-    };
+    uint8_t dbn_ticker_option;          // letter: ticker displays are also told
+    uint8_t dbn_opt_2657;               // option byte kept from the editing form
+    uint8_t dbn_all_devices;            // F/G option letter: copied into dwc_all_devices
+    uint8_t dbn_track;                  // DVD track (11: the disc's own choice); 1 by default
+    uint8_t dbn_opt_2660;               // option byte kept from the editing form
+    uint8_t dbn_user_list_option;       // letter: notify the owners of user lists
+    uint8_t dbn_response_instructions;  // letter: 'N' the voice program keeps the tracking
+    uint8_t dbn_opt_2663;               // option byte (1 by default)
     uint8_t dbn_role;          // "T" a definition or "O" a record marked active
     uint8_t dbn_opt_2665[3];   // option bytes kept from the editing form
     uint8_t dbn_digit_option;  // digit option ('0' after the option reset)
@@ -344,7 +309,6 @@ static_assert(offsetof(_bann, dbn_directory) == 141);
 static_assert(offsetof(_bann, dbn_label) == 172);
 static_assert(offsetof(_bann, dbn_label2) == 203);
 static_assert(offsetof(_bann, dbn_dial) == 234);
-static_assert(offsetof(_bann, dbn_opt_265) == 265);
 static_assert(offsetof(_bann, dbn_loop_break) == 265);
 static_assert(offsetof(_bann, dbn_opt_266) == 266);
 static_assert(offsetof(_bann, dbn_opt_267) == 267);
@@ -413,7 +377,6 @@ static_assert(offsetof(_bann, dbn_voice_record) == 1328);
 static_assert(offsetof(_bann, dbn_source_record) == 1332);
 static_assert(offsetof(_bann, dbn_sound_options) == 1336);
 static_assert(offsetof(_bann, dbn_num_1344) == 1344);
-static_assert(offsetof(_bann, dbn_opt_1348) == 1348);
 static_assert(offsetof(_bann, dbn_supervisor) == 1348);
 static_assert(offsetof(_bann, dbn_opt_1349) == 1349);
 static_assert(offsetof(_bann, dbn_test_override) == 1350);
@@ -435,7 +398,6 @@ static_assert(offsetof(_bann, dbn_display_limit) == 1443);
 static_assert(offsetof(_bann, dbn_list_record) == 1444);
 static_assert(offsetof(_bann, dbn_opt_1448) == 1448);
 static_assert(offsetof(_bann, dbn_start_time) == 1452);
-static_assert(offsetof(_bann, dbn_num_1452) == 1452);
 static_assert(offsetof(_bann, dbn_opt_1456) == 1456);
 static_assert(offsetof(_bann, dbn_flash) == 1459);
 static_assert(offsetof(_bann, dbn_activation_value) == 1460);
@@ -461,12 +423,10 @@ static_assert(offsetof(_bann, dbn_opt_1718) == 1718);
 static_assert(offsetof(_bann, dbn_pin_1719) == 1719);
 static_assert(offsetof(_bann, dbn_opt_1730) == 1730);
 static_assert(offsetof(_bann, dbn_subject) == 1731);
-static_assert(offsetof(_bann, dbn_list_1731) == 1731);
 static_assert(offsetof(_bann, dbn_opt_1762) == 1762);
 static_assert(offsetof(_bann, dbn_expiry_dtsec) == 1763);
 static_assert(offsetof(_bann, dbn_stream_tag) == 1775);
 static_assert(offsetof(_bann, dbn_duration_variable) == 1799);
-static_assert(offsetof(_bann, dbn_text_1799) == 1799);
 static_assert(offsetof(_bann, dbn_text_more) == 1819);
 static_assert(offsetof(_bann, dbn_text2_more) == 1959);
 static_assert(offsetof(_bann, dbn_attr1_more) == 2099);
@@ -488,7 +448,6 @@ static_assert(offsetof(_bann, dbn_opt_2470) == 2470);
 static_assert(offsetof(_bann, dbn_opt_2471) == 2471);
 static_assert(offsetof(_bann, reserved_2472) == 2472);
 static_assert(offsetof(_bann, dbn_camera_option) == 2483);
-static_assert(offsetof(_bann, dbn_opt_2483) == 2483);
 static_assert(offsetof(_bann, dbn_related_name) == 2484);
 static_assert(offsetof(_bann, dbn_opt_2515) == 2515);
 static_assert(offsetof(_bann, dbn_note_state) == 2516);
@@ -521,7 +480,6 @@ static_assert(offsetof(_bann, dbn_updateable) == 2640);
 static_assert(offsetof(_bann, dbn_opt_2641) == 2641);
 static_assert(offsetof(_bann, dbn_num_2648) == 2648);
 static_assert(offsetof(_bann, dbn_num_2652) == 2652);
-static_assert(offsetof(_bann, dbn_opt_2656) == 2656);
 static_assert(offsetof(_bann, dbn_ticker_option) == 2656);
 static_assert(offsetof(_bann, dbn_opt_2657) == 2657);
 static_assert(offsetof(_bann, dbn_all_devices) == 2658);

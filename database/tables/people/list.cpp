@@ -346,7 +346,7 @@ int class_add_member(const char* pin, const _class* source, const char* header_r
         tables::empty(c->dcl_alt_id);
         tables::empty(c->dcl_membership);
     }
-    std::memset(reinterpret_cast<char*>(c) + 176, 0, 1636 - 176);
+    std::memset(c->dcl_area_176, 0, sizeof c->dcl_area_176);
     c->dcl_time1[0] = 0;
     c->dcl_time2[0] = 0;
     return klass::add();

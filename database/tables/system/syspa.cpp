@@ -354,7 +354,7 @@ void db_syspa_default_record() {
     r->foreground_color = 8;
     r->restrict_quenat = 1;
     r->sys_value_b = 500;
-    r->opt_119 = 1;
+    r->desktop_cleanup = 1;
     copy_text(r->logo_file, "QuorvaneLogo.jpg", sizeof r->logo_file);
     r->sys_value_c = 20;
     r->opt_155 = 5;
@@ -753,17 +753,4 @@ int system_qvu_inactivity_timeout() {
 
 int tio_read_socket_byte(unsigned char* output) {
     return _tio_read(output);
-}
-
-int syspa_int_at(size_t offset) {
-    const _syspa* s = db_syspa_record();
-    std::int32_t v = 0;
-    if (s && offset + sizeof v <= sizeof *s)
-        std::memcpy(&v, reinterpret_cast<const unsigned char*>(s) + offset, sizeof v);
-    return v;
-}
-
-int syspa_byte_at(size_t offset) {
-    const _syspa* s = db_syspa_record();
-    return s && offset < sizeof *s ? reinterpret_cast<const unsigned char*>(s)[offset] : 0;
 }

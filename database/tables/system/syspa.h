@@ -7,11 +7,13 @@
 
 // The module's record buffer, null while the table is closed.
 _syspa* db_syspa_record();
-// A field of the system parameters buffer read by its byte offset (for the
-// fields the record layout leaves unnamed): the 32-bit number or the byte
-// there, 0 without a buffer.
-int syspa_int_at(size_t offset);
-int syspa_byte_at(size_t offset);
+// A field of the system parameters buffer read by its name:
+// syspa_field(&_syspa::push_refresh); 0 without a buffer.
+template <class T>
+T syspa_field(T _syspa::*field) {
+    const _syspa* s = db_syspa_record();
+    return s ? s->*field : T{};
+}
 
 int db_syspa_init();
 int db_syspa_close();

@@ -6,9 +6,8 @@
 // comment gives the value a new record gets. Over the text link only the
 // fields with a "dsy_" key travel: the others stay zero in the client.
 //
-// Where a reader used an offset-named field that now has a name, an anonymous
-// union keeps the old spelling over the same bytes until that reader has
-// moved to the name; the names are the ones to use.
+// The one anonymous union, at 1072, lays two fields over the same bytes, as
+// the readers of those bytes take them.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +37,7 @@ struct _syspa {
     uint8_t reserved_103[1];  // zero
     int32_t sys_value_b;      // read through system_get_value_b (500)
     uint8_t reserved_108[11];  // zero
-    // 119: yes/no: the server's loop cleans up old desktop clients (old
-    // spelling opt_119).
-    union {
-        uint8_t desktop_cleanup;
-        uint8_t opt_119;
-    };
+    uint8_t desktop_cleanup;   // yes/no: the server's loop cleans up old desktop clients
     char logo_file[28];            // picture file of the site's logo
     int32_t sys_value_c;           // read through system_get_value_c (20)
     uint8_t reserved_152[3];       // zero
@@ -58,13 +52,9 @@ struct _syspa {
     int32_t opt_180;               // option number (1)
     int32_t wireless_time_adjust;  // set-time adjustment of wireless receivers; 60 and up count 0
     uint8_t reserved_188[28];      // zero
-    // 216: record-at-launch setting: 1 or more lets a message ask its launcher
-    // for a recording; telephone conferences also need it above 0 (old
-    // spelling conference_value).
-    union {
-        int32_t record_at_launch;
-        int32_t conference_value;
-    };
+    // Record-at-launch setting: 1 or more lets a message ask its launcher for
+    // a recording; telephone conferences also need it above 0.
+    int32_t record_at_launch;
     uint8_t reserved_220[4];             // zero
     int32_t failed_login_limit;          // failed log-ins before a log-in is refused; 0 no limit
     int32_t password_lifetime_days;      // days before a password expires; 0 never
@@ -234,7 +224,6 @@ static_assert(offsetof(_syspa, reserved_103) == 103);
 static_assert(offsetof(_syspa, sys_value_b) == 104);
 static_assert(offsetof(_syspa, reserved_108) == 108);
 static_assert(offsetof(_syspa, desktop_cleanup) == 119);
-static_assert(offsetof(_syspa, opt_119) == 119);
 static_assert(offsetof(_syspa, logo_file) == 120);
 static_assert(offsetof(_syspa, sys_value_c) == 148);
 static_assert(offsetof(_syspa, reserved_152) == 152);
@@ -250,7 +239,6 @@ static_assert(offsetof(_syspa, opt_180) == 180);
 static_assert(offsetof(_syspa, wireless_time_adjust) == 184);
 static_assert(offsetof(_syspa, reserved_188) == 188);
 static_assert(offsetof(_syspa, record_at_launch) == 216);
-static_assert(offsetof(_syspa, conference_value) == 216);
 static_assert(offsetof(_syspa, reserved_220) == 220);
 static_assert(offsetof(_syspa, failed_login_limit) == 224);
 static_assert(offsetof(_syspa, password_lifetime_days) == 228);

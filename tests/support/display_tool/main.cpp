@@ -103,7 +103,7 @@ long file_message(const std::string& name, const std::string& group, const std::
     string_copy_pad(b->dbn_status, "ACTIVE", sizeof b->dbn_status);
     string_copy_max(b->dbn_text, text.c_str(), sizeof b->dbn_text);
     b->dbn_visible = 1;
-    reinterpret_cast<unsigned char*>(b)[kBannDisplayFlag] = 1;
+    b->dbn_display_flag = 1;
     const int r = db_bann_add();
     if (r <= 0 || db_bann_setcur(r) <= 0) return 0;
     return r;
