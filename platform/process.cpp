@@ -357,7 +357,16 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
     return true;
 }
 
+namespace {
+std::atomic<ProcessFilter> g_process_filter{nullptr};
+}  // namespace
+
+void set_process_filter(ProcessFilter filter) {
+    g_process_filter = filter;
+}
+
 std::vector<ProcessInfo> process_list() {
+    const ProcessFilter filter = g_process_filter.load();
     std::vector<ProcessInfo> list;
     DIR* d = ::opendir("/proc");
     if (!d) return list;
@@ -365,6 +374,7 @@ std::vector<ProcessInfo> process_list() {
         char* end = nullptr;
         const long pid = std::strtol(e->d_name, &end, 10);
         if (pid <= 0 || *end) continue;
+        if (filter && !filter(pid_t(pid))) continue;
         const std::string dir = std::string("/proc/") + e->d_name;
         struct stat st {};
         if (::stat(dir.c_str(), &st) != 0) continue;

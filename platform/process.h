@@ -74,6 +74,11 @@ struct ProcessInfo {
 };
 // Every process of the machine, read from /proc.
 std::vector<ProcessInfo> process_list();
+// Tests: the processes the lists and look-ups below may see (null: all). A
+// test whose code ends processes by name sees only its own stand-ins, so
+// tests running beside it under the same user cannot end each other's.
+using ProcessFilter = bool (*)(pid_t pid);
+void set_process_filter(ProcessFilter filter);
 // True when a process with that id exists and has not ended (a zombie has).
 bool process_alive(pid_t pid);
 // Whether a process of that program name runs (".exe" at the end of the name is ignored).

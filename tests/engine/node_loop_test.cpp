@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,16 +303,33 @@ class CameraViews : public nodetest::NodeTest {
         NodeTest::SetUp();
         player_path_ = root.file("vlc");
         std::filesystem::create_symlink(TG_SIGNAL_WITNESS_PATH, player_path_);
+        // The engine sees only this test's own processes: a SIGTERM another
+        // test's engine sends every "vlc" of this user would otherwise merge
+        // with this engine's (a pending standard signal keeps one sender)
+        // and hide it from the witness.
+        platform::set_process_filter(
+            [](pid_t pid) { return own_processes().count(pid) != 0; });
     }
     void TearDown() override {
+        platform::set_process_filter(nullptr);
+        own_processes().clear();
         for (pid_t pid : started_) kill(pid, SIGKILL);
         for (int fd : answers_) close(fd);
         NodeTest::TearDown();
     }
     pid_t start_viewer() {
         const pid_t pid = platform::spawn_process({"/bin/sleep", "1000"}, platform::SpawnOptions{});
-        if (pid > 0) started_.push_back(pid);
+        if (pid > 0) own(pid);
         return pid;
+    }
+    // The processes this test started, which alone its engine may see.
+    static std::set<pid_t>& own_processes() {
+        static std::set<pid_t> pids;
+        return pids;
+    }
+    void own(pid_t pid) {
+        started_.push_back(pid);
+        own_processes().insert(pid);
     }
     Player start_player() {
         Player p;
@@ -323,7 +341,7 @@ class CameraViews : public nodetest::NodeTest {
         close(fds[1]);
         p.answers = fds[0];
         answers_.push_back(fds[0]);
-        if (p.pid > 0) started_.push_back(p.pid);
+        if (p.pid > 0) own(p.pid);
         EXPECT_EQ(answer(p), "ready");  // it takes its signals from now on
         return p;
     }
