@@ -112,6 +112,30 @@ std::string rec_type_of(const std::string& reply) {
     return v.substr(0, 2);
 }
 
+// The work queue's record numbers and codes, in order, read through a
+// connection of the test's own: the table engine's connection is one per
+// process, and a read of the test's on it, under way while the server's
+// writer commits, would have the server's next look share its older view.
+std::vector<std::pair<long, std::string>> queue_on_file(const std::string& db) {
+    std::vector<std::pair<long, std::string>> out;
+    sqlite3* conn = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(conn, 5000);
+    const std::string sql = "SELECT recno, substr(rec, " +
+                            std::to_string(offsetof(_wtc, dwc_rec_type) + 1) +
+                            ", 2) FROM t_WTCISAM ORDER BY recno";
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(conn, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* code = static_cast<const char*>(sqlite3_column_blob(st, 1));
+        out.emplace_back(long(sqlite3_column_int64(st, 0)),
+                         code ? std::string(code, size_t(sqlite3_column_bytes(st, 1))) : "");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    return out;
+}
+
 // A record for the node's banner process, queued by another connection (as
 // the operator's command or the engine queues it); its record number.
 long queue_record(const std::string& db, const char* code, const char* node, const char* priority,
@@ -198,11 +222,8 @@ class ServerLoop : public ::testing::Test {
     }
     // The record numbers on the work queue.
     std::vector<long> queued() {
-        ServerStore store;
-        std::string error;
-        EXPECT_TRUE(store.open(db_, &error)) << error;
         std::vector<long> out;
-        for (const ServerQueued& q : store.queue_list()) out.push_back(q.recno);
+        for (const auto& [recno, code] : queue_on_file(db_)) out.push_back(recno);
         return out;
     }
     // A client through the handshake, as node; -1 when it was refused.
@@ -618,12 +639,8 @@ std::vector<std::string> polls_until(int fd, const std::string& code) {
 
 // The node's sync requests on the queue, for the engine.
 int syncs_queued(const std::string& db) {
-    ServerStore store;
-    std::string error;
-    if (!store.open(db, &error)) return -1;
     int n = 0;
-    for (const ServerQueued& q : store.queue_list())
-        n += std::string(q.rec.dwc_rec_type, 2) == "SY";
+    for (const auto& [recno, code] : queue_on_file(db)) n += code == "SY";
     return n;
 }
 
