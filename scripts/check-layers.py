@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The layer check: no file of the product code includes a header of a higher
-floor, or of a sibling on its own floor that scripts/layers.txt does not let it
-use.
+floor, of a sibling on its own floor that scripts/layers.txt does not let it
+use, or of a folder that an "apart" line keeps from its own.
 
     scripts/check-layers.py [--root DIR] [--floors FILE]
 
@@ -28,12 +28,14 @@ SOURCE_ENDINGS = (".c", ".cpp", ".h")
 
 
 class FloorFile:
-    """The floors of the floor file: folder -> floor number (0 lowest), and
-    the (folder, sibling) pairs a "may" line allows."""
+    """The floors of the floor file: folder -> floor number (0 lowest), the
+    (folder, sibling) pairs a "may" line allows, and the pairs of names an
+    "apart" line keeps from including each other."""
 
     def __init__(self, path):
         self.floor_of = {}
         self.allowed = set()
+        self.apart = []
         floor = -1
         with open(path, encoding="utf-8") as f:
             for number, raw in enumerate(f, 1):
@@ -47,16 +49,26 @@ class FloorFile:
                         if folder in self.floor_of:
                             raise ValueError(f"{where}: {folder} stands on two floors")
                         self.floor_of[folder] = floor
-                elif words[0] == "may" and len(words) == 3:
-                    user, used = words[1], words[2]
-                    for folder in (user, used):
-                        if folder not in self.floor_of:
-                            raise ValueError(f"{where}: {folder} is on no floor above this line")
-                    if self.floor_of[user] != self.floor_of[used]:
-                        raise ValueError(f"{where}: {user} and {used} are not siblings")
-                    self.allowed.add((user, used))
+                elif words[0] == "may" and len(words) >= 3:
+                    user = words[1]
+                    for used in words[2:]:
+                        for folder in (user, used):
+                            if folder not in self.floor_of:
+                                raise ValueError(f"{where}: {folder} is on no floor above this line")
+                        if self.floor_of[user] != self.floor_of[used]:
+                            raise ValueError(f"{where}: {user} and {used} are not siblings")
+                        self.allowed.add((user, used))
+                elif words[0] == "apart" and len(words) == 3:
+                    for name in words[1:]:
+                        if not any(f == name or f.startswith(name + "/") for f in self.floor_of):
+                            raise ValueError(f"{where}: {name} holds no floor above this line")
+                    a, b = words[1], words[2]
+                    if a == b or a.startswith(b + "/") or b.startswith(a + "/"):
+                        raise ValueError(f"{where}: {a} and {b} overlap")
+                    self.apart.append((words[1], words[2]))
                 else:
-                    raise ValueError(f"{where}: expected 'floor FOLDER...' or 'may FOLDER FOLDER'")
+                    raise ValueError(f"{where}: expected 'floor FOLDER...', "
+                                     "'may FOLDER FOLDER...' or 'apart FOLDER FOLDER'")
         # Longest folder first: a file belongs to the deepest folder named.
         self.folders = sorted(self.floor_of, key=len, reverse=True)
 
@@ -64,6 +76,16 @@ class FloorFile:
         for folder in self.folders:
             if path == folder or path.startswith(folder + "/"):
                 return folder
+        return None
+
+    def kept_apart(self, mine, theirs):
+        """The "apart" pair that forbids a file of folder mine to include one
+        of folder theirs, or None."""
+        def under(folder, name):
+            return folder == name or folder.startswith(name + "/")
+        for a, b in self.apart:
+            if (under(mine, a) and under(theirs, b)) or (under(mine, b) and under(theirs, a)):
+                return (a, b)
         return None
 
     def top_folders(self):
@@ -108,9 +130,12 @@ def check(root, floors):
                 if theirs is None or theirs == mine:
                     continue  # outside the floors (a generated or system path), or its own folder
                 up, down = floors.floor_of[mine], floors.floor_of[theirs]
-                if down < up or (mine, theirs) in floors.allowed:
+                if floors.kept_apart(mine, theirs):
+                    kind = "a folder kept apart from it"
+                elif down < up or (mine, theirs) in floors.allowed:
                     continue
-                kind = "a higher floor" if down > up else "a sibling it may not use"
+                else:
+                    kind = "a higher floor" if down > up else "a sibling it may not use"
                 problems.append(
                     f'{path}:{number}: #include "{match.group(1)}": {mine} (floor {up}) '
                     f"includes {kind}, {theirs} (floor {down})")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Floors of the modules of one folder, from their own includes.
 
-    scripts/include-floors.py [--root DIR] [--cycles] FOLDER...
+    scripts/include-floors.py [--root DIR] [--cycles] [--sub-folders] FOLDER...
 
 A module is a header and its source file (foo.h and foo.cpp count as one); an
 arrow is "module A includes a header of module B" inside the folder (A != B,
@@ -16,6 +16,10 @@ For each folder it prints one line: modules, arrows, floors, upward arrows
 (inside cycles), the largest cycle; --cycles lists the cycles. A folder's
 sub-folders are measured with it as one folder only when they hold no
 CMakeLists.txt of their own; name them to measure each.
+
+With --sub-folders each sub-folder of a named folder is one module (all the
+files below it), so the line measures the floors the sub-folders could stand
+on, and --cycles names the sub-folders that include each other.
 
 It measures; it checks nothing (scripts/check-layers.py checks the floors of
 the folders).
@@ -40,7 +44,34 @@ def modules_of(root, folder):
     return found
 
 
-def arrows_of(root, modules):
+def sub_folders_of(root, folder):
+    """Sub-folder path -> the source files below it."""
+    found = {}
+    base = os.path.join(root, folder)
+    for name in sorted(os.listdir(base)):
+        if not os.path.isdir(os.path.join(base, name)):
+            continue
+        files = []
+        for where, dirs, names in os.walk(os.path.join(base, name)):
+            dirs.sort()
+            files += [os.path.relpath(os.path.join(where, n), root).replace(os.sep, "/")
+                      for n in sorted(names) if n.endswith((".h", ".cpp", ".c"))]
+        if files:
+            found[f"{folder}/{name}"] = files
+    return found
+
+
+def module_of_header(header, modules, by_folder):
+    if not by_folder:
+        target = os.path.splitext(header)[0]
+        return target if target in modules else None
+    for module in modules:
+        if header.startswith(module + "/"):
+            return module
+    return None
+
+
+def arrows_of(root, modules, by_folder=False):
     arrows = collections.defaultdict(set)
     for module, files in modules.items():
         for path in files:
@@ -49,8 +80,8 @@ def arrows_of(root, modules):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    target = os.path.splitext(match.group(1))[0]
-                    if target in modules and target != module:
+                    target = module_of_header(match.group(1), modules, by_folder)
+                    if target is not None and target != module:
                         arrows[module].add(target)
     return arrows
 
@@ -96,9 +127,9 @@ def cycles_of(nodes, arrows):
     return part, parts
 
 
-def measure(root, folder):
-    modules = modules_of(root, folder)
-    arrows = arrows_of(root, modules)
+def measure(root, folder, by_folder=False):
+    modules = sub_folders_of(root, folder) if by_folder else modules_of(root, folder)
+    arrows = arrows_of(root, modules, by_folder)
     nodes = sorted(modules)
     part, parts = cycles_of(nodes, arrows)
     below = collections.defaultdict(set)
@@ -127,11 +158,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.dirname(here))
     parser.add_argument("--cycles", action="store_true", help="list the cycles")
+    parser.add_argument("--sub-folders", action="store_true",
+                        help="measure the sub-folders of each folder, one module each")
     parser.add_argument("folders", nargs="+")
     args = parser.parse_args()
     for folder in args.folders:
         folder = folder.rstrip("/")
-        m = measure(args.root, folder)
+        m = measure(args.root, folder, args.sub_folders)
         print(f"{folder}: {m['modules']} modules, {m['arrows']} arrows, {m['floors']} floors, "
               f"{m['upward']} upward (inside cycles), largest cycle {m['largest']} modules")
         if args.cycles:

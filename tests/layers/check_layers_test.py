@@ -80,6 +80,20 @@ class CheckLayersTest(unittest.TestCase):
             ("foundation/log.cpp", "engine/devices/hardware_list.h", "a higher floor"),
             ("server/server.cpp", "desktop/window_message.h", "a sibling it may not use"),
             ("database/link/tio.h", "database/isam/isam.h", "a sibling it may not use"),
+            # The command engine's floors: the speech road stands below the loop,
+            # and the launch road may use the command lists only.
+            ("commands/voice/device_files.cpp", "commands/loop/loop_steps.h", "a higher floor"),
+            ("commands/launch/cap_events.cpp", "commands/executors/message_executors.h",
+             "a sibling it may not use"),
+            # The table families: the voice records may not reach the engines.
+            ("database/tables/voice/voice.cpp", "database/isam/isam.h",
+             "a sibling it may not use"),
+            # The drivers and the command engine are kept apart on every floor,
+            # the lower one included.
+            ("commands/loop/server_dispatch.cpp", "devices/drivers/alpha_sign.h",
+             "a folder kept apart from it"),
+            ("devices/drivers/alpha_sign.cpp", "commands/voice/device_files.h",
+             "a folder kept apart from it"),
         ]
         for path, include, kind in cases:
             with self.subTest(path=path, include=include):
@@ -98,6 +112,12 @@ class CheckLayersTest(unittest.TestCase):
             ("engine/inputs/input_reader.cpp", "database/link/tio.h"),
             # A "may" line lets the table modules (in whichever sub-folder) use the link.
             (self.first_file("database/tables"), "database/link/tio.h"),
+            # Each sibling a "may" line of several names allows, the last one too.
+            ("commands/housekeeping/server_countdown.cpp", "commands/clients/client_sync.h"),
+            ("commands/housekeeping/server_countdown.cpp", "commands/loop/loop_steps.h"),
+            ("database/tables/voice/voice_announce.cpp", "database/tables/system/wtc.h"),
+            # A lower floor of the command engine.
+            ("commands/clients/device_requests.cpp", "commands/voice/intercom_zones.h"),
         ]
         for path, include in cases:
             with self.subTest(path=path, include=include):
@@ -115,12 +135,24 @@ class CheckLayersTest(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("engine/stray.cpp: a product file in no floor's folder", out)
 
-        bad = os.path.join(self.copy, "bad-floors.txt")
-        with open(bad, "w", encoding="utf-8") as f:
-            f.write("floor platform\nmay platform foundation\n")
-        code, out = run_check(self.copy, bad)
-        self.assertEqual(code, 2, out)
-        self.assertIn("foundation is on no floor", out)
+        # (floor file, what the refusal says)
+        cases = [
+            ("floor platform\nmay platform foundation\n", "foundation is on no floor"),
+            ("floor platform foundation database\nfloor devices\n"
+             "may platform foundation devices\n", "platform and devices are not siblings"),
+            ("floor platform\nfloor foundation\napart platform engine\n",
+             "engine holds no floor"),
+            ("floor engine/state\nfloor engine/node\napart engine engine/node\n",
+             "engine and engine/node overlap"),
+        ]
+        for number, (text, refusal) in enumerate(cases):
+            with self.subTest(floors=text):
+                bad = os.path.join(self.copy, f"bad-floors-{number}.txt")
+                with open(bad, "w", encoding="utf-8") as f:
+                    f.write(text)
+                code, out = run_check(self.copy, bad)
+                self.assertEqual(code, 2, out)
+                self.assertIn(refusal, out)
 
 
 if __name__ == "__main__":
