@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "devices/drivers/cree_sign.h"
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
-#include "devices/drivers/sunrise_sign.h"
+#include "drivers/cree_sign.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
+#include "drivers/sunrise_sign.h"
 #include "engine/devices/hardware_list.h"
 
 namespace {

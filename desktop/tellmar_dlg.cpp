@@ -34,7 +34,7 @@
 #include "desktop/tellmar_ui.h"
 #include "desktop/text_convert.h"
 #include "desktop/tgsign_options.h"
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/company.h"

@@ -30,8 +30,8 @@ import os
 import re
 import sys
 
-FOLDERS = ("platform", "foundation", "database", "devices", "messages", "engine", "desktop",
-           "commands", "server")
+FOLDERS = ("platform", "foundation", "database", "devices", "messages", "engine", "drivers",
+           "desktop", "commands", "server")
 READERS = r"config_(?:get_key|get_int|get_long|get_int_range|get_string|read_key)"
 # The reader's first two arguments: the file, then the key.
 CALL = re.compile(READERS + r"\(\s*(nullptr|NULL|0|\"\\\\tollgar\.cfg\")\s*,\s*([^,()]+(?:\(\))?)")

@@ -26,8 +26,8 @@ import re
 import subprocess
 import sys
 
-PRODUCT = ["platform", "foundation", "database", "devices", "messages", "engine", "commands",
-           "desktop", "server"]
+PRODUCT = ["platform", "foundation", "database", "devices", "messages", "engine", "drivers",
+           "commands", "desktop", "server"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 # ----------------------------------------------------------------- the walk
@@ -147,8 +147,8 @@ def floors_figures(tree, report):
         report.figure(f"include lines from devices/ into {top}/",
                       f"{up[top]} from {len(files[top])} files",
                       "an #include in a file under devices/ naming a header of that folder")
-    drivers = "devices/drivers/drivers.cpp" if "devices/drivers/drivers.cpp" in tree.files \
-        else "drivers/drivers.cpp"
+    drivers = "drivers/drivers.cpp" if "drivers/drivers.cpp" in tree.files \
+        else "devices/drivers/drivers.cpp"
     if drivers in tree.files:
         engine_functions = defined_functions(tree, "engine/")
         code = tree.code(drivers)
@@ -535,15 +535,14 @@ def library_of(path):
     if parts[0] in ("engine", "database") and len(parts) > 2:
         return "/".join(parts[:2])
     if parts[0] == "devices" and len(parts) > 2 and parts[1] == "drivers":
-        return "devices/drivers"
+        return "drivers"  # an older tree, which kept the drivers inside devices/
     return parts[0]
 
 
 def thread_figures(tree, report):
     """A header is shared when a file of another library includes it (a
-    library: a top folder, or a sub-folder of engine/ or database/, or
-    devices/drivers); it names its threads when its opening comment holds the
-    word 'thread'."""
+    library: a top folder, or a sub-folder of engine/ or database/); it names
+    its threads when its opening comment holds the word 'thread'."""
     users = collections.defaultdict(set)
     for rel in tree.sources():
         for target in INCLUDE.findall(tree.files[rel]):

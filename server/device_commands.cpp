@@ -24,7 +24,7 @@
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "devices/drivers/script_requests.h"
+#include "drivers/script_requests.h"
 #include "devices/type_predicates.h"
 #include "server/cli_support.h"
 #include "server/library_tables.h"

@@ -3,7 +3,7 @@
 // process and address notes, the external players, the media player table,
 // content downloads and the client API sender.
 //
-// They live above the engine (devices/drivers) and register here at start-up,
+// They live above the engine (drivers/) and register here at start-up,
 // the same way as the device driver table (device_drivers.h); an entry
 // nobody registered answers as a node without displays, players or browser
 // would: nothing on, nothing started, nothing sent. Tests register recording

@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "devices/drivers/client_api.h"
-#include "devices/drivers/device_http.h"
-#include "devices/drivers/display_control.h"
-#include "devices/drivers/kiosk_browser.h"
+#include "drivers/client_api.h"
+#include "drivers/device_http.h"
+#include "drivers/display_control.h"
+#include "drivers/kiosk_browser.h"
 #include "platform/process.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/engine/banner_stop.h"

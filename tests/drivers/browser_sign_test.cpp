@@ -12,7 +12,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/browser_sign.h"
+#include "drivers/browser_sign.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"

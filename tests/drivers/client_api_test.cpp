@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "devices/drivers/client_api.h"
+#include "drivers/client_api.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"

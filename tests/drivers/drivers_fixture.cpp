@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "devices/drivers/device_files.h"
-#include "devices/drivers/drivers.h"
-#include "devices/drivers/players.h"
+#include "drivers/device_files.h"
+#include "drivers/drivers.h"
+#include "drivers/players.h"
 #include "engine/devices/device_status.h"
 
 namespace driverstest {

@@ -147,7 +147,7 @@ TEST_F(HardwareUtility, TheTransmitterWindowEndsAtItsSupervisionTime) {
 
 }  // namespace
 
-#include "devices/drivers/sonitor_tags.h"
+#include "drivers/sonitor_tags.h"
 
 namespace {
 

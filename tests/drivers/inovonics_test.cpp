@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/inovonics.h"
+#include "drivers/inovonics.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "platform/clock.h"

@@ -10,8 +10,8 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/device_http.h"
-#include "devices/drivers/ip_speaker.h"
+#include "drivers/device_http.h"
+#include "drivers/ip_speaker.h"
 #include "engine/devices/hardware_list.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/eventually.h"

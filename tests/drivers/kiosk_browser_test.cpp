@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/drivers/browser_sign.h"
-#include "devices/drivers/kiosk_browser.h"
-#include "devices/drivers/players.h"
+#include "drivers/browser_sign.h"
+#include "drivers/kiosk_browser.h"
+#include "drivers/players.h"
 #include "engine/media/media_drivers.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/player_files.h"

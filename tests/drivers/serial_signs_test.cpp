@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/cree_sign.h"
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
-#include "devices/drivers/sign_driver_support.h"
-#include "devices/drivers/sunrise_sign.h"
+#include "drivers/cree_sign.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
+#include "drivers/sign_driver_support.h"
+#include "drivers/sunrise_sign.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/transmitter_paging.h"
+#include "drivers/transmitter_paging.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
 #include "engine/inputs/input_reader.h"

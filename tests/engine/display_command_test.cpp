@@ -13,7 +13,7 @@
 #include "database/link/scrambler.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/virtual_sign.h"
+#include "drivers/virtual_sign.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/display/display_command.h"

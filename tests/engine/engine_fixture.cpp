@@ -21,7 +21,7 @@
 #include "database/link/tio.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/display/shown_slots.h"

@@ -11,7 +11,7 @@
 #include "database/link/tio.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
-#include "devices/drivers/client_api.h"
+#include "drivers/client_api.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

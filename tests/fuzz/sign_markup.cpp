@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
 #include "devices/sign_markup.h"
 #include "engine/devices/hardware_list.h"
 #include "foundation/log.h"

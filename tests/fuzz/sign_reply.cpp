@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
 #include "engine/devices/hardware_list.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -36,7 +36,7 @@ class CheckLayersTest(unittest.TestCase):
         cls.copy = cls.temp.name
         keep = shutil.ignore_patterns("*.txt", "*.md", "*.sh", "*.py", "*.wav", "*.json")
         for top in ("platform", "foundation", "database", "devices", "messages", "engine",
-                    "commands", "desktop", "server"):
+                    "drivers", "commands", "desktop", "server"):
             shutil.copytree(os.path.join(ROOT, top), os.path.join(cls.copy, top), ignore=keep)
         os.makedirs(os.path.join(cls.copy, "scripts"))
         shutil.copy(os.path.join(ROOT, "scripts", "layers.txt"),
@@ -90,9 +90,9 @@ class CheckLayersTest(unittest.TestCase):
              "a sibling it may not use"),
             # The drivers and the command engine are kept apart on every floor,
             # the lower one included.
-            ("commands/loop/server_dispatch.cpp", "devices/drivers/alpha_sign.h",
+            ("commands/loop/server_dispatch.cpp", "drivers/alpha_sign.h",
              "a folder kept apart from it"),
-            ("devices/drivers/alpha_sign.cpp", "commands/voice/device_files.h",
+            ("drivers/alpha_sign.cpp", "commands/voice/device_files.h",
              "a folder kept apart from it"),
         ]
         for path, include, kind in cases:

@@ -36,7 +36,7 @@ class ConfigKeysTest(unittest.TestCase):
         cls.copy = cls.temp.name
         keep = shutil.ignore_patterns("*.txt", "*.md", "*.sh", "*.py", "*.wav", "*.json")
         for top in ("platform", "foundation", "database", "devices", "messages", "engine",
-                    "commands", "desktop", "server"):
+                    "drivers", "commands", "desktop", "server"):
             shutil.copytree(os.path.join(ROOT, top), os.path.join(cls.copy, top), ignore=keep)
         os.makedirs(os.path.join(cls.copy, "resources"))
         shutil.copy(os.path.join(ROOT, EXAMPLE), os.path.join(cls.copy, EXAMPLE))

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/media/drop_folders.h"
 #include "engine/media/multimedia_command.h"
 #include "engine/node/node_loop.h"

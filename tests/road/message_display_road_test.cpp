@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/state/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"

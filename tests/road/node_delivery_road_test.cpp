@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/device_drivers.h"

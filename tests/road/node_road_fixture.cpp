@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/media/media_drivers.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_thread.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/drivers/drivers.h"
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
+#include "drivers/drivers.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/state/device_drivers.h"
 #include "platform/clock.h"

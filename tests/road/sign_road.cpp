@@ -15,8 +15,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "devices/drivers/hx_sign.h"
-#include "devices/drivers/prolite_sign.h"
+#include "drivers/hx_sign.h"
+#include "drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
 
 namespace roadtest {

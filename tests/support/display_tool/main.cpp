@@ -41,7 +41,7 @@
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/drivers.h"
+#include "drivers/drivers.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/devices/ip_functions.h"

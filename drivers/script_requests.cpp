@@ -9,7 +9,7 @@
 // Answers are waited for at most HARDWARE_ANSWER_TIMEOUT seconds (60); a
 // missing answer is logged and the caller gets 0, so a banner program that
 // never answers cannot hold its caller forever.
-#include "devices/drivers/script_requests.h"
+#include "drivers/script_requests.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // NUL-terminated replies in one segment has each of them handled in turn.
 // The upload runs on its own thread, started before the announcement as the
 // server expects the body while it answers, and is joined before returning.
-#include "devices/drivers/client_api.h"
+#include "drivers/client_api.h"
 
 #include <curl/curl.h>
 #include <sys/stat.h>

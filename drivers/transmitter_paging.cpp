@@ -10,7 +10,7 @@
 // terminal's answer is read whole, however its bytes arrive (tap_wait), and
 // a TAP page that failed with its line is kept to go again once the line is
 // back (engine/paging/kept_pages.h); each page of a call is reported once.
-#include "devices/drivers/transmitter_paging.h"
+#include "drivers/transmitter_paging.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -23,7 +23,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
-#include "devices/drivers/page_call.h"
+#include "drivers/page_call.h"
 #include "devices/hardware_names.h"
 #include "devices/tap_protocol.h"
 #include "engine/devices/device_list.h"

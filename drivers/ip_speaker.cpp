@@ -4,7 +4,7 @@
 // request texts are the device maker's and go as built here; only the bytes
 // that would break or change a request line are percent-encoded in message
 // texts. Request lines in log and trace lines never show the password.
-#include "devices/drivers/ip_speaker.h"
+#include "drivers/ip_speaker.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +17,8 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/device_http.h"
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/device_http.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/banner_config.h"

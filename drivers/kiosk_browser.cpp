@@ -6,7 +6,7 @@
 // display, remote screen, media player); the kiosk process and address
 // notes; the player restart note; ending players; the volume option and the
 // video-input test; the media player table; downloads.
-#include "devices/drivers/kiosk_browser.h"
+#include "drivers/kiosk_browser.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "database/tables/system/syspa.h"
-#include "devices/drivers/browser_sign.h"
-#include "devices/drivers/players.h"
+#include "drivers/browser_sign.h"
+#include "drivers/players.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/media_drivers.h"

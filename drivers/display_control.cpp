@@ -9,7 +9,7 @@
 // The port lock is created exclusively and holds the owner's process id; a
 // lock left by a process that no longer exists is taken over, a live holder
 // keeps it, and a mutex keeps the threads of this process to one exchange.
-#include "devices/drivers/display_control.h"
+#include "drivers/display_control.h"
 
 #include <fcntl.h>
 #include <signal.h>

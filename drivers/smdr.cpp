@@ -8,7 +8,7 @@
 // The session record's generic layout is read here through smdr_session,
 // copied in and out of the table's buffer, so that this module's field names
 // never leak into the table module.
-#include "devices/drivers/smdr.h"
+#include "drivers/smdr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The sign writers' shared steps (see sign_delivery.h).
-#include "devices/drivers/sign_delivery.h"
+#include "drivers/sign_delivery.h"
 
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"

@@ -1,7 +1,7 @@
 // Location tags as hardware records (see sonitor_tags.h). The record is made
 // whole here, with this node's name and the acting user in its note, so that
 // a second report of the same tag finds it and adds nothing.
-#include "devices/drivers/sonitor_tags.h"
+#include "drivers/sonitor_tags.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Device state and record files (see device_files.h).
-#include "devices/drivers/device_files.h"
+#include "drivers/device_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

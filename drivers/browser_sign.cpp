@@ -4,7 +4,7 @@
 // cannot be opened is skipped (the message page logs it and delivers
 // nothing). The kiosk candidates that the system once found at fixed
 // program paths come from configuration keys, tried in the same order.
-#include "devices/drivers/browser_sign.h"
+#include "drivers/browser_sign.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
 // The RCD and Daktronics sign drivers (see cree_sign.h).
-#include "devices/drivers/cree_sign.h"
+#include "drivers/cree_sign.h"
 
 #include <cstring>
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/device_status.h"

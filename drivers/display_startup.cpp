@@ -11,7 +11,7 @@
 //                     KIOSK_EDGE_PROGRAM, KIOSK_MOZILLA_PROGRAM
 //   slides viewer     TGBANNER_PRESENTATION_VIEWER_PROGRAM, ..._PROGRAM2
 // The same keys serve the players module and the kiosk browser choice.
-#include "devices/drivers/display_startup.h"
+#include "drivers/display_startup.h"
 
 #include <unistd.h>
 
@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <string>
 
-#include "devices/drivers/browser_sign.h"
-#include "devices/drivers/display_control.h"
-#include "devices/drivers/players.h"
+#include "drivers/browser_sign.h"
+#include "drivers/display_control.h"
+#include "drivers/players.h"
 #include "devices/hardware_names.h"
 #include "engine/bridge/banner_windows.h"
 #include "engine/devices/hardware_list.h"

@@ -4,12 +4,12 @@
 // out; its writes wait for the sign to have taken the frame before (the
 // device's wait), and a failed write closes the port with a report instead
 // of leaving half a frame on the line.
-#include "devices/drivers/alpha_sign.h"
+#include "drivers/alpha_sign.h"
 
 #include <cstring>
 #include <string>
 
-#include "devices/drivers/sign_delivery.h"
+#include "drivers/sign_delivery.h"
 #include "devices/hardware_names.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"

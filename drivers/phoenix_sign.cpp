@@ -2,12 +2,12 @@
 //
 // A sequence names its slots by letters from 'B'; a letter that names no
 // slot of the sign is logged and passed over, never used as an index.
-#include "devices/drivers/phoenix_sign.h"
+#include "drivers/phoenix_sign.h"
 
 #include <cstring>
 #include <string>
 
-#include "devices/drivers/sign_delivery.h"
+#include "drivers/sign_delivery.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"

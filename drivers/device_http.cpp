@@ -1,6 +1,6 @@
 // One HTTP GET to a network device through libcurl (see device_http.h); the
 // transfers take the calling thread's stop (foundation/banner_waits.h).
-#include "devices/drivers/device_http.h"
+#include "drivers/device_http.h"
 
 #include <curl/curl.h>
 

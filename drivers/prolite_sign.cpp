@@ -1,12 +1,12 @@
 // The Prolite sign driver (see prolite_sign.h).
-#include "devices/drivers/prolite_sign.h"
+#include "drivers/prolite_sign.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/device_reply.h"

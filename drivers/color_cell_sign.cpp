@@ -1,7 +1,7 @@
 // The Color Cell sign writer and display row (see color_cell_sign.h).
-#include "devices/drivers/color_cell_sign.h"
+#include "drivers/color_cell_sign.h"
 
-#include "devices/drivers/sign_delivery.h"
+#include "drivers/sign_delivery.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"

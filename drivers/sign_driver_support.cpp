@@ -1,5 +1,5 @@
 // Shared pieces of the serial sign drivers (see sign_driver_support.h).
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/sign_driver_support.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // where the next packet starts, so a length below 2 moves on by one byte
 // (a 0 would never move) and a packet that reaches past the bytes read is
 // left undecoded; every field read lies inside the packet.
-#include "devices/drivers/inovonics.h"
+#include "drivers/inovonics.h"
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/devices/device_reply.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"

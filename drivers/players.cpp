@@ -1,5 +1,5 @@
 // External players, viewers and display input names (see players.h).
-#include "devices/drivers/players.h"
+#include "drivers/players.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
 // The virtual sign writer and display rows (see virtual_sign.h).
-#include "devices/drivers/virtual_sign.h"
+#include "drivers/virtual_sign.h"
 
 #include <cstring>
 
-#include "devices/drivers/sign_delivery.h"
+#include "drivers/sign_delivery.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/sign/engine_services.h"

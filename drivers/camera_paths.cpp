@@ -2,7 +2,7 @@
 // reads the current hardware record; trailing blanks of the e-page, address
 // and port fields are removed in the record buffer itself, as the address
 // routines of the server expect to find them afterwards.
-#include "devices/drivers/camera_paths.h"
+#include "drivers/camera_paths.h"
 
 #include <array>
 #include <cstdio>

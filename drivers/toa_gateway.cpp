@@ -7,7 +7,7 @@
 // when it does not run, and restarted only after a changed file was handed
 // on (it reads its files at start); it is never killed on a pass that found
 // nothing. Programs start from an argument vector, never through a shell.
-#include "devices/drivers/toa_gateway.h"
+#include "drivers/toa_gateway.h"
 
 #include <signal.h>
 #include <sys/stat.h>

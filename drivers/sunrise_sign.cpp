@@ -1,5 +1,5 @@
 // The Sunrise EXL-3000 sign driver (see sunrise_sign.h).
-#include "devices/drivers/sunrise_sign.h"
+#include "drivers/sunrise_sign.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "devices/drivers/sign_driver_support.h"
+#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/device_reply.h"
