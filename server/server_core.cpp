@@ -1,0 +1,163 @@
+// The shared core of serve's sessions (see server_core.h): the bodies of its
+// longer members, in the order the class declares them.
+#include "server/server_core.h"
+
+#include "foundation/datetime.h"
+#include "platform/clock.h"
+#include "server/server_log.h"
+#include "server/server_session.h"
+
+namespace server_detail {
+
+// ---- the records of the request being served ----
+
+const _syspa& Core::syspa() {
+    if (!syspa_valid_) {
+        syspa_ = store.syspa();
+        syspa_valid_ = true;
+    }
+    return syspa_;
+}
+
+// ---- the nodes' queues ----
+
+void Core::check_file() {
+    syspa_valid_ = false;
+    std::vector<std::pair<long, std::string>> fresh;
+    if (!store.queued_since(last_recno_, &fresh)) return;
+    for (const auto& [recno, node] : fresh) {
+        if (recno > last_recno_) last_recno_ = recno;
+        queued_for(node);
+    }
+}
+
+void Core::start_queue() {
+    last_recno_ = 0;
+    check_file();
+    woken_.clear();
+}
+
+std::unordered_set<std::string> Core::take_woken() {
+    std::unordered_set<std::string> w;
+    w.swap(woken_);
+    return w;
+}
+
+// ---- delivery ----
+
+bool Core::take_next(const std::string& node, const char* code, ServerQueued* out) {
+    if (!may_have(node)) return false;
+    if (settings.stats) ++settings.stats->queue_finds;
+    if (!store.next_for(node, code, inflight_, out)) {
+        // Nothing for any code: the node's queue is empty of what is
+        // not in flight; a record that comes back re-marks it.
+        if (!code[0] || code[0] == ' ') no_more(node);
+        return false;
+    }
+    inflight_.insert(out->recno);
+    return true;
+}
+
+// ---- the round's writes ----
+
+void Core::queue_later(_wtc rec, AddWaiter waiter) {
+    server_stamp_queued(rec);
+    open_->adds.push_back(rec);
+    open_waiters_.push_back(std::move(waiter));
+}
+
+void Core::commit_round(bool all) {
+    const int64_t now = platform::clock_monotonic_ms();
+    if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
+        open_->started.swap(started_);
+        open_->ended.swap(ended_);
+        started_.clear();
+        ended_.clear();
+        sessions_written_at_ = now;
+    }
+    if (open_->empty()) return;
+    if (!open_waiters_.empty()) waiters_[open_->id].swap(open_waiters_);
+    open_waiters_.clear();
+    if (!open_claims_.empty()) claims_[open_->id].swap(open_claims_);
+    open_claims_.clear();
+    writer.submit(std::move(open_));
+    open_ = std::make_unique<WriteBatch>();
+    open_->id = ++batch_counter_;
+}
+
+std::vector<Core::Written> Core::take_written() {
+    std::vector<Written> out;
+    for (std::unique_ptr<WriteBatch>& b : writer.take_done()) {
+        for (long recno : b->removals) inflight_.erase(recno);
+        if (!b->committed && !b->removals.empty()) {
+            last_recno_ = 0;
+            check_file();
+        } else if (b->removed != int(b->removals.size())) {
+            server_log("work queue: %d of %zu delivered records were already gone",
+                       int(b->removals.size()) - b->removed, b->removals.size());
+        }
+        committed_ = b->id;
+        Written w;
+        if (auto it = waiters_.find(b->id); it != waiters_.end()) {
+            w.waiters.swap(it->second);
+            waiters_.erase(it);
+        }
+        if (auto it = claims_.find(b->id); it != claims_.end()) {
+            w.claims.swap(it->second);
+            claims_.erase(it);
+        }
+        w.batch = std::move(b);
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+void Core::session_ended(long session) {
+    // A row not yet handed to the writer needs no removal.
+    for (auto it = started_.begin(); it != started_.end(); ++it)
+        if (it->session == session) {
+            started_.erase(it);
+            return;
+        }
+    ended_.push_back(session);
+}
+
+// ---- sessions of each node ----
+
+void Core::join_node(Session* s) {
+    by_node_[s->node()].push_back(s);
+}
+
+void Core::leave_node(Session* s) {
+    auto it = by_node_.find(s->node());
+    if (it == by_node_.end()) return;
+    std::erase(it->second, s);
+    if (it->second.empty()) by_node_.erase(it);
+}
+
+const std::vector<Session*>* Core::sessions_of(const std::string& node) const {
+    auto it = by_node_.find(node);
+    return it == by_node_.end() ? nullptr : &it->second;
+}
+
+std::vector<long> Core::take_flushes() {
+    std::vector<long> out;
+    out.swap(to_flush_);
+    return out;
+}
+
+void Core::commit_over() {
+    to_flush_.insert(to_flush_.end(), after_commit_.begin(), after_commit_.end());
+    after_commit_.clear();
+}
+
+const char* Core::now_dtsec() {
+    const long second = long(platform::clock_time());
+    if (second != dtsec_second_) {
+        datetime_now_dtsec(dtsec_);
+        dtsec_second_ = second;
+    }
+    return dtsec_;
+}
+
+}  // namespace server_detail

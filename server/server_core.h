@@ -1,0 +1,201 @@
+// What all of serve's sessions share (server.cpp tells how the server works):
+// the nodes' queues as the loop knows them, the records in flight, the
+// round's writes for the writer thread, the held polls' timers and the
+// sessions of each node. It is kept apart from the session and the loop so
+// that each can be read on its own: a session asks the core for its node's
+// next record and queues its writes there, and the loop hands the core's
+// finished commits back to the sessions that wait for them. Everything here
+// runs on the loop's thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "database/tables/devices/hardware_record.h"
+#include "database/tables/system/syspa_record.h"
+#include "database/tables/system/wtc_record.h"
+#include "server/database_file.h"
+#include "server/server.h"
+#include "server/store.h"
+#include "server/store_writer.h"
+
+namespace server_detail {
+
+class Session;
+
+// Who hears of the record number of a record queued with the round's
+// writes: a node's add is answered with it; a node's sync request for the
+// engine (`ticket`: the session's request it was) is kept while the engine
+// answers it.
+enum class AddFor { reply, engine_sync, engine_sync_reply };
+struct AddWaiter {
+    long session = 0;
+    AddFor what = AddFor::reply;
+    uint64_t ticket = 0;
+    std::string target;  // a node whose held polls the stored record answers
+};
+
+// What the sessions share; everything runs on the loop's thread.
+class Core {
+  public:
+    explicit Core(const ServerSettings& s) : settings(s) { open_->id = ++batch_counter_; }
+
+    const ServerSettings settings;
+    ServerStore store;
+    StoreWriter writer;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> watch_blind{false};  // the watcher could not open the file
+    DatabaseIdentity identity;             // the file the server opened
+    std::string lost;                      // why the server ends: its file is gone
+    std::string scratch;  // one request's message text, reused
+
+    // ---- the records of the request being served ----
+    // The loop serves one request at a time: its records are shared by
+    // every session (Session::lend, Session::keep).
+    struct Records {
+        _syspa syspa;
+        _hard hard;
+        _wtc wtc;
+        std::vector<unsigned char> other;  // a table the server answers with fields only
+    };
+    Records& records() { return *records_; }
+    // The system-parameter record a session starts with: read from the file
+    // when first needed after another connection committed.
+    const _syspa& syspa();
+
+    // ---- the nodes' queues ----
+    // Whether the node may have records queued (false: it has none).
+    bool may_have(const std::string& node) const { return pending_.count(node) != 0; }
+    void no_more(const std::string& node) { pending_.erase(node); }
+    // A record for the node was queued: its held polls are answered.
+    void queued_for(const std::string& node) {
+        pending_.insert(node);
+        woken_.insert(node);
+    }
+    // Records of other processes: what the file holds beyond the last seen.
+    void check_file();
+    void start_queue();
+    bool has_woken() const { return !woken_.empty(); }
+    std::unordered_set<std::string> take_woken();
+
+    // ---- delivery ----
+    // The node's next record not already in flight, marked in flight.
+    bool take_next(const std::string& node, const char* code, ServerQueued* out);
+    // The client has read the record: it leaves the queue with the round's
+    // other writes, and stays in flight (never handed out again) until that
+    // commit is over. The round's batch number: the client's next answer
+    // waits for its commit.
+    uint64_t delivered(long recno) {
+        open_->removals.push_back(recno);
+        return open_->id;
+    }
+    // The client went away without reading it: it stays queued.
+    void undelivered(long recno, const std::string& node) {
+        inflight_.erase(recno);
+        queued_for(node);
+    }
+    // A record the server no longer wants queued (a node's sync request the
+    // engine did not take) leaves with the round's writes.
+    void remove_later(long recno) { open_->removals.push_back(recno); }
+    // A node's sync request leaves with the round's writes if it is still
+    // queued; the session (its request of the ticket) hears which.
+    struct Claim {
+        long session = 0;
+        uint64_t ticket = 0;
+    };
+    void claim_later(long recno, Claim claim) {
+        open_->claims.push_back(recno);
+        open_claims_.push_back(claim);
+    }
+
+    // ---- the round's writes ----
+    void queue_later(_wtc rec, AddWaiter waiter);
+    // The end of a loop round: its writes go to the writer in one batch; the
+    // session rows join them at most four times a second (a connect storm
+    // costs no commit per client).
+    void commit_round(bool all = false);
+    // A batch whose commit is over, and who waits for its added records.
+    struct Written {
+        std::unique_ptr<WriteBatch> batch;
+        std::vector<AddWaiter> waiters;
+        std::vector<Claim> claims;  // per claim of the batch
+    };
+    // The batches the writer is done with: their removed records leave the
+    // in-flight set; a batch that could not be committed leaves its records
+    // queued, and the file is read again for whom they are.
+    std::vector<Written> take_written();
+    // The last batch whose commit is over (answers that wait for a later
+    // one stay unsent).
+    uint64_t committed() const { return committed_; }
+    bool rows_pending() const { return !started_.empty() || !ended_.empty(); }
+    void session_started(ServerSessionRow row) { started_.push_back(std::move(row)); }
+    void session_ended(long session);
+
+    // ---- held polls ----
+    struct HoldEntry {
+        int64_t deadline;
+        long session;
+        uint64_t hold;
+    };
+    uint64_t hold(long session, int64_t deadline) {
+        holds_.push_back({deadline, session, ++hold_counter_});
+        return hold_counter_;
+    }
+    std::deque<HoldEntry>& holds() { return holds_; }
+
+    // ---- sessions of each node ----
+    void join_node(Session* s);
+    void leave_node(Session* s);
+    const std::vector<Session*>* sessions_of(const std::string& node) const;
+
+    long next_session() { return ++session_counter_; }
+
+    // Replies wait for the end of the round, and a reply that follows a
+    // confirmed record for that record's commit: a server killed after
+    // answering never hands a confirmed record out again.
+    void want_flush(long session) { to_flush_.push_back(session); }
+    std::vector<long> take_flushes();
+    // A session whose answer waits for a commit; flushed when one is over.
+    void wait_for_commit(long session) { after_commit_.push_back(session); }
+    void commit_over();
+
+    // The time stamp of a keep-alive: formatted once a second, not once a poll.
+    const char* now_dtsec();
+
+  private:
+    std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    _syspa syspa_{};
+    bool syspa_valid_ = false;
+    std::vector<long> to_flush_;
+    std::vector<long> after_commit_;
+    std::unordered_set<std::string> pending_;
+    std::unordered_set<std::string> woken_;
+    long last_recno_ = 0;
+    std::set<long> inflight_;
+    std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
+    std::vector<AddWaiter> open_waiters_;
+    std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;
+    std::vector<Claim> open_claims_;
+    std::unordered_map<uint64_t, std::vector<Claim>> claims_;
+    uint64_t batch_counter_ = 0;
+    uint64_t committed_ = 0;
+    std::vector<ServerSessionRow> started_;
+    std::vector<long> ended_;
+    int64_t sessions_written_at_ = 0;
+    std::deque<HoldEntry> holds_;
+    uint64_t hold_counter_ = 0;
+    std::unordered_map<std::string, std::vector<Session*>> by_node_;
+    long session_counter_ = 0;
+    char dtsec_[12] = "";
+    long dtsec_second_ = -1;
+};
+
+}  // namespace server_detail
