@@ -55,7 +55,11 @@ class CheckLayersTest(unittest.TestCase):
         with open(full, "a", encoding="utf-8") as f:
             f.write(f'#include "{include}"\n')
         line = before.count("\n") + 1
-        self.addCleanup(lambda: open(full, "w", encoding="utf-8").write(before))
+        def restore():
+            with open(full, "w", encoding="utf-8") as f:
+                f.write(before)
+
+        self.addCleanup(restore)
         return line
 
     def first_file(self, folder):
