@@ -5,6 +5,7 @@
 // form (no mark) is taken and marked; serve on a file that is not a database
 // ends at once with the reason; serve ends when its file is deleted or
 // replaced, and init makes no new file under a name a tgserver still holds.
+#include <cctype>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -89,58 +90,75 @@ struct NotOurs {
     const char* what;
     const char* wording;  // what every command says of it
 };
+void PrintTo(const NotOurs& c, std::ostream* os) {
+    *os << c.what;
+}
 
-TEST_F(DatabaseFile, EveryCommandRefusesAFileThatIsNotTheSuitesAndChangesNothing) {
-    const NotOurs cases[] = {
-        {"another program's SQLite file", "is not a tgserver database (another program's"},
-        {"another program's marked SQLite file", "is not a tgserver database (another program's"},
-        {"an empty file", "is an empty file, not a database"},
-        {"a text", "is not a database (no SQLite file)"},
-        {"a folder", "is a folder, not a database"},
-        {"a database of a newer version", "was made by a newer tgserver (schema version 2"},
-    };
-    for (const NotOurs& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        const std::string what = c.what;
-        if (what == "another program's SQLite file") {
-            sqlite_exec(db_, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')");
-        } else if (what == "another program's marked SQLite file") {
-            sqlite_exec(db_,
-                        "PRAGMA journal_mode=WAL; PRAGMA application_id=1234; CREATE TABLE "
-                        "tg_nodes(name TEXT); CREATE TABLE t_WTCISAM(recno, rec); CREATE "
-                        "TABLE t_HARDISAM(recno, rec)");
-        } else if (what == "an empty file") {
-            root_.write("data/suite.db", "");
-        } else if (what == "a text") {
-            root_.write("data/suite.db", "Notes of the Tuesday meeting\n" + std::string(5000, 'x'));
-        } else if (what == "a folder") {
-            std::filesystem::create_directories(db_);
-        } else {
-            ok({"init", "--db", db_});
-            sqlite_exec(db_, "PRAGMA user_version=2");
+// Each kind of file is a case of its own: every command runs on it, and
+// the cases run side by side.
+class NotOursFile : public DatabaseFile, public ::testing::WithParamInterface<NotOurs> {};
+
+const NotOurs kNotOurs[] = {
+    {"another program's SQLite file", "is not a tgserver database (another program's"},
+    {"another program's marked SQLite file", "is not a tgserver database (another program's"},
+    {"an empty file", "is an empty file, not a database"},
+    {"a text", "is not a database (no SQLite file)"},
+    {"a folder", "is a folder, not a database"},
+    {"a database of a newer version", "was made by a newer tgserver (schema version 2"},
+};
+
+TEST_P(NotOursFile, EveryCommandRefusesAFileThatIsNotTheSuitesAndChangesNothing) {
+    const NotOurs& c = GetParam();
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    const std::string what = c.what;
+    if (what == "another program's SQLite file") {
+        sqlite_exec(db_, "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine')");
+    } else if (what == "another program's marked SQLite file") {
+        sqlite_exec(db_,
+                    "PRAGMA journal_mode=WAL; PRAGMA application_id=1234; CREATE TABLE "
+                    "tg_nodes(name TEXT); CREATE TABLE t_WTCISAM(recno, rec); CREATE "
+                    "TABLE t_HARDISAM(recno, rec)");
+    } else if (what == "an empty file") {
+        root_.write("data/suite.db", "");
+    } else if (what == "a text") {
+        root_.write("data/suite.db", "Notes of the Tuesday meeting\n" + std::string(5000, 'x'));
+    } else if (what == "a folder") {
+        std::filesystem::create_directories(db_);
+    } else {
+        ok({"init", "--db", db_});
+        sqlite_exec(db_, "PRAGMA user_version=2");
+    }
+    const bool folder = std::filesystem::is_directory(db_);
+    const std::string bytes = folder ? "" : root_.read("data/suite.db");
+    const std::set<std::string> before = names_in(folder_);
+    std::vector<Strings> commands = servertest::commands_on(db_);
+    commands.push_back({"init", "--db", db_});
+    for (const Strings& command : commands) {
+        SCOPED_TRACE(command[0]);
+        const auto r = run_tool(command);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        if (command[0] == "init")
+            EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
+        else
+            EXPECT_NE(r.err.find(db_ + " " + c.wording), std::string::npos) << r.err;
+        // Nothing changed, nothing made beside it (no lock file, no log).
+        if (!folder) {
+            EXPECT_EQ(root_.read("data/suite.db"), bytes);
         }
-        const bool folder = std::filesystem::is_directory(db_);
-        const std::string bytes = folder ? "" : root_.read("data/suite.db");
-        const std::set<std::string> before = names_in(folder_);
-        std::vector<Strings> commands = servertest::commands_on(db_);
-        commands.push_back({"init", "--db", db_});
-        for (const Strings& command : commands) {
-            SCOPED_TRACE(command[0]);
-            const auto r = run_tool(command);
-            EXPECT_NE(r.status, 0);
-            EXPECT_EQ(r.out, "");
-            if (command[0] == "init")
-                EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
-            else
-                EXPECT_NE(r.err.find(db_ + " " + c.wording), std::string::npos) << r.err;
-            // Nothing changed, nothing made beside it (no lock file, no log).
-            if (!folder) EXPECT_EQ(root_.read("data/suite.db"), bytes);
-            EXPECT_EQ(names_in(folder_), before);
-        }
+        EXPECT_EQ(names_in(folder_), before);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotOursFile, ::testing::ValuesIn(kNotOurs),
+                         [](const ::testing::TestParamInfo<NotOurs>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 // A database made before the suite's mark: every command takes it, a write
 // marks it, and a look (queue) writes nothing.
