@@ -337,7 +337,9 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
 
     // The client connects again by itself and gets both, in the order queued.
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
-    ASSERT_TRUE(await([&] { return queued() == 0 && played().size() >= 3; }));
+    ASSERT_TRUE(await([&] { return queued() == 0 && played().size() >= 3; }))
+        << queued() << " queued, " << played().size() << " played\n"
+        << server_.log();
     EXPECT_EQ(played(),
               (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY"}));
     EXPECT_TRUE(ticker_shows("Hall C is closed"));
