@@ -115,7 +115,7 @@ void BannerMonitorCamera(_hardware* device) {
             BannerCameraStateChange(1, -1, device);
             return;
         }
-        const int outcome = ip_connect_result(device->port_handle);
+        const int outcome = socket_connect_result(device->port_handle);
         if (outcome == 0) return;
         if (outcome > 0) {
             char request[100];
@@ -147,8 +147,8 @@ void BannerMonitorCamera(_hardware* device) {
         log_printf(3, 1, "", "BannerMonitorCamera error not a camera %s.", device->device_id);
         return;
     }
-    int socket = ip_connect_start(primary.c_str(), port);
-    if (socket < 0 && !second.empty()) socket = ip_connect_start(second.c_str(), port);
+    int socket = socket_connect_start(primary.c_str(), port);
+    if (socket < 0 && !second.empty()) socket = socket_connect_start(second.c_str(), port);
     if (socket < 0) {
         if (kind == 61)
             log_printf(3, 1, "", "BannerMonitorCamera error for %s", device->device_id);

@@ -10,7 +10,6 @@
 #include "engine/ports/contact_outputs.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -285,32 +284,6 @@ int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_m
     return count;
 }
 
-int ip_connect_start(const char* address, const char* port) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (!address || !address[0] || getaddrinfo(address, port, &hints, &found) != 0 || !found)
-        return -1;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int result = fd;
-    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS) {
-        close(fd);
-        result = -1;
-    }
-    freeaddrinfo(found);
-    return result;
-}
-
-int ip_connect_result(int socket) {
-    if (socket < 0) return -1;
-    if (!SystemSocketWritable(socket)) return 0;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return -1;
-    return 1;
-}
-
 int BannerConnectIPDevice(_hardware* device) {
     if (!device) return -1;
     const int kind = int(device->kind);
@@ -324,7 +297,7 @@ int BannerConnectIPDevice(_hardware* device) {
             log_printf(3, 1, "", "Connect timeout error on %s.", HardwareReportPort(device));
             return -1;
         }
-        const int outcome = ip_connect_result(device->port_handle);
+        const int outcome = socket_connect_result(device->port_handle);
         if (outcome == 0) return -1;
         completing = true;
         failed = outcome < 0;
@@ -340,7 +313,7 @@ int BannerConnectIPDevice(_hardware* device) {
         const int timeout = banner_config.socket_connect_timeout;
         device->hello_done = 0;
         if (kind >= 221 && kind <= 229) {
-            device->port_handle = ip_connect_start(resolved, port);
+            device->port_handle = socket_connect_start(resolved, port);
             if (device->port_handle >= 0) {
                 device->connection_state = 1;
                 device->connect_deadline = int32_t(now_dtsec() + timeout);

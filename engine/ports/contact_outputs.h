@@ -55,11 +55,6 @@ int contact_output_bits(const _hardware* target);
 // record number and requested state): letters "v" and "t" switch.
 void BannerContactClosureOutput(const char* letter, int initial);
 
-// Non-blocking connects shared with the camera check: the socket (connect
-// under way or done) or -1; and the outcome once it is writable: 1
-// connected, -1 failed, 0 still under way.
-int ip_connect_start(const char* address, const char* port);
-int ip_connect_result(int socket);
 // An answer of a unit: waits at most first_ms for its first bytes, then
 // takes what follows with gaps of at most gap_ms, up to size bytes; the waits
 // take the stop. The count (0 when nothing came), -1 on a read error.
