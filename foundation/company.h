@@ -1,5 +1,11 @@
 // The company (time-share tenant) name and its derived forms, the program-type
 // code of the running suite program, and the yes/no convention of option bytes.
+//
+// Threads: the company name and its forms, the program type and the switches
+// are plain globals without a lock. They are set at start-up (tgsign's GUI
+// thread sets the program type before the banner thread starts, the banner main
+// sets the company) and by the system-parameter read on the thread that runs
+// the node or server work; any thread may read them after that.
 #pragma once
 
 // Code of the running suite program, one bit per program (4 until start-up;
