@@ -1,4 +1,8 @@
 // Settings and test hooks of the SQLite table engine.
+//
+// Threads: the thread that works on the tables, as isam.h says; the settings
+// and test hooks are plain globals set before the tables open. The note of two
+// keys sharing one path is the one part kept under a lock.
 #pragma once
 
 // Database file of every table. Order of precedence: the path set here, the
