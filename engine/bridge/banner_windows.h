@@ -1,5 +1,9 @@
 // Small desktop routines of the banner program: whether a program runs, and
 // opening a document or address with the desktop's own handler.
+//
+// Threads: the banner thread only (the node's work in tgsign). The routines
+// keep no state; the program look-up and the opening of a document start
+// outside programs through foundation/process.
 #pragma once
 
 // 1 when the executable name of a running process contains the text, ignoring

@@ -1,6 +1,9 @@
 // The node's sync request to the server, and the lost-connection display on
 // this node's signs (through the sign families' writers of the driver table;
 // the texts themselves are kept in lost_connection_texts.h).
+//
+// Threads: the banner thread only (the node's work in tgsign). The time of the
+// last sync is a process-wide plain global without a lock.
 #pragma once
 
 // The node's sync request "SY" to the server: its address, user name and

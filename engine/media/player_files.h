@@ -4,6 +4,10 @@
 // The scripts know these names, so they stay fixed; the folder must be a real
 // folder of this user (made when missing, 0700) and each file is written
 // without following a link, so another user cannot redirect a write.
+//
+// Threads: the banner thread only (the node's work in tgsign). The routines
+// keep no state of their own; each file is opened without following links and
+// written anew.
 #pragma once
 
 #include <string>

@@ -3,6 +3,10 @@
 // (camera viewers whose time is up, the queued alert sound), fetches the next
 // work-queue record for this node's banner process and carries out its
 // command.
+//
+// Threads: the banner thread only (the node's work in tgsign). The loop state,
+// the camera viewer table and the deferred record are process-wide plain
+// globals without a lock.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // The paging command "VP": a page for the virtual pager or a paging
 // transmitter of this node.
+//
+// Threads: the banner thread only (the node's work in tgsign). It works on the
+// device list and the table buffers without a lock.
 #pragma once
 
 struct _hardware;
