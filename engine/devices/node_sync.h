@@ -2,8 +2,9 @@
 // this node's signs (through the sign families' writers of the driver table;
 // the texts themselves are kept in lost_connection_texts.h).
 //
-// Threads: the banner thread only (the node's work in tgsign). The time of the
-// last sync is a process-wide plain global without a lock.
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server (through the drivers it registers).
+// The time of the last sync is a process-wide plain global without a lock.
 #pragma once
 
 // The node's sync request "SY" to the server: its address, user name and
