@@ -12,9 +12,9 @@
 // client are forwarded only while that client is active; an "Ec" a node
 // sends is refused by tgserver before it reaches this loop.
 //
-// Threads: the thread of tgserver-engine runs the handlers, as its loop's
-// dispatch table does; the alert names are constant data that the main thread
-// of tgserver init reads as well.
+// Threads: the handlers run on the thread of tgserver-engine, from its loop's
+// dispatch table; the alert names are constant data that the main thread of
+// tgserver init reads as well.
 #pragma once
 
 #include <span>

@@ -8,8 +8,8 @@
 //
 // Threads: the one thread of a process that runs its node or server work (the
 // banner thread in tgsign, the thread of tgserver-engine, the main thread of a
-// tgserver command). The record buffer and the selected key are process-wide
-// and hold no lock; so are the stop flag.
+// tgserver command). The record buffer, the selected key and the stop flag are
+// process-wide and hold no lock.
 #pragma once
 
 #include "database/tables/people/sort_record.h"
