@@ -5,8 +5,8 @@
 // record is not kept.
 //
 // Threads: the drivers register the hooks at start-up, before the engine runs;
-// the thread that runs the engine: the banner thread in tgsign, the thread of
-// tgserver-engine on the server, calls them. The hooks are a plain global
+// the thread that runs the engine (the banner thread in tgsign, the thread of
+// tgserver-engine on the server) calls them. The hooks are a plain global
 // without a lock.
 #pragma once
 

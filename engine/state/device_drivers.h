@@ -12,8 +12,8 @@
 //
 // Threads: the drivers register the table once at start-up (tgsign on the GUI
 // thread before the banner thread starts, tgserver-engine at its start); the
-// thread that runs the engine: the banner thread in tgsign, the thread of
-// tgserver-engine on the server, calls it. The table and the sign families'
+// thread that runs the engine (the banner thread in tgsign, the thread of
+// tgserver-engine on the server) calls it. The table and the sign families'
 // rows are plain globals without a lock.
 #pragma once
 
