@@ -1,5 +1,10 @@
 // Display settings, configuration switches and small routines kept with the
 // protocol module.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The sign-settings store, the fork switches and the alarm
+// seconds are process-wide plain globals without a lock.
 #pragma once
 
 // The desktop's store of the sign display settings. The desktop registers

@@ -1,5 +1,7 @@
 // Display name tables of the hardware record (display models, TV inputs, time
 // zones) and the small text routines used when devices are loaded and texts sent.
+//
+// Threads: any; constant name tables and routines over their arguments.
 #pragma once
 
 inline constexpr int TIME_ZONE_COUNT = 18;  // entries 0..17

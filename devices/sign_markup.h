@@ -13,6 +13,8 @@
 //
 // This floor sits below the engine: routines that need a device take its
 // kind index (-1 for none) instead of the engine's device record.
+//
+// Threads: any; constant tables and routines over the texts they are given.
 #pragma once
 
 inline constexpr char SIGN_ESC = 0x1B;

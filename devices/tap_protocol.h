@@ -9,6 +9,11 @@
 // added to '0', are the three characters. A block being built counts a
 // doubled backslash once; the test of a received block counts every
 // character, as the published standard sums it.
+//
+// Threads: the block builders and readers serve any thread. TAPProtocolGetAck
+// waits on the process-wide time-out of foundation/timeouts.h, so it runs only
+// on the one thread of a process that runs its node work (the banner thread in
+// tgsign).
 #pragma once
 
 inline constexpr int kTAPMaxText = 256;

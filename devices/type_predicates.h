@@ -1,6 +1,8 @@
 // Predicates over a kind index (the row of the device-kind table that a device
 // record stores). Each answers 1 or 0; any integer is accepted, and an index
 // that names none of the predicate's kinds (0, negative, past the table) is 0.
+//
+// Threads: any; pure functions over their arguments.
 #pragma once
 
 int TypeIsACU(int kind);              // autonomous control unit

@@ -5,6 +5,10 @@
 // Every text that comes from a message, a media name or an address is
 // escaped for the place it goes: HTML text, an attribute, a CSS url() or a
 // script string, so no message can change what a page does.
+//
+// Threads: the banner thread in tgsign, the thread of tgserver-engine on the
+// server. The kiosk browser choice (programs, options, kind switches) and the
+// redirect counter are process-wide plain globals without a lock.
 #pragma once
 
 #include <string>

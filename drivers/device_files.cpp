@@ -1,4 +1,17 @@
 // Device state and record files (see device_files.h).
+//
+// Divisions:
+//   the file helpers: formatted names, path components, whole writes, reads
+//     and sizes;
+//   names of a device's status and state;
+//   web state files: the status published, a device's state written and read
+//     with its time;
+//   record files: input and output states, sound-meter readings, temperature
+//     and humidity, the EA-CAP and rapid-response texts, Cisco multicast, watch
+//     and updating markers, CSV texts, device testing and its reports, the TOA
+//     and firewall files, the virtual sign log;
+//   probes: test mode, test results and the fax mode;
+//   alarm status by e-page: locators and sensors.
 #include "drivers/device_files.h"
 
 #include <fcntl.h>

@@ -14,6 +14,11 @@
 // is logged). A file is written whole to a temporary name in its folder and
 // renamed over the old one, with mode 0644, so a reader never sees half a
 // file; the paths lie under the path root (platform::rooted).
+//
+// Threads: the banner thread in tgsign, the thread of tgserver-engine on the
+// server. The shared hardware text and the fax mode are process-wide plain
+// globals without a lock, and the routines that read records use the table
+// modules' buffers.
 #pragma once
 
 struct _hardware;

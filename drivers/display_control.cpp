@@ -9,6 +9,19 @@
 // The port lock is created exclusively and holds the owner's process id; a
 // lock left by a process that no longer exists is taken over, a live holder
 // keeps it, and a mutex keeps the threads of this process to one exchange.
+//
+// Divisions:
+//   the settings of the makers (debug switches, IR blaster address, set ids),
+//     the temporary serial line, the port lock and the sender table with its one
+//     exchange;
+//   the framing rules of NEC, Samsung and LG and the CEC scan filter
+//     (namespace display);
+//   the port lock file (tgirblast_block_port) and the IR blaster address;
+//   the senders: LG, NEC, the touch panels, Sony and AVer;
+//   the probes, one per maker;
+//   the model tests;
+//   Promethean: its model test, settings, sender and probe;
+//   CEC: the cec-client run, its sender and probe.
 #include "drivers/display_control.h"
 
 #include <fcntl.h>

@@ -4,6 +4,14 @@
 // where the next packet starts, so a length below 2 moves on by one byte
 // (a 0 would never move) and a packet that reaches past the bytes read is
 // left undecoded; every field read lies inside the packet.
+//
+// Divisions:
+//   the packet fields and their decoding helpers: status, key bits, originator
+//     ids, key alarms, class keys, sub-messages;
+//   the checksum, the alarm text dump, the reset and the duplicate check;
+//   the decoding of an information line and of an EchoStream packet;
+//   the FA403 receiver's initialisation and alive check;
+//   the vectored wait with the reset of a silent port.
 #include "drivers/inovonics.h"
 
 #include <sys/ioctl.h>

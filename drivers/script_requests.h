@@ -4,6 +4,10 @@
 // one request that waits for its answer ("mo"), the removal of a deleted
 // extension from the lists, and the default messages and text-match input
 // rules of a new alarm-input device.
+//
+// Threads: the banner thread in tgsign, the thread of tgserver-engine or the
+// main thread of a tgserver command; they read the table modules' process-wide
+// buffers without a lock.
 #pragma once
 
 void HardwareRequestDeviceReferenceList();

@@ -8,6 +8,16 @@
 // The session record's generic layout is read here through smdr_session,
 // copied in and out of the table's buffer, so that this module's field names
 // never leak into the table module.
+//
+// Divisions:
+//   the session record's generic layout, its load and store, and the small
+//     helpers: fields, times, operation tests, columns, variables;
+//   the record parser and the state filter;
+//   call and station sessions: label, find, add and delete;
+//   the system data kept per device and section;
+//   one SMDR line handled (SMDRHandleRecord);
+//   the Valcom system update and the rooms;
+//   the queued lines taken each pass (SMDRTakeQueuedRecords).
 #include "drivers/smdr.h"
 
 #include <cstddef>

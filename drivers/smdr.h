@@ -4,6 +4,10 @@
 // in the session table (a call session and one station session per station),
 // and so does the copy of the Valcom configuration (station, zone and group
 // names, tones, relays, events, text messages) reloaded on "SYS UPDATE".
+//
+// Threads: the thread of tgserver-engine, which takes the queued SMDR lines
+// each pass and turns them into messages; the session table's buffer it works
+// on is process-wide without a lock.
 #pragma once
 
 // Default and highest port speed of an SMDR input.

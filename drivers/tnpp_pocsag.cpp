@@ -10,6 +10,17 @@
 // line instead of being cut or sent. The wait for a single-page queue to
 // empty is bounded (a minute): a stuck encoder fails that page, logged,
 // instead of holding paging and every later command.
+//
+// Divisions:
+//   the small helpers: port and configuration texts, the CRC appended, the
+//     port reopened, the TNPP enquiry and the pager letter;
+//   the single-page queue option and the reset;
+//   TNPP: the initial block, the POCSAG frame, the link start, one step and
+//     the end of a call;
+//   POCSAG: the NAK reasons, the bounded wait for the encoder's queue and one
+//     step, and the tone;
+//   the entry points: the single-page queue, the CRC-16, the encoder's queue
+//     count, its initialisation and the dial-out port of a node.
 #include <algorithm>
 #include <array>
 #include <cerrno>

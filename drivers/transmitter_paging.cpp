@@ -10,6 +10,19 @@
 // terminal's answer is read whole, however its bytes arrive (tap_wait), and
 // a TAP page that failed with its line is kept to go again once the line is
 // back (engine/paging/kept_pages.h); each page of a call is reported once.
+//
+// Divisions:
+//   the small helpers: logging switches, port and kind texts, escaping, the
+//     silence wait and the TAP answer read whole;
+//   the report of a page;
+//   the preamble;
+//   JTech;
+//   TAP: log-on, block and finish;
+//   the attempt loop, the end of a call, the fields of a queued page and the
+//     node's own process ids;
+//   the helpers shared with the TNPP and POCSAG exchanges;
+//   the entry points: a page sent (banner_send_page), the next queued page,
+//     the input flush and the reset.
 #include "drivers/transmitter_paging.h"
 
 #include <csignal>

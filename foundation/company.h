@@ -1,5 +1,13 @@
 // The company (time-share tenant) name and its derived forms, the program-type
 // code of the running suite program, and the yes/no convention of option bytes.
+//
+// Threads: the company name and its forms, the program type and the switches
+// are plain globals without a lock, written by the thread that runs the node or
+// server work (the banner main sets the company and, at each start, the program
+// type; the system-parameter read sets the company) and read by any thread.
+// tgsign's GUI thread sets the program type before the banner thread starts,
+// and the banner main writes the same value again while the GUI thread may be
+// logging, which reads it for the verbose log's file name.
 #pragma once
 
 // Code of the running suite program, one bit per program (4 until start-up;

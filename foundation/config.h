@@ -3,6 +3,9 @@
 // Settings live in "\tollgar.cfg" of the home directory: a key in the first
 // column, at least one blank or TAB, then the value. Nothing is cached: every
 // read opens and scans the file again, so an edited file takes effect at once.
+//
+// Threads: any. Nothing is cached but the home folder, which is probed and
+// overridden under a lock; every read opens the file again.
 #pragma once
 
 // Reads occurrence `occurrence` (from 0) of `key`. file: null for the main

@@ -6,6 +6,10 @@
 //
 // Date templates: "YYMMDD", "YYYYMMDD", "DD-SSS-YY", "MM/DD/YY".
 // Time templates: "HHMMam", "HHMM", "HHMMSS", "HH:MM am".
+//
+// Threads: any for the conversions, which work on their arguments and the clock
+// seam. The stamp switches are atomics; the elapsed-time start and stop marks
+// are plain globals meant for the one thread that runs the node or server work.
 #pragma once
 
 constexpr int kDtsecSize = 12;

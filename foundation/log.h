@@ -6,6 +6,11 @@
 // "tgsign.txt" when VERBOSE_LOGGING is on and "local.log" when asked for.
 // Standard error takes the lines of kinds other than 1, 3 and 4 (developers'
 // lines) only while the diagnostic label "debug_output" is on.
+//
+// Threads: any. The texts (names, kept line, labels, console name) are guarded
+// by one lock and the files by another, so a line written from any thread
+// arrives whole; the switches are atomics, and the Sign Log sink is called
+// without either lock held.
 #pragma once
 
 // kind: 1 function entry, 4 function return, 3 message, anything else a

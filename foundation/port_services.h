@@ -5,6 +5,11 @@
 // register their functions here at start-up. An entry left null keeps its safe
 // default: no desktop shows nothing, no link has not failed and refuses every
 // send, no device accessor gives an empty address and the handle -1.
+//
+// Threads: the desktop registers the table on the GUI thread before the banner
+// thread starts; the serial and socket layers call it from the banner thread.
+// The table is published whole (PublishedServiceTable), so a reader never sees
+// half a registration.
 #pragma once
 
 struct _hardware;

@@ -5,6 +5,11 @@
 // through a shell; shell syntax beyond that is refused and logged. A caller
 // that puts outside text into a command uses the argument-vector forms, so a
 // blank, quote or semicolon in that text stays inside one argument.
+//
+// Threads: any for starting programs: the banner thread, the thread of
+// tgserver-engine and the drop-folder monitor's thread all start programs
+// here; a child nobody waits for is reaped by the one reaper thread of
+// platform/process. The user-name override is kept under a lock.
 #pragma once
 
 #include <string>

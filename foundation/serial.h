@@ -5,6 +5,11 @@
 // /dev/ttyS7). A port handle is the open descriptor; it doubles as the
 // device's descriptor in the device record. COM1 and COM2 use banner events
 // 4, 5 and 6, 7; writes wait for the port together with the stop request.
+//
+// Threads: the banner thread (or the one thread of a server program that drives
+// devices). The port table and the send switches are process-wide plain globals
+// without a lock; the desktop's serial-port windows see the ports only through
+// the port services' reports.
 #pragma once
 
 #include <string>

@@ -3,6 +3,12 @@
 // Sockets are plain descriptors (negative: none), IPv4 TCP, left in
 // non-blocking mode once connected; callers wait with the read routines and
 // SystemSocketWritable and close with SystemSocketClose.
+//
+// Threads: the banner thread for the routines that keep state: the last socket
+// address, the connection file name and the local address are plain globals
+// without a lock. The connect, read and write routines over a caller's own
+// descriptor keep no state and serve any thread (the client API sender of the
+// drop-folder monitor uses them).
 #pragma once
 
 // A connected socket to node name / IP address and port, or -1 (logged).

@@ -7,6 +7,12 @@
 //
 // Paths under "/etc/tollgar/", "/home/tollgar/" and "/tmp/" are moved under
 // the installation root (platform::rooted); Windows separators become "/".
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The hot-key table, the registered monitor-post and
+// scrambler entries, the node-file folder and the command line are plain
+// globals without a lock.
 #pragma once
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // header parameters, Latin-1 to UTF-8, and the test of a text against date
 // and time templates. Results go into the caller's buffers, bounded by their
 // sizes; only url_escape also has a std::string form.
+//
+// Threads: any; pure functions over their arguments.
 #pragma once
 
 #include <string>

@@ -4,6 +4,10 @@
 // with an empty PIN and no organisation, department or group. The list look-
 // ups for a user, the list rights test and the "#active_..." entries of
 // distribution lists read them.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command. The acting user is one process-wide plain global without a lock, set
+// by the host program before it edits or launches.
 #pragma once
 
 struct acting_user_state {

@@ -9,6 +9,11 @@
 // read counts) that bounds every weekly window; weekly day windows ("D")
 // whose weekday flags (Sunday first, a blank excludes the day) say on which
 // days the time of day of start to that of end applies.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock.
 #pragma once
 
 // 1 when the message may be dialled at the dtsec time, 0 when not. Record 0

@@ -10,6 +10,12 @@
 // reads users through the staff table's; the membership test puts back the
 // staff record and the header it found. A failed request reads as "not
 // found".
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the view-by-organisation switch is a plain
+// global.
 #pragma once
 
 // Record kinds of the distribution table.

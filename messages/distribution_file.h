@@ -11,6 +11,10 @@
 // a reader sees the old list or the new one, never a part; a list without
 // members leaves no file. A list name that cannot name a file ('/', '\',
 // "..", or a name shorter than its field) writes nothing and is logged.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 #include <functional>

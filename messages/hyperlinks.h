@@ -2,6 +2,11 @@
 // pages: the server address and URL scheme, "localhost" in a URL replaced by
 // the server's DNS name, blanks encoded as "%20", the HTML colour of a sign
 // colour letter with its SPAN tag, the clamped font size and the alignment word.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The URL scheme is cached in a plain global without a lock;
+// the server address source is atomic, set by tgserver-engine at its start.
 #pragma once
 
 #include <cstdio>

@@ -3,6 +3,11 @@
 // of the supervisor chain, the sign-group placeholder that stands for the
 // person's location, the acting PIN, and the system message that announces
 // a change or cancellation of call forwarding.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock.
 #pragma once
 
 // Turns the current message record into a new instance (kind "ZX" unless a

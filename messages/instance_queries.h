@@ -4,6 +4,10 @@
 // user on a subject; removing and reassigning a user's messages; the special
 // sign-group names; the three interval values of a record; date records;
 // a few text and time routines. PIN arguments are 11-byte fields as stored.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 // 2 when an ACTIVE "ZX" instance of the name, directory and stream tag

@@ -8,6 +8,19 @@
 // on the first record at or after the key, which may be another list: the
 // comparison, not the find, decides. The simple look-ups are rows of one
 // table; the few that differ say why beside them.
+//
+// Divisions:
+//   the search key and the find over it, and the small record helpers: own
+//     system, class rights, stamps, padded fields, new groups, addresses, the
+//     hand-over of a list item;
+//   creation and update of list records and their companion block;
+//   look-ups by kind and name;
+//   derived look-ups: for a class, a user or a site, options, usable lists,
+//     counts and existence;
+//   small operations: name lengths, rooms in a text, the stream address and
+//     address text, the audio state file, renaming, the switch, the tag and the
+//     companion block;
+//   group numbers of a message and their sinks.
 #include "messages/lists.h"
 
 #include <cstdio>

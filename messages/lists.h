@@ -11,6 +11,12 @@
 // selects the caller's key again on its way out. Names are blank-padded to 30
 // characters and compared whole. The finds pass through the list table's step
 // filter (the rights test) unless the look-up says it is unfiltered.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the address text, the companion bytes, the
+// switch, the tag and the group-number sinks are plain globals too.
 #pragma once
 
 #include <cstddef>

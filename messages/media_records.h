@@ -2,6 +2,11 @@
 // names a message's media file, the replacement of a media text in waiting
 // messages, and the start and stop of the multicast stream that plays an
 // audio group to Cisco IP phones through "tgcisco_multicast.sh".
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the media path they answer in is a plain global.
 #pragma once
 
 // The record number of the message's media record (owner kind 51, record

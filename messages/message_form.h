@@ -5,6 +5,10 @@
 // from the current record, store back into the record buffer (the caller
 // adds or writes it), the time conversions, the sign display-mode table and
 // the position names.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; the form is one module-wide copy.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,12 @@
 // preparation every new instance goes through, the defaults of a new
 // instance or definition, the delayed launch, the "MP" command and the
 // empty hooks of the launch and response paths.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the wait for an answer uses the process-wide
+// time-out of foundation/timeouts.h.
 #pragma once
 
 // 1 when the instance was added and "BN" queued (and answered, when bit 0 of

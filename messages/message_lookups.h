@@ -8,6 +8,11 @@
 // when it was called. None reports an error: a table failure, a closed table
 // or a record that cannot be compared (over the server link the record a find
 // reached does not come back) gives "not found", 0.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock.
 #pragma once
 
 // Record number of the message (kind "LF" when the kind is blank), 0 when

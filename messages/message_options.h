@@ -10,6 +10,11 @@
 // a line end into the file (CR and LF are dropped on writing), and the file
 // is kept from other users (mode 0640) because it may hold the voice
 // password, whose value is never logged.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the options block is module-wide.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,12 @@
 // and update ("BU") requests to the banner process "BB", and the wait for
 // its "BP" answer. A wait polls every 200 ms on the clock seam and gives up
 // after 15 seconds with a log line naming its caller.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command): the wait for an answer uses the process-wide time-out of
+// foundation/timeouts.h, and the last answer value is a plain global without a
+// lock.
 #pragma once
 
 #include "database/tables/system/wtc_record.h"

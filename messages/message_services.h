@@ -4,6 +4,11 @@
 // a user's messages, the media look-up and the whiteboard status list. Kept apart
 // from message_options.h so that a caller need not see the options
 // routines (whose file reader shares its name with the engine's option set).
+//
+// Threads: the thread that starts the node or server work calls it, before
+// the services are used: the banner main on the banner thread in tgsign,
+// tgserver-engine at its start. The registries it fills are plain globals
+// without a lock.
 #pragma once
 
 void messages_register_message_services();

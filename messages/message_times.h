@@ -2,6 +2,10 @@
 // it closes (switched on by TGBANNER_USE_TIMETIME), the current-time
 // variables produced on demand, the conversion of a date-and-time text of a
 // dtsec variable, and the reply status text of the current message.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; the times switch is a plain global.
 #pragma once
 
 int StreamAddMessageTimes(const char* stream_tag, long stream);

@@ -13,6 +13,12 @@
 // A tracking file is opened for rewriting only when its path lies under the
 // record folder; any other path is refused and logged. Failures are logged
 // and never stop the caller.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the note PIN and the open tracking and reading
+// files are plain globals too.
 #pragma once
 
 // Mode 1 reads the note of the kind into the text (its file size, -1 with an

@@ -10,6 +10,8 @@
 // Lower-case letters are not recognised: the letter normalisers read them as
 // 'N' (only the yes tests accept 'y'). The letter normalisers default to 'N',
 // the text forms to "Y": a blank byte reads 'N' but shows "Y".
+//
+// Threads: any; pure functions over their arguments.
 #pragma once
 
 #include "devices/sign_markup.h"

@@ -5,6 +5,11 @@
 // for callers from outside, from the current customer record. The small
 // formatters take the name fields as stored (they may carry trailing
 // blanks) and bound their result by the size given.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock.
 #pragma once
 
 // The name of the PIN's user (or, with the customer flag, the current

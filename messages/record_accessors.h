@@ -2,6 +2,11 @@
 // text lines for the launch, display and paging code, the rotating index
 // handed to devices, and the empty hooks that launch and command code call
 // at fixed points. With the message table closed each read gives its default.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the rotating index is a plain global.
 #pragma once
 
 // 1 when the kind text is "SC", "SL", "VL" or "ZL", else 0.

@@ -5,6 +5,12 @@
 // Label replies answer every ACTIVE instance that carries a label.
 //
 // Every wait for the "BP" answer ends after 15 seconds with a log line.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the answer index and response code are plain
+// globals.
 #pragma once
 
 // Modes: 0 and 1 answer, 2 reply to a label, 3 cancel, 4 update only. The

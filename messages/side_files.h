@@ -3,6 +3,10 @@
 // menu paths, corner points of campus-map images, Sonitor location files and
 // held alarms, the PIN logged in at the campus-map console, the company of
 // an SNPP-input message, and the "CI" request that imports a map link.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 // Mode 0 writes the flag file ("1") and gives 0; mode 1 gives its size (-1

@@ -5,6 +5,11 @@
 // recording by the audio conversion, and the sound tool SoX joins the
 // pieces in order into the output file. At most ten pieces; the language,
 // voice and rate chosen inside a text stay for the next (voice_selection.h).
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; the speech steps, the tag counter and texts are plain globals
+// too.
 #pragma once
 
 // 0, or 1 when a speech conversion or the join failed. The text is changed

@@ -1,6 +1,10 @@
 // Small helpers of the stream and variable-scope code over the stream
 // record buffer: the search key of a stream record, the value behind a
 // long-value reference, trimmed copies and the other mark of a name.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; they read the stream table's buffer.
 #pragma once
 
 #include <cstring>

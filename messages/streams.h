@@ -9,6 +9,12 @@
 // undefined variable is not stored and a global or personal one lands where
 // its scope says. Readers stop at the first record of another system code,
 // stream or name and return what they have.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the working arrays and the stream hooks are
+// process-wide plain globals too.
 #pragma once
 
 int StreamWriteLaunchVariables(const char* stream_tag, long stream, int delete_first);

@@ -1,6 +1,10 @@
 // Scopes that the list and distribution code wraps around its look-ups: each
 // selects a key (or sets a switch) for its life and puts back what the caller
 // had on every way out, so that a caller's walk keeps its key.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; a scope puts the key back on the same thread that took it.
 #pragma once
 
 #include "database/tables/people/list.h"

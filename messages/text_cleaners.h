@@ -4,6 +4,12 @@
 // the code tables that turn phone kinds, line states, sign fonts, sound
 // codes and screen positions into names and back. All work in place on
 // NUL-terminated texts.
+//
+// Threads: the cleaners and builders serve any thread, working on their
+// arguments; the variable substitution reads the process-wide launch variables
+// and so belongs to the one thread of a process that runs its node or server
+// work (the banner thread in tgsign, the thread of tgserver-engine, the main
+// thread of a tgserver command).
 #pragma once
 
 // Cleaners (each returns 0). The first removal (or, for the last, every

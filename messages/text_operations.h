@@ -2,6 +2,12 @@
 // executors. They work in place on NUL-terminated texts; every routine that
 // can make a text longer takes the size of the whole buffer and leaves the
 // text unchanged when the result would not fit.
+//
+// Threads: any for the text operations, which work in place on their arguments;
+// the phone-number routines that read the local area code read the
+// system-parameter table's buffer and so belong to the one thread of a process
+// that runs its node or server work (the banner thread in tgsign, the thread of
+// tgserver-engine, the main thread of a tgserver command).
 #pragma once
 
 // Replaces `length` characters at `position` by the replacement when the

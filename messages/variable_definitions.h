@@ -7,6 +7,10 @@
 // callers read its scope, prompt, default text and format; the kind tests
 // look at whatever record is there. Table failures read as "not defined";
 // nothing is logged.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock.
 #pragma once
 
 // The system's own variable names, held once so that every part of the

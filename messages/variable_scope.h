@@ -10,6 +10,10 @@
 // values keep 50 characters. Readers report absence as 0 with an empty
 // value and log nothing; table write failures are logged and the operation
 // goes on.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; the read depth and the override switch are plain globals.
 #pragma once
 
 int StreamAddLocalUpdateGlobal(const char* stream_tag, long stream, const char* name,

@@ -9,6 +9,11 @@
 // link each gives -1 without a table request. Every look-up answers the
 // size of the sound file (-1 when it is missing) with its local path in the
 // buffer, or -1 when there is no recording.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command); they work on the table modules' process-wide record
+// buffers, which hold no lock; the voice format code is a plain global.
 #pragma once
 
 int BannerFindMessageRecordingFile(long record_number, char* path, int size, const char* expected);

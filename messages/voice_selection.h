@@ -3,6 +3,10 @@
 // calls, and the name of the voice for the current engine (the cloud
 // service when its marker file exists, else piper when its program is
 // present, else the Cepstral voices). One state per process, never reset.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command; they work on the table modules' process-wide record buffers, which
+// hold no lock; the voice state and the engine probes are plain globals.
 #pragma once
 
 const char* VoiceSetGender(const char* gender);

@@ -8,6 +8,11 @@
 //
 // A directory name holding a separator ('/' or '\') names no file: nothing
 // is written and every read gives 0.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The change stamps are process-wide plain globals without a
+// lock.
 #pragma once
 
 #include <string>

@@ -4,6 +4,11 @@
 // wall time and monotonic time move only when the test advances them; waits
 // that honour time-outs register a wake descriptor so that an advance wakes
 // them to re-check their deadline (see clock_watch).
+//
+// Threads: any. The switch between the machine's clock and the fake one is
+// atomic and the fake clock's times and watchers are kept under its lock; tests
+// switch and advance it from their own thread while the code under test reads
+// it.
 #pragma once
 
 #include <cstdint>

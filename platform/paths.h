@@ -4,6 +4,9 @@
 // "/home/tollgar/", "/tmp/..."). One setting, the environment variable
 // TOLLGAR_ROOT (default "/"), roots all of them, so that tests and private
 // installs run in a folder of their own. Other absolute paths are left alone.
+//
+// Threads: any. The root override is read and set under a lock; tests set it
+// before they start the code under test.
 #pragma once
 
 #include <string>

@@ -6,6 +6,10 @@
 // are matched ignoring ASCII case, as the Windows registry does. Every change is
 // written to a temporary file, flushed and renamed over the store, under a lock
 // file, so that a crash or a second process never leaves half a store.
+//
+// Threads: any; the GUI thread and the banner thread both read and write it.
+// Every read and write of the file is made under one process-wide lock, and a
+// write replaces the file whole.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,10 @@
 // install a RecordingSoundSink and look at what would have been played. With
 // no player installed every request fails quietly (nothing to play on).
 // Both requests start the sound and return at once; they never wait for it.
+//
+// Threads: any. The player is installed on the GUI thread at start-up and
+// published through an atomic pointer; the banner thread's sound queue plays
+// through it.
 #pragma once
 
 #include <mutex>

@@ -5,6 +5,16 @@
 // "HS" with the count) and re-sends what its signs show. The kind order is a
 // table: a node builds its device list in the order the records arrive, and
 // controllers must exist before the devices that hang on them.
+//
+// Divisions:
+//   the kind order of a sync, a node's devices and records, the update flags,
+//     connected marks and the re-sync of a sign;
+//   one hardware record sent to a client ("HS");
+//   a node's devices of one kind sent, then all its records in the kind order;
+//   the removal of stale commands before a sync (deliveries of alerts kept);
+//   alternate route PINs of a device and the sync of one sign;
+//   the sync itself ("SY"): each sign reset, then every record sent;
+//   a client marked not active, and the dispatch rows.
 #include "commands/clients/client_sync.h"
 
 #include <algorithm>

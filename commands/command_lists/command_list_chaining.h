@@ -9,6 +9,11 @@
 // message and tests each line's condition. Launches are queued as "LL" and
 // terminations as "TT" from "BB" to "BB", which the command loop then carries
 // out; nothing here displays or stops a message itself.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command that defines messages. They work on the table modules' process-wide
+// record buffers; the sleep hook is a plain global, set by tests. Nothing here
+// holds a lock.
 #pragma once
 
 // Each returns the number of lines handled.

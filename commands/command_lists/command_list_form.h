@@ -6,6 +6,10 @@
 // or rewrites the line with the table's accessors.
 //
 // Every operand is cut to its field; a note longer than 70 characters is cut.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command that adds message lines. The form is module-wide and works on the
+// command-list table's process-wide buffer without a lock.
 #pragma once
 
 #include "database/tables/messages/command_list_record.h"

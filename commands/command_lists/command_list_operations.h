@@ -12,6 +12,11 @@
 // searches stop at the "none" row, so the blank row is never found. The line
 // record itself (`_stst`, also known to the table module as `_start`) lives
 // with the command-list table module.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command. The operation table is constant; the message context is a
+// process-wide plain global without a lock, set by the engine before it runs a
+// list.
 #pragma once
 
 #include "database/tables/messages/command_list.h"

@@ -5,6 +5,10 @@
 // contact closure voiced or forwarded ("RC") and a sign's failed
 // verification ("SE"). "CA", "iC" and "SE" each start a new instance of a
 // system message the same way (the announcement launch).
+//
+// Threads: the thread of tgserver-engine only. The skip switches are
+// process-wide plain globals, and the executors work on the table modules'
+// process-wide buffers; nothing holds a lock.
 #pragma once
 
 // "CA": the customer record dwc_record_num calls; its message is launched.

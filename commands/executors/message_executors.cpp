@@ -6,6 +6,18 @@
 // waits (dwc_expect_return set) is answered exactly once, on every road
 // through the executor, failed reads and refused media links included, so
 // that no requester waits out its time-out for an answer that never comes.
+//
+// Divisions:
+//   the requester and its one answer, the small record tests, the command-list
+//     runs of a message, the PBX recording, the presentation download and the
+//     copy of a command list;
+//   the state, its reset and the media-link test;
+//   the new message or instance ("BN") and the database node's redisplay of a
+//     message (board_init_show_message);
+//   the changed or closed message ("BU"): the stop everywhere and the one
+//     update;
+//   the deleted message ("BD"), the cancel ("LT") and the terminate ("TT")
+//     with the scan of its close answers.
 #include "commands/executors/message_executors.h"
 #include "commands/command_lists/command_list_executor.h"
 #include "commands/command_lists/command_list_operations.h"

@@ -5,6 +5,10 @@
 // and the display of an active message again at the engine's start.
 // Each works on the work-queue record current in the table's buffer and
 // deletes it itself.
+//
+// Threads: the thread of tgserver-engine only. The executors' state (the
+// waiting requesters, the close answers) is one process-wide plain global
+// without a lock, and they work on the table modules' process-wide buffers.
 #pragma once
 
 #include <cstdint>

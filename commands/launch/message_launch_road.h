@@ -4,6 +4,10 @@
 // activation control, fill in recipient and launch variables, rewrite the
 // record and queue an "LL" request for the server's own banner process. The
 // display step that hands a launched message to the devices lives here too.
+//
+// Threads: the thread of tgserver-engine, or the main thread of a tgserver
+// command that queues a launch; it works on the table modules' process-wide
+// record buffers without a lock.
 #pragma once
 
 struct _hardware;

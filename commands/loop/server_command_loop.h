@@ -3,6 +3,10 @@
 // messages when one runs low), runs the message processor, reads and carries
 // out every work-queue record addressed to "BB" on this node, then does the
 // loop's housekeeping.
+//
+// Threads: the thread of tgserver-engine only: the loop state, the disk-free,
+// stop-check and queue-news hooks and the sync run are process-wide plain
+// globals without a lock, and the hooks are set before the first pass.
 #pragma once
 
 #include <set>

@@ -3,6 +3,9 @@
 // there (only the server's own tools may). Data alone, apart from the
 // dispatch table and its executors, so that a program that only screens what
 // nodes queue (tgserver serve) does not link the engine.
+//
+// Threads: any; constant data. Serve's loop thread screens the codes a node
+// queues with it while tgserver-engine dispatches them.
 #pragma once
 
 #include <span>

@@ -11,6 +11,16 @@
 // text never reaches a command line: the set-up scripts take the NTP server,
 // the backup device's address, node name and id as arguments of their own,
 // and "Ca" deletes only a regular file inside the API input folder.
+//
+// Divisions:
+//   the small helpers: the pending text and node of a request, requests added,
+//     numbers in a text, scripts run with arguments;
+//   "vc": the video call's devices and instance;
+//   "Ca": the removal of a file inside the API input folder;
+//   "SP": parameters sent to the clients, and the backup device;
+//   the state, its reset, the sleep hook and the API input folder;
+//   the handlers, one per command: "Sc", "Ec", "rC", "SC", "pc", "vc", "ls",
+//     "mD", "ac", "2f", "Ca", "SP".
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -11,6 +11,10 @@
 // contact response of another process ("RR"). Requests for a desktop
 // client are forwarded only while that client is active; an "Ec" a node
 // sends is refused by tgserver before it reaches this loop.
+//
+// Threads: the handlers run on the thread of tgserver-engine, from its loop's
+// dispatch table; the alert names are constant data that the main thread of
+// tgserver init reads as well.
 #pragma once
 
 #include <span>

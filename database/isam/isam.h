@@ -4,6 +4,12 @@
 // Two engines implement them: the empty engine linked by the desktop client,
 // where every open fails and every call does nothing, and the SQLite engine
 // used by the standalone server and the tests. A program links exactly one.
+//
+// Threads: the one thread of a process that works on its tables (the thread of
+// tgserver-engine, the main thread of a tgserver command, or a test's thread);
+// the store writer of serve commits with its own SQLite connection and never
+// calls these. The engine's connection and its table handles are process-wide
+// without a lock.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,18 @@
 // Errors are codes (ISAM_ERR_*), one per kind of cause SQLite reports; the
 // engine logs SQLite's own words for a cause the first time it meets it, and
 // leaves the system's error number of the failure in errno.
+//
+// Divisions:
+//   the connection and table state, the injected failures for tests and the
+//     error codes with SQLite's causes;
+//   the connection: path, open and close;
+//   the schema: key expressions, statements, the indexes of an older form
+//     rebuilt, table creation;
+//   the handle's position: key values, record copies and one move;
+//   the settings and test hooks (isam_sqlite_*);
+//   the entry points: open and close, buffers and locks, add, read, find and
+//     write, the positioning moves, delete, key selection and the header
+//     routines.
 #include "database/isam/sqlite_engine.h"
 
 #include <sqlite3.h>

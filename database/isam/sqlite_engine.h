@@ -1,4 +1,8 @@
 // Settings and test hooks of the SQLite table engine.
+//
+// Threads: the thread that works on the tables, as isam.h says. The path
+// setting and the injected failures are plain globals without a lock; only the
+// record of configuration keys that share one path is kept under a lock.
 #pragma once
 
 // Database file of every table. Order of precedence: the path set here, the

@@ -10,6 +10,9 @@
 // for byte. A server tells the two apart by the first data byte: a text
 // message always begins with the blank of " kdatabase=", a binary header with
 // a digit of its database number.
+//
+// Threads: the thread that runs the link (the banner thread in tgsign, serve's
+// loop thread for a session); the link state it works on is thread-local.
 #pragma once
 
 #include <cstddef>

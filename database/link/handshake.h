@@ -1,4 +1,9 @@
 // Connection and first-packet handshake, client and server halves.
+//
+// Threads: the thread that runs the link: the banner thread in tgsign, serve's
+// loop thread for the server half, the main thread of a tgserver command. The
+// node name to use and the remembered node name are process-wide plain globals
+// without a lock.
 #pragma once
 
 extern char talvik_use_node_name[81];

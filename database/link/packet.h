@@ -2,6 +2,10 @@
 //
 // A packet is [flag][%04d length][data][%06d checksum]: bit 0 of the flag marks
 // the last packet of a message; the checksum is the sum of the data bytes.
+//
+// Threads: the thread that runs the link (the banner thread in tgsign, serve's
+// loop thread). The link-failed flag, the descriptors, the output capture and
+// the byte reader are thread-local, so each thread has a link of its own.
 #pragma once
 
 struct _hardware;

@@ -1,5 +1,11 @@
 // Table requests and replies of the server link: the connection head, the
 // link mode, the replay index and the three transfer modes.
+//
+// Threads: the thread that runs the link (the banner thread in tgsign, serve's
+// loop thread). The link mode, the current head and the request numbers are
+// thread-local; the compression and the send and receive time-outs are
+// process-wide plain globals without a lock, set by the configuration read and
+// the client's handshake on the banner thread.
 #pragma once
 
 #include <cstdint>

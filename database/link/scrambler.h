@@ -1,6 +1,9 @@
 // Reversible keyed text scrambler: turns a text of any bytes into a text of
 // letters and digits and back. The server runs the same transformation, so
 // the code tables and the alphabet order must never change.
+//
+// Threads: any; pure functions over their arguments, apart from the hash-cache
+// switch, which is atomic.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,22 @@
 // The trailing " return=" and " db_currency=" must be the message's last
 // words; a message cut before them is refused rather than read from inside
 // a value.
+//
+// Divisions:
+//   the keys of the work-queue, system-parameter, hardware and head records,
+//     and the writing of one key=value;
+//   the record plans: a record's keys written with their widths known when the
+//     code is built;
+//   reading: the reader that finds each closing quote, its cursor, and the
+//     keys read by plan or one by one;
+//   the result words " return=" and " db_currency=" read from the end of a
+//     reply (tio_text_result);
+//   the writer of a whole message, and the writer's check for a quote that a
+//     reader could take for the end of a value;
+//   the entry points: formatting and parsing a message into given or global
+//     records, and committing what was parsed;
+//   one field set by its key name (the operator's commands), and the list of a
+//     table's field names.
 #include "database/link/text_record.h"
 
 #include <algorithm>

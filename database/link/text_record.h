@@ -1,4 +1,9 @@
 // Text-mode records: the key=value text of every request and reply.
+//
+// Threads: the thread that runs the link (the banner thread in tgsign, serve's
+// loop thread, tgserver-engine's thread for the client requests it answers).
+// The server node name and the video switch are process-wide plain globals
+// without a lock.
 #pragma once
 
 // Appends the request head and the record keys to text, never past size - 1.

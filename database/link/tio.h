@@ -1,5 +1,8 @@
 // What the table layer needs of the protocol link: the link mode, the request
 // and its reply, and the link-failed flag.
+//
+// Threads: the thread that runs the link; the link mode, the request and the
+// failed flag it declares are thread-local.
 #pragma once
 
 // 0 no link (tables take their local path), 1 serial link, 2 socket client.

@@ -1,5 +1,10 @@
 // Small desktop routines of the banner program: whether a program runs, and
 // opening a document or address with the desktop's own handler.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server (through the drivers it registers).
+// The routines keep no state; the program look-up and the opening of a document
+// start outside programs through foundation/process.
 #pragma once
 
 // 1 when the executable name of a running process contains the text, ignoring

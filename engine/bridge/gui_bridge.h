@@ -5,6 +5,12 @@
 //
 // The desktop implements these under names of its own and registers them: it
 // must not define functions with the engine's names below.
+//
+// Threads: the desktop registers the bridge on the GUI thread before it starts
+// the banner thread; the engine calls it from the banner thread. The table is
+// published whole (PublishedServiceTable), so a call never sees half a
+// registration, and the desktop's functions hand their work to the GUI thread
+// through window messages.
 #pragma once
 
 #include <cstdint>

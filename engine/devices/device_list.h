@@ -1,6 +1,10 @@
 // Services over the engine's device list: finding devices by record number,
 // id or kind, taking one device out, module groups, and who this node is.
 // The list itself and its records are in hardware_list.h.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The device list they walk is the
+// engine's process-wide list, without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,5 +1,10 @@
 // Which hardware records become devices of this node, and how they are named;
 // the small services that mark and describe the devices of the list.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The state-changed flag and the
+// multicast counter are process-wide plain globals without a lock. The two skip
+// switches, read once, are atomics.
 #pragma once
 
 struct _hardware;

@@ -2,6 +2,10 @@
 // node's virtual displays) and the per-pass helpers of message display: a
 // device's priority level, a slot's group list and the set of record numbers
 // met during one pass.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The records met during a pass are
+// process-wide plain globals without a lock.
 #pragma once
 
 #include <cstddef>

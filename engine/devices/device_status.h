@@ -1,5 +1,9 @@
 // The connection state of a device as the server sees it: closing a port,
 // reporting connected and disconnected, raising and clearing system alerts.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The report interval is a
+// process-wide plain global without a lock.
 #pragma once
 
 struct _hardware;

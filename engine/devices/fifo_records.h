@@ -2,6 +2,10 @@
 // fifo in memory cannot hold go to the queue table, keyed by the system code,
 // the device's record number and a time stamp, and a restarted engine counts
 // them back. The fifo itself is in device_fifo.h.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. They work on the queue table's
+// process-wide record buffer without a lock.
 #pragma once
 
 struct _fifo;

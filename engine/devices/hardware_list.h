@@ -1,6 +1,12 @@
 // The engine's device list: one in-memory record (_hardware) per device this
 // node serves or knows of, linked in a singly linked list, with the message
 // slots of display devices and the line table a virtual display shows.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The list, the unlinked devices, the
+// intercom and third lists and the generation are process-wide plain globals
+// without a lock. The desktop's bridge receives a device of the list only
+// inside a call the banner thread makes.
 #pragma once
 
 #include <cstddef>

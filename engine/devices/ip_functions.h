@@ -1,5 +1,9 @@
 // Small functions of the engine: its clock, the intercom contact request, the
 // device traffic logs, switches and flag files, and the names of nodes.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The engine clock's time and text are
+// process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

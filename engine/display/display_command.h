@@ -1,4 +1,7 @@
 // The display command "VB": a message for one display device of this node.
+//
+// Threads: the banner thread only (the node's work in tgsign). It works on the
+// device list and the table buffers without a lock.
 #pragma once
 
 struct _hardware;

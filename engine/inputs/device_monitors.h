@@ -2,6 +2,9 @@
 // network port. The check runs in steps (start the connect, later see it
 // completed or timed out) so that the node loop never waits on a camera;
 // only a change of a camera's state is reported to the server ("mC").
+//
+// Threads: the banner thread only (the node's work in tgsign). The camera
+// checks keep their steps in the device list, without a lock.
 #pragma once
 
 struct _hardware;

@@ -6,6 +6,9 @@
 //
 // The framing rules are plain functions over a byte buffer (no port, no
 // device list), so that tests and fuzz targets can feed them any bytes.
+//
+// Threads: the banner thread only (the node's work in tgsign). The reader works
+// on the device list and its ports without a lock.
 #pragma once
 
 struct _hardware;

@@ -5,6 +5,9 @@
 // client command can feed a simulated EN6040 receiver hex text. The log
 // switches (TGBANNER_EN4200_RAW_DATA_LOG, TGBANNER_EN6040_RAW_DATA_LOG) keep
 // every byte an EchoStream receiver delivers in a raw file.
+//
+// Threads: the banner thread only (the node's work in tgsign). The replay
+// sources and the EN6040 data are process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

@@ -3,6 +3,9 @@
 // record number; the node checks it the way its kind allows and reports a
 // change of its connection state back with an "mC" of its own. Record
 // number 0 ends a monitoring cycle, answered to the requester.
+//
+// Threads: the banner thread only (the node's work in tgsign). It works on the
+// device list and the hardware table's buffer without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,6 +1,10 @@
 // Watches that run only in the server's own loop: the supervision of the
 // wireless transmitters (each must check in within its supervision time)
 // and the Sonitor location script.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The next-run times, the Sonitor
+// latches and the monitor round are process-wide plain globals without a lock.
 #pragma once
 
 #include <string>

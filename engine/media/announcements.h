@@ -8,7 +8,10 @@
 // the settings from the configuration file (and the two multicast option
 // switches, set before it starts), logs, opens its socket and drains it. It
 // touches no table buffer and no process-wide time-out: its waits keep their
-// own deadline and take its own stop.
+// own deadline and take its own stop. One exception to "reads": its settings
+// read marks the multicast debug switch as printed (1 becomes 2) without a
+// lock, and the banner thread's start of the listener after a reconnection
+// runs the same read while the listener may be in it.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,12 @@
 // nobody registered answers as a node without displays, players or browser
 // would: nothing on, nothing started, nothing sent. Tests register recording
 // fakes.
+//
+// Threads: registered once at start-up (tgsign registers the drivers on the GUI
+// thread before the banner thread starts); read by the banner thread and, for
+// the client API sender, by the drop-folder monitor's thread. The table is a
+// plain global without a lock, so it is never registered again while those
+// threads run.
 #pragma once
 
 struct _hardware;

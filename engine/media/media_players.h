@@ -3,6 +3,10 @@
 // players by their process-id files, the audio-only marks of its IP speakers
 // and the hand-over of a reply file to the remote appliances. The engine's
 // stop of a message calls these; so do the command engine's executors.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. They work on the event and voice
+// table buffers without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,6 +1,10 @@
 // The multimedia command "VM": a media device of this node presents a web
 // page, a TV channel, a presentation, a video or picture, a disc, a stream or
 // a key on its display.
+//
+// Threads: the banner thread only (the node's work in tgsign). The last command
+// time, the media name, the channel and the pause hook are process-wide plain
+// globals without a lock.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,11 @@
 // The scripts know these names, so they stay fixed; the folder must be a real
 // folder of this user (made when missing, 0700) and each file is written
 // without following a link, so another user cannot redirect a write.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server (through the drivers it registers).
+// The routines keep no state of their own; each file is opened without
+// following links and written anew.
 #pragma once
 
 #include <string>

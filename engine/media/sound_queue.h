@@ -1,6 +1,9 @@
 // The node loop's queue of alert sound files: filled by the sound command,
 // played from its first entry by the node loop, emptied at the end of every
 // hardware sync cycle and at every engine start.
+//
+// Threads: the banner thread only (the node's work in tgsign). The queue and
+// the interrupt flag are process-wide plain globals without a lock.
 #pragma once
 
 #include <cstdint>

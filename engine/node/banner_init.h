@@ -1,6 +1,10 @@
 // Engine start-up: opening and closing the engine's tables, the start of each
 // engine run after a connection to the server, and the database node's
 // redisplay after a restart.
+//
+// Threads: the banner thread in tgsign, the thread of tgserver-engine (which
+// opens the tables through it at its start). The failed table, the daily jobs
+// and the board-show hook are process-wide plain globals without a lock.
 #pragma once
 
 #include <atomic>

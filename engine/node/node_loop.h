@@ -3,6 +3,11 @@
 // (camera viewers whose time is up, the queued alert sound), fetches the next
 // work-queue record for this node's banner process and carries out its
 // command.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server (through the drivers it registers).
+// The loop state, the camera viewer table and the deferred record are
+// process-wide plain globals without a lock.
 #pragma once
 
 #include <cstdint>

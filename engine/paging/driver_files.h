@@ -3,6 +3,11 @@
 // record of a page. The drivers library registers them at its start; without
 // it (tests, a node that registered nothing) the read finds no file and the
 // record is not kept.
+//
+// Threads: the drivers register the hooks at start-up, before the engine runs;
+// the thread that runs the engine (the banner thread in tgsign, the thread of
+// tgserver-engine on the server) calls them. The hooks are a plain global
+// without a lock.
 #pragma once
 
 struct BannerDriverFileHooks {

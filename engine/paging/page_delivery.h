@@ -5,6 +5,10 @@
 //
 // The push and device files are named after the device's e-page address,
 // which comes from a record: it may only ever be one plain file name.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. It works on the table modules'
+// buffers without a lock.
 #pragma once
 
 struct _hardware;

@@ -10,6 +10,10 @@
 // The programs get their values as argument vectors; an output file is
 // opened by the spawner; the message text inside the page's SPAN is
 // HTML-escaped.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The hyperlink and the page numbers
+// are process-wide plain globals without a lock.
 #pragma once
 
 // The formatting hook (the formatting's default): stage 0 before the text

@@ -1,5 +1,9 @@
 // The paging command "VP": a page for the virtual pager or a paging
 // transmitter of this node.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server (through the drivers it registers).
+// It works on the device list and the table buffers without a lock.
 #pragma once
 
 struct _hardware;

@@ -2,6 +2,10 @@
 // that tells an autonomous control unit of a message's launch or reply,
 // closed by a position-weighted hash and "~", written to the ACU's port or
 // handed to the node that owns it.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The message group lists are
+// process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

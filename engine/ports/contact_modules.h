@@ -6,6 +6,10 @@
 // The scripts get argument vectors, never a shell line, and write their
 // answer into a private file made for the call and removed after it. The
 // answer parsers take plain texts so that tests and fuzzers can feed them.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The script mode, read once, is a
+// process-wide plain global without a lock.
 #pragma once
 
 #include <string>

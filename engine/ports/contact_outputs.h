@@ -7,6 +7,10 @@
 // one IP address, node and port: the first of them, the leader, owns the
 // connection and the others (followers) use it. The frame builders work on
 // plain buffers so that tests can check them byte for byte.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The units are reached through the
+// device list, without a lock.
 #pragma once
 
 struct _hardware;

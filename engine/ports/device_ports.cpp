@@ -1,4 +1,13 @@
 // Device ports, pacing and byte writes (see device_ports.h).
+//
+// Divisions:
+//   pacing: the bytes per second of a speed, the wait set and waited for, and
+//     the byte-wise port routines;
+//   the baud rate of a speed code;
+//   the opening by kind: connection take-over, the XML log-in, network set-up
+//     and open, the serial mode and open, the final step;
+//   the entry points: a device's port opened (BannerOpenPort), a temporary
+//     port, the refresh of the signs' run sequences and the short sleep.
 #include "engine/ports/device_ports.h"
 
 #include <cerrno>

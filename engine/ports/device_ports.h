@@ -1,5 +1,9 @@
 // Opening device ports by kind, pacing the writes to slow serial devices, the
 // byte-wise port routines and the refresh of the signs' run sequences.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. Ports are opened into the device
+// list, without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,4 +1,8 @@
 // Sign verification, sign commands and small look-ups of the sign checks.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The write position and the reply
+// reader are process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

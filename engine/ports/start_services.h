@@ -1,6 +1,10 @@
 // The steps the engine start and the database node's restart delegate:
 // opening the devices of a workstation node, intervals and switches, the
 // media players of the node, queued telephone calls and stale dial requests.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The intervals and the player
+// switches are process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

@@ -2,6 +2,10 @@
 // message by a command list (with the test that it is not already active up
 // the chain of link parents), the refusal of a scheduled kind, and three
 // small routines over message texts and records.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The link parent and the change reporter are process-wide plain
+// globals without a lock.
 #pragma once
 
 // The link parent (a message record's stream) of the message being chained.

@@ -3,6 +3,10 @@
 // intercom zones, the redisplay of a group and find_address, which decides per
 // device whether the current message is shown there. A group is a list record
 // of kind sign group; its record number is the group number.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The IP-range and text-match tables
+// and the default groups are process-wide plain globals without a lock.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // message of it is on display ("1" or "0") and the names of those messages,
 // newest first. Reset at engine start, set when a message starts, brought up
 // to date when one stops.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The files are the only state.
 #pragma once
 
 // Active and reset as the callers give them: reset 1 at engine start (no

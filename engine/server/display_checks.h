@@ -5,6 +5,9 @@
 // the external strobes of a visual group, the cancelling of flashers, and a
 // decoded text sent to one device; plus the node loop's look-up of its first
 // virtual display. The desktop client calls only the look-up.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The ACU table is a process-wide plain global without a lock.
 #pragma once
 
 struct _hardware;

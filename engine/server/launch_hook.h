@@ -5,6 +5,10 @@
 // this hook, which the command engine fills at its start. A node that carries
 // no command engine (the desktop client) has no launcher: a launch asked for
 // there is logged and answers 0, so a lost launch is never silent.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The launcher is a plain global without a lock, registered by the
+// command engine at its start.
 #pragma once
 
 // The launcher's signature (the command engine's BannerLaunchMessage): the

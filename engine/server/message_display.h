@@ -3,6 +3,10 @@
 // message to every device it addresses (a display slot or the fifo, then the
 // driver of the device's kind), and the outside-line routing rules that say
 // which dial-out route may dial a number.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The last transfer group is a process-wide plain global, and the
+// display works on the table buffers and the device list without a lock.
 #pragma once
 
 struct _hardware;

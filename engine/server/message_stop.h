@@ -4,6 +4,10 @@
 // for it are told. Also the routines that end a message record, the
 // replacement of an updateable message's earlier launch and the refresh of
 // the operator consoles.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The remote appliance counter and the
+// hot-key value are process-wide plain globals without a lock.
 #pragma once
 
 #include <string>

@@ -8,6 +8,15 @@
 // The recipient table holds 50 staff record numbers; a full table takes no
 // more, and the expansion says so once in the log rather than losing people
 // silently.
+//
+// Divisions:
+//   the file and field helpers, and the expansion of a distribution: persons
+//     accepted and taken, skipped persons tracked, explicit entries, logical
+//     members, the sender's bounds;
+//   the state, the selection and the page spawned as a new message;
+//   the CSV field reader and the POCSAG encoder's status replies;
+//   the recipient table: a staff record seen, taken or expanded, by mode;
+//   the page text of a message for a pager (format_page_message).
 #include "engine/server/recipients.h"
 
 #include <cstdio>

@@ -2,6 +2,10 @@
 // message must ask for it (unless the delivery kind is 15, which always
 // calls) and the recipient must be a user. And the query of the voice
 // dispatcher that places such calls.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The voice dispatcher is a plain global without a lock; only tests
+// register one.
 #pragma once
 
 struct _hardware;

@@ -2,6 +2,10 @@
 // the pages of a device with a character limit, the link overrides of outgoing
 // text, the play-time accounting of media slots, and the small text helpers
 // of the macro step (one XML element's text, the sound-option index).
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. They work on the device list and the
+// table buffers without a lock.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,10 @@
 // 59, 58, ... down to some k. 59 was pushed first; a push takes the highest
 // free position; every scan starts at 59 and stops at the first free entry.
 // Every move here keeps that block whole.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The fifos live in the device list,
+// and the next check time is a plain global; nothing holds a lock.
 #pragma once
 
 struct _hardware;

@@ -1,6 +1,10 @@
 // The device information screen: a sign shows who it is (node, kind, device
 // id, address, port and network address) or the names of the visual groups
 // it belongs to, written into every sign buffer like a formatted message.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The background switch is a
+// process-wide plain global without a lock.
 #pragma once
 
 struct _hardware;

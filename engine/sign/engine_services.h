@@ -8,6 +8,11 @@
 // This is not the drivers' table (device_drivers.h): nothing outside the
 // engine registers here. The defaults are the engine's functions; tests
 // divert an entry into a recorder and reset the table as a whole.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The services are a plain global
+// without a lock; tests divert and reset them on the thread that runs the
+// engine.
 #pragma once
 
 struct _hardware;

@@ -11,6 +11,19 @@
 // Texts that reach a shell in the system this replaces are handed over here
 // as argument vectors, and a node name that becomes part of a file name must
 // be one plain path component.
+//
+// Divisions:
+//   the request to the owning node and the fields of its work-queue record
+//     ("VB");
+//   payloads and routes by kind: IP speakers, paging transmitters, dial-out
+//     lines, terminal servers, the platform signs;
+//   the small sign rules: counters, forced red, the idle letter, the marks for
+//     re-display;
+//   signs: the text of a sign sent to its node;
+//   media players: the command words, the player scripts and the media send;
+//   the choice by kind;
+//   the engine texts, the restart redisplay, the reset and the entry point
+//     send_to_banner_node.
 #include "engine/sign/node_delivery.h"
 
 #include <algorithm>

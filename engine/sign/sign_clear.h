@@ -6,6 +6,10 @@
 // reset, the lost-connection message of Adaptive signs and the built-in
 // messages they show. Frames are written into the sign text buffers and
 // handed to the family drivers.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. It writes the sign buffers, which
+// hold no lock.
 #pragma once
 
 struct _hardware;

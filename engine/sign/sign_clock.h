@@ -1,6 +1,10 @@
 // Sign clock setting: each sign that shows the time of day is sent the time
 // (Adaptive signs also the day of the week, the time format and the date)
 // in its family's frames. Called from the server's command processing.
+//
+// Threads: the thread of tgserver-engine (the database node's work of the
+// server). The due times of the board clock are process-wide plain globals
+// without a lock.
 #pragma once
 
 struct _hardware;

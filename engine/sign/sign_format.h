@@ -13,6 +13,10 @@
 // hook (by default the engine's page_texts); variable references are recognised
 // through another, which by default knows the sign variables by their names
 // ("#curtime", "#msgnum" ...).
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The sign buffers, the hooks and the
+// format mode and position are process-wide plain globals without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,5 +1,9 @@
 // The title of the desktop's virtual displays, kept in the system message
 // "VANTREL TITLE BAR TEXT".
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. It reads the message table's buffer
+// without a lock.
 #pragma once
 
 struct _hardware;

@@ -1,6 +1,11 @@
 // The engine's switches from the configuration file, read together once per
 // connection (banner_load_config). A missing key keeps its default; each read
 // scans the file again, so a changed file takes effect at the next connection.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The switches, the debug level and
+// count and the route rules are process-wide plain globals without a lock. They
+// are read once per connection on that thread; no other thread writes them.
 #pragma once
 
 // Each field holds the configuration key of its name in capitals, with the

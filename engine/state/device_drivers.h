@@ -9,6 +9,12 @@
 // engine_services.h). An entry nobody registered answers as "no such
 // driver": nothing sent, no reply read, nothing to set up, no player found.
 // Tests register recording fakes.
+//
+// Threads: the drivers register the table once at start-up (tgsign on the GUI
+// thread before the banner thread starts, tgserver-engine at its start); the
+// thread that runs the engine (the banner thread in tgsign, the thread of
+// tgserver-engine on the server) calls it. The table and the sign families'
+// rows are plain globals without a lock.
 #pragma once
 
 struct _hardware;

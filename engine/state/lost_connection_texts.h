@@ -1,6 +1,9 @@
 // The lost-connection texts of this node's signs, one per sign family, as the
 // server sends them (node command "CS"); node_sync.h shows them when the link
 // to the server is lost. They live as long as the device list.
+//
+// Threads: the banner thread only (the node's work in tgsign). The texts are
+// process-wide plain globals without a lock.
 #pragma once
 
 // Lost-connection texts, one per sign family; null until the server sets one.

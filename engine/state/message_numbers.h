@@ -1,5 +1,9 @@
 // The message numbers 1 to 999 that the node gives its messages: a number
 // freed is given again only after the reuse delay ("-msgi", banner_message_reuse).
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The freed numbers are a process-wide
+// plain table without a lock.
 #pragma once
 
 // Message numbers 1 to 999. Allocating (free_flag 0) writes "%d" into

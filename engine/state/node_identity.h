@@ -4,6 +4,10 @@
 // name under which the server sends this node its work. The host name may
 // differ from it (a desktop the server knows under another name), so nothing
 // compares a device's node with the host name.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The node names live in the
+// work-queue module's plain globals, without a lock.
 #pragma once
 
 // 1 when the node name (blank-padded or not) is this node's name.

@@ -1,6 +1,10 @@
 // Fields of the current message record (the message table's buffer) as the
 // server's engine reads them: by the record's field names, a closed table
 // giving 0 and empty texts.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. They read the message table's
+// process-wide buffer without a lock.
 #pragma once
 
 #include <cctype>

@@ -14,6 +14,10 @@
 // as two upper-case hex digits ("00" outside 0-255), STX, the command and
 // EOT. The address of a frame built once is set for each device when it is
 // sent (check_frame_address).
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The buffers, the quick-config switch
+// and the prepared flag are process-wide plain globals without a lock.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,10 @@
 // queued and is cleared by the next sign_sound_code_format whatever it
 // writes. The picture routines work on the graphic substitution pairs; a
 // text with no pair gets no picture.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The picture names are a process-wide
+// plain table without a lock.
 #pragma once
 
 struct _hardware;

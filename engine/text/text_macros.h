@@ -8,6 +8,10 @@
 // where it goes on inside the value so that a reference in the value is
 // expanded too. Such a value can name itself: every insertion is bounded by
 // the buffer, and a reference met again inside its own value stays as text.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. They read the table modules' buffers
+// without a lock.
 #pragma once
 
 // Expands the macros in place (buffer of `size` bytes): references of

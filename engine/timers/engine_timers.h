@@ -2,6 +2,11 @@
 // that the server's message processing walks, its reset, the writer of event
 // records, the due-time look-up, two clock routines and the conversion of
 // message and shut-off schedules (date records) into event records.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The timer-kind table (with its reset
+// flags), the reload switch and the shut-off state are process-wide plain
+// globals without a lock.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // The engine's timer events of a message and of a card access: event records
 // of kinds 23 ("M") and 25 ("N") whose due time ends the timer, each followed
 // by the reset of its kind so that the message processing finds it.
+//
+// Threads: the thread that runs the engine: the banner thread in tgsign, the
+// thread of tgserver-engine on the server. The card access seconds, read once,
+// are a process-wide plain global without a lock.
 #pragma once
 
 // Mode 0: the current hardware record's device shows state 1 and the

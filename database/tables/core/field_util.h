@@ -1,6 +1,8 @@
 // Small helpers over fixed-width record text fields: fill a key field, empty
 // it, compare two fields, read a number. A field of width N holds at most
 // N - 1 characters and a NUL; values are blank-padded to N - 1.
+//
+// Threads: any; inline functions over the fields they are given.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 // configuration key naming its local table, its record size and the layout
 // of each of its keys. The local engine builds its indexes from here; the
 // table modules take their record sizes from here.
+//
+// Threads: any; a constant table. Serve's loop thread reads it as well as the
+// local engine.
 #pragma once
 
 #include <string_view>

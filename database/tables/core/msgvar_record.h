@@ -1,6 +1,8 @@
 // One entry of a message-variable working array (launch, answer or chain).
 // The work-queue module reads the launch array through the table services,
 // so the entry's layout lives with the records of the table layer.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,11 @@
 // module that some table modules call. Those subsystems sit above the table
 // layer, so they register their routines at start-up; until then each entry
 // gives the answer noted beside it.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The table is a plain global without a lock, registered at
+// start-up before the tables open.
 #pragma once
 
 #include "database/tables/core/msgvar_record.h"

@@ -2,6 +2,11 @@
 // close. A program that works on all the tables (the banner engine, the
 // server command engine, the server's operator tools) opens them from here,
 // in the one order, and closes them in the other.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command): the opens and closes work on the table modules'
+// process-wide record buffers without a lock.
 #pragma once
 
 #include <span>

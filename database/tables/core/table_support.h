@@ -1,6 +1,12 @@
 // Services shared by every table module: the request vocabulary, the shared
 // state, error reports, failed-call notes and the lock-retry discipline of
 // the local engine.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The system code, the failing table, the engine error and
+// the lock-retry count are process-wide plain globals without a lock; serve's
+// loop thread uses only the request vocabulary.
 #pragma once
 
 #include <cstdint>

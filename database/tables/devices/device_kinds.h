@@ -1,5 +1,7 @@
 // The device-kind table: every kind of device the suite knows, by kind index,
 // with its 10-character kind code, display name and sign geometry.
+//
+// Threads: any; a constant table and look-ups over it.
 #pragma once
 
 // One row of the device-kind table.

@@ -1,6 +1,11 @@
 // The hardware table module (table 9, "HARD"): one record buffer of `_hard`,
 // the selected key and the accessors of the table template, the camera-id
 // side file of camera devices and the edit-field copies of the device screens.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the camera id and the edit-field copies.
 #pragma once
 
 #include <cstdint>

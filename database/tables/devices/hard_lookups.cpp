@@ -1,6 +1,19 @@
 // Look-ups of single devices in the hardware table. They share the module's
 // record buffer and selected key; only those that say so restore the key or
 // the current record afterwards.
+//
+// Divisions:
+//   the key-field helpers: fill, clear and compare a field, the own-system
+//     test, kind codes, the server node, the key keeper and the e-page search;
+//   the db_hard_ look-ups, each by one field or a combination: pager name,
+//     ports, e-page, device id, input, addresses, node, phones, e-mail, Sonitor
+//     tags, kind, the mobile apps and an owner's devices;
+//   the server's hardware routines: pager name, Aiphone camera, the e-page
+//     tests and the control lists;
+//   the group look-ups on this node, the assignment of an owner and the
+//     transmitter window;
+//   single devices by sign name or second key, and the removal of empty
+//     records.
 #include "database/tables/devices/hard_lookups.h"
 
 #include <algorithm>

@@ -5,6 +5,12 @@
 // its system code and every compared field are exactly equal. An accepted
 // record stays current in the record buffer. They answer 0 when the table
 // call fails or finds nothing, and log nothing.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). They work on the table modules' process-wide record
+// buffers, which hold no lock; each look-up leaves its record in the hardware
+// table's buffer.
 #pragma once
 
 // Pager name (11): 1 when a device carries it, else 0; the key is restored.

@@ -5,6 +5,11 @@
 //
 // They sit with the table layer because its IP-range look-up and the engine
 // (port opening, IP-range groups, wake-on-LAN) both use them.
+//
+// Threads: any, with one exception: they work on their arguments and the MAC
+// table file and keep no state, but HardwareFormatMacAddress answers in one
+// static buffer, so its caller is the one thread of a process that runs its
+// node or server work.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The hardware table's record: one device of the installation (table 9, "HARD").
 // Byte layout of the stored record; text fields are NUL-terminated within their
 // width, most blank-padded to width minus one; numbers are little-endian.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

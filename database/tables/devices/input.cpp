@@ -9,6 +9,18 @@
 // delete or rewrite find the first matching record again after each change;
 // they end when a change fails, and renames whose old and new values are the
 // same answer at once, since each step would find the same record again.
+//
+// Divisions:
+//   the traits of table 14, the field helpers, stamps, walks, the general find
+//     and the Sonitor files;
+//   the accessors of the table template;
+//   transmitter ids: hex pairs, indexes and the two-number parser;
+//   look-ups by id, kind and device, recent inputs and a transmitter's owner;
+//   changes: filling and copying records, long texts cut, button locators,
+//     kind 05 and the transmitter rebuild;
+//   the walks over a device's inputs: rename and delete, and the rename of
+//     kind 20;
+//   the map acknowledgement log.
 #include "database/tables/devices/input.h"
 
 #include <algorithm>

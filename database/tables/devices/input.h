@@ -4,6 +4,11 @@
 // input events kept to ten per kind and device (or id), button locators, the
 // rebuild of a transmitter's records, renames, and the side files of the
 // location alarm records.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/devices/input_record.h"

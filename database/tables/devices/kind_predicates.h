@@ -1,6 +1,8 @@
 // Predicates over a 10-character kind code, as stored in a hardware record.
 // Each answers 1 when the text is exactly the code of one of its kinds (whole
 // NUL-terminated text; case and blanks count, no blank fill), else 0.
+//
+// Threads: any; pure functions over their arguments.
 #pragma once
 
 int HardwareIsPager(const char* code);         // vibrating pager

@@ -3,6 +3,8 @@
 // shows messages of, and for intercom memberships the intercom group. Texts
 // are NUL-terminated inside their width and blank-padded to width minus one;
 // the rest of the record is carried as it was read.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,11 @@
 // the table template, and the walks and look-ups over memberships that the
 // engine, the node registration and the device maintenance use. Device ids
 // and group names are blank-padded to 30 characters in the key fields.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include <string>

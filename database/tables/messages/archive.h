@@ -1,5 +1,10 @@
 // The archive-number table (28, "ARCH"): which archive of the message and
 // stream tables is open, and the steps between neighbouring archives.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/system/small_records.h"

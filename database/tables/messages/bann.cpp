@@ -5,6 +5,18 @@
 // engine handle, currency and saved record number. In the client the local
 // engine never opens an archive, so the archive members do nothing locally
 // unless a table was handed to them (db_bann_archive_use_table).
+//
+// Divisions:
+//   the traits of the message table and its archive, the kind tests, the local
+//     delete with the message's voice file and the walk that removes old
+//     messages;
+//   the message kind table and the stepping filters (old, delayed, visible,
+//     rights);
+//   the message table: the accessors of the table template, the hidden-record
+//     skip, the archive mode, the removal of old messages, the replied test, the
+//     record look-up by three numbers, the page margin and the self-test;
+//   the message archive: its accessors, the moves that continue past a gap,
+//     delete, the removal of old records and the label.
 #include "database/tables/messages/bann.h"
 
 #include <cstdio>

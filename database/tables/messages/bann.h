@@ -1,6 +1,11 @@
 // The message table (8, "BANN") and its archive (1, "BARC"): the members of
 // the accessor template, archive mode, the cursor filter, the archive
 // continuation and the message-kind table.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include <iterator>

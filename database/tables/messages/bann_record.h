@@ -19,6 +19,8 @@
 // name, and an anonymous union keeps the old spelling over the same bytes
 // until the last reader has moved to the name; the names are the ones to use.
 // Every name carries a static_assert of its offset below.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

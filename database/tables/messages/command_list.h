@@ -2,6 +2,11 @@
 // of the table template over the command-list line record, and the local
 // write that the command engine uses also while a server link is up. The
 // logic that reads and walks the lines lives with the command engine.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/messages/command_list_record.h"

@@ -4,6 +4,8 @@
 // the command-list code reads the fields below. `_start` is the name the
 // table module knows the record by. Texts are NUL-terminated and
 // blank-padded; the bytes not named are written back as they were read.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,10 @@
 // The stream table (25, "FORW"), its archive (2, "FARC") and the long-value
 // table (10, "BVAR").
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/messages/stream_record.h"

@@ -1,6 +1,8 @@
 // The stream record (table 25 "FORW", archive 2 "FARC") and the long-value
 // record (table 10 "BVAR"). Stored formats: texts NUL-terminated inside
 // their width and blank-padded to width minus one.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,11 @@
 // call-type list, the number normalisation, the look-ups by number and call
 // type, voice-mail customers, the message rename, the sender default of a
 // message and the editing field set of the customer forms.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/people/cust_record.h"

@@ -5,6 +5,11 @@
 // the current system code is "~L~", so every table call in between works on
 // the link system's records; every operation restores the system-parameter
 // record's code before it returns, failures included.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/people/link_record.h"

@@ -1,5 +1,10 @@
 // The list table (23, "LIST") with its cursor filter, and the class table
 // (16, "CLAS") with its header and member operations.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/people/list_record.h"

@@ -1,5 +1,7 @@
 // The list record (table 23 "LIST") and the class record (table 16 "CLAS"),
 // as far as the table layer uses them. Stored formats.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,11 @@
 // system-code test of the management table, the PIN rename of the personal
 // variables and the desktop-client sessions that the server's sync command
 // registers and routes.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/people/session_records.h"

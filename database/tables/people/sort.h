@@ -5,6 +5,11 @@
 // its descending key; on the local tables find, next and previous pass
 // through the rights filter, which the stop flag cuts short), the mirror
 // upkeep and the whiteboard-status and call-at changes of a user.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer, the selected key and the stop flag are
+// process-wide and hold no lock.
 #pragma once
 
 #include "database/tables/people/sort_record.h"

@@ -4,6 +4,12 @@
 // rights filter, which steps over users the logged-in user may not see
 // unless batch mode is on. Two 64 KiB work areas and the SYSADMIN user's
 // creation value complete the module state.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the batch switch, the PIN index, the sysadmin value
+// and the work areas.
 #pragma once
 
 #include <cstdint>

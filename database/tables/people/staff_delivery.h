@@ -5,6 +5,12 @@
 // legacy pager-mode words, and the test that a pager or device identity is
 // not already another user's. None of them reports errors: a failed table
 // request reads as the absence of the record.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). They work on the table modules' process-wide record
+// buffers, which hold no lock; the work-number and shortened-number texts they
+// return are static buffers.
 #pragma once
 
 // Delivery-device bits of the mask (only the low 12 bits are used).

@@ -6,6 +6,12 @@
 // key (not its record). An accepted user stays current in the buffer. Over
 // the text link no record comes back, so every look-up answers not found
 // without a request. Failed requests read as not found; nothing is logged.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). They work on the table modules' process-wide record
+// buffers, which hold no lock; each look-up leaves its record in the staff
+// table's buffer.
 #pragma once
 
 // 1 when a user of the current system has exactly this PIN (blank-padded to

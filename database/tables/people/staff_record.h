@@ -4,6 +4,8 @@
 // numbers are 32-bit little-endian. Fields named "carried" mean nothing to
 // this library beyond being copied to and from the user editing screens;
 // bytes named reserved are kept as they are.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

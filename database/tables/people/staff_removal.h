@@ -5,6 +5,11 @@
 // guest PINs, the small per-user side files under the record folder, and
 // the user-related requests of the work queue. None of it runs in the
 // desktop client.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). They work on the table modules' process-wide record
+// buffers, which hold no lock; the alias rebuild time is a plain global.
 #pragma once
 
 // ---- bulk removal (each answers how many users it deleted; a delete that

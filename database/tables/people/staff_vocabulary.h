@@ -2,6 +2,12 @@
 // and asset tables with the conversions between their codes, names and
 // indexes, the system users, and the forms in which a user's name is shown
 // (with title, first-last or last-first, with the supervisor chain).
+//
+// Threads: the conversions between codes, names and indexes are constant tables
+// and serve any thread; the name forms read the staff table's buffer and belong
+// to the one thread of a process that runs its node or server work (the banner
+// thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command).
 #pragma once
 
 // User classes: the index is also the rank (a lower index ranks higher).

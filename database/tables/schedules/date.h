@@ -1,5 +1,10 @@
 // The date table (11, "DATE"): date ranges, schedules, message dates and the
 // records that hide a message on a device.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the reference kind and record.
 #pragma once
 
 #include "database/tables/system/small_records.h"

@@ -3,6 +3,11 @@
 // (voice calls, audio intervals, locator checks, camera recordings): their
 // adders, look-ups and deletion walks. The same module writes the voice-mail
 // log and names colours.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/schedules/event_record.h"

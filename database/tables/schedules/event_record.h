@@ -4,6 +4,8 @@
 // stored. Texts are NUL-terminated inside their width and blank-padded to
 // width minus one; record numbers are "%11ld" texts; numbers are 32-bit
 // little-endian. Bytes from 134 on belong to the engine's event scheduler.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

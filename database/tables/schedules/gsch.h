@@ -1,4 +1,9 @@
 // The general schedule table (26, "GSCH") and its schedule time values.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock.
 #pragma once
 
 #include "database/tables/system/small_records.h"

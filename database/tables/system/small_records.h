@@ -2,6 +2,8 @@
 // (22), queue (24), graphic (29) and general schedule (26) tables, as far as
 // the table layer uses them. Stored formats: texts NUL-terminated inside their
 // width and blank-padded to width minus one; bytes not named are reserved.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

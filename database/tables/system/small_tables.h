@@ -1,6 +1,11 @@
 // The connection (3, "CONN"), distribution (22, "DIST"), queue (24, "FIFO")
 // and graphic (29, "GRAF") tables, the graphic substitution pairs and two
 // small helpers.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the graphic substitution pairs.
 #pragma once
 
 #include "database/tables/system/small_records.h"

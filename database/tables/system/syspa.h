@@ -1,4 +1,10 @@
 // The system-parameter table module and the small functions that read its record.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the database node, the server time, the clock
+// offset, the inactivity time-out and the socket debug switch.
 #pragma once
 
 #include <cstddef>

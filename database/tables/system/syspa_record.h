@@ -8,6 +8,8 @@
 //
 // The one anonymous union, at 1072, lays two fields over the same bytes, as
 // the readers of those bytes take them.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,10 @@
 // The work-queue table module and command_wtc, through which every part of
 // the library sends a command to another process or fetches its own next one.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the node names and the pending command.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 //
 // Every command between the suite's processes travels as one _wtc record
 // (table 12, "_WTC"). The layout is a stored and wire format.
+//
+// Threads: any; a record layout and its constants, no state.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,20 @@
 // find the first matching record again after each change and end when a
 // change fails. Over the server link the voice record never comes back, so
 // look-ups answer not found and walks end without a request.
+//
+// Divisions:
+//   the traits of table 21 and the kind tables, the walks, the path checks
+//     (one plain component, no climbing out) and the release of a shared
+//     recording;
+//   the accessors of the table template;
+//   file names: the stored name turned into a local path, and the recording
+//     disks;
+//   reference counting and removal: voice mail with its file, a message's
+//     recordings, a user's recordings, prompts and their renaming;
+//   look-ups and adders, and the saved message text;
+//   the phone channel of a port (with the zap base);
+//   small text routines: session id, last word, doubled home folder, blanks to
+//     underscores.
 #include "database/tables/voice/voice.h"
 
 #include <cerrno>

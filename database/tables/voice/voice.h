@@ -4,6 +4,12 @@
 // directories, the reference counting of shared recordings, the removal and
 // renaming of a user's recordings, and the adders of the kinds of record the
 // library writes.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). The record buffer and the selected key are process-wide
+// and hold no lock; so are the recording disks, the zap base and the last
+// channel.
 #pragma once
 
 #include "database/tables/voice/voice_record.h"

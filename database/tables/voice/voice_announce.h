@@ -4,6 +4,12 @@
 // sections between bars removed) and the three announcement files kept per
 // user ("you have a message", "you have a voice message", "sent by"), made
 // again when a user's name changes.
+//
+// Threads: the one thread of a process that runs its node or server work (the
+// banner thread in tgsign, the thread of tgserver-engine, the main thread of a
+// tgserver command). They work on the table modules' process-wide record
+// buffers, which hold no lock; the pronunciation table and the speech entry are
+// plain globals without a lock.
 #pragma once
 
 // The spoken form of the input into output (size bytes): see
