@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -265,8 +266,10 @@ int MulticastGetSettings(char* address, char* port, char* ttl, int defaults) {
         }
     }
 done:
-    if (banner_multicast_debug == 1) {
-        banner_multicast_debug = 2;
+    // The listener's thread and the banner thread (at each reconnection) both
+    // come here; the switch goes from 1 to 2 once, whichever comes first.
+    int once = 1;
+    if (std::atomic_ref<int>(banner_multicast_debug).compare_exchange_strong(once, 2)) {
         std::printf("MulticastAddress=%s MulticastPort=%s MulticastEnabled=%s ttl=%s\n", address,
                     port, enabled, ttl);
     }

@@ -376,7 +376,9 @@ int tgbanner_main(int argc, const char* const* argv) {
         return -1;
     }
     diagnostic_level_load("tgbanner", nullptr);
-    program_type = int(kServerNodeProgramType);
+    // The window thread's log reads the program type: it is written only
+    // when it changes (a desktop client has set it already).
+    if (program_type != int(kServerNodeProgramType)) program_type = int(kServerNodeProgramType);
     if (banner_sync_record > 0) {
         char name[17];
         sync_node_name(name);
