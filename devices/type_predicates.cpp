@@ -144,6 +144,7 @@ int TypeIsMoxaRelay(int kind) { return kind_in(kind, {{236, 238}}); }
 int TypeIsDataprobeOutput(int kind) {
     return kind_in(kind, {{220, 220}, {223, 223}, {226, 226}, {229, 229}});
 }
+int TypeIsNetworkContactUnit(int kind) { return kind_in(kind, {{220, 229}, {231, 238}}); }
 int TypeIsLumicasterPlayer(int kind) { return kind_in(kind, {{145, 145}, {147, 149}}); }
 int TypeIsLumicasterMachine(int kind) { return kind_in(kind, {{145, 145}, {147, 148}}); }
 int TypeIsPictureCallKind(int kind) {

@@ -99,8 +99,12 @@ int TypeIsContactPollingDevice(int kind);
 int TypeIsMoxaInput(int kind);
 // - the Moxa relay units (in, toggle, out);
 int TypeIsMoxaRelay(int kind);
-// - the Dataprobe outputs: the iBoot and the IPIO outputs.
+// - the Dataprobe outputs: the iBoot and the IPIO outputs;
 int TypeIsDataprobeOutput(int kind);
+// - the units on a network module, which the node checks by asking the module:
+//   the iBoot, every IPIO unit, the Avigilon ACM contacts and the Moxa units
+//   (not the Avigilon door, 230, nor the wired units on a serial line).
+int TypeIsNetworkContactUnit(int kind);
 // The Lumicaster players: Lumicaster, mobile, TVC and virtual (not the QRV
 // sign or the ticker, unlike TypeIsLumicaster; not the signage players of the
 // code family's HardwareIsMediaPlayer).

@@ -64,7 +64,7 @@ std::vector<_wtc> server_lost_connection_records(const std::vector<ServerDevice>
     for (auto in_class : kSignClasses) {
         for (const ServerDevice& d : devices) {
             const int kind = int(HardwareKindIndex(d.rec.device_type));
-            if (kind == 0 || !in_class(kind)) continue;
+            if (kind == kinds::none || !in_class(kind)) continue;
             out.push_back(cs_record(d, kind));
             break;
         }

@@ -428,7 +428,7 @@ bool ServerStore::remove_node(const std::string& name) {
 bool ServerStore::add_device(const std::string& node, const std::string& kind_code,
                              ServerDevice* out, std::string* error, const DeviceFill& fill) {
     const unsigned kind = HardwareKindIndex(kind_code.c_str());
-    if (kind_code.empty() || kind_code.size() > 10 || kind == 0) {
+    if (kind_code.empty() || kind_code.size() > 10 || kind == kinds::none) {
         if (error) *error = "unknown device kind '" + kind_code + "'";
         return false;
     }

@@ -51,8 +51,6 @@ long client_lost_connection_quiet_until = 0;
 namespace {
 
 constexpr const char* kDefaultDirectory = "SYSTEM.DEFAULT                ";
-constexpr int kVirtualSign = 136;
-constexpr int kDialOut = 315;
 
 // Keys read on first use (-1: not read yet).
 struct OnceKeys {
@@ -246,7 +244,7 @@ void BannerLostClientConnection(_hardware* device, int force) {
     if (!device) return;
     const int log_windows = read_once(g_keys.log_windows, "LOG_WINDOWS_LOST_CONNECTIONS");
     if (device->client_pid <= 0 && !force) return;
-    const bool desktop = device->kind == kVirtualSign;
+    const bool desktop = device->kind == kinds::virtual_sign;
     const char* name =
         desktop ? "SERVER LOST VANTREL CONNECTION" : "SERVER LOST CLIENT CONNECTION ";
     const std::string node = field(device->node_name, 16);
@@ -278,7 +276,7 @@ int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
         display_new_message(device, -1, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 1);
     };
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d == device || d->kind != kVirtualSign || field(d->owner, 11) != want) continue;
+        if (d == device || d->kind != kinds::virtual_sign || field(d->owner, 11) != want) continue;
         if (d->display_slots)
             for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
                 show(d->display_slots[i]);
@@ -296,11 +294,11 @@ int BannerFindDialOutDevice(int comm_port, const char* node_name, const char* ip
     const bool own = sys && field(sys->node_name, 16) == node;
     const long port = ip_port ? std::atol(ip_port) : 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != unsigned(kDialOut) || d->port_number != comm_port || d->ip_port != port ||
-            field(d->ip_address, 16) != address)
+        if (d->kind != unsigned(kinds::dial_out_modem) || d->port_number != comm_port ||
+            d->ip_port != port || field(d->ip_address, 16) != address)
             continue;
         const std::string on = field(d->node_name, 16);
-        if (on == node || (own && on == "server__bclient")) return kDialOut;
+        if (on == node || (own && on == "server__bclient")) return kinds::dial_out_modem;
     }
     return -1;
 }

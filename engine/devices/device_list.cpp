@@ -108,7 +108,8 @@ int banner_check_client_active(_hardware* device) {
         log_printf(1, 1, "banner_check_client_active", "%s", device ? device->device_id : "");
     int result = 0;
     if (device)
-        result = device->kind == 147 || (device->client_connected && device->client_pid > 0);
+        result = device->kind == kinds::lumicaster_mobile ||
+                 (device->client_connected && device->client_pid > 0);
     if (diagnostic_label_enabled("function_return"))
         log_printf(4, 0, "banner_check_client_active", "%d", result);
     return result;
@@ -140,7 +141,8 @@ int banner_find_shared_port(const _hardware* device, char* device_id, int size) 
 int banner_shared_paging_port(const _hardware* device) {
     if (!device || !TypeIsPagingTransmitter(int(device->kind))) return 0;
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d != device && d->kind == 315 && d->port_number == device->port_number &&
+        if (d != device && d->kind == kinds::dial_out_modem &&
+            d->port_number == device->port_number &&
             same_trimmed(d->node_name, device->node_name, 16))
             return 1;
     return 0;

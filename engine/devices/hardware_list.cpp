@@ -99,12 +99,6 @@ bool engine_shows_text(int kind, const char* code) {
            TypeIsHX(kind) || TypeIsProlite(kind);
 }
 
-// Virtual and network displays keep their own speed on a shared port.
-bool virtual_or_network_display(int kind) {
-    return (kind >= 117 && kind <= 129) || kind == 136 || (kind >= 145 && kind <= 148) ||
-           kind == 150 || (kind >= 153 && kind <= 156) || kind == 253 || kind == 314;
-}
-
 hardware_slot_lines* new_lines() {
     auto* lines = static_cast<hardware_slot_lines*>(std::calloc(1, sizeof(hardware_slot_lines)));
     if (!lines) return nullptr;
@@ -290,8 +284,9 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
                                 (banner_decommission_ip && d->ip_address[0])
                             ? 1
                             : 0;
-    const int slot_field =
-        kind > 0 && kind < DEVICE_KIND_COUNT ? device_kind_table[kind].slot_field & 0xff : 0;
+    const int slot_field = kind > kinds::none && kind < DEVICE_KIND_COUNT
+                               ? device_kind_table[kind].slot_field & 0xff
+                               : 0;
     d->slot_count =
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
     if (d->speed <= 0) d->speed = default_speed(kind);
@@ -311,7 +306,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     if (other_speed < 0) {
         const int highest = family_speed(kind);
         if (highest > 0 && d->speed > highest) d->speed = highest;
-    } else if (!virtual_or_network_display(kind)) {
+    } else if (!TypeIsVirtualOrNetworkDisplay(kind)) {
         d->speed = other_speed;
         if (!system_is_database_node() && !d->decommissioned)
             log_printf(3, 1, "", "Warning! using previous baud for '%s' from device '%s'",
@@ -355,12 +350,12 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             d->kind = 0;
         }
     }
-    if (kind == 314) {
+    if (kind == kinds::virtual_pager) {
         GuiVirtualPagerShow();
     } else {
         if (system_is_database_node()) {
             banner_check_server_address(d, 0);
-            if (kind == 153 && db_staff_find_pin(d->owner)) PushInboxSetRefresh(d);
+            if (kind == kinds::push_inbox && db_staff_find_pin(d->owner)) PushInboxSetRefresh(d);
             // Entries a previous run moved to the queue table come back from there.
             if (display) d->disk_fifo_count = banner_count_fifo_records(d);
         } else {
@@ -502,11 +497,11 @@ int HardwareDeviceIsNetworked(const _hardware* device) {
 int HardwareDeviceIsAND(const _hardware* device) {
     if (!device) return 0;
     switch (device->kind) {
-        case 41:
-        case 42:
-        case 49:
-        case 50:
-        case 51:
+        case kinds::and_ip_speaker_sign:
+        case kinds::and_ip_speaker:
+        case kinds::and_ip_button:
+        case kinds::and_ip_contact_in:
+        case kinds::and_ip_contact_out:
             return 1;
         default:
             return 0;

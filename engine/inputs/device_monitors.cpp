@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/system/wtc.h"
@@ -99,7 +100,7 @@ void BannerMonitorCamera(_hardware* device) {
         std::snprintf(port, sizeof port, "80");
     std::string primary = field_text(device->ip_address, size_t(int(sizeof device->ip_address)));
     std::string second;
-    if (kind == 61) {
+    if (kind == kinds::camera_usb) {
         std::snprintf(port, sizeof port, "16200");
         second = field_text(device->camera_address, size_t(int(sizeof device->camera_address)));
         if (second.empty()) second = player_media_address(device);
@@ -150,7 +151,7 @@ void BannerMonitorCamera(_hardware* device) {
     int socket = socket_connect_start(primary.c_str(), port);
     if (socket < 0 && !second.empty()) socket = socket_connect_start(second.c_str(), port);
     if (socket < 0) {
-        if (kind == 61)
+        if (kind == kinds::camera_usb)
             log_printf(3, 1, "", "BannerMonitorCamera error for %s", device->device_id);
         else
             log_printf(3, 1, "", "BannerMonitorCamera error for %s. ip=%s port=%s errno=%d",

@@ -186,14 +186,14 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
         }
         return reported(1);
     }
-    if (d->port_handle < 0 && kind != 220 && banner_config.iboot_use_http)
+    if (d->port_handle < 0 && kind != kinds::iboot && banner_config.iboot_use_http)
         return reported(BannerOpenPort(d, 0) >= 0 ? 1 : -1);
     switch (kind) {
-        case 216:
-        case 217:
-        case 239:
+        case kinds::wired_contact_in:
+        case kinds::wired_contact_out:
+        case kinds::mobile_radio_control:
             return reported(1);
-        case 219: {
+        case kinds::wired_relay_out: {
             char reply[21];
             if (BannerReadDigitalRelay(d, reply, 20, 0) >= 0) return reported(1);
             HardwareDisablePort(d, 1, 1);
@@ -202,12 +202,12 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
         default:
             break;
     }
-    const bool ranged = (kind >= 220 && kind <= 229) || (kind >= 231 && kind <= 238);
     // Kinds without a check of their own (214, 215, 218) are not reported.
-    if (!ranged) return unreported();
-    if (kind == 220 || kind == 233 || kind == 235 || kind == 236 || kind == 238) {
+    if (!TypeIsNetworkContactUnit(kind)) return unreported();
+    if (kind == kinds::iboot || kind == kinds::moxa_digital_in || kind == kinds::moxa_digital_out ||
+        kind == kinds::moxa_relay_in || kind == kinds::moxa_relay_out) {
         char reply[21];
-        if (kind == 220 && banner_config.iboot_use_http) {
+        if (kind == kinds::iboot && banner_config.iboot_use_http) {
             // The iBoot speaks HTTP: its own request tells whether it answers.
             if (device_drivers().iboot_http(d, -1) < 0) {
                 HardwareDisablePort(d, 1, 1);
@@ -221,7 +221,7 @@ MonitorOutcome check_contact(_hardware* d, bool* end_pass) {
             HardwareDisablePort(d, 1, 1);
             return reported(-1);
         }
-        if (kind == 220) {
+        if (kind == kinds::iboot) {
             if (diagnostic_label_enabled("dataprobe_iboot"))
                 log_printf(3, 1, "", "monitor connection request IBOOT close/open %s",
                            d->device_id);
@@ -340,13 +340,13 @@ MonitorOutcome banner_monitor_check(_hardware* d, bool* end_pass) {
     if (TypeIsAlcatraz(kind)) return check_alcatraz(d);
     if (TypeIsEpsonProjector(kind)) return check_epson(d);
     if (TypeIsSerialInput(kind) || TypeIsXMLInput(kind)) return check_text_input(d);
-    if (kind == 267 || kind == 268) {
+    if (TypeIsLinePrinter(kind)) {
         if (d->port_handle >= 0) return reported(1);
         return reported(BannerOpenPort(d, 1) >= 0 ? 1 : -1);
     }
-    if (kind == 150) return check_keypad(d);
-    if (kind == 119 || kind == 145 || kind == 147 || kind == 148) return unreported();
-    if (kind == 128) return check_eacap(d);
+    if (TypeIsLumicasterKeypad(kind)) return check_keypad(d);
+    if (TypeIsLumicaster(kind)) return unreported();
+    if (TypeIsEaCapOutput(kind)) return check_eacap(d);
     if (TypeIsCamera(kind)) {
         BannerMonitorCamera(d);
         return unreported();
@@ -354,9 +354,10 @@ MonitorOutcome banner_monitor_check(_hardware* d, bool* end_pass) {
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) ||
         TypeIsAlgoSignSpeaker(kind))
         return unreported();
-    if (kind == 41) return check_speaker_sign(d);
+    if (TypeIsANDIPSpeakerSign(kind)) return check_speaker_sign(d);
     if (RecordHasMessageSlots(d)) return check_sign(d);
-    if (kind >= 49 && kind <= 51) return reported(device_drivers().monitor_and(d) < 0 ? -1 : 1);
+    if (kind >= kinds::and_ip_button && kind <= kinds::and_ip_contact_out)
+        return reported(device_drivers().monitor_and(d) < 0 ? -1 : 1);
     if (TypeIsContactDevice(kind)) return check_contact(d, end_pass);
     if (TypeIsWirelessReceiver(kind)) return check_receiver(d);
     if (HardwareIsPagingTransmitter(code)) return check_transmitter(d);

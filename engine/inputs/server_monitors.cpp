@@ -61,14 +61,15 @@ bool monitor_labels() {
 }
 
 bool relay_or_contact(int kind) {
-    return kind == 216 || kind == 217 || (kind >= 220 && kind <= 229) ||
-           (kind >= 231 && kind <= 238);
+    return kind == kinds::wired_contact_in || kind == kinds::wired_contact_out ||
+           TypeIsNetworkContactUnit(kind);
 }
 
 // The kinds whose connections the server watches.
 bool watched_kind(const _hardware* d) {
     const int k = int(d->kind);
-    if (TypeIsXMLInput(k) || TypeIsAlcatraz(k) || TypeIsSerialInput(k) || k == 128) return false;
+    if (TypeIsXMLInput(k) || TypeIsAlcatraz(k) || TypeIsSerialInput(k) || TypeIsEaCapOutput(k))
+        return false;
     if (TypeIsACU(k)) {
         const _syspa* s = db_syspa_record();
         return !(s && string_has_text(s->ccu_name, int(sizeof s->ccu_name)));
@@ -76,9 +77,9 @@ bool watched_kind(const _hardware* d) {
     return TypeIsCamera(k) || TypeIsHX(k) || TypeIsInova(k) || TypeIsDigitalDisplay(k) ||
            TypeIsIPdisplays(k) || TypeIsAlphaSign(k) || TypeIsBetaBrite(k) ||
            TypeIsLinePrinter(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
-           TypeIsProlite(k) || (k >= 49 && k <= 51) || TypeIsAlgoSignSpeaker(k) ||
-           TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) || TypeIsLumicasterKeypad(k) ||
-           TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
+           TypeIsProlite(k) || (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
+           TypeIsAlgoSignSpeaker(k) || TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) ||
+           TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
 }
 
 // Queues "mC" with the record number for the node, to the banner process.
@@ -161,7 +162,9 @@ long last_checkin(const char* id) {
 bool supervise(_hard& rec, int kind, long now) {
     const int interval = inovonics_checkin_seconds(rec.checkin_interval);
     if (interval == 0) return false;
-    const int input_number = kind >= 327 && kind <= 330 ? kind - 327 : 0;
+    const int input_number = kind >= kinds::wireless_button_1 && kind <= kinds::wireless_button_4
+                                 ? kind - kinds::wireless_button_1
+                                 : 0;
     char id[10];
     input_format_transmitter_id(rec.transmitter_id, input_number, id, int(sizeof id), nullptr,
                                 nullptr);
@@ -229,7 +232,7 @@ void InovonicsCheckMissedCheckin() {
     bool changed = false;
     for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
         const int kind = int(HardwareKindIndex(rec->device_type));
-        if (kind < 327 || kind > 335) continue;
+        if (kind < kinds::wireless_button_1 || kind > kinds::wireless_temp_sensor) continue;
         changed = supervise(*rec, kind, now) || changed;
     }
     if (changed) BannerWriteDeviceStateChange();

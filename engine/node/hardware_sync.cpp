@@ -43,8 +43,6 @@ constexpr int kEndOfCycle = 0;
 constexpr int kReplace = 72;
 constexpr int kAddOrUpdate = 73;
 constexpr int kDelete = 74;
-constexpr int kLumicaster = 145;
-constexpr int kTnppTransmitter = 296;
 constexpr int kParkStepMs = 60100;
 
 long own_pid() {
@@ -119,32 +117,6 @@ bool update_requested(const _hard& rec) {
         if (v[0] && dots == 2 && std::strcmp(v, kBannerSoftwareVersion) != 0) return true;
     }
     return false;
-}
-
-bool is_contact_kind(int kind) {
-    switch (kind) {
-        case 216:
-        case 217:
-        case 218:
-        case 221:
-        case 222:
-        case 223:
-        case 224:
-        case 225:
-        case 226:
-        case 227:
-        case 228:
-        case 229:
-        case 231:
-        case 232:
-        case 233:
-        case 234:
-        case 236:
-        case 237:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // A contact output whose fire-panel channel is in use keeps its state.
@@ -231,7 +203,7 @@ void close_windows_of(int kind, const char* device_id) {
 constexpr int kNoPortDisplay = 999;
 
 void open_loaded(_hardware* device) {
-    if (int(device->kind) == kTnppTransmitter &&
+    if (int(device->kind) == kinds::tnpp_transmitter &&
         config_get_int(nullptr, "TNPP_ALWAYS_CONNECT", 1) == 0)
         return;
     banner_group_reset(device, 0);
@@ -283,9 +255,9 @@ void add_or_update(_wtc& w, KeptState& kept) {
     }
     bool contacts = false;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (is_contact_kind(int(d->kind))) contacts = true;
+        if (TypeIsContactPollingDevice(int(d->kind))) contacts = true;
     if (contacts) node_loop_state.contact_devices = client_type_firepanel() ? 0 : 1;
-    if (BannerFindDeviceOfKind(kLumicaster)) {
+    if (BannerFindDeviceOfKind(kinds::lumicaster)) {
         log_printf(3, 1, "", "Lumicaster using timeout %d", 60);
         node_loop_state.media_timeout = 60;
     }
@@ -319,7 +291,7 @@ int banner_hardware_sync_command() {
         log_printf(3, 1, "", "Hardware SYNC complete, %ld items at %s [%d,%d]",
                    long(w.dwc_parent_recno), node, int(own_pid()), int(own_parent_pid()));
         node_loop_state.contact_polling = 1;
-        if (BannerFindDeviceOfKind(kLumicaster)) restart_cameras();
+        if (BannerFindDeviceOfKind(kinds::lumicaster)) restart_cameras();
     }
     KeptState kept;
     if (flag == kReplace) {
@@ -345,7 +317,7 @@ int banner_hardware_sync_command() {
             banner_group_reset(d, 0);
             close_quietly(d);
             const int kind = int(d->kind);
-            if (kind == 138 && rec) hot_key(3, *rec);
+            if (kind == kinds::hot_key_pc && rec) hot_key(3, *rec);
             banner_forget_shown(d->record_number);
             banner_forget_pages(d->record_number);
             const std::string device_id = field_text(d->device_id, sizeof d->device_id);

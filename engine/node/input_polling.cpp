@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "database/link/tio.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
@@ -40,38 +41,20 @@ struct ReadSize {
     int first, last, size;
 };
 constexpr ReadSize kReadSizes[] = {
-    {220, 220, 1}, {221, 223, 2}, {224, 226, 8},   {227, 229, 16},
-    {230, 230, 0}, {235, 235, 0}, {231, 234, 500}, {236, 237, 500},
+    {kinds::iboot, kinds::iboot, 1},
+    {kinds::ipio2_in, kinds::ipio2_out, 2},
+    {kinds::ipio8_in, kinds::ipio8_out, 8},
+    {kinds::ipio16_in, kinds::ipio16_out, 16},
+    {kinds::avigilon_door, kinds::avigilon_door, 0},
+    {kinds::moxa_digital_out, kinds::moxa_digital_out, 0},
+    {kinds::avigilon_contact_in, kinds::moxa_digital_in_toggle, 500},
+    {kinds::moxa_relay_in, kinds::moxa_relay_in_toggle, 500},
 };
 
 int expected_size(int kind) {
     for (const ReadSize& r : kReadSizes)
         if (kind >= r.first && kind <= r.last) return r.size;
     return -1;
-}
-
-bool is_contact_input(int kind) {
-    switch (kind) {
-        case 221:
-        case 222:
-        case 224:
-        case 225:
-        case 227:
-        case 228:
-        case 231:
-        case 232:
-        case 233:
-        case 234:
-        case 236:
-        case 237:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool is_moxa_input(int kind) {
-    return kind == 233 || kind == 234 || kind == 236 || kind == 237;
 }
 
 bool file_has_data(const char* path) {
@@ -83,7 +66,7 @@ bool contact_labels() {
     return diagnostic_label_enabled("contact_in") || diagnostic_label_enabled("relay_read_debug");
 }
 
-// Kind 218 in sync mode: bit 0x04 of the first byte is the relay's input.
+// The wired relay input in sync mode: bit 0x04 of the first byte is the relay's input.
 void poll_relay_input(_hardware* d) {
     char data[501];
     const int got = BannerReadDigitalRelay(d, data, 500, 0);
@@ -112,11 +95,11 @@ void serve_module(_hardware* first, const char* data, int size) {
         if (d != first && !banner_same_module(first, d)) continue;
         if (d->decommissioned) continue;
         const int kind = int(d->kind);
-        if (kind == 223 || kind == 226 || kind == 229) {
+        if (kind == kinds::ipio2_out || kind == kinds::ipio8_out || kind == kinds::ipio16_out) {
             d->read_this_pass = 1;
             continue;
         }
-        if (!is_contact_input(kind)) continue;
+        if (!TypeIsPolledContactInput(kind)) continue;
         d->read_this_pass = 1;
         const int contact = d->device_address;
         int present = 0;
@@ -167,7 +150,7 @@ void poll_contact(_hardware* d) {
         return;
     }
     const int expected = expected_size(kind);
-    if (!is_moxa_input(kind) && got == 0) return;
+    if (!TypeIsMoxaInput(kind) && got == 0) return;
     if (got != expected) {
         if (diagnostic_label_enabled("relay_read_debug"))
             log_printf(3, 1, "", "total_bytes not equal read size %s", d->device_id);
@@ -330,8 +313,8 @@ bool reader_round() {
     return false;
 }
 
-bool has_kind(std::initializer_list<int> kinds) {
-    for (int k : kinds)
+bool has_kind(std::initializer_list<int> wanted) {
+    for (int k : wanted)
         if (BannerFindDeviceOfKind(k) > 0) return true;
     return false;
 }
@@ -376,13 +359,17 @@ void banner_poll_contacts() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->read_this_pass = 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const int kind = int(d->kind);
-        if (kind < 218 || kind > 237) continue;
-        if (kind == 218) {
+        if (kind < kinds::wired_relay_in || kind > kinds::moxa_relay_in_toggle) continue;
+        if (kind == kinds::wired_relay_in) {
             if (banner_sync_record > 0) poll_relay_input(d);
             continue;
         }
-        if (kind == 219 || kind == 230 || kind == 235) continue;
-        if ((kind == 231 || kind == 232) && !file_has_data("/etc/tollgar/use_acm_read")) continue;
+        if (kind == kinds::wired_relay_out || kind == kinds::avigilon_door ||
+            kind == kinds::moxa_digital_out)
+            continue;
+        if ((kind == kinds::avigilon_contact_in || kind == kinds::avigilon_contact_out) &&
+            !file_has_data("/etc/tollgar/use_acm_read"))
+            continue;
         poll_contact(d);
     }
 }
@@ -394,8 +381,14 @@ void banner_poll_inputs(int quick) {
     NodeLoopState& s = node_loop_state;
     if (talvik_link_mode != 0) {
         if ((s.receiver > 0 || s.serial_input > 0) && quick == 0) banner_pause_ms(1100);
-        if (s.serial_input < 0) s.serial_input = BannerFindDeviceOfKind(279) > 0 ? 1 : 0;
+        if (s.serial_input < 0)
+            s.serial_input = BannerFindDeviceOfKind(kinds::shooter_detection) > 0 ? 1 : 0;
         if (s.receiver < 0)
-            s.receiver = has_kind({325, 321, 323, 324, 259, 261, 262, 263, 264}) ? 1 : 0;
+            s.receiver = has_kind({kinds::fa403_receiver, kinds::echostream_receiver,
+                                   kinds::echostream_en6040, kinds::echostream_en6080,
+                                   kinds::xml_input, kinds::rs232_input, kinds::rs232_input_flow,
+                                   kinds::fire_panel_input, kinds::fire_panel_input_flow})
+                             ? 1
+                             : 0;
     }
 }

@@ -24,9 +24,11 @@
 #include <vector>
 
 #include "database/system_switches.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
+#include "devices/type_predicates.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/inputs/input_reader.h"
@@ -348,14 +350,15 @@ NodeDispatch contact_closure(_wtc& w) {
 
 bool media_device_on_node(bool ticker) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->kind == 145 || d->kind == 147 || d->kind == 148 || (ticker && d->kind == 146))
+        if (TypeIsLumicasterMachine(int(d->kind)) ||
+            (ticker && d->kind == kinds::lumicaster_ticker))
             return true;
     return false;
 }
 
 _hardware* lumicaster_device() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (d->kind == 145 || d->kind == 147 || d->kind == 148) return d;
+        if (TypeIsLumicasterMachine(int(d->kind))) return d;
     return nullptr;
 }
 

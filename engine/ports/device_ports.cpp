@@ -218,7 +218,8 @@ int take_over_connection(_hardware* device) {
         device->port_handle = r;
         device->opened_at = int32_t(platform::clock_time());
         HardwareUpdateDeviceStatus(device, 1);
-        if (device->kind != 321 && device->kind != 323) HardwareClearSystemAlert(device);
+        if (device->kind != kinds::echostream_receiver && device->kind != kinds::echostream_en6040)
+            HardwareClearSystemAlert(device);
         if (TypeIsWirelessReceiver(int(device->kind)) &&
             device_drivers().inovonics_initialize(device) < 1) {
             log_printf(5, 1, "device_listener", "BannerOpenPort() initialize error deviceid='%s'",
@@ -269,21 +270,21 @@ bool network_setup(_hardware* device) {
     const int kind = int(device->kind);
     char code[11];
     HardwareKindCode(code, kind);
-    if (kind == 51) return drivers.setup_and_gpio(device) >= 0;
-    if (kind >= 216 && kind <= 219) {
+    if (kind == kinds::and_ip_contact_out) return drivers.setup_and_gpio(device) >= 0;
+    if (kind >= kinds::wired_contact_in && kind <= kinds::wired_relay_out) {
         char reply[20];
         return BannerReadDigitalRelay(device, reply, int(sizeof reply), 0) >= 0;
     }
     // Power switches, I/O units and door controllers were set up by their
     // connect.
-    if (kind >= 220 && kind <= 238) return true;
+    if (kind >= kinds::iboot && kind <= kinds::moxa_relay_out) return true;
     if (HardwareIsPOCSAGTransmitter(code)) return drivers.pocsag_initialize(device, 1, 1) >= 0;
     if (TypeIsXMLInput(kind)) {
         if (device->xml_type != 1 && device->xml_type != 2) return true;
         return xml_login(device);
     }
     if (TypeIsWirelessReceiver(kind)) return drivers.inovonics_initialize(device) >= 1;
-    if (kind != 24) banner_sign_verify(device, 2);
+    if (kind != kinds::alpha_clock) banner_sign_verify(device, 2);
     return true;
 }
 
@@ -320,7 +321,8 @@ int open_network(_hardware* device) {
         HardwareClearSystemAlert(device);
         result = device->port_handle;
     }
-    if (kind >= 231 && kind <= 238 && device->port_handle >= 0) {
+    if (kind >= kinds::avigilon_contact_in && kind <= kinds::moxa_relay_out &&
+        device->port_handle >= 0) {
         // Every later request of a door-access or relay module opens its own socket.
         SystemSocketClose(device->port_handle);
         device->port_handle = -1;
@@ -366,7 +368,7 @@ SerialMode serial_mode(const _hardware* device) {
     } else if (TypeIsWirelessReceiver(kind)) {
         m.text = n81;
         m.init_receiver = true;
-    } else if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind) || kind == 24) {
+    } else if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind) || kind == kinds::alpha_clock) {
         m.text = "baud=%d parity=E data=7 stop=2";
     } else if (in_range(kind, {{341, 352}, {355, 364}, {369, 374}, {377, 380}})) {
         m.text = n81;
@@ -470,7 +472,7 @@ int BannerOpenPort(_hardware* device, int flag) {
     if (!device || banner_config.skip_opening_any_ports) return -1;
     const int kind = int(device->kind);
     const DeviceDrivers& drivers = device_drivers();
-    if (kind == 220 && banner_config.iboot_use_http) {
+    if (kind == kinds::iboot && banner_config.iboot_use_http) {
         if (system_is_database_node()) return -1;
         const int r = drivers.iboot_http(device, -1);
         HardwareUpdateDeviceStatus(device, r < 0 ? 2 : 5);
@@ -488,7 +490,7 @@ int BannerOpenPort(_hardware* device, int flag) {
                    device->device_id);
         return -1;
     }
-    if (device->speed < 0 || kind == 381) return -1;
+    if (device->speed < 0 || kind == kinds::forked_pid) return -1;
     // Another node's device, or a transmitter whose port a dial-out modem uses.
     if (!banner_node_is_this_node(device->node_name) || banner_shared_paging_port(device))
         return -1;
@@ -505,20 +507,20 @@ int BannerOpenPort(_hardware* device, int flag) {
                         {315, 315}}))
         return -1;
     if (device->display_slots && device->device_route >= 2 && device->device_route <= 5) return -1;
-    if (kind == 143 && banner_sync_record < 0) return report_connected(device);
+    if (kind == kinds::fire_panel_evac && banner_sync_record < 0) return report_connected(device);
     if (HardwareDeviceIsAND(device) || TypeIsFireVoiceEvacSip(kind)) return -1;
-    if (kind == 153 || kind == 154) {
+    if (kind == kinds::push_inbox || kind == kinds::browser_sign) {
         goto_page(BannerNodeHasTickerDevice(device->node_name)
                       ? "browser_sign_start_full_with_ticker.html"
                       : "browser_sign_start_full.html",
                   "tollgarful");
         return report_connected(device);
     }
-    if (kind == 155) {
+    if (kind == kinds::browser_sign_ticker) {
         goto_page("browser_sign_start_ticker.html", "tollgartic");
         return report_connected(device);
     }
-    if (kind == 156) {
+    if (kind == kinds::operator_console) {
         goto_page("operator_start_console.html", "tollgartic");
         return report_connected(device);
     }
@@ -534,8 +536,9 @@ int BannerOpenPort(_hardware* device, int flag) {
         return report_connected(device);
     }
     if (TypeIsVirtualPager(kind)) return report_connected(device);
-    if (TypeIsExternalStrobe(kind) || (kind >= 56 && kind <= 113)) return -1;
-    if ((kind == 261 || kind == 263 || TypeIsWirelessReceiver(kind)) &&
+    if (TypeIsExternalStrobe(kind) || TypeIsCamera(kind)) return -1;
+    if ((kind == kinds::rs232_input || kind == kinds::fire_panel_input ||
+         TypeIsWirelessReceiver(kind)) &&
         HardwareDeviceIsLocalPort(device) && !system_is_database_node())
         return take_over_connection(device);
 
@@ -567,7 +570,7 @@ int update_seq_numbers(_hardware* device) {
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
          d = device ? nullptr : d->next) {
         const int kind = int(d->kind);
-        if (kind == 153) {
+        if (kind == kinds::push_inbox) {
             if (d->update ||
                 (d->refresh_interval > 0 && d->last_refresh + d->refresh_interval < now)) {
                 drivers.browser_sign_create_html(d, -1);

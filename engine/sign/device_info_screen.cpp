@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr char COLOUR = 0x1C;
 constexpr int kGroupsShown = 12;
-constexpr int kAndSpeakerSign = 41;
 
 int g_background = 0;  // the message's background letter, for the Phoenix pairs
 
@@ -52,8 +52,8 @@ void identity_screen(_hardware* device, _hard& h) {
     item("ID:", trimmed(field_text(h.deviceid, sizeof h.deviceid)), ",");
     item("Dev Addr:", trimmed(field_text(h.atch_dev_adr, sizeof h.atch_dev_adr)), ",");
     item("Port:", trimmed(field_text(h.comm_port, sizeof h.comm_port)), " ");
-    if (int(device->kind) == kAndSpeakerSign && !string_has_text(h.terminal_server_ip, 16) &&
-        device->ip_address[0]) {
+    if (int(device->kind) == kinds::and_ip_speaker_sign &&
+        !string_has_text(h.terminal_server_ip, 16) && device->ip_address[0]) {
         string_copy_pad(h.terminal_server_ip, device->ip_address, int(sizeof h.terminal_server_ip));
         char port[8];
         std::snprintf(port, sizeof port, "%d", device->ip_port);

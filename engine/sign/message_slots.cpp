@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "database/tables/core/table_support.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"
@@ -467,7 +468,7 @@ std::string number_entry(int slot) {
 
 // The Alpha sign kinds that have no extra file.
 bool extra_file_excluded(int kind) {
-    return kind >= 21 && kind <= 23;
+    return kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red;
 }
 
 // Families in the order a device's kind is tested.

@@ -68,15 +68,8 @@
 namespace {
 
 constexpr int kPayloadSize = 6000;
-constexpr int kACU = 157, kPushedInbox = 153, kOperatorConsole = 156;
-constexpr int kASeriesRed = 23, kRss = 53, kAndSpeakerSign = 41, kAlgoSignSpeaker = 44;
-constexpr int kLumicasterMobile = 147, kVirtualMediaPlayer = 149;
 
 int g_acu_repeat = -1;
-
-bool is_media_player(int kind) {
-    return kind == 145 || kind == 147 || kind == 148 || kind == 149;
-}
 
 // The request being filled: the caller's record buffer is kept and given
 // back when the delivery ends.
@@ -150,7 +143,7 @@ void speaker_frame(std::string& payload, _hardware* d) {
 // speaker frame.
 std::string paging_payload(_hardware* d, const char* text) {
     std::string payload = "7000";
-    if (int(d->kind) == kACU) {
+    if (int(d->kind) == kinds::acu) {
         payload += text;
         std::vector<char> buffer(kPayloadSize, '\0');
         string_copy_max(buffer.data(), payload.c_str(), kPayloadSize);
@@ -164,7 +157,7 @@ std::string paging_payload(_hardware* d, const char* text) {
 }
 
 int acu_or_one(const _hardware* d) {
-    return int(d->kind) == kACU ? g_acu_repeat : 1;
+    return int(d->kind) == kinds::acu ? g_acu_repeat : 1;
 }
 
 bool read_hardware(const _hardware* d) {
@@ -255,11 +248,11 @@ void route_terminal_server(Request& r, _hardware* d, const char* text) {
 std::string platform_payload(int kind, const char* text) {
     const _bann* b = db_bann_record();
     switch (kind) {
-        case 120:
+        case kinds::magicinfo:
             return std::string(",") + text;
-        case 123:
-        case 124:
-        case 126:
+        case kinds::onelan:
+        case kinds::ryarc:
+        case kinds::signagelive:
             return "," + (b ? field_text(b->dbn_directory) : "") + "," +
                    (b ? field_text(b->dbn_name) : "") + "," + text;
         default:
@@ -293,7 +286,7 @@ bool marks_for_update(int kind, int flags) {
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) ||
         TypeIsExl3000(kind) || TypeIsRssOutput(kind))
         return true;
-    return (kind == kAlgoSignSpeaker || kind == kAndSpeakerSign) && flags != 1;
+    return (kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign) && flags != 1;
 }
 
 bool contains_no_case(const std::string& text, const char* word) {
@@ -307,7 +300,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
     const int kind = int(d->kind);
     const _bann* b = db_bann_record();
     std::string payload = text;
-    if (kind == kRss) {
+    if (kind == kinds::rss_feed_out) {
         std::vector<char> rss(kPayloadSize, '\0');
         std::string s = field_text(sign_text_buffers().plain);
         s += "~";
@@ -316,7 +309,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         banner_decode_message_macros(rss.data(), kPayloadSize);
         payload = rss.data();
     }
-    if (kind == kASeriesRed) force_red(payload);
+    if (kind == kinds::alpha_a_series_red) force_red(payload);
 
     _wtc& w = r.fresh();
     kind_fields(w, d, sequence, flags);
@@ -324,7 +317,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         char frame[50] = "";
         w.dwc_sound_with_message = uint8_t(sign_sound_code_format(frame, int(sizeof frame), d));
     }
-    if ((kind == kAndSpeakerSign || kind == kAlgoSignSpeaker) && flags == 64) {
+    if ((kind == kinds::and_ip_speaker_sign || kind == kinds::algo_sign_speaker) && flags == 64) {
         add_vb(r, d, payload);
         return;
     }
@@ -392,7 +385,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
                             (code == 18 || code == 28 || code == 29 || code == 30) &&
                             BannerFlagLetter(b ? b->dbn_personal_option : 0) == 'N';
     if (!media_only) {
-        if ((kind == kAlgoSignSpeaker || kind == kAndSpeakerSign) && b &&
+        if ((kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign) && b &&
             contains_no_case(field_text(b->dbn_text_1356), "ipspeaker image")) {
             w.dwc_message_type = 0x81;
             payload = banner_engine_texts().speaker_image;
@@ -533,10 +526,10 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
         w.dwc_sound_with_message = uint8_t(sign_sound_code_format(frame, int(sizeof frame), d));
     }
     set_field(w.dwc_from_pin, sizeof w.dwc_from_pin, banner_engine_texts().sender);
-    w.dwc_virtual_screen = kind == kVirtualMediaPlayer ? uint8_t(d->port_number) : 0;
+    w.dwc_virtual_screen = kind == kinds::lumicaster_virtual ? uint8_t(d->port_number) : 0;
 
     bool scripted = false;
-    if (kind == kVirtualMediaPlayer) scripted = media_script(d, w.dwc_flag, payload);
+    if (kind == kinds::lumicaster_virtual) scripted = media_script(d, w.dwc_flag, payload);
 
     // Play time: the slot's end is scheduled unless the message has no slot
     // or the engine only tests; live kinds keep no play time.
@@ -560,7 +553,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
 
     bump_counter(d, 31);
     if (scripted) return;
-    if (kind == kLumicasterMobile) {
+    if (kind == kinds::lumicaster_mobile) {
         if (!read_hardware(d)) {
             log_printf(3, 1, "", "send_to_banner_node() ERROR - no device to send to %s",
                        trimmed(field_text(d->device_id, sizeof d->device_id)).c_str());
@@ -577,7 +570,8 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
             payload = text.data();
         }
         const std::string epage = field_text(db_hard_record()->epage);
-        BannerPageHyperlink(d, payload.c_str(), epage.c_str(), "Payload", 1, kLumicasterMobile);
+        BannerPageHyperlink(d, payload.c_str(), epage.c_str(), "Payload", 1,
+                            kinds::lumicaster_mobile);
         return;
     }
     wtc_pending_stream = stream;
@@ -596,15 +590,15 @@ void by_kind(Request& r, _hardware* d, const char* text, int sequence, int flags
         char frame[50] = "";
         w.dwc_sound_with_message = uint8_t(sign_sound_code_format(frame, int(sizeof frame), d));
         add_vb(r, d, platform_payload(kind, text));
-    } else if (kind == kOperatorConsole || kind == kPushedInbox) {
+    } else if (kind == kinds::operator_console || kind == kinds::push_inbox) {
         _wtc& w = r.fresh();
         kind_fields(w, d, sequence, flags);
         w.dwc_zone = 0;
         bump_counter(d, 31);
         add_vb(r, d, text);
-    } else if (is_media_player(kind)) {
+    } else if (TypeIsLumicasterPlayer(kind)) {
         media_send(r, d, text, sequence, flags);
-    } else if (kind == 267 || kind == 268) {
+    } else if (TypeIsLinePrinter(kind)) {
         _wtc& w = r.fresh();
         kind_fields(w, d, sequence, flags);
         add_vb(r, d, text);
@@ -637,7 +631,7 @@ int send_to_banner_node(_hardware* device, const char* text, int sequence, int f
                    device->node_name);
     const int kind = int(device->kind);
     if (BannerAllowRemoteAppliance() != 0 && TypeIsTickerDisplay(kind)) return 0;
-    if (kind != kPushedInbox && g_acu_repeat < 0) {
+    if (kind != kinds::push_inbox && g_acu_repeat < 0) {
         g_acu_repeat = config_get_int(nullptr, "ACU_MESSAGE_REPEAT", 1);
         log_printf(3, 1, "", "ACU REPEAT COUNT %d", g_acu_repeat);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/devices/device_list_build.h"
@@ -63,13 +64,15 @@ void set_board_time(_hardware* device, long seconds) {
     if (!device->date_yyyymmdd[0]) datetime_format_today(device->date_yyyymmdd, "YYYYMMDD");
     char time12[16] = "", text[16] = "";
     datetime_format_seconds(time12, time, "HH:MM am");
-    datetime_format_seconds(text, time, kind == 22 || kind == 23 ? "HHMMSS" : "HHMM");
+    datetime_format_seconds(
+        text, time,
+        kind == kinds::alpha_a_series || kind == kinds::alpha_a_series_red ? "HHMMSS" : "HHMM");
     const int day = datetime_day_of_week(device->date_yymmdd, "YYMMDD") + 1;
     const std::string yymmdd = device->date_yymmdd;
     SignTextBuffers& b = sign_text_buffers();
     const bool betabrite = TypeIsBetaBrite(kind) != 0;
 
-    if (kind == 24) {
+    if (kind == kinds::alpha_clock) {
         send_frame(device, b.betabrite, std::string("E ") + text);
     } else if (betabrite || TypeIsAlphaSign(kind)) {
         if (device->device_route == kRouteUnsupported) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
@@ -187,10 +188,6 @@ char pixel_digit(char letter) {
     return '0';
 }
 
-bool picture_call_kind(int kind) {
-    return kind == 6 || (kind >= 9 && kind <= 23) || kind == 157 || kind == 338;
-}
-
 }  // namespace
 
 int ticker_sound_letter_hook() {
@@ -320,7 +317,7 @@ void sign_graphics_send(_hardware* device, char* text, int slot) {
     const int kind = int(device->kind);
     const char first = char(sign_file_label_second_after_slots(device) + 2 * slot);
     char label = first;
-    if (text && picture_call_kind(kind))
+    if (text && TypeIsPictureCallKind(kind))
         for (char* p = text; *p; ++p)
             if (*p == DC4 && p[1]) p[1] = label++;
     label = first;
@@ -331,18 +328,20 @@ void sign_graphics_send(_hardware* device, char* text, int slot) {
         // The small-picture flag of the message is not kept by this build's
         // record layout; the larger pictures are chosen when they exist.
         const std::string* chosen = nullptr;
-        if ((kind >= 9 && kind <= 11) || kind == 157 || kind == 338)
+        if ((kind >= kinds::alpha_320c && kind <= kinds::alpha_ppd) || kind == kinds::acu ||
+            kind == kinds::beta_brite_test)
             chosen = &g_pictures[pair][0];
-        else if (kind >= 12 && kind <= 16)
+        else if (kind >= kinds::alpha_4080c && kind <= kinds::alpha_4240c)
             chosen = g_pictures[pair][1].empty() ? &g_pictures[pair][0] : &g_pictures[pair][1];
-        else if (kind >= 17 && kind <= 20)
+        else if (kind >= kinds::alpha_7080c && kind <= kinds::alpha_7200c)
             chosen = g_pictures[pair][2].empty() ? &g_pictures[pair][0] : &g_pictures[pair][2];
         if (!chosen || chosen->empty()) continue;
         std::string frame = *chosen;
         for (size_t at = frame.find("\x02I"); at != std::string::npos;
              at = frame.find("\x02I", at + 2))
             if (at + 2 < frame.size()) frame[at + 2] = label++;
-        if ((kind >= 9 && kind <= 20) || kind == 338)
+        if ((kind >= kinds::alpha_320c && kind <= kinds::alpha_7200c) ||
+            kind == kinds::beta_brite_test)
             device_drivers().send_to_banb(device, frame.c_str(), slot, 1);
     }
 }

@@ -217,6 +217,9 @@ bool is_moxa_relay(int kind) {  // engine/ports/contact_modules.cpp
 bool is_dataprobe_output(int kind) {  // engine/ports/contact_outputs.cpp
     return kind == 220 || kind == 223 || kind == 226 || kind == 229;
 }
+bool network_contact_unit(int kind) {  // engine/inputs/monitor_command.cpp, server_monitors.cpp
+    return (kind >= 220 && kind <= 229) || (kind >= 231 && kind <= 238);
+}
 bool is_media_player(int kind) {  // engine/sign/node_delivery.cpp
     return kind == 145 || kind == 147 || kind == 148 || kind == 149;
 }
@@ -255,6 +258,7 @@ TEST(TypePredicates, AnswerAsTheEnginesOwnCopiesDid) {
         {"TypeIsMoxaInput", TypeIsMoxaInput, before::is_moxa_input},
         {"TypeIsMoxaRelay", TypeIsMoxaRelay, before::is_moxa_relay},
         {"TypeIsDataprobeOutput", TypeIsDataprobeOutput, before::is_dataprobe_output},
+        {"TypeIsNetworkContactUnit", TypeIsNetworkContactUnit, before::network_contact_unit},
         {"TypeIsLumicasterPlayer", TypeIsLumicasterPlayer, before::is_media_player},
         {"TypeIsLumicasterMachine", TypeIsLumicasterMachine, before::lumicaster_machine},
         {"TypeIsPictureCallKind", TypeIsPictureCallKind, before::picture_call_kind},

@@ -525,7 +525,7 @@ int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclien
             const text<11> code(r.device_type);
             if (HardwareIsPagingTransmitter(code.s))
                 kind = static_cast<int>(HardwareKindIndex(code.s));
-            if (kind > 0) {
+            if (kind != kinds::none) {
                 if (node_name) string_copy_pad(node_name, text<16>(r.node_name).s, 16);
                 if (pager_phone) string_copy_max(pager_phone, text<11>(r.pager_phone).s, 11);
                 if (!skip_address) {
@@ -551,12 +551,12 @@ int db_hard_staff_pager_flags(const char* pin) {
     for (const auto* name : {&member.dsf_device1, &member.dsf_device2}) {
         const text<11> pager(*name);
         if (!string_has_text(pager.s, 11) || !db_hard_find_pager_name(pager.s)) continue;
-        const text<11> kind(hard_record()->device_type);
-        if (HardwareIsTextPager(kind.s))
+        const text<11> code(hard_record()->device_type);
+        if (HardwareIsTextPager(code.s))
             flags |= 1;
-        else if (HardwareIsNumericPager(kind.s))
+        else if (HardwareIsNumericPager(code.s))
             flags |= 2;
-        else if (HardwareIsPager(kind.s))
+        else if (HardwareIsPager(code.s))
             flags |= 4;
     }
     return flags;
