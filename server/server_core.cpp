@@ -2,6 +2,7 @@
 // longer members, in the order the class declares them.
 #include "server/server_core.h"
 
+#include "database/link/handshake.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "server/server_log.h"
@@ -17,6 +18,31 @@ const _syspa& Core::syspa() {
         syspa_valid_ = true;
     }
     return syspa_;
+}
+
+// ---- the node list ----
+
+bool Core::node_listed(const std::string& node) {
+    if (nodes_checked_ != round_) {
+        nodes_checked_ = round_;
+        const int64_t count = store.node_changes();
+        if (count < 0) {
+            nodes_count_ = -1;
+        } else if (count != nodes_count_) {
+            // Read after the count: a change meanwhile moves the count again
+            // and the next round reads the list once more.
+            std::vector<std::string> names;
+            if (store.node_names(&names)) {
+                nodes_.clear();
+                nodes_.insert(names.begin(), names.end());
+                nodes_count_ = count;
+            } else {
+                nodes_count_ = -1;
+            }
+        }
+    }
+    if (nodes_count_ < 0) return store.node_known(node);
+    return nodes_.count(node) != 0;
 }
 
 // ---- the nodes' queues ----
@@ -67,6 +93,7 @@ void Core::queue_later(_wtc rec, AddWaiter waiter) {
 }
 
 void Core::commit_round(bool all) {
+    ++round_;
     const int64_t now = platform::clock_monotonic_ms();
     if ((all || now - sessions_written_at_ >= 250) && (!started_.empty() || !ended_.empty())) {
         open_->started.swap(started_);
@@ -158,6 +185,15 @@ const char* Core::now_dtsec() {
         dtsec_second_ = second;
     }
     return dtsec_;
+}
+
+bool Core::https_marked() {
+    const long second = long(platform::clock_time());
+    if (second != https_second_) {
+        https_ = talvik_server_https_marked();
+        https_second_ = second;
+    }
+    return https_;
 }
 
 }  // namespace server_detail

@@ -8,6 +8,8 @@
 // runs on the loop's thread.
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -70,6 +72,16 @@ class Core {
     // The system-parameter record a session starts with: read from the file
     // when first needed after another connection committed.
     const _syspa& syspa();
+
+    // ---- the node list ----
+    // Whether the node is on the node list. The list is kept in memory and
+    // checked against the file's change count once a round, at the round's
+    // first identification: every identification of the round reached the
+    // socket before the loop's wait returned, so one that follows a change
+    // the operator's command has returned from is checked against the
+    // changed list (a removed node is never admitted, an added one at once).
+    // Where the count cannot be read each name is looked up in the file.
+    bool node_listed(const std::string& node);
 
     // ---- the nodes' queues ----
     // Whether the node may have records queued (false: it has none).
@@ -169,9 +181,18 @@ class Core {
 
     // The time stamp of a keep-alive: formatted once a second, not once a poll.
     const char* now_dtsec();
+    // Whether the first packet announces HTTPS (its marker file): looked at
+    // once a second, not at every connection.
+    bool https_marked();
+    // The server's process id, which every session's first packet names.
+    long process_id() const { return process_id_; }
 
   private:
     std::unique_ptr<Records> records_ = std::make_unique<Records>();
+    std::unordered_set<std::string> nodes_;
+    int64_t nodes_count_ = -1;      // the change count nodes_ was read after (-1: not read)
+    uint64_t round_ = 0;            // counted by commit_round
+    uint64_t nodes_checked_ = ~uint64_t(0);  // the round the count was last read in
     _syspa syspa_{};
     bool syspa_valid_ = false;
     std::vector<long> to_flush_;
@@ -196,6 +217,9 @@ class Core {
     long session_counter_ = 0;
     char dtsec_[12] = "";
     long dtsec_second_ = -1;
+    bool https_ = false;
+    long https_second_ = -1;
+    long process_id_ = long(getpid());
 };
 
 }  // namespace server_detail

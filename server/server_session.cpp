@@ -133,7 +133,7 @@ long frame_end(const std::string& in, size_t at, bool one_packet, std::string* d
 Session::Session(Core& core, int fd, std::string peer, long id)
     : core_(core), fd_(fd), peer_(std::move(peer)), id_(id) {
     pid_ = 10000 + id_;
-    wpid_ = long(getpid());
+    wpid_ = core_.process_id();
     wtc_format_pid(pid_text_, sizeof pid_text_, pid_);
     wtc_format_pid(wpid_text_, sizeof wpid_text_, wpid_);
     head_.socket = -1;
@@ -173,10 +173,9 @@ void Session::uninstall() {
 }
 
 bool Session::greet() {
-    char clock_text[12] = "";
-    datetime_now_dtsec(clock_text);
     install(nullptr, 0);
-    const int r = talvik_server_send_first_packet(kTalvikSoftwareVersion, pid_, wpid_, clock_text);
+    const int r = talvik_server_send_first_packet_marked(kTalvikSoftwareVersion, pid_, wpid_,
+                                                         core_.now_dtsec(), core_.https_marked());
     uninstall();
     if (r != 0) {
         server_log("session %ld %s: dropped, the first packet could not be sent", id_,
@@ -395,7 +394,7 @@ bool Session::identify() {
         server_log("session %ld %s: dropped, unknown transfer mode %d", id_, peer_.c_str(), mode);
         return false;
     }
-    if (!core_.store.node_known(node_)) {
+    if (!core_.node_listed(node_)) {
         server_log("session %ld %s: refused, node %s is not in the node list", id_, peer_.c_str(),
                    node_.c_str());
         // Told in place of the sync packet, so the client can tell its user

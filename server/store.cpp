@@ -85,6 +85,7 @@ struct ServerStore::Impl {
     // of the file, prepared once.
     sqlite3_stmt* node_known = nullptr;
     sqlite3_stmt* queued_since = nullptr;
+    sqlite3_stmt* node_changes = nullptr;
 
     // The prepared statement, prepared on first use; null when it cannot be.
     sqlite3_stmt* prepared(sqlite3_stmt** slot, const char* sql) {
@@ -148,8 +149,38 @@ struct ServerStore::Impl {
         }
     }
 
+    // The node list's change count: one row, bumped by the file itself
+    // (triggers) in the transaction of every change of tg_nodes, whichever
+    // program makes it, so that a server holding the list in memory sees
+    // by one small read whether it is still the list.
+    bool make_node_changes() {
+        if (!side_exec("CREATE TABLE IF NOT EXISTS tg_node_changes(count INTEGER NOT NULL)"))
+            return false;
+        // Looked at before it is written: an open of a file that has its
+        // row takes no write lock.
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(side, "SELECT 1 FROM tg_node_changes", -1, &st, nullptr) !=
+            SQLITE_OK) {
+            fault = DatabaseFault::io;
+            return false;
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            fault = database_fault_of_sqlite(rc);
+            return false;
+        }
+        return (rc == SQLITE_ROW || side_exec("INSERT INTO tg_node_changes(count) VALUES(0)")) &&
+               side_exec("CREATE TRIGGER IF NOT EXISTS tg_nodes_added AFTER INSERT ON tg_nodes "
+                         "BEGIN UPDATE tg_node_changes SET count = count + 1; END") &&
+               side_exec("CREATE TRIGGER IF NOT EXISTS tg_nodes_removed AFTER DELETE ON tg_nodes "
+                         "BEGIN UPDATE tg_node_changes SET count = count + 1; END") &&
+               side_exec("CREATE TRIGGER IF NOT EXISTS tg_nodes_changed AFTER UPDATE ON tg_nodes "
+                         "BEGIN UPDATE tg_node_changes SET count = count + 1; END");
+    }
+
     void close_side() {
-        for (sqlite3_stmt** st : {&node_known, &queued_since}) {
+        for (sqlite3_stmt** st : {&node_known, &queued_since, &node_changes}) {
             sqlite3_finalize(*st);
             *st = nullptr;
         }
@@ -249,7 +280,8 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
             // A new node's name is compared with the others whatever their
             // case: by this index, not by a scan of ten thousand names.
             !d_->side_exec("CREATE INDEX IF NOT EXISTS tg_nodes_nocase ON tg_nodes(name COLLATE "
-                           "NOCASE)"))
+                           "NOCASE)") ||
+            !d_->make_node_changes())
             return fault_of(d_->fault);
         // A new file, or one of the older form, gets the suite's mark.
         if (unmarked)
@@ -320,6 +352,28 @@ bool ServerStore::node_known(const std::string& name) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     return found;
+}
+
+int64_t ServerStore::node_changes() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    sqlite3_stmt* st = d_->prepared(&d_->node_changes, "SELECT count FROM tg_node_changes");
+    if (!st) return -1;
+    const int64_t count = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    return count;
+}
+
+bool ServerStore::node_names(std::vector<std::string>* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    out->clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(d_->side, "SELECT name FROM tg_nodes", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        out->emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
 }
 
 std::string ServerStore::node_alike(const std::string& name) {

@@ -84,6 +84,12 @@ class ServerStore {
 
     // ---- nodes and devices (operator) ----
     bool node_known(const std::string& name);
+    // The node list's change count: it moves with every change of the list,
+    // by any program (-1 when it cannot be read). A copy of the list read
+    // after the count is current while the count stays.
+    int64_t node_changes();
+    // Every node's name, in no order; false when the list could not be read.
+    bool node_names(std::vector<std::string>* out);
     // The node whose name is the name but for its case ("" when none).
     std::string node_alike(const std::string& name);
     // "unknown node 'x'", naming the node of that name in another case.

@@ -246,15 +246,25 @@ int talvik_client_recv_sync() {
     return 0;
 }
 
+bool talvik_server_https_marked() {
+    char marker[8];
+    return read_small_file(platform::rooted("/home/tollgar/bin/.lumicaster.https"), marker,
+                           sizeof marker) > 0;
+}
+
 int talvik_server_send_first_packet(const char* version, long pid, long wpid, const char* clock) {
+    return talvik_server_send_first_packet_marked(version, pid, wpid, clock,
+                                                  talvik_server_https_marked());
+}
+
+int talvik_server_send_first_packet_marked(const char* version, long pid, long wpid,
+                                           const char* clock, bool https) {
     const char* c = clock ? clock : "";
     while (*c == ' ') ++c;
     char text[500];
     std::snprintf(text, sizeof text, " SOFTWARE=%s PID=%ld WPID=%ld SERVERTIME=%s ",
                   version ? version : "", pid, wpid, c);
-    char marker[8];
-    if (read_small_file(platform::rooted("/home/tollgar/bin/.lumicaster.https"), marker,
-                        sizeof marker) > 0) {
+    if (https) {
         char dns[256] = "";
         SystemServerDnsName(dns, sizeof dns);
         string_trim_white(dns);

@@ -27,6 +27,12 @@ int talvik_client_recv_sync();
 // link and are logged.
 int talvik_client_check_sync(const char* text, int length, char* refused_node = nullptr);
 int talvik_server_send_first_packet(const char* version, long pid, long wpid, const char* clock);
+// The same, told whether the HTTPS marker file is there (a server that
+// greets many nodes looks at the file once a second, not at every greeting).
+int talvik_server_send_first_packet_marked(const char* version, long pid, long wpid,
+                                           const char* clock, bool https);
+// Whether the HTTPS marker file ("/home/tollgar/bin/.lumicaster.https") holds anything.
+bool talvik_server_https_marked();
 int talvik_server_recv_first_packet(char* text, int size, int* transfer_mode, char* node_name,
                                     char* node_ip, char* user_name);
 int talvik_server_send_sync(const char* node_name);

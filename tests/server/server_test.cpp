@@ -274,6 +274,61 @@ TEST_F(Server, NodeRemoveWaitsForTheNodesClientToLeave) {
         << server.log();
 }
 
+// The running server keeps the node list in memory: a node the operator
+// adds while it runs is admitted at its first connection, one removed is
+// refused at the next, and one added again is admitted again (the list's
+// length is then what it was before the removal, its change count is not).
+TEST_F(Server, NodeListChangesReachTheRunningServerAtOnce) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--no-engine"}));
+    connect(server.port());  // the list is read with DESK1 on it
+    disconnect();
+
+    system_set_node_name("LATE");
+    root_.write("home/tollgar/tollgar.cfg", "HOSTNAME LATE\n");
+    config_reset_home();
+    // The handshake as LATE: 0 admitted, -2 refused.
+    const auto handshake = [&] {
+        args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())};
+        argv_.clear();
+        for (auto& a : args_) argv_.push_back(a.c_str());
+        if (talvik_client_connect(int(argv_.size()), argv_.data()) != 0) return -1;
+        char version[9] = "", clock_text[12] = "";
+        int result = -1;
+        if (talvik_client_recv_first_packet(version, sizeof version, &pid_, &wpid_, clock_text,
+                                            sizeof clock_text) == 0 &&
+            talvik_client_send_first_packet(talvik_compression) == 0) {
+            char answer[1000] = "";
+            int last = 0;
+            const int n = tio_recv_packet(answer, int(sizeof answer), &last);
+            result = talvik_client_check_sync(answer, n);
+        }
+        talvik_client_disconnect();
+        talvik_link_mode = 0;
+        return result;
+    };
+    const auto gone = [&] {
+        return testsupport::eventually([&] {
+            return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") == std::string::npos;
+        });
+    };
+    struct Step {
+        const char* command;  // node add / node remove, run just before the handshake
+        int handshake;
+    };
+    const Step steps[] = {{"add", 0}, {"remove", -2}, {"add", 0}, {"remove", -2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        ASSERT_TRUE(gone());
+        tool_ok({"node", step.command, "--db", db_, "LATE"});
+        EXPECT_EQ(handshake(), step.handshake);
+    }
+    EXPECT_TRUE(server.wait_log("refused, node LATE is not in the node list", 2, 10000))
+        << server.log();
+    EXPECT_TRUE(server.wait_log("node LATE connected", 2, 10000)) << server.log();
+}
+
 TEST_F(Server, SyncThenAlertFromTheCommandLineArrivesExactlyOnce) {
     add_desk();
     ServerProcess server;
