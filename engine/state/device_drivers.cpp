@@ -156,6 +156,10 @@ void sign_families_register(const SignFamily* rows, int count) {
     std::copy(rows, rows + g_family_count, g_families.begin());
 }
 
+std::span<const SignFamily> sign_families() {
+    return {g_families.data(), size_t(g_family_count)};
+}
+
 const SignFamily* sign_family_of(int kind) {
     for (int i = 0; i < g_family_count; ++i)
         if (g_families[size_t(i)].is(kind)) return &g_families[size_t(i)];

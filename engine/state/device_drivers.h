@@ -11,6 +11,8 @@
 // Tests register recording fakes.
 #pragma once
 
+#include <span>
+
 struct _hardware;
 
 // The display makers whose command layer has a debug switch (their options
@@ -189,6 +191,8 @@ struct SignFamily {
 // family predicate, and the first row that takes a kind is its family. The
 // rows are copied; a new registration replaces the rows before (at most 32).
 void sign_families_register(const SignFamily* rows, int count);
+// The rows registered, in their order.
+std::span<const SignFamily> sign_families();
 // The family row of a device kind; null when no registered row takes it (the
 // engine then hands that device nothing).
 const SignFamily* sign_family_of(int kind);
