@@ -142,7 +142,7 @@ int text_or_rcd_sign(int kind) {
 // writers of their own come before the other text signs, which all share
 // the display row and the clear of sign markup.
 constexpr SignFamily kFamilies[] = {
-    // is                   show                   VB record              clear
+    // kinds, display step, step of a "VB" record, clear steps
     {TypeIsSignagePlatform, signage_platform_show, nullptr, 0, nullptr},
     // A browser sign clears as the text signs do.
     {TypeIsBrowserSign, browser_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
@@ -168,8 +168,9 @@ constexpr SignFamily kFamilies[] = {
      text_sign_clear},
     {TypeIsRssOutput, text_sign_show, rss_output_record, kTextSignClearSteps, text_sign_clear},
     {text_or_rcd_sign, text_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
-    // A line printer is handed the Adaptive text as any other kind is; its
-    // node prints the record's text.
+    // The display hands a line printer its plain text before it asks the
+    // rows (the show here stays the fallback's); its node prints the
+    // record's text.
     {TypeIsLinePrinter, adaptive_through_node, line_printer_record, 0, nullptr},
     {any_kind, adaptive_through_node, nullptr, 0, nullptr},
 };
