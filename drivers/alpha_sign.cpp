@@ -9,16 +9,111 @@
 #include <cstring>
 #include <string>
 
-#include "drivers/sign_delivery.h"
+#include "database/tables/devices/device_kinds.h"
 #include "devices/hardware_names.h"
+#include "drivers/sign_delivery.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
+#include "engine/text/sign_codes.h"
 #include "foundation/log.h"
 
 using namespace signdelivery;
+
+namespace {
+
+constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, TAB = 0x09, ESC = 0x1B;
+
+// SOH, the sign type code and the sign address of an Adaptive frame.
+std::string adaptive_head(const _hardware* device) {
+    char head[8] = {SOH, 0};
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
+    return head;
+}
+
+// The frames of an Alpha or BetaBrite sign after a record's text: the run
+// sequence, the speaker frame of the record's sound byte, the blanking of
+// the files the sequence leaves out.
+void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
+    const int slots = int(device->slot_count);
+    if (flags & 0x0E) {
+        std::string frame = adaptive_head(device);
+        frame += STX;
+        frame += "E.SL";
+        if (sequence[0] && slots > 0) {
+            if (flags & 0x02)
+                frame += 'A';
+            else
+                for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
+        }
+        frame += EOT;
+        device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+    }
+    if (sound) {
+        // The sound byte is the device's sound code for this one frame; the
+        // frame's sending keeps the sign busy for the sound's time.
+        char speaker[50] = "";
+        device->pending_sound = sound;
+        sign_sound_code_format(speaker, int(sizeof speaker), device);
+        if (speaker[0]) device_drivers().send_to_banb(device, speaker, -1, 1);
+    }
+    if (flags & 0x08) {
+        std::string frame = adaptive_head(device);
+        int written = 0;
+        for (int i = 0; i < slots; ++i) {
+            const char label = char('A' + i);
+            if (std::strchr(sequence, label)) continue;
+            if (written++ > 0) frame += ETX;
+            frame += STX;
+            frame += 'A';
+            frame += label;
+            frame += ESC;
+            frame += 'b';
+            frame += TAB;
+        }
+        frame += EOT;
+        if (written > 0) device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+    }
+}
+
+// A clear step of an Alpha or BetaBrite sign, whose prepared frames are in
+// the buffer of its own protocol.
+void adaptive_clear(_hardware* device, SignClearStep step, char* buffer) {
+    const DeviceDrivers& drivers = device_drivers();
+    SignTextBuffers& b = sign_text_buffers();
+    switch (step) {
+        case kClearMemory:
+        case kClearNewMessagePicture:
+        case kClearLostConnection:
+            drivers.send_to_banb(device, buffer, 0, 1);
+            break;
+        case kClearDefaultMessage:
+            drivers.send_to_banb(device, buffer, 0, 2);
+            // A sign configured for the wireless quick set-up took no run
+            // sequence with the message: it gets one of its own.
+            if (BannerWirelessQuickConfig(device)) {
+                const std::string run = sign_frame_head(device) + "E.SLA" + EOT;
+                sign_text_set(b.adaptive, run.c_str());
+                sign_text_set(b.betabrite, run.c_str());
+                drivers.send_to_banb(device, buffer, 0, 2);
+            }
+            break;
+        case kClearReset:
+            // Both families reset through the BetaBrite buffer: "E$" empties
+            // the memory configuration.
+            b.betabrite[0] = '\0';
+            sign_frame_append_head(b.betabrite, device);
+            sign_text_append(b.betabrite, "E$");
+            sign_text_append_char(b.betabrite, EOT);
+            drivers.send_to_banb(device, b.betabrite, 0, 1);
+            break;
+    }
+}
+
+}  // namespace
 
 void send_to_banb_device(_hardware* device, const char* text, int slot, int flags) {
     if (!device || !text) return;
@@ -51,7 +146,8 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
         case 0: {
             const char sync[5] = {0x01, 0x01, 0x01, 0x01, 0x01};
             const char nul[5] = {};
-            if (!port_write(device, device->kind == 24 ? nul : sync, 5, "sync report error"))
+            if (!port_write(device, device->kind == kinds::alpha_clock ? nul : sync, 5,
+                            "sync report error"))
                 return;
             size_t at = 0;
             if (frame.size() > 5 && frame[5] == 'I' && frame.size() > 11) {
@@ -94,4 +190,19 @@ void alpha_sign_show(_hardware* device, int slot, int flags, int sound_code) {
 void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
     device_drivers().send_to_banb(device, sign_text_buffers().betabrite, slot, flags);
+}
+
+void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    if (record.flags != 0x08)
+        device_drivers().send_to_banb(device, record.message, record.slot, record.flags);
+    adaptive_frames(device, record.sequence, record.flags, record.sound);
+}
+
+void alpha_sign_clear(_hardware* device, SignClearStep step) {
+    adaptive_clear(device, step, sign_text_buffers().adaptive);
+}
+
+void betabrite_sign_clear(_hardware* device, SignClearStep step) {
+    adaptive_clear(device, step, sign_text_buffers().betabrite);
 }

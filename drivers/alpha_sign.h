@@ -4,6 +4,8 @@
 // BetaBrite sign, with the message's sound).
 #pragma once
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Writes one frame on the sign's port (route 0: the five sync bytes or, for
@@ -15,3 +17,14 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
 // The display's rows of the two families.
 void alpha_sign_show(_hardware* device, int slot, int flags, int sound_code);
 void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code);
+// The node's display of a "VB" record of either family: the record's text,
+// then the run sequence, the sound and the blanking of the files the
+// sequence leaves out, each a frame of its own.
+void adaptive_sign_record(_hardware* device, const SignRecordText& record);
+// The clear steps of the two families (each sends the frames prepared in its
+// own protocol's buffer).
+inline constexpr unsigned kAdaptiveClearSteps = kClearMemory | kClearDefaultMessage |
+                                                kClearNewMessagePicture | kClearLostConnection |
+                                                kClearReset;
+void alpha_sign_clear(_hardware* device, SignClearStep step);
+void betabrite_sign_clear(_hardware* device, SignClearStep step);

@@ -6,6 +6,7 @@
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
+#include "foundation/strings.h"
 
 namespace {
 
@@ -28,11 +29,20 @@ void send_to_banc_device(_hardware* device) {
     }
 }
 
-// The display reaches the Color Cell sign by its kind number alone.
-int color_cell_sign_is(int kind) {
-    return kind == 339 ? 1 : 0;
+void color_cell_sign_show(_hardware* device, int, int, int) {
+    device_drivers().send_to_banc(device);
 }
 
-void color_cell_sign_show(_hardware* device, int, int, int) {
+void color_cell_sign_record(_hardware* device, const SignRecordText& record) {
+    string_copy_max(banner_color_cell_text(), record.message, 6001);
+    device_drivers().send_to_banc(device);
+}
+
+void color_cell_sign_clear(_hardware* device, SignClearStep step) {
+    if (step == kClearDefaultMessage) {
+        // Three dots in the first colour, then the run of text 0.
+        const char text[] = {0x09, '0', 0x0E, '.', '.', '.', 0x04, '0', 0x0D, 0};
+        sign_text_set(sign_text_buffers().color_cell, text);
+    }
     device_drivers().send_to_banc(device);
 }

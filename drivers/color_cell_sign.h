@@ -2,12 +2,18 @@
 // byte by byte on the sign's port, and how the display hands it a message.
 #pragma once
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Sends banner_color_cell_text(); the first byte after the port opened, and
 // after every text that ended in a CR, is the SOH that starts a text.
 void send_to_banc_device(_hardware* device);
 
-// The display's row of the family.
-int color_cell_sign_is(int kind);
+// The family's steps: the display's row, the node's display of a "VB"
+// record (its text becomes the Color Cell text), and the clear (the memory
+// configuration and the default message, each the prepared Color Cell text).
 void color_cell_sign_show(_hardware* device, int slot, int flags, int sound_code);
+void color_cell_sign_record(_hardware* device, const SignRecordText& record);
+inline constexpr unsigned kColorCellClearSteps = kClearMemory | kClearDefaultMessage;
+void color_cell_sign_clear(_hardware* device, SignClearStep step);

@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/device_ports.h"
@@ -161,7 +162,7 @@ void send_to_cree_device(_hardware* device, const char* text, int slot, int flag
         signdriver::port_failed(device, false);
         return;
     }
-    device_set_wait(device, int(frame.size()), device->kind == 29 ? 5000 : -1);
+    device_set_wait(device, int(frame.size()), device->kind == kinds::rcd_880 ? 5000 : -1);
     signdriver::trace_return(kName, 0);
 }
 
@@ -171,4 +172,12 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
     // Nothing reaches the sign: its system alert tells the operators that
     // this sign cannot show alerts.
     if (device) HardwareReportSystemAlerts(device);
+}
+
+void rcd_sign_record(_hardware* device, const SignRecordText& record) {
+    device_drivers().send_to_cree(device, record.message, record.slot, record.flags);
+}
+
+void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
+    device_drivers().send_to_daktronics(device, record.message, record.slot, record.flags);
 }

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 inline constexpr int kCreeFrameLimit = 241;
@@ -32,3 +34,8 @@ void CreeSetAddressByte(_hardware* device, std::string& frame);
 std::string cree_finish_frame(_hardware* device, std::string frame);
 
 void send_to_daktronics_device(_hardware* device, const char* text, int slot, int flags);
+
+// The node's display of a "VB" record: the RCD and Daktronics signs take the record's text through
+// their writers.
+void rcd_sign_record(_hardware* device, const SignRecordText& record);
+void daktronics_sign_record(_hardware* device, const SignRecordText& record);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "database/tables/core/table_services.h"
+#include "devices/type_predicates.h"
 #include "drivers/alpha_sign.h"
 #include "drivers/browser_sign.h"
 #include "drivers/client_api.h"
@@ -17,6 +18,7 @@
 #include "drivers/inovonics.h"
 #include "drivers/ip_speaker.h"
 #include "drivers/kiosk_browser.h"
+#include "drivers/line_printer.h"
 #include "drivers/phoenix_sign.h"
 #include "drivers/players.h"
 #include "drivers/prolite_sign.h"
@@ -25,7 +27,6 @@
 #include "drivers/toa_gateway.h"
 #include "drivers/transmitter_paging.h"
 #include "drivers/virtual_sign.h"
-#include "devices/type_predicates.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/paging/driver_files.h"
@@ -135,21 +136,43 @@ int text_or_rcd_sign(int kind) {
     return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
 }
 
-// The display's family rows, in the order they are tried (see
-// SignFamilyDisplay): a kind may pass more than one of these predicates, so
-// the order is part of the routing and stays as the display has always had it.
-constexpr SignFamilyDisplay kFamilies[] = {
-    {TypeIsSignagePlatform, signage_platform_show},
-    {TypeIsBrowserSign, browser_sign_show},
-    {TypeIsAlphaSign, alpha_sign_show},
-    {TypeIsBetaBrite, betabrite_sign_show},
-    {TypeIsLumicaster, media_player_show},
-    {TypeIsPhoenix, phoenix_sign_show},
-    {TypeIsPhoenix5010, phoenix5010_sign_show},
-    {color_cell_sign_is, color_cell_sign_show},
-    {TypeIsTickerDisplay, ticker_display_show},
-    {text_or_rcd_sign, text_sign_show},
-    {any_kind, adaptive_through_node},
+// The sign families, in the order they are tried (see SignFamily): a kind
+// may pass more than one of these predicates, so the order is part of the
+// routing. The display takes them as it always has; the text signs with
+// writers of their own come before the other text signs, which all share
+// the display row and the clear of sign markup.
+constexpr SignFamily kFamilies[] = {
+    // kinds, display step, step of a "VB" record, clear steps
+    {TypeIsSignagePlatform, signage_platform_show, nullptr, 0, nullptr},
+    // A browser sign clears as the text signs do.
+    {TypeIsBrowserSign, browser_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
+    {TypeIsAlphaSign, alpha_sign_show, adaptive_sign_record, kAdaptiveClearSteps, alpha_sign_clear},
+    {TypeIsBetaBrite, betabrite_sign_show, adaptive_sign_record, kAdaptiveClearSteps,
+     betabrite_sign_clear},
+    {TypeIsLumicaster, media_player_show, nullptr, kVirtualClearSteps, media_player_clear},
+    {TypeIsPhoenix, phoenix_sign_show, phoenix_sign_record, kPhoenixClearSteps, phoenix_sign_clear},
+    {TypeIsPhoenix5010, phoenix5010_sign_show, phoenix_sign_record, kPhoenixClearSteps,
+     phoenix5010_sign_clear},
+    {TypeIsColorCell, color_cell_sign_show, color_cell_sign_record, kColorCellClearSteps,
+     color_cell_sign_clear},
+    {TypeIsTickerDisplay, ticker_display_show, nullptr, kVirtualClearSteps, ticker_display_clear},
+    {TypeIsRcdSign, text_sign_show, rcd_sign_record, kTextSignClearSteps, text_sign_clear},
+    {TypeIsDaktronics, text_sign_show, daktronics_sign_record, kTextSignClearSteps,
+     text_sign_clear},
+    {TypeIsExl3000, text_sign_show, sunrise_sign_record, kTextSignClearSteps, text_sign_clear},
+    {TypeIsANDIPSpeakerSign, text_sign_show, ip_speaker_record, kTextSignClearSteps,
+     text_sign_clear},
+    {TypeIsHX, text_sign_show, hx_sign_record, kTextSignClearSteps, text_sign_clear},
+    {TypeIsProlite, text_sign_show, prolite_sign_record, kTextSignClearSteps, text_sign_clear},
+    {TypeIsAlgoSignSpeaker, text_sign_show, text_sign_record_logged, kTextSignClearSteps,
+     text_sign_clear},
+    {TypeIsRssOutput, text_sign_show, rss_output_record, kTextSignClearSteps, text_sign_clear},
+    {text_or_rcd_sign, text_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
+    // The display hands a line printer its plain text before it asks the
+    // rows (the show here stays the fallback's); its node prints the
+    // record's text.
+    {TypeIsLinePrinter, adaptive_through_node, line_printer_record, 0, nullptr},
+    {any_kind, adaptive_through_node, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -295,3 +295,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     signdriver::trace_return(kName, result);
     return result;
 }
+
+void hx_sign_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    device_drivers().send_to_hx(device, record.message, record.slot, record.flags, 2);
+}

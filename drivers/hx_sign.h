@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // One delivery: 0, or -1 when nothing could be sent (closed port, ESC c) or
@@ -46,3 +48,7 @@ bool hx_page_body(_hardware* device, int slot, const char* text, std::string& bo
 
 // Tests: HX_TIMEOUT is read again on the next reply.
 void hx_sign_reset();
+
+// The node's display of a "VB" record: an HX sign takes the record's text as a message of its own
+// (report mode 2).
+void hx_sign_record(_hardware* device, const SignRecordText& record);

@@ -498,3 +498,8 @@ int BannerMonitorAND(_hardware* device) {
           r.reply.c_str());
     return 1;
 }
+
+void ip_speaker_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    device_drivers().send_to_ipspeaker(device, record.message, record.slot, record.flags);
+}

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Delivers a work-queue message to a speaker sign; 0, and for the connection
@@ -31,3 +33,7 @@ std::string IPSpeakerSpeedParameter(const char* text, bool autosplit);
 bool HardwareDeviceHasIP(const _hardware* device);
 // Forgets every stored slot (tests).
 void ip_speaker_reset();
+
+// The node's display of a "VB" record: an AND IP speaker sign takes the record's text through its
+// writer.
+void ip_speaker_record(_hardware* device, const SignRecordText& record);

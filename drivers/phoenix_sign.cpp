@@ -9,6 +9,7 @@
 
 #include "drivers/sign_delivery.h"
 #include "engine/devices/hardware_list.h"
+#include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
@@ -81,4 +82,62 @@ void phoenix_sign_show(_hardware* device, int slot, int flags, int) {
 
 void phoenix5010_sign_show(_hardware* device, int slot, int flags, int) {
     device_drivers().send_to_phoenix(device, sign_text_buffers().phoenix5010, slot, flags);
+}
+
+namespace {
+
+// The run sequence frame of a record that carries one: the slot letters of
+// the sequence (the whole sequence at once: slot 'B').
+void phoenix_frame(_hardware* device, char* sequence, int flags) {
+    if (!(flags & 0x0E)) return;
+    BannerStripSlotLetters(device, sequence);
+    std::string frame;
+    frame += char(0xAF);
+    frame += 'A';
+    const int slots = int(device->slot_count);
+    if (sequence[0] && slots > 0) {
+        if (flags & 0x02) {
+            frame += char(0xA2);
+            frame += 'B';
+        } else {
+            for (int i = 0; i < slots && sequence[i]; ++i) {
+                frame += char(0xA2);
+                frame += sequence[i];
+            }
+        }
+    }
+    device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
+}
+
+void phoenix_clear(_hardware* device, SignClearStep step, char* buffer) {
+    switch (step) {
+        case kClearMemory:
+            device_drivers().send_to_phoenix(device, buffer, 0, 1);
+            break;
+        case kClearDefaultMessage:
+            device_drivers().send_to_phoenix(device, buffer, 0, 2);
+            break;
+        case kClearReset:
+            buffer[0] = '\0';
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    if (record.flags != 0x08)
+        device_drivers().send_to_phoenix(device, record.message, record.slot, record.flags);
+    phoenix_frame(device, record.sequence, record.flags);
+}
+
+void phoenix_sign_clear(_hardware* device, SignClearStep step) {
+    phoenix_clear(device, step, sign_text_buffers().phoenix);
+}
+
+void phoenix5010_sign_clear(_hardware* device, SignClearStep step) {
+    phoenix_clear(device, step, sign_text_buffers().phoenix5010);
 }

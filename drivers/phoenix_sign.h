@@ -4,6 +4,8 @@
 // message (each its own frames).
 #pragma once
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Flags: kDeliverDirect writes the text after the 15 lead bytes;
@@ -15,3 +17,10 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
 // The display's rows of the two families.
 void phoenix_sign_show(_hardware* device, int slot, int flags, int sound_code);
 void phoenix5010_sign_show(_hardware* device, int slot, int flags, int sound_code);
+// The node's display of a "VB" record of either family: the record's text,
+// then the run sequence frame of the slots it names.
+void phoenix_sign_record(_hardware* device, const SignRecordText& record);
+// The clear steps of the two families, each on its own buffer.
+inline constexpr unsigned kPhoenixClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
+void phoenix_sign_clear(_hardware* device, SignClearStep step);
+void phoenix5010_sign_clear(_hardware* device, SignClearStep step);

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/devices/device_reply.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kFrameSize = 6000;
 constexpr int kReplySize = 100;
-constexpr unsigned kReactKind = 135;
 
 int g_run_group = 0;
 int g_timeout = -1;
@@ -164,7 +164,7 @@ std::string clock_frame(_hardware* device, const char* t12, const char* t24, con
     f += t24;
     f += "00";
     const int kind = int(device->kind);
-    if ((kind == 132 || kind == 133) && extended_timeset())
+    if ((kind == kinds::prolite_xp2020 || kind == kinds::prolite_xp3014) && extended_timeset())
         f += (t12[6] == 'A' || t12[6] == 'a') ? '0' : '1';
     f += device->clock_format ? '1' : '0';
     f += '>';
@@ -235,7 +235,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
     int result = 1;
     State s;
     const bool group = g_run_group != 0;
-    const bool sunbuster = device->kind == 134;
+    const bool sunbuster = device->kind == kinds::prolite_sunbuster;
     const int limit = size - 20;
     MarkupReader in(text);
     while (!in.done() && int(frame.size()) < limit) {
@@ -402,7 +402,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device) return -1;
     if (!text) text = "";
-    if (device->kind == kReactKind) {
+    if (device->kind == kinds::prolite_react) {
         send_to_prolite_device_react(device, text, slot, flags, report_mode);
         return 0;
     }
@@ -467,4 +467,9 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
     result = result == 0 ? 0 : -1;
     signdriver::trace_return(kName, result);
     return result;
+}
+
+void prolite_sign_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    device_drivers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
 }

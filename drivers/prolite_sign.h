@@ -18,6 +18,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // One delivery: 0, or -1 (closed port, ESC c, or the last write failed).
@@ -45,3 +47,7 @@ int ProliteGetRunGroupMode();
 
 // Tests: the once-read keys are read again and run-group mode is off.
 void prolite_sign_reset();
+
+// The node's display of a "VB" record: a Prolite sign takes the record's text as a message of its
+// own (report mode 2).
+void prolite_sign_record(_hardware* device, const SignRecordText& record);

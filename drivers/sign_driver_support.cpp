@@ -121,3 +121,30 @@ void text_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
     engine_services().send_to_banner_node(device, sign_text_buffers().markup, slot, flags);
 }
+
+void text_sign_clear(_hardware* device, SignClearStep step) {
+    SignTextBuffers& b = sign_text_buffers();
+    switch (step) {
+        case kClearMemory:
+            engine_services().send_to_banner_node(device, b.markup, 0, 1);
+            break;
+        case kClearDefaultMessage:
+            engine_services().send_to_banner_node(device, b.markup, 0, 2);
+            break;
+        case kClearReset: {
+            const char reset[3] = {SIGN_ESC, 'R', 0};
+            sign_text_set(b.markup, reset);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void text_sign_record_logged(_hardware*, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+}
+
+void rss_output_record(_hardware*, const SignRecordText& record) {
+    log_printf(3, 1, "", "New RSS message '%s'", record.kind_code);
+}

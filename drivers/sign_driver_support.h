@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 namespace signdriver {
@@ -72,3 +74,15 @@ std::string current_sequence(const _hardware* device);
 // and the RCD signs): they read the sign markup, through the node that owns
 // them, and play the message's sound.
 void text_sign_show(_hardware* device, int slot, int flags, int sound_code);
+// The clear steps of those signs: the memory configuration and the default
+// message in sign markup through the node that owns them, and the reset,
+// which leaves the markup reset in their buffer. An RCD sign clears as they
+// do: its driver frames the default text of slot 0 with the clear flag as
+// the text of page "H" run alone.
+inline constexpr unsigned kTextSignClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
+void text_sign_clear(_hardware* device, SignClearStep step);
+// The node's display of a "VB" record of a sign that reads its messages
+// another way (a sign speaker): the record is only logged.
+void text_sign_record_logged(_hardware* device, const SignRecordText& record);
+// The same for an RSS output, whose feed the server writes.
+void rss_output_record(_hardware* device, const SignRecordText& record);

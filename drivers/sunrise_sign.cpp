@@ -244,3 +244,8 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
     device_set_wait(device, int(frame.size()), 5000);
     signdriver::trace_return(kName, 0);
 }
+
+void sunrise_sign_record(_hardware* device, const SignRecordText& record) {
+    log_printf(3, 1, "", "New message '%s'", record.kind_code);
+    device_drivers().send_to_sunrise(device, record.message, record.slot, record.flags);
+}

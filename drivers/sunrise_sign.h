@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 void send_to_sunrise_device(_hardware* device, const char* text, int slot, int flags);
@@ -28,3 +30,7 @@ bool SunriseSlotIsRotate(_hardware* device, int slot);
 // The frame of one delivery as it goes on the wire (address in place);
 // empty when nothing is to be sent.
 std::string sunrise_frame(_hardware* device, const char* text, int flags);
+
+// The node's display of a "VB" record: an EXL-3000 sign takes the record's text through its
+// writer.
+void sunrise_sign_record(_hardware* device, const SignRecordText& record);

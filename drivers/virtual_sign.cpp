@@ -3,8 +3,10 @@
 
 #include <cstring>
 
-#include "drivers/sign_delivery.h"
+#include "database/tables/devices/device_kinds.h"
+#include "database/tables/messages/bann.h"
 #include "devices/type_predicates.h"
+#include "drivers/sign_delivery.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
@@ -26,7 +28,7 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
             return 0;
         }
     }
-    if (device->kind == 121) return 0;
+    if (device->kind == kinds::magicinfo_ticker) return 0;
     if (!own_device(device)) {
         // A media player of another node gets its content through that
         // node's work queue; a desktop's ticker gets its messages from the
@@ -54,4 +56,31 @@ void media_player_show(_hardware* device, int slot, int flags, int) {
 void ticker_display_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
     engine_services().send_to_banner_node(device, sign_text_buffers().ticker, slot, flags);
+}
+
+void media_player_clear(_hardware* device, SignClearStep step) {
+    SignTextBuffers& b = sign_text_buffers();
+    if (step == kClearReset) {
+        b.ticker[0] = '\0';
+        return;
+    }
+    if (step != kClearDefaultMessage) return;
+    // A default message that is no Lumicaster message is shown as a page of
+    // its own; a Lumicaster message as its prepared text.
+    const _bann* m = db_bann_record();
+    if (!m || m->dbn_display_code == 0) {
+        sign_text_prepared = 1;
+        device_drivers().browser_sign_create_html(device, 0);
+        sign_text_prepared = 0;
+    } else {
+        device_drivers().send_to_virtual(device, b.lumicaster, 0, 2);
+    }
+}
+
+void ticker_display_clear(_hardware* device, SignClearStep step) {
+    SignTextBuffers& b = sign_text_buffers();
+    if (step == kClearReset)
+        b.ticker[0] = '\0';
+    else if (step == kClearDefaultMessage)
+        device_drivers().send_to_virtual(device, b.ticker, 0, 2);
 }

@@ -5,6 +5,8 @@
 // player its content).
 #pragma once
 
+#include "engine/state/device_drivers.h"
+
 struct _hardware;
 
 // Keeps the text as the slot's line of this node's device (texts over 6000
@@ -16,3 +18,9 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
 // The display's rows of the media players and the desktop tickers.
 void media_player_show(_hardware* device, int slot, int flags, int sound_code);
 void ticker_display_show(_hardware* device, int slot, int flags, int sound_code);
+// The clear steps of the media players and the desktops' tickers: no memory
+// to configure (the step only sets the priority level), the default message
+// and the reset of the text kept for them.
+inline constexpr unsigned kVirtualClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
+void media_player_clear(_hardware* device, SignClearStep step);
+void ticker_display_clear(_hardware* device, SignClearStep step);

@@ -43,94 +43,12 @@ void run_tgfunctions(const char* option) {
     run_program(argv, 0);
 }
 
-// SOH, the sign type code and the sign address of an Adaptive frame.
-std::string adaptive_head(const _hardware* device) {
-    char head[8] = "\x01";
-    sign_frame_append_type_code(head, int(sizeof head), device);
-    sign_frame_append_address(head, int(sizeof head), device);
-    return head;
-}
-
-// The frames of an Alpha or BetaBrite sign after its text: the run
-// sequence, the speaker frame of the record's sound byte, the blanking of the
-// files the sequence leaves out.
-void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
-    const int slots = int(device->slot_count);
-    if (flags & 0x0E) {
-        std::string frame = adaptive_head(device);
-        frame += char(0x02);
-        frame += "E.SL";
-        if (sequence[0] && slots > 0) {
-            if (flags & 0x02)
-                frame += 'A';
-            else
-                for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
-        }
-        frame += char(0x04);
-        device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
-    }
-    if (sound) {
-        // The sound byte is the device's sound code for this one frame; the
-        // frame's sending keeps the sign busy for the sound's time.
-        char speaker[50] = "";
-        device->pending_sound = sound;
-        sign_sound_code_format(speaker, int(sizeof speaker), device);
-        if (speaker[0]) device_drivers().send_to_banb(device, speaker, -1, 1);
-    }
-    if (flags & 0x08) {
-        std::string frame = adaptive_head(device);
-        int written = 0;
-        for (int i = 0; i < slots; ++i) {
-            const char label = char('A' + i);
-            if (std::strchr(sequence, label)) continue;
-            if (written++ > 0) frame += char(0x03);
-            frame += char(0x02);
-            frame += 'A';
-            frame += label;
-            frame += char(0x1B);
-            frame += 'b';
-            frame += char(0x09);
-        }
-        frame += char(0x04);
-        if (written > 0) device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
-    }
-}
-
-void phoenix_frame(_hardware* device, char* sequence, int flags) {
-    if (!(flags & 0x0E)) return;
-    BannerStripSlotLetters(device, sequence);
-    std::string frame;
-    frame += char(0xAF);
-    frame += 'A';
-    const int slots = int(device->slot_count);
-    if (sequence[0] && slots > 0) {
-        if (flags & 0x02) {
-            frame += char(0xA2);
-            frame += 'B';
-        } else {
-            for (int i = 0; i < slots && sequence[i]; ++i) {
-                frame += char(0xA2);
-                frame += sequence[i];
-            }
-        }
-    }
-    device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
-}
-
 // The message buffer as an address in the node's kiosk browser.
 void open_in_browser(const _hardware* device, const _wtc& w, int full_screen) {
     if (device->decommissioned) return;
     char data[sizeof w.dwc_data + 1] = {};
     std::memcpy(data, w.dwc_data, sizeof w.dwc_data);
     device_drivers().browser_goto_url(w.dwc_msg_buffer, data, 1, 0, full_screen);
-}
-
-// A write to a control unit or line printer that failed: the system alert
-// is raised, the port closed with a report and opened again.
-void reopen_port(_hardware* device) {
-    HardwareReportSystemAlerts(device);
-    HardwareDisablePort(device, 1, 1);
-    BannerOpenPort(device, 1);
 }
 
 void control_unit(_hardware* device, const char* message) {
@@ -143,18 +61,10 @@ void control_unit(_hardware* device, const char* message) {
                        int(SystemGetBannerPid()), message);
             return;
         }
-        reopen_port(device);
+        banner_reopen_device_port(device);
     }
     log_printf(3, 1, "", "ACU FAILURE '%s' pid=%d command: '%s'", device->device_id,
                int(SystemGetBannerPid()), message);
-}
-
-void line_printer(_hardware* device, const char* message) {
-    log_printf(3, 1, "", "Line Printer New message: '%s'", message);
-    if (SendDataToPort(device, device->port_handle, device->port_number, message,
-                       int(std::strlen(message)), 0) < 0 ||
-        SendDataToPort(device, device->port_handle, device->port_number, "\r\n", 2, 0) < 0)
-        reopen_port(device);
 }
 
 // The desktop's virtual signs (step 4 of the command).
@@ -230,59 +140,29 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     GuiVirtualSignDisplay(device, letters, flags);
 }
 
-// Step 6: by the record's kind code.
+// Step 6: the family of the record's kind code writes the record to the
+// device.
 void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
     // Kept before the write: a sign whose line is down is shown it again
     // when its port opens.
     banner_note_shown(device, w);
-    const DeviceDrivers& drivers = device_drivers();
-    const int flags = w.dwc_message_type;
-    char* message = w.dwc_msg_buffer;
+    const SignFamily* family = sign_family_of(record_kind);
+    if (!family || !family->by_record_kind) return;
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';
-    if (TypeIsBetaBrite(record_kind) || TypeIsAlphaSign(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-        if (flags != 0x08) drivers.send_to_banb(device, message, w.dwc_operation, flags);
-        adaptive_frames(device, sequence, flags, w.dwc_sound_with_message);
-    } else if (TypeIsPhoenix(record_kind) || TypeIsPhoenix5010(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-        if (flags != 0x08) drivers.send_to_phoenix(device, message, w.dwc_operation, flags);
-        phoenix_frame(device, sequence, flags);
-    } else if (TypeIsColorCell(record_kind)) {
-        BannerStripSlotLetters(device, sequence);
-        string_copy_max(banner_color_cell_text(), message, 6001);
-        drivers.send_to_banc(device);
-    } else if (TypeIsRssOutput(record_kind)) {
-        log_printf(3, 1, "", "New RSS message '%s'", kind_code);
-    } else if (TypeIsRcdSign(record_kind)) {
-        BannerStripSlotLetters(device, sequence);
-        drivers.send_to_cree(device, message, w.dwc_operation, flags);
-    } else if (TypeIsDaktronics(record_kind)) {
-        BannerStripSlotLetters(device, sequence);
-        drivers.send_to_daktronics(device, message, w.dwc_operation, flags);
-    } else if (TypeIsAlgoSignSpeaker(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-    } else if (TypeIsExl3000(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-        BannerStripSlotLetters(device, sequence);
-        drivers.send_to_sunrise(device, message, w.dwc_operation, flags);
-    } else if (TypeIsANDIPSpeakerSign(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-        drivers.send_to_ipspeaker(device, message, w.dwc_operation, flags);
-    } else if (TypeIsHX(record_kind) || TypeIsProlite(record_kind)) {
-        log_printf(3, 1, "", "New message '%s'", kind_code);
-        BannerStripSlotLetters(device, sequence);
-        if (TypeIsHX(record_kind))
-            drivers.send_to_hx(device, message, w.dwc_operation, flags, 2);
-        else
-            drivers.send_to_prolite(device, message, w.dwc_operation, flags, 2);
-    } else if (TypeIsLinePrinter(record_kind)) {
-        line_printer(device, message);
-    }
+    const SignRecordText record{w.dwc_msg_buffer, sequence,           kind_code,
+                                w.dwc_operation,  w.dwc_message_type, w.dwc_sound_with_message};
+    family->by_record_kind(device, record);
 }
 
 }  // namespace
+
+void banner_reopen_device_port(_hardware* device) {
+    HardwareReportSystemAlerts(device);
+    HardwareDisablePort(device, 1, 1);
+    BannerOpenPort(device, 1);
+}
 
 void BannerStripSlotLetters(const _hardware* device, char* sequence) {
     if (!device || !sequence) return;
@@ -323,7 +203,7 @@ void banner_display_command() {
     const int kind = int(device->kind);
     const int flags = w.dwc_message_type;
 
-    if (kind == 145) {
+    if (kind == kinds::lumicaster) {
         if (flags & 0x20) {
             run_tgfunctions("-AVPA_ON");
             return;
@@ -332,14 +212,14 @@ void banner_display_command() {
             run_tgfunctions("-AVPA_OFF");
             return;
         }
-    } else if (kind == 24) {
+    } else if (kind == kinds::alpha_clock) {
         device_drivers().send_to_banb(device, w.dwc_msg_buffer, w.dwc_operation, 1);
         log_printf(3, 1, "", "CLOCK SET for %s %s", device->device_id, w.dwc_msg_buffer);
         return;
-    } else if (kind == 161) {
+    } else if (kind == kinds::school_messenger_sftp) {
         return;
     }
-    if (kind == 153 || TypeIsBrowserSign(kind)) {
+    if (kind == kinds::push_inbox || TypeIsBrowserSign(kind)) {
         open_in_browser(device, w, w.dwc_fullscreen);
         return;
     }
@@ -348,12 +228,12 @@ void banner_display_command() {
     std::memcpy(kind_code, w.dwc_return_node, sizeof w.dwc_return_node);
     kind_code[16] = '\0';
     int record_kind = int(HardwareKindIndex(kind_code));
-    if (record_kind == 0 && kind_code[0] != ' ') {
+    if (record_kind == kinds::none && kind_code[0] != ' ') {
         // The text record drops the leading blanks of this field, so the
         // codes that begin with one (" HX", " DAK GAL") arrive without it.
         char restored[17] = " ";
         std::memcpy(restored + 1, kind_code, 15);
-        if (const int k = int(HardwareKindIndex(restored)); k != 0) {
+        if (const int k = int(HardwareKindIndex(restored)); k != kinds::none) {
             record_kind = k;
             std::memcpy(kind_code, restored, 16);
         }

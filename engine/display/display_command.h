@@ -10,6 +10,10 @@ struct _hardware;
 // has checked that the device list is not empty.
 void banner_display_command();
 
+// A write to a control unit or line printer that failed: the system alert is
+// raised, the port closed with a report and opened again.
+void banner_reopen_device_port(_hardware* device);
+
 // Removes from the slot-letter text (at most 31 characters) every occurrence,
 // within the first slot-count positions, of the letter after the device's
 // last slot letter ('A' plus its slot count).

@@ -137,7 +137,7 @@ void deliver(_hardware* d, int slot, int flag, int sound_code) {
     if (TypeIsACU(kind) || TypeIsEaCapOutput(kind) || TypeIsMutualink(kind) ||
         TypeIsRapidResponse(kind))
         return;
-    if (const SignFamilyDisplay* family = sign_family_of(kind))
+    if (const SignFamily* family = sign_family_of(kind); family && family->show)
         family->show(d, slot, flag, sound_code);
 }
 

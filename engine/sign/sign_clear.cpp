@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, TAB = 0x09, CR = 0x0D, SO = 0x0E;
+constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, TAB = 0x09, SO = 0x0E;
 constexpr char DEL = 0x7F;
 constexpr int kExtraFileSize = 200;
 constexpr int kLostConnectionSeconds = 1200;
@@ -37,35 +37,10 @@ constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
 // Font letters by font index (the operators' font table).
 constexpr char kFontLetters[] = "N135689FMDEWXSPOQ";
 
-enum class Family {
-    betabrite,
-    alpha,
-    lumicaster,
-    ticker,
-    phoenix,
-    phoenix5010,
-    color_cell,
-    text_sign,
-    none
-};
-
-Family family_of(int kind) {
-    if (TypeIsBetaBrite(kind)) return Family::betabrite;
-    if (TypeIsAlphaSign(kind)) return Family::alpha;
-    if (TypeIsLumicaster(kind)) return Family::lumicaster;
-    if (TypeIsTickerDisplay(kind)) return Family::ticker;
-    if (TypeIsPhoenix(kind)) return Family::phoenix;
-    if (TypeIsPhoenix5010(kind)) return Family::phoenix5010;
-    if (TypeIsColorCell(kind)) return Family::color_cell;
-    // An RCD sign reads sign markup as the text signs do: its clear is the
-    // default text for slot 0 with the clear flag, which its driver frames
-    // as the text of page "H" run alone.
-    if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) return Family::text_sign;
-    return Family::none;
-}
-
-bool adaptive_family(Family f) {
-    return f == Family::betabrite || f == Family::alpha;
+// The family that clears the device, when it takes the step.
+const SignFamily* clearing_family(const _hardware* device, SignClearStep step) {
+    const SignFamily* family = sign_family_of(int(device->kind));
+    return family && family->clears(step) ? family : nullptr;
 }
 
 void trace_start(const char* name) {
@@ -88,12 +63,6 @@ void adaptive_heads(const _hardware* device) {
 
 std::string eot() {
     return std::string(1, EOT);
-}
-
-// The buffer of the device's Adaptive family.
-char* adaptive_buffer_of(Family f) {
-    SignTextBuffers& b = sign_text_buffers();
-    return f == Family::betabrite ? b.betabrite : b.adaptive;
 }
 
 // The memory configuration of the first clear (E$ and one entry per file).
@@ -136,31 +105,12 @@ void memory_configuration(_hardware* device) {
     const char markup[3] = {SIGN_ESC, 'c', 0};
     sign_text_set(b.markup, markup);
 
-    const DeviceDrivers& drivers = device_drivers();
-    const Family f = family_of(kind);
-    switch (f) {
-        case Family::betabrite:
-        case Family::alpha:
-            drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 1);
-            break;
-        case Family::phoenix:
-            drivers.send_to_phoenix(device, b.phoenix, 0, 1);
-            break;
-        case Family::phoenix5010:
-            drivers.send_to_phoenix(device, b.phoenix5010, 0, 1);
-            break;
-        case Family::color_cell:
-            drivers.send_to_banc(device);
-            break;
-        case Family::text_sign:
-            engine_services().send_to_banner_node(device, b.markup, 0, 1);
-            break;
-        case Family::lumicaster:
-        case Family::ticker:
-        case Family::none:
-            break;
+    // A family that configures the memory also takes the device's messages
+    // from the lowest priority on.
+    if (const SignFamily* family = clearing_family(device, kClearMemory)) {
+        family->clear(device, kClearMemory);
+        device->priority_level = 1;
     }
-    if (f != Family::none) device->priority_level = 1;
     // Every device that shows the title gets it again; the title message is
     // looked up once for all of them (once a device, a clear cost a look-up
     // for each device of the list, and a node's sync a clear of each sign).
@@ -169,7 +119,7 @@ void memory_configuration(_hardware* device) {
 
 // Whether the system default message is looked up for the kind.
 bool system_default_allowed(int kind) {
-    return kind != 121 && kind != 136 && kind != 146 && !(kind >= 153 && kind <= 156);
+    return !TypeIsTickerDisplay(kind) && kind != kinds::push_inbox && !TypeIsBrowserSign(kind);
 }
 
 // The message the device shows when it has nothing else: found records
@@ -230,8 +180,6 @@ std::string run_sequence_frame(const _hardware* device) {
 
 void show_default_message(_hardware* device) {
     SignTextBuffers& b = sign_text_buffers();
-    const int kind = int(device->kind);
-    const Family f = family_of(kind);
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     adaptive_heads(device);
     both_adaptive("AA");
@@ -249,50 +197,9 @@ void show_default_message(_hardware* device) {
     both_adaptive(eot());
     if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
 
-    const DeviceDrivers& drivers = device_drivers();
-    const _bann* m = db_bann_record();
-    bool sent = true;
-    switch (f) {
-        case Family::betabrite:
-        case Family::alpha:
-            drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 2);
-            break;
-        case Family::ticker:
-            drivers.send_to_virtual(device, b.ticker, 0, 2);
-            break;
-        case Family::lumicaster:
-            if (!m || m->dbn_display_code == 0) {
-                sign_text_prepared = 1;
-                drivers.browser_sign_create_html(device, 0);
-                sign_text_prepared = 0;
-            } else {
-                drivers.send_to_virtual(device, b.lumicaster, 0, 2);
-            }
-            break;
-        case Family::phoenix:
-            drivers.send_to_phoenix(device, b.phoenix, 0, 2);
-            break;
-        case Family::phoenix5010:
-            drivers.send_to_phoenix(device, b.phoenix5010, 0, 2);
-            break;
-        case Family::color_cell: {
-            const char text[] = {TAB, '0', SO, '.', '.', '.', EOT, '0', CR, 0};
-            sign_text_set(b.color_cell, text);
-            drivers.send_to_banc(device);
-            break;
-        }
-        case Family::text_sign:
-            engine_services().send_to_banner_node(device, b.markup, 0, 2);
-            break;
-        case Family::none:
-            sent = false;
-            break;
-    }
-    if (sent) device->priority_level = 1;
-    if (quick && adaptive_family(f)) {
-        sign_text_set(b.adaptive, run_sequence_frame(device).c_str());
-        sign_text_set(b.betabrite, run_sequence_frame(device).c_str());
-        drivers.send_to_banb(device, adaptive_buffer_of(f), 0, 2);
+    if (const SignFamily* family = clearing_family(device, kClearDefaultMessage)) {
+        family->clear(device, kClearDefaultMessage);
+        device->priority_level = 1;
     }
 }
 
@@ -311,7 +218,6 @@ std::string new_message_picture() {
 
 void show_new_message_picture(_hardware* device) {
     SignTextBuffers& b = sign_text_buffers();
-    const Family f = family_of(int(device->kind));
     if (TypeIsProlite(int(device->kind))) {
         engine_services().send_to_banner_node(
             device,
@@ -337,7 +243,8 @@ void show_new_message_picture(_hardware* device) {
     const char tail[3] = {char(0xBF), char(0xB1), 0};
     sign_text_append(b.phoenix, tail);
     sign_text_append(b.phoenix5010, tail);
-    if (adaptive_family(f)) device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);
+    if (const SignFamily* family = clearing_family(device, kClearNewMessagePicture))
+        family->clear(device, kClearNewMessagePicture);
 }
 
 }  // namespace
@@ -395,8 +302,10 @@ int banner_clear(_hardware* device) {
     if (first) memory_configuration(device);
     if (BannerDeviceHasActiveSlot(device, 0) == 0) show_default_message(device);
     if (first && TypeIsProlite(kind)) engine_services().send_to_banner_node(device, "<FO>", 24, 64);
-    if (first && !(kind >= 21 && kind <= 23) && !quick) show_new_message_picture(device);
-    if (first && adaptive_family(family_of(kind))) BannerSendLostConnectionSign(device);
+    if (first && !(kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red) && !quick)
+        show_new_message_picture(device);
+    if (first && clearing_family(device, kClearLostConnection))
+        BannerSendLostConnectionSign(device);
     device->cleared_once = 1;
     device->update = 0;
     device->current_slot = -1;
@@ -406,43 +315,16 @@ int banner_clear(_hardware* device) {
 
 void banner_hardware_reset_sign(_hardware* device) {
     if (!device) return;
-    SignTextBuffers& b = sign_text_buffers();
     const int kind = int(device->kind);
-    const Family f = family_of(kind);
     if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) return;
-    switch (f) {
-        case Family::betabrite:
-        case Family::alpha:
-            b.betabrite[0] = '\0';
-            sign_frame_append_head(b.betabrite, device);
-            sign_text_append(b.betabrite, "E$");
-            sign_text_append_char(b.betabrite, EOT);
-            device_drivers().send_to_banb(device, b.betabrite, 0, 1);
-            break;
-        case Family::lumicaster:
-        case Family::ticker:
-            b.ticker[0] = '\0';
-            break;
-        case Family::phoenix:
-            b.phoenix[0] = '\0';
-            break;
-        case Family::phoenix5010:
-            b.phoenix5010[0] = '\0';
-            break;
-        case Family::text_sign: {
-            const char reset[3] = {SIGN_ESC, 'R', 0};
-            sign_text_set(b.markup, reset);
-            break;
-        }
-        default:
-            break;
-    }
+    if (const SignFamily* family = clearing_family(device, kClearReset))
+        family->clear(device, kClearReset);
 }
 
 void BannerSendLostConnectionSign(_hardware* device) {
     if (!device) return;
-    const Family f = family_of(int(device->kind));
-    if (!adaptive_family(f) || BannerWirelessQuickConfig(device)) return;
+    const SignFamily* family = clearing_family(device, kClearLostConnection);
+    if (!family || BannerWirelessQuickConfig(device)) return;
     SignTextBuffers& b = sign_text_buffers();
     b.phoenix[0] = b.phoenix5010[0] = b.ticker[0] = b.markup[0] = '\0';
     adaptive_heads(device);
@@ -458,5 +340,5 @@ void BannerSendLostConnectionSign(_hardware* device) {
         display_prepared_buffers();
         both_adaptive(eot());
     }
-    device_drivers().send_to_banb(device, adaptive_buffer_of(f), 0, 1);
+    family->clear(device, kClearLostConnection);
 }

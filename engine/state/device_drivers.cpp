@@ -137,7 +137,7 @@ DeviceDrivers defaults() {
 // Banner thread only, like the engine state it serves.
 DeviceDrivers g_drivers = defaults();
 
-std::array<SignFamilyDisplay, 32> g_families{};
+std::array<SignFamily, 32> g_families{};
 int g_family_count = 0;
 
 }  // namespace
@@ -151,12 +151,16 @@ void device_drivers_reset() {
     g_family_count = 0;
 }
 
-void sign_families_register(const SignFamilyDisplay* rows, int count) {
+void sign_families_register(const SignFamily* rows, int count) {
     g_family_count = std::clamp(count, 0, int(g_families.size()));
     std::copy(rows, rows + g_family_count, g_families.begin());
 }
 
-const SignFamilyDisplay* sign_family_of(int kind) {
+std::span<const SignFamily> sign_families() {
+    return {g_families.data(), size_t(g_family_count)};
+}
+
+const SignFamily* sign_family_of(int kind) {
     for (int i = 0; i < g_family_count; ++i)
         if (g_families[size_t(i)].is(kind)) return &g_families[size_t(i)];
     return nullptr;

@@ -17,6 +17,8 @@
 // rows are plain globals without a lock.
 #pragma once
 
+#include <span>
+
 struct _hardware;
 
 // The display makers whose command layer has a debug switch (their options
@@ -148,19 +150,55 @@ void device_drivers_reset();
 // The table in use; every entry is set.
 const DeviceDrivers& device_drivers();
 
-// How the display hands a slot's message to one family of devices: which
-// sign text buffer the family takes (each is written in one protocol, and a
-// frame of another protocol would be garbage on the wire), through which
-// writer, and whether the message's sound goes with it. Each family's module
-// provides its row; the drivers' library registers them all in one place.
-struct SignFamilyDisplay {
-    int (*is)(int kind);  // the family's device kinds
+// What the node's display of a "VB" record hands the family of the record's
+// kind code.
+struct SignRecordText {
+    char* message;          // the record's text buffer
+    char* sequence;         // its run sequence (NUL-terminated, 32 bytes), the family's to change
+    const char* kind_code;  // the record's kind code, for the log
+    int slot;               // the record's operation
+    int flags;              // its message type (kDeliver... and the sequence bits)
+    int sound;              // the sound that goes with the message (0 none)
+};
+
+// The steps of a sign clear (sign_clear.h) a family takes part in; the
+// engine prepares the sign text buffers of the step in every protocol and
+// the family sends what it reads of them.
+enum SignClearStep : unsigned {
+    kClearMemory = 1,             // the first clear's memory configuration
+    kClearDefaultMessage = 2,     // the default message of a sign with no active slot
+    kClearNewMessagePicture = 4,  // the first clear's new-message picture
+    kClearLostConnection = 8,     // the lost-connection sign the sign keeps in memory
+    kClearReset = 16,             // the memory reset of the sign
+};
+
+// One sign family: the device kinds it takes and what the engine hands it.
+// Each family's module provides its steps; the drivers' library registers the
+// rows of every family in one table.
+//   show: how the server's display hands a slot's message to the family:
+//     which sign text buffer it takes (each is written in one protocol, and a
+//     frame of another protocol would be garbage on the wire), through which
+//     writer, and whether the message's sound goes with it.
+//   by_record_kind: the node's display of a "VB" record whose kind code is
+//     the family's: the frames written to the device.
+//   clear: the clear steps named in clear_steps. A family with a memory step
+//     has its priority level set by the clear.
+// A null step hands the family nothing.
+struct SignFamily {
+    int (*is)(int kind);
     void (*show)(_hardware* device, int slot, int flags, int sound_code);
+    void (*by_record_kind)(_hardware* device, const SignRecordText& record);
+    unsigned clear_steps;
+    void (*clear)(_hardware* device, SignClearStep step);
+
+    bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
 };
 // The rows in the order they are tried: device kinds belong to more than one
 // family predicate, and the first row that takes a kind is its family. The
 // rows are copied; a new registration replaces the rows before (at most 32).
-void sign_families_register(const SignFamilyDisplay* rows, int count);
+void sign_families_register(const SignFamily* rows, int count);
+// The rows registered, in their order.
+std::span<const SignFamily> sign_families();
 // The family row of a device kind; null when no registered row takes it (the
-// display then hands that device nothing).
-const SignFamilyDisplay* sign_family_of(int kind);
+// engine then hands that device nothing).
+const SignFamily* sign_family_of(int kind);

@@ -116,7 +116,7 @@ void register_recorders() {
 }
 
 // The display's family row, by its show routine.
-const char* row_name(const SignFamilyDisplay* row) {
+const char* row_name(const SignFamily* row) {
     if (!row) return "-";
     const struct {
         void (*show)(_hardware*, int, int, int);
@@ -189,7 +189,9 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
     devices_register_delivery_drivers();
     for (int kind = 0; kind < DEVICE_KIND_COUNT; ++kind)
         rows[kind] = row_name(sign_family_of(kind));
+    // Every router walks the same family rows; the writers they reach record.
     device_drivers_reset();
+    devices_register_delivery_drivers();
     register_recorders();
 
     testsupport::GoldenFile golden(

@@ -471,5 +471,38 @@ TEST_F(SignFrames, HardwareResetSign) {
     EXPECT_TRUE(calls_of("node").empty());
 }
 
+// The reset step of each family empties the text kept for that family alone
+// (the Adaptive families send their "E$"; the others send nothing), and a
+// kind no family clears keeps every buffer.
+TEST_F(SignFrames, HardwareResetSignTouchesOnlyTheFamilysOwnBuffer) {
+    SignTextBuffers& b = sign_text_buffers();
+    const struct {
+        const char* name;
+        char* text;
+    } kept[] = {{"phoenix", b.phoenix},
+                {"phoenix5010", b.phoenix5010},
+                {"ticker", b.ticker},
+                {"color_cell", b.color_cell}};
+    const struct {
+        const char* kind;
+        const char* emptied;  // the buffer emptied, "" none
+        int frames;           // "E$" frames sent
+    } cases[] = {
+        {"ALPHA BIG ", "", 1},       {"PHOENX3035", "phoenix", 0}, {"PHOENX5010", "phoenix5010", 0},
+        {"MAGICINFOT", "ticker", 0}, {"MMPC      ", "ticker", 0},  {"COLOR-CELL", "", 0},
+        {"CAMERA    ", "", 0},
+    };
+    int number = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const auto& k : kept) sign_text_set(k.text, "KEPT");
+        devicetest::drivers().calls.clear();
+        banner_hardware_reset_sign(sign(c.kind, 2, number++));
+        EXPECT_EQ(int(calls_of("banb").size()), c.frames);
+        for (const auto& k : kept)
+            EXPECT_STREQ(k.text, std::string(k.name) == c.emptied ? "" : "KEPT") << k.name;
+    }
+}
+
 }  // namespace
 
