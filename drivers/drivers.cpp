@@ -10,7 +10,9 @@
 #include "drivers/browser_sign.h"
 #include "drivers/client_api.h"
 #include "drivers/color_cell_sign.h"
+#include "drivers/contact_modules.h"
 #include "drivers/cree_sign.h"
+#include "drivers/dataprobe.h"
 #include "drivers/device_files.h"
 #include "drivers/display_control.h"
 #include "drivers/display_startup.h"
@@ -30,8 +32,6 @@
 #include "engine/devices/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/paging/driver_files.h"
-#include "engine/ports/contact_modules.h"
-#include "engine/ports/contact_outputs.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
@@ -66,6 +66,13 @@ int avigilon_status(_hardware* device) {
 int moxa_inputs(_hardware* device) {
     int states[20] = {};
     return BannerMoxaCommand(1, device, 0, nullptr, states, 20);
+}
+// Their switching: a door-access contact, a Moxa output.
+int avigilon_write(_hardware* device, int state) {
+    return BannerAvigilonCommand(2, device, state, nullptr);
+}
+int moxa_write(_hardware* device, int state) {
+    return BannerMoxaCommand(2, device, state, nullptr, nullptr, 0);
 }
 int input_output_state(const char* device_id, int state) {
     // Without a buffer the state is written.
@@ -221,7 +228,10 @@ void devices_register_drivers() {
     d.power_switch_setup = dataprobe_setup;
     d.avigilon_read = avigilon_status;
     d.moxa_read = moxa_inputs;
+    d.avigilon_write = avigilon_write;
+    d.moxa_write = moxa_write;
     d.iboot_http = tgbanner_iboot_http;
+    d.dataprobe_frame = dataprobe_switch_frame;
     d.input_output_state = input_output_state;
     d.and_gpio = BannerSetupANDGPIO;
     d.monitor_and = BannerMonitorAND;

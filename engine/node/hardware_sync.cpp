@@ -27,7 +27,6 @@
 #include "engine/node/banner_init.h"
 #include "engine/node/node_loop.h"
 #include "engine/paging/kept_pages.h"
-#include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/node_state.h"
 #include "foundation/config.h"
@@ -250,7 +249,7 @@ void add_or_update(_wtc& w, KeptState& kept) {
     if (device) {
         kept.give(device);
         open_loaded(device);
-        if (BannerIsContactOutputKind(int(device->kind))) check_channels(device);
+        if (TypeIsNodeContactOutput(int(device->kind))) check_channels(device);
         if (banner_sync_mode) diagnostic_level_load("tgbanner", device->device_id);
     }
     bool contacts = false;

@@ -4,9 +4,9 @@
 // the port of the endpoint's leader when the target is a follower. Serial
 // boards take one frame with the bits of all their outputs, Dataprobe units
 // a 49-byte binary command with a rising sequence number, the iBoot one HTTP
-// request, Avigilon and Moxa their own command layer. A failed serial send
-// closes the port and is tried once more, as the board may only have lost
-// its line for a moment.
+// request, Avigilon and Moxa their own command layer; all but the boards'
+// frames come from the driver table. A failed send closes the port and is
+// tried once more, as the board may only have lost its line for a moment.
 #include "engine/ports/contact_outputs.h"
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "database/link/packet.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard_utility.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
@@ -27,7 +28,6 @@
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/devices/ip_functions.h"
-#include "engine/ports/contact_modules.h"
 #include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -41,15 +41,40 @@
 
 namespace {
 
-// The iBoot's log-in when the device has none: settings with the unit's
-// factory values.
-constexpr const char* kIbootUserKey = "TGBANNER_IBOOT_DEFAULT_USER";
-constexpr const char* kIbootPasswordKey = "TGBANNER_IBOOT_DEFAULT_PASSWORD";
-// The unit's web port (a setting, for a unit behind a port forward and for tests).
-constexpr const char* kIbootPortKey = "TGBANNER_IBOOT_PORT";
-
-bool is_dataprobe_output(int kind) {
-    return kind == 220 || kind == 223 || kind == 226 || kind == 229;
+// The units by kind, as the connect and the switching tell them apart.
+// The Dataprobe units: the iBoot and every IPIO unit.
+bool is_dataprobe_unit(int kind) {
+    return kind >= kinds::iboot && kind <= kinds::ipio16_out;
+}
+// The IPIO units, whose connect is started here and completed by later calls.
+bool is_ipio_unit(int kind) {
+    return kind >= kinds::ipio2_in && kind <= kinds::ipio16_out;
+}
+// The IPIO outputs, set to their first state once their unit is connected.
+bool is_ipio_output(int kind) {
+    return kind == kinds::ipio2_out || kind == kinds::ipio8_out || kind == kinds::ipio16_out;
+}
+// The Avigilon ACM contacts (not the door).
+bool is_avigilon_contact(int kind) {
+    return kind == kinds::avigilon_contact_in || kind == kinds::avigilon_contact_out;
+}
+// The Moxa units whose state is read once connected: the digital and relay
+// inputs and outputs (not the toggles).
+bool is_moxa_read_on_connect(int kind) {
+    return kind == kinds::moxa_digital_in || kind == kinds::moxa_digital_out ||
+           kind == kinds::moxa_relay_in || kind == kinds::moxa_relay_out;
+}
+// The Moxa outputs, digital and relay.
+bool is_moxa_output(int kind) {
+    return kind == kinds::moxa_digital_out || kind == kinds::moxa_relay_out;
+}
+// The units whose devices of one endpoint take the connection state of the
+// one that connected: the Aiphone closures, the Dataprobe units, the Avigilon
+// contacts and every Moxa unit.
+bool shares_connection_state(int kind) {
+    return kind == kinds::aiphone_closure_in || kind == kinds::aiphone_closure_out ||
+           is_dataprobe_unit(kind) ||
+           (kind >= kinds::avigilon_contact_in && kind <= kinds::moxa_relay_out);
 }
 
 int port_sum(const _hardware* d) {
@@ -88,33 +113,7 @@ void close_socket(_hardware* d) {
     d->port_handle = -1;
 }
 
-void every_endpoint_device(_hardware* device, void (*fn)(_hardware*, const _hardware*)) {
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (BannerSameEndpoint(device, d)) fn(d, device);
-}
-
 }  // namespace
-
-bool BannerIsContactOutputKind(int kind) {
-    switch (kind) {
-        case 51:
-        case 217:
-        case 219:
-        case 220:
-        case 223:
-        case 226:
-        case 229:
-        case 231:
-        case 232:
-        case 235:
-        case 238:
-        case 239:
-            return true;
-        default:
-            return false;
-    }
-}
-
 
 int BannerSameEndpoint(const _hardware* a, const _hardware* b) {
     if (!a || !b || a == b) return 0;
@@ -148,121 +147,6 @@ _hardware* BannerSharedEndpointLeader(_hardware* device, int mark) {
         if (d->port_handle >= 0 && device->port_handle >= 0) HardwareDisablePort(device, 0, 0);
     }
     return nullptr;
-}
-
-int iboot_request_text(const _hardware* device, int state, int masked, char* out, int size) {
-    char user[51], password[51], address[17];
-    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
-    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
-    if (!user[0] || !password[0]) {
-        config_get_string(nullptr, kIbootUserKey, user, int(sizeof user), "admin");
-        config_get_string(nullptr, kIbootPasswordKey, password, int(sizeof password), "pindrove");
-    }
-    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
-    const int s = state < 0 ? 2 : (state ? 1 : 0);
-    return std::snprintf(out, size_t(size),
-                         "GET /?c=1&s=%d&u=%s&p=%s HTTP/1.1\r\nHost: %s\r\nAccept: */*\r\n\r\n", s,
-                         user, masked ? "****" : password, address);
-}
-
-int tgbanner_iboot_http(_hardware* device, int state) {
-    if (!device) return -1;
-    const int debug = config_get_int(nullptr, "TGBANNER_IBOOT_DEBUG", 0);
-    char request[400];
-    iboot_request_text(device, state, 0, request, int(sizeof request));
-    if (debug > 0) {
-        // The debug line never shows the password.
-        char shown[400];
-        iboot_request_text(device, state, 1, shown, int(sizeof shown));
-        log_printf(3, 1, "", "POST %s", shown);
-    }
-    char address[17];
-    copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
-    char port[12];
-    config_get_string(nullptr, kIbootPortKey, port, int(sizeof port), "80");
-    const int socket = SystemSocketConnect(nullptr, address, port, 5);
-    if (socket < 0) {
-        log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketConnect error %d for %s", errno,
-                   device->device_id);
-        return -1;
-    }
-    const SocketGuard connection(socket);  // closed on every way out, a stop's too
-    if (SystemSocketWrite(socket, request, int(std::strlen(request))) != 0) {
-        log_printf(3, 1, "", "tgbanner_iboot_http() SystemSocketWrite error %d for %s", errno,
-                   device->device_id);
-        return -1;
-    }
-    // The whole reply, up to the closing tag (or the unit's silence).
-    char reply[1001] = {};
-    const int wait = HardwareWaitFor(socket, device, "</html>\r\n", "</html>\r\n", "</HTML>\r\n",
-                                     reply, int(sizeof reply) - 1, 10);
-    const int result =
-        wait >= 0 && std::strstr(reply, "<status>") && std::strstr(reply, "\r\n\r\n") ? 1 : -1;
-    if (debug > 0)
-        log_printf(3, 1, "", "return ret=%d socket_return=%d return_str=%s", result, wait, reply);
-    return result;
-}
-
-int dataprobe_command_format(_hardware* device, unsigned char* buffer, int size, int command,
-                             int sub_command, int outlet, int state) {
-    if (!device || !buffer || size <= 0) return 0;
-    unsigned char frame[49];
-    std::memset(frame, ' ', sizeof frame);
-    frame[0] = static_cast<unsigned char>(command);
-    char user[21], password[21];
-    copy_field(user, int(sizeof user), device->user_name, int(sizeof device->user_name));
-    copy_field(password, int(sizeof password), device->password, int(sizeof device->password));
-    std::memcpy(frame + 1, user, std::strlen(user));
-    std::memcpy(frame + 22, password, std::strlen(password));
-    frame[43] = static_cast<unsigned char>(sub_command);
-    frame[44] = 0;
-    ++device->dataprobe_sequence;
-    frame[45] = static_cast<unsigned char>(device->dataprobe_sequence & 0xff);
-    frame[46] = static_cast<unsigned char>(device->dataprobe_sequence >> 8);
-    int length = 47;
-    if (sub_command == 1) {
-        frame[47] = static_cast<unsigned char>(outlet);
-        frame[48] = static_cast<unsigned char>(state);
-        length = 49;
-    }
-    if (length > size) length = size;
-    std::memcpy(buffer, frame, size_t(length));
-    if (diagnostic_label_enabled("dataprobe_sequence"))
-        log_printf(3, 1, "", "dataprobe_command_format() %s seq=%4xh seq=%d", device->device_id,
-                   unsigned(device->dataprobe_sequence), int(device->dataprobe_sequence));
-    return length;
-}
-
-int dataprobe_sequence_sync(_hardware* device, const unsigned char* reply, int length) {
-    if (!device) return 0;
-    const unsigned sequence = reply && length >= 2 ? unsigned(reply[0]) | (unsigned(reply[1]) << 8)
-                                                   : unsigned(device->dataprobe_sequence) + 1;
-    device->dataprobe_sequence = static_cast<std::uint16_t>(sequence);
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (BannerSameEndpoint(device, d)) d->dataprobe_sequence = device->dataprobe_sequence;
-    return int(device->dataprobe_sequence);
-}
-
-int dataprobe_hello(_hardware* device, int initial) {
-    if (!device) return -1;
-    if (device->connection_state == 1 || device->follower || device->hello_done) return 0;
-    device->hello_done = 1;
-    every_endpoint_device(device, [](_hardware* d, const _hardware*) { d->hello_done = 1; });
-    char reply[11] = {};
-    int got = -1;
-    if (SendDataToPort(device, device->port_handle, device->port_number, "hello-000", 9, 0) >= 0)
-        got = read_answer(device, reply, 10, 5);
-    if (got <= 0) {
-        HardwareDisablePort(device, 0, 0);
-        dataprobe_sequence_sync(device, reinterpret_cast<unsigned char*>(reply), got > 0 ? got : 0);
-        return -1;
-    }
-    dataprobe_sequence_sync(device, reinterpret_cast<unsigned char*>(reply), got);
-    if (initial) return 0;
-    char state[21];
-    if (BannerReadDigitalRelay(device, state, 20, 0) > 0) return 0;
-    HardwareDisablePort(device, 0, 0);
-    return -1;
 }
 
 int port_read_answer(int handle, char* buffer, int size, int first_ms, int gap_ms) {
@@ -312,7 +196,7 @@ int BannerConnectIPDevice(_hardware* device) {
         HardwareResolveMacAddress(address, resolved, int(sizeof resolved));
         const int timeout = banner_config.socket_connect_timeout;
         device->hello_done = 0;
-        if (kind >= 221 && kind <= 229) {
+        if (is_ipio_unit(kind)) {
             device->port_handle = socket_connect_start(resolved, port);
             if (device->port_handle >= 0) {
                 device->connection_state = 1;
@@ -340,23 +224,22 @@ int BannerConnectIPDevice(_hardware* device) {
         device->connect_deadline = 0;
     }
     _hardware* ipio_output = nullptr;
-    if (kind == 214 || kind == 215 || (kind >= 220 && kind <= 229) ||
-        (kind >= 231 && kind <= 238)) {
+    if (shares_connection_state(kind)) {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
             if (d != device && !BannerSameEndpoint(device, d)) continue;
             d->connection_state = device->connection_state;
             const int k = int(d->kind);
-            if (!ipio_output && (k == 223 || k == 226 || k == 229)) ipio_output = d;
+            if (!ipio_output && is_ipio_output(k)) ipio_output = d;
         }
     }
     if (device->port_handle >= 0) {
         device->async_read_count = 0;
         const DeviceDrivers& drivers = device_drivers();
-        if (kind == 231 || kind == 232) {
+        if (is_avigilon_contact(kind)) {
             drivers.avigilon_read(device);
-        } else if (kind == 233 || kind == 235 || kind == 236 || kind == 238) {
+        } else if (is_moxa_read_on_connect(kind)) {
             drivers.moxa_read(device);
-        } else if (kind >= 220 && kind <= 229) {
+        } else if (is_dataprobe_unit(kind)) {
             // Only the Dataprobe units speak the greeting.
             drivers.power_switch_setup(device);
         }
@@ -408,7 +291,8 @@ int contact_output_bits(const _hardware* target) {
     int bits = 0;
     for (const _hardware* d = banner_get_hardware_list(); d && BannerIsInputDevice(d);
          d = d->next) {
-        if (!BannerIsContactOutputKind(int(d->kind)) || d->decommissioned || !same_port(d, target)) continue;
+        if (!TypeIsNodeContactOutput(int(d->kind)) || d->decommissioned || !same_port(d, target))
+            continue;
         const int address = d->device_address;
         if (address >= 1 && address <= 8 && (d->contact_state & 1)) bits |= 1 << (address - 1);
     }
@@ -419,15 +303,15 @@ namespace {
 
 const char* log_name_of(int kind) {
     switch (kind) {
-        case 51:
+        case kinds::and_ip_contact_out:
             return "BannerANDIPRelay";
-        case 219:
+        case kinds::wired_relay_out:
             return "BannerDigitalRelay";
-        case 231:
-        case 232:
+        case kinds::avigilon_contact_in:
+        case kinds::avigilon_contact_out:
             return "BannerAvigilonRelay";
-        case 235:
-        case 238:
+        case kinds::moxa_digital_out:
+        case kinds::moxa_relay_out:
             return "BannerMoxaRelay";
         default:
             return "BannerContactClosureOutput";
@@ -520,8 +404,8 @@ void BannerContactClosureOutput(const char* letter, int initial) {
     }
     const int requested = int(w->dwc_flag) & 1;
     const int kind = int(target->kind);
-    const bool http_iboot = kind == 220 && banner_config.iboot_use_http;
-    if (initial && kind == 220) {
+    const bool http_iboot = kind == kinds::iboot && banner_config.iboot_use_http;
+    if (initial && kind == kinds::iboot) {
         log_printf(3, 1, "", "BannerDigitalRelay() skip initial IBOOT setting for %s",
                    target->device_id);
         if (http_iboot) {
@@ -551,7 +435,8 @@ void BannerContactClosureOutput(const char* letter, int initial) {
                    port_name, requested ? "ON" : "OFF", 0);
         return;
     }
-    if (port->port_handle < 0 && !port->decommissioned && kind != 51) return;
+    if (port->port_handle < 0 && !port->decommissioned && kind != kinds::and_ip_contact_out)
+        return;
     if (port->connection_state == 1) {
         log_printf(3, 1, "", "%s device waiting on connect %s.", name, port->device_id);
         return;
@@ -573,28 +458,28 @@ void BannerContactClosureOutput(const char* letter, int initial) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         unsigned char frame[64];
         int length = 0;
-        if (kind == 51) {
+        if (kind == kinds::and_ip_contact_out) {
             device_drivers().and_gpio(target, bits);
             return;
         }
-        if (kind == 231 || kind == 232) {
-            BannerAvigilonCommand(2, target, requested, nullptr);
+        if (is_avigilon_contact(kind)) {
+            device_drivers().avigilon_write(target, requested);
             return;
         }
-        if (kind == 235 || kind == 238) {
-            BannerMoxaCommand(2, target, requested, nullptr, nullptr, 0);
+        if (is_moxa_output(kind)) {
+            device_drivers().moxa_write(target, requested);
             return;
         }
-        if (kind == 219) {
+        if (kind == kinds::wired_relay_out) {
             frame[0] = '!';
             frame[1] = '0';
             frame[2] = 'S';
             frame[3] = static_cast<unsigned char>(bits);
             length = 4;
-        } else if (is_dataprobe_output(kind)) {
-            length = dataprobe_command_format(port, frame, int(sizeof frame), 3, 1,
-                                              target->device_address, requested);
-            dataprobe_sequence_sync(port, nullptr, 0);
+        } else if (TypeIsDataprobeOutput(kind)) {
+            length = device_drivers().dataprobe_frame(port, frame, int(sizeof frame),
+                                                      target->device_address, requested);
+            if (length <= 0) return;  // no Dataprobe driver: nothing to send
         } else {
             frame[0] = '!';
             frame[1] = 'I';
@@ -607,7 +492,7 @@ void BannerContactClosureOutput(const char* letter, int initial) {
                            reinterpret_cast<const char*>(frame), length, 0) >= 0) {
             log_printf(3, 1, "", "%s %s[%d] set %s to %3s '%02xh'", name, prefix, int(getpid()),
                        port_name, requested ? "ON" : "OFF", bits);
-            if (is_dataprobe_output(kind)) {
+            if (TypeIsDataprobeOutput(kind)) {
                 char answer[11];
                 const int got = read_answer(port, answer, 10, 5);
                 if (got > 0)
@@ -627,5 +512,6 @@ void BannerContactClosureOutput(const char* letter, int initial) {
         target->async_read_count = 0;
         if (attempt == 1 || port->port_handle < 0) break;
     }
-    if (kind == 239 && requested && !initial) wait_radio_clear(port, name);
+    if (kind == kinds::mobile_radio_control && requested && !initial)
+        wait_radio_clear(port, name);
 }

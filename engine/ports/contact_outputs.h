@@ -5,8 +5,10 @@
 //
 // Several devices (one per relay or contact) often share one unit, that is
 // one IP address, node and port: the first of them, the leader, owns the
-// connection and the others (followers) use it. The frame builders work on
-// plain buffers so that tests can check them byte for byte.
+// connection and the others (followers) use it. Which output to set, and on
+// which connection, is decided here; the serial boards' frames are built here
+// too, while the networked units' own commands (Dataprobe, iBoot, Avigilon,
+// Moxa) are drivers that the engine calls through its driver table.
 //
 // Threads: the thread that runs the engine: the banner thread in tgsign, the
 // thread of tgserver-engine on the server. The units are reached through the
@@ -18,31 +20,12 @@ struct _hardware;
 // 1 when a and b are different devices whose IP addresses hold the same
 // text, whose node names are equal and whose port sums are equal; else 0.
 int BannerSameEndpoint(const _hardware* a, const _hardware* b);
-// The device kinds whose outputs (relays, contacts) the engine switches.
-bool BannerIsContactOutputKind(int kind);
 // mark 1: marks the first device of the endpoint leader and the others
 // followers and returns the leader when at least two share it. mark 0:
 // resets the marks and the reported connection state of every device of the
 // endpoint and closes the device's port when a device of it is open; null.
 // A camera gives null without changes.
 _hardware* BannerSharedEndpointLeader(_hardware* device, int mark);
-
-// The iBoot's HTTP request (state -1 query, 1 on, 0 off): 1 success, -1 failure.
-int tgbanner_iboot_http(_hardware* device, int state);
-// The request text only (for the debug line and tests); the password is
-// replaced by "****" when `masked` is set.
-int iboot_request_text(const _hardware* device, int state, int masked, char* out, int size);
-
-// The Dataprobe binary command: the frame length (49 with sub-command 1,
-// else 47), bounded by size. The sequence number rises first.
-int dataprobe_command_format(_hardware* device, unsigned char* buffer, int size, int command,
-                             int sub_command, int outlet, int state);
-// The new sequence number: from the first two reply bytes (low byte first,
-// when length >= 2), else the device's number plus 1; copied into every
-// device of the endpoint.
-int dataprobe_sequence_sync(_hardware* device, const unsigned char* reply, int length);
-// The greeting of a Dataprobe unit: 0 or -1.
-int dataprobe_hello(_hardware* device, int initial);
 
 // Opens (or completes the pending connect of) a networked relay or contact
 // unit and reads its initial state: the handle, or -1.

@@ -44,6 +44,12 @@ int pocsag_nothing(_hardware*, int, int) {
 int iboot_no_request(_hardware*, int) {
     return -1;
 }
+int contact_not_written(_hardware*, int) {
+    return -1;
+}
+int no_dataprobe_frame(_hardware*, unsigned char*, int, int, int) {
+    return 0;
+}
 void no_browser(const char*, const char*, int, int, int) {}
 void no_display_debug(DisplayDebug) {}
 void no_display_settings(_hardware*, const char*, const char*) {}
@@ -106,7 +112,10 @@ DeviceDrivers defaults() {
     d.power_switch_setup = set_up_nothing;
     d.avigilon_read = set_up_nothing;
     d.moxa_read = set_up_nothing;
+    d.avigilon_write = contact_not_written;
+    d.moxa_write = contact_not_written;
     d.iboot_http = iboot_no_request;
+    d.dataprobe_frame = no_dataprobe_frame;
     d.input_output_state = no_state_file;
     d.and_gpio = no_gpio;
     d.monitor_and = no_alive_check;

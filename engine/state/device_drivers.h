@@ -78,8 +78,17 @@ struct DeviceDrivers {
     // Reads of door-access and relay modules (default 0).
     int (*avigilon_read)(_hardware* device);
     int (*moxa_read)(_hardware* device);
+    // Writes of a door-access contact and of a relay module's output, state
+    // 0 or 1: 1 accepted, else 0 or -1 (default -1: nothing sent).
+    int (*avigilon_write)(_hardware* device, int state);
+    int (*moxa_write)(_hardware* device, int state);
     // The iBoot power switch over HTTP: -1 reads (default -1: no request made).
     int (*iboot_http)(_hardware* device, int state);
+    // The Dataprobe command that sets an outlet (state 0 or 1) of the unit
+    // whose connection `port` owns, into buffer, the unit's sequence number
+    // moved on: its length (default 0: no frame, nothing is sent).
+    int (*dataprobe_frame)(_hardware* port, unsigned char* buffer, int size, int outlet,
+                           int state);
     // Relay and contact outputs and inputs: the state file of a device id
     // (HardwareInputOutputState), the AND IP contact outputs' bits, the
     // AND IP devices' connection check (BannerMonitorAND; default 0).

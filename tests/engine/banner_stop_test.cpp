@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
+#include "drivers/contact_modules.h"
 #include "drivers/transmitter_paging.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
@@ -23,7 +24,6 @@
 #include "engine/node/node_loop.h"
 #include "engine/node/port_checks.h"
 #include "engine/paging/paging_command.h"
-#include "engine/ports/contact_modules.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"

@@ -3,10 +3,15 @@
 // the iBoot request, and a Dataprobe IPIO unit switched over loopback.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/system/wtc.h"
+#include "drivers/dataprobe.h"
 #include "engine/devices/device_list.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/ports/contact_outputs.h"
@@ -151,6 +156,7 @@ TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     testsupport::ClockDriver clock([&] { return unit.idle(); });
     DeviceDrivers hello{};
     hello.power_switch_setup = [](_hardware* d) { return dataprobe_hello(d, 1); };
+    hello.dataprobe_frame = dataprobe_switch_frame;
     device_drivers_register(hello);
     _hardware* out = networked("DR IPIO8 O", "IPIO OUT", 1, unit.port(), "5");
     std::memcpy(out->user_name, "admin", 5);
@@ -177,6 +183,60 @@ TEST_F(ContactOutputs, IpioUnitIsGreetedAndItsOutputSetOverLoopback) {
     request(1, 1);
     ASSERT_TRUE(testsupport::eventually([&] { return unit.received().size() >= 3; }));
     EXPECT_EQ(unit.received()[2].substr(47), std::string({'\x05', '\x01'}));
+}
+
+// The networked units' own commands come from the driver table: an Avigilon
+// contact or Moxa output is written with the requested state (its rest state
+// inverts only the recorded contact state), and a Dataprobe output sends
+// nothing while no driver builds its command.
+TEST_F(ContactOutputs, NetworkedUnitsAreSwitchedThroughTheDriverTable) {
+    static std::vector<std::string> writes;
+    writes.clear();
+    DeviceDrivers table{};
+    table.avigilon_write = [](_hardware* d, int state) {
+        writes.push_back("avigilon " + std::to_string(d->record_number) + " " +
+                         std::to_string(state));
+        return 1;
+    };
+    table.moxa_write = [](_hardware* d, int state) {
+        writes.push_back("moxa " + std::to_string(d->record_number) + " " + std::to_string(state));
+        return 1;
+    };
+    device_drivers_register(table);
+    // The units' connection: a pipe whose far end shows what was sent.
+    int wire[2];
+    ASSERT_EQ(pipe(wire), 0);
+    fcntl(wire[0], F_SETFL, O_NONBLOCK);
+    const struct {
+        const char* kind;
+        int record_number;
+        const char* expected;
+    } cases[] = {
+        {"DD AVIOACM", 1, "avigilon 1 1"},
+        {"DD AVIIACM", 2, "avigilon 2 1"},
+        {"DD MOXAOUT", 3, "moxa 3 1"},
+        {"DR MOXAOUT", 4, "moxa 4 1"},
+    };
+    for (const auto& c : cases) {
+        _hardware* d = networked(c.kind, c.kind, c.record_number, 9200 + c.record_number);
+        d->clock_format = 1;  // normally closed
+        d->port_handle = dup(wire[1]);
+        d->connection_state = 2;
+        request(c.record_number, 1);
+        ASSERT_FALSE(writes.empty()) << c.kind;
+        EXPECT_EQ(writes.back(), c.expected);
+        EXPECT_EQ(d->contact_state, 0) << c.kind;
+    }
+    EXPECT_EQ(writes.size(), std::size(cases));
+    _hardware* probe = networked("DR IPIO8 O", "IPIO OUT", 5, 9205);
+    probe->port_handle = dup(wire[1]);
+    probe->connection_state = 2;
+    device_drivers_reset();
+    request(5, 1);
+    char sent[64];
+    EXPECT_EQ(read(wire[0], sent, sizeof sent), -1);
+    close(wire[0]);
+    close(wire[1]);
 }
 
 }  // namespace

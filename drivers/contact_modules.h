@@ -6,6 +6,8 @@
 // The scripts get argument vectors, never a shell line, and write their
 // answer into a private file made for the call and removed after it. The
 // answer parsers take plain texts so that tests and fuzzers can feed them.
+// The engine reaches the commands only through its driver table (drivers.cpp
+// registers them).
 //
 // Threads: the thread that runs the engine: the banner thread in tgsign, the
 // thread of tgserver-engine on the server. The script mode, read once, is a

@@ -6,7 +6,7 @@
 // killed after 30 seconds. REST mode: one HTTP request on its own
 // connection, the whole reply read (up to 6000 bytes, the unit's silence or
 // its closing the connection ending it). Every wait takes the stop.
-#include "engine/ports/contact_modules.h"
+#include "drivers/contact_modules.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "devices/type_predicates.h"
 #include "engine/devices/device_status.h"
 #include "engine/devices/hardware_list.h"
 #include "foundation/banner_waits.h"
@@ -34,10 +35,6 @@ constexpr int kAnswerSize = 6000;
 // The port of the modules' REST interface (a setting, for a unit behind a
 // port forward and for tests).
 constexpr const char* kMoxaPortKey = "MOXA_REST_PORT";
-
-bool is_moxa_relay(int kind) {
-    return kind == 236 || kind == 237 || kind == 238;
-}
 
 std::string field(const char* text, int size) {
     std::string s(text, strnlen(text, size_t(size)));
@@ -154,7 +151,7 @@ void moxa_script_mode_reset() {
 }
 
 std::string moxa_rest_request(const _hardware* device, int operation, int state) {
-    const bool relay = is_moxa_relay(int(device->kind));
+    const bool relay = TypeIsMoxaRelay(int(device->kind)) != 0;
     const std::string host = field(device->ip_address, int(sizeof device->ip_address));
     char line[200];
     std::string request;
@@ -284,7 +281,7 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
     if (!device) return -1;
     const std::string id = field(device->device_id, int(sizeof device->device_id));
     const std::string address = field(device->ip_address, int(sizeof device->ip_address));
-    const bool relay = is_moxa_relay(int(device->kind));
+    const bool relay = TypeIsMoxaRelay(int(device->kind)) != 0;
     std::string answer, sent;
     if (moxa_script_mode()) {
         const bool no_wait = diagnostic_label_enabled("moxa_adcmoxa") != 0;
