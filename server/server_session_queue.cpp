@@ -37,7 +37,8 @@ constexpr int64_t kSyncTakenHoldMs = 120000;
 // A node whose sync the engine is answering gets nothing else meanwhile: its
 // idle poll is held this long before the keep-alive, not one hold. After a
 // restart ten thousand nodes sync at once, and a keep-alive for each of them
-// every second was most of the server's work while the engine answered them.
+// every second, for as long as the engine took to answer them all, was work
+// that told the nodes nothing.
 // At most half the receive time-out the nodes were told, so that no node
 // takes its link for broken while it waits.
 constexpr int64_t kSyncPollHoldMs = 5000;
