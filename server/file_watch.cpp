@@ -91,7 +91,18 @@ FileWatch::Wake FileWatch::wait_for(int stop_fd, int timeout_ms,
     const int64_t until = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
     for (;;) {
         const int64_t now = now_ms();
+        if (fd_ >= 0 && last_look_ > 0 && now - last_look_ < kLookGapMs) {
+            // Too soon after the last look: only the stop is watched until
+            // the gap is over; the notices wait for the next wake.
+            int64_t pause = last_look_ + kLookGapMs - now;
+            if (until >= 0) pause = std::min(pause, std::max<int64_t>(0, until - now));
+            pollfd p = {stop_fd, POLLIN, 0};
+            if (poll(&p, 1, int(pause)) > 0 && (p.revents & POLLIN)) return Wake::stop;
+            if (until >= 0 && now_ms() >= until) return Wake::timeout;
+            continue;
+        }
         if (settle_until_ > 0 && now >= next_look_) {
+            last_look_ = now;
             if (look()) {
                 step_ms_ = 1;
                 next_look_ = now + step_ms_;

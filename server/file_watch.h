@@ -41,6 +41,11 @@ class FileWatch {
     // is looked at.
     static constexpr int kSettleMs = 10000;
     static constexpr int kSettleStepMs = 250;
+    // Looks come at most this often: while other programs write without a
+    // pause (a storm of syncs), a notice comes with nearly every write, and
+    // a look and a wake for each took a sixth of the server's CPU. Notices
+    // that come in between are taken together at the next wake.
+    static constexpr int kLookGapMs = 2;
     Wake wait_for(int stop_fd, int timeout_ms, const std::function<bool()>& look);
     void set_settle_ms(int ms) { settle_ms_ = ms; }
 
@@ -53,6 +58,7 @@ class FileWatch {
     // After a notice: when to look again, and until when to keep looking
     // (milliseconds of the steady clock; 0: settled).
     int64_t next_look_ = 0;
+    int64_t last_look_ = 0;  // when look was last asked (0: never)
     int64_t settle_until_ = 0;
     int step_ms_ = 1;
     int settle_ms_ = kSettleMs;

@@ -86,9 +86,9 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
 
 // ---- the round's writes ----
 
-void Core::queue_later(_wtc rec, AddWaiter waiter) {
-    server_stamp_queued(rec);
+void Core::queue_later(const _wtc& rec, AddWaiter waiter) {
     open_->adds.push_back(rec);
+    server_stamp_queued(open_->adds.back());
     open_waiters_.push_back(std::move(waiter));
 }
 

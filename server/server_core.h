@@ -129,7 +129,7 @@ class Core {
     }
 
     // ---- the round's writes ----
-    void queue_later(_wtc rec, AddWaiter waiter);
+    void queue_later(const _wtc& rec, AddWaiter waiter);
     // The end of a loop round: its writes go to the writer in one batch; the
     // session rows join them at most four times a second (a connect storm
     // costs no commit per client).

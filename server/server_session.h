@@ -177,6 +177,7 @@ class Session {
     // stale) and its deadline.
     bool held_ = false;
     uint64_t hold_number_ = 0;
+    int64_t held_since_ = 0;  // when the held poll came
     char hold_code_[3] = "";
     std::list<_wtc> sync_;
     // The node's whole sync is with the engine: until the engine's closing

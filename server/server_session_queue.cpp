@@ -34,6 +34,15 @@ namespace {
 constexpr int64_t kSyncHoldMs = 30000;
 constexpr int64_t kSyncTakenHoldMs = 120000;
 
+// A node whose sync the engine is answering gets nothing else meanwhile: its
+// idle poll is held this long before the keep-alive, not one hold. After a
+// restart ten thousand nodes sync at once, and a keep-alive for each of them
+// every second, for as long as the engine took to answer them all, was work
+// that told the nodes nothing.
+// At most half the receive time-out the nodes were told, so that no node
+// takes its link for broken while it waits.
+constexpr int64_t kSyncPollHoldMs = 5000;
+
 // What becomes of a node's record for the server's own node ("TGSERVER"),
 // by its code. A node sends that node its inputs (contact blocks, serial,
 // receiver and call-record texts), which wait on the queue for the suite's
@@ -120,7 +129,8 @@ Session::Reply Session::handle_wtc(int command, Outcome* outcome) {
                 return reply;
             }
             held_ = true;
-            hold_number_ = core_.hold(id_, platform::clock_monotonic_ms() + core_.settings.hold_ms);
+            held_since_ = platform::clock_monotonic_ms();
+            hold_number_ = core_.hold(id_, held_since_ + core_.settings.hold_ms);
             if (core_.settings.stats) ++core_.settings.stats->polls_held;
             *outcome = Outcome::held;
             return reply;
@@ -484,7 +494,17 @@ bool Session::on_wake() {
 bool Session::on_hold_end(uint64_t hold) {
     if (!held_ || hold != hold_number_) return true;
     Reply reply;
-    if (!deliver(hold_code_, &reply)) fill_keep_alive();
+    // deliver also sees to the sync's time limits, once a hold as before.
+    if (!deliver(hold_code_, &reply)) {
+        const int64_t now = platform::clock_monotonic_ms();
+        const int64_t longest =
+            std::min<int64_t>(kSyncPollHoldMs, int64_t(core_.settings.recv_timeout) * 500);
+        if (sync_hold_ && now - held_since_ < longest) {
+            hold_number_ = core_.hold(id_, now + core_.settings.hold_ms);
+            return true;
+        }
+        fill_keep_alive();
+    }
     return answer_later(KCMD_FINDV, mode_, reply);
 }
 

@@ -76,7 +76,10 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
                       "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since, reached)"
                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
-    if (!exec("PRAGMA synchronous=FULL") || !insert_ || !remove_ || !row_in_ || !row_out_) {
+    // The log is copied into the file as seldom as by the table engine's
+    // connection (sqlite_engine.cpp).
+    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA wal_autocheckpoint=4000") ||
+        !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
         stop();
         return false;

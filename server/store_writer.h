@@ -40,7 +40,10 @@ struct StoreWriterHook {
 struct WriteBatch {
     uint64_t id = 0;
     std::vector<long> removals;  // records that leave the work queue
-    std::vector<_wtc> adds;      // records queued (stamped with the time when unstamped)
+    // Records queued (stamped with the time when unstamped). A deque: a
+    // round of a sync storm queues thousands of these 6 kB records, which a
+    // growing vector copied again at every growth.
+    std::deque<_wtc> adds;
     std::vector<ServerSessionRow> started;
     std::vector<long> ended;  // session numbers whose rows go
     // Records taken off the queue only if still there, each told apart: a

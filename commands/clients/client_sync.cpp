@@ -57,6 +57,24 @@ namespace {
 
 constexpr int kHardwareNodeCommand = 73;  // "HN": the flag of a node's device records
 
+// The settings of the open run of syncs (client_sync_run_settings): each
+// read from the file at its first use in the run. A storm of ten thousand
+// syncs read the file some forty thousand times otherwise.
+struct RunSettings {
+    bool held = false;
+    std::vector<std::pair<std::string, int>> values;
+};
+RunSettings g_run_settings;
+
+int sync_setting(const char* key, int default_value) {
+    if (!g_run_settings.held) return config_get_int(nullptr, key, default_value);
+    for (const auto& [name, value] : g_run_settings.values)
+        if (name == key) return value;
+    const int value = config_get_int(nullptr, key, default_value);
+    g_run_settings.values.emplace_back(key, value);
+    return value;
+}
+
 std::string field(const char* text, size_t size) {
     std::string s(text, strnlen(text, size));
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -200,7 +218,7 @@ void BannerSendSyncDataToClient(int zone, int flag_value, const char* node_name,
                                 long windows_pid) {
     const _hard* h = db_hard_record();
     if (!h) return;
-    if (config_get_int(nullptr, "TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) == 0)
+    if (sync_setting("TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) == 0)
         queue_hs(db_hard_getcur(), zone, flag_value, node_name, pid, windows_pid);
     clear_one_update_flag();
 }
@@ -525,7 +543,7 @@ void route_windows_user(_hardware* d, const std::string& ip, const std::string& 
 void execute_bann_sync() {
     _wtc* w = db_wtc_record();
     if (!w) return;
-    const int scramble_key = config_get_int(nullptr, "TGBANNER_ENABLE_SCRAMBLE_TO_CLIENTS", 1);
+    const int scramble_key = sync_setting("TGBANNER_ENABLE_SCRAMBLE_TO_CLIENTS", 1);
     command_list_context_reset();
     const std::string text(w->dwc_msg_buffer, strnlen(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer));
     const bool test_client = text.find("TESTING_WINDOWS_NAME") != std::string::npos;
@@ -625,7 +643,7 @@ void execute_bann_sync() {
             }
         }
     }
-    if (config_get_int(nullptr, "LOST_CONNECTION_NOTIFY", 0) != 0)
+    if (sync_setting("LOST_CONNECTION_NOTIFY", 0) != 0)
         client_sync_notify_lost_connection(node, recipient);
     BannerSendHardwareRecordToClient(count, pid, windows_pid, node);
     if (clocks)
@@ -658,6 +676,11 @@ void execute_mark_client_not_active() {
     if (reported) BannerLostClientConnection(reported, 1);
     log_printf(3, 3, "vantrel", "execute_mark_client_not_active %s '%s' %ld %ld.",
                reported ? "found" : "NOT found", node.c_str(), pid, windows_pid);
+}
+
+void client_sync_run_settings(bool held) {
+    g_run_settings.held = held;
+    g_run_settings.values.clear();
 }
 
 int bann_sync_row(int) {

@@ -34,6 +34,11 @@ void execute_bann_sync();
 // "ID": the client process of a node went away.
 void execute_mark_client_not_active();
 
+// While a run of syncs is carried out in one transaction (the command
+// loop's), the settings a sync reads from the configuration file are read
+// once for the run, not again at every sync and device; false ends that.
+void client_sync_run_settings(bool held);
+
 // Their rows in the server's dispatch table.
 int bann_sync_row(int argument);
 int mark_client_not_active_row(int argument);

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/clients/client_sync.h"
 #include "commands/executors/message_executors.h"
 #include "commands/housekeeping/server_housekeeping.h"
 #include "commands/loop/message_processor.h"
@@ -136,6 +137,21 @@ std::vector<long> unseen_records(std::set<long>& seen) {
     // Records a code leaves queued for good are not looked at again; those
     // gone from the queue leave that set.
     std::set<long> still_left;
+    // The numbers from the key alone: a walk reads every record (two
+    // overflow pages each), and after a restart the queue holds the syncs of
+    // thousands of nodes.
+    std::vector<long> numbers;
+    if (db_wtc_find_numbers(3, &numbers) >= 0) {
+        for (long recno : numbers) {
+            if (g_loop.fixed_left.count(recno)) {
+                still_left.insert(recno);
+                continue;
+            }
+            if (seen.insert(recno).second) out.push_back(recno);
+        }
+        g_loop.fixed_left.swap(still_left);
+        return out;
+    }
     for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
         if (!addressed_here(*w)) break;
         const long recno = db_wtc_getcur();
@@ -186,6 +202,7 @@ void end_sync_run() {
         log_printf(3, 1, "", "check_banner_commands() the writes of %d syncs were not committed",
                    g_sync_run.count);
     g_sync_run = SyncRun{};
+    client_sync_run_settings(false);
     update_seq_numbers(nullptr);
 }
 
@@ -216,6 +233,7 @@ void join_sync_run() {
         g_sync_run.any = true;
         g_sync_run.open = begin_sync_transaction();
         g_sync_run.since = platform::clock_monotonic_ms();
+        client_sync_run_settings(true);
     }
     ++g_sync_run.count;
 }

@@ -36,6 +36,9 @@ int isam_write(isam_table*, void*) {
 int isam_setcur(isam_table*, long, void*) {
     return 0;
 }
+int isam_find_numbers(isam_table*, const void*, int, long*, int) {
+    return 0;
+}
 int isam_start(isam_table*, void*) {
     return 0;
 }

@@ -70,6 +70,12 @@ int isam_start(isam_table* table, void* record);
 int isam_next(isam_table* table, void* record);
 int isam_prev(isam_table* table, void* record);
 int isam_end(isam_table* table, void* record);
+// The record numbers of the records whose key (the selected one) begins with
+// the first `parts` fields of the record's key, in key order from the
+// record's key on, up to `max` of them into `out`; no record is read, and the
+// position stays. How many were found (more than max when there are more),
+// -1 on an error.
+int isam_find_numbers(isam_table* table, const void* record, int parts, long* out, int max);
 // 0 when the table has a current record, -1 when not.
 int isam_pos(isam_table* table);
 int isam_delete(isam_table* table);

@@ -71,6 +71,9 @@ struct KeyStatements {
     sqlite3_stmt* before = nullptr;
     sqlite3_stmt* after_tie = nullptr;   // the same key, a later record number
     sqlite3_stmt* before_tie = nullptr;  // the same key, an earlier record number
+    // Record numbers and keys from a key on, read from the index alone
+    // (isam_find_numbers); prepared on its first use.
+    sqlite3_stmt* numbers = nullptr;
 };
 
 struct TableState {
@@ -206,9 +209,13 @@ bool connect() {
     sqlite3_busy_timeout(g_db, 0);
     tg_sqlite_register_text_key(g_db);
     // The first reads of the file: a file that is cut short or is no
-    // database at all shows here.
+    // database at all shows here. The log is copied into the file every
+    // 4,000 pages (16 MB) instead of every 1,000: the records a storm of
+    // node syncs adds and removes again (each two overflow pages and seven
+    // index entries) touch the same pages, which one copy writes once.
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
-        !exec("PRAGMA synchronous=FULL", "isam_open()")) {
+        !exec("PRAGMA synchronous=FULL", "isam_open()") ||
+        !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()")) {
         const int system_error = errno;
         sqlite3_close(g_db);
         g_db = nullptr;
@@ -381,7 +388,7 @@ bool prepare_key(TableState& t, int i) {
 void finalize(TableState& t) {
     for (KeyStatements& s : t.stmts)
         for (sqlite3_stmt* st : {s.first, s.last, s.at_or_after, s.equal, s.after, s.before,
-                                 s.after_tie, s.before_tie})
+                                 s.after_tie, s.before_tie, s.numbers})
             sqlite3_finalize(st);
     for (sqlite3_stmt* st : {t.by_recno, t.insert, t.update, t.remove}) sqlite3_finalize(st);
     t.stmts.clear();
@@ -693,6 +700,46 @@ static int step_from_position(isam_table* table, void* record, bool forward) {
     sqlite3_stmt* beyond = forward ? s->after : s->before;
     bind_key(beyond, val);
     return run_move(*t, beyond, record, where);
+}
+
+int isam_find_numbers(isam_table* table, const void* record, int parts, long* out, int max) {
+    TableState* t = begin(table);
+    if (!t || !record || parts < 1 || parts > t->kdef->part_count) return -1;
+    const KeyStatements* s = key_statements(*t);
+    if (!s) return -1;
+    int index = 0;
+    while (&t->def->keys[index] != t->kdef) ++index;
+    KeyStatements& ks = t->stmts[size_t(index)];
+    if (!ks.numbers) {
+        // Only the key expression and the record number: SQLite answers it
+        // from the index, without reading a record (each of a work queue's
+        // is two overflow pages), which a walk by isam_next reads.
+        const std::string e = key_expr(*t->kdef);
+        ks.numbers = prepare("SELECT recno, " + e + " FROM " + t->sql_name + " WHERE " + e +
+                                 ">=?1 ORDER BY " + e + " ASC, recno ASC",
+                             "isam_find_numbers()");
+        if (!ks.numbers) return -1;
+    }
+    const std::string val = key_value(*t, *t->kdef, record);
+    size_t prefix = 0;
+    for (int i = 0; i < parts; ++i) prefix += size_t(t->kdef->parts[i].width);
+    bind_key(ks.numbers, val);
+    int found = 0;
+    int rc;
+    while ((rc = sqlite3_step(ks.numbers)) == SQLITE_ROW) {
+        const auto* key = static_cast<const unsigned char*>(sqlite3_column_blob(ks.numbers, 1));
+        const size_t n = size_t(sqlite3_column_bytes(ks.numbers, 1));
+        if (n < prefix || !key || std::memcmp(key, val.data(), prefix) != 0) {
+            rc = SQLITE_DONE;
+            break;
+        }
+        if (found < max) out[found] = static_cast<long>(sqlite3_column_int64(ks.numbers, 0));
+        ++found;
+    }
+    sqlite3_reset(ks.numbers);
+    sqlite3_clear_bindings(ks.numbers);
+    if (rc != SQLITE_DONE) return fail_sqlite("isam_find_numbers()", rc);
+    return found;
 }
 
 int isam_next(isam_table* table, void* record) {

@@ -1,6 +1,7 @@
 // The SQLite engine on its own: key order, moves, currency per handle.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,48 @@ TEST_F(EngineTest, MovesThroughRecordsOfOneKeyInBothDirections) {
     EXPECT_EQ(isam_delete(t_), same[2]);
     EXPECT_EQ(isam_next(t_, &r_), same[3]);
     EXPECT_EQ(isam_prev(t_, &r_), same[1]);
+}
+
+// The record numbers under a key's leading fields, read from the index: in
+// key order (ties by number), ending where those fields change, counted
+// beyond the room given, and leaving the position where it was.
+TEST_F(EngineTest, FindNumbersGivesTheNumbersUnderTheLeadingFieldsInKeyOrder) {
+    const int a = add(make("ABC", "VB", "998", "        100"));
+    const int b = add(make("ABC", "VB", "997", "        100"));  // more urgent: first
+    const int c = add(make("ABC", "VB", "998", "        100"));  // a's key: after a
+    const int d = add(make("ABC", "VC", "998", "        100"));
+    const int e = add(make("ABD", "VB", "998", "        100"));
+    ASSERT_GT(e, d);
+    EXPECT_EQ(isam_setcur(t_, d, &r_), d);
+    struct Case {
+        const char* code;
+        const char* command;
+        int parts;
+        std::vector<long> want;
+    };
+    const Case cases[] = {
+        {"ABC", "VB", 2, {b, a, c}},
+        {"ABC", "", 1, {b, a, c, d}},
+        {"ABD", "", 1, {e}},
+        {"ABC", "VD", 2, {}},
+        {"AB", "", 1, {}},  // "AB" is not "ABC"
+    };
+    for (const Case& k : cases) {
+        _wtc key = make(k.code, "", "", "");
+        std::strncpy(key.dwc_rec_type, k.command, sizeof key.dwc_rec_type);
+        long out[8] = {};
+        const int n = isam_find_numbers(t_, &key, k.parts, out, 8);
+        EXPECT_EQ(std::vector<long>(out, out + std::max(n, 0)), k.want) << k.code << k.command;
+    }
+    _wtc key = make("ABC", "", "", "");
+    long two[2] = {};
+    EXPECT_EQ(isam_find_numbers(t_, &key, 1, two, 2), 4);  // four there, room for two
+    EXPECT_EQ(two[0], b);
+    EXPECT_EQ(two[1], a);
+    EXPECT_EQ(isam_find_numbers(t_, &key, 5, two, 2), -1);  // key 1 has four fields
+    // The position stays on d.
+    EXPECT_EQ(isam_getcur(t_), d);
+    EXPECT_EQ(isam_next(t_, &r_), e);
 }
 
 TEST_F(EngineTest, RecordNumbersAreNeverReused) {

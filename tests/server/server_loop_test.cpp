@@ -652,13 +652,16 @@ TEST_F(EngineSyncLoop, WithoutTheEnginesAnswerTheServerAnswersTheSyncAfterTheTim
     queue_alert("Late");
     EXPECT_EQ(syncs_queued(db_), 1);
 
-    // Held polls end in keep-alives while the limit has not passed.
+    // Held polls end in keep-alives while the limit has not passed: after
+    // five seconds, not one, while the node waits for its sync.
     ASSERT_TRUE(send_all(desk1, find_request(true)));
     ASSERT_TRUE(held(1));  // before the clock moves, or the hold would start after it
     platform::clock_advance_ms(1000);
+    EXPECT_TRUE(unanswered(desk1));
+    platform::clock_advance_ms(4000);
     EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
 
-    platform::clock_advance_ms(29000);
+    platform::clock_advance_ms(25000);
     EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
     // The request leaves with the writer's next commit.
     EXPECT_TRUE(testsupport::eventually([&] { return syncs_queued(db_) == 0; }));
@@ -711,7 +714,7 @@ TEST_F(TakenSyncLoop, AnEngineThatTookTheSyncIsTheOnlyOneToAnswerIt) {
     queue_alert("Late");
     engine_takes_syncs(db_);
     EXPECT_EQ(poll_while(31000), "BK");
-    EXPECT_EQ(poll_while(1000), "BK");
+    EXPECT_EQ(poll_while(5000), "BK");
     queue_engine_hs(db_, 73);
     queue_engine_hs(db_, 0);
     EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));
@@ -734,7 +737,7 @@ TEST_F(TakenSyncLoop, AnEngineTakingTheSyncInAnOpenTransactionIsTheOnlyOneToAnsw
     sqlite3_close(engine);
     // The server's claim of the request, committed after the engine's run,
     // finds it gone: the engine answers.
-    EXPECT_EQ(poll_while(1000), "BK");
+    EXPECT_EQ(poll_while(5000), "BK");
     queue_engine_hs(db_, 73);
     queue_engine_hs(db_, 0);
     EXPECT_EQ(polls_until(desk1_, "VB"), (std::vector<std::string>{"HS", "HS", "VB"}));

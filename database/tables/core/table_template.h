@@ -314,6 +314,14 @@ struct table_accessor {
         return reading(
             KCMD_FIND, true, [] { return isam_find(st().handle, st().record); }, true);
     }
+    // The record numbers of the records whose key begins with the first
+    // `parts` fields of the buffer's, in key order (isam_find_numbers): on
+    // the local path only, -1 over the link.
+    static int find_numbers(int parts, long* out, int max) {
+        if (remote()) return -1;
+        return local([&] { return isam_find_numbers(st().handle, st().record, parts, out, max); },
+                     false);
+    }
     static int find_raw() {
         return reading(
             KCMD_FINDR, true, [] { return isam_find(st().handle, st().record); }, false);

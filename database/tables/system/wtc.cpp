@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 #include <string>
 
@@ -447,6 +448,22 @@ int db_wtc_read() {
 }
 int db_wtc_find() {
     return wtc::find();
+}
+int db_wtc_find_numbers(int parts, std::vector<long>* out) {
+    out->assign(1024, 0);
+    for (;;) {
+        const int n = wtc::find_numbers(parts, out->data(), int(out->size()));
+        if (n < 0) {
+            out->clear();
+            return -1;
+        }
+        if (size_t(n) <= out->size()) {
+            out->resize(size_t(n));
+            return n;
+        }
+        // More came than the room: again with room for them all.
+        out->assign(size_t(n) + 1024, 0);
+    }
 }
 int db_wtc_find_raw() {
     return wtc::find_raw();

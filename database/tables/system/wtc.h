@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/tables/system/wtc_record.h"
 
@@ -67,6 +68,11 @@ int db_wtc_seterror();
 int db_wtc_verify(int result);
 int db_wtc_pos();
 int db_wtc_setcur(int record_number);
+// The record numbers of the queue's records whose key (the current one)
+// begins with the first `parts` fields of the buffer's, in key order, read
+// from the key alone (no record is read, the position stays); their count,
+// -1 over the link or on an error (then out is empty).
+int db_wtc_find_numbers(int parts, std::vector<long>* out);
 int db_wtc_add();
 int db_wtc_add_raw();
 // 1 when the record's message buffer carries bytes a text-mode link would cut
