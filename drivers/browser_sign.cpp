@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "database/tables/core/table_services.h"
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
@@ -345,11 +346,11 @@ int BrowserSignCreateMessagePage(_hardware* device, int slot) {
     BrowserSignPage page;
     if (const _bann* b = db_bann_record()) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(b);
-        const int kind = b->dbn_display_code;
-        const bool media = kind == 4 || kind == 15 || kind == 16;
+        const int display_code = b->dbn_display_code;
+        const bool media = display_code == 4 || display_code == 15 || display_code == 16;
         // A text message takes the picture page's text form (display mode 16).
-        page.media_kind = media ? kind : 16;
-        page.display_mode = media ? kind : 16;
+        page.media_kind = media ? display_code : 16;
+        page.display_mode = media ? display_code : 16;
         if (media && BannerFindMediaRecord(b->dbn_source_record, "") > 0)
             page.media_path = banner_media_path();
         const unsigned char colour = bytes[498];  // the colour line's first letter
@@ -399,7 +400,7 @@ bool LumicasterTickerOnNode(const char* node_name, int flag) {
     std::string node = node_name;
     while (!node.empty() && node.back() == ' ') node.pop_back();
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d->kind != 146 || d->decommissioned) continue;
+        if (d->kind != kinds::lumicaster_ticker || d->decommissioned) continue;
         std::string owner(d->node_name, strnlen(d->node_name, sizeof d->node_name));
         while (!owner.empty() && owner.back() == ' ') owner.pop_back();
         if (owner == node && (d->device_address > 0 || flag)) return true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "database/tables/devices/hard_utility.h"
 #include "engine/devices/device_list.h"
@@ -25,6 +26,7 @@
 #include "foundation/serial.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -63,9 +65,14 @@ int iboot_request_text(const _hardware* device, int state, int masked, char* out
     }
     copy_field(address, int(sizeof address), device->ip_address, int(sizeof device->ip_address));
     const int s = state < 0 ? 2 : (state ? 1 : 0);
+    // The log-in texts are percent-encoded, so that a blank, '&' or a line
+    // end in a device's password can neither end the query nor add a header
+    // line; the unit's own texts (letters and digits) go as they stand.
+    const std::string user_text = url_escape(user, UrlKeep::unreserved);
+    const std::string password_text = masked ? "****" : url_escape(password, UrlKeep::unreserved);
     return std::snprintf(out, size_t(size),
                          "GET /?c=1&s=%d&u=%s&p=%s HTTP/1.1\r\nHost: %s\r\nAccept: */*\r\n\r\n", s,
-                         user, masked ? "****" : password, address);
+                         user_text.c_str(), password_text.c_str(), address);
 }
 
 int tgbanner_iboot_http(_hardware* device, int state) {

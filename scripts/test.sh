@@ -16,9 +16,9 @@ source scripts/build-env.sh
 # No file may include a header of a higher floor (scripts/layers.txt): checked
 # before the build, in well under a second.
 python3 scripts/check-layers.py
-# Device kinds compared as bare numbers: reported, not yet a gate (the count
-# alone here; scripts/check-kinds.py lists them).
-python3 scripts/check-kinds.py | tail -n 1
+# No device kind compared as a bare number outside the kinds table
+# (scripts/check-kinds.py lists any that a change brings).
+python3 scripts/check-kinds.py --strict | tail -n 2
 
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null

@@ -502,12 +502,12 @@ int sync_forked_device(_hardware* d, int flag, const char* node, long pid, long 
 void sync_device_without_slots(_hardware* d, bool whole_node, const char* node, long pid,
                                long windows_pid) {
     switch (d->kind) {
-        case 161:
+        case kinds::school_messenger_sftp:
             if (!whole_node && db_hard_setcur(d->record_number) > 0)
                 BannerSendSyncDataToClient(0, kHardwareNodeCommand, node, pid, windows_pid);
             break;
-        case 153: d->reconnect_pending = 1; break;
-        case 156: BannerUpdateOperatorConsoles(d); break;
+        case kinds::push_inbox: d->reconnect_pending = 1; break;
+        case kinds::operator_console: BannerUpdateOperatorConsoles(d); break;
         default: break;
     }
 }
@@ -615,7 +615,7 @@ void execute_bann_sync() {
     } else {
         for (_hardware* d : devices_of_node(node)) {
             last = d;
-            if (d->kind == 198) {
+            if (d->kind == kinds::sound_card) {
                 d->client_connected = 0;
                 d->client_flag = 0;
                 d->client_pid = d->banner_pid = d->banner_wpid = 0;
@@ -648,7 +648,7 @@ void execute_bann_sync() {
     BannerSendHardwareRecordToClient(count, pid, windows_pid, node);
     if (clocks)
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-            if (d->kind == 24) set_board_time(d, get_time_of_day(d));
+            if (d->kind == kinds::alpha_clock) set_board_time(d, get_time_of_day(d));
     if (sound_meter) BannerSyncSoundMeters(sound_meter);
     if (last) banner_monitor_devices(0, field(last->node_name, 16).c_str(), last->record_number);
 }

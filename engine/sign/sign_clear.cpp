@@ -167,7 +167,7 @@ std::string first_line() {
 // with its device, slot and stream) is the server's. The step only traces its
 // entry and return, under the name a log reader knows it by, with the
 // prepared flag set around it.
-void display_prepared_buffers() {
+void trace_display_step() {
     sign_text_prepared = 1;
     trace_start("display_new_message");
     trace_return("display_new_message", 1);
@@ -193,7 +193,7 @@ void show_default_message(_hardware* device) {
     // The default message's first line is the text a sign shows.
     const std::string line = first_line();
     if (!line.empty()) both_adaptive(line);
-    display_prepared_buffers();
+    trace_display_step();
     both_adaptive(eot());
     if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
 
@@ -238,7 +238,7 @@ void show_new_message_picture(_hardware* device) {
         "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
         "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
         std::string(72, ' ').c_str());
-    display_prepared_buffers();
+    trace_display_step();
     both_adaptive(eot());
     const char tail[3] = {char(0xBF), char(0xB1), 0};
     sign_text_append(b.phoenix, tail);
@@ -337,7 +337,7 @@ void BannerSendLostConnectionSign(_hardware* device) {
         char minutes[8];
         std::snprintf(minutes, sizeof minutes, "T%03x", kLostConnectionSeconds);
         both_adaptive(minutes);
-        display_prepared_buffers();
+        trace_display_step();
         both_adaptive(eot());
     }
     family->clear(device, kClearLostConnection);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "engine/devices/hardware_list.h"
 #include "engine/state/node_state.h"
@@ -22,7 +23,8 @@ constexpr int kSoundBusySeconds = 3;
 int g_quick_config = -1;  // WIRELESS_QUICK_CONFIG; -1 until read
 
 bool adaptive_frame_kind(int kind) {
-    return (kind >= 2 && kind <= 23) || kind == 338;
+    return (kind >= kinds::beta_brite && kind <= kinds::alpha_a_series_red) ||
+           kind == kinds::beta_brite_test;
 }
 
 void append_bytes(char* buffer, const char* data, size_t n) {
@@ -67,7 +69,7 @@ void sign_text_append_adaptive(const char* text) {
 }
 
 int BannerWirelessQuickConfig(const _hardware* device) {
-    if (!device || device->kind == 153) return 0;
+    if (!device || device->kind == kinds::push_inbox) return 0;
     if (g_quick_config < 0) {
         g_quick_config = config_get_int(nullptr, "WIRELESS_QUICK_CONFIG", 0);
         if (db_bann_record()) log_printf(3, 1, "", "WIRELESS_QUICK_CONFIG mode %d", g_quick_config);

@@ -143,6 +143,15 @@ TEST_F(ContactOutputs, IbootRequestUsesDefaultLogInAndNeverLogsThePassword) {
     char text[300];
     iboot_request_text(d, -1, 0, text, int(sizeof text));
     EXPECT_EQ(std::string(text).substr(0, 31), "GET /?c=1&s=2&u=admin&p=other H");
+    // A device's own log-in is percent-encoded: it cannot end the query or
+    // add a header line.
+    std::memcpy(d->user_name, "op&s=0", 6);
+    std::memcpy(d->password, "a b\r\nX: 1", 10);
+    iboot_request_text(d, 1, 0, text, int(sizeof text));
+    EXPECT_EQ(std::string(text).substr(0, 48), "GET /?c=1&s=1&u=op%26s%3D0&p=a%20b%0D%0AX%3A%201");
+    EXPECT_EQ(std::string(text).find("\r\nX:"), std::string::npos);
+    std::memset(d->user_name, 0, sizeof d->user_name);
+    std::memset(d->password, 0, sizeof d->password);
     // A reply without a status fails.
     FakeTcpUnit bare(FakeTcpUnit::http("HTTP/1.1 200 OK\r\n\r\n<html></html>\r\n"), true);
     configure("TGBANNER_IBOOT_PORT " + bare.port_text() + "\n");

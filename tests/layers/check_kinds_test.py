@@ -3,7 +3,8 @@
 
     check_kinds_test.py SOURCE_ROOT
 
-The tree is read and reported (the report passes until no bare kind is left).
+The tree is read and must hold no bare kind and no private kind constant
+(--strict, the gate).
 Then a small tree planted in a temporary folder (the tree itself is never
 written): every form of a bare kind and of a private kind constant is found by
 file and line, the named forms,
@@ -36,10 +37,10 @@ def write(top, path, text):
 
 
 class CheckKindsTest(unittest.TestCase):
-    def test_the_tree_is_reported_and_passes(self):
-        code, out = run_check(ROOT)
+    def test_the_tree_holds_no_bare_kind(self):
+        code, out = run_check(ROOT, "--strict")
         self.assertEqual(code, 0, out)
-        self.assertRegex(out, r"check-kinds: \d+ bare device-kind comparisons in \d+ files")
+        self.assertIn("check-kinds: 0 bare device-kind comparisons in 0 files", out)
 
     def test_planted_kinds(self):
         with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
