@@ -137,29 +137,23 @@ std::vector<long> unseen_records(std::set<long>& seen) {
     // Records a code leaves queued for good are not looked at again; those
     // gone from the queue leave that set.
     std::set<long> still_left;
+    auto take = [&](long recno) {
+        if (g_loop.fixed_left.count(recno))
+            still_left.insert(recno);
+        else if (seen.insert(recno).second)
+            out.push_back(recno);
+    };
     // The numbers from the key alone: a walk reads every record (two
     // overflow pages each), and after a restart the queue holds the syncs of
     // thousands of nodes.
     std::vector<long> numbers;
     if (db_wtc_find_numbers(3, &numbers) >= 0) {
-        for (long recno : numbers) {
-            if (g_loop.fixed_left.count(recno)) {
-                still_left.insert(recno);
-                continue;
-            }
-            if (seen.insert(recno).second) out.push_back(recno);
+        for (long recno : numbers) take(recno);
+    } else {
+        for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
+            if (!addressed_here(*w)) break;
+            take(db_wtc_getcur());
         }
-        g_loop.fixed_left.swap(still_left);
-        return out;
-    }
-    for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
-        if (!addressed_here(*w)) break;
-        const long recno = db_wtc_getcur();
-        if (g_loop.fixed_left.count(recno)) {
-            still_left.insert(recno);
-            continue;
-        }
-        if (seen.insert(recno).second) out.push_back(recno);
     }
     g_loop.fixed_left.swap(still_left);
     return out;
