@@ -11,7 +11,7 @@
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
 #include "drivers/sunrise_sign.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "engine/devices/device_reply.h"
+#include "engine/hardware/device_reply.h"
 #include "foundation/timeouts.h"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include "desktop/text_convert.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -12,7 +12,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "devices/hardware_names.h"
 #include "drivers/sign_delivery.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"

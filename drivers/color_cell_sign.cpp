@@ -2,7 +2,7 @@
 #include "drivers/color_cell_sign.h"
 
 #include "drivers/sign_delivery.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"

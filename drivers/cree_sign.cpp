@@ -9,8 +9,8 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "foundation/log.h"
 

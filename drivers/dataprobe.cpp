@@ -15,10 +15,10 @@
 #include <string>
 
 #include "database/tables/devices/hard_utility.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/device_reply.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/device_reply.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/sign_checks.h"
 #include "foundation/config.h"

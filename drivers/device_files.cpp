@@ -31,7 +31,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

@@ -35,7 +35,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/devices/device_reply.h"
+#include "engine/hardware/device_reply.h"
 #include "engine/ports/device_ports.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"

@@ -25,7 +25,7 @@
 #include "drivers/players.h"
 #include "devices/hardware_names.h"
 #include "engine/bridge/banner_windows.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

@@ -29,7 +29,7 @@
 #include "drivers/toa_gateway.h"
 #include "drivers/transmitter_paging.h"
 #include "drivers/virtual_sign.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/paging/driver_files.h"
 #include "engine/sign/engine_services.h"

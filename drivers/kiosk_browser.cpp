@@ -26,7 +26,7 @@
 #include "drivers/browser_sign.h"
 #include "drivers/players.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/media_drivers.h"
 #include "engine/media/player_files.h"
 #include "engine/state/node_state.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "drivers/sign_delivery.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devices/hardware_names.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -3,9 +3,9 @@
 
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_identity.h"

@@ -7,7 +7,7 @@
 #include "database/tables/messages/bann.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"

@@ -12,7 +12,7 @@
 // as the multicast listener's drain does.
 //
 // Callers, each on such a thread:
-//   engine/devices/device_reply.cpp     HardwareWaitFor, HardwareWaitUpTo: a device's reply
+//   engine/hardware/device_reply.cpp     HardwareWaitFor, HardwareWaitUpTo: a device's reply
 //   engine/media/announcements.cpp      the announcement transfer on the protocol link
 //   engine/paging/page_texts.cpp        BannerWaitForFile
 //   devices/tap_protocol.cpp            TAPProtocolGetAck

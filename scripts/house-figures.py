@@ -282,7 +282,7 @@ def offsets_figures(tree, report):
 RECORDS = [("database/tables/messages/bann_record.h", "_bann"),
            ("database/tables/system/syspa_record.h", "_syspa"),
            ("database/tables/devices/hardware_record.h", "_hard"),
-           ("engine/devices/hardware_list.h", "_hardware"),
+           ("engine/hardware/hardware_list.h", "_hardware"),
            ("database/tables/system/wtc_record.h", "_wtc")]
 MEMBER = re.compile(r'^\s*(?:const\s+)?[\w:<>]+(?:\s*\*)?\s+\**(\w+)\s*(?:\[[^\]]*\])*\s*'
                     r'(?::\s*\d+)?\s*(?:=[^;]*)?;')

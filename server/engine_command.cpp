@@ -43,7 +43,7 @@
 #include "drivers/drivers.h"
 #include "drivers/smdr.h"
 #include "engine/node/banner_init.h"
-#include "engine/server/command_list_launch.h"
+#include "engine/messaging/command_list_launch.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/system.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "commands/loop/server_inline_handlers.h"
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 #include "foundation/strings.h"
 
 namespace {

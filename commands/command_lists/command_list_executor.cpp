@@ -21,7 +21,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -11,7 +11,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/people/list.h"
 #include "database/tables/system/wtc.h"
-#include "engine/server/device_groups.h"
+#include "engine/messaging/device_groups.h"
 #include "foundation/log.h"
 #include "messages/lists.h"
 #include "messages/variable_scope.h"

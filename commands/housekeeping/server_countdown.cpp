@@ -11,7 +11,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/stream.h"
 #include "database/tables/messages/stream_record.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/strings.h"
 
 namespace {

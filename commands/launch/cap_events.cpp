@@ -23,7 +23,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
 #include "engine/inputs/server_monitors.h"
-#include "engine/server/message_stop.h"
+#include "engine/messaging/message_stop.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

@@ -25,7 +25,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/sign_clear.h"
 #include "engine/state/banner_config.h"

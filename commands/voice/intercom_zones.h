@@ -4,7 +4,7 @@
 // number and speak-later request of a zone, a speaker's names after its
 // record changed, and the expiry of a zone's audio state. The zone list
 // itself, the stop of a message and the release of its marks live with the
-// engine (engine/server/intercom_zones.h); the public-address numbers in
+// engine (engine/messaging/intercom_zones.h); the public-address numbers in
 // commands/voice/public_address.h. Both are included here, so that one header gives
 // a handler everything of the intercom.
 #pragma once
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "commands/voice/public_address.h"
-#include "engine/server/device_groups.h"
-#include "engine/server/intercom_zones.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/messaging/intercom_zones.h"
 
 // 0: the zone is available (the busy test is left to the voice side; the
 // answer is logged under "intercom").

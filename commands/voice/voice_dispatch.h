@@ -7,7 +7,7 @@
 // Every routine works on the current records of the tables it names (the
 // message, the work-queue request, the user), as the command loop leaves
 // them; the voice dispatcher itself is reached through
-// BannerVoiceDispatchQuery (engine/server/voice_to_phone.h).
+// BannerVoiceDispatchQuery (engine/messaging/voice_to_phone.h).
 #pragma once
 
 struct _hardware;

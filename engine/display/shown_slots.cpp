@@ -15,7 +15,7 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "foundation/log.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "database/tables/devices/device_kinds.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/company.h"
 #include "foundation/log.h"

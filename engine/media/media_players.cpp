@@ -24,7 +24,7 @@
 #include "database/tables/schedules/event_record.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/timers/engine_timers.h"
 #include "foundation/datetime.h"

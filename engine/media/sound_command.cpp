@@ -9,7 +9,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 #include "engine/media/announcements.h"
 #include "engine/media/sound_queue.h"
 #include "foundation/config.h"

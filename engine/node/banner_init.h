@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "engine/devices/ip_functions.h"  // the engine clock, refreshed at every start
+#include "engine/state/engine_clock.h"  // refreshed at every start
 
 // Opens every table the engine uses; 0, or the failing open's result (the
 // table that failed is logged).

@@ -19,7 +19,7 @@
 #include "database/link/handshake.h"
 #include "database/link/request.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/drop_folders.h"
 #include "engine/node/banner_init.h"
 #include "engine/node/banner_main.h"

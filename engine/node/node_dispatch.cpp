@@ -5,8 +5,8 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/inputs/monitor_command.h"
 #include "engine/media/multimedia_command.h"

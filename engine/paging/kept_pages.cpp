@@ -12,7 +12,7 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/paging/paging_command.h"
 #include "foundation/log.h"
 

@@ -16,8 +16,8 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/device_lookups.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_lookups.h"
+#include "engine/state/engine_clock.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/text_macros.h"
 #include "foundation/company.h"

@@ -8,7 +8,7 @@
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/paging/kept_pages.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/datetime.h"

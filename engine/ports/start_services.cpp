@@ -11,7 +11,7 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

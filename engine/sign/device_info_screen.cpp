@@ -12,7 +12,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
 #include "devices/sign_markup.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"

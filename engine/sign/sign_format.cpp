@@ -13,7 +13,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/message_slots.h"
 #include "engine/state/banner_config.h"
 #include "engine/text/sign_buffers.h"

@@ -8,7 +8,7 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/strings.h"
 

@@ -6,7 +6,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/node_state.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

@@ -9,7 +9,7 @@
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"

@@ -13,7 +13,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_vocabulary.h"
 #include "database/tables/system/small_tables.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/message_numbers.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"

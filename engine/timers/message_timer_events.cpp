@@ -7,7 +7,7 @@
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/device_drivers.h"
 #include "engine/timers/engine_timers.h"
 #include "foundation/config.h"

@@ -14,7 +14,7 @@
 #include "commands/launch/cap_events.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
-#include "engine/server/message_stop.h"
+#include "engine/messaging/message_stop.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"

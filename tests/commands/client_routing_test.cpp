@@ -15,7 +15,7 @@
 #include "commands/launch/whiteboard_change.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/timers/hot_key_alarm.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"

@@ -20,7 +20,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/small_tables.h"
-#include "engine/server/command_list_launch.h"
+#include "engine/messaging/command_list_launch.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "messages/acting_user.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/voice/device_files.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/server_message_fields.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/clients/device_requests.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {

@@ -8,7 +8,7 @@
 #include "commands/executors/hardware_followups.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/company.h"
 #include "messages/lists.h"
 #include "messages/message_lookups.h"

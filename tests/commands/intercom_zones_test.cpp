@@ -15,7 +15,7 @@
 
 #include "commands/voice/intercom_zones.h"
 #include "database/tables/people/list_record.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "messages/streams.h"

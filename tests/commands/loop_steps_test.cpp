@@ -15,7 +15,7 @@
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/recording_spawner.h"

@@ -14,7 +14,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
 #include "tests/support/pending_values.h"

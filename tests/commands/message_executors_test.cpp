@@ -8,7 +8,7 @@
 
 #include "database/tables/core/field_util.h"
 #include "engine/node/banner_init.h"
-#include "engine/server/device_groups.h"
+#include "engine/messaging/device_groups.h"
 #include "engine/sign/message_slots.h"
 #include "foundation/company.h"
 #include "messages/lists.h"

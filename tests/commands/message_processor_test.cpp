@@ -6,7 +6,7 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/schedules/event.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/banner_config.h"
 #include "tests/commands/commands_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/small_records.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/commands/commands_fixture.h"
 
 namespace commandstest {

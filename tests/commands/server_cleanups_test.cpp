@@ -13,7 +13,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/voice/voice.h"
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 #include "foundation/strings.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"

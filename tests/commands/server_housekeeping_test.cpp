@@ -22,7 +22,7 @@
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/small_records.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/start_services.h"
 #include "engine/sign/engine_services.h"
 #include "engine/sign/sign_clock.h"

@@ -18,7 +18,7 @@
 #include "desktop/monitor_link.h"
 #include "desktop/tellmar_dlg.h"
 #include "desktop/window_message.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/config.h"
 #include "platform/clock.h"
 #include "platform/sound.h"

@@ -232,7 +232,7 @@ bool picture_call_kind(int kind) {  // engine/text/sign_codes.cpp
 bool adaptive_frame_kind(int kind) {  // engine/text/sign_buffers.cpp
     return (kind >= 2 && kind <= 23) || kind == 338;
 }
-bool virtual_or_network_display(int kind) {  // engine/devices/hardware_list.cpp
+bool virtual_or_network_display(int kind) {  // engine/hardware/hardware_list.cpp
     return (kind >= 117 && kind <= 129) || kind == 136 || (kind >= 145 && kind <= 148) ||
            kind == 150 || (kind >= 153 && kind <= 156) || kind == 253 || kind == 314;
 }
@@ -240,7 +240,7 @@ bool clock_set_skipped(int kind) {  // commands/housekeeping/server_housekeeping
     return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 253 ||
            TypeIsRapidResponse(kind) || kind == 41;
 }
-bool is_ticker(int kind) {  // engine/server/display_checks.cpp, engine/sign/node_delivery.cpp
+bool is_ticker(int kind) {  // engine/messaging/display_checks.cpp, engine/sign/node_delivery.cpp
     return kind == 121 || kind == 136 || kind == 146;
 }
 

@@ -18,7 +18,7 @@
 #include "drivers/display_control.h"
 #include "drivers/players.h"
 #include "devices/hardware_names.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "platform/clock.h"

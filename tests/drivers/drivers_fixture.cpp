@@ -8,7 +8,7 @@
 #include "drivers/device_files.h"
 #include "drivers/drivers.h"
 #include "drivers/players.h"
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 
 namespace driverstest {
 

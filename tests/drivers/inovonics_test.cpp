@@ -16,7 +16,7 @@
 
 #include "database/tables/system/wtc.h"
 #include "drivers/inovonics.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"

@@ -12,7 +12,7 @@
 #include "database/tables/system/wtc_record.h"
 #include "drivers/device_http.h"
 #include "drivers/ip_speaker.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/http_server.h"

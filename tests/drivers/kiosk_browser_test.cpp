@@ -13,7 +13,7 @@
 #include "drivers/kiosk_browser.h"
 #include "drivers/players.h"
 #include "engine/media/media_drivers.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/player_files.h"
 #include "engine/state/node_state.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 #include "tests/drivers/drivers_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "drivers/alpha_sign.h"
 #include "drivers/phoenix_sign.h"
 #include "drivers/virtual_sign.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

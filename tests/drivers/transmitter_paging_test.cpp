@@ -17,7 +17,7 @@
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/page_call.h"
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/paging/paging_command.h"
 #include "engine/ports/device_ports.h"

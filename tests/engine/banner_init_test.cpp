@@ -20,7 +20,7 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/voice/voice.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/link/table_link_fixture.h"
 
 namespace {

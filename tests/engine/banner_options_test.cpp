@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"

@@ -16,7 +16,7 @@
 #include "database/tables/system/wtc.h"
 #include "drivers/contact_modules.h"
 #include "drivers/transmitter_paging.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/inputs/monitor_command.h"

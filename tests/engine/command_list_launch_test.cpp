@@ -1,6 +1,6 @@
 // Command-list launch: the chain of link parents, the chained launch with its
 // "BN" request, and the small text and record routines.
-#include "engine/server/command_list_launch.h"
+#include "engine/messaging/command_list_launch.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "drivers/contact_modules.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/support/argument_script.h"
 #include "tests/support/fake_tcp_unit.h"

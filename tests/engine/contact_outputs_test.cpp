@@ -12,8 +12,8 @@
 
 #include "database/tables/system/wtc.h"
 #include "drivers/dataprobe.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/contact_outputs.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 

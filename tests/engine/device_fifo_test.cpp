@@ -3,13 +3,13 @@
 // them again, and the priority rebalancing around it. Every move keeps the
 // fifo's block of entries whole.
 #include "engine/sign/device_fifo.h"
-#include "engine/devices/fifo_records.h"
-#include "engine/server/message_stop.h"
+#include "engine/hardware/fifo_records.h"
+#include "engine/messaging/message_stop.h"
 
 #include <string>
 
 #include "database/tables/system/syspa.h"
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 #include "foundation/strings.h"
 #include "tests/engine/slots_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/system/wtc_record.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/pty_pair.h"
 

@@ -1,12 +1,12 @@
 // Device groups and addressing: the IP-range and text-match tables, the group
 // lists of devices, intercom zones, group redisplay and find_address.
-#include "engine/server/device_groups.h"
+#include "engine/messaging/device_groups.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/paging/driver_files.h"
 #include "engine/state/server_message_fields.h"
 #include "messages/message_zones.h"

@@ -11,7 +11,7 @@
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/node/input_polling.h"
 #include "engine/node/node_loop.h"

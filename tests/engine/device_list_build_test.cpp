@@ -1,6 +1,6 @@
 // Which hardware records of the SQLite hardware table become devices, and
 // how the database node names them.
-#include "engine/devices/device_list_build.h"
+#include "engine/hardware/device_list_build.h"
 
 #include <cstring>
 #include <string>
@@ -8,8 +8,8 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_list.h"
+#include "engine/state/engine_clock.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
 

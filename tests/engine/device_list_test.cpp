@@ -1,6 +1,6 @@
 // Services over the device list: look-ups, removal, module groups, shared
 // ports and who this node is.
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 
 #include <fcntl.h>
 #include <unistd.h>

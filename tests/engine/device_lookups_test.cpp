@@ -1,6 +1,6 @@
 // Per-pass helpers of message display: blank escaping, the priority level,
 // a slot's group list and the record set of one pass.
-#include "engine/devices/device_lookups.h"
+#include "engine/hardware/device_lookups.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "tests/engine/device_fixture.h"
 
 namespace {

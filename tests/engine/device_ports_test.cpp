@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"

@@ -2,7 +2,7 @@
 // pair, on the fake clock: the device is played from the reader's own waits,
 // each chunk written once the reader waits, the clock moved only while it
 // waits for more.
-#include "engine/devices/device_reply.h"
+#include "engine/hardware/device_reply.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 #include "engine/node/banner_thread.h"
 #include "foundation/banner_events.h"
 #include "foundation/serial.h"

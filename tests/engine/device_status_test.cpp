@@ -1,5 +1,5 @@
 // Connection-state reports ("us") and system alerts ("sA") on the local work queue.
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Message-display checks: the virtual-display look-up, personal matches by
 // owner, desktop user and personal PIN, the ACU table, external strobes,
 // flasher cancelling and the expiry of a message being launched.
-#include "engine/server/display_checks.h"
+#include "engine/messaging/display_checks.h"
 #include "engine/media/media_players.h"
 
 #include <cstdio>
@@ -13,9 +13,9 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/ip_functions.h"
-#include "engine/server/device_groups.h"
-#include "engine/server/launch_hook.h"
+#include "engine/state/engine_clock.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/messaging/launch_hook.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/node_delivery.h"
 #include "foundation/strings.h"

@@ -23,7 +23,7 @@
 #include "database/tables/system/wtc.h"
 #include "drivers/drivers.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/shown_slots.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_options.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/ports/start_services.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/datetime.h"

@@ -1,5 +1,5 @@
 // The engine's device list built from hardware records.
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

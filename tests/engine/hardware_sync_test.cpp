@@ -13,8 +13,8 @@
 
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_thread.h"
 #include "engine/node/hardware_sync.h"

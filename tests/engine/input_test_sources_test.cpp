@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_reader.h"
 #include "engine/inputs/input_test_sources.h"
 #include "engine/state/banner_config.h"

@@ -1,6 +1,7 @@
 // The intercom contact request against a loopback HTTP server, the engine's
 // small functions, and the node identity services.
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/ip_functions.h"
+#include "engine/state/engine_clock.h"
 
 #include <cstring>
 #include <string>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/inputs/input_test_sources.h"
 #include "engine/media/media_drivers.h"
 #include "engine/media/multimedia_command.h"

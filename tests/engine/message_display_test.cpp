@@ -1,6 +1,6 @@
 // Message display: the outside-line routing rules, destination resolution
 // and the per-launch done flags of display_message.
-#include "engine/server/message_display.h"
+#include "engine/messaging/message_display.h"
 #include "engine/state/banner_config.h"
 
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "database/tables/people/staff_lookups.h"
-#include "engine/server/device_groups.h"
-#include "engine/server/display_checks.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/messaging/display_checks.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"

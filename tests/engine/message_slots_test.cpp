@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/message_numbers.h"

@@ -2,7 +2,7 @@
 // cleared by record and linked record, displayed responses deleted, ended
 // records, the remote-appliance file numbers, updateable messages, the ACU
 // hash and the refusal of a line too long, and the directory files.
-#include "engine/server/message_stop.h"
+#include "engine/messaging/message_stop.h"
 
 #include <sys/stat.h>
 
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "database/tables/devices/input.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/ports/acu_text.h"
-#include "engine/server/directory_state.h"
+#include "engine/messaging/directory_state.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/server_message_fields.h"

@@ -7,7 +7,7 @@
 
 #include "database/tables/core/field_util.h"
 #include "database/tables/schedules/event.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/device_drivers.h"
 #include "engine/timers/engine_timers.h"
 #include "engine/timers/message_timer_events.h"

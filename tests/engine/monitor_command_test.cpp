@@ -9,8 +9,8 @@
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/inputs/device_monitors.h"
 #include "engine/inputs/monitor_command.h"
 #include "foundation/strings.h"

@@ -14,7 +14,7 @@
 #include "database/link/request.h"
 #include "database/link/tio.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/media/announcements.h"
 #include "engine/media/sound_queue.h"

@@ -15,7 +15,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/paging/driver_files.h"
 #include "engine/paging/page_delivery.h"
 #include "engine/state/banner_config.h"

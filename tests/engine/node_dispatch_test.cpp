@@ -12,7 +12,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/node_dispatch.h"
 #include "engine/state/banner_config.h"

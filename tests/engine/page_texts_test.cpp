@@ -11,7 +11,7 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/voice/voice.h"
-#include "engine/devices/device_lookups.h"
+#include "engine/hardware/device_lookups.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"

@@ -1,7 +1,7 @@
 // Recipient distribution and paging texts: the recipient table and its
 // expansion from a distribution list, the launch-list and badge-id files with
 // their name checks, and the encoder's status reply.
-#include "engine/server/recipients.h"
+#include "engine/messaging/recipients.h"
 
 #include <cstring>
 #include <filesystem>

@@ -12,7 +12,7 @@
 #include "database/tables/devices/input.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/inputs/server_monitors.h"
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"

@@ -11,7 +11,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"
 #include "engine/sign/sign_format.h"

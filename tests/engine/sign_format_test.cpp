@@ -6,7 +6,7 @@
 #include <string>
 
 #include "database/tables/messages/bann.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
 #include "engine/text/sign_buffers.h"

@@ -10,7 +10,7 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/sign_clear.h"

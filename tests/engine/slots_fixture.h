@@ -12,7 +12,7 @@
 #include "database/tables/messages/stream.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/small_tables.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/sign/device_fifo.h"
 #include "engine/sign/message_slots.h"
 #include "engine/state/banner_config.h"

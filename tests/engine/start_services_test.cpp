@@ -15,7 +15,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 #include "engine/node/banner_init.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/node_delivery.h"

@@ -219,7 +219,7 @@ char* blank_hash_buffer(const char* text, char* output, int size) {
     return output + i;
 }
 
-// engine/devices/device_lookups.cpp url_escape_blanks.
+// engine/hardware/device_lookups.cpp url_escape_blanks.
 int blank_only_buffer(const char* text, char* out, std::size_t size) {
     if (out == nullptr || size == 0) return 0;
     int replaced = 0;
@@ -276,7 +276,7 @@ std::string blank_only_in_place(std::string_view text) {
     return url.data();
 }
 
-// engine/devices/ip_functions.cpp query_value.
+// engine/hardware/ip_functions.cpp query_value.
 std::string unreserved(std::string_view text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/devices/device_reply.h"
+#include "engine/hardware/device_reply.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

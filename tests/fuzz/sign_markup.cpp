@@ -9,7 +9,7 @@
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
 #include "devices/sign_markup.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzz_target.h"

@@ -81,7 +81,7 @@ class CheckLayersTest(unittest.TestCase):
             ("engine/state/node_state.cpp", "engine/node/banner_main.h", "a higher floor"),
             ("engine/media/sound_queue.cpp", "engine/inputs/input_reader.h",
              "a sibling it may not use"),
-            ("foundation/log.cpp", "engine/devices/hardware_list.h", "a higher floor"),
+            ("foundation/log.cpp", "engine/hardware/hardware_list.h", "a higher floor"),
             ("server/server.cpp", "desktop/window_message.h", "a sibling it may not use"),
             ("database/link/tio.h", "database/isam/isam.h", "a sibling it may not use"),
             # The command engine's floors: the speech road stands below the loop,

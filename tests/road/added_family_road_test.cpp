@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/sign_road.h"

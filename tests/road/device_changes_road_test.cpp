@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "platform/process.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/support/eventually.h"

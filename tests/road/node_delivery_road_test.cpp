@@ -18,7 +18,7 @@
 
 #include "drivers/drivers.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"

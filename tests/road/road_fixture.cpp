@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_thread.h"
 #include "engine/state/node_state.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/node/banner_init.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_thread.h"

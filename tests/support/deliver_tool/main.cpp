@@ -26,7 +26,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/sign/node_delivery.h"
 #include "foundation/company.h"
 #include "foundation/config.h"

@@ -1,5 +1,5 @@
 // Device-list look-ups and the per-pass helpers of message display.
-#include "engine/devices/device_lookups.h"
+#include "engine/hardware/device_lookups.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/strings.h"
 #include "foundation/text.h"

@@ -1,5 +1,5 @@
 // Message-display checks and their small actions (see display_checks.h).
-#include "engine/server/display_checks.h"
+#include "engine/messaging/display_checks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +13,13 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/device_list_build.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/device_list_build.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "engine/media/media_players.h"
-#include "engine/server/device_groups.h"
-#include "engine/server/launch_hook.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/messaging/launch_hook.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/node_identity.h"

@@ -1,5 +1,5 @@
 // Device list construction (see device_list_build.h).
-#include "engine/devices/device_list_build.h"
+#include "engine/hardware/device_list_build.h"
 
 #include <atomic>
 #include <cstdio>
@@ -15,9 +15,10 @@
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/hardware/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"

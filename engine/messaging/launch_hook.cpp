@@ -1,5 +1,5 @@
 // The engine's hook to the command engine's message launch (see launch_hook.h).
-#include "engine/server/launch_hook.h"
+#include "engine/messaging/launch_hook.h"
 
 #include <string>
 

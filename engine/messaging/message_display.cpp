@@ -4,7 +4,7 @@
 // message at most once per launch (its done flag). Each device is handed the
 // message by its family's row, which the family's driver module registers:
 // the choice of buffer and writer per family sits with the family.
-#include "engine/server/message_display.h"
+#include "engine/messaging/message_display.h"
 
 #include <cctype>
 #include <cstdio>
@@ -20,12 +20,12 @@
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/schedules/date.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_list_build.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_list_build.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "engine/ports/start_services.h"
-#include "engine/server/device_groups.h"
-#include "engine/server/display_checks.h"
+#include "engine/messaging/device_groups.h"
+#include "engine/messaging/display_checks.h"
 #include "engine/sign/device_fifo.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/engine_services.h"

@@ -1,5 +1,5 @@
 // The node's sync request and the lost-connection display (see node_sync.h).
-#include "engine/devices/node_sync.h"
+#include "engine/hardware/node_sync.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_identity.h"

@@ -6,7 +6,7 @@
 // from the front and end at the first 0, so every scan stops there or at 80.
 // Everything here runs on the banner thread of the database node; nothing is
 // locked.
-#include "engine/server/device_groups.h"
+#include "engine/messaging/device_groups.h"
 
 #include <cstring>
 #include <string>
@@ -21,13 +21,13 @@
 #include "database/tables/people/list.h"
 #include "database/tables/system/syspa.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/device_list_build.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/device_list_build.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "engine/paging/driver_files.h"
-#include "engine/server/display_checks.h"
-#include "engine/server/intercom_zones.h"
+#include "engine/messaging/display_checks.h"
+#include "engine/messaging/intercom_zones.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/company.h"

@@ -1,13 +1,13 @@
 // Services over the engine's device list (see device_list.h).
-#include "engine/devices/device_list.h"
+#include "engine/hardware/device_list.h"
 
 #include <cstring>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"
 #include "foundation/log.h"

@@ -1,5 +1,5 @@
 // Small functions of the engine (see ip_functions.h).
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/ip_functions.h"
 
 #include <unistd.h>
 
@@ -17,9 +17,9 @@
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/device_reply.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_reply.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/node_state.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
@@ -31,13 +31,9 @@
 #include "foundation/system.h"
 #include "foundation/text.h"
 #include "messages/lists.h"
-#include "platform/clock.h"
 #include "platform/paths.h"
 
 namespace {
-
-char g_time_text[kDtsecSize] = "";
-long g_time = 0;
 
 // The default log-in of an intercom that has none of its own.
 constexpr const char* kIntercomUser = "admin";
@@ -82,20 +78,6 @@ bool device_file_name(const char* device_id, std::string* name) {
 }
 
 }  // namespace
-
-long banner_update_current_time() {
-    datetime_now_dtsec(g_time_text);
-    g_time = std::atol(g_time_text);
-    return g_time;
-}
-
-const char* banner_current_dtsec_text() {
-    return g_time_text;
-}
-
-long banner_current_time() {
-    return g_time;
-}
 
 int tgbanner_aiphone_http(_hardware* device, int action) {
     if (!device) return -1;
@@ -265,13 +247,4 @@ int BannerSetMessageWaitingIndicator(const char* pin, int state) {
         }
     }
     return db_staff_setcur(kept);
-}
-
-long banner_now_dtsec(long* seconds, long* microseconds) {
-    char text[kDtsecSize];
-    datetime_now_dtsec(text);
-    if (seconds) *seconds = std::atol(text);
-    const long usec = long(platform::clock_realtime().tv_nsec / 1000000) * 1000;
-    if (microseconds) *microseconds = usec;
-    return usec;
 }

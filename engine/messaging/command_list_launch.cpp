@@ -3,7 +3,7 @@
 // The chain of link parents is followed at most 101 steps, so a chain that
 // loops back on itself ends. Every routine leaves the message record it
 // started with current.
-#include "engine/server/command_list_launch.h"
+#include "engine/messaging/command_list_launch.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,19 +1,12 @@
-// Small functions of the engine: its clock, the intercom contact request, the
-// device traffic logs, switches and flag files, and the names of nodes.
+// Small functions of the engine: the intercom contact request, the device
+// traffic logs, switches and flag files, and the names of nodes (the engine's
+// clock is engine/state/engine_clock.h).
 //
 // Threads: the thread that runs the engine: the banner thread in tgsign, the
-// thread of tgserver-engine on the server. The engine clock's time and text are
-// process-wide plain globals without a lock.
+// thread of tgserver-engine on the server.
 #pragma once
 
 struct _hardware;
-
-// The engine's clock: the current dtsec as text and number, refreshed by
-// banner_update_current_time (the node loop does on every pass) and read by
-// everything that must see one time for a whole pass.
-long banner_update_current_time();
-const char* banner_current_dtsec_text();
-long banner_current_time();
 
 // The intercom contact request over HTTP: action below 0 reads, 0 breaks, above
 // 0 makes contact 1. 1 when the device answered with an HTTP response other
@@ -52,6 +45,3 @@ int banner_send_ta_request();
 // number, the state and 0 as separate arguments. The staff record current
 // before stays current; the result is that of restoring it.
 int BannerSetMessageWaitingIndicator(const char* pin, int state);
-// The current time as dtsec seconds and the microseconds of the clock's
-// milliseconds (each output may be null); returns the microseconds.
-long banner_now_dtsec(long* seconds, long* microseconds);

@@ -5,7 +5,7 @@
 // layer reaps it). The caption file is removed only by a name whose parts
 // are one path component each, under the path root; removing a name never
 // follows a link.
-#include "engine/server/message_stop.h"
+#include "engine/messaging/message_stop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +20,19 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "devices/type_predicates.h"
-#include "engine/devices/device_list_build.h"
-#include "engine/devices/device_lookups.h"
-#include "engine/devices/fifo_records.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/device_list_build.h"
+#include "engine/hardware/device_lookups.h"
+#include "engine/hardware/fifo_records.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/hardware/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/inputs/server_monitors.h"
 #include "engine/media/media_players.h"
 #include "engine/paging/driver_files.h"
 #include "engine/ports/acu_text.h"
-#include "engine/server/directory_state.h"
-#include "engine/server/display_checks.h"
-#include "engine/server/intercom_zones.h"
+#include "engine/messaging/directory_state.h"
+#include "engine/messaging/display_checks.h"
+#include "engine/messaging/intercom_zones.h"
 #include "engine/sign/device_fifo.h"
 #include "engine/sign/engine_services.h"
 #include "engine/sign/sign_clear.h"

@@ -1,5 +1,5 @@
 // The voice-to-phone check of a message's delivery (see voice_to_phone.h).
-#include "engine/server/voice_to_phone.h"
+#include "engine/messaging/voice_to_phone.h"
 
 #include <cstring>
 #include <string>

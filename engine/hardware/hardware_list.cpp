@@ -1,11 +1,11 @@
 // The engine's device list (see hardware_list.h).
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 
 #include "engine/bridge/gui_bridge.h"
-#include "engine/devices/device_list.h"
-#include "engine/devices/device_list_build.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/fifo_records.h"
+#include "engine/hardware/device_list.h"
+#include "engine/hardware/device_list_build.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/fifo_records.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"

@@ -1,5 +1,5 @@
 // Device connection state and system alerts (see device_status.h).
-#include "engine/devices/device_status.h"
+#include "engine/hardware/device_status.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +14,8 @@
 #include "database/tables/people/list_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/hardware_list.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/hardware/hardware_list.h"
+#include "engine/state/engine_clock.h"
 #include "engine/state/device_drivers.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

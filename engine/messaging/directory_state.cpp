@@ -4,14 +4,14 @@
 // name put in front of the old list pushes the oldest names out at the end.
 // (The inactive road once cut the list to 30 characters and lost names.)
 // Every file is written whole and given mode 0644.
-#include "engine/server/directory_state.h"
+#include "engine/messaging/directory_state.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "database/tables/messages/bann.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

@@ -7,7 +7,7 @@
 // file is outside text, so only a plain process id above 1 is signalled, with
 // kill(2), and a stream address that would not be one file-name part is
 // refused.
-#include "engine/server/intercom_zones.h"
+#include "engine/messaging/intercom_zones.h"
 
 #include <signal.h>
 #include <sys/types.h>
@@ -26,7 +26,7 @@
 #include "database/tables/messages/bann_record.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
-#include "engine/server/device_groups.h"
+#include "engine/messaging/device_groups.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

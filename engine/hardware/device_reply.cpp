@@ -1,5 +1,5 @@
 // The device reply reader (see device_reply.h).
-#include "engine/devices/device_reply.h"
+#include "engine/hardware/device_reply.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "database/link/packet.h"
-#include "engine/devices/device_status.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/device_status.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/banner_waits.h"
 #include "foundation/config.h"
 #include "foundation/log.h"

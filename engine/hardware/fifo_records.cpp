@@ -1,5 +1,5 @@
 // The fifo mode's queue-table records (see fifo_records.h).
-#include "engine/devices/fifo_records.h"
+#include "engine/hardware/fifo_records.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
-#include "engine/devices/hardware_list.h"
+#include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"

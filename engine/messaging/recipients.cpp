@@ -17,7 +17,7 @@
 //   the CSV field reader and the POCSAG encoder's status replies;
 //   the recipient table: a staff record seen, taken or expanded, by mode;
 //   the page text of a message for a pager (format_page_message).
-#include "engine/server/recipients.h"
+#include "engine/messaging/recipients.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +34,10 @@
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "engine/devices/ip_functions.h"
+#include "engine/state/engine_clock.h"
 #include "engine/paging/driver_files.h"
-#include "engine/server/command_list_launch.h"
-#include "engine/server/voice_to_phone.h"
+#include "engine/messaging/command_list_launch.h"
+#include "engine/messaging/voice_to_phone.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
