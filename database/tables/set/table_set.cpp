@@ -1,4 +1,4 @@
-// The set of the library's table modules (see table_set.h).
+// The set of the library's table modules (see database/tables/core/table_set.h).
 #include "database/tables/core/table_set.h"
 
 #include "database/tables/devices/hard.h"
