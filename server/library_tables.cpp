@@ -30,7 +30,7 @@
 #include "database/link/handshake.h"
 #include "database/link/scrambler.h"
 #include "database/link/tio.h"
-#include "database/tables/core/table_set.h"
+#include "database/tables/set/table_set.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"

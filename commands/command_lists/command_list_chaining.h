@@ -30,9 +30,6 @@ void check_chaining_terminate_yes();
 void check_chaining_terminate_no();
 void check_chaining_terminate_dontknow();
 int check_chaining_terminate_pbx(int row);
-// Serves the server's own pending update and terminate requests before a
-// launch goes on, with a pause of 2,100 ms for the voice process.
-void banner_wait_for_all_terminate_events();
 // 1 when a device of the node shows the message record in a slot or holds it
 // in its fifo.
 int check_if_displayed(long record);
@@ -44,7 +41,17 @@ int command_list_launch_permission(int a, int b, const char* kind, const char* p
 // table (its record number and stream); 0 queued, 1 failed (logged).
 int command_list_queue_terminate();
 
-// The pause of banner_wait_for_all_terminate_events goes through this seam
-// (tests record its length instead of sleeping); null restores the real sleep.
-using command_list_sleep_fn = void (*)(int milliseconds);
-void command_list_set_sleep(command_list_sleep_fn fn);
+// Command-list launches of another message. They return the record found, or
+// 0 when the message is missing or a copy of it is already active.
+long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api, long flag_value);
+long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* name,
+                          int caller_kind, int no_queue, int api);
+long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
+                            int caller_kind, int no_queue, int api);
+
+// Starts the voice launch of the current "VL" message.
+void spawn_vl();
+
+// The one log line of a launch the activation control refused.
+void BannerReportActivationControl(const char* global_value);

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "commands/clients/client_routing.h"
-#include "commands/command_lists/command_list_executor.h"
+#include "commands/executors/command_list_executor.h"
 #include "commands/launch/message_launch_road.h"
 #include "commands/voice/preamble_speech.h"
 #include "commands/voice/voice_dispatch.h"

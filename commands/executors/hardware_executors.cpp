@@ -19,9 +19,8 @@
 
 #include "commands/clients/client_sync.h"
 #include "commands/executors/hardware_followups.h"
-#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/executors/loop_steps.h"
 #include "commands/launch/cap_events.h"
-#include "commands/loop/loop_steps.h"
 #include "commands/voice/intercom_zones.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
@@ -58,6 +57,7 @@ constexpr signed char kStatusDeleted = 6;
 constexpr int kStateRemoved = 8;
 
 int g_updating = 0;
+bool g_sound_meter_changed = false;
 
 bool kind_is(const _hard& h, const char* code) {
     return std::strncmp(h.device_type, code, 10) == 0;
@@ -382,7 +382,7 @@ _hardware* update_rebuild(_hardware* d, long record) {
         return nullptr;
     }
     bool announced = !(n->kind == kinds::acu && n->device_route >= 2 && n->device_route <= 5);
-    if (TypeIsSoundMeter(int(n->kind))) housekeeping_state().sound_meters = 0;
+    if (TypeIsSoundMeter(int(n->kind))) g_sound_meter_changed = true;
     if (!system_is_database_node()) BannerOpenPort(n, 1);
     DisplayHardwareInformation(n);
     if (n->reference_number > 0 && read_record(n->reference_number)) {
@@ -492,6 +492,12 @@ void hardware_delete(long record, unsigned kind, const std::string& node,
 }
 
 }  // namespace
+
+bool hardware_sound_meter_changed() {
+    const bool changed = g_sound_meter_changed;
+    g_sound_meter_changed = false;
+    return changed;
+}
 
 int hardware_update_in_progress() {
     return g_updating;

@@ -23,6 +23,10 @@ void execute_hardware_update_groups(_hardware* device);
 // 1 while "HU" runs.
 int hardware_update_in_progress();
 
+// True once after a sound meter was added or changed: the loop's
+// housekeeping then checks the sound meters again a minute later.
+bool hardware_sound_meter_changed();
+
 // The rows of the dispatch table: the executor, then the connection monitor.
 namespace hardware_executor_rows {
 int hardware_new(int);

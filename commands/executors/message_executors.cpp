@@ -19,10 +19,10 @@
 //   the deleted message ("BD"), the cancel ("LT") and the terminate ("TT")
 //     with the scan of its close answers.
 #include "commands/executors/message_executors.h"
-#include "commands/command_lists/command_list_executor.h"
 #include "commands/command_lists/command_list_operations.h"
+#include "commands/executors/command_list_executor.h"
+#include "commands/executors/loop_steps.h"
 #include "commands/launch/message_launch_road.h"
-#include "commands/loop/loop_steps.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/command_lists/command_list_chaining.h"
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/command_lists/person_changes.h"
 #include "commands/launch/message_launch_road.h"

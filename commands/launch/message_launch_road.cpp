@@ -127,18 +127,6 @@ void BannerQueueLaunchRequest(long hardware_record, long flag_value) {
     queue_launch_request(hardware_record, flag_value);
 }
 
-void BannerReportActivationControl(const char* global_value) {
-    const _bann* b = db_bann_record();
-    if (!b) return;
-    log_printf(3, 7, "",
-               "Activation Control prevented launch of type='%s' dir='%s' msg='%s' pin='%s' due "
-               "to Var:%s Value:'%s' and Global:'%s'",
-               field_text(b->dbn_kind, 2).c_str(), field_text(b->dbn_directory, 31).c_str(),
-               field_text(b->dbn_name, 31).c_str(), field_text(b->dbn_pin, 11).c_str(),
-               field_text(b->dbn_activation_control, 20).c_str(),
-               field_text(b->dbn_activation_value, 51).c_str(), global_value ? global_value : "");
-}
-
 void message_launch_register_hook() {
     banner_register_launcher(BannerLaunchMessage);
 }
@@ -227,109 +215,6 @@ long BannerLaunchMessage(const char* directory, const char* name, int device_fla
     db_bann_setcur(int(record));
     queue_launch_request(hardware_record, 0);
     return record;
-}
-
-namespace {
-
-long launch_on(const char* label, const char* directory, const char* kind, const char* name,
-               int caller_kind, int no_queue, int api, long flag_value) {
-    const std::string what = api ? "API Launch" : label;
-    char message[32];
-    string_copy_pad(message, name ? name : "", 31);
-    const std::string given = field_text(message, 31);
-    if (message[0] == '#') {
-        char variable[21];
-        string_copy_pad(variable, message, 20);
-        const char* value = VariableArrayValue(chain_variables(), field_text(variable, 20).c_str());
-        while (value && *value == ' ') ++value;
-        string_copy_pad(message, value ? value : "", 31);
-    }
-    const long record = BannerFindMessage(directory, kind, message);
-    if (record <= 0) {
-        log_printf(3, 4, "", "Warning! %s msg not found dir='%s' %s msg='%s'", what.c_str(),
-                   arg(directory, 31).c_str(), arg(kind, 2).c_str(), given.c_str());
-        return 0;
-    }
-    db_bann_setcur(int(record));
-    _bann* b = db_bann_record();
-    char global[kGlobalSize] = "";
-    if (!MessageActivationControlPasses(b->dbn_source_record, b->dbn_activation_control,
-                                        b->dbn_activation_value, global, kGlobalSize, "")) {
-        BannerReportActivationControl(global);
-        return record;
-    }
-    const command_list_context& c = command_list_current();
-    if (caller_kind != 8 && caller_kind != 26 && c.instance > 0 && record == c.instance) {
-        log_printf(3, 4, "", "Warning! %s ignored cannot launch on launch of parent %s %s %s",
-                   what.c_str(), arg(directory, 31).c_str(), arg(kind, 2).c_str(),
-                   field_text(message, 31).c_str());
-        return record;
-    }
-    db_bann_setcur(int(record));
-    b = db_bann_record();
-    const std::string k = field_text(b->dbn_kind, 2);
-    if (k == "SL") return spawn_command_list_message(), record;
-    if (k == "VL") return spawn_vl(), record;
-    if (k == "SC") return report_cannot_launch_sc(), record;
-    if (command_list_message_active()) return 0;
-    if (check_if_displayed(record) == 1) return record;
-    db_bann_setcur(int(record));
-    b = db_bann_record();
-    if (command_list_launch_permission(0, 1, b->dbn_kind, c.acting_pin, 0, 0) < 0) return record;
-    db_bann_setcur(int(record));
-    b = db_bann_record();
-    if (caller_kind == 26) {
-        wtc_pending_stream = int32_t(record);
-    } else {
-        wtc_pending_stream = b->dbn_stream;
-        char stamp[25] = "";
-        wtc_format_record_and_dtsec(stamp, 24, record,
-                                    std::string(b->dbn_launch_dtsec, 11).c_str());
-        StreamAddChainVariables(stamp, b->dbn_stream);
-    }
-    db_bann_setcur(int(record));
-    if (!no_queue) {
-        _wtc* w = db_wtc_record();
-        if (w) {
-            w->dwc_hard_recno = 0;
-            w->dwc_flag = int32_t(flag_value);
-            w->dwc_record_num = int32_t(record);
-            if (command_wtc(WtcAction::add, WtcCommand::LL, WtcProcess::BB, WtcProcess::BB,
-                            SystemGetBannerPid(), 0) != 0)
-                wtc_write_error_log(__FILE__, __LINE__);
-        }
-    }
-    return record;
-}
-
-}  // namespace
-
-long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int no_queue, int api, long flag_value) {
-    return launch_on("Launch on Launch", directory, kind, name, caller_kind, no_queue, api,
-                     flag_value);
-}
-long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int no_queue, int api) {
-    return launch_on("Launch on Answer", directory, kind, name, caller_kind, no_queue, api, 0);
-}
-long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
-                            int caller_kind, int no_queue, int api) {
-    return launch_on("Launch on No Answer", directory, kind, name, caller_kind, no_queue, api, 0);
-}
-
-void spawn_vl() {
-    const _bann* b = db_bann_record();
-    if (!b) return;
-    const std::string sender = field_text(b->dbn_launched_by, 11);
-    const std::string recipient = field_text(b->dbn_pin, 11);
-    // The staff layout of this system keeps no voice record of its own for a
-    // user; without the sender's staff record there is nothing to launch.
-    if (sender.empty() || db_staff_find_pin(sender.c_str()) <= 0) {
-        log_printf(3, 0, "", "spawn_vl() error in voice setcur");
-        return;
-    }
-    distribution_spawn_voice_launch(1, sender.c_str(), recipient.c_str(), "", 0);
 }
 
 void BannerLaunchQueuedMessage() {

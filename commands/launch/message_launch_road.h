@@ -29,28 +29,13 @@ const char* device_alarm_status_name(int status);
 // Gives the engine its road to BannerLaunchMessage (the command engine's start).
 void message_launch_register_hook();
 
-// Command-list launches of another message. They return the record found, or
-// 0 when the message is missing or a copy of it is already active.
-long BannerLaunchOnLaunch(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int no_queue, int api, long flag_value);
-long BannerLaunchOnAnswer(const char* directory, const char* kind, const char* name,
-                          int caller_kind, int no_queue, int api);
-long BannerLaunchOnNoAnswer(const char* directory, const char* kind, const char* name,
-                            int caller_kind, int no_queue, int api);
-
 // Queues the "LL" request that ends a launch: the current message record,
 // the hardware record and flag given, for the server's own banner process.
 void queue_launch_request(long hardware_record, long flag_value);
 
-// Starts the voice launch of the current "VL" message.
-void spawn_vl();
-
 // Queues the "LL" request of the current message for the server's own
 // banner process (the pending-launch stream set by the caller).
 void BannerQueueLaunchRequest(long hardware_record, long flag_value);
-
-// The one log line of a launch the activation control refused.
-void BannerReportActivationControl(const char* global_value);
 
 // Handler of the work-queue command "LD": launches the message named in the
 // request from the default directory.

@@ -44,9 +44,9 @@
 
 #include "commands/clients/client_sync.h"
 #include "commands/executors/message_executors.h"
-#include "commands/housekeeping/server_housekeeping.h"
 #include "commands/loop/message_processor.h"
 #include "commands/loop/server_dispatch.h"
+#include "commands/loop/server_housekeeping.h"
 #include "database/system_switches.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/core/table_support.h"

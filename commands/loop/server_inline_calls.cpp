@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/executors/loop_steps.h"
 #include "commands/launch/message_launch_road.h"
-#include "commands/loop/loop_steps.h"
 #include "commands/loop/server_dispatch.h"
 #include "commands/loop/server_inline_handlers.h"
 #include "commands/voice/intercom_zones.h"

@@ -33,11 +33,11 @@
 
 #include "commands/clients/client_routing.h"
 #include "commands/command_lists/command_list_chaining.h"
-#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/executors/loop_steps.h"
 #include "commands/launch/message_events.h"
 #include "commands/launch/message_launch_road.h"
-#include "commands/loop/loop_steps.h"
 #include "commands/loop/server_dispatch.h"
+#include "commands/loop/server_housekeeping.h"
 #include "commands/loop/server_inline_handlers.h"
 #include "database/link/request.h"
 #include "database/link/text_record.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/link/tio.h"
-#include "database/tables/core/table_set.h"
+#include "database/tables/set/table_set.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"

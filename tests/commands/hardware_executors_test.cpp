@@ -12,6 +12,7 @@
 
 #include "commands/executors/hardware_executors.h"
 #include "commands/executors/hardware_followups.h"
+#include "commands/loop/server_housekeeping.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"
 #include "engine/hardware/device_list.h"
@@ -252,6 +253,30 @@ TEST_F(HardwareExecutors, ARebuiltDisplayTakesTheGroupMessagesOfOthers) {
     EXPECT_EQ(held, 1);
     EXPECT_EQ(a->display_slots[0].record, 700);
     EXPECT_EQ(a->fifo[0].record, 0);
+}
+
+
+// The housekeeping checks the sound meters hourly; a sound meter that "HU"
+// rebuilds brings the next round to a minute after the following pass, and
+// any other device leaves the round where it was.
+TEST_F(HardwareExecutors, AnUpdatedSoundMeterBringsTheSoundMeterRoundForward) {
+    struct Case {
+        const char* kind;
+        long next_round;  // seconds after the pass
+    };
+    const Case cases[] = {{"SOUND 6701", 60}, {"VIRTL SIGN", 3600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        _hardware* d = connected(c.kind, "DESK1", c.kind[0] == 'S' ? "METER-1" : "DESK1-A");
+        banner_update_current_time();
+        banner_loop_housekeeping();
+        housekeeping_state().sound_meters = banner_update_current_time() + 3600;
+        run("HU", d->record_number);
+        EXPECT_NE(GetHardwareRecord(d->record_number), nullptr);
+        const long now = banner_update_current_time();
+        banner_loop_housekeeping();
+        EXPECT_EQ(housekeeping_state().sound_meters, now + c.next_round);
+    }
 }
 
 }  // namespace

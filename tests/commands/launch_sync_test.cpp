@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/clients/client_sync.h"
+#include "commands/command_lists/command_list_chaining.h"
 #include "commands/command_lists/command_list_operations.h"
 #include "commands/launch/message_launch_road.h"
 #include "commands/loop/server_command_loop.h"

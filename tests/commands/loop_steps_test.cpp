@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/loop/loop_steps.h"
+#include "commands/executors/loop_steps.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/system/syspa.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/housekeeping/server_cleanups.h"
+#include "commands/loop/server_cleanups.h"
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/voice/voice.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/housekeeping/server_cleanups.h"
-#include "commands/housekeeping/server_countdown.h"
-#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/loop/server_cleanups.h"
+#include "commands/loop/server_countdown.h"
+#include "commands/loop/server_housekeeping.h"
 #include "database/tables/core/field_util.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"

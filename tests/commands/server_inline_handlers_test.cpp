@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/loop/server_housekeeping.h"
 #include "commands/loop/server_inline_handlers.h"
 #include "commands/voice/intercom_zones.h"
 #include "database/tables/core/field_util.h"

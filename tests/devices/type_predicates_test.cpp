@@ -236,7 +236,7 @@ bool virtual_or_network_display(int kind) {  // engine/hardware/hardware_list.cp
     return (kind >= 117 && kind <= 129) || kind == 136 || (kind >= 145 && kind <= 148) ||
            kind == 150 || (kind >= 153 && kind <= 156) || kind == 253 || kind == 314;
 }
-bool clock_set_skipped(int kind) {  // commands/housekeeping/server_housekeeping.cpp
+bool clock_set_skipped(int kind) {  // commands/loop/server_housekeeping.cpp
     return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 253 ||
            TypeIsRapidResponse(kind) || kind == 41;
 }

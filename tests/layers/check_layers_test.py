@@ -84,11 +84,12 @@ class CheckLayersTest(unittest.TestCase):
             ("foundation/log.cpp", "engine/hardware/hardware_list.h", "a higher floor"),
             ("server/server.cpp", "desktop/window_message.h", "a sibling it may not use"),
             ("database/link/tio.h", "database/isam/isam.h", "a sibling it may not use"),
-            # The command engine's floors: the speech road stands below the loop,
-            # and the launch road may use the command lists only.
-            ("commands/voice/device_files.cpp", "commands/loop/loop_steps.h", "a higher floor"),
+            # The command engine's floors: the speech road stands below the
+            # executors, and the launch road below them too.
+            ("commands/voice/device_files.cpp", "commands/executors/loop_steps.h",
+             "a higher floor"),
             ("commands/launch/cap_events.cpp", "commands/executors/message_executors.h",
-             "a sibling it may not use"),
+             "a higher floor"),
             # The table families: the voice records may not reach the engines.
             ("database/tables/voice/voice.cpp", "database/isam/isam.h",
              "a sibling it may not use"),
@@ -117,9 +118,10 @@ class CheckLayersTest(unittest.TestCase):
             # A "may" line lets the table modules (in whichever sub-folder) use the link.
             (self.first_file("database/tables"), "database/link/tio.h"),
             # Each sibling a "may" line of several names allows, the last one too.
-            ("commands/housekeeping/server_countdown.cpp", "commands/clients/client_sync.h"),
-            ("commands/housekeeping/server_countdown.cpp", "commands/loop/loop_steps.h"),
             ("database/tables/voice/voice_announce.cpp", "database/tables/system/wtc.h"),
+            # The loop stands above the clients and the executors.
+            ("commands/loop/server_countdown.cpp", "commands/clients/client_sync.h"),
+            ("commands/loop/server_countdown.cpp", "commands/executors/loop_steps.h"),
             # A lower floor of the command engine.
             ("commands/clients/device_requests.cpp", "commands/voice/intercom_zones.h"),
         ]

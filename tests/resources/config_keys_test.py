@@ -76,7 +76,7 @@ class ConfigKeysTest(unittest.TestCase):
              'constexpr const char* kPlantedKey = "PLANTED_CONSTANT";\n'
              'int planted() { char v[9]; return config_get_key(nullptr, kPlantedKey, v, 9); }\n',
              "PLANTED_CONSTANT"),
-            ("a helper's parameter", "commands/loop/loop_steps.cpp",
+            ("a helper's parameter", "commands/executors/loop_steps.cpp",
              'int planted_flag(int fallback, const char* key) {\n'
              '    return config_get_int(nullptr, key, fallback);\n}\n'
              'int planted() { return planted_flag(1, "PLANTED_HELPER"); }\n',

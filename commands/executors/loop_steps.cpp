@@ -8,7 +8,7 @@
 // plain file-name part is refused and logged. The exports of one call run on
 // a worker thread of their own, so that the loop never waits for the tool;
 // a later call first lets the earlier exports finish, so they land in order.
-#include "commands/loop/loop_steps.h"
+#include "commands/executors/loop_steps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // the hourly and the 30-second one) take their first times from it, every
 // other starts at 0 and so runs on the first pass. Programs are started in the
 // background and never waited for.
-#include "commands/housekeeping/server_housekeeping.h"
+#include "commands/loop/server_housekeeping.h"
 
 #include <unistd.h>
 
@@ -14,13 +14,14 @@
 #include <string>
 
 #include "commands/clients/client_routing.h"
-#include "commands/housekeeping/server_cleanups.h"
-#include "commands/housekeeping/server_countdown.h"
+#include "commands/executors/hardware_executors.h"
+#include "commands/executors/loop_steps.h"
 #include "commands/launch/message_events.h"
 #include "commands/launch/message_launch_road.h"
-#include "commands/loop/loop_steps.h"
 #include "commands/loop/message_processor.h"
+#include "commands/loop/server_cleanups.h"
 #include "commands/loop/server_command_loop.h"
+#include "commands/loop/server_countdown.h"
 #include "commands/voice/intercom_zones.h"
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
@@ -529,6 +530,7 @@ void housekeeping_reset() {
 }
 
 int banner_loop_housekeeping() {
+    if (hardware_sound_meter_changed()) g_state.sound_meters = 0;
     arm_from_init();
     const long now = banner_current_time();
     int result = 0;

@@ -1,5 +1,5 @@
-// The set of the library's table modules (see table_set.h).
-#include "database/tables/core/table_set.h"
+// The set of the library's table modules (see database/tables/set/table_set.h).
+#include "database/tables/set/table_set.h"
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/input.h"

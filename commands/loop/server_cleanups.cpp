@@ -3,7 +3,7 @@
 // the table raw and then delete what they collected: every record older than
 // the limit goes, which is what a walk in time order that stops at the first
 // younger record removes, without a key of its own for the voice table.
-#include "commands/housekeeping/server_cleanups.h"
+#include "commands/loop/server_cleanups.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,3 +13,12 @@ int CheckCommandList(int moment);
 void command_list_refresh_inbox();
 // The EXECUT action: does nothing.
 void execute_program(const char* a, const char* b);
+
+// Serves the server's own pending update and terminate requests before a
+// launch goes on, with a pause of 2,100 ms for the voice process.
+void banner_wait_for_all_terminate_events();
+
+// The pause of banner_wait_for_all_terminate_events goes through this seam
+// (tests record its length instead of sleeping); null restores the real sleep.
+using command_list_sleep_fn = void (*)(int milliseconds);
+void command_list_set_sleep(command_list_sleep_fn fn);

@@ -4,10 +4,12 @@
 // the walk looks a line's code up in the moment's list, then runs the action
 // of the code's position in its block. Actions of other subsystems (calls,
 // person and device changes, list membership) are called by name.
-#include "commands/command_lists/command_list_executor.h"
+#include "commands/executors/command_list_executor.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/command_lists/button_history.h"
@@ -17,6 +19,7 @@
 #include "commands/command_lists/conference_calls.h"
 #include "commands/command_lists/list_membership.h"
 #include "commands/command_lists/person_changes.h"
+#include "commands/executors/message_executors.h"
 #include "commands/launch/message_launch_road.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
@@ -31,6 +34,11 @@
 #include "messages/streams.h"
 
 namespace {
+
+void real_sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+command_list_sleep_fn g_sleep = real_sleep;
 
 // Operations of the walk lists, by position in their block.
 constexpr int kWalkOperations[] = {
@@ -281,4 +289,36 @@ int CheckCommandList(int moment) {
         if (db_start_setcur(here) <= 0) break;
     } while (db_start_next() > 0 && command_list_line_of(c.directory, c.message, nullptr));
     return count;
+}
+
+void command_list_set_sleep(command_list_sleep_fn fn) {
+    g_sleep = fn ? fn : real_sleep;
+}
+
+void banner_wait_for_all_terminate_events() {
+    const int remembered = db_bann_getcur();
+    struct pending {
+        WtcCommand command;
+        WtcProcess source;
+        const char* line;
+        void (*run)();
+    };
+    const long pid = SystemGetBannerPid();
+    auto serve = [&](const pending& p) {
+        // Each run deletes its request, so the find moves on to the next one.
+        for (int guard = 0; guard < 10000; ++guard) {
+            if (command_wtc(WtcAction::find, p.command, p.source, WtcProcess::BB, pid, 0) != 1)
+                break;
+            log_printf(3, 0, "", "banner_wait_for_all_terminate_events() %s", p.line);
+            p.run();
+        }
+    };
+    serve({WtcCommand::BU, WtcProcess::BM, "update event", execute_bann_update});
+    serve({WtcCommand::TT, WtcProcess::BB, "terminate event", execute_terminate});
+    SystemGuardBegin();
+    g_sleep(2100);
+    SystemGuardEnd();
+    log_printf(3, 0, "", "banner_wait_for_all_terminate_events() delay before tgvoice");
+    serve({WtcCommand::id, WtcProcess::VA, "tgvoice event", execute_terminate});
+    if (remembered > 0) db_bann_setcur(remembered);
 }

@@ -1,6 +1,6 @@
 // The countdown variables (see server_countdown.h). A value is written back as
 // the whole number: a countdown from 1000 or more keeps all its digits.
-#include "commands/housekeeping/server_countdown.h"
+#include "commands/loop/server_countdown.h"
 
 #include <cstdio>
 #include <cstdlib>
