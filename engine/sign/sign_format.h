@@ -62,19 +62,7 @@ void terminate_text_buffers();
 // Seconds since midnight now; with a device, today's "YYMMDD" and
 // "YYYYMMDD" are stored in it.
 long get_time_of_day(_hardware* device);
-// Appends each character of the text as a Phoenix pair: the attribute of its
-// colour letter (and background letter, 0 for none), then the character.
-void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
-                          const char* fonts, int background);
-
 // The code routines of the formatting, shared with the information screen.
-// Adaptive and BetaBrite colour codes (after 0x1C) of a colour letter.
-const char* adaptive_colour_code(int letter, int betabrite);
-char phoenix_colour_code(int letter, int background);
-int phoenix_char_code(int c, int font);
-// The position code of a mode key ("[" "]" ">" "<"; other keys keep the last).
-char sign_position_code(int key);
 int sign_mode_row(int key);
 char sign_background_letter(int letter);
-void sign_mode_prologue();
 int sign_word_width(const char* text, const char* fonts, int at);
