@@ -1,14 +1,27 @@
-// Message formatting for signs (see sign_format.h): the buffer heads, the
-// mode prologue, the walk over the text with its font, colour, mode and
-// variable codes, and the Phoenix pairs.
+// Message formatting for signs (see sign_format.h): the neutral pass over a
+// message's text that makes the items of sign_text_items.h, the engine's own
+// markup and plain texts written from them, and the hand-over of each
+// sequence to the families' encoders.
+//
+// Divisions:
+//   helpers           the message's font, the person's name, dates and times
+//   the engine's own texts: markup and plain, and encode() that hands each
+//                     sequence of items to them and to the families' rows
+//   the neutral pass  the prepared lines, the walk's state, mode keys, the
+//                     sign variables and graphic pairs, the mode prologue
+//   entry points      the input, the hooks, the mode rows and word widths,
+//                     init_text_buffers, init_text_slot_codes, format_message,
+//                     terminate_text_buffers, get_time_of_day
 #include "engine/sign/sign_format.h"
 
 #include "engine/paging/page_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/small_tables.h"
@@ -16,7 +29,7 @@
 #include "engine/devices/hardware_list.h"
 #include "engine/sign/message_slots.h"
 #include "engine/state/banner_config.h"
-#include "engine/sign/sign_encoders.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
@@ -212,11 +225,14 @@ void encode(const SignTextItems& items, const _hardware* device) {
         markup_item(it, b.markup);
         plain_item(it, b.plain);
     }
-    alpha_text_encode(items, device);
-    phoenix_text_encode(items, device);
-    phoenix5010_text_encode(items, device);
-    color_cell_text_encode(items, device);
-    ticker_text_encode(items, device);
+    // Each family's encoder once, in the order of the rows.
+    std::vector<void (*)(const SignTextItems&, const _hardware*)> done;
+    for (const SignFamily& family : sign_families()) {
+        if (!family.encode || std::find(done.begin(), done.end(), family.encode) != done.end())
+            continue;
+        done.push_back(family.encode);
+        family.encode(items, device);
+    }
 }
 
 SignTextItem item(SignItem kind, int value = 0) {
@@ -437,6 +453,8 @@ void mode_prologue(SignTextItems& items) {
 }
 
 }  // namespace
+
+// --- Entry points ----------------------------------------------------------------
 
 int sign_format_mode_row = 0;
 int sign_format_position = 1;

@@ -1,6 +1,8 @@
 // Message formatting for signs: the current message (the record and its four
-// prepared lines) becomes the display text of every sign family at once, one
-// buffer per family in that family's own protocol (see sign_buffers.h).
+// prepared lines) becomes a sequence of neutral items (sign_text_items.h);
+// the engine writes its markup and plain text from it and hands it to every
+// sign family's encoder (its SignFamily row), which writes the family's
+// buffer in its own protocol (see sign_buffers.h).
 //
 // A formatting run is init_text_buffers (empties the buffers, writes the frame
 // heads and the message's mode and font), init_text_slot_codes (puts the
