@@ -11,11 +11,13 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/hardware_names.h"
+#include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
 #include "foundation/log.h"
@@ -24,7 +26,7 @@ using namespace signdelivery;
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, TAB = 0x09, ESC = 0x1B;
+constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, TAB = 0x09, CR = 0x0D, ESC = 0x1B;
 
 // SOH, the sign type code and the sign address of an Adaptive frame.
 std::string adaptive_head(const _hardware* device) {
@@ -110,6 +112,179 @@ void adaptive_clear(_hardware* device, SignClearStep step, char* buffer) {
             sign_text_append_char(b.betabrite, EOT);
             drivers.send_to_banb(device, b.betabrite, 0, 1);
             break;
+    }
+}
+
+
+// The encoding of the neutral sign text (sign_text_items.h) into this
+// family's buffers.
+
+constexpr char COLOUR = 0x1C;  // Adaptive: a colour code follows
+
+void append(char* buffer, const std::string& text) {
+    for (char c : text) sign_text_append_char(buffer, c);
+}
+
+// Adaptive and BetaBrite colour codes of the colour letters; any other
+// letter gives "3" in both.
+struct ColourCodes {
+    const char* letters;
+    const char* adaptive;
+    const char* betabrite;
+};
+constexpr ColourCodes kColourCodes[] = {
+    {"R", "1", "1"},
+    {"G", "2", "2"},
+    {"P", "1", "4"},
+    {"L", "2", "5"},
+    {"B", "3", "6"},
+    {"O", "3", "7"},
+    {"M", "9", "9"},
+    {"W", "A", "A"},
+    {"S", "B", "B"},
+    {"CDFNUY", "3", "8"},
+    {"E", "Z0000FF", "Z0000FF"},
+    {"H", "ZFFFFFF", "ZFFFFFF"},
+    {"I", "ZD3D3D3", "ZD3D3D3"},
+};
+
+const char* alpha_colour_code(int letter, bool betabrite) {
+    for (const ColourCodes& c : kColourCodes)
+        if (letter && std::strchr(c.letters, letter)) return betabrite ? c.betabrite : c.adaptive;
+    return "3";
+}
+
+// The speed byte of speeds 1 to 8.
+constexpr char kAlphaSpeeds[8] = {0x19, 0x19, 0x18, 0x18, 0x17, 0x16, 0x15, 0x15};
+// The position codes of fill, middle, bottom and top.
+constexpr char kAlphaPositions[4] = {'0', ' ', '&', '"'};
+
+struct AlphaState {
+    bool double_width = false;
+    int colour = 0;
+};
+AlphaState g_alpha;
+
+// The text of one item in one of the two buffers; the BetaBrite text differs
+// from the Adaptive one in its colour codes, its blank positions, and where
+// a code has no BetaBrite form.
+void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _hardware* device) {
+    switch (it.kind) {
+        case SignItem::Begin:
+            if (it.flag) return;  // the heads are kept
+            buffer[0] = '\0';
+            sign_text_append_char(buffer, SOH);
+            sign_frame_append_type_code(buffer, SIGN_TEXT_SIZE, device);
+            sign_text_append(buffer, "00");
+            sign_text_append_char(buffer, STX);
+            sign_text_append(buffer, "A ");
+            return;
+        case SignItem::Prologue: {
+            // Fonts without a position of their own show the mode without one.
+            const int font = it.font;
+            const bool blank = betabrite ? font == '6' || font == '8' || font == '9'
+                                         : font == '2' || font == '4' || font == '7' ||
+                                               font < '1' || font > '9';
+            append(buffer, std::string{SIGN_ESC, blank ? ' ' : kAlphaPositions[it.position]} +
+                               sign_mode_table[it.row].alpha);
+            return;
+        }
+        case SignItem::Font:
+            if (it.flag) {
+                sign_text_append(buffer, sign_font_alpha_codes(it.value, betabrite));
+            } else if (it.value == 'L') {
+                append(buffer,
+                       "\x1d"
+                       "11");
+            } else {
+                // Every other font ends double width first.
+                if (g_alpha.double_width)
+                    append(buffer,
+                           "\x1d"
+                           "10");
+                append(buffer, it.value == 'B' ? "\x12" : "\x11");
+            }
+            return;
+        case SignItem::Speed:
+            sign_text_append_char(buffer, kAlphaSpeeds[it.value - 1]);
+            return;
+        case SignItem::Colour:
+            append(buffer, std::string(1, COLOUR) + alpha_colour_code(it.value, betabrite));
+            return;
+        case SignItem::LineBreak:
+            sign_text_append_char(buffer, CR);
+            return;
+        case SignItem::Mode:
+            // Hold marks: once the Adaptive text holds one, every mode has one.
+            if (std::strchr(sign_text_buffers().adaptive, TAB) || it.flag) append(buffer, "\t");
+            append(buffer, std::string{SIGN_ESC, kAlphaPositions[it.position]});
+            append(buffer, sign_mode_table[it.row].alpha);
+            return;
+        case SignItem::Char: {
+            const sign_extended_char_row* extended =
+                sign_extended_char(static_cast<unsigned char>(it.value));
+            if (extended)
+                append(buffer, extended->alpha);
+            else
+                sign_text_append_char(buffer, it.value);
+            return;
+        }
+        case SignItem::Variable:
+            switch (it.variable) {
+                case SignVariable::Number:
+                case SignVariable::Unknown:
+                    append(buffer, it.text);
+                    return;
+                case SignVariable::Count:
+                case SignVariable::CountDown:
+                    append(buffer, "#");
+                    return;
+                case SignVariable::Signature: {
+                    // The launcher's name behind a red bar, a green X and a
+                    // red bar; the current colour follows again.
+                    const std::string c(1, COLOUR);
+                    append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
+                                       alpha_colour_code('G', betabrite) + "X" + c +
+                                       alpha_colour_code('R', betabrite) + "|" + c +
+                                       alpha_colour_code(g_alpha.colour, betabrite) + it.text);
+                    return;
+                }
+                case SignVariable::Language:
+                    append(buffer, " ");
+                    return;
+                case SignVariable::Temperature:
+                    if (!betabrite) append(buffer, "\x08\x1d");
+                    return;
+                case SignVariable::Time:
+                    append(buffer, "\x13");
+                    return;
+                case SignVariable::Date:
+                    append(buffer, std::string("\x0b") + "0");
+                    return;
+                case SignVariable::Graphic:
+                    // The Adaptive sign shows the graphic's file; BetaBrite its name.
+                    if (betabrite)
+                        append(buffer, it.text);
+                    else
+                        append(buffer, std::string{0x14, sign_file_label_second_after_slots(nullptr)});
+                    return;
+                case SignVariable::Today:
+                case SignVariable::None:
+                    return;
+            }
+            return;
+        case SignItem::Slot:
+            if (strnlen(buffer, 7) >= 7) buffer[6] = char('A' + it.value);
+            return;
+        case SignItem::Close:
+            sign_text_append_char(buffer, EOT);
+            return;
+        case SignItem::Background:
+        case SignItem::Justify:
+        case SignItem::Walk:
+        case SignItem::Wrap:
+        case SignItem::TextEnd:
+            return;
     }
 }
 
@@ -205,4 +380,17 @@ void alpha_sign_clear(_hardware* device, SignClearStep step) {
 
 void betabrite_sign_clear(_hardware* device, SignClearStep step) {
     adaptive_clear(device, step, sign_text_buffers().betabrite);
+}
+
+void alpha_sign_encode(const SignTextItems& items, const _hardware* device) {
+    SignTextBuffers& b = sign_text_buffers();
+    for (const SignTextItem& it : items) {
+        // Both texts are written item by item: a BetaBrite mode follows the
+        // hold marks of the Adaptive text so far.
+        alpha_item(it, b.adaptive, false, device);
+        alpha_item(it, b.betabrite, true, device);
+        if (it.kind == SignItem::Walk) g_alpha = AlphaState{};
+        if (it.kind == SignItem::Colour) g_alpha.colour = it.value;
+        if (it.kind == SignItem::Font && !it.flag) g_alpha.double_width = it.value == 'L';
+    }
 }

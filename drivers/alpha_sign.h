@@ -28,3 +28,8 @@ inline constexpr unsigned kAdaptiveClearSteps = kClearMemory | kClearDefaultMess
                                                 kClearReset;
 void alpha_sign_clear(_hardware* device, SignClearStep step);
 void betabrite_sign_clear(_hardware* device, SignClearStep step);
+
+// The encoder of both families' rows: the neutral sign text into the
+// Adaptive and the BetaBrite buffers, side by side (a BetaBrite mode takes
+// its hold mark from the Adaptive text).
+void alpha_sign_encode(const SignTextItems& items, const _hardware* device);

@@ -1,10 +1,14 @@
 // The Color Cell sign writer and display row (see color_cell_sign.h).
 #include "drivers/color_cell_sign.h"
 
+#include <cstring>
+#include <string>
+
 #include "drivers/sign_delivery.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/strings.h"
 
@@ -12,6 +16,82 @@ namespace {
 
 // A text is under way on the sign (its SOH sent, its CR not yet).
 int g_color_cell_started = 0;
+
+constexpr char TAB = 0x09, SO = 0x0E;
+
+// The encoding of the neutral sign text (sign_text_items.h) into this
+// family's buffers.
+
+void append(char* buffer, const std::string& text) {
+    for (char c : text) sign_text_append_char(buffer, c);
+}
+
+// Color Cell colour codes (after 0x15); any other letter gives "C".
+constexpr struct {
+    char letter, code;
+} kColorCellCodes[] = {{'B', 'F'}, {'R', 'A'}, {'G', 'E'}, {'O', 'B'}, {'L', 'D'}};
+
+// The speed digit (after 0x02) of speeds 1 to 8.
+constexpr char kColorCellSpeeds[8] = {'0', '0', '1', '1', '2', '3', '4', '5'};
+
+void color_cell_item(const SignTextItem& it, char* buffer) {
+    switch (it.kind) {
+        case SignItem::Begin: {
+            const char head[4] = {TAB, ' ', SO, 0};
+            sign_text_set(buffer, head);
+            return;
+        }
+        case SignItem::Font:
+            if (it.flag) return;  // the code fonts have no Color Cell form
+            sign_text_append_char(buffer, it.value == 'B'   ? 0x12
+                                          : it.value == 'L' ? 0x10
+                                          : it.value == 'I' ? 0x13
+                                                            : 0x11);
+            return;
+        case SignItem::Speed:
+            append(buffer, std::string{0x02, kColorCellSpeeds[it.value - 1]});
+            return;
+        case SignItem::Colour: {
+            char code = 'C';
+            for (const auto& c : kColorCellCodes)
+                if (c.letter == it.value) code = c.code;
+            sign_text_append_char(buffer, 0x15);
+            sign_text_append_char(buffer, code);
+            return;
+        }
+        case SignItem::Char:
+            sign_text_append_char(buffer, it.value);
+            return;
+        case SignItem::Variable:
+            switch (it.variable) {
+                case SignVariable::Number:
+                case SignVariable::Unknown:
+                case SignVariable::Graphic:
+                    append(buffer, it.text);
+                    return;
+                case SignVariable::Count:
+                case SignVariable::CountDown:
+                case SignVariable::Signature:
+                    append(buffer, "#");
+                    return;
+                case SignVariable::Language:
+                case SignVariable::Temperature:
+                case SignVariable::Time:
+                case SignVariable::Date:
+                    append(buffer, " ");
+                    return;
+                case SignVariable::Today:
+                case SignVariable::None:
+                    return;
+            }
+            return;
+        case SignItem::Slot:
+            if (strnlen(buffer, 2) >= 2) buffer[1] = it.text.empty() ? '\0' : it.text[0];
+            return;
+        default:
+            return;
+    }
+}
 
 }  // namespace
 
@@ -45,4 +125,8 @@ void color_cell_sign_clear(_hardware* device, SignClearStep step) {
         sign_text_set(sign_text_buffers().color_cell, text);
     }
     device_drivers().send_to_banc(device);
+}
+
+void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
+    for (const SignTextItem& it : items) color_cell_item(it, sign_text_buffers().color_cell);
 }

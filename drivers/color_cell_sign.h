@@ -17,3 +17,6 @@ void color_cell_sign_show(_hardware* device, int slot, int flags, int sound_code
 void color_cell_sign_record(_hardware* device, const SignRecordText& record);
 inline constexpr unsigned kColorCellClearSteps = kClearMemory | kClearDefaultMessage;
 void color_cell_sign_clear(_hardware* device, SignClearStep step);
+
+// The encoder of the row: the neutral sign text into the Color Cell buffer.
+void color_cell_sign_encode(const SignTextItems& items, const _hardware* device);

@@ -149,20 +149,23 @@ int text_or_rcd_sign(int kind) {
 // writers of their own come before the other text signs, which all share
 // the display row and the clear of sign markup.
 constexpr SignFamily kFamilies[] = {
-    // kinds, display step, step of a "VB" record, clear steps
+    // kinds, display step, step of a "VB" record, clear steps, clear, encoder
     {TypeIsSignagePlatform, signage_platform_show, nullptr, 0, nullptr},
     // A browser sign clears as the text signs do.
     {TypeIsBrowserSign, browser_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
-    {TypeIsAlphaSign, alpha_sign_show, adaptive_sign_record, kAdaptiveClearSteps, alpha_sign_clear},
+    {TypeIsAlphaSign, alpha_sign_show, adaptive_sign_record, kAdaptiveClearSteps, alpha_sign_clear,
+     alpha_sign_encode},
     {TypeIsBetaBrite, betabrite_sign_show, adaptive_sign_record, kAdaptiveClearSteps,
-     betabrite_sign_clear},
+     betabrite_sign_clear, alpha_sign_encode},
     {TypeIsLumicaster, media_player_show, nullptr, kVirtualClearSteps, media_player_clear},
-    {TypeIsPhoenix, phoenix_sign_show, phoenix_sign_record, kPhoenixClearSteps, phoenix_sign_clear},
+    {TypeIsPhoenix, phoenix_sign_show, phoenix_sign_record, kPhoenixClearSteps, phoenix_sign_clear,
+     phoenix_sign_encode},
     {TypeIsPhoenix5010, phoenix5010_sign_show, phoenix_sign_record, kPhoenixClearSteps,
-     phoenix5010_sign_clear},
+     phoenix5010_sign_clear, phoenix5010_sign_encode},
     {TypeIsColorCell, color_cell_sign_show, color_cell_sign_record, kColorCellClearSteps,
-     color_cell_sign_clear},
-    {TypeIsTickerDisplay, ticker_display_show, nullptr, kVirtualClearSteps, ticker_display_clear},
+     color_cell_sign_clear, color_cell_sign_encode},
+    {TypeIsTickerDisplay, ticker_display_show, nullptr, kVirtualClearSteps, ticker_display_clear,
+     ticker_display_encode},
     {TypeIsRcdSign, text_sign_show, rcd_sign_record, kTextSignClearSteps, text_sign_clear},
     {TypeIsDaktronics, text_sign_show, daktronics_sign_record, kTextSignClearSteps,
      text_sign_clear},

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
+#include "engine/text/sign_codes.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
@@ -125,6 +128,125 @@ void phoenix_clear(_hardware* device, SignClearStep step, char* buffer) {
     }
 }
 
+
+// The encoding of the neutral sign text (sign_text_items.h) into this
+// family's buffers.
+
+constexpr char CR = 0x0D;
+
+void append(char* buffer, const std::string& text) {
+    for (char c : text) sign_text_append_char(buffer, c);
+}
+
+constexpr int kPhoenixColumns = 14;  // Phoenix: 15 columns a line
+constexpr int kPhoenix5010Columns = 20;
+
+struct PhoenixState {
+    int columns = 0;  // of the current line
+    int colour = 0;
+    int font = 0;
+};
+PhoenixState g_phoenix, g_phoenix5010;
+
+void phoenix_two_byte(char* buffer, int row) {
+    sign_text_append(buffer, sign_mode_table[row].two_byte);
+}
+
+void phoenix_pairs(char* buffer, const std::string& text, const PhoenixState& s) {
+    for (char c : text) phoenix_pair_append(buffer, static_cast<unsigned char>(c), s.colour, s.font, 0);
+}
+
+void phoenix_encode(const SignTextItems& items, char* buffer, int width, PhoenixState& s) {
+    for (const SignTextItem& it : items) switch (it.kind) {
+            case SignItem::Begin:
+                if (!it.flag) sign_text_set(buffer, "\xaf ");
+                break;
+            case SignItem::Prologue:
+                phoenix_two_byte(buffer, it.row);
+                break;
+            case SignItem::Font:
+                s.font = it.value;
+                break;
+            case SignItem::Speed:
+                append(buffer, std::string{char(0xA0), char('0' + it.value)});
+                break;
+            case SignItem::Walk:
+                s = PhoenixState{0, 0, it.font};
+                break;
+            case SignItem::Wrap: {
+                // A word wider than a line rotates; one that does not fit the
+                // rest of the line starts the next in the current mode.
+                const int step = it.font == 'B' || it.font == 'L' ? 2 : 1;
+                if (it.value > width) {
+                    phoenix_two_byte(buffer, SIGN_MODE_ROTATE);
+                    s.columns = 0;
+                } else if (s.columns + it.value > width) {
+                    phoenix_two_byte(buffer, it.row);
+                    s.columns = 0;
+                } else {
+                    s.columns += step;
+                }
+                break;
+            }
+            case SignItem::Colour:
+                s.colour = it.value;
+                break;
+            case SignItem::LineBreak:
+                sign_text_append_char(buffer, CR);
+                break;
+            case SignItem::Mode:
+                phoenix_two_byte(buffer, it.row);
+                s.columns = 0;
+                break;
+            case SignItem::Char:
+                phoenix_pair_append(buffer, it.value, s.colour, s.font, 0);
+                break;
+            case SignItem::Variable:
+                switch (it.variable) {
+                    case SignVariable::Number:
+                        phoenix_pairs(buffer, it.text, s);
+                        s.columns += int(it.text.size()) - 1;
+                        break;
+                    case SignVariable::Unknown:
+                        phoenix_pairs(buffer, it.text, s);
+                        break;
+                    case SignVariable::Count:
+                    case SignVariable::CountDown:
+                    case SignVariable::Signature:
+                    case SignVariable::Graphic:
+                        phoenix_pairs(buffer, "#", s);
+                        break;
+                    case SignVariable::Language:
+                        phoenix_pairs(buffer, " ", s);
+                        break;
+                    case SignVariable::Time:
+                    case SignVariable::Date:
+                        // The sign's own clock field, in the current colour.
+                        append(buffer, std::string{char(0x8F), phoenix_colour_code(s.colour, 0)});
+                        s.columns += it.variable == SignVariable::Time ? 7 : 8;
+                        break;
+                    case SignVariable::Temperature:
+                    case SignVariable::Today:
+                    case SignVariable::None:
+                        break;
+                }
+                break;
+            case SignItem::TextEnd:
+                // A rotating text ends in four blanks before it comes round.
+                if ((it.row == SIGN_MODE_ROTATE || it.row == SIGN_MODE_COMPRESSED_ROTATE) &&
+                    !it.flag)
+                    phoenix_pairs_append(buffer, SIGN_TEXT_SIZE, "    ", "YYYY", "NNNN", 0);
+                break;
+            case SignItem::Slot:
+                if (strnlen(buffer, 2) >= 2) buffer[1] = char('B' + it.value);
+                break;
+            case SignItem::Background:
+            case SignItem::Justify:
+            case SignItem::Close:
+                break;
+        }
+}
+
 }  // namespace
 
 void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
@@ -140,4 +262,12 @@ void phoenix_sign_clear(_hardware* device, SignClearStep step) {
 
 void phoenix5010_sign_clear(_hardware* device, SignClearStep step) {
     phoenix_clear(device, step, sign_text_buffers().phoenix5010);
+}
+
+void phoenix_sign_encode(const SignTextItems& items, const _hardware*) {
+    phoenix_encode(items, sign_text_buffers().phoenix, kPhoenixColumns, g_phoenix);
+}
+
+void phoenix5010_sign_encode(const SignTextItems& items, const _hardware*) {
+    phoenix_encode(items, sign_text_buffers().phoenix5010, kPhoenix5010Columns, g_phoenix5010);
 }

@@ -24,3 +24,8 @@ void phoenix_sign_record(_hardware* device, const SignRecordText& record);
 inline constexpr unsigned kPhoenixClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
 void phoenix_sign_clear(_hardware* device, SignClearStep step);
 void phoenix5010_sign_clear(_hardware* device, SignClearStep step);
+
+// The encoders of the two rows: the neutral sign text into each one's
+// buffer, with its own line width.
+void phoenix_sign_encode(const SignTextItems& items, const _hardware* device);
+void phoenix5010_sign_encode(const SignTextItems& items, const _hardware* device);

@@ -2,6 +2,7 @@
 #include "drivers/virtual_sign.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
@@ -10,6 +11,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
 
@@ -83,4 +85,64 @@ void ticker_display_clear(_hardware* device, SignClearStep step) {
         b.ticker[0] = '\0';
     else if (step == kClearDefaultMessage)
         device_drivers().send_to_virtual(device, b.ticker, 0, 2);
+}
+
+namespace {
+
+// The encoding of the neutral sign text (sign_text_items.h) into the ticker
+// line: the text as shown, the variables as words.
+
+void append(char* buffer, const std::string& text) {
+    for (char c : text) sign_text_append_char(buffer, c);
+}
+
+void ticker_item(const SignTextItem& it, char* buffer) {
+    switch (it.kind) {
+        case SignItem::Begin:
+            if (!it.flag) sign_text_set(buffer, " ");
+            return;
+        case SignItem::Char:
+            sign_text_append_char(buffer, it.value);
+            return;
+        case SignItem::Variable:
+            switch (it.variable) {
+                case SignVariable::Number:
+                case SignVariable::Unknown:
+                case SignVariable::Today:
+                case SignVariable::Graphic:
+                    append(buffer, it.text);
+                    return;
+                case SignVariable::Count:
+                case SignVariable::CountDown:
+                    append(buffer, "#");
+                    return;
+                case SignVariable::Signature:
+                    append(buffer, "X: " + it.text);
+                    return;
+                case SignVariable::Language:
+                    append(buffer, " ");
+                    return;
+                case SignVariable::Time:
+                    append(buffer, "TIME");
+                    return;
+                case SignVariable::Date:
+                    append(buffer, "DATE");
+                    return;
+                case SignVariable::Temperature:
+                case SignVariable::None:
+                    return;
+            }
+            return;
+        case SignItem::Slot:
+            if (buffer[0]) buffer[0] = char('0' + it.value);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+void ticker_display_encode(const SignTextItems& items, const _hardware*) {
+    for (const SignTextItem& it : items) ticker_item(it, sign_text_buffers().ticker);
 }

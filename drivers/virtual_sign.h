@@ -24,3 +24,7 @@ void ticker_display_show(_hardware* device, int slot, int flags, int sound_code)
 inline constexpr unsigned kVirtualClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
 void media_player_clear(_hardware* device, SignClearStep step);
 void ticker_display_clear(_hardware* device, SignClearStep step);
+
+// The encoder of the tickers' row: the neutral sign text into the ticker
+// line.
+void ticker_display_encode(const SignTextItems& items, const _hardware* device);

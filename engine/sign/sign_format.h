@@ -1,6 +1,8 @@
 // Message formatting for signs: the current message (the record and its four
-// prepared lines) becomes the display text of every sign family at once, one
-// buffer per family in that family's own protocol (see sign_buffers.h).
+// prepared lines) becomes a sequence of neutral items (sign_text_items.h);
+// the engine writes its markup and plain text from it and hands it to every
+// sign family's encoder (its SignFamily row), which writes the family's
+// buffer in its own protocol (see sign_buffers.h).
 //
 // A formatting run is init_text_buffers (empties the buffers, writes the frame
 // heads and the message's mode and font), init_text_slot_codes (puts the
@@ -62,19 +64,7 @@ void terminate_text_buffers();
 // Seconds since midnight now; with a device, today's "YYMMDD" and
 // "YYYYMMDD" are stored in it.
 long get_time_of_day(_hardware* device);
-// Appends each character of the text as a Phoenix pair: the attribute of its
-// colour letter (and background letter, 0 for none), then the character.
-void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
-                          const char* fonts, int background);
-
 // The code routines of the formatting, shared with the information screen.
-// Adaptive and BetaBrite colour codes (after 0x1C) of a colour letter.
-const char* adaptive_colour_code(int letter, int betabrite);
-char phoenix_colour_code(int letter, int background);
-int phoenix_char_code(int c, int font);
-// The position code of a mode key ("[" "]" ">" "<"; other keys keep the last).
-char sign_position_code(int key);
 int sign_mode_row(int key);
 char sign_background_letter(int letter);
-void sign_mode_prologue();
 int sign_word_width(const char* text, const char* fonts, int at);

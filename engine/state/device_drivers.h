@@ -19,6 +19,8 @@
 
 #include <span>
 
+#include "engine/state/sign_text_items.h"
+
 struct _hardware;
 
 // The display makers whose command layer has a debug switch (their options
@@ -192,6 +194,10 @@ enum SignClearStep : unsigned {
 //     the family's: the frames written to the device.
 //   clear: the clear steps named in clear_steps. A family with a memory step
 //     has its priority level set by the clear.
+//   encode: the family's bytes of a formatted text: the engine hands every
+//     row's encoder each sequence of neutral items its formatting makes
+//     (sign_text_items.h), once for rows that share one, and the encoder
+//     writes its own sign text buffers from them.
 // A null step hands the family nothing.
 struct SignFamily {
     int (*is)(int kind);
@@ -199,6 +205,7 @@ struct SignFamily {
     void (*by_record_kind)(_hardware* device, const SignRecordText& record);
     unsigned clear_steps;
     void (*clear)(_hardware* device, SignClearStep step);
+    void (*encode)(const SignTextItems& items, const _hardware* device);
 
     bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
 };

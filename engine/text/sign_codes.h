@@ -37,6 +37,22 @@ long BannerColorValue(int mode, long value, long default_value);
 // Appends the font-change codes of a font letter (0 counts as "3") to the
 // Adaptive, BetaBrite and markup buffers.
 void sign_font_codes_append(int font);
+// The same codes one at a time: the Adaptive (betabrite 0) or BetaBrite
+// codes of a font letter ("" for a letter without codes), and its markup
+// letter (the letter itself when it has no row).
+const char* sign_font_alpha_codes(int font, int betabrite);
+char sign_font_markup_letter(int font);
+
+// The Phoenix pair of a character: the attribute of its colour letter and
+// background letter (0 for none), then the character's code in its font.
+char phoenix_colour_code(int letter, int background);
+int phoenix_char_code(int c, int font);
+// Appends each character of the text as a Phoenix pair. An attribute of 0
+// (black on no background) ends the NUL-terminated buffer there, as the sign
+// would show nothing of it anyway.
+void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
+                          const char* fonts, int background);
+void phoenix_pair_append(char* buffer, int c, int colour, int font, int background);
 
 // Builds the picture frames of the used substitution pairs; 1 when at least
 // one was built.

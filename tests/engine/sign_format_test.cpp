@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/messages/bann.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
@@ -351,6 +354,83 @@ TEST_F(SignFormat, SignatureShowsTheLauncherBehindTheMark) {
                         "CGPat Lee!"),
               string::npos);
     EXPECT_STREQ(b().ticker, "0X: Pat Lee!");
+}
+
+// The neutral items the families' encoders are handed, as one line: a
+// recording row takes the place of the registered families.
+string g_items;
+
+void record_items(const SignTextItems& items, const _hardware*) {
+    for (const SignTextItem& it : items) {
+        switch (it.kind) {
+            case SignItem::Wrap:
+                g_items += "w" + std::to_string(it.value) + " ";
+                break;
+            case SignItem::Colour:
+                g_items += string("C") + char(it.value) + " ";
+                break;
+            case SignItem::Font:
+                g_items += string("F") + char(it.value) + (it.flag ? "*" : "") + " ";
+                break;
+            case SignItem::Mode:
+                g_items += "M" + std::to_string(it.row) + " ";
+                break;
+            case SignItem::LineBreak:
+                g_items += "| ";
+                break;
+            case SignItem::Char:
+                g_items += string(1, char(it.value)) + " ";
+                break;
+            case SignItem::Variable:
+                g_items += "v" + std::to_string(int(it.variable)) + "=" + it.text + " ";
+                break;
+            case SignItem::TextEnd:
+                g_items += "end";
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+class NeutralItems : public SignFormat {
+  protected:
+    void SetUp() override {
+        SignFormat::SetUp();
+        static const SignFamily recorder{nullptr, nullptr, nullptr, 0, nullptr, record_items};
+        sign_families_register(&recorder, 1);
+    }
+    // The items of the text walk alone.
+    static string walk(const char* text, const char* colours, const char* fonts,
+                       const char* modes = "") {
+        message();
+        input(text, colours, fonts, modes);
+        init_text_buffers(nullptr);
+        g_items.clear();
+        format_message();
+        return g_items;
+    }
+};
+
+TEST_F(NeutralItems, ColoursFontsAndWrapsOfATrickyText) {
+    // Each wrap point comes before the changes of its character, and a
+    // change inside a word keeps the word's width; hidden characters still
+    // count towards the line (their wrap points stay), but change nothing.
+    EXPECT_EQ(walk("AB C", "RGGR", "333B"), "w2 CR A w1 CG B w0   w2 FB CR C end");
+    EXPECT_EQ(walk("A|xy|B", "RRGGRR", "333333"), "w6 CR A w5 w4 w3 w2 w1 B end");
+    // A line break and a mode key go after the changes of their character,
+    // before the character itself.
+    EXPECT_EQ(walk("AB", "RG", "33", "ZA"),
+              "w2 CR | A w1 CG M" + std::to_string(sign_mode_row('A')) + " B end");
+}
+
+TEST_F(NeutralItems, AVariableAtTheEndOfTheText) {
+    // The time at the text's end keeps its wrap point (its whole width), and
+    // nothing follows it but the end.
+    const string time = walk("AT #curtime", "RRRRRRRRRRR", "33333333333");
+    EXPECT_EQ(time.substr(0, 13), "w2 CR A w1 T ");
+    EXPECT_NE(time.find("w0   w8 v7="), string::npos) << time;
+    EXPECT_EQ(time.substr(time.size() - 3), "end");
 }
 
 }  // namespace
