@@ -135,6 +135,18 @@ void watch_file(const ServerSettings& settings, int stop_fd, int wake_fd,
     sqlite3_close(db);
 }
 
+// The one address a listener on `address` is reached at, written as
+// inet_ntop writes it; empty for the any-address, which is reached at each
+// of the machine's addresses.
+std::string listener_own_address(const std::string& address) {
+    in_addr a{};
+    char text[INET_ADDRSTRLEN] = "";
+    if (inet_pton(AF_INET, address.c_str(), &a) != 1 || a.s_addr == htonl(INADDR_ANY) ||
+        !inet_ntop(AF_INET, &a, text, sizeof text))
+        return "";
+    return text;
+}
+
 int open_listener(const ServerSettings& s, int* port_out) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -196,6 +208,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
     if (listen_fd < 0) return 1;
+    core->own_address = listener_own_address(settings.listen_address);
     const int ep = epoll_create1(EPOLL_CLOEXEC);
     const int written_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // The watcher's news, and its stop.

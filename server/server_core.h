@@ -57,6 +57,10 @@ class Core {
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
     DatabaseIdentity identity;             // the file the server opened
     std::string lost;                      // why the server ends: its file is gone
+    // The address every connection reaches when the listener has one of
+    // its own (the loopback by default); empty when it listens on every
+    // address, where each connection's socket is asked.
+    std::string own_address;
     std::string scratch;  // one request's message text, reused
 
     // ---- the records of the request being served ----

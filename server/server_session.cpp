@@ -419,12 +419,16 @@ bool Session::identify() {
     row.node = node_;
     row.ip = peer_;
     // The server's own address this node reached: the node's devices (a
-    // browser sign's browser) reach the server's web pages there.
+    // browser sign's browser) reach the server's web pages there. A
+    // listener on one address is reached there; one on every address
+    // asks the connection.
     sockaddr_in own{};
     socklen_t own_len = sizeof own;
     char own_ip[INET_ADDRSTRLEN] = "";
-    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &own_len) == 0 &&
-        inet_ntop(AF_INET, &own.sin_addr, own_ip, sizeof own_ip))
+    if (!core_.own_address.empty())
+        row.reached = core_.own_address;
+    else if (getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &own_len) == 0 &&
+             inet_ntop(AF_INET, &own.sin_addr, own_ip, sizeof own_ip))
         row.reached = own_ip;
     row.since = long(platform::clock_time());
     core_.session_started(std::move(row));

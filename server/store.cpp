@@ -78,6 +78,8 @@ struct ServerStore::Impl {
     isam_table* syspa = nullptr;
     isam_table* hard = nullptr;
     isam_table* wtc = nullptr;
+    // The key last selected on the work queue's table, -1 when unknown.
+    int wtc_key = -1;
     isam_table* signs = nullptr;  // visual-group memberships, opened when first needed
     sqlite3* side = nullptr;
     std::string path;
@@ -94,6 +96,17 @@ struct ServerStore::Impl {
             *slot = nullptr;
         }
         return *slot;
+    }
+
+    // Key 0 of the work queue before a find or a start, the moves that
+    // place the table anew. isam_select carries the current position into
+    // the key by reading the current record again, a 6 kB read that such a
+    // move throws away (a node's poll does one, and a fan-out to ten
+    // thousand nodes twenty thousand); it is skipped while key 0 is the
+    // table's key already. Every other move selects its key itself.
+    void wtc_key0_for_move() {
+        if (wtc_key == 0) return;
+        wtc_key = isam_select(wtc, 0) == 0 ? 0 : -1;
     }
 
     isam_table* table(int database) {
@@ -312,6 +325,7 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
         }
         *slot = t;
     }
+    d_->wtc_key = -1;
     if (how != Open::read_only) d_->ensure_syspa();
     return true;
 }
@@ -650,7 +664,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
     const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
     auto rec = std::make_unique<_wtc>();
     *rec = *want;
-    isam_select(d_->wtc, 0);
+    d_->wtc_key0_for_move();
     // Key 0 leads with code, node, destination and the process ids (empty in
     // a queued record), then priority and time: the first match is the one.
     for (int r = retry([&] { return isam_find(d_->wtc, rec.get()); }); r > 0;
@@ -717,7 +731,7 @@ std::vector<ServerQueued> ServerStore::queue_list() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     std::vector<ServerQueued> out;
     auto rec = std::make_unique<_wtc>();
-    isam_select(d_->wtc, 0);
+    d_->wtc_key0_for_move();
     for (int r = retry([&] { return isam_start(d_->wtc, rec.get()); }); r > 0;
          r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
         out.push_back({r, *rec});
@@ -731,7 +745,7 @@ int ServerStore::remove_queued_for(const std::string& node) {
     // Found first, removed after: a removal moves the table's position.
     std::vector<long> found;
     auto rec = std::make_unique<_wtc>();
-    isam_select(d_->wtc, 0);
+    d_->wtc_key0_for_move();
     int r = retry([&] { return isam_start(d_->wtc, rec.get()); });
     for (; r > 0; r = retry([&] { return isam_next(d_->wtc, rec.get()); }))
         if (same(rec->dwc_node_name, padded, 16)) found.push_back(r);
@@ -768,7 +782,9 @@ int ServerStore::table_call(int database, int command, int key, long record_numb
     std::lock_guard<std::mutex> lock(d_->mutex);
     isam_table* t = d_->table(database);
     if (!t || !record) return -1;
-    if (isam_select(t, key) < 0) return -1;
+    const int selected = isam_select(t, key);
+    if (t == d_->wtc) d_->wtc_key = selected < 0 ? -1 : key;
+    if (selected < 0) return -1;
     // Moves continue from the session's own position.
     auto reposition = [&] {
         if (*pos <= 0) return;

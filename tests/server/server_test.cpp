@@ -130,8 +130,8 @@ class Server : public ::testing::Test {
     }
 
     // Connects the library's client and runs the handshake.
-    void connect(int port) {
-        args_ = {"-server_ip", "127.0.0.1", "-port", std::to_string(port)};
+    void connect(int port, const char* server_ip = "127.0.0.1") {
+        args_ = {"-server_ip", server_ip, "-port", std::to_string(port)};
         argv_.clear();
         for (auto& a : args_) argv_.push_back(a.c_str());
         ASSERT_EQ(talvik_client_connect(int(argv_.size()), argv_.data()), 0);
@@ -399,6 +399,35 @@ TEST_F(Server, EachConnectionRecordsTheServersAddressItReachedOnAnEarlierServers
     EXPECT_EQ(store.reached_address("DESK2"), "");
     disconnect();
     EXPECT_TRUE(testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
+}
+
+// The address recorded is the one the node reached: the listener's own
+// address when it listens on one (the loopback by default, or another), the
+// connection's when it listens on every address.
+TEST_F(Server, EachConnectionRecordsTheAddressItReachedWhereverTheServerListens) {
+    add_desk();
+    struct Case {
+        const char* listen;  // nullptr: the default
+        const char* reach;
+    };
+    for (const Case c : {Case{nullptr, "127.0.0.1"}, Case{"127.0.0.2", "127.0.0.2"},
+                         Case{"0.0.0.0", "127.0.0.3"}}) {
+        SCOPED_TRACE(c.reach);
+        ServerProcess server;
+        std::vector<std::string> extra;
+        if (c.listen) extra = {"--listen", c.listen};
+        ASSERT_TRUE(server.start(db_, log_, extra));
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        connect(server.port(), c.reach);
+        EXPECT_TRUE(testsupport::eventually([&] {
+            return store.reached_address("DESK1") == c.reach;
+        })) << store.reached_address("DESK1");
+        disconnect();
+        EXPECT_TRUE(
+            testsupport::eventually([&] { return store.reached_address("DESK1").empty(); }));
+    }
 }
 
 // The engine that answers the sync starts slowly (it sleeps, stopped, until
