@@ -8,6 +8,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/type_predicates.h"
+#include "foundation/strings.h"
 
 // abbreviation, key, Alpha, two-byte, Cree, engine, Sunrise, HX, Prolite, name, menu, prompt
 const sign_mode_entry sign_mode_table[SIGN_MODE_COUNT] = {
@@ -527,8 +528,7 @@ int SignTextInsertLineBreaks(int kind, char* text, int size) {
         }
     }
     if (prolite && mode == SIGN_MODE_HOLD) {
-        size_t length = std::strlen(text);
-        while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+        const size_t length = std::strlen(string_trim_blanks(text));
         const char pause[] = {SIGN_ESC, 'M', sign_mode_table[SIGN_MODE_PAUSE].engine, 0};
         if (length + 3 <= size_t(size) - 1) std::memcpy(text + length, pause, sizeof pause);
     }

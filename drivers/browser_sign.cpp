@@ -33,6 +33,7 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "foundation/text.h"
 #include "messages/hyperlinks.h"
 #include "messages/media_records.h"
 #include "platform/paths.h"
@@ -189,17 +190,7 @@ std::string html_escape(const std::string& text) {
 }
 
 std::string url_component_escape(const std::string& text) {
-    std::string out;
-    char b[4];
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || std::strchr("-._~:@/", c)) {
-            out += char(c);
-        } else {
-            std::snprintf(b, sizeof b, "%%%02X", c);
-            out += b;
-        }
-    }
-    return out;
+    return url_escape(text, UrlKeep::path);
 }
 
 std::string script_string_escape(const std::string& text) {
@@ -345,7 +336,6 @@ int BrowserSignCreateMessagePage(_hardware* device, int slot) {
     if (!device) return 0;
     BrowserSignPage page;
     if (const _bann* b = db_bann_record()) {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(b);
         const int display_code = b->dbn_display_code;
         const bool media = display_code == 4 || display_code == 15 || display_code == 16;
         // A text message takes the picture page's text form (display mode 16).
@@ -353,7 +343,7 @@ int BrowserSignCreateMessagePage(_hardware* device, int slot) {
         page.display_mode = media ? display_code : 16;
         if (media && BannerFindMediaRecord(b->dbn_source_record, "") > 0)
             page.media_path = banner_media_path();
-        const unsigned char colour = bytes[498];  // the colour line's first letter
+        const unsigned char colour = b->dbn_text2[0];  // the colour line's first letter
         if (std::isupper(colour)) page.text_color = char(colour);
         if (const int size = b->dbn_opt_1152[2]; size > 0) page.font_size = size;
         const int position = b->dbn_opt_1436[1];
@@ -467,14 +457,14 @@ void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int 
                   shape.name, int(device->send_counter));
     const std::string path = std::string("/home/tollgar/public_html/") + kSignFolder + "/" +
                              folder + stem + ".html";
-    const std::string base =
+    const std::string site =
         BannerHyperlinkScheme() + std::string("//") + (server ? server : "") + "/~tollgar/";
-    const std::string start = html_escape(base + "pages/no_message.htm");
+    const std::string start = html_escape(site + "pages/no_message.htm");
 
     std::ostringstream out;
     out << "<HTML>\n<HEAD>\n<SCRIPT type=\"text/javascript\">\n"
         << "var frameBase = '"
-        << script_string_escape(base + kSignFolder + "/" + folder + stem + ".frame_") << "';\n"
+        << script_string_escape(site + kSignFolder + "/" + folder + stem + ".frame_") << "';\n"
         << "var frameLast = [];\n"
         << "function MonitorFrames() {\n"
         << "\tvar n = 1;\n"

@@ -36,12 +36,6 @@ constexpr int kAnswerSize = 6000;
 // port forward and for tests).
 constexpr const char* kMoxaPortKey = "MOXA_REST_PORT";
 
-std::string field(const char* text, int size) {
-    std::string s(text, strnlen(text, size_t(size)));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // A private answer file for one script call; removed when it goes.
 struct AnswerFile {
     std::string path;
@@ -152,7 +146,7 @@ void moxa_script_mode_reset() {
 
 std::string moxa_rest_request(const _hardware* device, int operation, int state) {
     const bool relay = TypeIsMoxaRelay(int(device->kind)) != 0;
-    const std::string host = field(device->ip_address, int(sizeof device->ip_address));
+    const std::string host = field_text(device->ip_address);
     char line[200];
     std::string request;
     if (operation == 2) {
@@ -234,9 +228,9 @@ int BannerAvigilonCommand(int operation, _hardware* device, int state, int* foun
     }
     const bool acm = diagnostic_label_enabled("acm") != 0;
     AnswerFile answer_file;
-    const std::string id = field(device->device_id, int(sizeof device->device_id));
-    const std::string address = field(device->ip_address, int(sizeof device->ip_address));
-    const std::string password = field(device->password, int(sizeof device->password));
+    const std::string id = field_text(device->device_id);
+    const std::string address = field_text(device->ip_address);
+    const std::string password = field_text(device->password);
     std::vector<std::string> argv = {script_path("tgacm.sh"), "-deviceid", id, "-address", address};
     if (operation == 2) {
         argv.insert(argv.end(),
@@ -245,8 +239,8 @@ int BannerAvigilonCommand(int operation, _hardware* device, int state, int* foun
                      "-output", answer_file.path});
     } else {
         argv.insert(argv.end(), {"-status", "-door", device->door_reference, "-username",
-                                 field(device->user_name, int(sizeof device->user_name)),
-                                 "-password", password, "-output", answer_file.path});
+                                 field_text(device->user_name), "-password", password, "-output",
+                                 answer_file.path});
     }
     const std::string shown = joined(argv, password);
     run_script(argv, acm);
@@ -279,8 +273,8 @@ int BannerMoxaCommand(int operation, _hardware* device, int state, int* found, i
                       int states_size) {
     if (found) *found = 0;
     if (!device) return -1;
-    const std::string id = field(device->device_id, int(sizeof device->device_id));
-    const std::string address = field(device->ip_address, int(sizeof device->ip_address));
+    const std::string id = field_text(device->device_id);
+    const std::string address = field_text(device->ip_address);
     const bool relay = TypeIsMoxaRelay(int(device->kind)) != 0;
     std::string answer, sent;
     if (moxa_script_mode()) {

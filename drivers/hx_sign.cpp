@@ -5,9 +5,9 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "drivers/sign_driver_support.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/hardware/device_reply.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -16,6 +16,7 @@
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
+#include "foundation/strings.h"
 
 using signdriver::MarkupReader;
 
@@ -194,7 +195,7 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
         }
         if (stop) break;
     }
-    signdriver::trim_trailing_blanks(frame);
+    frame = trimmed_end(frame);
     return result;
 }
 

@@ -25,6 +25,7 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -112,13 +113,6 @@ bool has_visible(const char* text) {
         }
     }
     return false;
-}
-
-// The percent encoding of one byte.
-std::string percent(unsigned char c) {
-    char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-    return buffer;
 }
 
 // Colour letters of the in-text codes ({color=...} and {bgcolor=...}).
@@ -281,13 +275,8 @@ int IPSpeakerConvertText(_hardware* device, const char* text, std::string& outpu
         }
         // The bytes that would end, split or change the request are encoded;
         // a blank stays "+" as the device expects.
-        if (c == '\r' || c == 0x7f) continue;
-        if (c == ' ')
-            output += '+';
-        else if (c == '&' || c == '%' || c == '#' || c == '?' || c == '+' || c < 0x20 || c > 0x7e)
-            output += percent(c);
-        else
-            output += char(c);
+        const char byte = char(c);
+        output += url_escape(std::string_view(&byte, 1), UrlKeep::speaker);
     }
     return 1;
 }

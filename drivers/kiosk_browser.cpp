@@ -353,20 +353,21 @@ void BannerPlayerVolumeOption(char* command_line, const _hardware* device) {
     if (at) std::memmove(at, at + 16, std::strlen(at + 16) + 1);
 }
 
-bool BannerMediaPlayerRow(int kind, MediaPlayerRow* row) {
-    if (!row || kind < 0 || kind > media_kinds::last_player_row) return false;
+bool BannerMediaPlayerRow(int media_kind, MediaPlayerRow* row) {
+    if (!row || media_kind < 0 || media_kind > media_kinds::last_player_row) return false;
     *row = MediaPlayerRow{};
     auto put = [&](const char* program, const char* options) {
         std::snprintf(row->program, sizeof row->program, "%s", program);
         std::snprintf(row->options, sizeof row->options, "%s", options);
     };
-    if (media_kinds::plays_in_browser(kind))
+    if (media_kinds::plays_in_browser(media_kind))
         put(kiosk_browser_program, "");
-    else if (media_kinds::plays_in_external_player(kind))
-        put(external_player_path, media_kinds::is_video_file(kind) ? external_player_options : "");
-    else if (kind == media_kinds::presentation)
+    else if (media_kinds::plays_in_external_player(media_kind))
+        put(external_player_path,
+            media_kinds::is_video_file(media_kind) ? external_player_options : "");
+    else if (media_kind == media_kinds::presentation)
         put(presentation_viewer_path, presentation_viewer_options);
-    else if (kind == media_kinds::remote_screen)
+    else if (media_kind == media_kinds::remote_screen)
         put(vnc_viewer_path, vnc_viewer_options);
     // 0, 1, 17 start nothing; 22 is a Windows program this system lacks.
     return true;

@@ -297,7 +297,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
         if (stop) break;
     }
     if (s.row == SIGN_MODE_ROTATE && group) frame += "<Fc>";
-    signdriver::trim_trailing_blanks(frame);
+    frame = trimmed_end(frame);
     return result;
 }
 

@@ -87,10 +87,6 @@ void store_slot_line(_hardware* device, int slot, const char* text) {
     std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text);
 }
 
-void trim_trailing_blanks(std::string& frame) {
-    while (!frame.empty() && frame.back() == ' ') frame.pop_back();
-}
-
 std::string hex2(int value) {
     char t[4];
     std::snprintf(t, sizeof t, "%02X", value & 0xFF);

@@ -55,8 +55,6 @@ void port_failed(_hardware* device, bool alert);
 // Keeps a text as the slot's line, byte for byte (a graphic name of the
 // markup ends with a CR, which must stay); nothing without a line table.
 void store_slot_line(_hardware* device, int slot, const char* text);
-// Removes the trailing blanks of a frame.
-void trim_trailing_blanks(std::string& frame);
 // Two upper-case hex digits of a byte.
 std::string hex2(int value);
 // The device's attached-device address when it lies in 0-255, else `fallback`.

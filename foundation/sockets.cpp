@@ -223,21 +223,28 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
     return -1;
 }
 
-int socket_connect_start(const char* address, const char* port) {
+int socket_connect_start(const char* address, const char* port, std::string* why) {
+    auto failed = [why](const char* reason) {
+        if (why) *why = reason;
+        return -1;
+    };
+    // A null address would make the look-up answer the loopback address.
+    if (!address || !address[0]) return failed(gai_strerror(EAI_NONAME));
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (!address || !address[0] || getaddrinfo(address, port, &hints, &found) != 0 || !found)
-        return -1;
+    if (const int g = getaddrinfo(address, port, &hints, &found); g != 0)
+        return failed(gai_strerror(g));
+    if (!found) return failed("host not found");
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    int result = fd;
-    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS) {
-        close(fd);
-        result = -1;
-    }
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0 && errno != EINPROGRESS)
+        error = errno;
     freeaddrinfo(found);
-    return result;
+    if (error == 0) return fd;
+    if (fd >= 0) close(fd);
+    return failed(std::strerror(error));
 }
 
 int socket_connect_result(int socket) {

@@ -11,6 +11,8 @@
 // drop-folder monitor uses them).
 #pragma once
 
+#include <string>
+
 // A connected socket to node name / IP address and port, or -1 (logged).
 int SystemSocketConnect(const char* node_name, const char* ip_address, const char* port,
                         int timeout_seconds);
@@ -19,8 +21,10 @@ int SystemSocketConnect(const char* node_name, const char* ip_address, const cha
 // address) and port (a number or a service name), both looked up with
 // getaddrinfo, on a new non-blocking, close-on-exec socket. The socket, its
 // connect under way or done; -1 when the address is empty, the look-up fails
-// or the connect failed at once.
-int socket_connect_start(const char* address, const char* port);
+// or the connect failed at once, with the reason in *why when it is given
+// (the look-up's own text, "host not found" when it found no address, or the
+// system's text of the socket or connect error).
+int socket_connect_start(const char* address, const char* port, std::string* why = nullptr);
 // The outcome of that connect, without waiting: 1 connected, -1 failed (or no
 // socket), 0 still under way (also when the calling thread's stop came).
 int socket_connect_result(int socket);

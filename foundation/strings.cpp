@@ -814,19 +814,15 @@ std::string field_text(const char* field, std::size_t width, std::string_view cu
 }
 
 std::string trimmed_end(std::string_view text, std::string_view cut) {
-    const std::size_t last = text.find_last_not_of(cut);
-    return std::string(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    return std::string(trimmed_end_view(text, cut));
 }
 
 std::string trimmed_start(std::string_view text, std::string_view cut) {
-    const std::size_t first = text.find_first_not_of(cut);
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+    return std::string(trimmed_start_view(text, cut));
 }
 
 std::string trimmed(std::string_view text, std::string_view cut) {
-    const std::size_t first = text.find_first_not_of(cut);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(cut) - first + 1));
+    return std::string(trimmed_start_view(trimmed_end_view(text, cut), cut));
 }
 
 bool whole_number_in(std::string_view text, long low, long high, long* out) {

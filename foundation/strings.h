@@ -14,7 +14,8 @@
 // These routines give a std::string and are the one home of field copies
 // and of trimming: field_text for a fixed-width field (given as the array
 // itself, or as a pointer and its width), trimmed_end, trimmed_start and
-// trimmed for any text. A character buffer is trimmed in place with
+// trimmed for any text (trimmed_end_view and trimmed_start_view where a
+// copy is not wanted). A character buffer is trimmed in place with
 // string_trim_blanks or string_trim_white. Code does not keep copying or trimming helpers of its
 // own; it names the cut set it means with one of the kCut sets below.
 #pragma once
@@ -50,6 +51,20 @@ std::string trimmed_start(std::string_view text, std::string_view cut = kCutBlan
 // The text with every leading and trailing character of `cut` (blanks by
 // default) removed.
 std::string trimmed(std::string_view text, std::string_view cut = kCutBlanks);
+// trimmed_end and trimmed_start as views into the text itself, for code
+// that must not copy (a field cut inside a record it is encoding): the same
+// cut, the text's own bytes. Inline, as they sit in per-field loops.
+inline std::string_view trimmed_end_view(std::string_view text, std::string_view cut = kCutBlanks) {
+    std::size_t n = text.size();
+    while (n > 0 && cut.find(text[n - 1]) != std::string_view::npos) --n;
+    return text.substr(0, n);
+}
+inline std::string_view trimmed_start_view(std::string_view text,
+                                           std::string_view cut = kCutBlanks) {
+    std::size_t n = 0;
+    while (n < text.size() && cut.find(text[n]) != std::string_view::npos) ++n;
+    return text.substr(n);
+}
 // A whole decimal number from low to high written as the whole text (an
 // optional '-', then digits; no blank, no '+'): true with it in *out; false,
 // *out untouched, for anything else. The one check of a number typed by a

@@ -105,9 +105,7 @@ int TextCountChar(const char* text, char character) {
 
 void TextTrimLeadingBlanks(char* text) {
     if (!text) return;
-    int n = 0;
-    while (text[n] == ' ') ++n;
-    string_delete_leading(text, n);
+    string_delete_leading(text, int(string_skip_blanks(text) - text));
 }
 
 void TextIndentShort(char* text, int size) {

@@ -50,6 +50,11 @@ class Reaper {
             children_.push_back({pid, pidfd});
             if (!started_) {
                 started_ = true;
+                // Detached on purpose: the reaper's owner is the process. It
+                // must outlive every spawner, static destructors and threads
+                // still running at exit included, so nothing could join it
+                // without racing a late spawn; the kernel ends it with the
+                // process, and init adopts whatever children remain.
                 std::thread([this] { run(); }).detach();
             }
         }

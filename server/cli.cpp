@@ -24,6 +24,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
+#include "foundation/strings.h"
 #include "foundation/system.h"
 #include "server/cli_support.h"
 #include "server/database_file.h"
@@ -412,7 +413,7 @@ int cmd_display(const Args& a) {
 // A record's time stamp (seconds since 1980 in local time) as the local date
 // and time, "-" when it holds none.
 std::string local_time_of(const char (&dtsec)[12]) {
-    const std::string stamp = server_trim(dtsec, sizeof dtsec);
+    const std::string stamp = field_text(dtsec, sizeof dtsec);
     if (stamp.empty() || stamp.find_first_not_of(" 0123456789") != std::string::npos) return "-";
     char date[16] = "", time[16] = "";
     datetime_from_dtsec("YYYYMMDD", "HHMMSS", nullptr, date, time, dtsec);
@@ -441,8 +442,8 @@ int cmd_queue(const Args& a) {
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
         std::printf("%-8ld %-15s %-4.2s %-4.3s %-19s %-10s %s\n", q.recno,
-                    server_trim(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
-                    local_time_of(w.dwc_dtsec).c_str(), server_trim(w.dwc_return_node, 16).c_str(),
+                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
+                    local_time_of(w.dwc_dtsec).c_str(), field_text(w.dwc_return_node, 16).c_str(),
                     text.c_str());
     }
     std::printf("%zu record(s) queued\n", list.size());

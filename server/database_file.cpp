@@ -10,14 +10,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "database/isam/isam.h"
+#include "foundation/text.h"
 
 namespace {
 
@@ -193,19 +191,9 @@ DatabaseFault database_write_mark(sqlite3* db) {
 std::string database_unchanging_uri(const std::string& db) {
     std::error_code ec;
     const std::string path = std::filesystem::absolute(db, ec).string();
-    std::string uri = "file:";
-    for (unsigned char c : ec ? db : path) {
-        // A URI's own characters ('?', '#', '%') and any byte not plainly
-        // printable are written as %XX.
-        if (std::isalnum(c) || std::strchr("/-_.~", c)) {
-            uri += char(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", unsigned(c));
-            uri += hex;
-        }
-    }
-    return uri + "?immutable=1";
+    // A URI's own characters ('?', '#', '%') and any byte not plainly
+    // printable are written as %XX.
+    return "file:" + url_escape(ec ? db : path, UrlKeep::unreserved_slash) + "?immutable=1";
 }
 
 DatabaseIdentity database_identity(const std::string& db) {

@@ -24,8 +24,9 @@
 #include "database/link/text_record.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/hard.h"
-#include "drivers/script_requests.h"
 #include "devices/type_predicates.h"
+#include "drivers/script_requests.h"
+#include "foundation/strings.h"
 #include "server/cli_support.h"
 #include "server/library_tables.h"
 #include "server/store.h"
@@ -171,9 +172,9 @@ int remove_device(ServerStore& store, const ServerDevice& d, const std::string& 
     if (!store.remove_device(d.recno))
         return failure(std::string(what) + ": " +
                        store.failure_text("the device could not be removed") + "; the device stays");
-    const std::string node = server_trim(d.rec.node_name, sizeof d.rec.node_name);
+    const std::string node = field_text(d.rec.node_name, sizeof d.rec.node_name);
     std::printf("device %ld (%s) removed from node %s\n", d.recno,
-                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node.c_str());
+                field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node.c_str());
     if (engine_running(db) && !store.queue(notice))
         return failure(std::string(what) + ": the engine could not be told (\"HD\" not queued: " +
                        store.failure_text("the record could not be written") +
@@ -224,7 +225,7 @@ int cmd_device_add(const Args& a) {
     if (!store.add_device(node->second, kind->second, &d, &error, fill))
         return fail("device add: " + error);
     std::printf("device %ld (%s) added to node %s\n", d.recno,
-                server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
+                field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(), node->second.c_str());
     if (engine_running(a.options.at("db")) && !store.queue(engine_notice("HN", d)))
         return failure("device add: the engine could not be told (\"HN\" not queued: " +
                        store.failure_text("the record could not be written") +
@@ -279,7 +280,7 @@ int cmd_send(const Args& a) {
     if (id != a.options.end()) {
         if (!store.device_by_id(id->second, &device))
             return fail("send: unknown device '" + id->second + "'");
-        const std::string owner = server_trim(device.rec.node_name, sizeof device.rec.node_name);
+        const std::string owner = field_text(device.rec.node_name, sizeof device.rec.node_name);
         if (node.empty()) node = owner;
         if (node != owner)
             return fail("send: device " + id->second + " belongs to node " + owner + ", not " +
@@ -328,13 +329,13 @@ constexpr const char* kDevicesHelp =
 std::string port_of(const _hard& h) {
     const int kind = int(HardwareKindIndex(h.device_type));
     if (TypeIsTickerDisplay(kind) || TypeIsVirtualPager(kind)) return "-";
-    const std::string ip = server_trim(h.terminal_server_ip, sizeof h.terminal_server_ip);
+    const std::string ip = field_text(h.terminal_server_ip, sizeof h.terminal_server_ip);
     if (!ip.empty()) {
-        const std::string port = server_trim(h.terminal_server_port, sizeof h.terminal_server_port);
+        const std::string port = field_text(h.terminal_server_port, sizeof h.terminal_server_port);
         return port.empty() ? ip : ip + ":" + port;
     }
     long number = 0;
-    if (!to_int(server_trim(h.comm_port, sizeof h.comm_port), 0, 98, &number)) return "-";
+    if (!to_int(field_text(h.comm_port, sizeof h.comm_port), 0, 98, &number)) return "-";
     return "COM" + std::to_string(number + 1);
 }
 
@@ -351,8 +352,8 @@ int cmd_devices(const Args& a) {
     for (const ServerDevice& d : store.devices_of(node)) {
         const int alarm = d.rec.device_alarm_status;
         std::printf("%-10s %-30s %-21s %d %s\n",
-                    server_trim(d.rec.device_type, sizeof d.rec.device_type).c_str(),
-                    server_trim(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
+                    field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
+                    field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
                     port_of(d.rec).c_str(), alarm, device_alarm_status_name(alarm));
     }
     return 0;

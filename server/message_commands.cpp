@@ -78,12 +78,6 @@ bool name_ok(const std::string& s) {
     return true;
 }
 
-std::string trimmed(const char* field, size_t width) {
-    std::string t(field, strnlen(field, width));
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    return t;
-}
-
 struct Definition {
     std::string directory, name, text, sign_group;
     const char* kind = nullptr;  // the record's kind; null: the defaults' own
@@ -474,7 +468,7 @@ int tgserver_launch_command(int argc, char** argv) {
         const int definition = BannerFindDefinitionRecord(dir.c_str(), name.c_str());
         if (!definition) return fail("launch: no message " + message);
         const _bann* b = db_bann_record();
-        const std::string group = trimmed(b->dbn_sign_group, sizeof b->dbn_sign_group);
+        const std::string group = field_text(b->dbn_sign_group);
         if (ListFindSignGroup(group.c_str()) <= 0)
             return failure("launch: the sign group '" + group + "' of " + message +
                            " does not exist; nothing was launched");

@@ -47,9 +47,7 @@ void server_pad_name(char out[16], const std::string& name) {
 }
 
 std::string server_trim(const char* field, size_t width) {
-    size_t n = strnlen(field, width);
-    while (n > 0 && (field[n - 1] == ' ' || field[n - 1] == '\0')) --n;
-    return std::string(field, n);
+    return field_text(field, width);
 }
 
 namespace {
@@ -512,14 +510,14 @@ bool ServerStore::add_device(const std::string& node, const std::string& kind_co
     datetime_now_dtsec(h.dtsec);
     // A device id of the node, its kind and a sequence number: unique per node.
     std::string id = node + "_";
-    for (char c : server_trim(device_kind_table[kind].code, 10)) id += c == ' ' ? '_' : c;
+    for (char c : field_text(device_kind_table[kind].code, 10)) id += c == ' ' ? '_' : c;
     id += "_" + std::to_string(count + 1);
     std::snprintf(h.deviceid, sizeof h.deviceid, "%s", id.c_str());
     h.sound_allow = 1;
     h.winclient = 1;
     h.min_priority = 1;
     if (fill && !fill(h, error)) return false;
-    const std::string wanted = server_trim(h.deviceid, sizeof h.deviceid);
+    const std::string wanted = field_text(h.deviceid, sizeof h.deviceid);
     ServerDevice same_id;
     if (wanted.empty() || device_by_id(wanted, &same_id)) {
         if (error) *error = "device id '" + wanted + "' is empty or already taken";
@@ -547,7 +545,7 @@ bool ServerStore::device_by_id(const std::string& id, ServerDevice* out) {
     _hard h{};
     for (int r = retry([&] { return isam_start(d_->hard, &h); }); r > 0;
          r = retry([&] { return isam_next(d_->hard, &h); })) {
-        if (server_trim(h.deviceid, sizeof h.deviceid) != id) continue;
+        if (field_text(h.deviceid, sizeof h.deviceid) != id) continue;
         if (out) *out = {r, h};
         return true;
     }
@@ -636,7 +634,7 @@ std::vector<std::string> ServerStore::visual_groups(const std::string& node) {
     if (!d_->open_signs()) return {};
     for (const ServerDevice& device : devices)
         memberships_of(d_->signs, device.rec.deviceid, [&](const _signs& s) {
-            const std::string group = server_trim(s.dsg_group, sizeof s.dsg_group);
+            const std::string group = field_text(s.dsg_group, sizeof s.dsg_group);
             if (!group.empty()) names.insert(group);
         });
     return {names.begin(), names.end()};
@@ -720,7 +718,7 @@ bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::stri
         const auto* name = static_cast<const char*>(sqlite3_column_blob(st, 1));
         const int n = sqlite3_column_bytes(st, 1);
         out->emplace_back(long(sqlite3_column_int64(st, 0)),
-                          name ? server_trim(name, size_t(n)) : std::string());
+                          name ? field_text(name, size_t(n)) : std::string());
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);

@@ -30,7 +30,8 @@
 bool server_node_name_valid(const std::string& name);
 // The node name as it stands in a record: blank-padded to 15 and a NUL.
 void server_pad_name(char out[16], const std::string& name);
-// A padded record text without its trailing blanks.
+// A padded record text without its trailing blanks: field_text, under the
+// name the older server code calls.
 std::string server_trim(const char* field, size_t width);
 // A record as it is queued: stamped with the time unless it carries one.
 void server_stamp_queued(_wtc& rec);

@@ -62,12 +62,6 @@ int read_once(int& value, const char* key) {
     return value;
 }
 
-std::string field(const char* text, size_t size) {
-    std::string s(text ? text : "", text ? strnlen(text, size) : 0);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 // An attribute " NAME=value" of the request's text, cut at the next blank.
 std::string attribute(const char* text, size_t size, const char* name, size_t width) {
     const std::string all(text, strnlen(text, size));
@@ -122,8 +116,8 @@ void launch_notice(long record, const std::string& node, const _hard* device_rec
     _bann* b = db_bann_record();
     BannerSubstituteTextVariable(node.c_str(), "#nodename");
     if (device_record)
-        BannerSubstituteTextVariable(field(device_record->note, sizeof device_record->note).c_str(),
-                                     "#devicenote");
+        BannerSubstituteTextVariable(
+            field_text(device_record->note, sizeof device_record->note).c_str(), "#devicenote");
     b = db_bann_record();
     if (std::memcmp(b->dbn_pin, "SENDER    ", 10) == 0 ||
         std::memcmp(b->dbn_pin, "CHOOSE    ", 10) == 0) {
@@ -133,12 +127,12 @@ void launch_notice(long record, const std::string& node, const _hard* device_rec
         string_copy_pad(b->dbn_pin, manager, 11);
     }
     char pin[12];
-    string_copy_pad(pin, field(b->dbn_pin, 11).c_str(), sizeof pin);
+    string_copy_pad(pin, field_text(b->dbn_pin, 11).c_str(), sizeof pin);
     BannerSetActionPin(pin);
     BannerRouteToTopSupervisor(0);
     b = db_bann_record();
-    const std::string dir = field(b->dbn_directory, sizeof b->dbn_directory);
-    const std::string name = field(b->dbn_name, sizeof b->dbn_name);
+    const std::string dir = field_text(b->dbn_directory, sizeof b->dbn_directory);
+    const std::string name = field_text(b->dbn_name, sizeof b->dbn_name);
     if (db_bann_getcur() != record ||
         BannerLaunchNewMessage(1, nullptr, nullptr, dir.c_str(), name.c_str(), nullptr, 0,
                                int(WtcProcess::BB)) != 1)
@@ -164,8 +158,8 @@ bool queue_to_node(const std::string& node, WtcCommand command, long pid, long w
 void BannerRunDevice(const char* extra, long record) {
     const _hard* h = db_hard_record();
     if (!h) return;
-    const std::string id = field(h->deviceid, sizeof h->deviceid);
-    const std::string kind = field(h->device_type, sizeof h->device_type);
+    const std::string id = field_text(h->deviceid, sizeof h->deviceid);
+    const std::string kind = field_text(h->device_type, sizeof h->device_type);
     log_printf(3, 3, "", "BannerRunDevice() DEVICE=%s %s%ld", id.c_str(), "scSL", record);
     if (record == 0) {
         log_printf(3, 1, "", "BannerRunDevice() Skipping deviceid='%s' as no record number",
@@ -175,7 +169,7 @@ void BannerRunDevice(const char* extra, long record) {
     if (kind == "DOOR MATCH" || kind == "DD AVIDACM") return;
     std::vector<std::string> argv;
     if (kind == "SONITOR") {
-        const std::string url = field(h->epage, sizeof h->epage);
+        const std::string url = field_text(h->epage, sizeof h->epage);
         if (url.find("ws:") == std::string::npos) return;
         argv = with_company("/home/tollgar/bin/tgfunctions");
         for (const char* a : {"-deviceid", id.c_str(), "-url", url.c_str(), "-sonitor"})
@@ -186,7 +180,7 @@ void BannerRunDevice(const char* extra, long record) {
                                      std::string("-syncdeviceid"), id, std::string("-syncrecord"),
                                      std::to_string(record)})
             argv.push_back(a);
-        if (string_has_text(extra, 200)) argv.emplace_back(field(extra, 200));
+        if (string_has_text(extra, 200)) argv.emplace_back(field_text(extra, 200));
     }
     if (config_get_int(nullptr, "TGBANNER_SKIP_BANNER_RUN_DEVICE", 0) != 0) {
         log_printf(3, 1, "", "BannerRunDevice() Skipping deviceid='%s'", id.c_str());
@@ -202,7 +196,7 @@ void BannerSyncSoundMeters(_hardware* device) {
         // The sound-meter request is the command "sd": it carries the
         // device's record number and names the device's node.
         wtc_pending_record = d->record_number;
-        string_copy_pad(wtc_pending_node, field(d->node_name, 16).c_str(), 16);
+        string_copy_pad(wtc_pending_node, field_text(d->node_name, 16).c_str(), 16);
         if (command_wtc(WtcAction::add, WtcCommand::sd, WtcProcess::BB, WtcProcess::BB,
                         d->client_pid, d->banner_wpid) != 0)
             wtc_write_error_log(__FILE__, __LINE__);
@@ -212,21 +206,20 @@ void BannerSyncSoundMeters(_hardware* device) {
 int BannerSubstituteTextVariable(const char* value, const char* name) {
     _bann* b = db_bann_record();
     if (!b || !name) return 0;
-    static constexpr int kLines[4][5] = {{288, 358, 428, 1819, 1889},
-                                         {498, 568, 638, 1959, 2029},
-                                         {708, 778, 848, 2099, 2169},
-                                         {918, 988, 1058, 2239, 2309}};
+    // The four texts (BannText order), each joined from its five lines.
     char texts[4][MESSAGE_TEXT_LENGTH + 1] = {};
-    const char* base = reinterpret_cast<const char*>(b);
     for (int t = 0; t < 4; ++t) {
         std::string joined;
-        for (int line : kLines[t]) joined.append(base + line, strnlen(base + line, 69));
+        for (int line = 0; line < BANN_TEXT_LINES; ++line) {
+            const char* part = bann_text_line(b, static_cast<BannText>(t), line);
+            joined.append(part, strnlen(part, BANN_LINE_SIZE - 1));
+        }
         string_copy_max(texts[t], joined.c_str(), MESSAGE_TEXT_LENGTH + 1);
     }
     const char* found = std::strstr(texts[0], name);
     if (!found) return 0;
     const int position = int(found - texts[0]);
-    const std::string v = field(value, 200);
+    const std::string v = field_text(value, 200);
     const int n = int(v.size());
     std::vector<char> fill2(n + 1), fill3(n + 1), fill4(n + 1);
     BannerFillText(fill2.data(), texts[1][position] ? texts[1][position] : ' ', n, 0);
@@ -247,7 +240,7 @@ void BannerLostClientConnection(_hardware* device, int force) {
     const bool desktop = device->kind == kinds::virtual_sign;
     const char* name =
         desktop ? "SERVER LOST VANTREL CONNECTION" : "SERVER LOST CLIENT CONNECTION ";
-    const std::string node = field(device->node_name, 16);
+    const std::string node = field_text(device->node_name, 16);
     long found = 0;
     if (!desktop || log_windows != 0) found = BannerFindMessage(kDefaultDirectory, "LF", name);
     if (found > 0) {
@@ -255,7 +248,7 @@ void BannerLostClientConnection(_hardware* device, int force) {
         const bool has_record = db_hard_setcur(device->record_number) > 0;
         const _hard rec = has_record ? *db_hard_record() : _hard{};
         launch_notice(found, node, has_record ? &rec : nullptr,
-                      field(device->device_id, sizeof device->device_id), 1, true);
+                      field_text(device->device_id, sizeof device->device_id), 1, true);
     }
     log_printf(3, 2, "vantrel", "Client '%s' not responding (message found %d)", node.c_str(),
                int(found));
@@ -266,9 +259,10 @@ int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
     log_printf(3, 4, "",
                "banner_sync_alternate_route_messages() for pin=%s on deviceid=%s at ip=%s "
                "remote_ip=%s",
-               field(pin, 11).c_str(), field(device->device_id, 31).c_str(),
-               field(device->ip_address, 16).c_str(), field(device->registration_ip, 16).c_str());
-    const std::string want = field(pin, 11);
+               field_text(pin, 11).c_str(), field_text(device->device_id, 31).c_str(),
+               field_text(device->ip_address, 16).c_str(),
+               field_text(device->registration_ip, 16).c_str());
+    const std::string want = field_text(pin, 11);
     auto show = [&](const _board& b) {
         if (b.record <= 0 || b.display_state == 1 || b.display_state == 2) return;
         if (db_bann_setcur(int(b.record)) <= 0) return;
@@ -276,7 +270,8 @@ int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
         display_new_message(device, -1, db_bann_record()->dbn_stream, 1, 0, 0, 0, &operation, 1);
     };
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (d == device || d->kind != kinds::virtual_sign || field(d->owner, 11) != want) continue;
+        if (d == device || d->kind != kinds::virtual_sign || field_text(d->owner, 11) != want)
+            continue;
         if (d->display_slots)
             for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
                 show(d->display_slots[i]);
@@ -289,15 +284,15 @@ int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {
 
 int BannerFindDialOutDevice(int comm_port, const char* node_name, const char* ip,
                             const char* ip_port) {
-    const std::string node = field(node_name, 16), address = field(ip, 16);
+    const std::string node = field_text(node_name, 16), address = field_text(ip, 16);
     const _syspa* sys = db_syspa_record();
-    const bool own = sys && field(sys->node_name, 16) == node;
+    const bool own = sys && field_text(sys->node_name, 16) == node;
     const long port = ip_port ? std::atol(ip_port) : 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (d->kind != unsigned(kinds::dial_out_modem) || d->port_number != comm_port ||
-            d->ip_port != port || field(d->ip_address, 16) != address)
+            d->ip_port != port || field_text(d->ip_address, 16) != address)
             continue;
-        const std::string on = field(d->node_name, 16);
+        const std::string on = field_text(d->node_name, 16);
         if (on == node || (own && on == "server__bclient")) return kinds::dial_out_modem;
     }
     return -1;
@@ -309,8 +304,8 @@ void execute_route_vantrel(int add, const char* ip, const char* pin) {
     const _wtc* w = db_wtc_record();
     const char* text = w ? w->dwc_msg_buffer : "";
     const size_t size = w ? sizeof w->dwc_msg_buffer : 0;
-    const std::string address = ip ? field(ip, 16) : attribute(text, size, " IP=", 16);
-    const std::string who = pin ? field(pin, 11) : attribute(text, size, " PIN=", 11);
+    const std::string address = ip ? field_text(ip, 16) : attribute(text, size, " IP=", 16);
+    const std::string who = pin ? field_text(pin, 11) : attribute(text, size, " PIN=", 11);
     const int route = std::atoi(attribute(text, size, " ROUTEVANTREL=", 10).c_str());
     log_printf(3, 6, "vantrel",
                "execute_route_vantrel() '%s' PIN='%s' route=%d always_route_vantrels=%d "
@@ -323,8 +318,8 @@ void execute_route_vantrel(int add, const char* ip, const char* pin) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!TypeIsTickerDisplay(int(d->kind))) continue;
         const bool at_address =
-            !field(d->ip_address, 16).empty() && field(d->ip_address, 16) == address;
-        const bool owned = field(d->owner, 11) == who;
+            !field_text(d->ip_address, 16).empty() && field_text(d->ip_address, 16) == address;
+        const bool owned = field_text(d->owner, 11) == who;
         if (add) {
             // A PIN is routed to the signs of one address at a time.
             if (BannerRemoveAlternateRoutePin(d, padded)) BannerRemovePinMessagesFromDevice(d, padded);
@@ -342,8 +337,7 @@ void execute_forked_process_in_sync() {
     const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
     db_wtc_delete();
     const _syspa* sys = db_syspa_record();
-    int32_t contacts = 0;
-    if (sys) std::memcpy(&contacts, reinterpret_cast<const char*>(sys) + 1004, sizeof contacts);
+    const int32_t contacts = sys ? sys->contact_closure_count : 0;
     if (contacts <= 0 || pid != SystemGetBannerPid() || windows_pid != 0) return;
     log_printf(3, 0, "", "execute_forked_process_in_sync() send initial contact closure states.");
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -353,10 +347,11 @@ void execute_forked_process_in_sync() {
         // The state is read as the forked process would take it; no command
         // carries it (the process reads its outputs' globals itself).
         char name[21], value[52] = "", owner[12] = "";
-        string_copy_pad(name, field(db_hard_record()->transmitter, 20).c_str(), sizeof name);
+        string_copy_pad(name, field_text(db_hard_record()->transmitter, 20).c_str(), sizeof name);
         StreamReadGlobalVariable(name, "", value, sizeof value, owner);
         log_printf(3, 2, "", "execute_forked_process_in_sync() %s %s=%ld",
-                   field(d->device_id, 31).c_str(), field(name, 20).c_str(), std::atol(value));
+                   field_text(d->device_id, 31).c_str(), field_text(name, 20).c_str(),
+                   std::atol(value));
     }
 }
 
@@ -366,13 +361,13 @@ int forked_process_in_sync_row(int) {
 }
 
 void client_sync_launch_lost_connection(const char* node_name) {
-    const std::string node = field(node_name, 16);
+    const std::string node = field_text(node_name, 16);
     if (client_lost_connection_quiet_until > 0 &&
         client_lost_connection_quiet_until > banner_current_time())
         return;
     if (db_hard_find_node(node.c_str()) <= 0) return;
     const _hard rec = *db_hard_record();
-    if (field(rec.node_name, 16) != node) return;
+    if (field_text(rec.node_name, 16) != node) return;
     const int kind = int(HardwareKindIndex(rec.device_type));
     struct Choice {
         int first, last;
@@ -397,11 +392,11 @@ void client_sync_launch_lost_connection(const char* node_name) {
     if (!name) return;
     const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
     if (found <= 0) return;
-    launch_notice(found, node, with_note ? &rec : nullptr, field(rec.deviceid, 31), 0, false);
+    launch_notice(found, node, with_note ? &rec : nullptr, field_text(rec.deviceid, 31), 0, false);
 }
 
 int client_sync_notify_lost_connection(const char* node_name, const char* recipient) {
-    const std::string node = field(node_name, 16);
+    const std::string node = field_text(node_name, 16);
     struct SignClass {
         int (*is_class)(int kind);
         char (SignTextBuffers::*text)[SIGN_TEXT_SIZE];
@@ -429,7 +424,7 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
         const long found = BannerFindMessage(kDefaultDirectory, "LF", name);
         if (found <= 0) {
             log_printf(3, 1, "", "execute_bann_sync message '%s' not found",
-                       field(name, 30).c_str());
+                       field_text(name, 30).c_str());
             continue;
         }
         db_bann_setcur(int(found));

@@ -75,13 +75,8 @@ int sync_setting(const char* key, int default_value) {
     return value;
 }
 
-std::string field(const char* text, size_t size) {
-    std::string s(text, strnlen(text, size));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 bool same_node(const char* a, const char* b) {
-    return field(a, 16) == field(b, 16);
+    return field_text(a, 16) == field_text(b, 16);
 }
 
 // The order in which a node receives its device records (ranges ascending).
@@ -136,10 +131,10 @@ const OrderedCodes& ordered_codes() {
 // The node a request for "server__bclient" means: the one of the system
 // parameters.
 std::string node_to_search(const char* node_name) {
-    const std::string node = field(node_name ? node_name : "", 16);
+    const std::string node = field_text(node_name ? node_name : "", 16);
     if (node == "server__bclient") {
         const _syspa* sys = db_syspa_record();
-        if (sys) return field(sys->node_name, 16);
+        if (sys) return field_text(sys->node_name, 16);
     }
     return node;
 }
@@ -189,7 +184,7 @@ void clear_one_update_flag() {
         }
     if (!cleared) h->update_mode = 0;
     log_printf(3, 2, "", "BannerSendSyncDataToClient() cleared update flag(s) '%s' for %s", name,
-               field(h->deviceid, 31).c_str());
+               field_text(h->deviceid, 31).c_str());
     db_hard_write();
 }
 
@@ -237,7 +232,7 @@ std::vector<int> node_records(const std::string& node) {
     std::vector<int> out;
     for (int r = db_hard_find_node(node.c_str()); r > 0; r = db_hard_next()) {
         const _hard* h = db_hard_record();
-        if (!h || field(h->node_name, 16) != node) break;
+        if (!h || field_text(h->node_name, 16) != node) break;
         out.push_back(r);
     }
     return out;
@@ -247,12 +242,12 @@ std::vector<int> node_records(const std::string& node) {
 void send_record(int r, const char* node_name, long pid, long windows_pid, int flag_value) {
     if (db_hard_setcur(r) <= 0) return;
     const _hard rec = *db_hard_record();
-    if (field(rec.pager_id, sizeof rec.pager_id).empty()) {
+    if (field_text(rec.pager_id, sizeof rec.pager_id).empty()) {
         BannerSendSyncDataToClient(0, flag_value, node_name, pid, windows_pid);
         return;
     }
     log_printf(3, 1, "", "BannerSendDeviceToClient() skipping wireless device %s",
-               field(rec.deviceid, 31).c_str());
+               field_text(rec.deviceid, 31).c_str());
     if (_hardware* d = device_of_record(r)) {
         d->update = 1;
         BannerSetDeviceUpdate(d);
@@ -283,7 +278,7 @@ std::vector<std::pair<int, std::string>> node_records_with_codes(const std::stri
     std::vector<std::pair<int, std::string>> out;
     for (int r = db_hard_find_node(node.c_str()); r > 0; r = db_hard_next()) {
         const _hard* h = db_hard_record();
-        if (!h || field(h->node_name, 16) != node) break;
+        if (!h || field_text(h->node_name, 16) != node) break;
         out.emplace_back(r, std::string(h->device_type, strnlen(h->device_type, 10)));
     }
     return out;
@@ -335,8 +330,9 @@ bool delivery_of_alert(const _wtc& w) {
 }  // namespace
 
 int BannerCheckRemoveStaleCommands(const char* node_name) {
-    const std::string node = field(node_name ? node_name : "", 16);
-    if (node.empty() || node == "server__bclient" || node == field(wtc_node_name, 16)) return 0;
+    const std::string node = field_text(node_name ? node_name : "", 16);
+    if (node.empty() || node == "server__bclient" || node == field_text(wtc_node_name, 16))
+        return 0;
     _wtc* w = db_wtc_record();
     if (!w) return 0;
     // Key 0 leads with the system code and the node name: the walk covers
@@ -353,7 +349,7 @@ int BannerCheckRemoveStaleCommands(const char* node_name) {
         std::memcpy(w->dwc_node_name, node.data(), std::min(node.size(), size_t(15)));
         for (int r = db_wtc_find(); r > 0; r = db_wtc_next()) {
             if (std::strncmp(w->res_id, db_system_code, sizeof w->res_id) != 0 ||
-                field(w->dwc_node_name, 16) != node)
+                field_text(w->dwc_node_name, 16) != node)
                 break;
             if (!delivery_of_alert(*w)) stale.push_back(r);
         }
@@ -368,12 +364,12 @@ int BannerCheckRemoveStaleCommands(const char* node_name) {
 }
 
 int BannerAddAlternateRoutePin(_hardware* device, const char* pin) {
-    if (!device || field(pin ? pin : "", 11).empty()) return 0;
-    const std::string want = field(pin, 11);
+    if (!device || field_text(pin ? pin : "", 11).empty()) return 0;
+    const std::string want = field_text(pin, 11);
     for (auto& slot : device->personal_pins)
-        if (field(slot, 11) == want) return 1;
+        if (field_text(slot, 11) == want) return 1;
     for (auto& slot : device->personal_pins)
-        if (field(slot, 11).empty()) {
+        if (field_text(slot, 11).empty()) {
             string_copy_pad(slot, want.c_str(), 11);
             return 1;
         }
@@ -381,9 +377,9 @@ int BannerAddAlternateRoutePin(_hardware* device, const char* pin) {
 }
 
 int BannerRemoveAlternateRoutePin(_hardware* device, const char* pin) {
-    if (!device || field(pin ? pin : "", 11).empty()) return 0;
+    if (!device || field_text(pin ? pin : "", 11).empty()) return 0;
     for (auto& slot : device->personal_pins)
-        if (field(slot, 11) == field(pin, 11)) {
+        if (field_text(slot, 11) == field_text(pin, 11)) {
             string_copy_pad(slot, "", 11);
             return 1;
         }
@@ -392,9 +388,9 @@ int BannerRemoveAlternateRoutePin(_hardware* device, const char* pin) {
 
 int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin) {
     if (!device || !device->display_slots) return 0;
-    const std::string want = field(pin ? pin : "", 11);
+    const std::string want = field_text(pin ? pin : "", 11);
     auto owned = [&](const _board& b) {
-        return b.record > 0 && field(b.pin, sizeof b.pin) == want;
+        return b.record > 0 && field_text(b.pin, sizeof b.pin) == want;
     };
     for (int i = 0; i < device->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
         if (owned(device->display_slots[i])) {
@@ -410,7 +406,7 @@ int BannerRemovePinMessagesFromDevice(_hardware* device, const char* pin) {
 void BannerClearAlternateRoutes(_hardware* device) {
     if (!device) return;
     for (auto& slot : device->personal_pins)
-        if (!field(slot, 11).empty()) {
+        if (!field_text(slot, 11).empty()) {
             BannerRemovePinMessagesFromDevice(device, slot);
             string_copy_pad(slot, "", 11);
         }
@@ -468,7 +464,7 @@ int sync_forked_device(_hardware* d, int flag, const char* node, long pid, long 
         BannerCheckIPRangeGroup(d);
         if (flag == 12) {
             log_printf(3, 1, "", "execute_bann_sync() TOGGLE on for %s",
-                       field(d->device_id, 31).c_str());
+                       field_text(d->device_id, 31).c_str());
             // The slots keep no toggle byte here: the node's toggle state is
             // its own.
         } else if (flag != 11) {
@@ -521,7 +517,7 @@ void route_windows_user(_hardware* d, const std::string& ip, const std::string& 
     string_copy_pad(d->ip_address, ip.c_str(), sizeof d->ip_address);
     string_copy_pad(d->windows_user, user.c_str(), sizeof d->windows_user);
     log_printf(3, 2, "windows_name", "execute_bann_sync() DeviceID=%s loading windows user=%s",
-               field(d->device_id, 31).c_str(), user.c_str());
+               field_text(d->device_id, 31).c_str(), user.c_str());
     // The user name is the node's own claim: its deliveries follow it only
     // where the installation asks for it.
     if (client_route_by_windows_name() != 0 &&
@@ -531,7 +527,7 @@ void route_windows_user(_hardware* d, const std::string& ip, const std::string& 
         _wtc* w = db_wtc_record();
         if (w) string_copy_max(w->dwc_msg_buffer, saved_text.c_str(), sizeof w->dwc_msg_buffer);
         char pin[12];
-        string_copy_pad(pin, field(db_staff_record()->dsf_pin, 11).c_str(), sizeof pin);
+        string_copy_pad(pin, field_text(db_staff_record()->dsf_pin, 11).c_str(), sizeof pin);
         execute_route_vantrel(1, ip.c_str(), pin);
     }
     db_session_delete_client(ip.c_str());
@@ -558,23 +554,25 @@ void execute_bann_sync() {
     };
     const std::string ip = attribute(" IP=", 16), user = attribute(" USERNAME=", 50);
     char node[17];
-    string_copy_pad(node, field(w->dwc_return_node, 16).c_str(), 16);
+    string_copy_pad(node, field_text(w->dwc_return_node, 16).c_str(), 16);
     const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
     const long record = w->dwc_record_num;
     const int flag = w->dwc_flag;
     const long clock_offset = w->dwc_stream_number;
     const long updated = std::atol(std::string(w->dwc_updated, strnlen(w->dwc_updated, sizeof w->dwc_updated)).c_str());
     log_printf(3, 3, "client_sync", "execute_bann_sync() for %s pid=%ld wpid=%ld",
-               field(node, 16).c_str(), pid, windows_pid);
+               field_text(node, 16).c_str(), pid, windows_pid);
     db_wtc_delete();
 
     // A node that had lost its server connection.
     char recipient[12] = "";
     if (updated > 0) {
         client_sync_launch_lost_connection(node);
-        if (db_bann_record()) string_copy_pad(recipient, field(db_bann_record()->dbn_pin, 11).c_str(), sizeof recipient);
+        if (db_bann_record())
+            string_copy_pad(recipient, field_text(db_bann_record()->dbn_pin, 11).c_str(),
+                            sizeof recipient);
         log_printf(3, 1, "client_restore", "Client '%s' reporting server connection restored.",
-                   field(node, 16).c_str());
+                   field_text(node, 16).c_str());
     }
 
     int count = 0;
@@ -650,7 +648,8 @@ void execute_bann_sync() {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
             if (d->kind == kinds::alpha_clock) set_board_time(d, get_time_of_day(d));
     if (sound_meter) BannerSyncSoundMeters(sound_meter);
-    if (last) banner_monitor_devices(0, field(last->node_name, 16).c_str(), last->record_number);
+    if (last)
+        banner_monitor_devices(0, field_text(last->node_name, 16).c_str(), last->record_number);
 }
 
 void execute_mark_client_not_active() {
@@ -659,11 +658,11 @@ void execute_mark_client_not_active() {
     const bool every_process = w->dwc_flag != 0;
     const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
     const long reported_record = w->dwc_hard_recno;
-    const std::string node = field(w->dwc_return_node, 16);
+    const std::string node = field_text(w->dwc_return_node, 16);
     db_wtc_delete();
     _hardware* reported = nullptr;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        if (field(d->node_name, 16) != node) continue;
+        if (field_text(d->node_name, 16) != node) continue;
         if (!every_process && (d->banner_pid != pid || d->banner_wpid != windows_pid)) continue;
         BannerClearAlternateRoutes(d);
         HardwareUpdateDeviceStatus(d, 2);

@@ -24,7 +24,5 @@ int command_line_person(long instance, const char* column, const char* pin_field
 }
 
 std::string command_line_trimmed(const char* text) {
-    std::string s = text ? text : "";
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
+    return trimmed_end(text ? text : "");
 }

@@ -45,13 +45,13 @@ namespace {
 
 constexpr const char* kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
-// The due time of an event: never for no added time, the base plus one for a
-// negative one, else the base plus the time.
-void event_due_time(char (&due)[12], long base, long added) {
+// The due time of an event: never for no added time, the start plus one for
+// a negative one, else the start plus the time.
+void event_due_time(char (&due)[12], long start, long added) {
     if (added == 0)
         std::memcpy(due, " 1999999999", 12);
     else
-        tables::put_recno(due, added < 0 ? base + 1 : base + added);
+        tables::put_recno(due, added < 0 ? start + 1 : start + added);
 }
 
 // Cancels a message that ran out while the server was down.

@@ -82,11 +82,6 @@ struct SyncRun {
 };
 SyncRun g_sync_run;
 
-std::string trimmed_time(const char* text) {
-    while (*text == ' ') ++text;
-    return text;
-}
-
 // The message table's path (BANNISAM) begins with the disk's path.
 bool disk_holds_messages(const char* disk) {
     char path[81] = "";
@@ -165,7 +160,7 @@ void show_command() {
     log_printf(3, 10, "",
                "%s COMMAND=%.2s SOURCE=%.2s DESTIN=%.2s MAINPID=%d PID=%.10s WPID=%.10s "
                "RNODE=%.15s RECN#=%ld WTC=%ld",
-               trimmed_time(banner_current_dtsec_text()).c_str(), w.dwc_rec_type, w.dwc_msg_source,
+               trimmed_start(banner_current_dtsec_text()).c_str(), w.dwc_rec_type, w.dwc_msg_source,
                w.dwc_msg_destin, int(getpid()), w.dwc_pid, w.dwc_windows_pid, w.dwc_return_node,
                long(w.dwc_record_num), long(db_wtc_getcur()));
 }
@@ -389,7 +384,7 @@ int check_banner_commands() {
         std::strftime(hms, sizeof hms, "%H%M%S", &tm);
         std::strftime(ampm, sizeof ampm, "%I:%M %p", &tm);
         log_printf(3, 3, "", "PROCESSING DATA AT %s %s %s",
-                   trimmed_time(banner_current_dtsec_text()).c_str(), hms, ampm);
+                   trimmed_start(banner_current_dtsec_text()).c_str(), hms, ampm);
     }
     if (g_loop.next_disk_check <= banner_current_time()) server_check_disks();
     g_loop.message_added = 0;

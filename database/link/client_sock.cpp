@@ -22,7 +22,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -33,10 +32,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "foundation/banner_events.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
-#include "foundation/banner_events.h"
+#include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 #include "platform/event.h"
@@ -186,39 +187,17 @@ int port_from_text(const char* text) {
     return int(std::strtol(text ? text : "0", nullptr, 10) & 0xFFFF);
 }
 
-// Starts an asynchronous connect: 0 when under way (or done), else an error
-// code (a gai_strerror code as a negative value, or errno).
-int start_connect(CClientSock& s, const char* server, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int g = getaddrinfo(server, nullptr, &hints, &found);
-    if (g != 0 || !found) return g != 0 ? -1000 + g : -1000;
-    sockaddr_in address{};
-    std::memcpy(&address, found->ai_addr, sizeof address);
-    freeaddrinfo(found);
-    address.sin_port = htons(uint16_t(port));
-    s.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (s.fd < 0) return errno;
+// Starts an asynchronous connect: true when under way (or done), else false
+// with the reason in why. A connect that ended at once is still marked under
+// way: the wait for the connect event finds the socket writable and reads
+// its outcome there, as it does for one that takes a while.
+bool start_connect(CClientSock& s, const char* server, int port, std::string& why) {
+    s.fd = socket_connect_start(server, std::to_string(port).c_str(), &why);
+    if (s.fd < 0) return false;
     const int one = 1;
     setsockopt(s.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (connect(s.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        ClientSockHandleEvent(kEventConnect, 0);
-        return 0;
-    }
-    if (errno == EINPROGRESS) {
-        s.connecting = true;
-        return 0;
-    }
-    const int error = errno;
-    close_descriptor(s);
-    return error;
-}
-
-const char* error_text(int code) {
-    if (code <= -1000) return code == -1000 ? "host not found" : gai_strerror(code + 1000);
-    return std::strerror(code);
+    s.connecting = true;
+    return true;
 }
 
 }  // namespace
@@ -285,9 +264,9 @@ int ClientSockOpen(int argc, const char* const* argv, const char* default_port, 
     log_printf(3, 0, "", "Set up socket asynchronous event notification.");
     log_printf(3, 0, "", "Initiating connect");
     close_descriptor(s);
-    const int rc = start_connect(s, server, port);
-    if (rc != 0) {
-        log_printf(3, 1, "", "Error %s", error_text(rc));
+    std::string why;
+    if (!start_connect(s, server, port, why)) {
+        log_printf(3, 1, "", "Error %s", why.c_str());
         return s.fd;
     }
     log_printf(3, 0, "", "Waiting on connect");

@@ -266,11 +266,10 @@ bool is_rec_type(const unsigned char* wtc, const char* code) {
 // so that its closing quote stays.
 std::string_view text_value(const Key& k, const unsigned char* record) {
     const char* text = reinterpret_cast<const char*>(record + k.offset);
-    size_t len = strnlen(text, size_t(k.width) - 1);
-    if (k.drop_leading)
-        while (len > 0 && *text == ' ') ++text, --len;
+    std::string_view value(text, strnlen(text, size_t(k.width) - 1));
+    if (k.drop_leading) value = trimmed_start_view(value);
     const size_t room = kKeyBufferSize - 1 - k.name.size() - 2;
-    return {text, std::min(len, room)};
+    return value.substr(0, room);
 }
 
 // Writes one key=value at p; the end of what was written.
@@ -819,7 +818,7 @@ void finish_text(const Key& k, char* out) {
 template <Finish F>
 inline void finish_plain(char* out, const char* value, size_t len, size_t last) {
     if constexpr (F == Finish::right) {
-        while (len > 0 && value[len - 1] == ' ') --len;
+        len = trimmed_end_view({value, len}).size();
         std::memset(out, ' ', last - len);
         std::memcpy(out + (last - len), value, len);
         out[last] = '\0';
@@ -850,7 +849,7 @@ template <Finish F>
     auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     char built[kWide];
     if constexpr (F == Finish::right) {
-        while (len > 0 && value[len - 1] == ' ') --len;
+        len = trimmed_end_view({value, len}).size();
         const size_t shift = last - len;
         if (before < shift) return finish_plain<F>(out, value, len, last);
         // Byte i of the field is value[i - shift] from shift on.

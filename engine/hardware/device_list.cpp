@@ -13,14 +13,6 @@
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
-namespace {
-
-bool same_trimmed(const char* a, const char* b, int n) {
-    return string_compare_n_trimmed(a, b, n) == 0;
-}
-
-}  // namespace
-
 _hardware* GetHardwareRecord(long record_number) {
     // The list's index: the first device of the record number, without a
     // walk of the list (a server engine looks devices up for every record).
@@ -67,8 +59,8 @@ long BannerFindDeviceOfKind(int kind) {
 int banner_same_module(const _hardware* device, const _hardware* other) {
     if (!device || !other || device == other) return 0;
     if (!string_has_text(device->ip_address, int(sizeof device->ip_address))) return 0;
-    return same_trimmed(device->ip_address, other->ip_address, 16) &&
-                   same_trimmed(device->node_name, other->node_name, 16) &&
+    return string_compare_n_trimmed(device->ip_address, other->ip_address, 16) == 0 &&
+                   string_compare_n_trimmed(device->node_name, other->node_name, 16) == 0 &&
                    device->port_number + device->ip_port == other->port_number + other->ip_port
                ? 1
                : 0;
@@ -124,7 +116,7 @@ _hardware* banner_shared_port_device(const _hardware* device) {
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
             if (candidate(d) && d->record_number == device->reference_number) return d;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (candidate(d) && same_trimmed(d->ip_address, device->ip_address, 16) &&
+        if (candidate(d) && string_compare_n_trimmed(d->ip_address, device->ip_address, 16) == 0 &&
             d->port_number + d->ip_port == device->port_number + device->ip_port &&
             banner_node_is_this_node(d->node_name))
             return d;
@@ -143,7 +135,7 @@ int banner_shared_paging_port(const _hardware* device) {
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next)
         if (d != device && d->kind == kinds::dial_out_modem &&
             d->port_number == device->port_number &&
-            same_trimmed(d->node_name, device->node_name, 16))
+            string_compare_n_trimmed(d->node_name, device->node_name, 16) == 0)
             return 1;
     return 0;
 }
@@ -153,7 +145,7 @@ int BannerNodeHasTickerDevice(const char* node_name) {
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const int k = int(d->kind);
         if ((k == 121 || k == 136 || (k >= 145 && k <= 148) || k == 155) &&
-            same_trimmed(d->node_name, node_name, 16))
+            string_compare_n_trimmed(d->node_name, node_name, 16) == 0)
             return 1;
     }
     return 0;

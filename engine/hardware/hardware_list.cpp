@@ -55,9 +55,7 @@ struct NodeIndex {
 };
 
 std::string node_key(const char* name) {
-    size_t n = strnlen(name, 16);
-    while (n > 0 && name[n - 1] == ' ') --n;
-    return std::string(name, n);
+    return field_text(name, 16);
 }
 
 NodeIndex& node_index() {

@@ -38,9 +38,6 @@
 
 namespace {
 
-constexpr int kSupervisionOffset = 156;
-constexpr int kSonitorOffset = 1273;
-
 long g_next_checkin_run = 0;
 long g_next_fantom_run = 0;
 bool g_sonitor_pending = false;
@@ -127,14 +124,12 @@ long now_dtsec() {
 int32_t supervision_setting() {
     const _syspa* s = db_syspa_record();
     if (!s) return 0;
-    int32_t value = 0;
-    std::memcpy(&value, reinterpret_cast<const char*>(s) + kSupervisionOffset, sizeof value);
-    return value;
+    return s->wireless_supervision;
 }
 
 bool sonitor_switch() {
     const _syspa* s = db_syspa_record();
-    return s && flag_is_yes(reinterpret_cast<const unsigned char*>(s)[kSonitorOffset]);
+    return s && flag_is_yes(s->sonitor_switch);
 }
 
 // The newest time stamp of the input records of kind "02" with that id; 0 none.

@@ -347,10 +347,10 @@ void after_text() {
         s.replace(at, 9, escaped.data());
     }
     replace_auto(s, "MessageFontSize=", std::to_string(int(b->dbn_opt_1152[2])));
-    const char* background =
-        BannerHTMLColorSpan(nullptr, reinterpret_cast<const unsigned char*>(b)[1440], 0);
+    const char* background = BannerHTMLColorSpan(nullptr, b->dbn_background, 0);
+    // The colour letter of the text's first character.
     const char* foreground =
-        BannerHTMLColorSpan(nullptr, reinterpret_cast<const unsigned char*>(b)[498], 0);
+        BannerHTMLColorSpan(nullptr, static_cast<unsigned char>(b->dbn_text2[0]), 0);
     replace_auto(s, "MessageBGColor=", std::string(background ? background : "").substr(0, 9));
     replace_auto(s, "MessageFGColor=", std::string(foreground ? foreground : "").substr(0, 9));
     set_media(s);

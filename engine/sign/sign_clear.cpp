@@ -275,15 +275,14 @@ void BannerPrepareSystemMessage(int mode, int font_index, int mode_row, const ch
     const int row = mode_row >= 0 && mode_row < SIGN_MODE_COUNT ? mode_row : 0;
     std::memcpy(m->dbn_code_276, sign_mode_table[row].abbreviation, 2);
     m->dbn_code_276[2] = '\0';
-    char* base = reinterpret_cast<char*>(m);
+    // The four texts in the order of BannText: message, colours, fonts, modes.
     const char* texts[4] = {text, colours, attributes, fourth};
-    static constexpr int kLines[4][5] = {{288, 358, 428, 1819, 1889},
-                                         {498, 568, 638, 1959, 2029},
-                                         {708, 778, 848, 2099, 2169},
-                                         {918, 988, 1058, 2239, 2309}};
-    for (int t = 0; t < 4; ++t)
-        BannerSplitMessageText(texts[t], base + kLines[t][0], base + kLines[t][1],
-                               base + kLines[t][2], base + kLines[t][3], base + kLines[t][4]);
+    for (int t = 0; t < 4; ++t) {
+        const auto which = static_cast<BannText>(t);
+        BannerSplitMessageText(texts[t], bann_text_line(m, which, 0), bann_text_line(m, which, 1),
+                               bann_text_line(m, which, 2), bann_text_line(m, which, 3),
+                               bann_text_line(m, which, 4));
+    }
     m->dbn_display_code = 0;  // the Lumicaster flag
 }
 

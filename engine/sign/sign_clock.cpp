@@ -70,7 +70,7 @@ void set_board_time(_hardware* device, long seconds) {
     const int day = datetime_day_of_week(device->date_yymmdd, "YYMMDD") + 1;
     const std::string yymmdd = device->date_yymmdd;
     SignTextBuffers& b = sign_text_buffers();
-    const bool betabrite = TypeIsBetaBrite(kind) != 0;
+    const bool betabrite = TypeIsBetaBrite(kind);
 
     if (kind == kinds::alpha_clock) {
         send_frame(device, b.betabrite, std::string("E ") + text);

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -243,6 +244,30 @@ TEST_F(Sockets, ConnectStartAndResultRowByRow) {
         EXPECT_EQ(outcome, row.outcome) << row.name;
     }
     EXPECT_EQ(socket_connect_result(-1), -1);
+}
+
+// A connect that fails at once says why, in the texts the link's log line
+// has always shown; one under way leaves the reason alone.
+TEST_F(Sockets, ConnectStartGivesTheReasonOfAFailure) {
+    Listener listening;
+    const struct {
+        const char* name;
+        const char* address;
+        std::string port;
+        std::string why;
+    } rows[] = {
+        {"empty address", "", listening.port_text(), gai_strerror(EAI_NONAME)},
+        {"no address", nullptr, listening.port_text(), gai_strerror(EAI_NONAME)},
+        {"no such port", "127.0.0.1", "notaport", gai_strerror(EAI_SERVICE)},
+        {"listening", "127.0.0.1", listening.port_text(), "untouched"},
+    };
+    for (const auto& row : rows) {
+        std::string why = "untouched";
+        const int s = socket_connect_start(row.address, row.port.c_str(), &why);
+        if (s >= 0) close(s);
+        EXPECT_EQ(why, row.why) << row.name;
+        EXPECT_EQ(s >= 0, row.why == "untouched") << row.name;
+    }
 }
 
 TEST_F(Sockets, ConnectResultSaysUnderWayWhileNobodyAnswers) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -459,6 +460,30 @@ TEST(StringsTrim, FieldTextOfAnArrayStopsAtItsSize) {
     EXPECT_EQ(field_text(full), "ABC");
     EXPECT_EQ(field_text("A B \t"), "A B \t");  // a literal: blanks only by default
     EXPECT_EQ(field_text("A B \t", kCutWhite), "A B");
+}
+
+// The view forms cut what the copying forms cut, every set and every byte at
+// either end, and point into the text itself: no copy is made.
+TEST(StringsTrim, ViewsCutAsTheCopiesAndKeepTheTextsBytes) {
+    for (const CutRow& row : kCutRows) {
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const std::string texts[] = {std::string(), std::string(2, c),
+                                         std::string(1, c) + "A\0 " + c + c,
+                                         std::string(1, c) + c + "A B" + c};
+            for (const std::string& text : texts) {
+                const std::string_view end = trimmed_end_view(text, row.cut);
+                const std::string_view start = trimmed_start_view(text, row.cut);
+                EXPECT_EQ(end, row.oracle(text)) << row.name << " byte " << b;
+                EXPECT_EQ(end.data(), text.data()) << row.name << " byte " << b;
+                const size_t first = std::min(text.find_first_not_of(row.cut), text.size());
+                EXPECT_EQ(start, text.substr(first)) << row.name << " byte " << b;
+                EXPECT_EQ(start.data(), text.data() + first) << row.name << " byte " << b;
+                const std::string both = row.oracle(text.substr(first));
+                EXPECT_EQ(trimmed(text, row.cut), both) << row.name << " byte " << b;
+            }
+        }
+    }
 }
 
 }  // namespace

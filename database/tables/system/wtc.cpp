@@ -71,8 +71,7 @@ void take_node_name() {
     else
         system_get_name(wtc_node_name, sizeof wtc_node_name, nullptr, 0, 1);
     string_copy_max(wtc_node_name_trimmed, wtc_node_name, sizeof wtc_node_name_trimmed);
-    int n = static_cast<int>(std::strlen(wtc_node_name_trimmed));
-    while (n > 0 && wtc_node_name_trimmed[n - 1] == ' ') wtc_node_name_trimmed[--n] = 0;
+    string_trim_blanks(wtc_node_name_trimmed);
 }
 
 struct wtc_table : table_traits {
