@@ -198,6 +198,10 @@ void end_sync_run() {
     g_sync_run = SyncRun{};
     client_sync_run_settings(false);
     update_seq_numbers(nullptr);
+    // The run's lines go out with its commit (a line a sync, one write each
+    // was a tenth of the engine's work): a run that never commits leaves
+    // no lines of syncs that did not happen either.
+    log_hold_output(false);
 }
 
 // The run's transaction. While nodes sync the server's writer commits
@@ -228,6 +232,7 @@ void join_sync_run() {
         g_sync_run.open = begin_sync_transaction();
         g_sync_run.since = platform::clock_monotonic_ms();
         client_sync_run_settings(true);
+        log_hold_output(true);
     }
     ++g_sync_run.count;
 }
