@@ -4,8 +4,9 @@
 // reader; the key reads (text, long, int); the alias look-up; the file
 // override; the home-directory and auto-start routines.
 //
-// Rule: nothing is cached but the home directory; every key read scans the
-// file again. The home directory, its probe mark and the file override are
+// Rule: nothing is cached but the home directory and the watched settings
+// (ConfigWatchedInt, read again when the file changed); every other key read
+// scans the file again. The home directory, its probe mark and the file override are
 // shared by all threads under one lock.
 #include "foundation/config.h"
 
@@ -13,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -221,6 +224,43 @@ int config_get_int(const char* file, const char* key, int default_value) {
     if (v > __INT_MAX__) return __INT_MAX__;
     if (v < -__INT_MAX__ - 1) return -__INT_MAX__ - 1;
     return int(v);
+}
+
+// How old the file's change time must be at a read for a later change to
+// move it: well above the file system's tick.
+constexpr time_t kSettledSeconds = 2;
+
+int ConfigWatchedInt::get() {
+    std::string path;
+    if (!choose_file(nullptr, path)) return config_get_int(nullptr, key_, default_);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    auto same_time = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    std::lock_guard<std::mutex> g(lock_);
+    if (read_ && settled_ && path == path_ && exists == exists_ &&
+        (!exists || (st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == size_ &&
+                     same_time(st.st_mtim, mtime_) && same_time(st.st_ctim, ctime_))))
+        return value_;
+    // Stamped before the read: a change after it moves the stamps, or the
+    // stamps are too recent to be trusted and the next get reads again.
+    value_ = config_get_int(nullptr, key_, default_);
+    read_ = true;
+    path_ = path;
+    exists_ = exists;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = st.st_size;
+    mtime_ = st.st_mtim;
+    ctime_ = st.st_ctim;
+    // The file system's own clock, not the program's (tests move that one):
+    // the comparison is with the kernel's stamps.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t newest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    settled_ = !exists || now.tv_sec - newest > kSettledSeconds;
+    return value_;
 }
 
 int config_get_int_range(const char* file, const char* key, int default_value, int minimum,

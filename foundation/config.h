@@ -1,12 +1,20 @@
 // Configuration file, alias file and home directory.
 //
 // Settings live in "\tollgar.cfg" of the home directory: a key in the first
-// column, at least one blank or TAB, then the value. Nothing is cached: every
-// read opens and scans the file again, so an edited file takes effect at once.
+// column, at least one blank or TAB, then the value. The reads cache nothing:
+// every read opens and scans the file again, so an edited file takes effect at
+// once. ConfigWatchedInt is the one exception, for a setting read on a hot
+// path: it reads the file again only when the file changed.
 //
 // Threads: any. Nothing is cached but the home folder, which is probed and
-// overridden under a lock; every read opens the file again.
+// overridden under a lock, and each ConfigWatchedInt, under its own.
 #pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <mutex>
+#include <string>
 
 // Reads occurrence `occurrence` (from 0) of `key`. file: null for the main
 // configuration file (or the -config override), a name beginning with "\" or
@@ -48,3 +56,33 @@ int CheckWindowsClientAutoStart(char* output, int output_size);
 // The gateway-monitor mode lives in the device layer, which registers it at
 // start-up; without a registration the mode counts as not configured.
 void config_set_gateway_monitor(int (*monitor)());
+
+// A whole-number setting of the main configuration file (as config_get_int
+// with a null file), kept between reads: the file is read again only when it
+// may have changed, that is when its path, identity, size or change time
+// moved, or when its change time was too recent at the last read for a
+// later change within the same time stamp to be told apart (the file system
+// stamps in coarse ticks, so a file written twice in one tick with the same
+// size looks the same). For a setting looked at on every pass of a hot path
+// (each log line), where a scan of the file costs more than the work it
+// guards; an edited file still takes effect at the next read.
+// Threads: any (its own lock).
+class ConfigWatchedInt {
+  public:
+    ConfigWatchedInt(const char* key, int default_value) : key_(key), default_(default_value) {}
+    int get();
+
+  private:
+    const char* key_;
+    int default_;
+    std::mutex lock_;
+    bool read_ = false;     // value_ was read
+    bool settled_ = false;  // the file's stamps were old enough at that read
+    std::string path_;
+    bool exists_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    off_t size_ = 0;
+    timespec mtime_{}, ctime_{};
+    int value_ = 0;
+};

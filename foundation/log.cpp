@@ -114,8 +114,11 @@ std::string home_file(const char* name) {
     return std::string(home) + "/" + name;
 }
 
+// Read at every line: kept between lines, read again when the file changes.
+ConfigWatchedInt g_verbose("VERBOSE_LOGGING", 0);
+
 void verbose_write_locked(const char* line) {
-    if (config_get_int(nullptr, "VERBOSE_LOGGING", 0) == 0) return;
+    if (g_verbose.get() == 0) return;
     const std::string path = home_file(program_type == 65536 ? "tgmon.txt" : "tgsign.txt");
     FILE* f = std::fopen(path.c_str(), "ae");
     if (!f) return;
@@ -375,11 +378,35 @@ void log_set_console_from_tty() {
 // Linux has no debugger output channel: standard error stands in for it.
 // One line per call: a text that ends in a line end (log_printf's lines do)
 // gets no second one.
-void log_debug_output(const char* text) {
+namespace {
+// The calling thread's held lines (log_hold_output).
+constexpr size_t kHeldMax = 65536;
+thread_local bool t_hold = false;
+thread_local std::string t_held;
+
+void write_held() {
+    if (t_held.empty()) return;
     std::lock_guard<std::recursive_mutex> g(g_files);
+    std::fwrite(t_held.data(), 1, t_held.size(), stderr);
+    t_held.clear();
+}
+}  // namespace
+
+void log_debug_output(const char* text) {
     std::string out(text ? text : "");
     if (out.empty() || out.back() != '\n') out += '\n';
+    if (t_hold) {
+        t_held += out;
+        if (t_held.size() >= kHeldMax) write_held();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(g_files);
     std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
+void log_hold_output(bool hold) {
+    t_hold = hold;
+    if (!hold) write_held();
 }
 
 void log_dump_bytes(const char* label, const char* text) {

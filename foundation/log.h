@@ -47,6 +47,12 @@ const char* log_get_console_name();
 void log_set_console_echo(int on);
 void log_set_console_from_tty();
 void log_debug_output(const char* text);
+// While held, the lines the calling thread writes to standard error are
+// gathered and written in one piece when the hold is let go (or when 64 kB
+// have gathered): for a run of work that logs a line per item, where one
+// write per line costs more than the item. Other threads' lines are not
+// held. Whoever holds lets go, on every way out.
+void log_hold_output(bool hold);
 void log_dump_bytes(const char* label, const char* text);
 // Output needs 8 bytes.
 int log_control_char_name(char* output, int character);

@@ -13,7 +13,8 @@ The product code is read, not run (the folders below; tests and benchmarks
 are not the programs). A key is read where a configuration reader
 (config_get_key, config_get_int, config_get_long, config_get_int_range,
 config_get_string, config_read_key) is given the main configuration file
-(nullptr, or "\\tollgar.cfg") and a key that is
+(nullptr, or "\\tollgar.cfg"), or a watched setting of it is declared
+(ConfigWatchedInt name("KEY", default)), with a key that is
   - a string literal: the key;
   - a constant kSomethingKey: the literal it is defined as;
   - a parameter of the calling function (a helper such as get_int(key, ...)):
@@ -35,6 +36,8 @@ FOLDERS = ("platform", "foundation", "database", "devices", "messages", "engine"
 READERS = r"config_(?:get_key|get_int|get_long|get_int_range|get_string|read_key)"
 # The reader's first two arguments: the file, then the key.
 CALL = re.compile(READERS + r"\(\s*(nullptr|NULL|0|\"\\\\tollgar\.cfg\")\s*,\s*([^,()]+(?:\(\))?)")
+# A watched setting of the main file (config.h): its key is the first argument.
+WATCHED = re.compile(r"ConfigWatchedInt\s+\w+\s*\(\s*\"([A-Z][A-Z0-9_]*[A-Z0-9])\"")
 KEY = re.compile(r"^[A-Z][A-Z0-9_]*[A-Z0-9]$")
 LITERAL = re.compile(r"\"([A-Z][A-Z0-9_]*[A-Z0-9])\"")
 
@@ -146,6 +149,8 @@ def keys_read(root):
                                    r"\s*\"([A-Z][A-Z0-9_]*[A-Z0-9])\"", text):
                 add(row.group(1), path)
                 add(row.group(2), path)
+        for m in WATCHED.finditer(text):
+            add(m.group(1), path)
     for pattern, names in DYNAMIC.items():
         if any(pattern in text for text in texts.values()):
             for name in names:

@@ -71,10 +71,11 @@ std::unordered_set<std::string> Core::take_woken() {
 
 // ---- delivery ----
 
-bool Core::take_next(const std::string& node, const char* code, ServerQueued* out) {
+bool Core::take_next(const std::string& node, const char* code, ServerQueued* out,
+                     const ServerProcessIds* ids) {
     if (!may_have(node)) return false;
     if (settings.stats) ++settings.stats->queue_finds;
-    if (!store.next_for(node, code, inflight_, out)) {
+    if (!store.next_for(node, code, inflight_, out, ids)) {
         // Nothing for any code: the node's queue is empty of what is
         // not in flight; a record that comes back re-marks it.
         if (!code[0] || code[0] == ' ') no_more(node);

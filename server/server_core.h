@@ -103,8 +103,10 @@ class Core {
     std::unordered_set<std::string> take_woken();
 
     // ---- delivery ----
-    // The node's next record not already in flight, marked in flight.
-    bool take_next(const std::string& node, const char* code, ServerQueued* out);
+    // The node's next record not already in flight, marked in flight; with
+    // `ids`, one that names other process ids is passed over.
+    bool take_next(const std::string& node, const char* code, ServerQueued* out,
+                   const ServerProcessIds* ids = nullptr);
     // The client has read the record: it leaves the queue with the round's
     // other writes, and stays in flight (never handed out again) until that
     // commit is over. The round's batch number: the client's next answer

@@ -15,6 +15,7 @@
 #include "commands/loop/server_engine_codes.h"
 #include "database/link/request.h"
 #include "database/tables/core/table_support.h"
+#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
 #include "server/engine_child.h"
@@ -447,8 +448,21 @@ bool Session::deliver(const char* code, Reply* reply) {
         reply->currency = 0;
         return true;
     }
+    // While the node waits for the engine's answer to its sync, an "HS" that
+    // names other process ids answers the sync of an earlier connection of
+    // the node, one that went away before its answer came: taken as this
+    // sync's answer, the node would build its device list from it, and
+    // again from its own answer. It is passed over; the engine removes it
+    // when it takes this sync (a sync clears the node's stale records).
+    // The ids as the engine stamps its answer: those of the request
+    // (engine_sync_request), 32-bit.
+    ServerProcessIds own;
+    if (sync_hold_) {
+        wtc_format_pid(own.pid, sizeof own.pid, long(int32_t(pid_)));
+        wtc_format_pid(own.windows_pid, sizeof own.windows_pid, long(int32_t(wpid_)));
+    }
     ServerQueued q;
-    if (!core_.take_next(node_, any ? "" : code, &q)) return false;
+    if (!core_.take_next(node_, any ? "" : code, &q, sync_hold_ ? &own : nullptr)) return false;
     // The engine's closing "HS": the node has its device list again.
     if (sync_hold_ && code_is(q.rec.dwc_rec_type, "HS") && q.rec.dwc_flag == 0) {
         sync_hold_ = false;

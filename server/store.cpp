@@ -19,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "database/isam/isam.h"
 #include "database/isam/sqlite_engine.h"
@@ -653,30 +654,65 @@ long ServerStore::queue(_wtc rec) {
     return r > 0 ? r : 0;
 }
 
+namespace {
+
+// A process-id field that names no process: empty or blanks.
+bool names_none(const char* field, size_t width) {
+    for (size_t i = 0; i < width && field[i]; ++i)
+        if (field[i] != ' ') return false;
+    return true;
+}
+
+// Whether the record names other process ids than `ids`.
+bool names_others(const _wtc& rec, const ServerProcessIds& ids) {
+    auto differs = [](const char* field, const char* want, size_t width) {
+        return !names_none(field, width) && std::strncmp(field, want, width) != 0;
+    };
+    return differs(rec.dwc_pid, ids.pid, sizeof rec.dwc_pid) ||
+           differs(rec.dwc_windows_pid, ids.windows_pid, sizeof rec.dwc_windows_pid);
+}
+
+}  // namespace
+
 bool ServerStore::next_for(const std::string& node, const char* code, const std::set<long>& skip,
-                           ServerQueued* out) {
+                           ServerQueued* out, const ServerProcessIds* ids) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     auto want = std::make_unique<_wtc>();
     server_pad_name(want->dwc_node_name, node);
     std::memcpy(want->dwc_msg_destin, "BB", 3);
     const bool any = !code || !code[0] || (code[0] == ' ' && code[1] == ' ');
-    auto rec = std::make_unique<_wtc>();
-    *rec = *want;
     d_->wtc_key0_for_move();
-    // Key 0 leads with code, node, destination and the process ids (empty in
-    // a queued record), then priority and time: the first match is the one.
-    for (int r = retry([&] { return isam_find(d_->wtc, rec.get()); }); r > 0;
-         r = retry([&] { return isam_next(d_->wtc, rec.get()); })) {
+    // Key 0 leads with code, node and destination, then the process ids
+    // (empty in a queued record), priority and time: the node's records in
+    // the order they go out. Their numbers come from the index alone; only a
+    // record that may be the one is read (each is two overflow pages): the
+    // records in flight and the neighbour past the node's last are not.
+    // The process ids do not choose: a node's banner process takes what is
+    // addressed to "BB" on its node whoever queued it, as the library's own
+    // find does; a request queued through command_wtc carries the device's
+    // ids ("%10ld"), one from the operator none.
+    std::vector<long> numbers(64);
+    int n;
+    for (;;) {
+        n = retry([&] {
+            return isam_find_numbers(d_->wtc, want.get(), 3, numbers.data(), int(numbers.size()));
+        });
+        if (n <= int(numbers.size())) break;
+        numbers.resize(size_t(n) + 64);
+    }
+    if (n <= 0) return false;
+    auto rec = std::make_unique<_wtc>();
+    for (int i = 0; i < n; ++i) {
+        const long r = numbers[size_t(i)];
+        if (skip.count(r)) continue;
+        // Gone since the numbers were read (another program removed it).
+        if (retry([&] { return isam_setcur(d_->wtc, r, rec.get()); }) != r) continue;
         if (!same(rec->res_id, want->res_id, 4) ||
             !same(rec->dwc_node_name, want->dwc_node_name, 16) ||
             !same(rec->dwc_msg_destin, want->dwc_msg_destin, 3))
-            break;
-        // The process ids do not choose: a node's banner process takes what
-        // is addressed to "BB" on its node whoever queued it, as the
-        // library's own find does; a request queued through command_wtc
-        // carries the device's ids ("%10ld"), one from the operator none.
-        if (skip.count(r)) continue;
+            continue;
         if (!any && !same(rec->dwc_rec_type, code, 2)) continue;
+        if (ids && names_others(*rec, *ids)) continue;
         out->recno = r;
         out->rec = *rec;
         return true;

@@ -41,6 +41,12 @@ struct ServerQueued {
     _wtc rec{};
 };
 
+// The process ids a record names, as queued ("%10ld", wtc_format_pid).
+struct ServerProcessIds {
+    char pid[11] = "";
+    char windows_pid[11] = "";
+};
+
 struct ServerDevice {
     long recno = 0;
     _hard rec{};
@@ -131,9 +137,12 @@ class ServerStore {
     long queue(_wtc rec);
     // The node's next record addressed to "BB": by priority, then time, then
     // arrival. code: a command code to match, or empty/blank for any.
-    // Records in skip are passed over. False when there is none.
+    // Records in skip are passed over, and so, when `ids` is given, is a
+    // record that names other process ids than its (dwc_pid and
+    // dwc_windows_pid; a record that names none is taken). False when there
+    // is none.
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
-                  ServerQueued* out);
+                  ServerQueued* out, const ServerProcessIds* ids = nullptr);
     // Stores the records in one commit (each stamped as queue() does); how
     // many were stored (0 when the commit failed). Their record numbers, in
     // order, go to recnos when it is given.

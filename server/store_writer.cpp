@@ -77,8 +77,10 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     // The log is copied into the file as seldom as by the table engine's
-    // connection (sqlite_engine.cpp).
+    // connection, and the page cache is as large (sqlite_engine.cpp): a
+    // storm's batches touch more pages than SQLite's default cache holds.
     if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA wal_autocheckpoint=4000") ||
+        !exec("PRAGMA cache_size=-32768") ||
         !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
         stop();

@@ -193,6 +193,10 @@ void end_sync_run() {
     g_sync_run = SyncRun{};
     client_sync_run_settings(false);
     update_seq_numbers(nullptr);
+    // The run's lines go out in one write at its end, after its commit or
+    // the line saying it failed (a write a line, a line a sync, was a tenth
+    // of the engine's work).
+    log_hold_output(false);
 }
 
 // The run's transaction. While nodes sync the server's writer commits
@@ -223,6 +227,7 @@ void join_sync_run() {
         g_sync_run.open = begin_sync_transaction();
         g_sync_run.since = platform::clock_monotonic_ms();
         client_sync_run_settings(true);
+        log_hold_output(true);
     }
     ++g_sync_run.count;
 }

@@ -213,9 +213,15 @@ bool connect() {
     // 4,000 pages (16 MB) instead of every 1,000: the records a storm of
     // node syncs adds and removes again (each two overflow pages and seven
     // index entries) touch the same pages, which one copy writes once.
+    // The page cache holds up to 32 MB (SQLite's default is 2 MB): a run of
+    // hundreds of syncs in one transaction touches more pages than that, and
+    // a cache that is full spills its changed pages into the log before the
+    // commit (written twice) and reads the records' pages from the file again.
+    // The cache grows only with the pages a program reads.
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
         !exec("PRAGMA synchronous=FULL", "isam_open()") ||
-        !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()")) {
+        !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()") ||
+        !exec("PRAGMA cache_size=-32768", "isam_open()")) {
         const int system_error = errno;
         sqlite3_close(g_db);
         g_db = nullptr;

@@ -3,6 +3,7 @@
 // override and the alias file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -122,6 +123,48 @@ TEST_F(Config, EveryReadScansTheFileAgain) {
     EXPECT_EQ(config_get_int(nullptr, "LEVEL", -1), 2);
     cfg("OTHER 2\n");
     EXPECT_EQ(config_get_int(nullptr, "LEVEL", -1), -1);
+}
+
+// A watched setting follows every change of the file, however it is made:
+// the same size rewritten at once (within one time stamp of the file
+// system), a file put in its place, the file gone, another file chosen.
+TEST_F(Config, WatchedSettingFollowsEveryChangeOfTheFile) {
+    ConfigWatchedInt level("LEVEL", -1);
+    EXPECT_EQ(level.get(), -1);  // no file at all
+    struct Step {
+        const char* what;
+        std::string file;  // relative to the root; "" removes the main file
+        std::string text;
+        int want;
+    };
+    const std::string main = "home/tollgar/tollgar.cfg";
+    const Step steps[] = {
+        {"written", main, "LEVEL 1\n", 1},
+        {"rewritten, same size", main, "LEVEL 2\n", 2},
+        {"again, same size", main, "LEVEL 3\n", 3},
+        {"the key gone", main, "OTHER 3\n", -1},
+        {"longer", main, "# note\nLEVEL 40\n", 40},
+        {"removed", "", "", -1},
+        {"back", main, "LEVEL 5\n", 5},
+    };
+    for (const Step& s : steps) {
+        if (s.file.empty())
+            std::remove(root.file(main).c_str());
+        else
+            root.write(s.file, s.text);
+        EXPECT_EQ(level.get(), s.want) << s.what;
+        EXPECT_EQ(level.get(), s.want) << s.what << ", read twice";
+    }
+    // A file put in place by a rename (a new file at the path).
+    root.write("home/tollgar/next.cfg", "LEVEL 6\n");
+    ASSERT_EQ(std::rename(root.file("home/tollgar/next.cfg").c_str(), root.file(main).c_str()), 0);
+    EXPECT_EQ(level.get(), 6);
+    // The override names another file; back to the main one without it.
+    root.write("etc/tollgar/other.cfg", "LEVEL 7\n");
+    config_set_file("/etc/tollgar/other.cfg");
+    EXPECT_EQ(level.get(), 7);
+    config_set_file("");
+    EXPECT_EQ(level.get(), 6);
 }
 
 TEST_F(Config, LongLinesNeverMatchFromTheirMiddle) {

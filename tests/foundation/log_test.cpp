@@ -265,6 +265,34 @@ TEST_F(Log, ThreadsNeverMixTheirLines) {
     EXPECT_EQ(lines, 800u);
 }
 
+// Held lines of a thread go out once, in their order, when it lets go (or
+// when 64 kB have gathered); another thread's lines are not held.
+TEST_F(Log, HeldLinesGoOutTogetherWhenLetGo) {
+    log_set_sign_log_sink(nullptr);
+    testing::internal::CaptureStderr();
+    log_hold_output(true);
+    log_printf(3, 0, "f", "one");
+    std::thread([] { log_printf(3, 0, "g", "other thread"); }).join();
+    log_printf(3, 0, "f", "two");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "g other thread\n");
+    testing::internal::CaptureStderr();
+    log_hold_output(false);
+    log_printf(3, 0, "f", "three");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "f one\nf two\nf three\n");
+
+    // A long run is written in pieces as it gathers, nothing lost.
+    testing::internal::CaptureStderr();
+    log_hold_output(true);
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 100; ++i) log_printf(3, 0, "", "%s", text.c_str());
+    const size_t early = testing::internal::GetCapturedStderr().size();
+    EXPECT_GE(early, 65536u);
+    EXPECT_LT(early, 100u * 1001u);
+    testing::internal::CaptureStderr();
+    log_hold_output(false);
+    EXPECT_EQ(early + testing::internal::GetCapturedStderr().size(), 100u * 1001u);
+}
+
 TEST_F(Log, SinkThatLogsDoesNotCorruptTheLine) {
     static std::vector<std::string>* seen;
     std::vector<std::string> lines;

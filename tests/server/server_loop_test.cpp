@@ -694,6 +694,49 @@ sqlite3* engine_connection(const std::string& db) {
     return conn;
 }
 
+// The engine's answer to the sync of an earlier connection of DESK1, one that
+// went away before the answer came, is still queued when the node syncs
+// again: it names that connection's process ids, and the node does not take
+// it for the answer to its own sync. It gets its device list once, from the
+// engine's answer to its own request, then the alert.
+TEST_F(EngineSyncLoop, AnAnswerToAnEarlierConnectionsSyncIsNotTakenForTheNodesOwn) {
+    const int desk1 = desk1_;
+    queue_alert("Once");
+    for (int flag : {73, 0}) {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db_, &error)) << error;
+        _wtc w{};
+        std::memcpy(w.dwc_msg_destin, "BB", 3);
+        std::memcpy(w.dwc_msg_source, "BB", 3);
+        std::memcpy(w.dwc_rec_type, "HS", 3);
+        std::memcpy(w.dwc_priority, "999", 4);
+        server_pad_name(w.dwc_node_name, "DESK1");
+        std::snprintf(w.dwc_pid, sizeof w.dwc_pid, "%10ld", 4242L);
+        std::snprintf(w.dwc_windows_pid, sizeof w.dwc_windows_pid, "%10ld", 4343L);
+        w.dwc_flag = uint8_t(flag);
+        ASSERT_GT(store.queue(w), 0);
+    }
+    // Neither the old answer nor the alert goes out.
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    ASSERT_TRUE(held(1));
+    EXPECT_TRUE(unanswered(desk1));
+    // The engine takes the sync: the old answer leaves with the node's
+    // stale records; its own answer, then the alert.
+    sqlite3* engine = engine_connection(db_);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(sqlite3_exec(engine,
+                           "DELETE FROM t_WTCISAM WHERE substr(rec, 33, 2) = CAST('HS' AS BLOB)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(engine), 2);
+    sqlite3_close(engine);
+    queue_engine_hs(db_, 73);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "HS");
+    queue_engine_hs(db_, 0);
+    EXPECT_EQ(polls_until(desk1, "VB"), (std::vector<std::string>{"HS", "VB"}));
+}
+
 // An engine that has taken the node's sync is answering it: past the 30 s
 // limit the server does not answer it too (the node would build its device
 // list twice), and the alert follows the engine's answer, the node's only
