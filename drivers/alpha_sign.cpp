@@ -121,10 +121,6 @@ void adaptive_clear(_hardware* device, SignClearStep step, char* buffer) {
 
 constexpr char COLOUR = 0x1C;  // Adaptive: a colour code follows
 
-void append(char* buffer, const std::string& text) {
-    for (char c : text) sign_text_append_char(buffer, c);
-}
-
 // Adaptive and BetaBrite colour codes of the colour letters; any other
 // letter gives "3" in both.
 struct ColourCodes {
@@ -185,7 +181,7 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             const bool blank = betabrite ? font == '6' || font == '8' || font == '9'
                                          : font == '2' || font == '4' || font == '7' ||
                                                font < '1' || font > '9';
-            append(buffer, std::string{SIGN_ESC, blank ? ' ' : kAlphaPositions[it.position]} +
+            sign_text_append(buffer, std::string{SIGN_ESC, blank ? ' ' : kAlphaPositions[it.position]} +
                                sign_mode_table[it.row].alpha);
             return;
         }
@@ -193,38 +189,38 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             if (it.flag) {
                 sign_text_append(buffer, sign_font_alpha_codes(it.value, betabrite));
             } else if (it.value == 'L') {
-                append(buffer,
+                sign_text_append(buffer,
                        "\x1d"
                        "11");
             } else {
                 // Every other font ends double width first.
                 if (g_alpha.double_width)
-                    append(buffer,
+                    sign_text_append(buffer,
                            "\x1d"
                            "10");
-                append(buffer, it.value == 'B' ? "\x12" : "\x11");
+                sign_text_append(buffer, it.value == 'B' ? "\x12" : "\x11");
             }
             return;
         case SignItem::Speed:
             sign_text_append_char(buffer, kAlphaSpeeds[it.value - 1]);
             return;
         case SignItem::Colour:
-            append(buffer, std::string(1, COLOUR) + alpha_colour_code(it.value, betabrite));
+            sign_text_append(buffer, std::string(1, COLOUR) + alpha_colour_code(it.value, betabrite));
             return;
         case SignItem::LineBreak:
             sign_text_append_char(buffer, CR);
             return;
         case SignItem::Mode:
             // Hold marks: once the Adaptive text holds one, every mode has one.
-            if (std::strchr(sign_text_buffers().adaptive, TAB) || it.flag) append(buffer, "\t");
-            append(buffer, std::string{SIGN_ESC, kAlphaPositions[it.position]});
-            append(buffer, sign_mode_table[it.row].alpha);
+            if (std::strchr(sign_text_buffers().adaptive, TAB) || it.flag) sign_text_append(buffer, "\t");
+            sign_text_append(buffer, std::string{SIGN_ESC, kAlphaPositions[it.position]});
+            sign_text_append(buffer, sign_mode_table[it.row].alpha);
             return;
         case SignItem::Char: {
             const sign_extended_char_row* extended =
                 sign_extended_char(static_cast<unsigned char>(it.value));
             if (extended)
-                append(buffer, extended->alpha);
+                sign_text_append(buffer, extended->alpha);
             else
                 sign_text_append_char(buffer, it.value);
             return;
@@ -233,40 +229,40 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             switch (it.variable) {
                 case SignVariable::Number:
                 case SignVariable::Unknown:
-                    append(buffer, it.text);
+                    sign_text_append(buffer, it.text);
                     return;
                 case SignVariable::Count:
                 case SignVariable::CountDown:
-                    append(buffer, "#");
+                    sign_text_append(buffer, "#");
                     return;
                 case SignVariable::Signature: {
                     // The launcher's name behind a red bar, a green X and a
                     // red bar; the current colour follows again.
                     const std::string c(1, COLOUR);
-                    append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
+                    sign_text_append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
                                        alpha_colour_code('G', betabrite) + "X" + c +
                                        alpha_colour_code('R', betabrite) + "|" + c +
                                        alpha_colour_code(g_alpha.colour, betabrite) + it.text);
                     return;
                 }
                 case SignVariable::Language:
-                    append(buffer, " ");
+                    sign_text_append(buffer, " ");
                     return;
                 case SignVariable::Temperature:
-                    if (!betabrite) append(buffer, "\x08\x1d");
+                    if (!betabrite) sign_text_append(buffer, "\x08\x1d");
                     return;
                 case SignVariable::Time:
-                    append(buffer, "\x13");
+                    sign_text_append(buffer, "\x13");
                     return;
                 case SignVariable::Date:
-                    append(buffer, std::string("\x0b") + "0");
+                    sign_text_append(buffer, std::string("\x0b") + "0");
                     return;
                 case SignVariable::Graphic:
                     // The Adaptive sign shows the graphic's file; BetaBrite its name.
                     if (betabrite)
-                        append(buffer, it.text);
+                        sign_text_append(buffer, it.text);
                     else
-                        append(buffer, std::string{0x14, sign_file_label_second_after_slots(nullptr)});
+                        sign_text_append(buffer, std::string{0x14, sign_file_label_second_after_slots(nullptr)});
                     return;
                 case SignVariable::Today:
                 case SignVariable::None:

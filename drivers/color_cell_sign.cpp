@@ -22,10 +22,6 @@ constexpr char TAB = 0x09, SO = 0x0E;
 // The encoding of the neutral sign text (sign_text_items.h) into this
 // family's buffers.
 
-void append(char* buffer, const std::string& text) {
-    for (char c : text) sign_text_append_char(buffer, c);
-}
-
 // Color Cell colour codes (after 0x15); any other letter gives "C".
 constexpr struct {
     char letter, code;
@@ -49,7 +45,7 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
                                                             : 0x11);
             return;
         case SignItem::Speed:
-            append(buffer, std::string{0x02, kColorCellSpeeds[it.value - 1]});
+            sign_text_append(buffer, std::string{0x02, kColorCellSpeeds[it.value - 1]});
             return;
         case SignItem::Colour: {
             char code = 'C';
@@ -67,18 +63,18 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
                 case SignVariable::Number:
                 case SignVariable::Unknown:
                 case SignVariable::Graphic:
-                    append(buffer, it.text);
+                    sign_text_append(buffer, it.text);
                     return;
                 case SignVariable::Count:
                 case SignVariable::CountDown:
                 case SignVariable::Signature:
-                    append(buffer, "#");
+                    sign_text_append(buffer, "#");
                     return;
                 case SignVariable::Language:
                 case SignVariable::Temperature:
                 case SignVariable::Time:
                 case SignVariable::Date:
-                    append(buffer, " ");
+                    sign_text_append(buffer, " ");
                     return;
                 case SignVariable::Today:
                 case SignVariable::None:

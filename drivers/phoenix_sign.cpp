@@ -134,10 +134,6 @@ void phoenix_clear(_hardware* device, SignClearStep step, char* buffer) {
 
 constexpr char CR = 0x0D;
 
-void append(char* buffer, const std::string& text) {
-    for (char c : text) sign_text_append_char(buffer, c);
-}
-
 constexpr int kPhoenixColumns = 14;  // Phoenix: 15 columns a line
 constexpr int kPhoenix5010Columns = 20;
 
@@ -168,7 +164,7 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
                 s.font = it.value;
                 break;
             case SignItem::Speed:
-                append(buffer, std::string{char(0xA0), char('0' + it.value)});
+                sign_text_append(buffer, std::string{char(0xA0), char('0' + it.value)});
                 break;
             case SignItem::Walk:
                 s = PhoenixState{0, 0, it.font};
@@ -222,7 +218,7 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
                     case SignVariable::Time:
                     case SignVariable::Date:
                         // The sign's own clock field, in the current colour.
-                        append(buffer, std::string{char(0x8F), phoenix_colour_code(s.colour, 0)});
+                        sign_text_append(buffer, std::string{char(0x8F), phoenix_colour_code(s.colour, 0)});
                         s.columns += it.variable == SignVariable::Time ? 7 : 8;
                         break;
                     case SignVariable::Temperature:

@@ -92,10 +92,6 @@ namespace {
 // The encoding of the neutral sign text (sign_text_items.h) into the ticker
 // line: the text as shown, the variables as words.
 
-void append(char* buffer, const std::string& text) {
-    for (char c : text) sign_text_append_char(buffer, c);
-}
-
 void ticker_item(const SignTextItem& it, char* buffer) {
     switch (it.kind) {
         case SignItem::Begin:
@@ -110,23 +106,23 @@ void ticker_item(const SignTextItem& it, char* buffer) {
                 case SignVariable::Unknown:
                 case SignVariable::Today:
                 case SignVariable::Graphic:
-                    append(buffer, it.text);
+                    sign_text_append(buffer, it.text);
                     return;
                 case SignVariable::Count:
                 case SignVariable::CountDown:
-                    append(buffer, "#");
+                    sign_text_append(buffer, "#");
                     return;
                 case SignVariable::Signature:
-                    append(buffer, "X: " + it.text);
+                    sign_text_append(buffer, "X: " + it.text);
                     return;
                 case SignVariable::Language:
-                    append(buffer, " ");
+                    sign_text_append(buffer, " ");
                     return;
                 case SignVariable::Time:
-                    append(buffer, "TIME");
+                    sign_text_append(buffer, "TIME");
                     return;
                 case SignVariable::Date:
-                    append(buffer, "DATE");
+                    sign_text_append(buffer, "DATE");
                     return;
                 case SignVariable::Temperature:
                 case SignVariable::None:

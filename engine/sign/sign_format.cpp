@@ -78,10 +78,6 @@ bool font_is_double(int font) {
     return font == 'B' || font == 'L';
 }
 
-void append(char* buffer, const std::string& text) {
-    for (char c : text) sign_text_append_char(buffer, c);
-}
-
 std::string esc(char code, char argument = 0) {
     std::string s{SIGN_ESC, code};
     if (argument) s += argument;
@@ -111,32 +107,32 @@ void markup_item(const SignTextItem& it, char* buffer) {
             return;
         case SignItem::Prologue:
         case SignItem::Mode:
-            append(buffer, esc('M', sign_mode_table[it.row].engine));
-            append(buffer, esc('M', kPositions[it.position].engine));
+            sign_text_append(buffer, esc('M', sign_mode_table[it.row].engine));
+            sign_text_append(buffer, esc('M', kPositions[it.position].engine));
             return;
         case SignItem::Font:
             if (it.flag) {
                 const char markup[4] = {SIGN_ESC, 'F', sign_font_markup_letter(it.value), 0};
                 sign_text_append(buffer, markup);
             } else {
-                append(buffer, esc('F', char(it.value)));
+                sign_text_append(buffer, esc('F', char(it.value)));
             }
             return;
         case SignItem::Speed:
-            append(buffer, esc('s', char('0' + it.value)));
+            sign_text_append(buffer, esc('s', char('0' + it.value)));
             return;
         case SignItem::Background:
-            append(buffer, esc('B', char(it.value)));
+            sign_text_append(buffer, esc('B', char(it.value)));
             return;
         case SignItem::Justify:
-            append(buffer, esc('J') + std::to_string(it.value));
+            sign_text_append(buffer, esc('J') + std::to_string(it.value));
             return;
         case SignItem::Walk:
             g_markup_colour = 0;
             return;
         case SignItem::Colour:
             g_markup_colour = it.value;
-            append(buffer, esc('C', char(it.value)));
+            sign_text_append(buffer, esc('C', char(it.value)));
             return;
         case SignItem::LineBreak:
             sign_text_append_char(buffer, CR);
@@ -150,23 +146,23 @@ void markup_item(const SignTextItem& it, char* buffer) {
                 case SignVariable::Unknown:
                 case SignVariable::Count:
                 case SignVariable::CountDown:
-                    append(buffer, it.text);
+                    sign_text_append(buffer, it.text);
                     return;
                 case SignVariable::Signature:
-                    append(buffer, esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') + "|" +
+                    sign_text_append(buffer, esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') + "|" +
                                        esc('C', char(g_markup_colour)) + it.text);
                     return;
                 case SignVariable::Language:
-                    append(buffer, " ");
+                    sign_text_append(buffer, " ");
                     return;
                 case SignVariable::Time:
-                    append(buffer, esc('t'));
+                    sign_text_append(buffer, esc('t'));
                     return;
                 case SignVariable::Date:
-                    append(buffer, esc('d'));
+                    sign_text_append(buffer, esc('d'));
                     return;
                 case SignVariable::Graphic:
-                    append(buffer, esc('G', char(it.value + 1)) + it.text + CR);
+                    sign_text_append(buffer, esc('G', char(it.value + 1)) + it.text + CR);
                     return;
                 case SignVariable::Temperature:
                 case SignVariable::Today:
@@ -199,13 +195,13 @@ void plain_item(const SignTextItem& it, char* buffer) {
                 case SignVariable::Date:
                 case SignVariable::Today:
                 case SignVariable::Graphic:
-                    append(buffer, it.text);
+                    sign_text_append(buffer, it.text);
                     return;
                 case SignVariable::Signature:
-                    append(buffer, "X: " + it.text);
+                    sign_text_append(buffer, "X: " + it.text);
                     return;
                 case SignVariable::Language:
-                    append(buffer, " ");
+                    sign_text_append(buffer, " ");
                     return;
                 case SignVariable::Count:
                 case SignVariable::Temperature:

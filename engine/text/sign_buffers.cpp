@@ -57,6 +57,10 @@ void sign_text_append_char(char* buffer, int c) {
     append_bytes(buffer, &byte, 1);
 }
 
+void sign_text_append(char* buffer, const std::string& text) {
+    for (char c : text) sign_text_append_char(buffer, c);
+}
+
 void sign_text_set(char* buffer, const char* text) {
     if (!buffer) return;
     buffer[0] = '\0';

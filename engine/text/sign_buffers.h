@@ -48,6 +48,8 @@ extern int sign_text_prepared;
 // Bounded writes into one of the buffers (SIGN_TEXT_SIZE bytes with the NUL).
 void sign_text_append(char* buffer, const char* text);
 void sign_text_append_char(char* buffer, int c);
+// A text that may hold control bytes, byte by byte.
+void sign_text_append(char* buffer, const std::string& text);
 void sign_text_set(char* buffer, const char* text);
 // Both Adaptive buffers at once (they are always built side by side).
 void sign_text_append_adaptive(const char* text);
