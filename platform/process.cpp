@@ -29,6 +29,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "platform/wait.h"
@@ -48,15 +49,10 @@ class Reaper {
         {
             std::lock_guard<std::mutex> g(lock_);
             children_.push_back({pid, pidfd});
-            if (!started_) {
-                started_ = true;
-                // Detached on purpose: the reaper's owner is the process. It
-                // must outlive every spawner, static destructors and threads
-                // still running at exit included, so nothing could join it
-                // without racing a late spawn; the kernel ends it with the
-                // process, and init adopts whatever children remain.
-                std::thread([this] { run(); }).detach();
-            }
+            // A thread that could not be made (out of threads or memory)
+            // is tried again by the next spawn: the child stays listed, and
+            // the spawn that started it has its pid either way.
+            if (!started_) started_ = start();
         }
         const uint64_t one = 1;
         ssize_t w = ::write(wake_, &one, sizeof one);
@@ -68,7 +64,31 @@ class Reaper {
         return int(children_.size());
     }
 
+    // The next start of the thread fails as if no thread could be made.
+    void fail_next_start() {
+        std::lock_guard<std::mutex> g(lock_);
+        fail_next_start_ = true;
+    }
+
   private:
+    bool start() {
+        if (fail_next_start_) {
+            fail_next_start_ = false;
+            return false;
+        }
+        try {
+            // Detached on purpose: the reaper's owner is the process. It
+            // must outlive every spawner, static destructors and threads
+            // still running at exit included, so nothing could join it
+            // without racing a late spawn; the kernel ends it with the
+            // process, and init adopts whatever children remain.
+            std::thread([this] { run(); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
     struct Child {
         pid_t pid;
         int pidfd;
@@ -118,6 +138,7 @@ class Reaper {
     std::mutex lock_;
     std::vector<Child> children_;
     bool started_ = false;
+    bool fail_next_start_ = false;
     int wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 };
 
@@ -250,6 +271,10 @@ pid_t spawn_process(const std::vector<std::string>& argv, const SpawnOptions& o,
 
 int reaper_pending() {
     return reaper().pending();
+}
+
+void reaper_fail_next_start() {
+    reaper().fail_next_start();
 }
 
 bool parse_command_line(std::string_view line, CommandLine& out, std::string& error) {

@@ -63,6 +63,9 @@ bool parse_command_line(std::string_view line, CommandLine& out, std::string& er
 
 // The child processes handed to the reaper that have not ended yet.
 int reaper_pending();
+// Tests: the reaper thread's next start fails as when no thread can be made
+// (it has no effect once the thread runs).
+void reaper_fail_next_start();
 
 struct ProcessInfo {
     pid_t pid;

@@ -195,6 +195,21 @@ TEST(Spawn, ChildrenNotWaitedForAreReaped) {
     EXPECT_FALSE(platform::process_alive(sleeper));
 }
 
+// When the reaper's thread cannot be made, the spawn still hands back its
+// child, and the next spawn starts the thread, which collects both.
+TEST(Spawn, AReaperThatCouldNotStartIsStartedByTheNextSpawn) {
+    platform::reaper_fail_next_start();
+    platform::SpawnOptions o;
+    pid_t first = -1;
+    EXPECT_NO_THROW(first = platform::spawn_process({"/bin/true"}, o));
+    ASSERT_GT(first, 0);
+    const pid_t second = platform::spawn_process({"/bin/true"}, o);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(eventually([] { return platform::reaper_pending() == 0; }));
+    for (pid_t pid : {first, second})
+        EXPECT_NE(access(("/proc/" + std::to_string(pid)).c_str(), F_OK), 0) << pid;
+}
+
 // A waited-for child ends with the limit or with the stop event, killed and
 // reaped either way; one that ends first is not killed.
 TEST(Spawn, AWaitEndsAtItsLimitOrItsStopEvent) {
