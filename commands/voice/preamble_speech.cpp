@@ -24,7 +24,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/syspa_record.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/voice/voice_announce.h"
+#include "database/tables/links/voice_announce.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/messaging/intercom_zones.h"
 #include "engine/sign/delivery_support.h"

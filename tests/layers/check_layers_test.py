@@ -118,7 +118,7 @@ class CheckLayersTest(unittest.TestCase):
             # A "may" line lets the table modules (in whichever sub-folder) use the link.
             (self.first_file("database/tables"), "database/link/tio.h"),
             # Each sibling a "may" line of several names allows, the last one too.
-            ("database/tables/voice/voice_announce.cpp", "database/tables/system/wtc.h"),
+            ("database/tables/people/list.cpp", "database/tables/voice/voice.h"),
             # The loop stands above the clients and the executors.
             ("commands/loop/server_countdown.cpp", "commands/clients/client_sync.h"),
             ("commands/loop/server_countdown.cpp", "commands/executors/loop_steps.h"),
