@@ -23,7 +23,7 @@
 #include "database/tables/people/staff_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/links/voice_announce.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/messaging/intercom_zones.h"
