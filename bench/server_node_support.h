@@ -13,7 +13,7 @@
 #include "bench/server_bench_support.h"
 #include "database/link/client_sock.h"
 #include "database/link/handshake.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/banner_events.h"
 #include "foundation/config.h"
 

@@ -30,7 +30,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"

@@ -34,7 +34,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/voice/voice.h"
 #include "drivers/page_call.h"
 #include "devices/hardware_names.h"

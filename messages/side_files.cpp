@@ -18,7 +18,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/staff_removal.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/strings.h"

@@ -45,7 +45,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/command_list.h"
 #include "database/tables/people/staff_vocabulary.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/lists.h"

@@ -27,7 +27,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/small_tables.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/messaging/command_list_launch.h"

@@ -28,7 +28,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/messaging/command_list_launch.h"

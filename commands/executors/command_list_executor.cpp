@@ -23,7 +23,7 @@
 #include "commands/launch/message_launch_road.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"

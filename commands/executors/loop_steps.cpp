@@ -33,7 +33,7 @@
 #include "database/tables/people/staff_delivery.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/voice/voice.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"

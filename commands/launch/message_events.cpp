@@ -25,7 +25,7 @@
 #include "database/tables/schedules/date.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/schedules/gsch.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"

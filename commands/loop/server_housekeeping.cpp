@@ -33,7 +33,7 @@
 #include "database/tables/system/small_records.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/syspa_record.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"

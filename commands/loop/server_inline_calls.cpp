@@ -34,7 +34,7 @@
 #include "database/tables/people/staff.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/ip_functions.h"
 #include "engine/state/engine_clock.h"
 #include "engine/inputs/server_monitors.h"

@@ -50,7 +50,7 @@
 #include "database/tables/people/cust.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"

@@ -14,7 +14,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/media_players.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/process.h"

@@ -26,7 +26,7 @@
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/messaging/voice_to_phone.h"

@@ -13,7 +13,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/state/device_drivers.h"

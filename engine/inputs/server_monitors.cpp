@@ -19,7 +19,7 @@
 #include "database/tables/devices/input.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "database/tables/messages/bann.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "engine/state/server_message_fields.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"

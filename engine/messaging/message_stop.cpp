@@ -18,7 +18,7 @@
 #include "database/tables/schedules/date.h"
 #include "database/tables/schedules/event.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/device_lookups.h"

@@ -32,7 +32,7 @@
 #include "database/tables/schedules/gsch.h"
 #include "database/tables/system/small_tables.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/voice/voice.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"

@@ -13,7 +13,7 @@
 #include "database/link/tio.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/input.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_status.h"

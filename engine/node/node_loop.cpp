@@ -10,7 +10,7 @@
 #include "database/link/packet.h"
 #include "database/link/request.h"
 #include "database/link/tio.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"

@@ -25,8 +25,8 @@
 
 #include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"

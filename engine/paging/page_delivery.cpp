@@ -22,7 +22,7 @@
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/hardware_names.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"

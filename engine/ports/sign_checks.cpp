@@ -8,7 +8,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"

@@ -7,8 +7,8 @@
 
 #include "database/link/tio.h"
 #include "database/tables/devices/hard.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/system.h"
 #include "tests/database/hard_fixture.h"

@@ -11,6 +11,7 @@
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/hard_table.h"
+#include "database/tables/links/device_owner_lookups.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_delivery.h"
 #include "database/tables/people/staff_lookups.h"

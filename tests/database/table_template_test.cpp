@@ -14,7 +14,7 @@
 
 #include "database/isam/isam.h"
 #include "database/tables/core/table_template.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/log.h"
 #include "tests/database/db_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "database/tables/core/table_services.h"
-#include "database/tables/voice/voice_announce.h"
+#include "database/tables/links/voice_announce.h"
 #include "tests/database/voice_tables_fixture.h"
 
 namespace {

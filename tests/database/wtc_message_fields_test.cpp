@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "database/tables/messages/bann.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
 #include "foundation/strings.h"
 #include "tests/database/modules_fixture.h"
 

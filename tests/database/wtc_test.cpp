@@ -6,8 +6,8 @@
 #include <string>
 
 #include "database/tables/core/table_services.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "tests/database/db_fixture.h"

@@ -3,8 +3,8 @@
 
 #include "database/isam/isam.h"
 #include "database/link/tio.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/system/wtc.h"
 #include "tests/support/temp_root.h"
 
 namespace {

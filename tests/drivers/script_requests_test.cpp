@@ -18,7 +18,7 @@
 #include "database/tables/devices/input.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/staff.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/company.h"
 #include "foundation/strings.h"
 #include "messages/lists.h"

@@ -15,7 +15,7 @@
 #include "database/link/request.h"
 #include "database/link/text_record.h"
 #include "database/link/tio.h"
-#include "database/tables/system/wtc.h"
+#include "database/tables/queue/wtc_request.h"
 #include "drivers/page_call.h"
 #include "engine/hardware/device_status.h"
 #include "engine/paging/page_delivery.h"

@@ -90,8 +90,12 @@ class CheckLayersTest(unittest.TestCase):
              "a higher floor"),
             ("commands/launch/cap_events.cpp", "commands/executors/message_executors.h",
              "a higher floor"),
-            # The table families: the voice records may not reach the engines.
-            ("database/tables/voice/voice.cpp", "database/isam/isam.h",
+            # The table families stand on floors: the messages may not reach
+            # the voice records above them, and the device family may not
+            # reach the engines beside it.
+            ("database/tables/messages/bann.cpp", "database/tables/voice/voice.h",
+             "a higher floor"),
+            ("database/tables/devices/hard.cpp", "database/isam/isam.h",
              "a sibling it may not use"),
             # The drivers and the command engine are kept apart on every floor,
             # the lower one included.
@@ -118,7 +122,7 @@ class CheckLayersTest(unittest.TestCase):
             # A "may" line lets the table modules (in whichever sub-folder) use the link.
             (self.first_file("database/tables"), "database/link/tio.h"),
             # Each sibling a "may" line of several names allows, the last one too.
-            ("database/tables/voice/voice_announce.cpp", "database/tables/system/wtc.h"),
+            ("database/tables/devices/input.cpp", "database/tables/system/wtc.h"),
             # The loop stands above the clients and the executors.
             ("commands/loop/server_countdown.cpp", "commands/clients/client_sync.h"),
             ("commands/loop/server_countdown.cpp", "commands/executors/loop_steps.h"),

@@ -8,6 +8,7 @@
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/devices/hardware_record.h"
+#include "database/tables/queue/wtc_request.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/syspa_record.h"
 #include "foundation/log.h"

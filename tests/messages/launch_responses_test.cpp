@@ -15,6 +15,7 @@
 
 #include "database/isam/sqlite_engine.h"
 #include "database/tables/core/field_util.h"
+#include "database/tables/queue/wtc_request.h"
 #include "foundation/system.h"
 #include "messages/instance_prepare.h"
 #include "messages/message_launch.h"

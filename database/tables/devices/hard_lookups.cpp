@@ -6,7 +6,7 @@
 //   the key-field helpers: fill, clear and compare a field, the own-system
 //     test, kind codes, the server node, the key keeper and the e-page search;
 //   the db_hard_ look-ups, each by one field or a combination: pager name,
-//     ports, e-page, device id, input, addresses, node, phones, e-mail, Sonitor
+//     ports, e-page, device id, input, addresses, node, phones, Sonitor
 //     tags, kind, the mobile apps and an owner's devices;
 //   the server's hardware routines: pager name, Aiphone camera, the e-page
 //     tests and the control lists;
@@ -31,9 +31,6 @@
 #include "database/tables/devices/input.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/devices/signs.h"
-#include "database/tables/people/staff_delivery.h"
-#include "database/tables/people/staff_lookups.h"
-#include "database/tables/people/staff_table.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/strings.h"
@@ -328,21 +325,6 @@ int db_hard_find_sip_phone(const char* phone) {
     return find_phone_of_kind(phone, "SIP IP    ");
 }
 
-int db_hard_find_email_owner(const char* address) {
-    char want[61];
-    string_copy_pad(want, address ? address : "", sizeof want);
-    if (char* at = std::strchr(want, '@')) at[1] = 0;
-    _hard* r = begin(13);
-    if (!r) return 0;
-    // The cut text as it stands (zeros after it): the find starts before
-    // every address that begins with it.
-    clear(r->epage);
-    std::memcpy(r->epage, want, std::min(std::strlen(want), sizeof r->epage - 1));
-    r = found();
-    if (!r || !own(*r) || !epage_contains(*r, want, false)) return 0;
-    return db_staff_device_owner_known(text<11>(r->pager_name).s) ? 1 : 0;
-}
-
 int db_hard_find_sonitor_tag(const char* tag) {
     char variant[61];
     string_copy_max(variant, tag ? tag : "", sizeof variant);
@@ -540,26 +522,6 @@ int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclien
     }
     if (previous > 0) db_hard_setcur(previous);
     return kind;
-}
-
-int db_hard_staff_pager_flags(const char* pin) {
-    if (!has_text(pin, 11)) return 0;
-    staff_batch_scope batch;
-    if (!db_staff_find_pin(pin)) return 0;
-    const _staff& member = *staff_record();
-    int flags = 0;
-    for (const auto* name : {&member.dsf_device1, &member.dsf_device2}) {
-        const text<11> pager(*name);
-        if (!string_has_text(pager.s, 11) || !db_hard_find_pager_name(pager.s)) continue;
-        const text<11> code(hard_record()->device_type);
-        if (HardwareIsTextPager(code.s))
-            flags |= 1;
-        else if (HardwareIsNumericPager(code.s))
-            flags |= 2;
-        else if (HardwareIsPager(code.s))
-            flags |= 4;
-    }
-    return flags;
 }
 
 int HardwareHasVoiceLine() {

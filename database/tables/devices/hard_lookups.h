@@ -46,10 +46,6 @@ int db_hard_find_node(const char* node_name);
 int db_hard_find_direct_line(const char* phone);
 // SIP phone ("SIP IP    ") with the telephone number (11).
 int db_hard_find_sip_phone(const char* phone);
-// The device whose address holds the e-mail address up to its first "@"
-// (key 13, from the address cut there) when its pager name belongs to a
-// known user: 1 or 0.
-int db_hard_find_email_owner(const char* address);
 // Location tag ("SONITORTAG") whose address is the tag as given, in lower
 // case or in upper case (tried in that order).
 int db_hard_find_sonitor_tag(const char* tag);
@@ -91,11 +87,6 @@ int db_hard_find_owner_virtual_sign(const char* pin, int prefer);
 int db_hard_get_transmitter(const char* deviceid, char* node_name, int* winclient, int* port,
                             int* record_number, int skip_address, char* pager_phone, char* address,
                             char* port_text);
-
-// The kinds of the staff member's two text devices (PIN, 11): bit 1 for a
-// text pager, else 2 for a numeric pager, else 4 for a vibrating pager; 0
-// when the PIN has no text or no member has it.
-int db_hard_staff_pager_flags(const char* pin);
 
 // 1 when the installation has a voice port, line or trunk device.
 int HardwareHasVoiceLine();

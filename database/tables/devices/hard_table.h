@@ -1,5 +1,6 @@
 // The hardware table's accessor traits, shared by the table module and its
-// look-ups (this folder) and by the staff delivery rules (tables/people/);
+// look-ups (this folder), by the staff delivery rules (tables/people/) and
+// by the look-ups of a device's owner (tables/links/);
 // no code outside the table modules includes this header.
 #pragma once
 

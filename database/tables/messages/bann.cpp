@@ -25,11 +25,11 @@
 #include <string>
 
 #include "database/tables/core/field_util.h"
+#include "database/tables/core/record_files.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/messages/archive.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/voice/voice.h"
 #include "foundation/datetime.h"
 #include "platform/paths.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "database/tables/core/field_util.h"
+#include "database/tables/core/record_files.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/system/syspa.h"
-#include "database/tables/voice/voice.h"
 #include "platform/paths.h"
 
 int list_filter_off = 0;

@@ -1,5 +1,7 @@
-// The work-queue table module and command_wtc, through which every part of
-// the library sends a command to another process or fetches its own next one.
+// The work-queue table module: the record buffer, the table members, the
+// values a request is filled from, the field formatters and the paging
+// routines. command_wtc, which fills and sends a request, is in
+// queue/wtc_request.h.
 //
 // Threads: the one thread of a process that runs its node or server work (the
 // banner thread in tgsign, the thread of tgserver-engine, the main thread of a
@@ -36,16 +38,6 @@ extern int32_t wtc_pending_stream;
 // to answer ("BD", "BU", "BN" and the others); 0: this process.
 extern int32_t wtc_pending_return_pid;
 extern int32_t wtc_stored_priority;
-
-// action 1 finds (1 found, 0 not); any other action adds (0 added, 1 failed).
-int command_wtc(int action, int command, int source, int destination, long pid, long windows_pid);
-
-// The same with names: what to do, the command and the two processes.
-enum class WtcAction : int { add = 0, find = 1 };
-inline int command_wtc(WtcAction action, WtcCommand command, WtcProcess source,
-                       WtcProcess destination, long pid, long windows_pid) {
-    return command_wtc(int(action), int(command), int(source), int(destination), pid, windows_pid);
-}
 
 int db_wtc_init();
 int db_wtc_close();
@@ -121,13 +113,3 @@ int wtc_find_page_request(int command);
 int wtc_find_old_page_request(int command);
 int wtc_next_matches(const char* destination, const char* source, const char* command,
                      const char* node_name);
-
-// Failed page of the current paging request: counts the attempt, frees the
-// request for another try, hands it to the retry queue or deletes it.
-// 1 when the request stays queued, 0 when it was deleted.
-int wtc_call_pager_failed(int command, int mode, const char* number, const char* reason, int flag1,
-                          int flag2);
-// The message logic's attempt count of the current message record
-// (BannerMessageAttemptCount); registered by the message module at start-up,
-// 1 until then. Null restores the default.
-void wtc_register_message_attempt_count(int (*attempt_count)());

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "database/tables/core/field_util.h"
+#include "database/tables/core/record_files.h"
 #include "database/tables/core/table_members.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/core/table_template.h"
@@ -388,12 +389,6 @@ void voice_pick_record_disk(char* output, int output_size) {
     // Free space is not known here (it reads as 0 for every directory), so
     // the first directory keeps the lead.
     string_copy_max(output, g_disks[0], output_size);
-}
-
-char* voice_format_message_file(char* output, const char* directory, const char* folder,
-                                const char* name, long number, const char* extension) {
-    std::snprintf(output, 260, "%s/%s/%s.%ld%s", directory, folder, name, number, extension);
-    return output;
 }
 
 // ---- reference counting and removal ----

@@ -12,6 +12,7 @@
 // channel.
 #pragma once
 
+#include "database/tables/core/record_files.h"
 #include "database/tables/voice/voice_record.h"
 
 // The module's record buffer, null while the table is closed.
@@ -52,9 +53,7 @@ int voice_load_record_disks();
 const char* voice_record_disk(int index);
 // The directory with the most free space (the first, as no free space is known).
 void voice_pick_record_disk(char* output, int output_size);
-// The path "%s/%s/%s.%ld%s" into output (at least 260 bytes).
-char* voice_format_message_file(char* output, const char* directory, const char* folder,
-                                const char* name, long number, const char* extension);
+// The path of a recording file: voice_format_message_file (core/record_files.h).
 
 // Drops one reference of the current record; at none the record goes with
 // its file (voice mail keeps its file: -1). 0, or -1 when a file could not

@@ -5,7 +5,7 @@
 // which come from records: the name must stay one plain file name under the
 // announcement folder, or no file is made. The speech engine is reached
 // through one replaceable call, so tests see what would be spoken.
-#include "database/tables/voice/voice_announce.h"
+#include "database/tables/links/voice_announce.h"
 
 #include <strings.h>
 
