@@ -10,6 +10,7 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
+#include "drivers/alpha_sign.h"
 #include "drivers/color_cell_sign.h"
 #include "drivers/phoenix_sign.h"
 #include "drivers/virtual_sign.h"
@@ -355,8 +356,14 @@ TEST_F(SignFrames, PictureFilesOnlyInTheAdaptiveBuffer) {
     EXPECT_NE(memory.find("TAU01F5FFFEUAU00C8FFFEVDU10784000WDU10784000"), std::string::npos);
     EXPECT_NE(memory.find("}DU10784000" + EOT), std::string::npos);  // 'V' + 39, the 40th
     EXPECT_EQ(memory.find("~DU"), std::string::npos);
-    // The BetaBrite buffer never gets pictures.
-    EXPECT_EQ(std::string(sign_text_buffers().betabrite).find("DU1078"), std::string::npos);
+    // The BetaBrite frames never configure pictures, even for such a kind.
+    devicetest::drivers().calls.clear();
+    SignClear clear{kClearMemory};
+    clear.keypad_unlocked = true;
+    betabrite_sign_clear(d, clear);
+    ASSERT_EQ(calls_of("banb").size(), 1u);
+    EXPECT_EQ(calls_of("banb")[0].substr(0, 18), SOH + "Z01" + STX + "E$AAU01F5FFFE");
+    EXPECT_EQ(calls_of("banb")[0].find("DU1078"), std::string::npos);
 }
 
 TEST_F(SignFrames, QuickConfigDeviceGetsNoMemoryConfiguration) {
