@@ -6,6 +6,7 @@
 // of leaving half a frame on the line.
 #include "drivers/alpha_sign.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -81,40 +82,94 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
     }
 }
 
-// A clear step of an Alpha or BetaBrite sign, whose prepared frames are in
-// the buffer of its own protocol.
-void adaptive_clear(_hardware* device, SignClearStep step, char* buffer) {
+// The clear frames of an Alpha or BetaBrite sign.
+
+constexpr int kExtraFileSize = 200;  // the file after the slots' files
+
+// A frame as a sign text buffer holds it: what would not fit is dropped.
+std::string bounded(std::string frame) {
+    if (frame.size() > size_t(SIGN_TEXT_SIZE) - 1) frame.resize(size_t(SIGN_TEXT_SIZE) - 1);
+    return frame;
+}
+
+// One entry of the memory configuration.
+template <typename... Args>
+std::string memory_entry(const char* format, Args... args) {
+    char entry[64];
+    std::snprintf(entry, sizeof entry, format, args...);
+    return entry;
+}
+
+// The memory configuration: "E$", a text file per slot and the file after
+// them, in the slots' protection; the Adaptive frame also configures the
+// picture files of a kind with room for them. Empty on the wireless
+// quick-configuration route, whose signs keep their memory.
+std::string memory_frame(const _hardware* device, const SignClear& clear, bool betabrite) {
+    if (BannerWirelessQuickConfig(device)) return "";
+    const char protection = clear.keypad_unlocked ? 'U' : 'L';
+    const device_kind_row& row = device_kind_table[int(device->kind)];
+    const int slots = int(device->slot_count);
+    const int text_size = row.capacity - 11;
+    std::string frame = sign_frame_head(device) + "E$";
+    for (int n = 0; n < slots; ++n)
+        frame += memory_entry("%cA%c%04XFFFE", 'A' + n, protection, unsigned(text_size) & 0xFFFF);
+    frame += memory_entry("%cA%c%04XFFFE", sign_file_label_after_slots(device), protection,
+                          unsigned(kExtraFileSize));
+    if (!betabrite && ((row.slot_field >> 8) & 0xFF) != 0 &&
+        row.memory_bytes - slots * text_size > 0)
+        for (int j = 0; j < 2 * slots; ++j)
+            frame += memory_entry("%cD%c%02X%02X%s", sign_file_label_second_after_slots(device) + j,
+                                  protection, unsigned(row.height_dots) & 0xFF,
+                                  unsigned(row.picture_width_dots) & 0xFF, "4000");
+    return bounded(frame + EOT);
+}
+
+std::string run_sequence_frame(const _hardware* device) {
+    return sign_frame_head(device) + "E.SLA" + EOT;
+}
+
+// A clear step of an Alpha or BetaBrite sign.
+void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
     const DeviceDrivers& drivers = device_drivers();
-    SignTextBuffers& b = sign_text_buffers();
-    switch (step) {
+    const bool quick = BannerWirelessQuickConfig(device) != 0;
+    switch (clear.step) {
         case kClearMemory:
-        case kClearNewMessagePicture:
-        case kClearLostConnection:
-            drivers.send_to_banb(device, buffer, 0, 1);
+            drivers.send_to_banb(device, memory_frame(device, clear, betabrite).c_str(), 0, 1);
             break;
-        case kClearDefaultMessage:
-            drivers.send_to_banb(device, buffer, 0, 2);
+        case kClearDefaultMessage: {
+            // The first line of the default message in file A, with the run
+            // sequence of that file after it.
+            std::string frame = sign_frame_head(device) + "AA" + clear.default_line + EOT;
+            if (!quick) frame += std::string(5, SOH) + run_sequence_frame(device);
+            drivers.send_to_banb(device, bounded(frame).c_str(), 0, 2);
             // A sign configured for the wireless quick set-up took no run
             // sequence with the message: it gets one of its own.
-            if (BannerWirelessQuickConfig(device)) {
-                const std::string run = sign_frame_head(device) + "E.SLA" + EOT;
-                sign_text_set(b.adaptive, run.c_str());
-                sign_text_set(b.betabrite, run.c_str());
-                drivers.send_to_banb(device, buffer, 0, 2);
-            }
+            if (quick) drivers.send_to_banb(device, run_sequence_frame(device).c_str(), 0, 2);
             break;
+        }
+        case kClearNewMessagePicture: {
+            // The picture is shown from the file after the slots' files.
+            const std::string frame =
+                sign_frame_head(device) + "A" + sign_file_label_after_slots(device) + EOT;
+            drivers.send_to_banb(device, frame.c_str(), 0, 1);
+            break;
+        }
+        case kClearLostConnection: {
+            // The sign's timer: after so many seconds without the server it
+            // shows its lost-connection message ("T000": never).
+            char timer[8];
+            std::snprintf(timer, sizeof timer, "T%03x", clear.lost_connection_seconds & 0xFFF);
+            drivers.send_to_banb(device, (sign_frame_head(device) + timer + EOT).c_str(), 0, 1);
+            break;
+        }
         case kClearReset:
-            // Both families reset through the BetaBrite buffer: "E$" empties
-            // the memory configuration.
-            b.betabrite[0] = '\0';
-            sign_frame_append_head(b.betabrite, device);
-            sign_text_append(b.betabrite, "E$");
-            sign_text_append_char(b.betabrite, EOT);
-            drivers.send_to_banb(device, b.betabrite, 0, 1);
+            // "E$" empties the memory configuration.
+            drivers.send_to_banb(device, (sign_frame_head(device) + "E$" + EOT).c_str(), 0, 1);
+            break;
+        default:
             break;
     }
 }
-
 
 // The encoding of the neutral sign text (sign_text_items.h) into this
 // family's buffers.
@@ -275,6 +330,18 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
         case SignItem::Close:
             sign_text_append_char(buffer, EOT);
             return;
+        case SignItem::Screen:
+            // The message's font, then red.
+            sign_text_append(buffer, sign_font_alpha_codes(it.font, betabrite));
+            sign_text_append(buffer, std::string{COLOUR, '1'});
+            return;
+        case SignItem::ScreenText:
+            // A group's name in amber.
+            if (it.flag) sign_text_append(buffer, std::string{COLOUR, betabrite ? '8' : '3'});
+            sign_text_append(buffer, it.text);
+            return;
+        case SignItem::ScreenEnd:
+            return;
         case SignItem::Background:
         case SignItem::Justify:
         case SignItem::Walk:
@@ -355,12 +422,12 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
 // of the other protocol would show garbage. Both play the message's sound.
 void alpha_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    device_drivers().send_to_banb(device, sign_text_buffers().adaptive, slot, flags);
+    device_drivers().send_to_banb(device, adaptive_sign_text(), slot, flags);
 }
 
 void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    device_drivers().send_to_banb(device, sign_text_buffers().betabrite, slot, flags);
+    device_drivers().send_to_banb(device, betabrite_sign_text(), slot, flags);
 }
 
 void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
@@ -370,12 +437,12 @@ void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     adaptive_frames(device, record.sequence, record.flags, record.sound);
 }
 
-void alpha_sign_clear(_hardware* device, SignClearStep step) {
-    adaptive_clear(device, step, sign_text_buffers().adaptive);
+void alpha_sign_clear(_hardware* device, const SignClear& clear) {
+    adaptive_clear(device, clear, false);
 }
 
-void betabrite_sign_clear(_hardware* device, SignClearStep step) {
-    adaptive_clear(device, step, sign_text_buffers().betabrite);
+void betabrite_sign_clear(_hardware* device, const SignClear& clear) {
+    adaptive_clear(device, clear, true);
 }
 
 void alpha_sign_encode(const SignTextItems& items, const _hardware* device) {
@@ -389,4 +456,14 @@ void alpha_sign_encode(const SignTextItems& items, const _hardware* device) {
         if (it.kind == SignItem::Colour) g_alpha.colour = it.value;
         if (it.kind == SignItem::Font && !it.flag) g_alpha.double_width = it.value == 'L';
     }
+}
+
+// The engine's sign checks and clock still read and write these two texts
+// in the engine's sign text buffers; the encoder writes them there.
+const char* adaptive_sign_text() {
+    return sign_text_buffers().adaptive;
+}
+
+const char* betabrite_sign_text() {
+    return sign_text_buffers().betabrite;
 }

@@ -21,15 +21,19 @@ void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code)
 // then the run sequence, the sound and the blanking of the files the
 // sequence leaves out, each a frame of its own.
 void adaptive_sign_record(_hardware* device, const SignRecordText& record);
-// The clear steps of the two families (each sends the frames prepared in its
-// own protocol's buffer).
+// The clear steps of the two families: each builds its frames of what the
+// step means.
 inline constexpr unsigned kAdaptiveClearSteps = kClearMemory | kClearDefaultMessage |
                                                 kClearNewMessagePicture | kClearLostConnection |
                                                 kClearReset;
-void alpha_sign_clear(_hardware* device, SignClearStep step);
-void betabrite_sign_clear(_hardware* device, SignClearStep step);
+void alpha_sign_clear(_hardware* device, const SignClear& clear);
+void betabrite_sign_clear(_hardware* device, const SignClear& clear);
 
 // The encoder of both families' rows: the neutral sign text into the
 // Adaptive and the BetaBrite buffers, side by side (a BetaBrite mode takes
 // its hold mark from the Adaptive text).
 void alpha_sign_encode(const SignTextItems& items, const _hardware* device);
+// The Adaptive and the BetaBrite frames of the last formatting, as the
+// display sends them.
+const char* adaptive_sign_text();
+const char* betabrite_sign_text();

@@ -16,6 +16,9 @@ namespace {
 
 // A text is under way on the sign (its SOH sent, its CR not yet).
 int g_color_cell_started = 0;
+// The prepared text the writer sends as it stands (up to 6000 bytes and a
+// NUL).
+char g_color_cell_text[SIGN_TEXT_SIZE + 1];
 
 constexpr char TAB = 0x09, SO = 0x0E;
 
@@ -98,7 +101,7 @@ void send_to_banc_device(_hardware* device) {
         send_com(device, 0x01);
     }
     if (device->port_handle < 0) return;
-    const char* text = banner_color_cell_text();
+    const char* text = g_color_cell_text;
     for (int i = 0; i < signdelivery::kTextMax && text[i]; ++i) {
         if (text[i] == '\r') g_color_cell_started = 0;
         send_com(device, static_cast<unsigned char>(text[i]));
@@ -110,19 +113,27 @@ void color_cell_sign_show(_hardware* device, int, int, int) {
 }
 
 void color_cell_sign_record(_hardware* device, const SignRecordText& record) {
-    string_copy_max(banner_color_cell_text(), record.message, 6001);
+    string_copy_max(g_color_cell_text, record.message, int(sizeof g_color_cell_text));
     device_drivers().send_to_banc(device);
 }
 
-void color_cell_sign_clear(_hardware* device, SignClearStep step) {
-    if (step == kClearDefaultMessage) {
+void color_cell_sign_clear(_hardware* device, const SignClear& clear) {
+    if (clear.step == kClearMemory) {
+        // The first colour, then the run of text 0 with nothing in it.
+        const char text[] = {0x09, '0', 0x0E, 0};
+        sign_text_set(g_color_cell_text, text);
+    } else if (clear.step == kClearDefaultMessage) {
         // Three dots in the first colour, then the run of text 0.
         const char text[] = {0x09, '0', 0x0E, '.', '.', '.', 0x04, '0', 0x0D, 0};
-        sign_text_set(sign_text_buffers().color_cell, text);
+        sign_text_set(g_color_cell_text, text);
     }
     device_drivers().send_to_banc(device);
 }
 
 void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
-    for (const SignTextItem& it : items) color_cell_item(it, sign_text_buffers().color_cell);
+    for (const SignTextItem& it : items) color_cell_item(it, g_color_cell_text);
+}
+
+char* color_cell_sign_text() {
+    return g_color_cell_text;
 }

@@ -6,17 +6,20 @@
 
 struct _hardware;
 
-// Sends banner_color_cell_text(); the first byte after the port opened, and
+// Sends color_cell_sign_text(); the first byte after the port opened, and
 // after every text that ended in a CR, is the SOH that starts a text.
 void send_to_banc_device(_hardware* device);
 
 // The family's steps: the display's row, the node's display of a "VB"
 // record (its text becomes the Color Cell text), and the clear (the memory
-// configuration and the default message, each the prepared Color Cell text).
+// configuration and the default message, each a Color Cell text of its own).
 void color_cell_sign_show(_hardware* device, int slot, int flags, int sound_code);
 void color_cell_sign_record(_hardware* device, const SignRecordText& record);
 inline constexpr unsigned kColorCellClearSteps = kClearMemory | kClearDefaultMessage;
-void color_cell_sign_clear(_hardware* device, SignClearStep step);
+void color_cell_sign_clear(_hardware* device, const SignClear& clear);
 
-// The encoder of the row: the neutral sign text into the Color Cell buffer.
+// The encoder of the row: the neutral sign text into the Color Cell text.
 void color_cell_sign_encode(const SignTextItems& items, const _hardware* device);
+// The prepared Color Cell text (SIGN_TEXT_SIZE bytes and a NUL), as the
+// writer sends it.
+char* color_cell_sign_text();

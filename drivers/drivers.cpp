@@ -137,7 +137,7 @@ int any_kind(int) {
 }
 void adaptive_through_node(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    engine_services().send_to_banner_node(device, sign_text_buffers().adaptive, slot, flags);
+    engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
 }
 int text_or_rcd_sign(int kind) {
     return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
@@ -149,23 +149,23 @@ int text_or_rcd_sign(int kind) {
 // writers of their own come before the other text signs, which all share
 // the display row and the clear of sign markup.
 constexpr SignFamily kFamilies[] = {
-    // kinds, display step, step of a "VB" record, clear steps, clear, encoder
+    // kinds, display step, step of a "VB" record, clear steps, clear, encoder, text
     {TypeIsSignagePlatform, signage_platform_show, nullptr, 0, nullptr},
     // A browser sign clears as the text signs do.
     {TypeIsBrowserSign, browser_sign_show, nullptr, kTextSignClearSteps, text_sign_clear},
     {TypeIsAlphaSign, alpha_sign_show, adaptive_sign_record, kAdaptiveClearSteps, alpha_sign_clear,
-     alpha_sign_encode},
+     alpha_sign_encode, adaptive_sign_text},
     {TypeIsBetaBrite, betabrite_sign_show, adaptive_sign_record, kAdaptiveClearSteps,
-     betabrite_sign_clear, alpha_sign_encode},
+     betabrite_sign_clear, alpha_sign_encode, betabrite_sign_text},
     {TypeIsLumicaster, media_player_show, nullptr, kVirtualClearSteps, media_player_clear},
     {TypeIsPhoenix, phoenix_sign_show, phoenix_sign_record, kPhoenixClearSteps, phoenix_sign_clear,
-     phoenix_sign_encode},
+     phoenix_sign_encode, phoenix_sign_text},
     {TypeIsPhoenix5010, phoenix5010_sign_show, phoenix_sign_record, kPhoenixClearSteps,
-     phoenix5010_sign_clear, phoenix5010_sign_encode},
+     phoenix5010_sign_clear, phoenix5010_sign_encode, phoenix5010_sign_text},
     {TypeIsColorCell, color_cell_sign_show, color_cell_sign_record, kColorCellClearSteps,
      color_cell_sign_clear, color_cell_sign_encode},
     {TypeIsTickerDisplay, ticker_display_show, nullptr, kVirtualClearSteps, ticker_display_clear,
-     ticker_display_encode},
+     ticker_display_encode, ticker_display_text},
     {TypeIsRcdSign, text_sign_show, rcd_sign_record, kTextSignClearSteps, text_sign_clear},
     {TypeIsDaktronics, text_sign_show, daktronics_sign_record, kTextSignClearSteps,
      text_sign_clear},
@@ -173,7 +173,7 @@ constexpr SignFamily kFamilies[] = {
     {TypeIsANDIPSpeakerSign, text_sign_show, ip_speaker_record, kTextSignClearSteps,
      text_sign_clear},
     {TypeIsHX, text_sign_show, hx_sign_record, kTextSignClearSteps, text_sign_clear},
-    {TypeIsProlite, text_sign_show, prolite_sign_record, kTextSignClearSteps, text_sign_clear},
+    {TypeIsProlite, text_sign_show, prolite_sign_record, kProliteClearSteps, prolite_sign_clear},
     {TypeIsAlgoSignSpeaker, text_sign_show, text_sign_record_logged, kTextSignClearSteps,
      text_sign_clear},
     {TypeIsRssOutput, text_sign_show, rss_output_record, kTextSignClearSteps, text_sign_clear},

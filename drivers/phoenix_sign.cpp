@@ -21,6 +21,14 @@
 
 using namespace signdelivery;
 
+namespace {
+
+// Each model's text as its encoder wrote it: the display sends it.
+char g_phoenix_text[SIGN_TEXT_SIZE];
+char g_phoenix5010_text[SIGN_TEXT_SIZE];
+
+}  // namespace
+
 void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags) {
     if (!device || !text || !text[0]) return;
     // The address step of the Adaptive frames: a Phoenix frame (no STX at
@@ -80,11 +88,11 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
 
 // Each model reads its own frames: the 5010 has a buffer of its own.
 void phoenix_sign_show(_hardware* device, int slot, int flags, int) {
-    device_drivers().send_to_phoenix(device, sign_text_buffers().phoenix, slot, flags);
+    device_drivers().send_to_phoenix(device, g_phoenix_text, slot, flags);
 }
 
 void phoenix5010_sign_show(_hardware* device, int slot, int flags, int) {
-    device_drivers().send_to_phoenix(device, sign_text_buffers().phoenix5010, slot, flags);
+    device_drivers().send_to_phoenix(device, g_phoenix5010_text, slot, flags);
 }
 
 namespace {
@@ -112,14 +120,19 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
     device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
 }
 
-void phoenix_clear(_hardware* device, SignClearStep step, char* buffer) {
-    switch (step) {
+// A clear step of either model: an empty memory frame, the default message
+// as file A's run (its text stays the sign's own), the reset of the text
+// kept for the display.
+void phoenix_clear(_hardware* device, const SignClear& clear, char* buffer) {
+    switch (clear.step) {
         case kClearMemory:
-            device_drivers().send_to_phoenix(device, buffer, 0, 1);
+            device_drivers().send_to_phoenix(device, "", 0, 1);
             break;
-        case kClearDefaultMessage:
-            device_drivers().send_to_phoenix(device, buffer, 0, 2);
+        case kClearDefaultMessage: {
+            const char run[3] = {char(0xAF), 'A', 0};
+            device_drivers().send_to_phoenix(device, run, 0, 2);
             break;
+        }
         case kClearReset:
             buffer[0] = '\0';
             break;
@@ -236,9 +249,21 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
             case SignItem::Slot:
                 if (strnlen(buffer, 2) >= 2) buffer[1] = char('B' + it.value);
                 break;
+            case SignItem::ScreenText: {
+                // Red, or a group's name in amber, in the normal font.
+                const std::string colours(it.text.size(), it.flag ? 'Y' : 'R');
+                const std::string fonts(it.text.size(), 'N');
+                phoenix_pairs_append(buffer, SIGN_TEXT_SIZE, it.text.c_str(), colours.c_str(),
+                                     fonts.c_str(), it.value);
+                break;
+            }
+            case SignItem::ScreenEnd:
+                phoenix_pairs_append(buffer, SIGN_TEXT_SIZE, "    ", "YYYY", "NNNN", it.value);
+                break;
             case SignItem::Background:
             case SignItem::Justify:
             case SignItem::Close:
+            case SignItem::Screen:
                 break;
         }
 }
@@ -252,18 +277,26 @@ void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
     phoenix_frame(device, record.sequence, record.flags);
 }
 
-void phoenix_sign_clear(_hardware* device, SignClearStep step) {
-    phoenix_clear(device, step, sign_text_buffers().phoenix);
+void phoenix_sign_clear(_hardware* device, const SignClear& clear) {
+    phoenix_clear(device, clear, g_phoenix_text);
 }
 
-void phoenix5010_sign_clear(_hardware* device, SignClearStep step) {
-    phoenix_clear(device, step, sign_text_buffers().phoenix5010);
+void phoenix5010_sign_clear(_hardware* device, const SignClear& clear) {
+    phoenix_clear(device, clear, g_phoenix5010_text);
 }
 
 void phoenix_sign_encode(const SignTextItems& items, const _hardware*) {
-    phoenix_encode(items, sign_text_buffers().phoenix, kPhoenixColumns, g_phoenix);
+    phoenix_encode(items, g_phoenix_text, kPhoenixColumns, g_phoenix);
 }
 
 void phoenix5010_sign_encode(const SignTextItems& items, const _hardware*) {
-    phoenix_encode(items, sign_text_buffers().phoenix5010, kPhoenix5010Columns, g_phoenix5010);
+    phoenix_encode(items, g_phoenix5010_text, kPhoenix5010Columns, g_phoenix5010);
+}
+
+const char* phoenix_sign_text() {
+    return g_phoenix_text;
+}
+
+const char* phoenix5010_sign_text() {
+    return g_phoenix5010_text;
 }

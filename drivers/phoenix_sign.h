@@ -20,12 +20,15 @@ void phoenix5010_sign_show(_hardware* device, int slot, int flags, int sound_cod
 // The node's display of a "VB" record of either family: the record's text,
 // then the run sequence frame of the slots it names.
 void phoenix_sign_record(_hardware* device, const SignRecordText& record);
-// The clear steps of the two families, each on its own buffer.
+// The clear steps of the two families; the reset empties the model's text.
 inline constexpr unsigned kPhoenixClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
-void phoenix_sign_clear(_hardware* device, SignClearStep step);
-void phoenix5010_sign_clear(_hardware* device, SignClearStep step);
+void phoenix_sign_clear(_hardware* device, const SignClear& clear);
+void phoenix5010_sign_clear(_hardware* device, const SignClear& clear);
 
 // The encoders of the two rows: the neutral sign text into each one's
 // buffer, with its own line width.
 void phoenix_sign_encode(const SignTextItems& items, const _hardware* device);
 void phoenix5010_sign_encode(const SignTextItems& items, const _hardware* device);
+// Each model's text of the last formatting, as the display sends it.
+const char* phoenix_sign_text();
+const char* phoenix5010_sign_text();

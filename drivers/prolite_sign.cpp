@@ -15,6 +15,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/hardware/node_sync.h"
 #include "engine/ports/device_ports.h"
+#include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/node_state.h"
 #include "foundation/config.h"
@@ -472,4 +473,23 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
 void prolite_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     device_drivers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
+}
+
+void prolite_sign_clear(_hardware* device, const SignClear& clear) {
+    switch (clear.step) {
+        case kClearFirstFrame:
+            engine_services().send_to_banner_node(device, "<FO>", 24, 64);
+            break;
+        case kClearNewMessagePicture:
+            // NEW and MSG in turn, each page a frame of its own.
+            engine_services().send_to_banner_node(
+                device,
+                "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
+                "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
+                25, 64);
+            break;
+        default:
+            text_sign_clear(device, clear);
+            break;
+    }
 }

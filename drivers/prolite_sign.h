@@ -51,3 +51,8 @@ void prolite_sign_reset();
 // The node's display of a "VB" record: a Prolite sign takes the record's text as a message of its
 // own (report mode 2).
 void prolite_sign_record(_hardware* device, const SignRecordText& record);
+// The clear of a Prolite sign: the text signs' steps, and on the first clear
+// its own frame after the default message and its new-message picture.
+inline constexpr unsigned kProliteClearSteps =
+    kClearMemory | kClearDefaultMessage | kClearReset | kClearFirstFrame | kClearNewMessagePicture;
+void prolite_sign_clear(_hardware* device, const SignClear& clear);

@@ -118,18 +118,23 @@ void text_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     engine_services().send_to_banner_node(device, sign_text_buffers().markup, slot, flags);
 }
 
-void text_sign_clear(_hardware* device, SignClearStep step) {
-    SignTextBuffers& b = sign_text_buffers();
-    switch (step) {
-        case kClearMemory:
-            engine_services().send_to_banner_node(device, b.markup, 0, 1);
+void text_sign_clear(_hardware* device, const SignClear& clear) {
+    switch (clear.step) {
+        case kClearMemory: {
+            // The sign empties its texts.
+            const char empty[3] = {SIGN_ESC, 'c', 0};
+            engine_services().send_to_banner_node(device, empty, 0, 1);
             break;
+        }
         case kClearDefaultMessage:
-            engine_services().send_to_banner_node(device, b.markup, 0, 2);
+            // The node shows its own default on an empty text.
+            engine_services().send_to_banner_node(device, "", 0, 2);
             break;
         case kClearReset: {
+            // The reset is left in the engine's markup; the clear that
+            // follows a reset writes its own frames.
             const char reset[3] = {SIGN_ESC, 'R', 0};
-            sign_text_set(b.markup, reset);
+            sign_text_set(sign_text_buffers().markup, reset);
             break;
         }
         default:

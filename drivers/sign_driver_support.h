@@ -78,7 +78,7 @@ void text_sign_show(_hardware* device, int slot, int flags, int sound_code);
 // do: its driver frames the default text of slot 0 with the clear flag as
 // the text of page "H" run alone.
 inline constexpr unsigned kTextSignClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
-void text_sign_clear(_hardware* device, SignClearStep step);
+void text_sign_clear(_hardware* device, const SignClear& clear);
 // The node's display of a "VB" record of a sign that reads its messages
 // another way (a sign speaker): the record is only logged.
 void text_sign_record_logged(_hardware* device, const SignRecordText& record);

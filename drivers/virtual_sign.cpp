@@ -9,6 +9,7 @@
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/paging/page_texts.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
@@ -16,6 +17,14 @@
 #include "foundation/log.h"
 
 using namespace signdelivery;
+
+namespace {
+
+// The tickers' line as the encoder wrote it: the slot's digit, then the text
+// as it is shown.
+char g_ticker_text[SIGN_TEXT_SIZE];
+
+}  // namespace
 
 int send_to_virtual_device(_hardware* device, const char* text, int slot, int flags) {
     if (diagnostic_label_enabled("function_start"))
@@ -50,41 +59,40 @@ int send_to_virtual_device(_hardware* device, const char* text, int slot, int fl
 
 // A media player takes its content with the flags that mark it as such.
 void media_player_show(_hardware* device, int slot, int flags, int) {
-    device_drivers().send_to_virtual(device, sign_text_buffers().lumicaster, slot, flags | 0x104);
+    device_drivers().send_to_virtual(device, banner_media_text(), slot, flags | 0x104);
 }
 
 // A desktop's virtual sign takes a line: the slot's digit, then the text as
 // it is shown (no sign frame), through the node that owns the desktop.
 void ticker_display_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    engine_services().send_to_banner_node(device, sign_text_buffers().ticker, slot, flags);
+    engine_services().send_to_banner_node(device, g_ticker_text, slot, flags);
 }
 
-void media_player_clear(_hardware* device, SignClearStep step) {
-    SignTextBuffers& b = sign_text_buffers();
-    if (step == kClearReset) {
-        b.ticker[0] = '\0';
+void media_player_clear(_hardware* device, const SignClear& clear) {
+    if (clear.step == kClearReset) {
+        g_ticker_text[0] = '\0';
         return;
     }
-    if (step != kClearDefaultMessage) return;
+    if (clear.step != kClearDefaultMessage) return;
     // A default message that is no Lumicaster message is shown as a page of
-    // its own; a Lumicaster message as its prepared text.
+    // its own; a Lumicaster message as the media text the clear left.
     const _bann* m = db_bann_record();
     if (!m || m->dbn_display_code == 0) {
         sign_text_prepared = 1;
         device_drivers().browser_sign_create_html(device, 0);
         sign_text_prepared = 0;
     } else {
-        device_drivers().send_to_virtual(device, b.lumicaster, 0, 2);
+        device_drivers().send_to_virtual(device, banner_media_text(), 0, 2);
     }
 }
 
-void ticker_display_clear(_hardware* device, SignClearStep step) {
-    SignTextBuffers& b = sign_text_buffers();
-    if (step == kClearReset)
-        b.ticker[0] = '\0';
-    else if (step == kClearDefaultMessage)
-        device_drivers().send_to_virtual(device, b.ticker, 0, 2);
+void ticker_display_clear(_hardware* device, const SignClear& clear) {
+    if (clear.step == kClearReset)
+        g_ticker_text[0] = '\0';
+    else if (clear.step == kClearDefaultMessage)
+        // The default message's line is slot 0's, with no text of its own.
+        device_drivers().send_to_virtual(device, "0", 0, 2);
 }
 
 namespace {
@@ -132,6 +140,9 @@ void ticker_item(const SignTextItem& it, char* buffer) {
         case SignItem::Slot:
             if (buffer[0]) buffer[0] = char('0' + it.value);
             return;
+        case SignItem::ScreenText:
+            sign_text_append(buffer, it.text);
+            return;
         default:
             return;
     }
@@ -140,5 +151,9 @@ void ticker_item(const SignTextItem& it, char* buffer) {
 }  // namespace
 
 void ticker_display_encode(const SignTextItems& items, const _hardware*) {
-    for (const SignTextItem& it : items) ticker_item(it, sign_text_buffers().ticker);
+    for (const SignTextItem& it : items) ticker_item(it, g_ticker_text);
+}
+
+const char* ticker_display_text() {
+    return g_ticker_text;
 }

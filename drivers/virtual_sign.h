@@ -22,9 +22,11 @@ void ticker_display_show(_hardware* device, int slot, int flags, int sound_code)
 // to configure (the step only sets the priority level), the default message
 // and the reset of the text kept for them.
 inline constexpr unsigned kVirtualClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
-void media_player_clear(_hardware* device, SignClearStep step);
-void ticker_display_clear(_hardware* device, SignClearStep step);
+void media_player_clear(_hardware* device, const SignClear& clear);
+void ticker_display_clear(_hardware* device, const SignClear& clear);
 
 // The encoder of the tickers' row: the neutral sign text into the ticker
 // line.
 void ticker_display_encode(const SignTextItems& items, const _hardware* device);
+// The tickers' line of the last formatting, as the display sends it.
+const char* ticker_display_text();

@@ -27,6 +27,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
 #include "engine/sign/sign_format.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/node_identity.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/company.h"
@@ -397,26 +398,25 @@ void client_sync_launch_lost_connection(const char* node_name) {
 
 int client_sync_notify_lost_connection(const char* node_name, const char* recipient) {
     const std::string node = field_text(node_name, 16);
-    struct SignClass {
-        int (*is_class)(int kind);
-        char (SignTextBuffers::*text)[SIGN_TEXT_SIZE];
-    };
-    static const SignClass kClasses[] = {
-        {TypeIsBetaBrite, &SignTextBuffers::betabrite},
-        {TypeIsAlphaSign, &SignTextBuffers::adaptive},
-        {TypeIsTickerDisplay, &SignTextBuffers::ticker},
-        {TypeIsPhoenix, &SignTextBuffers::phoenix},
-        {TypeIsPhoenix5010, &SignTextBuffers::phoenix5010},
-        {TypeIsTextSign, &SignTextBuffers::plain},
+    // Each class of sign takes the text of its family's row (the row whose
+    // kinds are the class); the text signs take the plain text.
+    using SignClass = int (*)(int kind);
+    static const SignClass kClasses[] = {TypeIsBetaBrite,  TypeIsAlphaSign,   TypeIsTickerDisplay,
+                                         TypeIsPhoenix,    TypeIsPhoenix5010, TypeIsTextSign};
+    const auto class_text = [](SignClass is_class) -> const char* {
+        if (is_class == TypeIsTextSign) return sign_text_buffers().plain;
+        for (const SignFamily& family : sign_families())
+            if (family.is == is_class && family.text) return family.text();
+        return "";
     };
     const char* name = "CLIENT LOST SERVER CONNECTION ";
     int sent = 0;
     // The node's own devices (an index, not a walk of every node's).
     const std::vector<_hardware*> devices = hardware_devices_of_node(node.c_str());
-    for (const SignClass& c : kClasses) {
+    for (const SignClass is_class : kClasses) {
         _hardware* d = nullptr;
         for (_hardware* e : devices)
-            if (e->display_slots && c.is_class(int(e->kind))) {
+            if (e->display_slots && is_class(int(e->kind))) {
                 d = e;
                 break;
             }
@@ -438,7 +438,7 @@ int client_sync_notify_lost_connection(const char* node_name, const char* recipi
         terminate_text_buffers();
         _wtc* w = db_wtc_record();
         if (!w) break;
-        string_copy_max(wtc_pending_text, sign_text_buffers().*c.text, sizeof wtc_pending_text);
+        string_copy_max(wtc_pending_text, class_text(is_class), sizeof wtc_pending_text);
         char code[12] = "";
         HardwareKindCode(code, int(d->kind));
         // The node reads the kind code from the second node name as well.

@@ -22,6 +22,7 @@
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/paging/page_texts.h"
 #include "engine/state/engine_clock.h"
 #include "engine/ports/start_services.h"
 #include "engine/messaging/device_groups.h"
@@ -181,7 +182,7 @@ void after_slot(_hardware* d) {
     if (!TypeIsLumicaster(kind) || engine.test || !db_bann_record() ||
         db_bann_record()->dbn_display_code != 26)
         return;
-    std::string media = sign_text_buffers().lumicaster;
+    std::string media = banner_media_text();
     for (char& c : media) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (SystemFileSize("/etc/tollgar/use_multimedia_power", nullptr) >= 0 &&
         media.find("poweron") == std::string::npos) {

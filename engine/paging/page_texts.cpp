@@ -40,6 +40,8 @@ namespace {
 // White space as the page texts' fields may end or start with it.
 constexpr std::string_view kWhite = " \t\r\n";
 
+char g_media_text[SIGN_TEXT_SIZE] = "";
+
 constexpr int kHyperlinkSize = 1000;
 char g_hyperlink[kHyperlinkSize] = "";
 int g_webmedia_page = 0;
@@ -53,7 +55,7 @@ std::string server_address() {
 }
 
 void set_media(const std::string& text) {
-    sign_text_set(sign_text_buffers().lumicaster, text.c_str());
+    sign_text_set(banner_media_text(), text.c_str());
 }
 
 bool file_exists(const char* path) {
@@ -238,7 +240,7 @@ void locations_page() {
         argv.push_back(trimmed(field_text(company.c_str() + std::min<size_t>(9, company.size()), 50, kWhite), kWhite));
     }
     argv.push_back("-Orbiton");
-    argv.push_back(sign_text_buffers().lumicaster);
+    argv.push_back(banner_media_text());
     const std::string text = trimmed(field_text(b->dbn_text, sizeof b->dbn_text, kWhite), kWhite);
     if (!text.empty()) {
         std::vector<char> expanded(401, '\0');
@@ -270,7 +272,7 @@ void cgi_page(const char* query, bool with_owner) {
 
 // Stage 0: the texts by media kind, then the page URLs.
 void before_text() {
-    sign_text_buffers().lumicaster[0] = '\0';
+    banner_media_text()[0] = '\0';
     g_hyperlink[0] = '\0';
     const _bann* b = db_bann_record();
     if (!b) return;
@@ -339,7 +341,7 @@ void replace_auto(std::string& s, const std::string& key, const std::string& val
 // Stage 1: the clock page's values from the message.
 void after_text() {
     const _bann* b = db_bann_record();
-    std::string s = sign_text_buffers().lumicaster;
+    std::string s = banner_media_text();
     if (!b || b->dbn_display_code != 7 || s.find("clock.htm?") == std::string::npos) return;
     if (const size_t at = s.find("#wholemsg"); at != std::string::npos) {
         std::vector<char> escaped(SIGN_TEXT_SIZE, '\0');
@@ -363,6 +365,10 @@ void banner_page_texts(int stage) {
         before_text();
     else
         after_text();
+}
+
+char* banner_media_text() {
+    return g_media_text;
 }
 
 char* banner_hyperlink_buffer() {

@@ -2,7 +2,7 @@
 // (media players, browser signs, ticker and Lumicaster displays): at the
 // start of the message formatting the message's media kind decides what such
 // a device receives — a URL, a media path, the content of a media file or a
-// short command word — in the Lumicaster buffer, and a page URL that travels
+// short command word — in the media text, and a page URL that travels
 // with the message in the hyperlink buffer. Some kinds have their page made
 // by a program of the server installation first. After the text walk the
 // clock page's "auto" values are filled from the message.
@@ -19,6 +19,10 @@
 // The formatting hook (the formatting's default): stage 0 before the text
 // walk, 1 after it.
 void banner_page_texts(int stage);
+
+// The media text of the message (SIGN_TEXT_SIZE bytes with the NUL): what a
+// media player, a Lumicaster display or a browser sign is handed.
+char* banner_media_text();
 
 // The hyperlink buffer (1000 bytes) written for the survey and
 // social-distance kinds.

@@ -11,42 +11,31 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
-#include "devices/sign_markup.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
-#include "engine/text/sign_buffers.h"
-#include "engine/text/sign_codes.h"
+#include "engine/state/sign_text_items.h"
 #include "foundation/strings.h"
 
 namespace {
 
-constexpr char COLOUR = 0x1C;
 constexpr int kGroupsShown = 12;
 
-int g_background = 0;  // the message's background letter, for the Phoenix pairs
+int g_background = 0;  // the message's background letter, for the signs that draw it
 
-// Text in one colour to every buffer: the Adaptive codes, the markup's
-// ESC C, the Phoenix pairs with the mask letter.
-void append_all(const std::string& text, char phoenix_mask) {
-    SignTextBuffers& b = sign_text_buffers();
-    sign_text_append_adaptive(text.c_str());
-    sign_text_append(b.markup, text.c_str());
-    sign_text_append(b.ticker, text.c_str());
-    sign_text_append(b.plain, text.c_str());
-    const std::string mask(text.size(), phoenix_mask), fonts(text.size(), 'N');
-    phoenix_pairs_append(b.phoenix, SIGN_TEXT_SIZE, text.c_str(), mask.c_str(), fonts.c_str(),
-                         g_background);
-    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, text.c_str(), mask.c_str(), fonts.c_str(),
-                         g_background);
+// One text of the screen to the engine's texts and every family's encoder.
+void screen_text(const std::string& text, bool group) {
+    SignTextItem it{SignItem::ScreenText};
+    it.text = text;
+    it.flag = group;
+    it.value = g_background;
+    sign_text_encode({it}, nullptr);
 }
 
 void item(const char* label, const std::string& value, const char* separator) {
-    append_all(std::string(label) + value + separator, 'R');
+    screen_text(std::string(label) + value + separator, false);
 }
 
 void identity_screen(_hardware* device, _hard& h) {
-    const char red[3] = {SIGN_ESC, 'C', 'R'};
-    sign_text_append(sign_text_buffers().markup, std::string(red, 3).c_str());
     item("Node:", trimmed(field_text(h.node_name, sizeof h.node_name)), ",");
     item("Type:", trimmed(field_text(h.device_type, sizeof h.device_type)), ",");
     item("ID:", trimmed(field_text(h.deviceid, sizeof h.deviceid)), ",");
@@ -67,9 +56,7 @@ void identity_screen(_hardware* device, _hard& h) {
 }
 
 void group_screen(const _hardware* device) {
-    const char red[3] = {SIGN_ESC, 'C', 'R'};
-    sign_text_append(sign_text_buffers().markup, std::string(red, 3).c_str());
-    append_all("Visual Groups:", 'R');
+    screen_text("Visual Groups:", false);
     int shown = 0;
     for (int list = 0; list < 2 && shown < kGroupsShown; ++list) {
         const int limit = list == 0 ? kGroupsShown : 80;
@@ -82,32 +69,18 @@ void group_screen(const _hardware* device) {
             ++shown;
         }
     }
-    SignTextBuffers& b = sign_text_buffers();
-    phoenix_pairs_append(b.phoenix, SIGN_TEXT_SIZE, "    ", "YYYY", "NNNN", g_background);
-    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, "    ", "YYYY", "NNNN", g_background);
+    SignTextItem end{SignItem::ScreenEnd};
+    end.value = g_background;
+    sign_text_encode({end}, nullptr);
 }
 
 }  // namespace
 
 int BannerDeviceInfoAppendGroup(int not_first, int) {
-    SignTextBuffers& b = sign_text_buffers();
     const _list* l = db_list_record();
     if (!l) return 1;
-    std::string name =
-        (not_first ? "," : "") + trimmed(field_text(l->dls_name, sizeof l->dls_name));
-    const std::string amber_a{COLOUR, '3'}, amber_b{COLOUR, '8'};
-    const char amber_m[4] = {SIGN_ESC, 'C', 'A', 0};
-    sign_text_append(b.adaptive, (amber_a + name).c_str());
-    sign_text_append(b.betabrite, (amber_b + name).c_str());
-    sign_text_append(b.markup, amber_m);
-    sign_text_append(b.markup, name.c_str());
-    sign_text_append(b.ticker, name.c_str());
-    sign_text_append(b.plain, name.c_str());
-    const std::string mask(name.size(), 'Y'), fonts(name.size(), 'N');
-    phoenix_pairs_append(b.phoenix, SIGN_TEXT_SIZE, name.c_str(), mask.c_str(), fonts.c_str(),
-                         g_background);
-    phoenix_pairs_append(b.phoenix5010, SIGN_TEXT_SIZE, name.c_str(), mask.c_str(), fonts.c_str(),
-                         g_background);
+    screen_text((not_first ? "," : "") + trimmed(field_text(l->dls_name, sizeof l->dls_name)),
+                true);
     return 1;
 }
 
@@ -118,9 +91,11 @@ int BannerDeviceInfoScreen(_hardware* device, int identity) {
     const _bann* m = db_bann_record();
     g_background = m ? m->dbn_opt_1436[4] : 0;
     if (h && db_hard_setcur(device->record_number) > 0) {
-        sign_font_codes_append(m ? m->dbn_num_1164 & 0xFF : 0);
-        // The screen is drawn in red and amber whatever the message's colour.
-        sign_text_append_adaptive(std::string{COLOUR, '1'}.c_str());
+        // The screen is drawn in the message's font, in red and amber
+        // whatever the message's colour.
+        SignTextItem screen{SignItem::Screen};
+        screen.font = m ? m->dbn_num_1164 & 0xFF : 0;
+        sign_text_encode({screen}, device);
         if (identity)
             identity_screen(device, *h);
         else

@@ -48,6 +48,7 @@
 #include "engine/hardware/device_lookups.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/page_delivery.h"
+#include "engine/paging/page_texts.h"
 #include "engine/sign/delivery_support.h"
 #include "engine/sign/message_slots.h"
 #include "engine/state/banner_config.h"
@@ -406,7 +407,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         m.dwc_parent_recno = db_bann_getcur();
         wtc_pending_stream = 0;
         r.add(WtcCommand::VM, WtcProcess::BB, WtcProcess::BB, d->banner_pid, d->banner_wpid,
-              sign_text_buffers().lumicaster, d->node_name, d->record_number);
+              banner_media_text(), d->node_name, d->record_number);
     }
 }
 
@@ -445,7 +446,7 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
         char path[400];
         std::snprintf(path, sizeof path, "/home/tollgar/public_html/%s%s/%s.frame_%d.txt",
                       "browser_signs", TimeShareGetSlashName(), node.c_str(), screen);
-        const char* media = sign_text_buffers().lumicaster;
+        const char* media = banner_media_text();
         SystemWriteFile(media, int(std::strlen(media)), path, 0);
         return true;
     }

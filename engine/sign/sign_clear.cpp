@@ -15,6 +15,7 @@
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/paging/page_texts.h"
 #include "engine/sign/engine_services.h"
 #include "engine/sign/title_text.h"
 #include "engine/state/device_drivers.h"
@@ -28,9 +29,7 @@
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, TAB = 0x09, SO = 0x0E;
 constexpr char DEL = 0x7F;
-constexpr int kExtraFileSize = 200;
 constexpr int kLostConnectionSeconds = 1200;
 constexpr int kFirstLine = 70;  // the record's first text line, with its NUL
 
@@ -50,65 +49,23 @@ void trace_return(const char* name, int result) {
     if (diagnostic_label_enabled("function_return")) log_printf(4, 1, name, "%d", result);
 }
 
-void both_adaptive(const std::string& text) {
-    sign_text_append_adaptive(text.c_str());
-}
-
-void adaptive_heads(const _hardware* device) {
+// The engine's own texts (the sign markup and the plain text) hold nothing
+// of a message while a clear shows one.
+void empty_engine_texts() {
     SignTextBuffers& b = sign_text_buffers();
-    b.adaptive[0] = b.betabrite[0] = '\0';
-    sign_frame_append_head(b.adaptive, device);
-    sign_frame_append_head(b.betabrite, device);
+    b.markup[0] = b.plain[0] = '\0';
 }
 
-std::string eot() {
-    return std::string(1, EOT);
-}
-
-// The memory configuration of the first clear (E$ and one entry per file).
+// The memory configuration of the first clear.
 void memory_configuration(_hardware* device) {
-    SignTextBuffers& b = sign_text_buffers();
-    const int kind = int(device->kind);
-    const char protection = banner_keypad_unlock ? 'U' : 'L';
     graph_pairs_clear();
-    const char color_cell[4] = {TAB, '0', SO, 0};
-    sign_text_set(b.color_cell, color_cell);
-    if (BannerWirelessQuickConfig(device)) {
-        b.adaptive[0] = b.betabrite[0] = '\0';
-    } else {
-        const device_kind_row& row = device_kind_table[kind];
-        const int slots = int(device->slot_count);
-        const int text_size = row.capacity - 11;
-        adaptive_heads(device);
-        both_adaptive("E$");
-        for (int n = 0; n < slots; ++n) {
-            std::snprintf(b.scratch, sizeof b.scratch, "%cA%c%04XFFFE", 'A' + n, protection,
-                          unsigned(text_size) & 0xFFFF);
-            both_adaptive(b.scratch);
-        }
-        std::snprintf(b.scratch, sizeof b.scratch, "%cA%c%04XFFFE",
-                      sign_file_label_after_slots(device), protection, unsigned(kExtraFileSize));
-        both_adaptive(b.scratch);
-        if (((row.slot_field >> 8) & 0xFF) != 0 && row.memory_bytes - slots * text_size > 0) {
-            for (int j = 0; j < 2 * slots; ++j) {
-                std::snprintf(b.scratch, sizeof b.scratch, "%cD%c%02X%02X%s",
-                              sign_file_label_second_after_slots(device) + j, protection,
-                              unsigned(row.height_dots) & 0xFF,
-                              unsigned(row.picture_width_dots) & 0xFF, "4000");
-                sign_text_append(b.adaptive, b.scratch);
-            }
-        }
-        both_adaptive(eot());
-    }
-    b.phoenix[0] = b.phoenix5010[0] = b.plain[0] = '\0';
-    sign_text_set(b.ticker, "0");
-    const char markup[3] = {SIGN_ESC, 'c', 0};
-    sign_text_set(b.markup, markup);
-
+    empty_engine_texts();
     // A family that configures the memory also takes the device's messages
     // from the lowest priority on.
     if (const SignFamily* family = clearing_family(device, kClearMemory)) {
-        family->clear(device, kClearMemory);
+        SignClear clear{kClearMemory};
+        clear.keypad_unlocked = banner_keypad_unlock != 0;
+        family->clear(device, clear);
         device->priority_level = 1;
     }
     // Every device that shows the title gets it again; the title message is
@@ -174,31 +131,16 @@ void trace_display_step() {
     sign_text_prepared = 0;
 }
 
-std::string run_sequence_frame(const _hardware* device) {
-    return sign_frame_head(device) + "E.SLA" + EOT;
-}
-
 void show_default_message(_hardware* device) {
-    SignTextBuffers& b = sign_text_buffers();
-    const bool quick = BannerWirelessQuickConfig(device) != 0;
-    adaptive_heads(device);
-    both_adaptive("AA");
-    const char phoenix[3] = {char(0xAF), 'A', 0};
-    sign_text_set(b.phoenix, phoenix);
-    sign_text_set(b.phoenix5010, phoenix);
-    sign_text_set(b.ticker, "0");
-    b.plain[0] = b.markup[0] = b.lumicaster[0] = '\0';
-
+    empty_engine_texts();
+    banner_media_text()[0] = '\0';
     choose_default_message(device);
     // The default message's first line is the text a sign shows.
-    const std::string line = first_line();
-    if (!line.empty()) both_adaptive(line);
+    SignClear clear{kClearDefaultMessage};
+    clear.default_line = first_line();
     trace_display_step();
-    both_adaptive(eot());
-    if (!quick) both_adaptive(std::string(5, SOH) + run_sequence_frame(device));
-
     if (const SignFamily* family = clearing_family(device, kClearDefaultMessage)) {
-        family->clear(device, kClearDefaultMessage);
+        family->clear(device, clear);
         device->priority_level = 1;
     }
 }
@@ -217,34 +159,18 @@ std::string new_message_picture() {
 }
 
 void show_new_message_picture(_hardware* device) {
-    SignTextBuffers& b = sign_text_buffers();
-    if (TypeIsProlite(int(device->kind))) {
-        engine_services().send_to_banner_node(
-            device,
-            "<CU><SE><FQ>             <FQ>             <FQ>             <FQ><CH><SF> "
-            "*NEW*<FQ>*NEW*<FQ>*MSG*<FQ>*MSG*<FQ>*NEW*<FQ>*MSG*<FQ>",
-            25, 64);
-        return;
+    // A Prolite sign draws a picture of its own: no message is made for it.
+    if (!TypeIsProlite(int(device->kind))) {
+        empty_engine_texts();
+        BannerPrepareSystemMessage(
+            0, 3, SIGN_MODE_FLASH, new_message_picture().c_str(),
+            "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
+            "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
+            std::string(72, ' ').c_str());
+        trace_display_step();
     }
-    adaptive_heads(device);
-    both_adaptive(std::string("A") + sign_file_label_after_slots(device));
-    const char phoenix[3] = {char(0xAF), 'A', 0};
-    sign_text_set(b.phoenix, phoenix);
-    sign_text_set(b.phoenix5010, phoenix);
-    sign_text_set(b.ticker, "0");
-    b.markup[0] = b.plain[0] = '\0';
-    BannerPrepareSystemMessage(
-        0, 3, SIGN_MODE_FLASH, new_message_picture().c_str(),
-        "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRGRRRGRRGGGRRGRRRGGAGGGAGGRRRGGRGGGR",
-        "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNDWNBBBNBNBBBNBNBBBNBNBBBNBNBBBNBNBBBN",
-        std::string(72, ' ').c_str());
-    trace_display_step();
-    both_adaptive(eot());
-    const char tail[3] = {char(0xBF), char(0xB1), 0};
-    sign_text_append(b.phoenix, tail);
-    sign_text_append(b.phoenix5010, tail);
     if (const SignFamily* family = clearing_family(device, kClearNewMessagePicture))
-        family->clear(device, kClearNewMessagePicture);
+        family->clear(device, SignClear{kClearNewMessagePicture});
 }
 
 }  // namespace
@@ -300,7 +226,9 @@ int banner_clear(_hardware* device) {
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     if (first) memory_configuration(device);
     if (BannerDeviceHasActiveSlot(device, 0) == 0) show_default_message(device);
-    if (first && TypeIsProlite(kind)) engine_services().send_to_banner_node(device, "<FO>", 24, 64);
+    if (first)
+        if (const SignFamily* family = clearing_family(device, kClearFirstFrame))
+            family->clear(device, SignClear{kClearFirstFrame});
     if (first && !(kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red) && !quick)
         show_new_message_picture(device);
     if (first && clearing_family(device, kClearLostConnection))
@@ -317,27 +245,21 @@ void banner_hardware_reset_sign(_hardware* device) {
     const int kind = int(device->kind);
     if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) return;
     if (const SignFamily* family = clearing_family(device, kClearReset))
-        family->clear(device, kClearReset);
+        family->clear(device, SignClear{kClearReset});
 }
 
 void BannerSendLostConnectionSign(_hardware* device) {
     if (!device) return;
     const SignFamily* family = clearing_family(device, kClearLostConnection);
     if (!family || BannerWirelessQuickConfig(device)) return;
-    SignTextBuffers& b = sign_text_buffers();
-    b.phoenix[0] = b.phoenix5010[0] = b.ticker[0] = b.markup[0] = '\0';
-    adaptive_heads(device);
-    both_adaptive(std::string("T000") + EOT);
+    sign_text_buffers().markup[0] = '\0';
+    SignClear clear{kClearLostConnection};
     const _syspa* s = db_syspa_record();
     if (s && flag_is_yes(s->lost_connection_sign) &&
         BannerFindMessage("SYSTEM.DEFAULT                ", "LF",
                           "SIGN LOST SERVER CONNECTION   ") > 0) {
-        adaptive_heads(device);
-        char minutes[8];
-        std::snprintf(minutes, sizeof minutes, "T%03x", kLostConnectionSeconds);
-        both_adaptive(minutes);
+        clear.lost_connection_seconds = kLostConnectionSeconds;
         trace_display_step();
-        both_adaptive(eot());
     }
-    family->clear(device, kClearLostConnection);
+    family->clear(device, clear);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
+#include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
 #include "engine/hardware/hardware_list.h"
@@ -170,10 +171,20 @@ void markup_item(const SignTextItem& it, char* buffer) {
                     return;
             }
             return;
+        case SignItem::Screen:
+            // The message's font, then red.
+            sign_text_append(buffer, std::string{SIGN_ESC, 'F', sign_font_markup_letter(it.font)});
+            sign_text_append(buffer, esc('C', 'R'));
+            return;
+        case SignItem::ScreenText:
+            if (it.flag) sign_text_append(buffer, esc('C', 'A'));
+            sign_text_append(buffer, it.text);
+            return;
         case SignItem::Wrap:
         case SignItem::TextEnd:
         case SignItem::Slot:
         case SignItem::Close:
+        case SignItem::ScreenEnd:
             return;
     }
 }
@@ -209,13 +220,18 @@ void plain_item(const SignTextItem& it, char* buffer) {
                     return;
             }
             return;
+        case SignItem::ScreenText:
+            sign_text_append(buffer, it.text);
+            return;
         default:
             return;
     }
 }
 
+}  // namespace
+
 // The items to the engine's texts and to every family's encoder.
-void encode(const SignTextItems& items, const _hardware* device) {
+void sign_text_encode(const SignTextItems& items, const _hardware* device) {
     SignTextBuffers& b = sign_text_buffers();
     for (const SignTextItem& it : items) {
         markup_item(it, b.markup);
@@ -229,6 +245,12 @@ void encode(const SignTextItems& items, const _hardware* device) {
         done.push_back(family.encode);
         family.encode(items, device);
     }
+}
+
+namespace {
+
+void encode(const SignTextItems& items, const _hardware* device) {
+    sign_text_encode(items, device);
 }
 
 SignTextItem item(SignItem kind, int value = 0) {
@@ -421,8 +443,8 @@ bool graphic_item(Walk& w, const char* text, int at, SignTextItems& items, int* 
     if (n == 0 || std::strncmp(text + at, pair_text, n) != 0) return false;
     std::string shown = pair_text;
     if (db_graph_find_name(graphic)) {
-        char record_text[21] = {};
-        std::memcpy(record_text, reinterpret_cast<const char*>(db_graph_record()) + 50, 20);
+        char record_text[sizeof(_graph::dgr_text) + 1] = {};
+        std::memcpy(record_text, db_graph_record()->dgr_text, sizeof(_graph::dgr_text));
         string_trim_blanks(record_text);
         shown = record_text;
     }
@@ -465,16 +487,14 @@ void sign_format_input_from_record() {
     in = SignFormatInput{};
     const _bann* b = db_bann_record();
     if (!b) return;
-    const char* base = reinterpret_cast<const char*>(b);
-    // Line offsets of the four texts: text, colours, fonts, modes.
-    static constexpr int kOffsets[4][5] = {{288, 358, 428, 1819, 1889},
-                                           {498, 568, 638, 1959, 2029},
-                                           {708, 778, 848, 2099, 2169},
-                                           {918, 988, 1058, 2239, 2309}};
+    // The five lines of each of the four texts, in the order of BannText.
     char* outs[4] = {in.text, in.colors, in.fonts, in.modes};
     for (int t = 0; t < 4; ++t) {
         std::string joined;
-        for (int line : kOffsets[t]) joined.append(base + line, strnlen(base + line, 69));
+        for (int line = 0; line < BANN_TEXT_LINES; ++line) {
+            const char* text = bann_text_line(b, static_cast<BannText>(t), line);
+            joined.append(text, strnlen(text, BANN_LINE_SIZE - 1));
+        }
         string_copy_max(outs[t], joined.c_str(), SIGN_FORMAT_TEXT_SIZE);
     }
 }

@@ -1,8 +1,8 @@
 // Message formatting for signs: the current message (the record and its four
 // prepared lines) becomes a sequence of neutral items (sign_text_items.h);
-// the engine writes its markup and plain text from it and hands it to every
-// sign family's encoder (its SignFamily row), which writes the family's
-// buffer in its own protocol (see sign_buffers.h).
+// the engine writes its own sign markup and plain text from it and hands it
+// to every sign family's encoder (its SignFamily row), which writes the
+// family's text in its own protocol.
 //
 // A formatting run is init_text_buffers (empties the buffers, writes the frame
 // heads and the message's mode and font), init_text_slot_codes (puts the
@@ -21,6 +21,8 @@
 // format mode and position are process-wide plain globals without a lock.
 #pragma once
 
+#include "engine/state/sign_text_items.h"
+
 struct _hardware;
 
 inline constexpr int SIGN_FORMAT_TEXT_SIZE = 400;  // of which 346 characters are formatted
@@ -34,8 +36,8 @@ struct SignFormatInput {
     char modes[SIGN_FORMAT_TEXT_SIZE];
 };
 SignFormatInput& sign_format_input();
-// Fills the input from the current message record's first text, colour and
-// font lines (five lines each); the mode line is left blank.
+// Fills the input from the current message record's text, colour, font and
+// mode lines (five lines each, 69 characters a line).
 void sign_format_input_from_record();
 
 struct SignFormatHooks {
@@ -61,6 +63,9 @@ void init_text_buffers(const _hardware* device);
 void init_text_slot_codes(const _hardware* device, char* digit_text, int slot);
 void format_message();
 void terminate_text_buffers();
+// Hands a sequence of neutral items to the engine's own texts and to every
+// family's encoder (once for rows that share one), as the steps above do.
+void sign_text_encode(const SignTextItems& items, const _hardware* device);
 // Seconds since midnight now; with a device, today's "YYMMDD" and
 // "YYYYMMDD" are stored in it.
 long get_time_of_day(_hardware* device);

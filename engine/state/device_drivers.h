@@ -18,6 +18,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "engine/state/sign_text_items.h"
 
@@ -173,39 +174,64 @@ struct SignRecordText {
 };
 
 // The steps of a sign clear (sign_clear.h) a family takes part in; the
-// engine prepares the sign text buffers of the step in every protocol and
-// the family sends what it reads of them.
+// engine hands the family what the step means (SignClear) and the family
+// builds and sends its own frames.
 enum SignClearStep : unsigned {
     kClearMemory = 1,             // the first clear's memory configuration
     kClearDefaultMessage = 2,     // the default message of a sign with no active slot
     kClearNewMessagePicture = 4,  // the first clear's new-message picture
     kClearLostConnection = 8,     // the lost-connection sign the sign keeps in memory
     kClearReset = 16,             // the memory reset of the sign
+    kClearFirstFrame = 32,        // the first clear's own frame of the family, after the
+                                  // default message (taken whatever the wireless route)
+};
+
+// What one clear step means, without any protocol; each family makes its
+// frames of it.
+struct SignClear {
+    SignClearStep step;
+    // kClearMemory: the slots' protection: open while the operators have
+    // unlocked the keypad (the slots themselves are the device's).
+    bool keypad_unlocked = false;
+    // kClearDefaultMessage: the first text line of the default message,
+    // trailing blanks cut ("" when it has none).
+    std::string default_line;
+    // kClearLostConnection: the seconds without the server after which the
+    // sign shows its lost-connection message; 0 when no such message is
+    // set, which switches the sign's timer off.
+    int lost_connection_seconds = 0;
 };
 
 // One sign family: the device kinds it takes and what the engine hands it.
 // Each family's module provides its steps; the drivers' library registers the
 // rows of every family in one table.
 //   show: how the server's display hands a slot's message to the family:
-//     which sign text buffer it takes (each is written in one protocol, and a
-//     frame of another protocol would be garbage on the wire), through which
-//     writer, and whether the message's sound goes with it.
+//     its own text of the formatting (each family writes its own protocol,
+//     and a frame of another protocol would be garbage on the wire), through
+//     which writer, and whether the message's sound goes with it.
 //   by_record_kind: the node's display of a "VB" record whose kind code is
 //     the family's: the frames written to the device.
-//   clear: the clear steps named in clear_steps. A family with a memory step
+//   clear: the clear steps named in clear_steps, each with what it means
+//     (SignClear); the family builds its frames. A family with a memory step
 //     has its priority level set by the clear.
 //   encode: the family's bytes of a formatted text: the engine hands every
 //     row's encoder each sequence of neutral items its formatting makes
 //     (sign_text_items.h), once for rows that share one, and the encoder
-//     writes its own sign text buffers from them.
+//     writes its own text from them.
+//   text: the family's text of the last formatting as its encoder wrote it
+//     (null: the family keeps none).
 // A null step hands the family nothing.
 struct SignFamily {
     int (*is)(int kind);
     void (*show)(_hardware* device, int slot, int flags, int sound_code);
     void (*by_record_kind)(_hardware* device, const SignRecordText& record);
     unsigned clear_steps;
-    void (*clear)(_hardware* device, SignClearStep step);
+    void (*clear)(_hardware* device, const SignClear& clear);
     void (*encode)(const SignTextItems& items, const _hardware* device);
+
+    // Asked by the engine where it hands a family's prepared bytes on (the
+    // lost-connection text of a client's sync).
+    const char* (*text)();
 
     bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
 };

@@ -7,7 +7,9 @@
 // A formatting run hands the encoders one sequence per step: Begin,
 // Prologue and Font when the buffers are begun; Speed, Background, Justify,
 // Walk and the items of the text when the text is formatted; Slot when the
-// slot is known; Close when the frames are ended. An encoder keeps what it
+// slot is known; Close when the frames are ended. The information screen
+// hands them Screen, its ScreenText items and ScreenEnd between the Begin
+// and the Close of a run instead of a text. An encoder keeps what it
 // needs between items (the current colour and font, its own line columns)
 // and starts it again at Walk.
 //
@@ -40,6 +42,13 @@ enum class SignItem : unsigned char {
     TextEnd,     // the text ends: row the mode row; flag: prepared
     Slot,        // the slot is known: value the slot, text its digits
     Close,       // the frames end
+    // The device's information screen (its identity or its groups), drawn
+    // on the begun buffers in place of a message:
+    Screen,      // the screen begins in red: font the message's font letter
+    ScreenText,  // a text of the screen as it stands: text; flag: a group's
+                 // name, in amber (the colour changes before it), else red;
+                 // value the message's background letter
+    ScreenEnd,   // the screen of groups ends: value the background letter
 };
 
 // The variables of a text and what the item's text holds for each.

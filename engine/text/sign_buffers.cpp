@@ -44,10 +44,6 @@ SignTextBuffers& sign_text_buffers() {
     return buffers;
 }
 
-char* banner_color_cell_text() {
-    return sign_text_buffers().color_cell;
-}
-
 void sign_text_append(char* buffer, const char* text) {
     if (text) append_bytes(buffer, text, std::strlen(text));
 }
@@ -65,11 +61,6 @@ void sign_text_set(char* buffer, const char* text) {
     if (!buffer) return;
     buffer[0] = '\0';
     sign_text_append(buffer, text);
-}
-
-void sign_text_append_adaptive(const char* text) {
-    sign_text_append(sign_text_buffers().adaptive, text);
-    sign_text_append(sign_text_buffers().betabrite, text);
 }
 
 int BannerWirelessQuickConfig(const _hardware* device) {

@@ -1,13 +1,15 @@
 // The engine's sign text buffers and the pieces of the Alpha-protocol frame
-// that every sign routine writes into them.
+// that the sign routines write into them.
 //
-// One 6000-byte, NUL-terminated buffer per sign family (Adaptive, BetaBrite,
-// Phoenix, Phoenix 5010, ticker, Lumicaster, Color Cell, markup) plus the plain
-// text of file-transfer devices; the formatting, clearing, clock, information
-// screen and picture routines fill them and the family drivers send them.
-// Every append is bounded: text beyond the buffer is dropped, never written
-// past it. The prepared flag is set only while a display step runs on buffers
-// whose heads are already written, so that the formatting keeps them.
+// Each buffer is 6000 bytes, NUL-terminated: the engine's own sign markup and
+// plain text, which the formatting writes from its neutral items
+// (sign_format.h); the Adaptive and BetaBrite texts, which the Alpha family's
+// encoder writes and the sign checks read; and the Phoenix buffer the sign
+// clock builds its frame in. The other families keep their texts in their
+// own modules. Every append is bounded: text beyond the buffer is dropped,
+// never written past it. The prepared flag is set only while a display step
+// runs on buffers whose heads are already written, so that the formatting
+// keeps them.
 //
 // An Adaptive frame is SOH, the type code ("Z"; "!" with the option
 // "-visual"; "z" on the wireless quick-configuration route), the sign address
@@ -31,17 +33,10 @@ struct SignTextBuffers {
     char adaptive[SIGN_TEXT_SIZE];
     char betabrite[SIGN_TEXT_SIZE];
     char phoenix[SIGN_TEXT_SIZE];
-    char phoenix5010[SIGN_TEXT_SIZE];
-    char ticker[SIGN_TEXT_SIZE];
-    char lumicaster[SIGN_TEXT_SIZE];
-    char color_cell[SIGN_TEXT_SIZE + 1];  // the Color Cell driver sends it as it stands
     char markup[SIGN_TEXT_SIZE];
     char plain[SIGN_TEXT_SIZE];
-    char scratch[64];  // one memory-configuration entry
 };
 SignTextBuffers& sign_text_buffers();
-// The Color Cell sign's prepared text (up to 6000 bytes and a NUL).
-char* banner_color_cell_text();
 // 1 while a display step runs on buffers already filled (see above).
 extern int sign_text_prepared;
 
@@ -51,8 +46,6 @@ void sign_text_append_char(char* buffer, int c);
 // A text that may hold control bytes, byte by byte.
 void sign_text_append(char* buffer, const std::string& text);
 void sign_text_set(char* buffer, const char* text);
-// Both Adaptive buffers at once (they are always built side by side).
-void sign_text_append_adaptive(const char* text);
 
 // The wireless quick-configuration route: 1 when WIRELESS_QUICK_CONFIG (read
 // once) is non-zero and the device's route is 1 to 5; 0 for a null device

@@ -246,21 +246,6 @@ long BannerColorValue(int mode, long value, long default_value) {
     return default_value;
 }
 
-void sign_font_codes_append(int font) {
-    const char c = font ? char(font) : '3';
-    SignTextBuffers& b = sign_text_buffers();
-    char markup_letter = c;
-    for (const FontCodes& f : kFontCodes) {
-        if (f.letter != c) continue;
-        sign_text_append(b.adaptive, f.adaptive);
-        sign_text_append(b.betabrite, f.betabrite);
-        markup_letter = f.markup;
-        break;
-    }
-    const char markup[4] = {SIGN_ESC, 'F', markup_letter, 0};
-    sign_text_append(b.markup, markup);
-}
-
 const char* sign_font_alpha_codes(int font, int betabrite) {
     const char c = font ? char(font) : '3';
     for (const FontCodes& f : kFontCodes)

@@ -34,12 +34,9 @@ void BannerSetPendingSound(_hardware* device, int code);
 // default.
 long BannerColorValue(int mode, long value, long default_value);
 
-// Appends the font-change codes of a font letter (0 counts as "3") to the
-// Adaptive, BetaBrite and markup buffers.
-void sign_font_codes_append(int font);
-// The same codes one at a time: the Adaptive (betabrite 0) or BetaBrite
-// codes of a font letter ("" for a letter without codes), and its markup
-// letter (the letter itself when it has no row).
+// The font-change codes of a font letter (0 counts as "3"): the Adaptive
+// (betabrite 0) or BetaBrite codes ("" for a letter without codes), and its
+// markup letter (the letter itself when it has no row).
 const char* sign_font_alpha_codes(int font, int betabrite);
 char sign_font_markup_letter(int font);
 

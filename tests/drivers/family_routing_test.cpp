@@ -66,7 +66,7 @@ void note(const char* entry, const char* text) {
 void register_recorders() {
     DeviceDrivers d{};
     d.send_to_banb = [](_hardware*, const char* t, int, int) { note("banb", t); };
-    d.send_to_banc = [](_hardware*) { note("banc", banner_color_cell_text()); };
+    d.send_to_banc = [](_hardware*) { note("banc", color_cell_sign_text()); };
     d.send_to_phoenix = [](_hardware*, const char* t, int, int) { note("phoenix", t); };
     d.send_to_virtual = [](_hardware*, const char* t, int, int) {
         note("virtual", t);

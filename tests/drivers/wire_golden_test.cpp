@@ -237,9 +237,9 @@ class WireGolden : public servertest::ServerEngineTest {
             // The Color Cell driver starts a text with SOH once per process
             // until a text ends its line: end one, so that every test starts
             // the same, alone or after others in one process.
-            string_copy_max(banner_color_cell_text(), "\r", 2);
+            string_copy_max(color_cell_sign_text(), "\r", 2);
             send_to_banc_device(d);
-            banner_color_cell_text()[0] = '\0';
+            color_cell_sign_text()[0] = '\0';
         }
         pty.device_read();  // what the opening wrote is not under test here
         return d;

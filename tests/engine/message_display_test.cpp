@@ -10,6 +10,7 @@
 #include "database/tables/people/staff_lookups.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/display_checks.h"
+#include "engine/paging/page_texts.h"
 #include "engine/sign/node_delivery.h"
 #include "engine/state/server_message_fields.h"
 #include "engine/text/sign_buffers.h"
@@ -269,7 +270,7 @@ TEST_F(MessageDisplayTest, VideoStopSpeakerImageScreenControlAndStrobe) {
             root.write("etc/tollgar/use_multimedia_power", "");
         else
             std::filesystem::remove(root.file("etc/tollgar/use_multimedia_power"));
-        sign_text_set(sign_text_buffers().lumicaster, c.media);
+        sign_text_set(banner_media_text(), c.media);
         player->screen_control = 0;
         display_message(1, player, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
         EXPECT_EQ(player->screen_control, c.control) << c.flag_file << " " << c.media;

@@ -18,6 +18,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/driver_files.h"
 #include "engine/paging/page_delivery.h"
+#include "engine/paging/page_texts.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/node_state.h"
@@ -242,7 +243,7 @@ TEST_F(NodeDelivery, AnEncryptedTickerGetsItsFirstCharacterInClearOnlyWithFlagBi
 
 TEST_F(NodeDelivery, TickerMediaMessagesAddAMultimediaRequest) {
     _hardware* ticker = device("VIRTL SIGN", 0, "TICK");
-    sign_text_set(sign_text_buffers().lumicaster, "https://host/page.html");
+    sign_text_set(banner_media_text(), "https://host/page.html");
     db_bann_record()->dbn_display_code = 27;
     send_to_banner_node(ticker, "AHELLO", 0, 4);
     // A media-only message (code 29 with option N) sends no text.

@@ -55,7 +55,7 @@ class PageTexts : public devicetest::DeviceTest {
     static std::string texts(int kind) {
         db_bann_record()->dbn_display_code = uint8_t(kind);
         banner_page_texts(0);
-        return sign_text_buffers().lumicaster;
+        return banner_media_text();
     }
 };
 
@@ -160,7 +160,7 @@ TEST_F(PageTexts, ClockPageTakesTheMessagesValues) {
     texts(7);
     sign_text_set(sign_text_buffers().plain, "FIRE DRILL");
     banner_page_texts(1);
-    const std::string page = sign_text_buffers().lumicaster;
+    const std::string page = banner_media_text();
     EXPECT_NE(page.find("text=FIRE%20DRILL&MessageFontSize=24&MessageFGColor="), std::string::npos)
         << page;
     EXPECT_EQ(page.find("auto"), std::string::npos);

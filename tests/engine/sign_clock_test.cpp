@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/tables/devices/hard.h"
 #include "database/tables/messages/bann.h"
@@ -15,6 +16,8 @@
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"
 #include "engine/sign/sign_format.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/datetime.h"
 #include "platform/clock.h"
@@ -232,6 +235,49 @@ TEST_F(DeviceInfo, VisualGroupScreenShowsTwelveNames) {
                   .find("\x1c"
                         "8,G02"),
               string::npos);
+}
+
+// A family the engine knows nothing of, registered as the only row, gets the
+// screen of groups as neutral items through its encoder: the font, the
+// heading in red, each name in amber, the end, each with the background.
+std::vector<string> g_screen_items;
+
+int any_kind(int) {
+    return 1;
+}
+
+void record_screen(const SignTextItems& items, const _hardware*) {
+    for (const SignTextItem& it : items)
+        if (it.kind == SignItem::Screen)
+            g_screen_items.push_back("screen " + string(1, char(it.font)));
+        else if (it.kind == SignItem::ScreenText)
+            g_screen_items.push_back((it.flag ? "amber " : "red ") + it.text + " " +
+                                     char(it.value));
+        else if (it.kind == SignItem::ScreenEnd)
+            g_screen_items.push_back(string("end ") + char(it.value));
+}
+
+TEST_F(DeviceInfo, AFamilyOfItsOwnGetsTheScreenThroughItsEncoder) {
+    static const SignFamily row{any_kind, nullptr, nullptr, 0, nullptr, record_screen, nullptr};
+    _hardware* d = sign();
+    d->groups[0][0] = group("G01");
+    d->groups[0][1] = group("G02");
+    sign_families_register(&row, 1);
+    g_screen_items.clear();
+    db_bann_record()->dbn_num_1164 = '5';
+    db_bann_record()->dbn_opt_1436[4] = 'B';
+    EXPECT_EQ(BannerDeviceInfoScreen(d, 0), 0);
+    EXPECT_EQ(g_screen_items, (std::vector<string>{"screen 5", "red Visual Groups: B",
+                                                   "amber G01 B", "amber ,G02 B", "end B"}));
+    // The engine's own markup follows the same items.
+    EXPECT_NE(string(sign_text_buffers().markup)
+                  .find("\x1b"
+                        "F5\x1b"
+                        "CRVisual Groups:\x1b"
+                        "CAG01\x1b"
+                        "CA,G02"),
+              string::npos)
+        << sign_text_buffers().markup;
 }
 
 }  // namespace

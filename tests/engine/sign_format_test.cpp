@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
+#include "drivers/alpha_sign.h"
+#include "drivers/color_cell_sign.h"
+#include "drivers/phoenix_sign.h"
+#include "drivers/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/sign_format.h"
 #include "engine/state/banner_config.h"
@@ -78,7 +82,21 @@ class SignFormat : public devicetest::DeviceTest {
         format_message();
         terminate_text_buffers();
     }
-    static SignTextBuffers& b() { return sign_text_buffers(); }
+    // Every family's text and the engine's own, as the display hands them on.
+    struct Texts {
+        const char *adaptive, *betabrite, *phoenix, *phoenix5010, *ticker, *color_cell, *markup,
+            *plain;
+    };
+    static Texts b() {
+        return {adaptive_sign_text(),   betabrite_sign_text(), phoenix_sign_text(),
+                phoenix5010_sign_text(), ticker_display_text(), color_cell_sign_text(),
+                sign_text_buffers().markup, sign_text_buffers().plain};
+    }
+    static std::vector<string> snapshot() {
+        const Texts t = b();
+        return {t.adaptive, t.betabrite, t.phoenix, t.phoenix5010,
+                t.ticker,   t.color_cell, t.markup, t.plain};
+    }
 };
 
 TEST_F(SignFormat, OneMessageInEveryBuffer) {
@@ -156,19 +174,11 @@ TEST_F(SignFormat, ControlBytesOfTheTextReachNoBuffer) {
     const string colours(noisy.size(), 'R'), fonts(noisy.size(), '3');
     input(noisy.c_str(), colours.c_str(), fonts.c_str());
     run(nullptr, 1);
-    const SignTextBuffers with = b();
+    const std::vector<string> with = snapshot();
     input("ABCD", "RRRR", "3333");
     run(nullptr, 1);
-    const SignTextBuffers& without = b();
-    EXPECT_EQ(string(with.adaptive), string(without.adaptive));
-    EXPECT_EQ(string(with.betabrite), string(without.betabrite));
-    EXPECT_EQ(string(with.phoenix), string(without.phoenix));
-    EXPECT_EQ(string(with.phoenix5010), string(without.phoenix5010));
-    EXPECT_EQ(string(with.color_cell), string(without.color_cell));
-    EXPECT_EQ(string(with.markup), string(without.markup));
-    EXPECT_EQ(string(with.ticker), string(without.ticker));
-    EXPECT_EQ(string(with.plain), string(without.plain));
-    EXPECT_STREQ(without.plain, "ABCD");
+    EXPECT_EQ(with, snapshot());
+    EXPECT_STREQ(b().plain, "ABCD");
 }
 
 TEST_F(SignFormat, PrivacyWalls) {
@@ -289,7 +299,7 @@ TEST_F(SignFormat, AFailedMessageNumberStillEndsTheFrames) {
 
 TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
     message();
-    sign_text_set(b().adaptive, ("\x01Z05\x02"
+    sign_text_set(sign_text_buffers().adaptive, ("\x01Z05\x02"
                                  "AA" +
                                  string(5980, 'x'))
                                     .c_str());

@@ -10,10 +10,15 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
+#include "drivers/alpha_sign.h"
+#include "drivers/color_cell_sign.h"
+#include "drivers/phoenix_sign.h"
+#include "drivers/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/sign/message_slots.h"
 #include "engine/sign/sign_clear.h"
+#include "engine/sign/sign_format.h"
 #include "engine/state/node_state.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
@@ -266,13 +271,11 @@ TEST_F(SignFrames, FontCodes) {
          "\x1b"
          "FQ"},
     };
-    SignTextBuffers& b = sign_text_buffers();
     for (const auto& c : cases) {
-        b.adaptive[0] = b.betabrite[0] = b.markup[0] = '\0';
-        sign_font_codes_append(c.font);
-        EXPECT_STREQ(b.adaptive, c.adaptive) << char(c.font);
-        EXPECT_STREQ(b.betabrite, c.betabrite) << char(c.font);
-        EXPECT_STREQ(b.markup, c.markup) << char(c.font);
+        EXPECT_STREQ(sign_font_alpha_codes(c.font, 0), c.adaptive) << char(c.font);
+        EXPECT_STREQ(sign_font_alpha_codes(c.font, 1), c.betabrite) << char(c.font);
+        EXPECT_EQ((std::string{0x1b, 'F', sign_font_markup_letter(c.font)}), c.markup)
+            << char(c.font);
     }
 }
 
@@ -353,8 +356,14 @@ TEST_F(SignFrames, PictureFilesOnlyInTheAdaptiveBuffer) {
     EXPECT_NE(memory.find("TAU01F5FFFEUAU00C8FFFEVDU10784000WDU10784000"), std::string::npos);
     EXPECT_NE(memory.find("}DU10784000" + EOT), std::string::npos);  // 'V' + 39, the 40th
     EXPECT_EQ(memory.find("~DU"), std::string::npos);
-    // The BetaBrite buffer never gets pictures.
-    EXPECT_EQ(std::string(sign_text_buffers().betabrite).find("DU1078"), std::string::npos);
+    // The BetaBrite frames never configure pictures, even for such a kind.
+    devicetest::drivers().calls.clear();
+    SignClear clear{kClearMemory};
+    clear.keypad_unlocked = true;
+    betabrite_sign_clear(d, clear);
+    ASSERT_EQ(calls_of("banb").size(), 1u);
+    EXPECT_EQ(calls_of("banb")[0].substr(0, 18), SOH + "Z01" + STX + "E$AAU01F5FFFE");
+    EXPECT_EQ(calls_of("banb")[0].find("DU1078"), std::string::npos);
 }
 
 TEST_F(SignFrames, QuickConfigDeviceGetsNoMemoryConfiguration) {
@@ -475,14 +484,13 @@ TEST_F(SignFrames, HardwareResetSign) {
 // (the Adaptive families send their "E$"; the others send nothing), and a
 // kind no family clears keeps every buffer.
 TEST_F(SignFrames, HardwareResetSignTouchesOnlyTheFamilysOwnBuffer) {
-    SignTextBuffers& b = sign_text_buffers();
     const struct {
         const char* name;
-        char* text;
-    } kept[] = {{"phoenix", b.phoenix},
-                {"phoenix5010", b.phoenix5010},
-                {"ticker", b.ticker},
-                {"color_cell", b.color_cell}};
+        const char* (*text)();
+    } kept[] = {{"phoenix", phoenix_sign_text},
+                {"phoenix5010", phoenix5010_sign_text},
+                {"ticker", ticker_display_text},
+                {"color_cell", [] { return static_cast<const char*>(color_cell_sign_text()); }}};
     const struct {
         const char* kind;
         const char* emptied;  // the buffer emptied, "" none
@@ -495,13 +503,67 @@ TEST_F(SignFrames, HardwareResetSignTouchesOnlyTheFamilysOwnBuffer) {
     int number = 20;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        for (const auto& k : kept) sign_text_set(k.text, "KEPT");
+        // Every family's text begun, so that none is empty before the reset.
+        sign_text_encode({SignTextItem{SignItem::Begin}}, nullptr);
+        std::vector<std::string> before;
+        for (const auto& k : kept) {
+            before.push_back(k.text());
+            ASSERT_FALSE(before.back().empty()) << k.name;
+        }
         devicetest::drivers().calls.clear();
         banner_hardware_reset_sign(sign(c.kind, 2, number++));
         EXPECT_EQ(int(calls_of("banb").size()), c.frames);
-        for (const auto& k : kept)
-            EXPECT_STREQ(k.text, std::string(k.name) == c.emptied ? "" : "KEPT") << k.name;
+        for (size_t i = 0; i < std::size(kept); ++i)
+            EXPECT_EQ(kept[i].text(), std::string(kept[i].name) == c.emptied ? "" : before[i])
+                << kept[i].name;
     }
+}
+
+// A family the engine knows nothing of, registered as the only row, takes a
+// whole first clear and a reset through that row, each step with what it
+// means; no other writer is called.
+std::vector<std::string> g_family_seen;
+
+int any_kind(int) {
+    return 1;
+}
+
+void record_clear(_hardware*, const SignClear& clear) {
+    g_family_seen.push_back("clear " + std::to_string(clear.step) +
+                            (clear.keypad_unlocked ? " unlocked" : "") + " [" +
+                            clear.default_line + "] " +
+                            std::to_string(clear.lost_connection_seconds));
+}
+
+TEST_F(SignFrames, AFamilyOfItsOwnTakesTheClearThroughItsRow) {
+    static const SignFamily row{any_kind,
+                                nullptr,
+                                nullptr,
+                                kClearMemory | kClearDefaultMessage | kClearNewMessagePicture |
+                                    kClearLostConnection | kClearFirstFrame | kClearReset,
+                                record_clear,
+                                nullptr,
+                                nullptr};
+    sign_families_register(&row, 1);
+    g_family_seen.clear();
+    banner_keypad_unlock = 1;
+    file_message("LF", "SYSTEM.DEFAULT", "SIGN LOST SERVER CONNECTION", "Server lost", 'O');
+    db_syspa_record()->lost_connection_sign = 'Y';
+    _hardware* d = sign("PHOENX3035", 5);
+    ASSERT_EQ(banner_clear(d), 0);
+    banner_hardware_reset_sign(d);
+    EXPECT_EQ(g_family_seen, (std::vector<std::string>{
+                                 "clear 1 unlocked [] 0",
+                                 "clear 2 [No messages.] 0",
+                                 "clear 32 [] 0",
+                                 "clear 4 [] 0",
+                                 "clear 8 [] 1200",
+                                 "clear 16 [] 0",
+                             }));
+    EXPECT_EQ(d->priority_level, 1);
+
+    EXPECT_TRUE(calls_of("banb").empty());
+    EXPECT_TRUE(calls_of("node").empty());
 }
 
 }  // namespace

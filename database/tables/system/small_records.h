@@ -140,11 +140,14 @@ struct _graph {
     char res_id[4];  // system code
     uint8_t reserved_4[14];
     char dgr_name[20];  // graphic name
-    uint8_t reserved_38[6146];
+    uint8_t reserved_38[12];
+    char dgr_text[20];  // the text a sign shows in place of the graphic's pair text
+    uint8_t reserved_70[6114];
 };
 static_assert(sizeof(_graph) == 6184);
 static_assert(offsetof(_graph, res_id) == 0);
 static_assert(offsetof(_graph, dgr_name) == 18);
+static_assert(offsetof(_graph, dgr_text) == 50);
 
 struct _gsch {
     char res_id[4];         // system code
