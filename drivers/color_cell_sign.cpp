@@ -126,3 +126,8 @@ void color_cell_sign_clear(_hardware* device, SignClearStep step) {
 void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
     for (const SignTextItem& it : items) color_cell_item(it, sign_text_buffers().color_cell);
 }
+
+// The run sequence: the sign takes its text again, whatever the letters.
+void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
+    if (sequence[0]) device_drivers().send_to_banc(device);
+}

@@ -12,6 +12,8 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "foundation/log.h"
 
 using signdriver::MarkupReader;
@@ -180,4 +182,11 @@ void rcd_sign_record(_hardware* device, const SignRecordText& record) {
 
 void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
     device_drivers().send_to_daktronics(device, record.message, record.slot, record.flags);
+}
+
+// The lost-connection text of an RCD sign (see SignFamily).
+void rcd_sign_lost_connection(_hardware* device) {
+    if (device->port_handle < 0) return;
+    if (const char* text = banner_lost_connection_text(kLostRcd))
+        device_drivers().send_to_cree(device, text, 0, 1);
 }

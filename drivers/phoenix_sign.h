@@ -29,3 +29,11 @@ void phoenix5010_sign_clear(_hardware* device, SignClearStep step);
 // buffer, with its own line width.
 void phoenix_sign_encode(const SignTextItems& items, const _hardware* device);
 void phoenix5010_sign_encode(const SignTextItems& items, const _hardware* device);
+
+// The node's own work on both models (see SignFamily): the clock, the run
+// sequence and the lost-connection text of each model with the run of its
+// file.
+void phoenix_sign_set_clock(_hardware* device, const SignClockTime& time);
+void phoenix_sign_run_sequence(_hardware* device, const char* sequence);
+void phoenix_sign_lost_connection(_hardware* device);
+void phoenix5010_sign_lost_connection(_hardware* device);

@@ -51,3 +51,11 @@ void prolite_sign_reset();
 // The node's display of a "VB" record: a Prolite sign takes the record's text as a message of its
 // own (report mode 2).
 void prolite_sign_record(_hardware* device, const SignRecordText& record);
+
+// The node's own work on the sign (see SignFamily): the lost-connection
+// text, the sign check's status question and its answer, the test message
+// in sign markup (sequence "0").
+void prolite_sign_lost_connection(_hardware* device);
+int prolite_sign_check_ask(_hardware* device);
+int prolite_sign_check_answer(_hardware* device, int log, int single);
+int prolite_sign_test_message(_hardware* device);

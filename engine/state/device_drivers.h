@@ -183,6 +183,17 @@ enum SignClearStep : unsigned {
     kClearReset = 16,             // the memory reset of the sign
 };
 
+// The time of day a sign's clock is set to, in the forms the families take
+// (the device's hour offset applied; the dates are the device's own).
+struct SignClockTime {
+    char hhmm[8];         // "HHMM"
+    char hhmmss[8];       // "HHMMSS"
+    char hh_mm_ampm[16];  // "HH:MM am"
+    int day_of_week;      // 1 Sunday ... 7 Saturday
+    const char* yymmdd;
+    const char* yyyymmdd;
+};
+
 // One sign family: the device kinds it takes and what the engine hands it.
 // Each family's module provides its steps; the drivers' library registers the
 // rows of every family in one table.
@@ -206,6 +217,38 @@ struct SignFamily {
     unsigned clear_steps;
     void (*clear)(_hardware* device, SignClearStep step);
     void (*encode)(const SignTextItems& items, const _hardware* device);
+
+
+    // The node's own work on a device of the family besides its messages;
+    // the family writes its frames, the engine hands it neutral content.
+    //   set_clock: the sign's clock to the time given.
+    //   run_sequence: the slot letters the sign is to run (the sequence text
+    //     of its slots, empty when it has none: a family that runs nothing
+    //     then ignores it).
+    //   lost_connection: the family's text of the lost-connection texts
+    //     (lost_connection_texts.h) when the node lost its server; called for
+    //     every device of this node with slots, its port open or not.
+    //   title: a desktop sign's window title.
+    //   write_frame: a frame the engine holds in the family's protocol (a
+    //     clock display's record, a sign's picture) as it is.
+    //   soft_reset: the sign's memory reset on request.
+    //   check_ask: the sign check's question; 1 when one was written.
+    //   check_answer: one read of the answer to it (log: the answer is
+    //     logged; single: the check of one device, which waits for it): 1
+    //     answered, -1 none, 0 not yet, 2 nothing to read (null: as 2).
+    //   test_message: the formatted test message; the family's result.
+    //   reconnect: a sign over its own connection tried again: above 0 when
+    //     up, below 0 when down.
+    void (*set_clock)(_hardware* device, const SignClockTime& time);
+    void (*run_sequence)(_hardware* device, const char* sequence);
+    void (*lost_connection)(_hardware* device);
+    void (*title)(_hardware* device, const char* text);
+    void (*write_frame)(_hardware* device, const char* frame, int slot);
+    void (*soft_reset)(_hardware* device);
+    int (*check_ask)(_hardware* device);
+    int (*check_answer)(_hardware* device, int log, int single);
+    int (*test_message)(_hardware* device);
+    int (*reconnect)(_hardware* device);
 
     bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
 };
