@@ -491,12 +491,12 @@ int BannerMonitorAND(_hardware* device) {
 
 void ip_speaker_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    device_drivers().send_to_ipspeaker(device, record.message, record.slot, record.flags);
+    send_to_ipspeaker_device(device, record.message, record.slot, record.flags);
 }
 
 // The node's own work on the speaker sign (see SignFamily).
 int ip_speaker_check_ask(_hardware* device) {
-    device_drivers().send_to_ipspeaker(device, "", 0, 16);
+    send_to_ipspeaker_device(device, "", 0, 16);
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 1;
 }
@@ -512,5 +512,5 @@ int ip_speaker_check_answer(_hardware* device, int, int) {
 }
 
 int ip_speaker_reconnect(_hardware* device) {
-    return device_drivers().send_to_ipspeaker(device, "", 0, 4096);
+    return send_to_ipspeaker_device(device, "", 0, 4096);
 }

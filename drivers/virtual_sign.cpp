@@ -170,7 +170,3 @@ void virtual_sign_title(_hardware* device, const char* text) {
         kind == kinds::lumicaster_tvc)
         device_drivers().send_to_virtual(device, text, 0, kWindowTitle);
 }
-
-void media_player_run_sequence(_hardware* device, const char* sequence) {
-    if (sequence[0]) device_drivers().media_show_slot(device, sequence[0] - '0');
-}

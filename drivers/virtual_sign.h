@@ -35,5 +35,3 @@ void ticker_display_encode(const SignTextItems& items, const _hardware* device);
 void ticker_display_run_sequence(_hardware* device, const char* sequence);
 void ticker_display_lost_connection(_hardware* device);
 void virtual_sign_title(_hardware* device, const char* text);
-// A media player shows the first slot of its sequence.
-void media_player_run_sequence(_hardware* device, const char* sequence);

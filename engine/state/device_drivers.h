@@ -41,11 +41,6 @@ struct DeviceDrivers {
     // Text-sign drivers: a message, a slot or operation, flags, a mode.
     int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
     int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
-    int (*send_to_ipspeaker)(_hardware* device, const char* text, int slot, int flags);
-    // RCD (kinds 29-31), Daktronics (33) and EXL-3000 (32) signs: no answer.
-    void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
-    void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
-    void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
     // A page through a paging transmitter of this node, with every further
     // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
     // 2 refused to the last try (default 1: no transmitter driver).
@@ -67,8 +62,6 @@ struct DeviceDrivers {
     // 0, nothing sent).
     int (*browser_sign_format)(_hardware* device, const char* text, int slot, int flags,
                                char* page, char* data);
-    // A media player shows one of its slots (default: nothing).
-    void (*media_show_slot)(_hardware* device, int slot);
 
     // Set-up after the port opened; the failure value of each is its own:
     // InovonicsInitialize below 1, POCSAGInitialize, BannerSetupANDGPIO and
