@@ -14,10 +14,13 @@
 #include "devices/hardware_names.h"
 #include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
@@ -466,4 +469,95 @@ const char* adaptive_sign_text() {
 
 const char* betabrite_sign_text() {
     return sign_text_buffers().betabrite;
+}
+
+// The node's own work on an Alpha or BetaBrite sign: each frame is built in
+// a buffer of its own, addressed to the sign.
+namespace {
+
+constexpr int kRouteUnsupported = 5;
+
+void adaptive_frame(_hardware* device, const std::string& body, int flags = 1) {
+    const std::string frame = sign_frame_head(device) + body + EOT;
+    device_drivers().send_to_banb(device, frame.c_str(), 0, flags);
+}
+
+// The sign's lost-connection text of the family, on an open port.
+void adaptive_lost(_hardware* device, int family) {
+    if (device->port_handle < 0) return;
+    if (const char* text = banner_lost_connection_text(family))
+        device_drivers().send_to_banb(device, text, 0, 1);
+}
+
+}  // namespace
+
+void adaptive_sign_set_clock(_hardware* device, const SignClockTime& time) {
+    if (device->device_route == kRouteUnsupported) {
+        log_printf(3, 1, "", "set_board_time() %s unsupported", device->device_id);
+        return;
+    }
+    const int kind = int(device->kind);
+    // An A-Series sign shows the seconds too.
+    const char* shown =
+        kind == kinds::alpha_a_series || kind == kinds::alpha_a_series_red ? time.hhmmss
+                                                                             : time.hhmm;
+    adaptive_frame(device, "E&" + std::to_string(time.day_of_week));
+    adaptive_frame(device, std::string("E'") + (device->clock_format ? "M" : "S"));
+    adaptive_frame(device, std::string("E ") + shown);
+    // The date as MMDDYY.
+    const std::string yymmdd = time.yymmdd ? time.yymmdd : "";
+    const std::string date = yymmdd.size() >= 6
+                                 ? yymmdd.substr(2, 2) + yymmdd.substr(4, 2) + yymmdd.substr(0, 2)
+                                 : std::string();
+    adaptive_frame(device, "E;" + date);
+    if (diagnostic_label_enabled("set_board_time"))
+        log_printf(3, 1, "", "set_board_time() %s %s", device->device_id, shown);
+}
+
+void alpha_clock_set_clock(_hardware* device, const SignClockTime& time) {
+    adaptive_frame(device, std::string("E ") + time.hhmm);
+}
+
+void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
+    device_drivers().send_to_banb(device, sequence, -1, 8);
+}
+
+void alpha_sign_lost_connection(_hardware* device) {
+    adaptive_lost(device, kLostAlpha);
+}
+
+void betabrite_sign_lost_connection(_hardware* device) {
+    adaptive_lost(device, kLostBetaBrite);
+}
+
+void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot) {
+    device_drivers().send_to_banb(device, frame, slot, 1);
+}
+
+void adaptive_sign_soft_reset(_hardware* device) {
+    adaptive_frame(device, "E,");
+}
+
+int adaptive_sign_check_ask(_hardware* device) {
+    // A sign behind another node or a converter is not asked.
+    if (device->device_route > 1) return 0;
+    adaptive_frame(device, "F*");
+    device_set_wait(device, 0, 2500);
+    log_printf(5, 1, "tgbanner", "board_verify write %s", HardwareReportPort(device));
+    return 1;
+}
+
+int adaptive_sign_test_message(_hardware* device) {
+    const char* text = adaptive_sign_text();
+    device_drivers().send_to_banb(device, text, 0, 4);
+    if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", text);
+    return 0;
+}
+
+int is_alpha_clock(int kind) {
+    return kind == kinds::alpha_clock ? 1 : 0;
+}
+
+int adaptive_sign_check_answer(_hardware* device, int log, int single) {
+    return sign_check_read_framed_answer(device, log, single);
 }

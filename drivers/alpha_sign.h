@@ -37,3 +37,21 @@ void alpha_sign_encode(const SignTextItems& items, const _hardware* device);
 // display sends them.
 const char* adaptive_sign_text();
 const char* betabrite_sign_text();
+
+// The node's own work on the two families (see SignFamily): the clock (an
+// A-Series sign with seconds; route 5 takes none), the run sequence, the
+// lost-connection text of each family, a frame as it is, the memory reset,
+// the sign check's status question and the test message.
+void adaptive_sign_set_clock(_hardware* device, const SignClockTime& time);
+void adaptive_sign_run_sequence(_hardware* device, const char* sequence);
+void alpha_sign_lost_connection(_hardware* device);
+void betabrite_sign_lost_connection(_hardware* device);
+void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot);
+void adaptive_sign_soft_reset(_hardware* device);
+int adaptive_sign_check_ask(_hardware* device);
+int adaptive_sign_test_message(_hardware* device);
+int adaptive_sign_check_answer(_hardware* device, int log, int single);
+// The Alpha clock display (kind 24): the time of day only. Its display row
+// is the fallback's.
+int is_alpha_clock(int kind);
+void alpha_clock_set_clock(_hardware* device, const SignClockTime& time);

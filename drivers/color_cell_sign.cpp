@@ -137,3 +137,8 @@ void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
 char* color_cell_sign_text() {
     return g_color_cell_text;
 }
+
+// The run sequence: the sign takes its text again, whatever the letters.
+void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
+    if (sequence[0]) device_drivers().send_to_banc(device);
+}

@@ -17,6 +17,8 @@ void color_cell_sign_show(_hardware* device, int slot, int flags, int sound_code
 void color_cell_sign_record(_hardware* device, const SignRecordText& record);
 inline constexpr unsigned kColorCellClearSteps = kClearMemory | kClearDefaultMessage;
 void color_cell_sign_clear(_hardware* device, const SignClear& clear);
+// The run sequence (see SignFamily): the sign's text sent again.
+void color_cell_sign_run_sequence(_hardware* device, const char* sequence);
 
 // The encoder of the row: the neutral sign text into the Color Cell text.
 void color_cell_sign_encode(const SignTextItems& items, const _hardware* device);

@@ -12,6 +12,8 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "foundation/log.h"
 
 using signdriver::MarkupReader;
@@ -175,9 +177,16 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
 }
 
 void rcd_sign_record(_hardware* device, const SignRecordText& record) {
-    device_drivers().send_to_cree(device, record.message, record.slot, record.flags);
+    send_to_cree_device(device, record.message, record.slot, record.flags);
 }
 
 void daktronics_sign_record(_hardware* device, const SignRecordText& record) {
-    device_drivers().send_to_daktronics(device, record.message, record.slot, record.flags);
+    send_to_daktronics_device(device, record.message, record.slot, record.flags);
+}
+
+// The lost-connection text of an RCD sign (see SignFamily).
+void rcd_sign_lost_connection(_hardware* device) {
+    if (device->port_handle < 0) return;
+    if (const char* text = banner_lost_connection_text(kLostRcd))
+        send_to_cree_device(device, text, 0, 1);
 }

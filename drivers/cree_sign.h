@@ -39,3 +39,6 @@ void send_to_daktronics_device(_hardware* device, const char* text, int slot, in
 // their writers.
 void rcd_sign_record(_hardware* device, const SignRecordText& record);
 void daktronics_sign_record(_hardware* device, const SignRecordText& record);
+
+// The lost-connection text of an RCD sign (see SignFamily).
+void rcd_sign_lost_connection(_hardware* device);

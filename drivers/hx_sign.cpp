@@ -13,6 +13,9 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
@@ -300,4 +303,31 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     device_drivers().send_to_hx(device, record.message, record.slot, record.flags, 2);
+}
+
+// The node's own work on an HX sign (see SignFamily).
+void hx_sign_lost_connection(_hardware* device) {
+    if (device->port_handle < 0) return;
+    if (const char* text = banner_lost_connection_text(kLostProliteHX))
+        device_drivers().send_to_hx(device, text, 0, 1, 2);
+}
+
+int hx_sign_check_ask(_hardware* device) {
+    // A sign behind another node or a converter is not asked.
+    if (device->device_route > 1) return 0;
+    device_drivers().send_to_hx(device, "", 0, 16, 3);
+    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
+    return 1;
+}
+
+int hx_sign_check_answer(_hardware* device, int, int) {
+    device->verify &= uint8_t(~0x30);
+    if (device_drivers().send_data_to_hx(device, "", 1, 3) == 0) return 1;
+    log_printf(3, 1, "", "board_verify_read timeout for %s", device->device_id);
+    return -1;
+}
+
+int hx_sign_test_message(_hardware* device) {
+    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
+    return device_drivers().send_to_hx(device, sign_text_buffers().markup, 0, 4, 2);
 }

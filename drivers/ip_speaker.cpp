@@ -23,6 +23,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
 #include "foundation/log.h"
+#include "foundation/sockets.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "foundation/text.h"
@@ -490,5 +491,26 @@ int BannerMonitorAND(_hardware* device) {
 
 void ip_speaker_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    device_drivers().send_to_ipspeaker(device, record.message, record.slot, record.flags);
+    send_to_ipspeaker_device(device, record.message, record.slot, record.flags);
+}
+
+// The node's own work on the speaker sign (see SignFamily).
+int ip_speaker_check_ask(_hardware* device) {
+    send_to_ipspeaker_device(device, "", 0, 16);
+    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
+    return 1;
+}
+
+int ip_speaker_check_answer(_hardware* device, int, int) {
+    device->verify &= uint8_t(~0x30);
+    // The speaker answers on its connection, which is closed after.
+    std::array<char, 2001> answer{};
+    const int n = SystemSocketReadTimeout(device->port_handle, answer.data(), 2000, 5);
+    if (n <= 0) log_printf(3, 1, "", "board_verify_read timeout for %s", device->device_id);
+    HardwareDisablePort(device, 0, 0);
+    return n > 0 ? 1 : -1;
+}
+
+int ip_speaker_reconnect(_hardware* device) {
+    return send_to_ipspeaker_device(device, "", 0, 4096);
 }

@@ -37,3 +37,10 @@ void ip_speaker_reset();
 // The node's display of a "VB" record: an AND IP speaker sign takes the record's text through its
 // writer.
 void ip_speaker_record(_hardware* device, const SignRecordText& record);
+
+// The node's own work on the speaker sign (see SignFamily): the sign
+// check's status question and the read of its answer (the connection is
+// closed after), and the connection tried again.
+int ip_speaker_check_ask(_hardware* device);
+int ip_speaker_check_answer(_hardware* device, int log, int single);
+int ip_speaker_reconnect(_hardware* device);

@@ -13,6 +13,7 @@
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
@@ -299,4 +300,37 @@ const char* phoenix_sign_text() {
 
 const char* phoenix5010_sign_text() {
     return g_phoenix5010_text;
+}
+
+// The node's own work on a Phoenix sign.
+namespace {
+
+// The lost-connection text of the model, then the run of its file 'B'.
+void phoenix_lost(_hardware* device, int family) {
+    if (device->port_handle < 0) return;
+    const char* text = banner_lost_connection_text(family);
+    if (!text) return;
+    device_drivers().send_to_phoenix(device, text, 0, kDeliverMessage);
+    const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
+    device_drivers().send_to_phoenix(device, run, -1, kDeliverPhoenixSlots);
+}
+
+}  // namespace
+
+void phoenix_sign_set_clock(_hardware* device, const SignClockTime& time) {
+    const std::string frame = std::string{char(0xBE), '3'} + (time.yymmdd ? time.yymmdd : "") +
+                              time.hhmm + "00" + char(0xBF) + char(0xB1);
+    device_drivers().send_to_phoenix(device, frame.c_str(), 0, kDeliverDirect);
+}
+
+void phoenix_sign_run_sequence(_hardware* device, const char* sequence) {
+    if (sequence[0]) device_drivers().send_to_phoenix(device, sequence, -1, kDeliverSequence);
+}
+
+void phoenix_sign_lost_connection(_hardware* device) {
+    phoenix_lost(device, kLostPhoenix);
+}
+
+void phoenix5010_sign_lost_connection(_hardware* device) {
+    phoenix_lost(device, kLostPhoenix5010);
 }

@@ -32,3 +32,11 @@ void phoenix5010_sign_encode(const SignTextItems& items, const _hardware* device
 // Each model's text of the last formatting, as the display sends it.
 const char* phoenix_sign_text();
 const char* phoenix5010_sign_text();
+
+// The node's own work on both models (see SignFamily): the clock, the run
+// sequence and the lost-connection text of each model with the run of its
+// file.
+void phoenix_sign_set_clock(_hardware* device, const SignClockTime& time);
+void phoenix_sign_run_sequence(_hardware* device, const char* sequence);
+void phoenix_sign_lost_connection(_hardware* device);
+void phoenix5010_sign_lost_connection(_hardware* device);

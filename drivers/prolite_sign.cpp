@@ -17,7 +17,10 @@
 #include "engine/ports/device_ports.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_state.h"
+#include "engine/text/sign_buffers.h"
 #include "foundation/config.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -492,4 +495,29 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
             text_sign_clear(device, clear);
             break;
     }
+}
+
+// The node's own work on a Prolite sign (see SignFamily).
+void prolite_sign_lost_connection(_hardware* device) {
+    if (device->port_handle < 0) return;
+    if (const char* text = banner_lost_connection_text(kLostProliteHX))
+        device_drivers().send_to_prolite(device, text, 0, 1, 2);
+}
+
+int prolite_sign_check_ask(_hardware* device) {
+    device_drivers().send_to_prolite(device, "", 0, 16, 3);
+    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
+    return 1;
+}
+
+int prolite_sign_check_answer(_hardware* device, int, int) {
+    device->verify &= uint8_t(~0x30);
+    if (device_drivers().send_data_to_prolite(device, "", 1, 3) == 0) return 1;
+    log_printf(3, 1, "", "board_verify_read timeout for %s", device->device_id);
+    return -1;
+}
+
+int prolite_sign_test_message(_hardware* device) {
+    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
+    return device_drivers().send_to_prolite(device, sign_text_buffers().markup, 0, 4, 2);
 }

@@ -149,3 +149,26 @@ void text_sign_record_logged(_hardware*, const SignRecordText& record) {
 void rss_output_record(_hardware*, const SignRecordText& record) {
     log_printf(3, 1, "", "New RSS message '%s'", record.kind_code);
 }
+
+// The node's own work on these signs, in sign markup through the node that
+// owns them.
+void text_sign_set_clock(_hardware* device, const SignClockTime& time) {
+    char frame[64];
+    std::snprintf(frame, sizeof frame, "%c%c%s,%s,%s", SIGN_ESC, 'T', time.hh_mm_ampm, time.hhmm,
+                  time.yyyymmdd ? time.yyyymmdd : "");
+    engine_services().send_to_banner_node(device, frame, 0, 1);
+}
+
+void text_sign_run_sequence(_hardware* device, const char* sequence) {
+    // An RCD sign runs the pages its sequence names (ESC Q) as well.
+    if (sequence[0]) engine_services().send_to_banner_node(device, sequence, -1, 8);
+}
+
+void text_sign_soft_reset(_hardware* device) {
+    engine_services().send_to_banner_node(device, "\x1br", 0, 1);
+}
+
+int text_sign_check_logged(_hardware* device) {
+    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
+    return 0;
+}

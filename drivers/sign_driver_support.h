@@ -79,6 +79,14 @@ void text_sign_show(_hardware* device, int slot, int flags, int sound_code);
 // the text of page "H" run alone.
 inline constexpr unsigned kTextSignClearSteps = kClearMemory | kClearDefaultMessage | kClearReset;
 void text_sign_clear(_hardware* device, const SignClear& clear);
+// The node's own work on those signs (see SignFamily): the clock
+// (ESC T with the time, its HHMM and the date), the run sequence, and the
+// memory reset (ESC r), which an RCD sign does not take.
+void text_sign_set_clock(_hardware* device, const SignClockTime& time);
+void text_sign_run_sequence(_hardware* device, const char* sequence);
+void text_sign_soft_reset(_hardware* device);
+// The sign check of a sign that is asked nothing (a sign speaker): logged.
+int text_sign_check_logged(_hardware* device);
 // The node's display of a "VB" record of a sign that reads its messages
 // another way (a sign speaker): the record is only logged.
 void text_sign_record_logged(_hardware* device, const SignRecordText& record);

@@ -247,5 +247,5 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
 
 void sunrise_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    device_drivers().send_to_sunrise(device, record.message, record.slot, record.flags);
+    send_to_sunrise_device(device, record.message, record.slot, record.flags);
 }

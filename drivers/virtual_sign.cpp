@@ -8,10 +8,12 @@
 #include "database/tables/messages/bann.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/page_texts.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/device_drivers.h"
+#include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
@@ -156,4 +158,30 @@ void ticker_display_encode(const SignTextItems& items, const _hardware*) {
 
 const char* ticker_display_text() {
     return g_ticker_text;
+}
+
+// The node's own work on a desktop's sign and a media player.
+namespace {
+
+constexpr int kWindowTitle = 128;  // the text is the window's title
+
+}  // namespace
+
+void ticker_display_run_sequence(_hardware* device, const char* sequence) {
+    if (sequence[0]) device_drivers().send_to_virtual(device, sequence, -1, kDeliverSequence);
+}
+
+void ticker_display_lost_connection(_hardware* device) {
+    if (const char* text = banner_lost_connection_text(kLostTicker)) {
+        device_drivers().send_to_virtual(device, text, 0, kDeliverLostTicker);
+        GuiVirtualSignDisplay(device, "0", 4);
+    }
+}
+
+void virtual_sign_title(_hardware* device, const char* text) {
+    const int kind = int(device->kind);
+    if (kind == kinds::virtual_sign || kind == kinds::lumicaster ||
+        kind == kinds::lumicaster_ticker || kind == kinds::lumicaster_mobile ||
+        kind == kinds::lumicaster_tvc)
+        device_drivers().send_to_virtual(device, text, 0, kWindowTitle);
 }

@@ -30,3 +30,10 @@ void ticker_display_clear(_hardware* device, const SignClear& clear);
 void ticker_display_encode(const SignTextItems& items, const _hardware* device);
 // The tickers' line of the last formatting, as the display sends it.
 const char* ticker_display_text();
+
+// The node's own work on them (see SignFamily): a desktop's sign runs its
+// sequence and shows the ticker's lost-connection text; the window title of
+// a desktop's sign and of the media players that show one.
+void ticker_display_run_sequence(_hardware* device, const char* sequence);
+void ticker_display_lost_connection(_hardware* device);
+void virtual_sign_title(_hardware* device, const char* text);

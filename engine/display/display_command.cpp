@@ -213,7 +213,9 @@ void banner_display_command() {
             return;
         }
     } else if (kind == kinds::alpha_clock) {
-        device_drivers().send_to_banb(device, w.dwc_msg_buffer, w.dwc_operation, 1);
+        // The record holds the clock's frame as the display takes it.
+        if (const SignFamily* family = sign_family_of(kind); family && family->write_frame)
+            family->write_frame(device, w.dwc_msg_buffer, w.dwc_operation);
         log_printf(3, 1, "", "CLOCK SET for %s %s", device->device_id, w.dwc_msg_buffer);
         return;
     } else if (kind == kinds::school_messenger_sftp) {

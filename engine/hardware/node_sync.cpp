@@ -84,36 +84,10 @@ void banner_show_lost_connection() {
     tio_clear_link_failed();
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         if (!RecordHasMessageSlots(d) || !own_device(d)) continue;
-        const int kind = int(d->kind);
-        const DeviceDrivers& drivers = device_drivers();
-        if (TypeIsTickerDisplay(kind)) {
-            if (const char* text = banner_lost_connection_text(kLostTicker)) {
-                drivers.send_to_virtual(d, text, 0, kDeliverLostTicker);
-                GuiVirtualSignDisplay(d, "0", 4);
-            }
-            continue;
-        }
-        if (d->port_handle < 0) continue;
-        auto text_of = [](int family) { return banner_lost_connection_text(family); };
-        if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
-            if (const char* t = text_of(TypeIsBetaBrite(kind) ? kLostBetaBrite : kLostAlpha))
-                drivers.send_to_banb(d, t, 0, 1);
-        } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
-            if (const char* t = text_of(TypeIsPhoenix(kind) ? kLostPhoenix : kLostPhoenix5010)) {
-                drivers.send_to_phoenix(d, t, 0, kDeliverMessage);
-                const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
-                drivers.send_to_phoenix(d, run, -1, kDeliverPhoenixSlots);
-            }
-        }
-        // The RCD, HX and Prolite families (nothing sets these texts today).
-        if (TypeIsRcdSign(kind)) {
-            if (const char* t = text_of(kLostRcd)) drivers.send_to_cree(d, t, 0, 1);
-        } else if (TypeIsHX(kind)) {
-            // An HX sign speaks its own protocol: its driver, not the Prolite one.
-            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_hx(d, t, 0, 1, 2);
-        } else if (TypeIsProlite(kind)) {
-            if (const char* t = text_of(kLostProliteHX)) drivers.send_to_prolite(d, t, 0, 1, 2);
-        }
+        // Each family shows its own text (lost_connection_texts.h); a sign
+        // on a port shows it only while the port is open.
+        const SignFamily* family = sign_family_of(int(d->kind));
+        if (family && family->lost_connection) family->lost_connection(d);
     }
     if (failed) tio_set_link_failed();
 }

@@ -154,7 +154,8 @@ MonitorOutcome check_eacap(_hardware* d) {
 
 MonitorOutcome check_speaker_sign(_hardware* d) {
     const bool was_closed = d->port_handle < 0;
-    if (device_drivers().send_to_ipspeaker(d, "", 0, 4096) < 0) {
+    const SignFamily* family = sign_family_of(int(d->kind));
+    if (family && family->reconnect && family->reconnect(d) < 0) {
         log_printf(3, 1, "", "Port not active on %s", HardwareReportPort(d));
         HardwareDisablePort(d, 1, 1);
         return reported(-1);

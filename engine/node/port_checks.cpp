@@ -79,7 +79,8 @@ bool retry(_hardware* d) {
     // Their drivers keep their own connections.
     if (TypeIsInova(kind) || TypeIsAlgoSignSpeaker(kind)) return true;
     if (TypeIsANDIPSpeakerSign(kind)) {
-        if (device_drivers().send_to_ipspeaker(d, "", 0, 4096) > 0) now_active(d);
+        const SignFamily* family = sign_family_of(kind);
+        if (family && family->reconnect && family->reconnect(d) > 0) now_active(d);
         return true;
     }
     if (!reopened_by_open(d)) return true;

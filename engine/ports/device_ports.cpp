@@ -584,22 +584,10 @@ int update_seq_numbers(_hardware* device) {
         if (TypeIsExl3000(kind) && d->check_time > now) continue;
         char sequence[128];
         const bool has = update_seq_numbers_inline(sequence, nullptr, d, -1, 0) == 0 && sequence[0];
-        if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
-            drivers.send_to_banb(d, sequence, -1, 8);
-        } else if (!has || TypeIsLinePrinter(kind) || TypeIsACU(kind)) {
-            // no sequence to send
-        } else if (TypeIsColorCell(kind)) {
-            drivers.send_to_banc(d);
-        } else if (TypeIsTickerDisplay(kind)) {
-            drivers.send_to_virtual(d, sequence, -1, 8);
-        } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
-            drivers.send_to_phoenix(d, sequence, -1, 8);
-        } else if (TypeIsLumicaster(kind)) {
-            drivers.media_show_slot(d, sequence[0] - '0');
-        } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
-            // An RCD sign runs the pages its sequence names (ESC Q) as well.
-            engine_services().send_to_banner_node(d, sequence, -1, 8);
-        }
+        // The family runs the letters; an empty sequence is handed on too
+        // (an Adaptive sign is told to run nothing).
+        if (const SignFamily* family = sign_family_of(kind); family && family->run_sequence)
+            family->run_sequence(d, has ? sequence : "");
         if (!has && system_is_database_node()) engine_services().banner_clear(d);
         log_printf(5, 1, "update_seq_numbers", "update_seq_numbers() deviceid=%s clear=%d.",
                    d->device_id, has ? 0 : 1);

@@ -35,18 +35,9 @@ namespace {
 constexpr char STX = 0x02, EOT = 0x04;
 constexpr int kReadBufferSize = 2000;
 
-bool adaptive(int kind) {
-    return TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind);
-}
-
-// SOH, type code, address, STX: the head of every Alpha-protocol frame.
-std::string frame_head(const _hardware* device) {
-    return sign_frame_head(device);
-}
-
-void send_adaptive(_hardware* device, const std::string& body, int flags) {
-    const std::string frame = frame_head(device) + body + EOT;
-    device_drivers().send_to_banb(device, frame.c_str(), 0, flags);
+// The family row of a device, null when none takes its kind.
+const SignFamily* family_of(const _hardware* device) {
+    return sign_family_of(int(device->kind));
 }
 
 // Whether the device is still in the list: a remembered walk position may
@@ -103,8 +94,8 @@ void queue_sign_error(const _hardware* device) {
 
 enum class Step { answered, failed, pending, passed };
 
-// One read of an Adaptive sign's answer.
-Step read_adaptive(_hardware* d, int log, bool single) {
+// One read of a sign's framed answer (STX ... EOT) on its port.
+Step read_framed(_hardware* d, int log, bool single) {
     if (d->device_route > 1) return Step::passed;
     for (;;) {
         if (!g_reader.waiting) start_wait();
@@ -164,36 +155,14 @@ _hardware* board_verify_write(_hardware* device, int reset) {
         g_write_at = nullptr;
         return nullptr;
     }
-    const DeviceDrivers& drivers = device_drivers();
     _hardware* d = device ? device : still_listed(g_write_at);
     if (!d) d = head;
     while (d) {
-        const int kind = int(d->kind);
         bool written = false;
         if (d->port_handle >= 0 && d->verify != 0) {
-            const bool direct = d->device_route <= 1;
-            if (adaptive(kind) && direct) {
-                send_adaptive(d, "F*", 1);
-                device_set_wait(d, 0, 2500);
-                written = true;
-                log_printf(5, 1, "tgbanner", "board_verify write %s", HardwareReportPort(d));
-            } else if (TypeIsHX(kind) && direct) {
-                drivers.send_to_hx(d, "", 0, 16, 3);
-                written = true;
-            } else if (TypeIsProlite(kind)) {
-                drivers.send_to_prolite(d, "", 0, 16, 3);
-                written = true;
-            } else if (TypeIsANDIPSpeakerSign(kind)) {
-                drivers.send_to_ipspeaker(d, "", 0, 16);
-                written = true;
-            } else if (TypeIsAlgoSignSpeaker(kind)) {
-                log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(d));
-            }
-            if (written) {
-                d->verify |= 0x10;
-                if (!adaptive(kind))
-                    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(d));
-            }
+            const SignFamily* family = family_of(d);
+            written = family && family->check_ask && family->check_ask(d) > 0;
+            if (written) d->verify |= 0x10;
         }
         if (device) return d;
         _hardware* next = d->next;
@@ -217,29 +186,18 @@ int board_verify(_hardware* device, int log, int reset) {
     const bool single = device != nullptr;
     _hardware* d = single ? device : still_listed(g_reader.at);
     if (!d) d = banner_get_hardware_list();
-    const DeviceDrivers& drivers = device_drivers();
     int result = 0;
     while (d) {
         banner_update_current_time();
-        const int kind = int(d->kind);
         Step step = Step::passed;
         if (d->port_handle >= 0 && (d->verify & 0x11) == 0x11) {
-            if (TypeIsANDIPSpeakerSign(kind)) {
-                d->verify &= uint8_t(~0x30);
-                const int n =
-                    SystemSocketReadTimeout(d->port_handle, g_reader.buffer, kReadBufferSize, 5);
-                if (n <= 0) log_printf(3, 1, "", "board_verify_read timeout for %s", d->device_id);
-                step = n > 0 ? Step::answered : Step::failed;
-                HardwareDisablePort(d, 0, 0);
-            } else if (TypeIsHX(kind) || TypeIsProlite(kind)) {
-                d->verify &= uint8_t(~0x30);
-                const int r = TypeIsHX(kind) ? drivers.send_data_to_hx(d, "", 1, 3)
-                                             : drivers.send_data_to_prolite(d, "", 1, 3);
-                if (r != 0) log_printf(3, 1, "", "board_verify_read timeout for %s", d->device_id);
-                step = r == 0 ? Step::answered : Step::failed;
-            } else if (adaptive(kind)) {
-                step = read_adaptive(d, log, single);
-            }
+            const SignFamily* family = family_of(d);
+            const int answer =
+                family && family->check_answer ? family->check_answer(d, log, single ? 1 : 0) : 2;
+            step = answer > 1   ? Step::passed
+                   : answer > 0 ? Step::answered
+                   : answer < 0 ? Step::failed
+                                : Step::pending;
         }
         if (step == Step::answered) result = 1;
         if (step == Step::failed) result = -1;
@@ -267,22 +225,26 @@ int banner_sign_verify(_hardware* device, int mode) {
     return 0;
 }
 
-void BannerSendRunSequence(_hardware* device, const char* letters) {
-    if (!device) return;
-    send_adaptive(device, std::string("E.SL") + (letters ? letters : ""), 1);
+int sign_check_read_framed_answer(_hardware* device, int log, int single) {
+    switch (read_framed(device, log, single != 0)) {
+        case Step::answered:
+            return 1;
+        case Step::failed:
+            return -1;
+        case Step::pending:
+            return 0;
+        case Step::passed:
+            break;
+    }
+    return 2;
 }
 
 void banner_software_reset_sign(_hardware* device) {
     if (!device) return;
-    const int kind = int(device->kind);
-    if (adaptive(kind)) {
-        send_adaptive(device, "E,", 1);
-    } else if (TypeIsLinePrinter(kind) || TypeIsACU(kind)) {
-        // nothing to reset
-    } else if (TypeIsTextSign(kind)) {
-        engine_services().send_to_banner_node(device, "\x1br", 0, 1);
-    }
-    // Media players, ticker displays and Phoenix signs keep no text here to empty.
+    // Media players, ticker displays, Phoenix signs and printers keep no text
+    // here to empty.
+    if (const SignFamily* family = family_of(device); family && family->soft_reset)
+        family->soft_reset(device);
 }
 
 long set_board_time_text(_hardware* device, const char* text) {
@@ -358,19 +320,11 @@ int banner_detect_test_message(_hardware* device, const char* text, const char* 
     terminate_text_buffers();
 
     const int kind = int(device->kind);
-    const DeviceDrivers& drivers = device_drivers();
-    SignTextBuffers& texts = sign_text_buffers();
-    char digits[12];
     int result = 0;
-    if (adaptive(kind)) {
+    if (const SignFamily* family = family_of(device); family && family->test_message) {
+        char digits[12];
         init_text_slot_codes(device, digits, 0);
-        drivers.send_to_banb(device, texts.adaptive, 0, 4);
-        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
-    } else if (TypeIsProlite(kind) || TypeIsHX(kind)) {
-        init_text_slot_codes(device, digits, 0);
-        string_copy_max(own.request().dwc_sequence, "0", int(sizeof own.request().dwc_sequence));
-        result = TypeIsProlite(kind) ? drivers.send_to_prolite(device, texts.markup, 0, 4, 2)
-                                     : drivers.send_to_hx(device, texts.markup, 0, 4, 2);
+        result = family->test_message(device);
     }
     // Slot 0 holds the test from now to the end of time.
     if (device->display_slots) {
@@ -380,10 +334,8 @@ int banner_detect_test_message(_hardware* device, const char* text, const char* 
         slot.start_time = 1;
         slot.sort_key = std::atoi(" 1999999999");
     }
-    if (adaptive(kind)) {
-        update_seq_numbers(device);
-        if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", texts.adaptive);
-    }
+    // A sign that runs its slots by their letters runs the test's slot.
+    if (TypeIsAlphaSign(kind) || TypeIsBetaBrite(kind)) update_seq_numbers(device);
     return result;
 }
 

@@ -20,10 +20,14 @@ int board_verify(_hardware* device, int log, int reset);
 // its port is closed and the disconnection reported.
 int banner_sign_verify(_hardware* device, int mode);
 
-// The Alpha run-sequence command with the slot letters.
-void BannerSendRunSequence(_hardware* device, const char* letters);
-// Soft reset of a sign by its kind.
+// Soft reset of a sign, through its family row (nothing for a kind whose
+// family keeps no text to empty).
 void banner_software_reset_sign(_hardware* device);
+// One read of a sign's framed answer to the check (STX ... EOT) on its
+// port, for the family rows whose signs answer so (see SignFamily's
+// check_answer): 1 answered, -1 none within SIGN_VERIFY_TIMEOUT, 0 not yet
+// (with single, the read waits), 2 a sign not on a direct line.
+int sign_check_read_framed_answer(_hardware* device, int log, int single);
 // Sets the sign's clock from "HHMM" or "HHMMSS"; returns the seconds since
 // midnight given to it.
 long set_board_time_text(_hardware* device, const char* text);

@@ -18,7 +18,6 @@ constexpr const char* kTitleDirectory = "SYSTEM.DEFAULT";
 constexpr const char* kTitleKind = "LF";
 constexpr const char* kTitleName = "VANTREL TITLE BAR TEXT";
 constexpr int kTitleMode = 8;
-constexpr int kWindowTitle = 128;
 constexpr size_t kTitleLineWidth = 70;
 
 bool field_is(const char* field, int width, const char* text) {
@@ -52,14 +51,6 @@ void append_field(std::string& title, const char* field, size_t width) {
     title.append(field, strnlen(field, width));
 }
 
-// The desktop's virtual sign and the Lumicaster players and ticker (not the
-// Lumicaster virtual, 149).
-bool shows_title(const _hardware* d) {
-    return d->kind == kinds::virtual_sign || d->kind == kinds::lumicaster ||
-           d->kind == kinds::lumicaster_ticker || d->kind == kinds::lumicaster_mobile ||
-           d->kind == kinds::lumicaster_tvc;
-}
-
 }  // namespace
 
 void check_title_bar_text(_hardware* device, int mode) {
@@ -89,9 +80,10 @@ void check_title_bar_text(_hardware* device, int mode) {
 
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
          d = device ? nullptr : d->next) {
-        if (!shows_title(d)) continue;
+        const SignFamily* family = sign_family_of(int(d->kind));
+        if (!family || !family->title) continue;
         const std::string text = title + " - PC: " + d->device_id;
-        device_drivers().send_to_virtual(d, text.c_str(), 0, kWindowTitle);
+        family->title(d, text.c_str());
     }
     if (mode == kTitleMode && saved) {
         *b = *saved;

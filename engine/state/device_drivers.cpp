@@ -31,7 +31,6 @@ int nothing_written(_hardware*, int) {
 int no_page(_hardware*, const char*, int, int, char*, char*) {
     return 0;
 }
-void no_slot(_hardware*, int) {}
 int set_up_nothing(_hardware*) {
     return 0;
 }
@@ -95,17 +94,12 @@ DeviceDrivers defaults() {
     d.send_to_virtual = send_nothing;
     d.send_to_hx = send_nothing_mode;
     d.send_to_prolite = send_nothing_mode;
-    d.send_to_ipspeaker = send_nothing;
-    d.send_to_cree = send_nothing_void;
-    d.send_to_daktronics = send_nothing_void;
-    d.send_to_sunrise = send_nothing_void;
     d.prolite_set_run_group_mode = no_run_group;
     d.send_page = no_transmitter;
     d.send_data_to_hx = no_reply;
     d.send_data_to_prolite = no_reply;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
-    d.media_show_slot = no_slot;
     d.inovonics_initialize = initialised;
     d.pocsag_initialize = pocsag_nothing;
     d.setup_and_gpio = set_up_nothing;

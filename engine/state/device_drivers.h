@@ -42,11 +42,6 @@ struct DeviceDrivers {
     // Text-sign drivers: a message, a slot or operation, flags, a mode.
     int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
     int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
-    int (*send_to_ipspeaker)(_hardware* device, const char* text, int slot, int flags);
-    // RCD (kinds 29-31), Daktronics (33) and EXL-3000 (32) signs: no answer.
-    void (*send_to_cree)(_hardware* device, const char* text, int slot, int flags);
-    void (*send_to_daktronics)(_hardware* device, const char* text, int slot, int flags);
-    void (*send_to_sunrise)(_hardware* device, const char* text, int slot, int flags);
     // A page through a paging transmitter of this node, with every further
     // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
     // 2 refused to the last try (default 1: no transmitter driver).
@@ -68,8 +63,6 @@ struct DeviceDrivers {
     // 0, nothing sent).
     int (*browser_sign_format)(_hardware* device, const char* text, int slot, int flags,
                                char* page, char* data);
-    // A media player shows one of its slots (default: nothing).
-    void (*media_show_slot)(_hardware* device, int slot);
 
     // Set-up after the port opened; the failure value of each is its own:
     // InovonicsInitialize below 1, POCSAGInitialize, BannerSetupANDGPIO and
@@ -202,6 +195,17 @@ struct SignClear {
     int lost_connection_seconds = 0;
 };
 
+// The time of day a sign's clock is set to, in the forms the families take
+// (the device's hour offset applied; the dates are the device's own).
+struct SignClockTime {
+    char hhmm[8];         // "HHMM"
+    char hhmmss[8];       // "HHMMSS"
+    char hh_mm_ampm[16];  // "HH:MM am"
+    int day_of_week;      // 1 Sunday ... 7 Saturday
+    const char* yymmdd;
+    const char* yyyymmdd;
+};
+
 // One sign family: the device kinds it takes and what the engine hands it.
 // Each family's module provides its steps; the drivers' library registers the
 // rows of every family in one table.
@@ -232,6 +236,37 @@ struct SignFamily {
     // Asked by the engine where it hands a family's prepared bytes on (the
     // lost-connection text of a client's sync).
     const char* (*text)();
+
+    // The node's own work on a device of the family besides its messages;
+    // the family writes its frames, the engine hands it neutral content.
+    //   set_clock: the sign's clock to the time given.
+    //   run_sequence: the slot letters the sign is to run (the sequence text
+    //     of its slots, empty when it has none: a family that runs nothing
+    //     then ignores it).
+    //   lost_connection: the family's text of the lost-connection texts
+    //     (lost_connection_texts.h) when the node lost its server; called for
+    //     every device of this node with slots, its port open or not.
+    //   title: a desktop sign's window title.
+    //   write_frame: a frame the engine holds in the family's protocol (a
+    //     clock display's record, a sign's picture) as it is.
+    //   soft_reset: the sign's memory reset on request.
+    //   check_ask: the sign check's question; 1 when one was written.
+    //   check_answer: one read of the answer to it (log: the answer is
+    //     logged; single: the check of one device, which waits for it): 1
+    //     answered, -1 none, 0 not yet, 2 nothing to read (null: as 2).
+    //   test_message: the formatted test message; the family's result.
+    //   reconnect: a sign over its own connection tried again: above 0 when
+    //     up, below 0 when down.
+    void (*set_clock)(_hardware* device, const SignClockTime& time);
+    void (*run_sequence)(_hardware* device, const char* sequence);
+    void (*lost_connection)(_hardware* device);
+    void (*title)(_hardware* device, const char* text);
+    void (*write_frame)(_hardware* device, const char* frame, int slot);
+    void (*soft_reset)(_hardware* device);
+    int (*check_ask)(_hardware* device);
+    int (*check_answer)(_hardware* device, int log, int single);
+    int (*test_message)(_hardware* device);
+    int (*reconnect)(_hardware* device);
 
     bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
 };

@@ -395,6 +395,7 @@ void sign_graphics_send(_hardware* device, char* text, int slot) {
             if (at + 2 < frame.size()) frame[at + 2] = label++;
         if ((kind >= kinds::alpha_320c && kind <= kinds::alpha_7200c) ||
             kind == kinds::beta_brite_test)
-            device_drivers().send_to_banb(device, frame.c_str(), slot, 1);
+            if (const SignFamily* family = sign_family_of(kind); family && family->write_frame)
+                family->write_frame(device, frame.c_str(), slot);
     }
 }

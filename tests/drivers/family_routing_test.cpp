@@ -8,7 +8,8 @@
 // the display), so each is pinned on its own.
 //
 // Each router runs against recording drivers that note every writer called
-// and what it was handed; golden/routing.txt holds one section per kind
+// and what it was handed (a family whose module calls its writer itself has
+// its row's steps faked, noting what the module hands that writer); golden/routing.txt holds one section per kind
 // with one line per router ("-" where the router sends nothing). A change in
 // which family takes a kind, or in what that family is handed, fails here.
 // A kind the kinds table gives no code (no hardware record can name it) has
@@ -28,9 +29,12 @@
 #include "drivers/alpha_sign.h"
 #include "drivers/browser_sign.h"
 #include "drivers/color_cell_sign.h"
+#include "drivers/cree_sign.h"
 #include "drivers/drivers.h"
+#include "drivers/ip_speaker.h"
 #include "drivers/phoenix_sign.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sunrise_sign.h"
 #include "drivers/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
@@ -80,13 +84,6 @@ void register_recorders() {
         note("prolite", t);
         return 0;
     };
-    d.send_to_ipspeaker = [](_hardware*, const char* t, int, int) {
-        note("ipspeaker", t);
-        return 0;
-    };
-    d.send_to_cree = [](_hardware*, const char* t, int, int) { note("cree", t); };
-    d.send_to_daktronics = [](_hardware*, const char* t, int, int) { note("daktronics", t); };
-    d.send_to_sunrise = [](_hardware*, const char* t, int, int) { note("sunrise", t); };
     d.send_data_to_hx = [](_hardware*, const char* t, int, int) {
         note("hx_data", t);
         return 0;
@@ -99,9 +96,6 @@ void register_recorders() {
         note("browser_html", std::to_string(slot).c_str());
         return 0;
     };
-    d.media_show_slot = [](_hardware*, int slot) {
-        note("media_slot", std::to_string(slot).c_str());
-    };
     d.browser_goto_url = [](const char* page, const char* profile, int, int, int full) {
         note("browser_url",
              (std::string(page) + "|" + profile + "|" + std::to_string(full)).c_str());
@@ -113,6 +107,32 @@ void register_recorders() {
         return 0;
     };
     engine_services_divert(e);
+
+    // The families whose modules call their writers themselves: their rows
+    // note what the module hands its writer instead.
+    std::vector<SignFamily> rows(sign_families().begin(), sign_families().end());
+    for (SignFamily& row : rows) {
+        if (row.by_record_kind == rcd_sign_record)
+            row.by_record_kind = [](_hardware*, const SignRecordText& r) { note("cree", r.message); };
+        if (row.by_record_kind == daktronics_sign_record)
+            row.by_record_kind = [](_hardware*, const SignRecordText& r) {
+                note("daktronics", r.message);
+            };
+        if (row.by_record_kind == sunrise_sign_record)
+            row.by_record_kind = [](_hardware*, const SignRecordText& r) {
+                note("sunrise", r.message);
+            };
+        if (row.by_record_kind == ip_speaker_record)
+            row.by_record_kind = [](_hardware*, const SignRecordText& r) {
+                note("ipspeaker", r.message);
+            };
+        if (row.lost_connection == rcd_sign_lost_connection)
+            row.lost_connection = [](_hardware* d) {
+                const char* text = banner_lost_connection_text(kLostRcd);
+                if (d->port_handle >= 0 && text) note("cree", text);
+            };
+    }
+    sign_families_register(rows.data(), int(rows.size()));
 }
 
 // The display's family row, by its show routine.

@@ -13,6 +13,7 @@
 #include "database/link/scrambler.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/wtc.h"
+#include "drivers/ip_speaker.h"
 #include "drivers/virtual_sign.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -49,13 +50,18 @@ class DisplayCommand : public nodetest::NodeTest {
                                       std::to_string(flag1) + std::to_string(flag2) +
                                       std::to_string(full_screen));
         };
-        d.send_to_ipspeaker = [](_hardware*, const char* text, int, int) {
-            drivers().calls.push_back(std::string("ipspeaker ") + text);
-            return 0;
-        };
         // The desktop's sign keeps its lines: its own writer, not a recorder.
         d.send_to_virtual = send_to_virtual_device;
         device_drivers_register(d);
+        // The speaker sign's row notes the text its module would write.
+        kept_rows.assign(sign_families().begin(), sign_families().end());
+        std::vector<SignFamily> rows = kept_rows;
+        for (SignFamily& row : rows)
+            if (row.by_record_kind == ip_speaker_record)
+                row.by_record_kind = [](_hardware*, const SignRecordText& r) {
+                    drivers().calls.push_back(std::string("ipspeaker ") + r.message);
+                };
+        sign_families_register(rows.data(), int(rows.size()));
         sign = add(record("VIRTL SIGN", "ROOM101", "DESK SIGN"), 7);
         ASSERT_NE(sign, nullptr);
         ASSERT_NE(sign->lines, nullptr);
@@ -92,7 +98,13 @@ class DisplayCommand : public nodetest::NodeTest {
         return SystemScrambleMessage(1, buffer, int(sizeof buffer)) == 0 ? buffer : "";
     }
 
+    void TearDown() override {
+        sign_families_register(kept_rows.data(), int(kept_rows.size()));
+        NodeTest::TearDown();
+    }
+
     _hardware* sign = nullptr;
+    std::vector<SignFamily> kept_rows;
 };
 
 TEST_F(DisplayCommand, TheTextGoesToItsLineAndTheLettersColoursAndSoundToTheDesktop) {

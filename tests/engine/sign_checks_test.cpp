@@ -129,14 +129,10 @@ TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
         _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
         d->device_address = c.address;
         drivers().calls.clear();
-        BannerSendRunSequence(d, "ABC");
         banner_software_reset_sign(d);
         const auto frames = calls_of("banb");
-        ASSERT_EQ(frames.size(), 2u);
+        ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0], std::string("\x01Z") + c.digits +
-                                 "\x02"
-                                 "E.SLABC\x04");
-        EXPECT_EQ(frames[1], std::string("\x01Z") + c.digits +
                                  "\x02"
                                  "E,\x04");
         banner_free_hardware();
@@ -145,10 +141,10 @@ TEST_F(SignChecks, AdaptiveFramesCarryTypeCodeAndAddress) {
     _hardware* d = add(record("BETA-BRITE", "ROOM101", "SIGN"), 1);
     d->device_address = 2;
     drivers().calls.clear();
-    BannerSendRunSequence(d, "A");
+    banner_software_reset_sign(d);
     EXPECT_EQ(calls_of("banb").at(0),
               "\x01!02\x02"
-              "E.SLA\x04");
+              "E,\x04");
     EXPECT_EQ(BannerHexDigit(9), '9');
     EXPECT_EQ(BannerHexDigit(15), 'F');
 }
