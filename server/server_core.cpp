@@ -93,6 +93,35 @@ void Core::queue_later(const _wtc& rec, AddWaiter waiter) {
     open_waiters_.push_back(std::move(waiter));
 }
 
+namespace {
+// Spares kept: about a round's worth of records waiting for their commit,
+// and the batches a few rounds have with the writer at once. A batch keeps
+// the room of its added records up to kKeptAdds (a round takes at most a
+// few hundred requests; an engine's start queues a sync for every node in
+// one round, room not kept after it).
+constexpr size_t kSpareRecords = 512;
+constexpr size_t kSpareBatches = 4;
+constexpr size_t kKeptAdds = 512;
+}  // namespace
+
+std::unique_ptr<_wtc> Core::spare_record() {
+    if (spare_records_.empty()) return std::make_unique<_wtc>();
+    std::unique_ptr<_wtc> r = std::move(spare_records_.back());
+    spare_records_.pop_back();
+    return r;
+}
+
+void Core::give_back(std::unique_ptr<_wtc> record) {
+    if (record && spare_records_.size() < kSpareRecords) spare_records_.push_back(std::move(record));
+}
+
+void Core::recycle(std::unique_ptr<WriteBatch> batch) {
+    if (!batch || spare_batches_.size() >= kSpareBatches) return;
+    if (batch->adds.capacity() > kKeptAdds) std::vector<_wtc>().swap(batch->adds);
+    batch->clear();
+    spare_batches_.push_back(std::move(batch));
+}
+
 void Core::commit_round(bool all) {
     ++round_;
     const int64_t now = platform::clock_monotonic_ms();
@@ -109,7 +138,12 @@ void Core::commit_round(bool all) {
     if (!open_claims_.empty()) claims_[open_->id].swap(open_claims_);
     open_claims_.clear();
     writer.submit(std::move(open_));
-    open_ = std::make_unique<WriteBatch>();
+    if (spare_batches_.empty()) {
+        open_ = std::make_unique<WriteBatch>();
+    } else {
+        open_ = std::move(spare_batches_.back());
+        spare_batches_.pop_back();
+    }
     open_->id = ++batch_counter_;
 }
 

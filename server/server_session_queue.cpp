@@ -172,7 +172,8 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
     // show; the sync of one device the node reopened is answered here with
     // the node's records, from which the node rebuilds that device.
     if (code_is(w.dwc_rec_type, "SY") && w.dwc_record_num <= 0) {
-        last_sync_ = std::make_unique<_wtc>(w);
+        if (!last_sync_) last_sync_ = core_.spare_record();
+        *last_sync_ = w;
         if (engine_alive()) return queue_engine_sync(w, outcome);
         sync_generation_ = 0;
     }
@@ -213,7 +214,8 @@ void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
                                 const std::string& target, Outcome* outcome) {
     core_.queue_later(rec, {id_, what, ticket, target});
     // The answer echoes the add's record: kept until then.
-    pending_record_ = std::make_unique<_wtc>(wtc());
+    if (!pending_record_) pending_record_ = core_.spare_record();
+    *pending_record_ = wtc();
     pending_ = true;
     pending_command_ = request_.command;
     pending_mode_ = mode_;
@@ -237,7 +239,7 @@ bool Session::on_added(long recno) {
     if (!pending_) return true;
     pending_ = false;
     if (pending_record_) wtc() = *pending_record_;
-    pending_record_.reset();
+    core_.give_back(std::move(pending_record_));
     Reply reply;
     reply.result = recno > 0 ? recno : -1;
     reply.currency = recno > 0 ? recno : 0;

@@ -40,10 +40,10 @@ struct StoreWriterHook {
 struct WriteBatch {
     uint64_t id = 0;
     std::vector<long> removals;  // records that leave the work queue
-    // Records queued (stamped with the time when unstamped). A deque: a
-    // round of a sync storm queues thousands of these 6 kB records, which a
-    // growing vector copied again at every growth.
-    std::deque<_wtc> adds;
+    // Records queued (stamped with the time when unstamped). The loop uses
+    // its batches again (Core::recycle), so a round's records go into room
+    // an earlier round left, not into an allocation of 6 kB each.
+    std::vector<_wtc> adds;
     std::vector<ServerSessionRow> started;
     std::vector<long> ended;  // session numbers whose rows go
     // Records taken off the queue only if still there, each told apart: a
@@ -56,6 +56,20 @@ struct WriteBatch {
     std::vector<long> recnos;  // per add, its record number (0 when not stored)
     int removed = 0;           // removals that found their record
     std::vector<char> claimed;  // per claim, whether its record was still queued
+
+    // Everything cleared for another round; the room of each list stays.
+    void clear() {
+        id = 0;
+        removals.clear();
+        adds.clear();
+        started.clear();
+        ended.clear();
+        claims.clear();
+        committed = false;
+        recnos.clear();
+        removed = 0;
+        claimed.clear();
+    }
 
     bool empty() const {
         return removals.empty() && adds.empty() && started.empty() && ended.empty() &&
