@@ -87,37 +87,32 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
 
 // ---- the round's writes ----
 
-void Core::queue_later(const _wtc& rec, AddWaiter waiter) {
-    open_->adds.push_back(rec);
-    server_stamp_queued(open_->adds.back());
-    open_waiters_.push_back(std::move(waiter));
-}
-
 namespace {
-// Spares kept: about a round's worth of records waiting for their commit,
-// and the batches a few rounds have with the writer at once. A batch keeps
-// the room of its added records up to kKeptAdds (a round takes at most a
-// few hundred requests; an engine's start queues a sync for every node in
-// one round, room not kept after it).
-constexpr size_t kSpareRecords = 512;
-constexpr size_t kSpareBatches = 4;
-constexpr size_t kKeptAdds = 512;
+// Batches kept for later rounds: those of the rounds that wait for a busy
+// writer. A batch's room for added records is made for a whole round at its
+// first add (a round serves at most kRoundEvents requests, each adding at
+// most one record); room beyond kKeptAdds (an engine's start queues a sync
+// for every node in one round) is not kept.
+constexpr size_t kSpareBatches = 16;
+constexpr size_t kRoundAdds = 160;
+constexpr size_t kKeptAdds = 256;
 }  // namespace
 
-std::unique_ptr<_wtc> Core::spare_record() {
-    if (spare_records_.empty()) return std::make_unique<_wtc>();
-    std::unique_ptr<_wtc> r = std::move(spare_records_.back());
-    spare_records_.pop_back();
-    return r;
-}
-
-void Core::give_back(std::unique_ptr<_wtc> record) {
-    if (record && spare_records_.size() < kSpareRecords) spare_records_.push_back(std::move(record));
+void Core::queue_later(const _wtc& rec, AddWaiter waiter) {
+    if (open_->adds.capacity() == 0) open_->adds.reserve(kRoundAdds);
+    if (rec.dwc_dtsec[0] && rec.dwc_dtsec[0] != ' ') {
+        open_->adds.emplace_back(rec);
+    } else {
+        _wtc stamped = rec;
+        server_stamp_queued(stamped);
+        open_->adds.emplace_back(stamped);
+    }
+    open_waiters_.push_back(std::move(waiter));
 }
 
 void Core::recycle(std::unique_ptr<WriteBatch> batch) {
     if (!batch || spare_batches_.size() >= kSpareBatches) return;
-    if (batch->adds.capacity() > kKeptAdds) std::vector<_wtc>().swap(batch->adds);
+    if (batch->adds.capacity() > kKeptAdds) std::vector<PackedRecord>().swap(batch->adds);
     batch->clear();
     spare_batches_.push_back(std::move(batch));
 }

@@ -136,15 +136,8 @@ class Core {
 
     // ---- the round's writes ----
     void queue_later(const _wtc& rec, AddWaiter waiter);
-    // Record buffers and batches used again, not allocated anew: in a sync
-    // storm every node's request is copied into the round's batch and kept
-    // for its answer, a 6 kB allocation each in a heap that holds ten
-    // thousand nodes' records, and those allocations were a sixth of the
-    // loop's time. A buffer taken is the caller's until given back; a few
-    // spares are kept (kSpareRecords, kSpareBatches), the rest freed.
-    std::unique_ptr<_wtc> spare_record();
-    void give_back(std::unique_ptr<_wtc> record);
-    // A batch the loop is done with (after take_written) serves a later round.
+    // A batch the loop is done with (after take_written) serves a later
+    // round, its lists' room kept: a few are kept, the rest freed.
     void recycle(std::unique_ptr<WriteBatch> batch);
     // The end of a loop round: its writes go to the writer in one batch; the
     // session rows join them at most four times a second (a connect storm
@@ -218,7 +211,6 @@ class Core {
     long last_recno_ = 0;
     std::set<long> inflight_;
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
-    std::vector<std::unique_ptr<_wtc>> spare_records_;
     std::vector<std::unique_ptr<WriteBatch>> spare_batches_;
     std::vector<AddWaiter> open_waiters_;
     std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;

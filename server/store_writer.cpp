@@ -46,6 +46,26 @@ int step_once(sqlite3_stmt* st) {
 
 }  // namespace
 
+PackedRecord::PackedRecord(const _wtc& rec) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+    size_t n = sizeof rec;
+    // Eight bytes a step while whole words are zero, then byte by byte.
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n - 8, 8);
+        if (word != 0) break;
+        n -= 8;
+    }
+    while (n > 0 && bytes[n - 1] == 0) --n;
+    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
+}
+
+void PackedRecord::unpack(_wtc* out) const {
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    std::memcpy(bytes, bytes_.data(), bytes_.size());
+    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
+}
+
 StoreWriter::~StoreWriter() {
     stop();
 }
@@ -212,8 +232,10 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
         b.claimed[i] = sqlite3_changes(db_) > 0;
     }
+    _wtc& rec = *scratch_;
     for (size_t i = 0; i < b.adds.size(); ++i) {
-        sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);
+        b.adds[i].unpack(&rec);
+        sqlite3_bind_blob(insert_, 1, &rec, int(sizeof(_wtc)), SQLITE_STATIC);
         if (const int rc = step_once(insert_); rc != SQLITE_DONE) return fault(rc);
         b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
     }
