@@ -173,6 +173,7 @@ struct StopSignals {
 };
 
 int cmd_serve(const Args& a) {
+    keep_freed_memory();
     ServerSettings s;
     if (!a.positional.empty()) return fail("serve: unexpected argument " + a.positional[0]);
     const auto db = a.options.find("db");

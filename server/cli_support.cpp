@@ -1,6 +1,8 @@
 // What the command-line commands share (see cli_support.h).
 #include "server/cli_support.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -135,4 +137,12 @@ bool engine_running(const std::string& db) {
 std::string tables_failure_text(const std::string& db, const std::string& otherwise) {
     const DatabaseFault fault = database_fault_of_engine(isam_sqlite_take_failure());
     return fault == DatabaseFault::none ? otherwise : database_fault_text(db, fault);
+}
+
+void keep_freed_memory() {
+    // Up to 64 MB free at the top of a heap stays with the program; blocks
+    // up to 4 MB (a batch of queued records, a page cache's pages) come from
+    // the heap, not from a mapping of their own that each free gives back.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }

@@ -65,3 +65,11 @@ void fill_common(_wtc& w, const char* code, const std::string& node, const Serve
 // client unscrambles it, into out (the message buffer behind the slot
 // letter: 5999 bytes). False when it cannot be scrambled or does not fit.
 bool scramble_display_text(const std::string& text, char* out);
+// The long-running programs (serve and its engine) keep the memory they free
+// for their next use instead of handing it back to the system at once.
+// SQLite's page cache of each connection (up to 32 MB) is emptied whenever
+// another connection commits, which in a sync storm is many times a second:
+// handed back, every page of it was touched anew (a page fault each) at the
+// next read, a fifth of serve's writer thread. Kept, the program's size is
+// its busiest moment's, as with any cache.
+void keep_freed_memory();

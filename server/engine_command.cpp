@@ -266,6 +266,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
 }  // namespace
 
 int tgserver_engine_main(int argc, char** argv) {
+    keep_freed_memory();
     Args a;
     std::string error;
     if (!parse(argc, argv, 1, {"db", "parent", "ready-fd", "listen"}, &a, &error))

@@ -87,10 +87,34 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
 
 // ---- the round's writes ----
 
+namespace {
+// Batches kept for later rounds: those of the rounds that wait for a busy
+// writer. A batch's room for added records is made for a whole round at its
+// first add (a round serves at most kRoundEvents requests, each adding at
+// most one record); room beyond kKeptAdds (an engine's start queues a sync
+// for every node in one round) is not kept.
+constexpr size_t kSpareBatches = 16;
+constexpr size_t kRoundAdds = 160;
+constexpr size_t kKeptAdds = 256;
+}  // namespace
+
 void Core::queue_later(const _wtc& rec, AddWaiter waiter) {
-    open_->adds.push_back(rec);
-    server_stamp_queued(open_->adds.back());
+    if (open_->adds.capacity() == 0) open_->adds.reserve(kRoundAdds);
+    if (rec.dwc_dtsec[0] && rec.dwc_dtsec[0] != ' ') {
+        open_->adds.emplace_back(rec);
+    } else {
+        _wtc stamped = rec;
+        server_stamp_queued(stamped);
+        open_->adds.emplace_back(stamped);
+    }
     open_waiters_.push_back(std::move(waiter));
+}
+
+void Core::recycle(std::unique_ptr<WriteBatch> batch) {
+    if (!batch || spare_batches_.size() >= kSpareBatches) return;
+    if (batch->adds.capacity() > kKeptAdds) std::vector<PackedRecord>().swap(batch->adds);
+    batch->clear();
+    spare_batches_.push_back(std::move(batch));
 }
 
 void Core::commit_round(bool all) {
@@ -109,7 +133,12 @@ void Core::commit_round(bool all) {
     if (!open_claims_.empty()) claims_[open_->id].swap(open_claims_);
     open_claims_.clear();
     writer.submit(std::move(open_));
-    open_ = std::make_unique<WriteBatch>();
+    if (spare_batches_.empty()) {
+        open_ = std::make_unique<WriteBatch>();
+    } else {
+        open_ = std::move(spare_batches_.back());
+        spare_batches_.pop_back();
+    }
     open_->id = ++batch_counter_;
 }
 

@@ -136,6 +136,9 @@ class Core {
 
     // ---- the round's writes ----
     void queue_later(const _wtc& rec, AddWaiter waiter);
+    // A batch the loop is done with (after take_written) serves a later
+    // round, its lists' room kept: a few are kept, the rest freed.
+    void recycle(std::unique_ptr<WriteBatch> batch);
     // The end of a loop round: its writes go to the writer in one batch; the
     // session rows join them at most four times a second (a connect storm
     // costs no commit per client).
@@ -208,6 +211,7 @@ class Core {
     long last_recno_ = 0;
     std::set<long> inflight_;
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
+    std::vector<std::unique_ptr<WriteBatch>> spare_batches_;
     std::vector<AddWaiter> open_waiters_;
     std::unordered_map<uint64_t, std::vector<AddWaiter>> waiters_;
     std::vector<Claim> open_claims_;

@@ -168,6 +168,7 @@ void Loop::written() {
             if (s && !s->on_sync_claimed(w.claims[i].ticket, w.batch->committed, claimed))
                 end(s, nullptr);
         }
+        core_.recycle(std::move(w.batch));
     }
     core_.commit_over();
 }

@@ -465,7 +465,7 @@ void Session::finish(const char* why) {
 // connected again meanwhile. A node that never synced gave the engine no
 // devices; a server that stops loses no client.
 void Session::client_gone() {
-    if (!last_sync_ || !core_.settings.engine || core_.stopping) return;
+    if (last_sync_.empty() || !core_.settings.engine || core_.stopping) return;
     _wtc q{};
     set_code(q.dwc_msg_destin, "BB");
     set_code(q.dwc_msg_source, "BB");

@@ -186,10 +186,11 @@ class Session {
     // node without its device list would end a display record unshown).
     bool sync_hold_ = false;
     int64_t sync_hold_since_ = 0;
-    // The node's last whole sync request, kept to give a new engine; the
-    // engine (by its generation) that has it, 0 when the server answered it;
-    // and its record on the queue while the engine has not answered.
-    std::unique_ptr<_wtc> last_sync_;
+    // The node's last whole sync request, kept to give a new engine (packed:
+    // ten thousand nodes keep theirs); empty when the node has not synced. The engine
+    // (by its generation) that has it, 0 when the server answered it; and
+    // its record on the queue while the engine has not answered.
+    PackedRecord last_sync_;
     unsigned sync_generation_ = 0;
     long sync_recno_ = 0;
     // The node's sync request being written for the engine: a request
@@ -210,7 +211,7 @@ class Session {
     // waits for its commit. An idle node costs no record at all.
     std::unique_ptr<_syspa> syspa_;
     std::unique_ptr<_hard> hard_;
-    std::unique_ptr<_wtc> pending_record_;
+    PackedRecord pending_record_;
 };
 
 }  // namespace server_detail

@@ -172,7 +172,7 @@ Session::Reply Session::handle_add(const _wtc& w, Outcome* outcome) {
     // show; the sync of one device the node reopened is answered here with
     // the node's records, from which the node rebuilds that device.
     if (code_is(w.dwc_rec_type, "SY") && w.dwc_record_num <= 0) {
-        last_sync_ = std::make_unique<_wtc>(w);
+        last_sync_ = PackedRecord(w);
         if (engine_alive()) return queue_engine_sync(w, outcome);
         sync_generation_ = 0;
     }
@@ -213,7 +213,7 @@ void Session::queue_then_answer(const _wtc& rec, AddFor what, uint64_t ticket,
                                 const std::string& target, Outcome* outcome) {
     core_.queue_later(rec, {id_, what, ticket, target});
     // The answer echoes the add's record: kept until then.
-    pending_record_ = std::make_unique<_wtc>(wtc());
+    pending_record_ = PackedRecord(wtc());
     pending_ = true;
     pending_command_ = request_.command;
     pending_mode_ = mode_;
@@ -236,8 +236,8 @@ bool Session::on_sync_claimed(uint64_t ticket, bool committed, bool claimed) {
 bool Session::on_added(long recno) {
     if (!pending_) return true;
     pending_ = false;
-    if (pending_record_) wtc() = *pending_record_;
-    pending_record_.reset();
+    pending_record_.unpack(&wtc());
+    pending_record_ = PackedRecord();
     Reply reply;
     reply.result = recno > 0 ? recno : -1;
     reply.currency = recno > 0 ? recno : 0;
@@ -396,12 +396,14 @@ bool Session::on_engine_gone() {
 // devices marked connected, its signs given what they show), and the
 // node's deliveries wait for its answer again.
 bool Session::new_engine_request(_wtc* request) {
-    if (stage_ != Stage::serving || !last_sync_ || !engine_alive() ||
+    if (stage_ != Stage::serving || last_sync_.empty() || !engine_alive() ||
         !core_.settings.engine->ready || sync_generation_ == core_.settings.engine->generation)
         return false;
     if (sync_hold_ && sync_recno_ > 0) core_.remove_later(sync_recno_);
     server_log("session %ld node %s: a new engine; the node's sync goes to it", id_, node_.c_str());
-    *request = engine_sync_request(*last_sync_);
+    _wtc last;
+    last_sync_.unpack(&last);
+    *request = engine_sync_request(last);
     return true;
 }
 

@@ -44,7 +44,48 @@ int step_once(sqlite3_stmt* st) {
     return rc;
 }
 
+// The log is copied into the file every kCheckpointPages pages, as by the
+// table engine's connection, without waiting for anyone. That alone never
+// brings the log back to its start while the file is busy: a log starts
+// over only once every page of it is in the file and no reader still reads
+// from it, and in a sync storm some connection (the engine, the loop, the
+// watcher) always reads while another writes. The log grew to 480 MB in a
+// storm of 10,000 nodes: every write extended the file, and every read
+// looked through a larger index of it. Past kRestartPages the writer waits
+// for the readers instead (a restart: the next write starts the log over),
+// as it waits for another program's lock.
+constexpr int kCheckpointPages = 4000;
+constexpr int kRestartPages = 16000;
+
+int after_commit(void*, sqlite3* db, const char* name, int pages) {
+    if (pages >= kRestartPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    else if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
 }  // namespace
+
+PackedRecord::PackedRecord(const _wtc& rec) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&rec);
+    size_t n = sizeof rec;
+    // Eight bytes a step while whole words are zero, then byte by byte.
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + n - 8, 8);
+        if (word != 0) break;
+        n -= 8;
+    }
+    while (n > 0 && bytes[n - 1] == 0) --n;
+    bytes_.assign(reinterpret_cast<const char*>(bytes), n);
+}
+
+void PackedRecord::unpack(_wtc* out) const {
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    std::memcpy(bytes, bytes_.data(), bytes_.size());
+    std::memset(bytes + bytes_.size(), 0, sizeof *out - bytes_.size());
+}
 
 StoreWriter::~StoreWriter() {
     stop();
@@ -70,17 +111,17 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         },
         nullptr);
     tg_sqlite_register_text_key(db_);
+    sqlite3_wal_hook(db_, after_commit, nullptr);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
     row_in_ = prepare(db_,
                       "INSERT INTO tg_sessions(session, server_pid, node, ip, user, since, reached)"
                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
-    // The log is copied into the file as seldom as by the table engine's
-    // connection, and the page cache is as large (sqlite_engine.cpp): a
-    // storm's batches touch more pages than SQLite's default cache holds.
-    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA wal_autocheckpoint=4000") ||
-        !exec("PRAGMA cache_size=-32768") ||
+    // The page cache is as large as the table engine's (sqlite_engine.cpp):
+    // a storm's batches touch more pages than SQLite's default cache holds.
+    // The log's copies into the file: see after_commit.
+    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA cache_size=-32768") ||
         !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
         stop();
@@ -212,8 +253,10 @@ bool StoreWriter::write_batch(WriteBatch& b) {
         if (const int rc = step_once(remove_); rc != SQLITE_DONE) return fault(rc);
         b.claimed[i] = sqlite3_changes(db_) > 0;
     }
+    _wtc& rec = *scratch_;
     for (size_t i = 0; i < b.adds.size(); ++i) {
-        sqlite3_bind_blob(insert_, 1, &b.adds[i], int(sizeof(_wtc)), SQLITE_STATIC);
+        b.adds[i].unpack(&rec);
+        sqlite3_bind_blob(insert_, 1, &rec, int(sizeof(_wtc)), SQLITE_STATIC);
         if (const int rc = step_once(insert_); rc != SQLITE_DONE) return fault(rc);
         b.recnos[i] = long(sqlite3_last_insert_rowid(db_));
     }

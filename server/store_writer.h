@@ -36,14 +36,30 @@ struct StoreWriterHook {
     std::atomic<bool> lose{false};
 };
 
+// A work-queue record held while it waits for its commit (or for the
+// answer that echoes it): its bytes without the zero bytes that end it,
+// which are most of a record (the unused room of its 6,000-byte text). A sync
+// storm holds ten thousand nodes' records at once: whole, they were 60 MB of
+// fresh memory, and their allocation and first touch a fifth of the loop's
+// time. Unpacked, a record is byte for byte the one packed.
+class PackedRecord {
+  public:
+    PackedRecord() = default;
+    explicit PackedRecord(const _wtc& rec);
+    void unpack(_wtc* out) const;
+    size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+
+  private:
+    std::string bytes_;
+};
+
 // One round's writes, and what became of them.
 struct WriteBatch {
     uint64_t id = 0;
     std::vector<long> removals;  // records that leave the work queue
-    // Records queued (stamped with the time when unstamped). A deque: a
-    // round of a sync storm queues thousands of these 6 kB records, which a
-    // growing vector copied again at every growth.
-    std::deque<_wtc> adds;
+    // Records queued (stamped with the time when unstamped).
+    std::vector<PackedRecord> adds;
     std::vector<ServerSessionRow> started;
     std::vector<long> ended;  // session numbers whose rows go
     // Records taken off the queue only if still there, each told apart: a
@@ -56,6 +72,20 @@ struct WriteBatch {
     std::vector<long> recnos;  // per add, its record number (0 when not stored)
     int removed = 0;           // removals that found their record
     std::vector<char> claimed;  // per claim, whether its record was still queued
+
+    // Everything cleared for another round; the room of each list stays.
+    void clear() {
+        id = 0;
+        removals.clear();
+        adds.clear();
+        started.clear();
+        ended.clear();
+        claims.clear();
+        committed = false;
+        recnos.clear();
+        removed = 0;
+        claimed.clear();
+    }
 
     bool empty() const {
         return removals.empty() && adds.empty() && started.empty() && ended.empty() &&
@@ -93,6 +123,7 @@ class StoreWriter {
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    std::unique_ptr<_wtc> scratch_ = std::make_unique<_wtc>();  // a record being added, unpacked
     sqlite3_stmt* remove_ = nullptr;
     sqlite3_stmt* row_in_ = nullptr;
     sqlite3_stmt* row_out_ = nullptr;

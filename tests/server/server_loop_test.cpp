@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <set>
 #include <cerrno>
 #include <cstring>
@@ -265,6 +267,73 @@ class ServerLoop : public ::testing::Test {
     std::thread thread_;
     std::vector<int> fds_;
 };
+
+// A record held packed while it waits for its commit unpacks byte for byte
+// as it was, whatever it holds: an empty record, a short text, bytes after
+// the text's end, a record full to its last byte, zero bytes inside; and
+// the buffer it unpacks into is overwritten whole.
+TEST(PackedRecord, UnpacksToTheSameBytes) {
+    struct Case {
+        const char* what;
+        void (*fill)(_wtc&);
+    };
+    const Case cases[] = {
+        {"all zero", [](_wtc&) {}},
+        {"a short text", [](_wtc& w) {
+             std::memcpy(w.dwc_rec_type, "SY", 3);
+             std::snprintf(w.dwc_msg_buffer, sizeof w.dwc_msg_buffer, " IP=10.0.0.1 USER=x");
+         }},
+        {"bytes after the text's end", [](_wtc& w) {
+             std::memcpy(w.dwc_msg_buffer, "ab", 3);
+             w.dwc_msg_buffer[4000] = 'z';
+         }},
+        {"the last byte set", [](_wtc& w) { w.dwc_msg_buffer[sizeof w.dwc_msg_buffer - 1] = 1; }},
+        {"only the first byte set", [](_wtc& w) { w.res_id[0] = 'T'; }},
+        {"zeros inside, a word's worth from the end", [](_wtc& w) {
+             w.dwc_flag = 7;
+             w.dwc_msg_buffer[sizeof w.dwc_msg_buffer - 9] = 'q';
+         }},
+        {"every byte set", [](_wtc& w) { std::memset(&w, 0x5a, sizeof w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rec = std::make_unique<_wtc>();
+        c.fill(*rec);
+        const PackedRecord packed(*rec);
+        EXPECT_LE(packed.size(), sizeof(_wtc));
+        auto out = std::make_unique<_wtc>();
+        std::memset(out.get(), 0xee, sizeof(_wtc));
+        packed.unpack(out.get());
+        EXPECT_EQ(std::memcmp(out.get(), rec.get(), sizeof(_wtc)), 0);
+    }
+    // A node's sync request keeps little of its 6 kB.
+    auto sync = std::make_unique<_wtc>();
+    std::snprintf(sync->dwc_msg_buffer, sizeof sync->dwc_msg_buffer, " IP=10.0.0.1");
+    EXPECT_LT(PackedRecord(*sync).size(), 512u);
+}
+
+// A batch used again for a later round starts as a new one: nothing of the
+// last round's writes or of what became of them is left to be written again.
+TEST(WriteBatchReuse, AClearedBatchHoldsNothingOfTheLastRound) {
+    WriteBatch b;
+    b.id = 7;
+    b.removals = {1, 2};
+    b.adds.emplace_back(_wtc{});
+    b.started.push_back(ServerSessionRow{});
+    b.ended = {3};
+    b.claims = {4};
+    b.committed = true;
+    b.recnos = {5};
+    b.removed = 2;
+    b.claimed = {1};
+    b.clear();
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(b.id, 0u);
+    EXPECT_FALSE(b.committed);
+    EXPECT_TRUE(b.recnos.empty());
+    EXPECT_EQ(b.removed, 0);
+    EXPECT_TRUE(b.claimed.empty());
+}
 
 TEST_F(ServerLoop, ARecordAnswersOnlyTheHeldPollsOfItsNode) {
     start();
