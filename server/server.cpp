@@ -65,6 +65,7 @@
 #include <string>
 #include <thread>
 
+#include "database/isam/sqlite_engine.h"
 #include "database/link/handshake.h"
 #include "database/link/scrambler.h"
 #include "foundation/system.h"
@@ -199,6 +200,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     raise_descriptor_limit(settings);
     auto core = std::make_unique<Core>(settings);
     std::string error;
+    // The loop's connection reads each record it hands out once, and
+    // writes through the writer's connection: a small page cache keeps its
+    // pages warm, where the engine's own 32 MB would take fresh memory (a
+    // page fault each page) for the first 32 MB a fan-out reads.
+    isam_sqlite_set_cache_kb(4096);
     if (!core->store.open(settings.db_path, &error, ServerStore::Open::existing)) {
         server_log("%s", error.c_str());
         return 1;

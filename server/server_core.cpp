@@ -50,7 +50,10 @@ bool Core::node_listed(const std::string& node) {
 void Core::check_file() {
     syspa_valid_ = false;
     std::vector<std::pair<long, std::string>> fresh;
-    if (!store.queued_since(last_recno_, &fresh)) return;
+    // A read that failed is tried again at the next sweep: the nodes it
+    // would have marked are not looked for otherwise.
+    check_again_ = !store.queued_since(last_recno_, &fresh);
+    if (check_again_) return;
     for (const auto& [recno, node] : fresh) {
         if (recno > last_recno_) last_recno_ = recno;
         queued_for(node);
@@ -75,13 +78,20 @@ bool Core::take_next(const std::string& node, const char* code, ServerQueued* ou
                      const ServerProcessIds* ids) {
     if (!may_have(node)) return false;
     if (settings.stats) ++settings.stats->queue_finds;
-    if (!store.next_for(node, code, inflight_, out, ids)) {
+    bool more = true;
+    if (!store.next_for(node, code, inflight_, out, ids, &more)) {
         // Nothing for any code: the node's queue is empty of what is
         // not in flight; a record that comes back re-marks it.
         if (!code[0] || code[0] == ' ') no_more(node);
         return false;
     }
     inflight_.insert(out->recno);
+    // The one found was the node's last: its next poll needs no find. A
+    // record queued for the node after this read has a number past every
+    // one read so far, so the file's check marks the node again (and wakes
+    // its held polls); one handed back (a session gone before confirming
+    // it, a commit that failed) re-marks it too.
+    if (!more) no_more(node);
     return true;
 }
 

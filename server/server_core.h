@@ -98,6 +98,8 @@ class Core {
     }
     // Records of other processes: what the file holds beyond the last seen.
     void check_file();
+    // The last check_file could not read the file.
+    bool check_again() const { return check_again_; }
     void start_queue();
     bool has_woken() const { return !woken_.empty(); }
     std::unordered_set<std::string> take_woken();
@@ -209,6 +211,7 @@ class Core {
     std::unordered_set<std::string> pending_;
     std::unordered_set<std::string> woken_;
     long last_recno_ = 0;
+    bool check_again_ = false;
     std::set<long> inflight_;
     std::unique_ptr<WriteBatch> open_ = std::make_unique<WriteBatch>();
     std::vector<std::unique_ptr<WriteBatch>> spare_batches_;

@@ -188,9 +188,10 @@ void Loop::end_holds(int64_t now) {
 void Loop::sweep(int64_t now) {
     if (now < next_sweep_) return;
     next_sweep_ = now + 1000;
-    // A server whose watcher cannot read the file sees records of other
-    // processes within a second.
-    if (core_.watch_blind) core_.check_file();
+    // A server whose watcher cannot read the file, or whose last read of
+    // the new records failed, sees records of other processes within a
+    // second.
+    if (core_.watch_blind || core_.check_again()) core_.check_file();
     // The path must still name the file the server opened: records queued
     // in a file made anew under that name would reach no node of this
     // server, so a deleted or replaced database ends it.

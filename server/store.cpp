@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -675,7 +676,7 @@ bool names_others(const _wtc& rec, const ServerProcessIds& ids) {
 }  // namespace
 
 bool ServerStore::next_for(const std::string& node, const char* code, const std::set<long>& skip,
-                           ServerQueued* out, const ServerProcessIds* ids) {
+                           ServerQueued* out, const ServerProcessIds* ids, bool* more) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     auto want = std::make_unique<_wtc>();
     server_pad_name(want->dwc_node_name, node);
@@ -701,12 +702,19 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         numbers.resize(size_t(n) + 64);
     }
     if (n <= 0) return false;
+    // The node's records beside the one found: those not in skip, less
+    // the one found and any found gone.
+    int others = 0;
+    for (int i = 0; i < n; ++i) others += skip.count(numbers[size_t(i)]) == 0;
     auto rec = std::make_unique<_wtc>();
     for (int i = 0; i < n; ++i) {
         const long r = numbers[size_t(i)];
         if (skip.count(r)) continue;
         // Gone since the numbers were read (another program removed it).
-        if (retry([&] { return isam_setcur(d_->wtc, r, rec.get()); }) != r) continue;
+        if (retry([&] { return isam_setcur(d_->wtc, r, rec.get()); }) != r) {
+            --others;
+            continue;
+        }
         if (!same(rec->res_id, want->res_id, 4) ||
             !same(rec->dwc_node_name, want->dwc_node_name, 16) ||
             !same(rec->dwc_msg_destin, want->dwc_msg_destin, 3))
@@ -715,6 +723,7 @@ bool ServerStore::next_for(const std::string& node, const char* code, const std:
         if (ids && names_others(*rec, *ids)) continue;
         out->recno = r;
         out->rec = *rec;
+        if (more) *more = others > 1;
         return true;
     }
     return false;
@@ -740,25 +749,50 @@ int ServerStore::queue_all(std::vector<_wtc>& recs, std::vector<long>* recnos) {
 bool ServerStore::queued_since(long after, std::vector<std::pair<long, std::string>>* out) {
     std::lock_guard<std::mutex> lock(d_->mutex);
     // The engine keeps the work queue as the SQL table t_WTCISAM of (recno,
-    // rec); the node name and destination are read straight from the blob.
-    static const std::string sql = "SELECT recno, substr(rec, " +
-                                   std::to_string(offsetof(_wtc, dwc_node_name) + 1) +
-                                   ", 15) FROM t_WTCISAM WHERE recno > ?1 AND substr(rec, " +
-                                   std::to_string(offsetof(_wtc, dwc_msg_destin) + 1) +
-                                   ", 2) = CAST('BB' AS BLOB)" + " ORDER BY recno";
-    sqlite3_stmt* st = d_->prepared(&d_->queued_since, sql.c_str());
+    // rec). The record numbers come from the table's own tree; of each
+    // record only its head (destination and node name) is read, through a
+    // blob handle, which reads the bytes asked for: an SQL expression on
+    // the column would load the whole 6 kB record with its overflow pages,
+    // and a fan-out to ten thousand nodes reads ten thousand of them here.
+    // The statement, running, holds one read of the file for the records'
+    // numbers and their heads alike.
+    sqlite3_stmt* st = d_->prepared(
+        &d_->queued_since, "SELECT recno FROM t_WTCISAM WHERE recno > ?1 ORDER BY recno");
     if (!st) return false;
     sqlite3_bind_int64(st, 1, after);
+    constexpr size_t kDestin = offsetof(_wtc, dwc_msg_destin);
+    constexpr size_t kNode = offsetof(_wtc, dwc_node_name);
+    constexpr size_t kHead = kNode + 15;
+    static_assert(kDestin + 2 <= kHead);
+    sqlite3_blob* blob = nullptr;
+    bool ok = true;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const auto* name = static_cast<const char*>(sqlite3_column_blob(st, 1));
-        const int n = sqlite3_column_bytes(st, 1);
-        out->emplace_back(long(sqlite3_column_int64(st, 0)),
-                          name ? field_text(name, size_t(n)) : std::string());
+        const sqlite3_int64 recno = sqlite3_column_int64(st, 0);
+        // A handle that failed to move is spent; the next one is opened anew.
+        const int opened = blob ? sqlite3_blob_reopen(blob, recno)
+                                : sqlite3_blob_open(d_->side, "main", "t_WTCISAM", "rec", recno,
+                                                    0, &blob);
+        if (opened != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            blob = nullptr;
+            ok = false;
+            break;
+        }
+        // A short record's missing bytes count as zero, as the engine has them.
+        char head[kHead] = {};
+        const int n = std::min(sqlite3_blob_bytes(blob), int(kHead));
+        if (n > 0 && sqlite3_blob_read(blob, head, n, 0) != SQLITE_OK) {
+            ok = false;
+            break;
+        }
+        if (head[kDestin] != 'B' || head[kDestin + 1] != 'B') continue;
+        out->emplace_back(long(recno), field_text(head + kNode, 15));
     }
+    sqlite3_blob_close(blob);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    return rc == SQLITE_DONE;
+    return ok && rc == SQLITE_DONE;
 }
 
 std::vector<ServerQueued> ServerStore::queue_list() {

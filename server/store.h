@@ -140,9 +140,11 @@ class ServerStore {
     // Records in skip are passed over, and so, when `ids` is given, is a
     // record that names other process ids than its (dwc_pid and
     // dwc_windows_pid; a record that names none is taken). False when there
-    // is none.
+    // is none. `more`, when given, says whether the node had other records
+    // than the one found and those in skip (false: the index showed none).
     bool next_for(const std::string& node, const char* code, const std::set<long>& skip,
-                  ServerQueued* out, const ServerProcessIds* ids = nullptr);
+                  ServerQueued* out, const ServerProcessIds* ids = nullptr,
+                  bool* more = nullptr);
     // Stores the records in one commit (each stamped as queue() does); how
     // many were stored (0 when the commit failed). Their record numbers, in
     // order, go to recnos when it is given.

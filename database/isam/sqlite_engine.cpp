@@ -97,6 +97,8 @@ sqlite3_stmt* g_schema_of = nullptr;  // see schema_of
 int g_open_count = 0;
 int g_lock_depth = 0;
 std::string g_path_setting;
+int g_cache_kb = 0;  // see isam_sqlite_set_cache_kb; 0: kDefaultCacheKb
+constexpr int kDefaultCacheKb = 32768;
 std::string g_path_in_use;
 int g_inject_error = 0;
 int g_inject_count = 0;
@@ -221,7 +223,8 @@ bool connect() {
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
         !exec("PRAGMA synchronous=FULL", "isam_open()") ||
         !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()") ||
-        !exec("PRAGMA cache_size=-32768", "isam_open()")) {
+        !exec("PRAGMA cache_size=-" + std::to_string(g_cache_kb > 0 ? g_cache_kb : kDefaultCacheKb),
+              "isam_open()")) {
         const int system_error = errno;
         sqlite3_close(g_db);
         g_db = nullptr;
@@ -505,6 +508,13 @@ void note_shared_path(const char* path, const char* table_key) {
 }
 
 }  // namespace
+
+void isam_sqlite_set_cache_kb(int kb) {
+    g_cache_kb = kb > 0 ? kb : 0;
+    if (g_db)
+        exec("PRAGMA cache_size=-" + std::to_string(g_cache_kb > 0 ? g_cache_kb : kDefaultCacheKb),
+             "isam_sqlite_set_cache_kb()");
+}
 
 void isam_sqlite_set_path(const char* path) {
     g_path_setting = path ? path : "";

@@ -12,6 +12,14 @@ void isam_sqlite_set_path(const char* path);
 // The file the engine uses (or would use at the next open).
 const char* isam_sqlite_path();
 
+// The page cache of the engine's connection, in kB; 0 (the default) keeps
+// the engine's own size (32 MB, for runs of writes in one transaction). A
+// program that only reads records it reads once (each record it hands out)
+// sets a small one, so that the cache reuses its warm pages instead of
+// taking fresh memory for every page it reads. Takes effect at once on an
+// open connection, else at the next open.
+void isam_sqlite_set_cache_kb(int kb);
+
 // The first failure of the file itself since the last call (the disk full,
 // the file read-only, damaged or no database, a failed read or write; a lock
 // is not one), as its engine error (ISAM_ERR_FULL ...), 0 when there was

@@ -546,6 +546,40 @@ TEST_F(ServerLoop, TheAnswerAfterAReadRecordWaitsForTheCommitOfItsRemoval) {
     for (int fd : {desk1, desk2}) EXPECT_EQ(rec_type_of(read_packet(fd)), "BK");
 }
 
+// A node's record found as its last spares the node's next find; a record
+// queued for the node while that one is in flight still reaches it, after
+// it, whether it comes before the confirming poll or while that poll is
+// held.
+TEST_F(ServerLoop, ARecordQueuedWhileTheNodesLastIsInFlightFollowsIt) {
+    start();
+    const int desk1 = client("DESK1");
+    ASSERT_GE(desk1, 0);
+    ASSERT_GT(queue_for("DESK1", "one"), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1one");
+    EXPECT_EQ(stats_.queue_finds, 1);
+
+    // Queued while "one" is in flight, before the poll that confirms it.
+    ASSERT_GT(queue_for("DESK1", "two"), 0);
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1two");
+    EXPECT_EQ(stats_.queue_finds, 2);
+
+    // The poll that confirms "two" is held without a find; a record queued
+    // meanwhile answers it.
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(unanswered(desk1));
+    EXPECT_EQ(stats_.queue_finds, 2);
+    ASSERT_GT(queue_for("DESK1", "three"), 0);
+    EXPECT_EQ(field_of(read_packet(desk1), "dwc_msg_buffer"), "1three");
+
+    ASSERT_TRUE(send_all(desk1, find_request(true)));
+    EXPECT_TRUE(testsupport::eventually([&] { return queued().empty(); }));
+    platform::clock_advance_ms(1000);
+    EXPECT_EQ(rec_type_of(read_packet(desk1)), "BK");
+    EXPECT_EQ(stats_.queue_finds, 3);
+}
+
 // A server that ends between a record's delivery and the commit of its
 // removal (killed, or its disk failed) leaves the record queued: the answer
 // that would have followed never went out, and the next server hands the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/tables/core/table_support.h"
+#include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "server/store.h"
 #include "tests/support/temp_root.h"
@@ -79,3 +80,100 @@ TEST(ServerStore, NodeFindAndQueueListGoByKeyZeroAfterAClientMovedTheTableOnAnot
 }
 
 }  // namespace
+
+namespace {
+
+// A record to another process than the nodes' banner process ("BB").
+_wtc queued_elsewhere(const char* node) {
+    _wtc w = queued_for(node, "998", "elsewhere");
+    std::memcpy(w.dwc_msg_destin, "NE", 3);
+    return w;
+}
+
+}  // namespace
+
+// The loop learns whom new records are for from their number and node
+// name alone: the records for "BB" after a number, in number order, each
+// with its node's name without the padding; a record for another process
+// is not one.
+TEST(ServerStore, QueuedSinceNamesTheNodeOfEachNewRecordForTheBannerProcess) {
+    testsupport::TempRoot root;
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(root.file("server.db"), &error)) << error;
+    const long a = store.queue(queued_for("DESK1", "500", "a"));
+    const long b = store.queue(queued_for("DESK.LONG_NAME15", "500", "b"));
+    const long other = store.queue(queued_elsewhere("DESK1"));
+    const long c = store.queue(queued_for("D", "100", "c"));
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, a);
+    ASSERT_GT(other, b);
+    ASSERT_GT(c, other);
+
+    using Seen = std::vector<std::pair<long, std::string>>;
+    struct Case {
+        long after;
+        Seen want;
+    };
+    for (const Case& k : {Case{0, {{a, "DESK1"}, {b, "DESK.LONG_NAME1"}, {c, "D"}}},
+                          Case{a, {{b, "DESK.LONG_NAME1"}, {c, "D"}}}, Case{other, {{c, "D"}}},
+                          Case{c, {}}}) {
+        SCOPED_TRACE(testing::Message() << "after " << k.after);
+        Seen seen;
+        ASSERT_TRUE(store.queued_since(k.after, &seen));
+        EXPECT_EQ(seen, k.want);
+    }
+}
+
+// A node's find says whether the node has other records than the one found
+// and those passed over (in flight): the loop then spares the node's next
+// find. A record of another code, or one the find passed over for its
+// process ids, is still the node's.
+TEST(ServerStore, NodeFindSaysWhetherTheNodeHasMoreRecords) {
+    testsupport::TempRoot root;
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(root.file("server.db"), &error)) << error;
+    const long only = store.queue(queued_for("DESK1", "500", "only"));
+    ASSERT_GT(store.queue(queued_for("DESK2", "500", "other node")), 0);
+    ASSERT_GT(store.queue(queued_elsewhere("DESK1")), 0);
+    const long first = store.queue(queued_for("DESK3", "100", "first"));
+    const long second = store.queue(queued_for("DESK3", "900", "second"));
+    // The sync's answer names the session's process, an earlier
+    // connection's answer another; the other comes first in key order.
+    _wtc hs = queued_for("DESK4", "100", "sync answer");
+    std::memcpy(hs.dwc_rec_type, "HS", 3);
+    wtc_format_pid(hs.dwc_pid, sizeof hs.dwc_pid, 77);
+    const long answer = store.queue(hs);
+    _wtc foreign = hs;
+    wtc_format_pid(foreign.dwc_pid, sizeof foreign.dwc_pid, 12);
+    const long stale = store.queue(foreign);
+    ASSERT_GT(stale, answer);
+    ServerProcessIds ids;
+    wtc_format_pid(ids.pid, sizeof ids.pid, 77);
+
+    struct Case {
+        const char* node;
+        const char* code;
+        std::set<long> skip;
+        const ServerProcessIds* ids;
+        long found;
+        bool more;
+    };
+    for (const Case& k : {
+             Case{"DESK1", "", {}, nullptr, only, false},
+             Case{"DESK3", "", {}, nullptr, first, true},
+             Case{"DESK3", "", {first}, nullptr, second, false},
+             Case{"DESK3", "VB", {}, nullptr, first, true},
+             Case{"DESK4", "HS", {}, &ids, answer, true},
+             Case{"DESK4", "HS", {stale}, &ids, answer, false},
+         }) {
+        SCOPED_TRACE(testing::Message() << k.node << " code '" << k.code << "' skipping "
+                                        << k.skip.size());
+        ServerQueued q;
+        bool more = !k.more;
+        ASSERT_TRUE(store.next_for(k.node, k.code, k.skip, &q, k.ids, &more));
+        EXPECT_EQ(q.recno, k.found);
+        EXPECT_EQ(more, k.more);
+    }
+}
