@@ -219,6 +219,11 @@ struct AlphaState {
 };
 AlphaState g_alpha;
 
+// The family's two texts of the last formatting (each SIGN_TEXT_SIZE bytes
+// with the NUL, as every sign text).
+char g_adaptive_text[SIGN_TEXT_SIZE];
+char g_betabrite_text[SIGN_TEXT_SIZE];
+
 // The text of one item in one of the two buffers; the BetaBrite text differs
 // from the Adaptive one in its colour codes, its blank positions, and where
 // a code has no BetaBrite form.
@@ -270,7 +275,7 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             return;
         case SignItem::Mode:
             // Hold marks: once the Adaptive text holds one, every mode has one.
-            if (std::strchr(sign_text_buffers().adaptive, TAB) || it.flag) sign_text_append(buffer, "\t");
+            if (std::strchr(g_adaptive_text, TAB) || it.flag) sign_text_append(buffer, "\t");
             sign_text_append(buffer, std::string{SIGN_ESC, kAlphaPositions[it.position]});
             sign_text_append(buffer, sign_mode_table[it.row].alpha);
             return;
@@ -449,26 +454,31 @@ void betabrite_sign_clear(_hardware* device, const SignClear& clear) {
 }
 
 void alpha_sign_encode(const SignTextItems& items, const _hardware* device) {
-    SignTextBuffers& b = sign_text_buffers();
     for (const SignTextItem& it : items) {
         // Both texts are written item by item: a BetaBrite mode follows the
         // hold marks of the Adaptive text so far.
-        alpha_item(it, b.adaptive, false, device);
-        alpha_item(it, b.betabrite, true, device);
+        alpha_item(it, g_adaptive_text, false, device);
+        alpha_item(it, g_betabrite_text, true, device);
         if (it.kind == SignItem::Walk) g_alpha = AlphaState{};
         if (it.kind == SignItem::Colour) g_alpha.colour = it.value;
         if (it.kind == SignItem::Font && !it.flag) g_alpha.double_width = it.value == 'L';
     }
 }
 
-// The engine's sign checks and clock still read and write these two texts
-// in the engine's sign text buffers; the encoder writes them there.
 const char* adaptive_sign_text() {
-    return sign_text_buffers().adaptive;
+    return g_adaptive_text;
 }
 
 const char* betabrite_sign_text() {
-    return sign_text_buffers().betabrite;
+    return g_betabrite_text;
+}
+
+char* adaptive_sign_buffer() {
+    return g_adaptive_text;
+}
+
+char* betabrite_sign_buffer() {
+    return g_betabrite_text;
 }
 
 // The node's own work on an Alpha or BetaBrite sign: each frame is built in

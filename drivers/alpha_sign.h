@@ -37,6 +37,9 @@ void alpha_sign_encode(const SignTextItems& items, const _hardware* device);
 // display sends them.
 const char* adaptive_sign_text();
 const char* betabrite_sign_text();
+// The same texts to write into (the tests that prepare one).
+char* adaptive_sign_buffer();
+char* betabrite_sign_buffer();
 
 // The node's own work on the two families (see SignFamily): the clock (an
 // A-Series sign with seconds; route 5 takes none), the run sequence, the

@@ -3,13 +3,10 @@
 //
 // Each buffer is 6000 bytes, NUL-terminated: the engine's own sign markup and
 // plain text, which the formatting writes from its neutral items
-// (sign_format.h); the Adaptive and BetaBrite texts, which the Alpha family's
-// encoder writes and the sign checks read; and the Phoenix buffer the sign
-// clock builds its frame in. The other families keep their texts in their
-// own modules. Every append is bounded: text beyond the buffer is dropped,
-// never written past it. The prepared flag is set only while a display step
-// runs on buffers whose heads are already written, so that the formatting
-// keeps them.
+// (sign_format.h). Every family keeps its own protocol's text in its module.
+// Every append is bounded: text beyond the buffer is dropped, never written
+// past it. The prepared flag is set only while a display step runs on buffers
+// whose heads are already written, so that the formatting keeps them.
 //
 // An Adaptive frame is SOH, the type code ("Z"; "!" with the option
 // "-visual"; "z" on the wireless quick-configuration route), the sign address
@@ -30,9 +27,6 @@ struct _hardware;
 inline constexpr int SIGN_TEXT_SIZE = 6000;
 
 struct SignTextBuffers {
-    char adaptive[SIGN_TEXT_SIZE];
-    char betabrite[SIGN_TEXT_SIZE];
-    char phoenix[SIGN_TEXT_SIZE];
     char markup[SIGN_TEXT_SIZE];
     char plain[SIGN_TEXT_SIZE];
 };

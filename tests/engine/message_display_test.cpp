@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "database/tables/people/staff_lookups.h"
+#include "drivers/alpha_sign.h"
 #include "engine/messaging/device_groups.h"
 #include "engine/messaging/display_checks.h"
 #include "engine/paging/page_texts.h"
@@ -140,8 +141,8 @@ TEST_F(MessageDisplayTest, SlotLabelRepeatIntervalAndInformationScreen) {
     int shown = 0;
     // A frame whose label is still blank gets the slot's letter. The 215C
     // is a BetaBrite kind: it is given the BetaBrite buffer, not the Alpha one.
-    sign_text_set(sign_text_buffers().adaptive, "\x01Z00\x02" "A ALPHA\x04");
-    sign_text_set(sign_text_buffers().betabrite, "\x01Z00\x02" "A FIRE\x04");
+    sign_text_set(adaptive_sign_buffer(), "\x01Z00\x02" "A ALPHA\x04");
+    sign_text_set(betabrite_sign_buffer(), "\x01Z00\x02" "A FIRE\x04");
     display_message(1, sign, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
     EXPECT_EQ(shown, 1);
     int slot = -1;
@@ -191,15 +192,15 @@ TEST_F(MessageDisplayTest, EachFamilyGetsTheBufferOfItsOwnProtocol) {
         const std::string id = "SIGN" + std::to_string(++n);
         _hardware* d = device(c.kind, id.c_str());
         file_message(("MSG" + id).c_str(), [](_bann& m) { m.dbn_display_flag = 1; });
-        sign_text_set(b.adaptive, "\x01Z00\x02" "A ALPHA\x04");
-        sign_text_set(b.betabrite, "\x01Z00\x02" "A BETA\x04");
+        sign_text_set(adaptive_sign_buffer(), "\x01Z00\x02" "A ALPHA\x04");
+        sign_text_set(betabrite_sign_buffer(), "\x01Z00\x02" "A BETA\x04");
         sign_text_set(b.markup, "MARKUP");
         sign_text_set(b.plain, "PLAIN");
         devicetest::drivers().calls.clear();
         int shown = 0;
         display_message(1, d, -1, 0, 0, name, 0, 0, 0, 0, 0, &shown, "", 0, 0, 0, 0);
-        const std::string buffer = std::string(c.buffer) == "adaptive"    ? b.adaptive
-                                   : std::string(c.buffer) == "betabrite" ? b.betabrite
+        const std::string buffer = std::string(c.buffer) == "adaptive"    ? adaptive_sign_text()
+                                   : std::string(c.buffer) == "betabrite" ? betabrite_sign_text()
                                    : std::string(c.buffer) == "markup"    ? b.markup
                                    : std::string(c.buffer) == "plain"     ? b.plain
                                                                           : d->device_id;

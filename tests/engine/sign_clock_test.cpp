@@ -12,6 +12,7 @@
 #include "database/tables/messages/bann.h"
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
+#include "drivers/alpha_sign.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/device_info_screen.h"
 #include "engine/sign/sign_clock.h"
@@ -174,7 +175,7 @@ class DeviceInfo : public devicetest::DeviceTest {
     }
     static string adaptive_text() {
         // Behind the head, prologue and font codes: from the red code on.
-        const string a = sign_text_buffers().adaptive;
+        const string a = adaptive_sign_buffer();
         return a.substr(
             a.find("\x1c"
                    "1"));
@@ -231,7 +232,7 @@ TEST_F(DeviceInfo, VisualGroupScreenShowsTwelveNames) {
               "3,G12\x1c"
               "3,G13" +
                   EOT);
-    EXPECT_NE(string(sign_text_buffers().betabrite)
+    EXPECT_NE(string(betabrite_sign_buffer())
                   .find("\x1c"
                         "8,G02"),
               string::npos);

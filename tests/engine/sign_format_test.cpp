@@ -299,7 +299,7 @@ TEST_F(SignFormat, AFailedMessageNumberStillEndsTheFrames) {
 
 TEST_F(SignFormat, PreparedBuffersKeepTheirHeadsAndStayBounded) {
     message();
-    sign_text_set(sign_text_buffers().adaptive, ("\x01Z05\x02"
+    sign_text_set(adaptive_sign_buffer(), ("\x01Z05\x02"
                                  "AA" +
                                  string(5980, 'x'))
                                     .c_str());

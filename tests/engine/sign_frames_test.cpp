@@ -306,7 +306,7 @@ TEST_F(SignFrames, BuiltInMessage) {
 }
 
 TEST_F(SignFrames, AppendsStopAtTheBufferSize) {
-    char* buffer = sign_text_buffers().adaptive;
+    char* buffer = adaptive_sign_buffer();
     sign_text_set(buffer, std::string(5990, 'A').c_str());
     sign_text_append(buffer, std::string(100, 'B').c_str());
     EXPECT_EQ(std::strlen(buffer), size_t(SIGN_TEXT_SIZE - 1));
