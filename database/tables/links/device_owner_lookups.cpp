@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/hard.h"
@@ -19,16 +20,6 @@
 #include "foundation/strings.h"
 
 namespace {
-
-// A copy of a record field that is sure to end within its width.
-template <size_t N>
-struct text {
-    char s[N + 1];
-    explicit text(const char (&field)[N]) {
-        std::memcpy(s, field, N);
-        s[N] = 0;
-    }
-};
 
 bool has_text(const char* value, int width) {
     return value && string_has_text(value, width);
@@ -51,8 +42,8 @@ int db_hard_find_email_owner(const char* address) {
     std::memcpy(r->epage, want, std::min(std::strlen(want), sizeof r->epage - 1));
     r = db_hard_find() > 0 ? hard_record() : nullptr;
     if (!r || std::strncmp(r->res_id, db_system_code, sizeof r->res_id) != 0) return 0;
-    if (!std::strstr(text<sizeof r->epage>(r->epage).s, want)) return 0;
-    return db_staff_device_owner_known(text<11>(r->pager_name).s) ? 1 : 0;
+    if (!std::strstr(field_text(r->epage, kCutNone).c_str(), want)) return 0;
+    return db_staff_device_owner_known(field_text(r->pager_name, kCutNone).c_str()) ? 1 : 0;
 }
 
 int db_hard_staff_pager_flags(const char* pin) {
@@ -62,14 +53,14 @@ int db_hard_staff_pager_flags(const char* pin) {
     const _staff& member = *staff_record();
     int flags = 0;
     for (const auto* name : {&member.dsf_device1, &member.dsf_device2}) {
-        const text<11> pager(*name);
-        if (!string_has_text(pager.s, 11) || !db_hard_find_pager_name(pager.s)) continue;
-        const text<11> code(hard_record()->device_type);
-        if (HardwareIsTextPager(code.s))
+        const std::string pager = field_text(*name, kCutNone);
+        if (!string_has_text(pager.c_str(), 11) || !db_hard_find_pager_name(pager.c_str())) continue;
+        const std::string code = field_text(hard_record()->device_type, kCutNone);
+        if (HardwareIsTextPager(code.c_str()))
             flags |= 1;
-        else if (HardwareIsNumericPager(code.s))
+        else if (HardwareIsNumericPager(code.c_str()))
             flags |= 2;
-        else if (HardwareIsPager(code.s))
+        else if (HardwareIsPager(code.c_str()))
             flags |= 4;
     }
     return flags;

@@ -40,6 +40,7 @@
 #include "database/tables/schedules/date.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
+#include "database/tables/system/wtc_fields.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
@@ -53,27 +54,7 @@ namespace {
 
 int32_t g_return_pid = 0;  // the return pid asked for by the request being filled
 
-_wtc& W() {
-    return *db_wtc_record();
-}
-
-bool code_is(const char* field, const char* code) {
-    return std::strncmp(field, code, 3) == 0;
-}
-
-// The node name of the system-parameter record, blank-padded to the field.
-void system_node_padded(char* field, int size) {
-    char node[17];
-    system_node_name(node, sizeof node);
-    string_copy_pad(field, node, size);
-}
-
-void padded(char* field, int size, const char* text) {
-    string_copy_pad(field, text, size);
-}
-void as_is(char* field, int size, const char* text) {
-    string_copy_max(field, text, size);
-}
+using namespace wtc_fields;
 void message(const char* text) {
     string_copy_max(W().dwc_msg_buffer, text, sizeof W().dwc_msg_buffer);
 }

@@ -30,6 +30,7 @@
 #include "database/tables/core/field_util.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/system/syspa.h"
+#include "database/tables/system/wtc_fields.h"
 #include "foundation/company.h"
 #include "foundation/config.h"
 #include "foundation/datetime.h"
@@ -80,27 +81,7 @@ struct wtc_table : table_traits {
 };
 using wtc = table_accessor<wtc_table>;
 
-_wtc& W() {
-    return *db_wtc_record();
-}
-
-bool code_is(const char* field, const char* code) {
-    return std::strncmp(field, code, 3) == 0;
-}
-
-// The node name of the system-parameter record, blank-padded to the field.
-void system_node_padded(char* field, int size) {
-    char node[17];
-    system_node_name(node, sizeof node);
-    string_copy_pad(field, node, size);
-}
-
-void padded(char* field, int size, const char* text) {
-    string_copy_pad(field, text, size);
-}
-void as_is(char* field, int size, const char* text) {
-    string_copy_max(field, text, size);
-}
+using namespace wtc_fields;
 }  // namespace
 
 _wtc* db_wtc_record() {
