@@ -76,6 +76,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <deque>
 #include <functional>
 #include <latch>
@@ -910,8 +911,11 @@ void BM_FanOut(benchmark::State& state) {
     std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received,
         after_late_p99;
     for (auto _ : state) {
-        const std::string db = make_database(clients);
         for (int run = 0; run < runs; ++run) {
+            // A database of its own for each run: alerts a run's server left
+            // unconfirmed when it stopped would be delivered in the next run
+            // too, and counted there twice.
+            const std::string db = make_database(clients);
             int port = 0;
             const pid_t server = serverbench::start_server(db, db + ".log", &port);
             if (port <= 0) {
@@ -953,6 +957,8 @@ void BM_FanOut(benchmark::State& state) {
                 from_commit.push_back(ms_between(committed, t));
             }
             serverbench::stop_server(server);
+            std::error_code ignored;
+            std::filesystem::remove_all(std::filesystem::path(db).parent_path(), ignored);
             begin_p50.push_back(serverbench::percentile(from_begin, 50));
             begin_p99.push_back(serverbench::percentile(from_begin, 99));
             begin_last.push_back(serverbench::percentile(from_begin, 100));
