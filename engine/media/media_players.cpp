@@ -52,13 +52,6 @@ void send_stop(int flags, long device_record, const char* node, long pid) {
         wtc_write_error_log("media_players", __LINE__);
 }
 
-bool shows(const _hardware* d, long record) {
-    if (!d->display_slots) return false;
-    for (int i = 0; i < d->slot_count && i < HARDWARE_SLOT_COUNT; ++i)
-        if (d->display_slots[i].record == record) return true;
-    return false;
-}
-
 std::string record_file(const char* pattern, long record) {
     char path[120];
     std::snprintf(path, sizeof path, pattern, record);
