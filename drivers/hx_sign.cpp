@@ -315,19 +315,13 @@ void hx_sign_lost_connection(_hardware* device) {
 int hx_sign_check_ask(_hardware* device) {
     // A sign behind another node or a converter is not asked.
     if (device->device_route > 1) return 0;
-    device_drivers().send_to_hx(device, "", 0, 16, 3);
-    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
-    return 1;
+    return markup_sign_check_ask(device, device_drivers().send_to_hx);
 }
 
 int hx_sign_check_answer(_hardware* device, int, int) {
-    device->verify &= uint8_t(~0x30);
-    if (device_drivers().send_data_to_hx(device, "", 1, 3) == 0) return 1;
-    log_printf(3, 1, "", "board_verify_read timeout for %s", device->device_id);
-    return -1;
+    return markup_sign_check_answer(device, device_drivers().send_data_to_hx);
 }
 
 int hx_sign_test_message(_hardware* device) {
-    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
-    return device_drivers().send_to_hx(device, sign_text_buffers().markup, 0, 4, 2);
+    return markup_sign_test_message(device, device_drivers().send_to_hx);
 }

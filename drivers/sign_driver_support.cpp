@@ -14,6 +14,7 @@
 #include "engine/text/sign_buffers.h"
 #include "foundation/log.h"
 #include "foundation/serial.h"
+#include "foundation/strings.h"
 
 namespace signdriver {
 
@@ -171,4 +172,22 @@ void text_sign_soft_reset(_hardware* device) {
 int text_sign_check_logged(_hardware* device) {
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
     return 0;
+}
+
+int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer) {
+    writer(device, "", 0, 16, 3);
+    log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));
+    return 1;
+}
+
+int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer) {
+    device->verify &= uint8_t(~0x30);
+    if (data_writer(device, "", 1, 3) == 0) return 1;
+    log_printf(3, 1, "", "board_verify_read timeout for %s", device->device_id);
+    return -1;
+}
+
+int markup_sign_test_message(_hardware* device, MarkupSignWriter writer) {
+    if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
+    return writer(device, sign_text_buffers().markup, 0, 4, 2);
 }

@@ -87,6 +87,14 @@ void text_sign_run_sequence(_hardware* device, const char* sequence);
 void text_sign_soft_reset(_hardware* device);
 // The sign check of a sign that is asked nothing (a sign speaker): logged.
 int text_sign_check_logged(_hardware* device);
+// The HX and Prolite signs' steps, each through its family's writers: the
+// status question, one read of its answer (1 answered, -1 none) and the test
+// message of the current formatting in sign markup (sequence "0").
+using MarkupSignWriter = int (*)(_hardware* device, const char* text, int slot, int flags, int mode);
+using MarkupSignDataWriter = int (*)(_hardware* device, const char* text, int a, int b);
+int markup_sign_check_ask(_hardware* device, MarkupSignWriter writer);
+int markup_sign_check_answer(_hardware* device, MarkupSignDataWriter data_writer);
+int markup_sign_test_message(_hardware* device, MarkupSignWriter writer);
 // The node's display of a "VB" record of a sign that reads its messages
 // another way (a sign speaker): the record is only logged.
 void text_sign_record_logged(_hardware* device, const SignRecordText& record);
