@@ -90,7 +90,12 @@ constexpr pin_row kPins[] = {{118, &message_option_block::sendto_var},
                              {1298, &message_option_block::caller_var},
                              {1707, &message_option_block::callee_var}};
 
-std::unique_ptr<message_form> g_form = std::make_unique<message_form>();
+// The form, made on first use (a program that never edits a message does
+// not pay for it at its start).
+message_form& form_block() {
+    static const auto form = std::make_unique<message_form>();
+    return *form;
+}
 
 uint8_t* at(_bann& b, int offset) {
     return reinterpret_cast<uint8_t*>(&b) + offset;
@@ -128,7 +133,7 @@ void copy_text(_bann& to, const _bann& from, const text_field& f) {
 // The form's text stored padded to its width: as typed, or upper case.
 void store_text(_bann& record, const text_field& f, bool upper) {
     char value[81];
-    string_copy_max(value, text_at(g_form->image, f.offset), f.width < 81 ? f.width : 81);
+    string_copy_max(value, text_at(form_block().image, f.offset), f.width < 81 ? f.width : 81);
     if (upper)
         string_copy_pad_upper(text_at(record, f.offset), value, f.width);
     else
@@ -139,7 +144,7 @@ bool marked(const char* text, const char* marks) {
 }
 // Stored from its first non-blank character, upper case.
 void store_from_first(_bann& record, const text_field& f) {
-    const char* value = text_at(g_form->image, f.offset);
+    const char* value = text_at(form_block().image, f.offset);
     int skip = 0;
     while (skip < f.width - 1 && value[skip] == ' ') ++skip;
     char cut[31];
@@ -163,11 +168,11 @@ void copy_block(_bann& to, const _bann& from, const block& k) {
 }  // namespace
 
 message_form& banner_message_form() {
-    return *g_form;
+    return form_block();
 }
 
 int BannerMessageFormMediaKind() {
-    return g_form->option[2611];
+    return form_block().option[2611];
 }
 
 void BannerSecondsToTime(long seconds, int* hours, int* minutes, int* secs, int with_seconds) {
@@ -211,7 +216,7 @@ int BannerNormalizePriorityTime() {
 }
 
 void BannerMessageFormDefaults() {
-    message_form& f = *g_form;
+    message_form& f = form_block();
     std::memset(&f.image, 0, sizeof f.image);
     std::memset(f.option, 0, sizeof f.option);
     std::memset(f.pin_variables, 0, sizeof f.pin_variables);
@@ -243,7 +248,7 @@ void BannerMessageFormDefaults() {
 }
 
 void BannerMessageFormLoadOptions() {
-    message_form& f = *g_form;
+    message_form& f = form_block();
     const _bann* b = db_bann_record();
     f.options = message_options();
     std::memset(f.option, 0, sizeof f.option);
@@ -278,7 +283,7 @@ void BannerMessageFormLoadOptions() {
 }
 
 int BannerMessageFormLoad() {
-    message_form& f = *g_form;
+    message_form& f = form_block();
     const _bann* b = db_bann_record();
     std::memset(&f.image, 0, sizeof f.image);
     BannerMessageFormLoadOptions();
@@ -302,7 +307,7 @@ int BannerMessageFormLoad() {
 }
 
 void BannerMessageFormStoreOptions() {
-    message_form& f = *g_form;
+    message_form& f = form_block();
     _bann* b = db_bann_record();
     if (!b) return;
     message_options() = f.options;
@@ -346,7 +351,7 @@ void BannerMessageFormStoreOptions() {
 }
 
 int BannerMessageFormStore(int reset, int stamp, int page) {
-    message_form& f = *g_form;
+    message_form& f = form_block();
     _bann* b = db_bann_record();
     if (!b) return 0;
     char* owner = text_at(f.image, 118);

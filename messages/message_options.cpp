@@ -38,8 +38,17 @@ constexpr int kFileSize = 2000000;  // the whole file
 constexpr int kGroupNameLength = 30;
 constexpr int kFileMode = 0640;  // may hold the voice password
 
-std::unique_ptr<message_option_block> g_working = std::make_unique<message_option_block>();
-std::unique_ptr<message_option_block> g_saved = std::make_unique<message_option_block>();
+// The working and the saved option blocks, made on first use: a program
+// that never reads a message's options (most of tgserver's commands) does
+// not pay for them at its start.
+message_option_block& working_block() {
+    static const auto block = std::make_unique<message_option_block>();
+    return *block;
+}
+message_option_block& saved_block() {
+    static const auto block = std::make_unique<message_option_block>();
+    return *block;
+}
 
 // One group kind: its key, list kind, slots and number list.
 struct group_kind {
@@ -186,7 +195,7 @@ void names_from_numbers(message_option_block& b, const group_kind& g, long messa
 }
 
 int write_options(long message_record) {
-    message_option_block& b = *g_working;
+    message_option_block& b = working_block();
     for (const group_kind& g : kGroups) names_from_numbers(b, g, message_record);
     std::string text;
     for (const group_kind& g : kGroups)
@@ -227,12 +236,12 @@ std::vector<std::string> values_of(const char* text, const char* key, size_t cut
 }
 
 int read_options(long message_record) {
-    message_option_block& b = *g_working;
+    message_option_block& b = working_block();
     for (const group_kind& g : kGroups) g.numbers(b)[0] = 0;
     std::unique_ptr<char[]> text(new char[kFileSize + 1]);
     if (SystemReadFile(text.get(), kFileSize + 1, options_path(message_record).c_str()) <= 0) {
         std::memset(&b, 0, sizeof b);
-        *g_saved = b;
+        saved_block() = b;
         return 0;
     }
     for (const group_kind& g : kGroups) {
@@ -254,15 +263,15 @@ int read_options(long message_record) {
         BannerOptionLineValue(1, text.get(), k.key, value, sizeof value);
         string_copy_max(field_of(b, k), value, k.width);
     }
-    *g_saved = b;
+    saved_block() = b;
     return 1;
 }
 
 int delete_options(long message_record) {
-    for (const group_kind& g : kGroups) g.numbers(*g_working)[0] = 0;
+    for (const group_kind& g : kGroups) g.numbers(working_block())[0] = 0;
     if (db_bann_get_archive_mode()) return 0;
     std::remove(platform::rooted(options_path(message_record)).c_str());
-    std::memset(g_working.get(), 0, sizeof *g_working);
+    std::memset(&working_block(), 0, sizeof(message_option_block));
     return 0;
 }
 
@@ -276,7 +285,7 @@ constexpr mode_row kModes[] = {{0, write_options}, {2, write_options}, {1, read_
                                {3, delete_options}};
 
 void add_group(const group_kind& g, const char* name, bool store_record) {
-    message_option_block& b = *g_saved;
+    message_option_block& b = saved_block();
     int slot = 0;
     while (slot < g.slots && !blank_name(g.names(b)[slot])) ++slot;
     if (slot >= g.slots) return;
@@ -290,17 +299,17 @@ void add_group(const group_kind& g, const char* name, bool store_record) {
 template <size_t N>
 const char* read_field(long message_record, char (message_option_block::*member)[N]) {
     BannerOptions(message_record, 1);
-    return (*g_working).*member;
+    return (working_block()).*member;
 }
 
 }  // namespace
 
 message_option_block& message_options() {
-    return *g_working;
+    return working_block();
 }
 
 message_option_block& message_options_saved() {
-    return *g_saved;
+    return saved_block();
 }
 
 int BannerOptions(long message_record, int mode) {
@@ -352,10 +361,10 @@ void BannerOptionsAddFloorPlanGroup(long list_record, long message_record) {
     BannerOptions(message_record, 1);
     char entry[24];
     std::snprintf(entry, sizeof entry, " %ld,", list_record);
-    char* numbers = g_working->floor_plan_numbers;
+    char* numbers = working_block().floor_plan_numbers;
     if (std::strstr(numbers, entry)) return;
     string_trim_white(numbers);
-    string_append_max(numbers, entry, sizeof g_working->floor_plan_numbers);
+    string_append_max(numbers, entry, sizeof(message_option_block::floor_plan_numbers));
     BannerOptions(message_record, 2);
 }
 
@@ -379,7 +388,7 @@ void BannerWriteMultiAudioSignStreams() {
     const long stream = b->dbn_stream;
     const int own_sign = ListFindSignGroup(sign) > 0 ? db_list_getcur() : 0;
     const int own_audio = ListFindAudioGroup(audio) > 0 ? db_list_getcur() : 0;
-    const message_option_block& o = *g_working;
+    const message_option_block& o = working_block();
     for (int i = 0; i < OPTION_GROUP_SLOTS; ++i) {
         if (o.sign_records[i] > 0 && o.sign_records[i] != own_sign)
             WriteMultiAudioSignStreamNumberData(tag, stream, o.sign_records[i]);
@@ -393,7 +402,7 @@ int BannerLaunchCAPVariables() {
     if (!b) return 0;
     for (int i = 0; i < 7; ++i)
         if (b->dbn_opt_2460[i] <= '0') return 0;
-    const message_option_block& o = *g_working;
+    const message_option_block& o = working_block();
     const struct {
         const char* name;
         const char* field;
@@ -412,8 +421,8 @@ int BannerLaunchCAPVariables() {
 void BannerNoteTitle(int which, const char* default_text, char* output, int size,
                      const char* existing, int keep) {
     const char* labels[] = {forw_help_label, forw_senders_label, forw_recipients_label};
-    const char* titles[] = {g_working->help_note_title, g_working->senders_note_title,
-                            g_working->recipients_note_title};
+    const char* titles[] = {working_block().help_note_title, working_block().senders_note_title,
+                            working_block().recipients_note_title};
     std::string title;
     if (which >= 1 && which <= 3) {
         char value[52] = "";
@@ -463,9 +472,9 @@ void BannerReplaceDeviceId(const char* old_id, const char* new_id) {
             tables::put(b->dbn_device_id, new_id);
             db_bann_write();
         }
-        if (string_compare_trimmed(g_working->audio_stream_deviceid, old_id) == 0) {
-            string_copy_max(g_working->audio_stream_deviceid, new_id,
-                            sizeof g_working->audio_stream_deviceid);
+        if (string_compare_trimmed(working_block().audio_stream_deviceid, old_id) == 0) {
+            string_copy_max(working_block().audio_stream_deviceid, new_id,
+                            sizeof(message_option_block::audio_stream_deviceid));
             BannerOptions(record, 2);
         }
         db_bann_setcur(record);
@@ -479,28 +488,30 @@ void banner_message_option_text(const char* name, char* out, int size) {
     if (!name) return;
     const std::string key = std::string(name) + "=";
     for (const single_key& k : kSingles)
-        if (key == k.key) string_copy_max(out, field_of(*g_working, k), size);
+        if (key == k.key) string_copy_max(out, field_of(working_block(), k), size);
 }
 
 void message_options_register_services() {
     table_services s = db_table_services();
-    s.message_option_block = g_working.get();
+    s.message_option_block = &working_block();
     db_register_table_services(&s);
     // Only its own hook: the others (the archive of closed list members)
     // stay whoever registered them first.
     stream_hooks hooks = StreamGetHooks();
     hooks.note_title = [](int which) -> const char* {
-        const char* titles[] = {g_working->help_note_title, g_working->senders_note_title,
-                                g_working->recipients_note_title};
+        const char* titles[] = {working_block().help_note_title, working_block().senders_note_title,
+                                working_block().recipients_note_title};
         return which >= 0 && which < 3 ? titles[which] : nullptr;
     };
     StreamSetHooks(&hooks);
     list_group_number_sinks sinks = ListGroupNumberSinks();
     sinks.append_sign_group = [](const char* item) {
-        string_append_max(g_working->sign_numbers, item, sizeof g_working->sign_numbers);
+        string_append_max(working_block().sign_numbers, item,
+                          sizeof(message_option_block::sign_numbers));
     };
     sinks.append_audio_group = [](const char* item) {
-        string_append_max(g_working->audio_numbers, item, sizeof g_working->audio_numbers);
+        string_append_max(working_block().audio_numbers, item,
+                          sizeof(message_option_block::audio_numbers));
     };
     ListSetGroupNumberSinks(&sinks);
 }
