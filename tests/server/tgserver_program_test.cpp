@@ -57,10 +57,13 @@ std::vector<std::string> needed_libraries(const std::string& path) {
 TEST(TgserverProgram, LoadsOnlyTheLibrariesItsOwnCodeCalls) {
     const std::vector<std::string> needed = needed_libraries(TGSERVER_PATH);
     ASSERT_FALSE(needed.empty()) << "no dynamic section read from " << TGSERVER_PATH;
-    // SQLite for its tables, the C and C++ runtimes; a sanitizer build adds
-    // its own runtime. Nothing of the engine's (libcurl and what it pulls in).
-    const std::set<std::string> allowed = {"libsqlite3.so.0", "libstdc++.so.6", "libgcc_s.so.1",
-                                           "libc.so.6", "libm.so.6"};
+    // SQLite for its tables, the C and C++ runtimes (the C++ one linked in,
+    // or shared in a sanitizer build, which adds its own runtime too), and
+    // the loader, which every program has. Nothing of the engine's (libcurl
+    // and what it pulls in).
+    const std::set<std::string> allowed = {"libsqlite3.so.0", "libstdc++.so.6",
+                                           "libgcc_s.so.1",   "libc.so.6",
+                                           "libm.so.6",       "ld-linux-x86-64.so.2"};
     for (const std::string& library : needed) {
         const bool sanitizer = library.find("san") != std::string::npos ||
                                library.find("clang_rt") != std::string::npos;
