@@ -271,6 +271,19 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         char sequence[128] = "", labels[64] = "";
         update_seq_numbers_inline(sequence, labels, d, -1, 0);
         lines += "sequence_text=" + std::string(sequence) + "|" + labels + "\n";
+        // Three slots run newest first, the extra file asked for: the order
+        // and the extra file's entry in the family's text.
+        if (d->display_slots && d->slot_count > 3) {
+            for (const int slot : {0, 2, 3}) {
+                _board& b = d->display_slots[slot];
+                b.record = 7;
+                b.display_state = 0;
+                b.sequence_exclude = 0;
+                b.start_time = 100 + 50 * slot;
+            }
+            update_seq_numbers_inline(sequence, labels, d, -1, 0x4000);
+            lines += "sequence_extra=" + std::string(sequence) + "|" + labels + "\n";
+        }
         calls().clear();
 
         banner_detect_test_message(d, "TEST", "", "", "", 0);
