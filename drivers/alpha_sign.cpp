@@ -532,6 +532,19 @@ void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
     device_drivers().send_to_banb(device, sequence, -1, 8);
 }
 
+std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                        bool with_extra, std::string* labels) {
+    char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
+    std::string letters;
+    if (const char extra = sign_file_label_after_slots(device); with_extra && extra)
+        letters += extra;
+    for (const int slot : slots) letters += char('A' + slot);
+    if (labels) *labels = letters;
+    return std::string(head) + STX + "E.SL" + letters + EOT;
+}
+
 void alpha_sign_lost_connection(_hardware* device) {
     adaptive_lost(device, kLostAlpha);
 }

@@ -47,6 +47,12 @@ char* betabrite_sign_buffer();
 // the sign check's status question and the test message.
 void adaptive_sign_set_clock(_hardware* device, const SignClockTime& time);
 void adaptive_sign_run_sequence(_hardware* device, const char* sequence);
+// Their run-sequence text: the six SOH, type code and address, STX "E.SL",
+// a file letter per slot (from "A") and EOT; the extra file's label (the
+// letter after the slots) runs first when asked for. The labels are the
+// letters.
+std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                        bool with_extra, std::string* labels);
 void alpha_sign_lost_connection(_hardware* device);
 void betabrite_sign_lost_connection(_hardware* device);
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot);

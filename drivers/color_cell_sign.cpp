@@ -139,6 +139,14 @@ char* color_cell_sign_text() {
 }
 
 // The run sequence: the sign takes its text again, whatever the letters.
+std::string color_cell_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,
+                                          std::string* labels) {
+    std::string numbers;
+    for (const int slot : slots) numbers += std::to_string(slot);
+    if (labels) *labels = numbers;
+    return "\x04" + numbers + "\r";
+}
+
 void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
     if (sequence[0]) device_drivers().send_to_banc(device);
 }

@@ -327,6 +327,18 @@ void phoenix_sign_run_sequence(_hardware* device, const char* sequence) {
     if (sequence[0]) device_drivers().send_to_phoenix(device, sequence, -1, kDeliverSequence);
 }
 
+std::string phoenix_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,
+                                       std::string* labels) {
+    std::string text{char(0xAF), 'A'}, letters;
+    for (const int slot : slots) {
+        const char letter = char('B' + slot);
+        text += {char(0xA2), letter};
+        letters += letter;
+    }
+    if (labels) *labels = letters;
+    return text;
+}
+
 void phoenix_sign_lost_connection(_hardware* device) {
     phoenix_lost(device, kLostPhoenix);
 }

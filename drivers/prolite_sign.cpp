@@ -504,6 +504,11 @@ void prolite_sign_lost_connection(_hardware* device) {
         device_drivers().send_to_prolite(device, text, 0, 1, 2);
 }
 
+std::string prolite_sign_sequence_text(const _hardware*, std::span<const int> slots,
+                                       bool with_extra, std::string* labels) {
+    return markup_sign_sequence_text(slots, 'I', with_extra, labels);
+}
+
 int prolite_sign_check_ask(_hardware* device) {
     return markup_sign_check_ask(device, device_drivers().send_to_prolite);
 }

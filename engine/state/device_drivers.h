@@ -243,6 +243,11 @@ struct SignFamily {
     //   run_sequence: the slot letters the sign is to run (the sequence text
     //     of its slots, empty when it has none: a family that runs nothing
     //     then ignores it).
+    //   sequence_text: that text of the slots given in the order they run
+    //     (the engine chose the order and the first, current slot); with
+    //     with_extra the sign's extra file runs first, for a family that
+    //     has one. `labels` gets the plain label of each entry in the same
+    //     order. Null: the kind has no run-sequence text.
     //   lost_connection: the family's text of the lost-connection texts
     //     (lost_connection_texts.h) when the node lost its server; called for
     //     every device of this node with slots, its port open or not.
@@ -259,6 +264,8 @@ struct SignFamily {
     //     up, below 0 when down.
     void (*set_clock)(_hardware* device, const SignClockTime& time);
     void (*run_sequence)(_hardware* device, const char* sequence);
+    std::string (*sequence_text)(const _hardware* device, std::span<const int> slots,
+                                 bool with_extra, std::string* labels);
     void (*lost_connection)(_hardware* device);
     void (*title)(_hardware* device, const char* text);
     void (*write_frame)(_hardware* device, const char* frame, int slot);
