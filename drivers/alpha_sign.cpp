@@ -17,7 +17,6 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
-#include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
@@ -579,8 +578,4 @@ int adaptive_sign_test_message(_hardware* device) {
 
 int is_alpha_clock(int kind) {
     return kind == kinds::alpha_clock ? 1 : 0;
-}
-
-int adaptive_sign_check_answer(_hardware* device, int log, int single) {
-    return sign_check_read_framed_answer(device, log, single);
 }

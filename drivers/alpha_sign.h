@@ -59,6 +59,10 @@ void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot);
 void adaptive_sign_soft_reset(_hardware* device);
 int adaptive_sign_check_ask(_hardware* device);
 int adaptive_sign_test_message(_hardware* device);
+// One read of the answer to the check, the sign's status frame (STX ... EOT;
+// alpha_sign_check.cpp): 1 answered, -1 none within the check's time-out
+// (the banner process told once per outage), 0 not yet (with single, the
+// read waits), 2 a sign not on a direct line.
 int adaptive_sign_check_answer(_hardware* device, int log, int single);
 // The Alpha clock display (kind 24): the time of day only. Its display row
 // is the fallback's.
