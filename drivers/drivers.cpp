@@ -25,6 +25,7 @@
 #include "drivers/players.h"
 #include "drivers/prolite_sign.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sign_writers.h"
 #include "drivers/sunrise_sign.h"
 #include "drivers/toa_gateway.h"
 #include "drivers/transmitter_paging.h"
@@ -348,10 +349,10 @@ constexpr SignFamily kFamilies[] = {
 }  // namespace
 
 void devices_register_delivery_drivers() {
+    sign_writers_register(SignWriters{.send_to_banb = send_to_banb_device,
+                                      .send_to_banc = send_to_banc_device,
+                                      .send_to_phoenix = send_to_phoenix_device});
     DeviceDrivers d{};
-    d.send_to_banb = send_to_banb_device;
-    d.send_to_banc = send_to_banc_device;
-    d.send_to_phoenix = send_to_phoenix_device;
     d.send_to_virtual = send_to_virtual_device;
     d.send_page = banner_send_page;
     device_drivers_register(d);
@@ -360,6 +361,10 @@ void devices_register_delivery_drivers() {
 
 void devices_register_drivers() {
     devices_register_delivery_drivers();
+    sign_writers_register(SignWriters{.send_to_hx = send_to_hx_device,
+                                      .send_to_prolite = send_to_prolite_device,
+                                      .send_data_to_hx = send_data_to_hx,
+                                      .send_data_to_prolite = send_data_to_prolite});
     config_set_gateway_monitor(TOAGatewayMonitor);
     DeviceDrivers d{};
     d.find_vlc_player = HardwareFindVLCPlayer;
@@ -371,10 +376,6 @@ void devices_register_drivers() {
     d.find_powerpoint_viewer = HardwareFindPowerPointViewer;
     d.write_device_state = write_device_state;
     d.device_status_publish = HardwareDeviceStatusPublish;
-    d.send_to_hx = send_to_hx_device;
-    d.send_data_to_hx = send_data_to_hx;
-    d.send_to_prolite = send_to_prolite_device;
-    d.send_data_to_prolite = send_data_to_prolite;
     d.prolite_set_run_group_mode = ProliteSetRunGroupMode;
     d.pocsag_initialize = pocsag_initialize;
     d.setup_and_gpio = setup_and_gpio;
