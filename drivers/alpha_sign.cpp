@@ -14,10 +14,10 @@
 #include "devices/hardware_names.h"
 #include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
-#include "engine/ports/sign_checks.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
@@ -56,7 +56,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
                 for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
         }
         frame += EOT;
-        device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+        sign_writers().send_to_banb(device, frame.c_str(), -1, 1);
     }
     if (sound) {
         // The sound byte is the device's sound code for this one frame; the
@@ -64,7 +64,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
         char speaker[50] = "";
         device->pending_sound = sound;
         sign_sound_code_format(speaker, int(sizeof speaker), device);
-        if (speaker[0]) device_drivers().send_to_banb(device, speaker, -1, 1);
+        if (speaker[0]) sign_writers().send_to_banb(device, speaker, -1, 1);
     }
     if (flags & 0x08) {
         std::string frame = adaptive_head(device);
@@ -81,7 +81,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
             frame += TAB;
         }
         frame += EOT;
-        if (written > 0) device_drivers().send_to_banb(device, frame.c_str(), -1, 1);
+        if (written > 0) sign_writers().send_to_banb(device, frame.c_str(), -1, 1);
     }
 }
 
@@ -133,28 +133,28 @@ std::string run_sequence_frame(const _hardware* device) {
 
 // A clear step of an Alpha or BetaBrite sign.
 void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
-    const DeviceDrivers& drivers = device_drivers();
+    const SignWriters& writers = sign_writers();
     const bool quick = BannerWirelessQuickConfig(device) != 0;
     switch (clear.step) {
         case kClearMemory:
-            drivers.send_to_banb(device, memory_frame(device, clear, betabrite).c_str(), 0, 1);
+            writers.send_to_banb(device, memory_frame(device, clear, betabrite).c_str(), 0, 1);
             break;
         case kClearDefaultMessage: {
             // The first line of the default message in file A, with the run
             // sequence of that file after it.
             std::string frame = sign_frame_head(device) + "AA" + clear.default_line + EOT;
             if (!quick) frame += std::string(5, SOH) + run_sequence_frame(device);
-            drivers.send_to_banb(device, bounded(frame).c_str(), 0, 2);
+            writers.send_to_banb(device, bounded(frame).c_str(), 0, 2);
             // A sign configured for the wireless quick set-up took no run
             // sequence with the message: it gets one of its own.
-            if (quick) drivers.send_to_banb(device, run_sequence_frame(device).c_str(), 0, 2);
+            if (quick) writers.send_to_banb(device, run_sequence_frame(device).c_str(), 0, 2);
             break;
         }
         case kClearNewMessagePicture: {
             // The picture is shown from the file after the slots' files.
             const std::string frame =
                 sign_frame_head(device) + "A" + sign_file_label_after_slots(device) + EOT;
-            drivers.send_to_banb(device, frame.c_str(), 0, 1);
+            writers.send_to_banb(device, frame.c_str(), 0, 1);
             break;
         }
         case kClearLostConnection: {
@@ -162,12 +162,12 @@ void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
             // shows its lost-connection message ("T000": never).
             char timer[8];
             std::snprintf(timer, sizeof timer, "T%03x", clear.lost_connection_seconds & 0xFFF);
-            drivers.send_to_banb(device, (sign_frame_head(device) + timer + EOT).c_str(), 0, 1);
+            writers.send_to_banb(device, (sign_frame_head(device) + timer + EOT).c_str(), 0, 1);
             break;
         }
         case kClearReset:
             // "E$" empties the memory configuration.
-            drivers.send_to_banb(device, (sign_frame_head(device) + "E$" + EOT).c_str(), 0, 1);
+            writers.send_to_banb(device, (sign_frame_head(device) + "E$" + EOT).c_str(), 0, 1);
             break;
         default:
             break;
@@ -430,18 +430,18 @@ void send_to_banb_device(_hardware* device, const char* text, int slot, int flag
 // of the other protocol would show garbage. Both play the message's sound.
 void alpha_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    device_drivers().send_to_banb(device, adaptive_sign_text(), slot, flags);
+    sign_writers().send_to_banb(device, adaptive_sign_text(), slot, flags);
 }
 
 void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
-    device_drivers().send_to_banb(device, betabrite_sign_text(), slot, flags);
+    sign_writers().send_to_banb(device, betabrite_sign_text(), slot, flags);
 }
 
 void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     if (record.flags != 0x08)
-        device_drivers().send_to_banb(device, record.message, record.slot, record.flags);
+        sign_writers().send_to_banb(device, record.message, record.slot, record.flags);
     adaptive_frames(device, record.sequence, record.flags, record.sound);
 }
 
@@ -489,14 +489,14 @@ constexpr int kRouteUnsupported = 5;
 
 void adaptive_frame(_hardware* device, const std::string& body, int flags = 1) {
     const std::string frame = sign_frame_head(device) + body + EOT;
-    device_drivers().send_to_banb(device, frame.c_str(), 0, flags);
+    sign_writers().send_to_banb(device, frame.c_str(), 0, flags);
 }
 
 // The sign's lost-connection text of the family, on an open port.
 void adaptive_lost(_hardware* device, int family) {
     if (device->port_handle < 0) return;
     if (const char* text = banner_lost_connection_text(family))
-        device_drivers().send_to_banb(device, text, 0, 1);
+        sign_writers().send_to_banb(device, text, 0, 1);
 }
 
 }  // namespace
@@ -529,7 +529,20 @@ void alpha_clock_set_clock(_hardware* device, const SignClockTime& time) {
 }
 
 void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
-    device_drivers().send_to_banb(device, sequence, -1, 8);
+    sign_writers().send_to_banb(device, sequence, -1, 8);
+}
+
+std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                        bool with_extra, std::string* labels) {
+    char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
+    sign_frame_append_type_code(head, int(sizeof head), device);
+    sign_frame_append_address(head, int(sizeof head), device);
+    std::string letters;
+    if (const char extra = sign_file_label_after_slots(device); with_extra && extra)
+        letters += extra;
+    for (const int slot : slots) letters += char('A' + slot);
+    if (labels) *labels = letters;
+    return std::string(head) + STX + "E.SL" + letters + EOT;
 }
 
 void alpha_sign_lost_connection(_hardware* device) {
@@ -541,7 +554,7 @@ void betabrite_sign_lost_connection(_hardware* device) {
 }
 
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot) {
-    device_drivers().send_to_banb(device, frame, slot, 1);
+    sign_writers().send_to_banb(device, frame, slot, 1);
 }
 
 void adaptive_sign_soft_reset(_hardware* device) {
@@ -559,15 +572,11 @@ int adaptive_sign_check_ask(_hardware* device) {
 
 int adaptive_sign_test_message(_hardware* device) {
     const char* text = adaptive_sign_text();
-    device_drivers().send_to_banb(device, text, 0, 4);
+    sign_writers().send_to_banb(device, text, 0, 4);
     if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", text);
     return 0;
 }
 
 int is_alpha_clock(int kind) {
     return kind == kinds::alpha_clock ? 1 : 0;
-}
-
-int adaptive_sign_check_answer(_hardware* device, int log, int single) {
-    return sign_check_read_framed_answer(device, log, single);
 }

@@ -47,12 +47,22 @@ char* betabrite_sign_buffer();
 // the sign check's status question and the test message.
 void adaptive_sign_set_clock(_hardware* device, const SignClockTime& time);
 void adaptive_sign_run_sequence(_hardware* device, const char* sequence);
+// Their run-sequence text: the six SOH, type code and address, STX "E.SL",
+// a file letter per slot (from "A") and EOT; the extra file's label (the
+// letter after the slots) runs first when asked for. The labels are the
+// letters.
+std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                        bool with_extra, std::string* labels);
 void alpha_sign_lost_connection(_hardware* device);
 void betabrite_sign_lost_connection(_hardware* device);
 void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot);
 void adaptive_sign_soft_reset(_hardware* device);
 int adaptive_sign_check_ask(_hardware* device);
 int adaptive_sign_test_message(_hardware* device);
+// One read of the answer to the check, the sign's status frame (STX ... EOT;
+// alpha_sign_check.cpp): 1 answered, -1 none within the check's time-out
+// (the banner process told once per outage), 0 not yet (with single, the
+// read waits), 2 a sign not on a direct line.
 int adaptive_sign_check_answer(_hardware* device, int log, int single);
 // The Alpha clock display (kind 24): the time of day only. Its display row
 // is the fallback's.

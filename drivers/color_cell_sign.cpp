@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/device_drivers.h"
@@ -109,12 +110,12 @@ void send_to_banc_device(_hardware* device) {
 }
 
 void color_cell_sign_show(_hardware* device, int, int, int) {
-    device_drivers().send_to_banc(device);
+    sign_writers().send_to_banc(device);
 }
 
 void color_cell_sign_record(_hardware* device, const SignRecordText& record) {
     string_copy_max(g_color_cell_text, record.message, int(sizeof g_color_cell_text));
-    device_drivers().send_to_banc(device);
+    sign_writers().send_to_banc(device);
 }
 
 void color_cell_sign_clear(_hardware* device, const SignClear& clear) {
@@ -127,7 +128,7 @@ void color_cell_sign_clear(_hardware* device, const SignClear& clear) {
         const char text[] = {0x09, '0', 0x0E, '.', '.', '.', 0x04, '0', 0x0D, 0};
         sign_text_set(g_color_cell_text, text);
     }
-    device_drivers().send_to_banc(device);
+    sign_writers().send_to_banc(device);
 }
 
 void color_cell_sign_encode(const SignTextItems& items, const _hardware*) {
@@ -139,6 +140,14 @@ char* color_cell_sign_text() {
 }
 
 // The run sequence: the sign takes its text again, whatever the letters.
+std::string color_cell_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,
+                                          std::string* labels) {
+    std::string numbers;
+    for (const int slot : slots) numbers += std::to_string(slot);
+    if (labels) *labels = numbers;
+    return "\x04" + numbers + "\r";
+}
+
 void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
-    if (sequence[0]) device_drivers().send_to_banc(device);
+    if (sequence[0]) sign_writers().send_to_banc(device);
 }

@@ -19,6 +19,10 @@ inline constexpr unsigned kColorCellClearSteps = kClearMemory | kClearDefaultMes
 void color_cell_sign_clear(_hardware* device, const SignClear& clear);
 // The run sequence (see SignFamily): the sign's text sent again.
 void color_cell_sign_run_sequence(_hardware* device, const char* sequence);
+// Its run-sequence text: EOT, the slot numbers in decimal, CR; the labels
+// are the numbers. No extra file.
+std::string color_cell_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                          bool with_extra, std::string* labels);
 
 // The encoder of the row: the neutral sign text into the Color Cell text.
 void color_cell_sign_encode(const SignTextItems& items, const _hardware* device);

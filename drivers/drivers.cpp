@@ -25,6 +25,7 @@
 #include "drivers/players.h"
 #include "drivers/prolite_sign.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sign_writers.h"
 #include "drivers/sunrise_sign.h"
 #include "drivers/toa_gateway.h"
 #include "drivers/transmitter_paging.h"
@@ -159,6 +160,7 @@ constexpr SignFamily kFamilies[] = {
      // The node's own work on it is a text sign's.
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset},
     {.is = TypeIsAlphaSign,
      .show = alpha_sign_show,
@@ -169,6 +171,7 @@ constexpr SignFamily kFamilies[] = {
       .text = adaptive_sign_text,
      .set_clock = adaptive_sign_set_clock,
      .run_sequence = adaptive_sign_run_sequence,
+     .sequence_text = adaptive_sign_sequence_text,
      .lost_connection = alpha_sign_lost_connection,
      .write_frame = adaptive_sign_write_frame,
      .soft_reset = adaptive_sign_soft_reset,
@@ -184,6 +187,7 @@ constexpr SignFamily kFamilies[] = {
       .text = betabrite_sign_text,
      .set_clock = adaptive_sign_set_clock,
      .run_sequence = adaptive_sign_run_sequence,
+     .sequence_text = adaptive_sign_sequence_text,
      .lost_connection = betabrite_sign_lost_connection,
      .write_frame = adaptive_sign_write_frame,
      .soft_reset = adaptive_sign_soft_reset,
@@ -194,6 +198,7 @@ constexpr SignFamily kFamilies[] = {
      .show = media_player_show,
      .clear_steps = kVirtualClearSteps,
      .clear = media_player_clear,
+     .sequence_text = virtual_sign_sequence_text,
      .title = virtual_sign_title},
     {.is = TypeIsPhoenix,
      .show = phoenix_sign_show,
@@ -204,6 +209,7 @@ constexpr SignFamily kFamilies[] = {
       .text = phoenix_sign_text,
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
+     .sequence_text = phoenix_sign_sequence_text,
      .lost_connection = phoenix_sign_lost_connection},
     {.is = TypeIsPhoenix5010,
      .show = phoenix5010_sign_show,
@@ -214,6 +220,7 @@ constexpr SignFamily kFamilies[] = {
       .text = phoenix5010_sign_text,
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
+     .sequence_text = phoenix_sign_sequence_text,
      .lost_connection = phoenix5010_sign_lost_connection},
     {.is = TypeIsColorCell,
      .show = color_cell_sign_show,
@@ -221,7 +228,8 @@ constexpr SignFamily kFamilies[] = {
      .clear_steps = kColorCellClearSteps,
      .clear = color_cell_sign_clear,
      .encode = color_cell_sign_encode,
-     .run_sequence = color_cell_sign_run_sequence},
+     .run_sequence = color_cell_sign_run_sequence,
+     .sequence_text = color_cell_sign_sequence_text},
     {.is = TypeIsTickerDisplay,
      .show = ticker_display_show,
      .clear_steps = kVirtualClearSteps,
@@ -229,6 +237,7 @@ constexpr SignFamily kFamilies[] = {
      .encode = ticker_display_encode,
       .text = ticker_display_text,
      .run_sequence = ticker_display_run_sequence,
+     .sequence_text = virtual_sign_sequence_text,
      .lost_connection = ticker_display_lost_connection,
      .title = virtual_sign_title},
     // An RCD sign is no text sign to the clock and the reset.
@@ -238,6 +247,7 @@ constexpr SignFamily kFamilies[] = {
      .clear_steps = kTextSignClearSteps,
      .clear = text_sign_clear,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .lost_connection = rcd_sign_lost_connection},
     {.is = TypeIsDaktronics,
      .show = text_sign_show,
@@ -246,6 +256,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset},
     {.is = TypeIsExl3000,
      .show = text_sign_show,
@@ -254,6 +265,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset},
     {.is = TypeIsANDIPSpeakerSign,
      .show = text_sign_show,
@@ -262,6 +274,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = ip_speaker_sequence_text,
      .soft_reset = text_sign_soft_reset,
      .check_ask = ip_speaker_check_ask,
      .check_answer = ip_speaker_check_answer,
@@ -273,6 +286,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .lost_connection = hx_sign_lost_connection,
      .soft_reset = text_sign_soft_reset,
      .check_ask = hx_sign_check_ask,
@@ -285,6 +299,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = prolite_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = prolite_sign_sequence_text,
      .lost_connection = prolite_sign_lost_connection,
      .soft_reset = text_sign_soft_reset,
      .check_ask = prolite_sign_check_ask,
@@ -298,6 +313,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset,
      .check_ask = text_sign_check_logged},
     {.is = TypeIsRssOutput,
@@ -307,6 +323,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset},
     {.is = text_or_rcd_sign,
      .show = text_sign_show,
@@ -314,6 +331,7 @@ constexpr SignFamily kFamilies[] = {
      .clear = text_sign_clear,
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
+     .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset},
     // The Alpha clock display shows what the fallback hands it; the node
     // sets its time and writes a record's clock frame as it is.
@@ -331,10 +349,10 @@ constexpr SignFamily kFamilies[] = {
 }  // namespace
 
 void devices_register_delivery_drivers() {
+    sign_writers_register(SignWriters{.send_to_banb = send_to_banb_device,
+                                      .send_to_banc = send_to_banc_device,
+                                      .send_to_phoenix = send_to_phoenix_device});
     DeviceDrivers d{};
-    d.send_to_banb = send_to_banb_device;
-    d.send_to_banc = send_to_banc_device;
-    d.send_to_phoenix = send_to_phoenix_device;
     d.send_to_virtual = send_to_virtual_device;
     d.send_page = banner_send_page;
     device_drivers_register(d);
@@ -343,6 +361,10 @@ void devices_register_delivery_drivers() {
 
 void devices_register_drivers() {
     devices_register_delivery_drivers();
+    sign_writers_register(SignWriters{.send_to_hx = send_to_hx_device,
+                                      .send_to_prolite = send_to_prolite_device,
+                                      .send_data_to_hx = send_data_to_hx,
+                                      .send_data_to_prolite = send_data_to_prolite});
     config_set_gateway_monitor(TOAGatewayMonitor);
     DeviceDrivers d{};
     d.find_vlc_player = HardwareFindVLCPlayer;
@@ -354,10 +376,6 @@ void devices_register_drivers() {
     d.find_powerpoint_viewer = HardwareFindPowerPointViewer;
     d.write_device_state = write_device_state;
     d.device_status_publish = HardwareDeviceStatusPublish;
-    d.send_to_hx = send_to_hx_device;
-    d.send_data_to_hx = send_data_to_hx;
-    d.send_to_prolite = send_to_prolite_device;
-    d.send_data_to_prolite = send_data_to_prolite;
     d.prolite_set_run_group_mode = ProliteSetRunGroupMode;
     d.pocsag_initialize = pocsag_initialize;
     d.setup_and_gpio = setup_and_gpio;

@@ -4,8 +4,9 @@
 // it to run the engine with the real routines.
 #pragma once
 
-// Registers every entry this library provides (device_drivers_register);
-// entries it does not provide keep what the engine table holds.
+// Registers every entry this library provides (device_drivers_register,
+// and the sign families' writers, sign_writers.h); entries it does not
+// provide keep what the tables hold.
 void devices_register_drivers();
 // The drivers of a message's delivery alone: the sign families' writers and
 // display rows and the paging transmitters, the part of the drivers a server

@@ -8,6 +8,7 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/device_reply.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -302,26 +303,26 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
 
 void hx_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    device_drivers().send_to_hx(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_hx(device, record.message, record.slot, record.flags, 2);
 }
 
 // The node's own work on an HX sign (see SignFamily).
 void hx_sign_lost_connection(_hardware* device) {
     if (device->port_handle < 0) return;
     if (const char* text = banner_lost_connection_text(kLostProliteHX))
-        device_drivers().send_to_hx(device, text, 0, 1, 2);
+        sign_writers().send_to_hx(device, text, 0, 1, 2);
 }
 
 int hx_sign_check_ask(_hardware* device) {
     // A sign behind another node or a converter is not asked.
     if (device->device_route > 1) return 0;
-    return markup_sign_check_ask(device, device_drivers().send_to_hx);
+    return markup_sign_check_ask(device, sign_writers().send_to_hx);
 }
 
 int hx_sign_check_answer(_hardware* device, int, int) {
-    return markup_sign_check_answer(device, device_drivers().send_data_to_hx);
+    return markup_sign_check_answer(device, sign_writers().send_data_to_hx);
 }
 
 int hx_sign_test_message(_hardware* device) {
-    return markup_sign_test_message(device, device_drivers().send_to_hx);
+    return markup_sign_test_message(device, sign_writers().send_to_hx);
 }

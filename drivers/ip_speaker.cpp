@@ -495,6 +495,11 @@ void ip_speaker_record(_hardware* device, const SignRecordText& record) {
 }
 
 // The node's own work on the speaker sign (see SignFamily).
+std::string ip_speaker_sequence_text(const _hardware*, std::span<const int> slots,
+                                     bool with_extra, std::string* labels) {
+    return markup_sign_sequence_text(slots, 'J', with_extra, labels);
+}
+
 int ip_speaker_check_ask(_hardware* device) {
     send_to_ipspeaker_device(device, "", 0, 16);
     log_printf(5, 1, "tgbanner", "board_verify_write %s", HardwareReportPort(device));

@@ -7,6 +7,7 @@
 // outputs in one request and are polled for their inputs in another.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/state/device_drivers.h"
@@ -44,3 +45,7 @@ void ip_speaker_record(_hardware* device, const SignRecordText& record);
 int ip_speaker_check_ask(_hardware* device);
 int ip_speaker_check_answer(_hardware* device, int log, int single);
 int ip_speaker_reconnect(_hardware* device);
+// The speaker sign's run-sequence text: the text signs' own, its extra
+// file's page being "J".
+std::string ip_speaker_sequence_text(const _hardware* device, std::span<const int> slots,
+                                     bool with_extra, std::string* labels);

@@ -9,6 +9,7 @@
 
 #include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
 #include "engine/ports/device_ports.h"
@@ -89,11 +90,11 @@ void send_to_phoenix_device(_hardware* device, const char* text, int slot, int f
 
 // Each model reads its own frames: the 5010 has a buffer of its own.
 void phoenix_sign_show(_hardware* device, int slot, int flags, int) {
-    device_drivers().send_to_phoenix(device, g_phoenix_text, slot, flags);
+    sign_writers().send_to_phoenix(device, g_phoenix_text, slot, flags);
 }
 
 void phoenix5010_sign_show(_hardware* device, int slot, int flags, int) {
-    device_drivers().send_to_phoenix(device, g_phoenix5010_text, slot, flags);
+    sign_writers().send_to_phoenix(device, g_phoenix5010_text, slot, flags);
 }
 
 namespace {
@@ -118,7 +119,7 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
             }
         }
     }
-    device_drivers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
+    sign_writers().send_to_phoenix(device, frame.c_str(), -1, kDeliverPhoenixSlots);
 }
 
 // A clear step of either model: an empty memory frame, the default message
@@ -127,11 +128,11 @@ void phoenix_frame(_hardware* device, char* sequence, int flags) {
 void phoenix_clear(_hardware* device, const SignClear& clear, char* buffer) {
     switch (clear.step) {
         case kClearMemory:
-            device_drivers().send_to_phoenix(device, "", 0, 1);
+            sign_writers().send_to_phoenix(device, "", 0, 1);
             break;
         case kClearDefaultMessage: {
             const char run[3] = {char(0xAF), 'A', 0};
-            device_drivers().send_to_phoenix(device, run, 0, 2);
+            sign_writers().send_to_phoenix(device, run, 0, 2);
             break;
         }
         case kClearReset:
@@ -274,7 +275,7 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
 void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     if (record.flags != 0x08)
-        device_drivers().send_to_phoenix(device, record.message, record.slot, record.flags);
+        sign_writers().send_to_phoenix(device, record.message, record.slot, record.flags);
     phoenix_frame(device, record.sequence, record.flags);
 }
 
@@ -310,9 +311,9 @@ void phoenix_lost(_hardware* device, int family) {
     if (device->port_handle < 0) return;
     const char* text = banner_lost_connection_text(family);
     if (!text) return;
-    device_drivers().send_to_phoenix(device, text, 0, kDeliverMessage);
+    sign_writers().send_to_phoenix(device, text, 0, kDeliverMessage);
     const char run[5] = {char(0xAF), 0x41, char(0xA2), 0x42, 0};
-    device_drivers().send_to_phoenix(device, run, -1, kDeliverPhoenixSlots);
+    sign_writers().send_to_phoenix(device, run, -1, kDeliverPhoenixSlots);
 }
 
 }  // namespace
@@ -320,11 +321,23 @@ void phoenix_lost(_hardware* device, int family) {
 void phoenix_sign_set_clock(_hardware* device, const SignClockTime& time) {
     const std::string frame = std::string{char(0xBE), '3'} + (time.yymmdd ? time.yymmdd : "") +
                               time.hhmm + "00" + char(0xBF) + char(0xB1);
-    device_drivers().send_to_phoenix(device, frame.c_str(), 0, kDeliverDirect);
+    sign_writers().send_to_phoenix(device, frame.c_str(), 0, kDeliverDirect);
 }
 
 void phoenix_sign_run_sequence(_hardware* device, const char* sequence) {
-    if (sequence[0]) device_drivers().send_to_phoenix(device, sequence, -1, kDeliverSequence);
+    if (sequence[0]) sign_writers().send_to_phoenix(device, sequence, -1, kDeliverSequence);
+}
+
+std::string phoenix_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,
+                                       std::string* labels) {
+    std::string text{char(0xAF), 'A'}, letters;
+    for (const int slot : slots) {
+        const char letter = char('B' + slot);
+        text += {char(0xA2), letter};
+        letters += letter;
+    }
+    if (labels) *labels = letters;
+    return text;
 }
 
 void phoenix_sign_lost_connection(_hardware* device) {

@@ -38,5 +38,9 @@ const char* phoenix5010_sign_text();
 // file.
 void phoenix_sign_set_clock(_hardware* device, const SignClockTime& time);
 void phoenix_sign_run_sequence(_hardware* device, const char* sequence);
+// The run-sequence text of both models: 0xAF "A", then 0xA2 and the slot's
+// letter (from "B") per slot; the labels are the letters. No extra file.
+std::string phoenix_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                       bool with_extra, std::string* labels);
 void phoenix_sign_lost_connection(_hardware* device);
 void phoenix5010_sign_lost_connection(_hardware* device);

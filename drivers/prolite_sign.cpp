@@ -10,6 +10,7 @@
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/device_reply.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
@@ -475,7 +476,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
 
 void prolite_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    device_drivers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
+    sign_writers().send_to_prolite(device, record.message, record.slot, record.flags, 2);
 }
 
 void prolite_sign_clear(_hardware* device, const SignClear& clear) {
@@ -501,17 +502,22 @@ void prolite_sign_clear(_hardware* device, const SignClear& clear) {
 void prolite_sign_lost_connection(_hardware* device) {
     if (device->port_handle < 0) return;
     if (const char* text = banner_lost_connection_text(kLostProliteHX))
-        device_drivers().send_to_prolite(device, text, 0, 1, 2);
+        sign_writers().send_to_prolite(device, text, 0, 1, 2);
+}
+
+std::string prolite_sign_sequence_text(const _hardware*, std::span<const int> slots,
+                                       bool with_extra, std::string* labels) {
+    return markup_sign_sequence_text(slots, 'I', with_extra, labels);
 }
 
 int prolite_sign_check_ask(_hardware* device) {
-    return markup_sign_check_ask(device, device_drivers().send_to_prolite);
+    return markup_sign_check_ask(device, sign_writers().send_to_prolite);
 }
 
 int prolite_sign_check_answer(_hardware* device, int, int) {
-    return markup_sign_check_answer(device, device_drivers().send_data_to_prolite);
+    return markup_sign_check_answer(device, sign_writers().send_data_to_prolite);
 }
 
 int prolite_sign_test_message(_hardware* device) {
-    return markup_sign_test_message(device, device_drivers().send_to_prolite);
+    return markup_sign_test_message(device, sign_writers().send_to_prolite);
 }

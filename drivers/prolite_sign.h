@@ -16,6 +16,7 @@
 // PROLITE_EXTENDED_TIMESET are read once.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/state/device_drivers.h"
@@ -64,3 +65,6 @@ void prolite_sign_lost_connection(_hardware* device);
 int prolite_sign_check_ask(_hardware* device);
 int prolite_sign_check_answer(_hardware* device, int log, int single);
 int prolite_sign_test_message(_hardware* device);
+// The run-sequence text of the text signs, the extra file's page being "I".
+std::string prolite_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                       bool with_extra, std::string* labels);

@@ -165,6 +165,21 @@ void text_sign_run_sequence(_hardware* device, const char* sequence) {
     if (sequence[0]) engine_services().send_to_banner_node(device, sequence, -1, 8);
 }
 
+std::string markup_sign_sequence_text(std::span<const int> slots, char extra, bool with_extra,
+                                      std::string* labels) {
+    // RCD signs number their pages by digit as the other text signs do.
+    std::string digits;
+    if (with_extra && extra) digits += extra;
+    for (const int slot : slots) digits += char('0' + slot);
+    if (labels) *labels = digits;
+    return "\x1bQ" + digits;
+}
+
+std::string text_sign_sequence_text(const _hardware*, std::span<const int> slots, bool with_extra,
+                                    std::string* labels) {
+    return markup_sign_sequence_text(slots, 0, with_extra, labels);
+}
+
 void text_sign_soft_reset(_hardware* device) {
     engine_services().send_to_banner_node(device, "\x1br", 0, 1);
 }

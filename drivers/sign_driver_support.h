@@ -9,6 +9,7 @@
 // there is empty, and nothing past the terminating NUL is ever read.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "engine/state/device_drivers.h"
@@ -84,6 +85,13 @@ void text_sign_clear(_hardware* device, const SignClear& clear);
 // memory reset (ESC r), which an RCD sign does not take.
 void text_sign_set_clock(_hardware* device, const SignClockTime& time);
 void text_sign_run_sequence(_hardware* device, const char* sequence);
+// Their run-sequence text (see SignFamily): ESC Q and a digit per slot, the
+// labels those digits. A sign with an extra file names its page `extra`
+// (0: none), which runs first when asked for.
+std::string markup_sign_sequence_text(std::span<const int> slots, char extra, bool with_extra,
+                                      std::string* labels);
+std::string text_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                    bool with_extra, std::string* labels);
 void text_sign_soft_reset(_hardware* device);
 // The sign check of a sign that is asked nothing (a sign speaker): logged.
 int text_sign_check_logged(_hardware* device);

@@ -171,6 +171,14 @@ void ticker_display_run_sequence(_hardware* device, const char* sequence) {
     if (sequence[0]) device_drivers().send_to_virtual(device, sequence, -1, kDeliverSequence);
 }
 
+std::string virtual_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,
+                                       std::string* labels) {
+    std::string digits;
+    for (const int slot : slots) digits += char('0' + slot);
+    if (labels) *labels = digits;
+    return digits;
+}
+
 void ticker_display_lost_connection(_hardware* device) {
     if (const char* text = banner_lost_connection_text(kLostTicker)) {
         device_drivers().send_to_virtual(device, text, 0, kDeliverLostTicker);

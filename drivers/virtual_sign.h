@@ -35,5 +35,9 @@ const char* ticker_display_text();
 // sequence and shows the ticker's lost-connection text; the window title of
 // a desktop's sign and of the media players that show one.
 void ticker_display_run_sequence(_hardware* device, const char* sequence);
+// The run-sequence text of the ticker and of the media players: a digit per
+// slot, the labels the same; they have no extra file.
+std::string virtual_sign_sequence_text(const _hardware* device, std::span<const int> slots,
+                                       bool with_extra, std::string* labels);
 void ticker_display_lost_connection(_hardware* device);
 void virtual_sign_title(_hardware* device, const char* text);

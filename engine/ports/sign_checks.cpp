@@ -32,9 +32,6 @@
 
 namespace {
 
-constexpr char STX = 0x02, EOT = 0x04;
-constexpr int kReadBufferSize = 2000;
-
 // The family row of a device, null when none takes its kind.
 const SignFamily* family_of(const _hardware* device) {
     return sign_family_of(int(device->kind));
@@ -49,41 +46,19 @@ _hardware* still_listed(_hardware* device) {
 }
 
 _hardware* g_write_at = nullptr;
+// Where the answers' walk stands.
+_hardware* g_read_at = nullptr;
+SignCheckWait g_wait;
 
-// The verification reader's state: one wait at a time.
-struct Reader {
-    _hardware* at = nullptr;
-    char buffer[kReadBufferSize + 1] = {};
-    int fill = 0;
-    long started = 0;  // dtsec; meaningful while waiting
-    bool waiting = false;
-    bool timed_out = false;
-};
-Reader g_reader;
+enum class Step { answered, failed, pending, passed };
 
-void start_wait() {
-    g_reader.started = banner_current_time();
-    g_reader.fill = 0;
-    g_reader.buffer[0] = 0;
-    g_reader.timed_out = false;
-    g_reader.waiting = true;
+}  // namespace
+
+SignCheckWait& sign_check_wait() {
+    return g_wait;
 }
 
-// Both STX and EOT in the filled part: cut after the EOT, skip leading NULs.
-bool complete_answer(const char** answer) {
-    const char* b = g_reader.buffer;
-    const void* stx = std::memchr(b, STX, size_t(g_reader.fill));
-    const char* eot = static_cast<const char*>(std::memchr(b, EOT, size_t(g_reader.fill)));
-    if (!stx || !eot) return false;
-    g_reader.buffer[eot - b + 1] = 0;
-    const char* p = b;
-    while (p < eot && *p == 0) ++p;
-    *answer = p;
-    return true;
-}
-
-// Tells this node's banner process once per outage that a sign stopped answering.
-void queue_sign_error(const _hardware* device) {
+void sign_check_report_silent(const _hardware* device) {
     _wtc* w = db_wtc_record();
     if (!w) return;
     string_copy_max(w->dwc_data, device->node_name, int(sizeof w->dwc_data));
@@ -91,62 +66,6 @@ void queue_sign_error(const _hardware* device) {
                     SystemGetBannerPid(), 0) != 0)
         wtc_write_error_log("sign_checks", 1);
 }
-
-enum class Step { answered, failed, pending, passed };
-
-// One read of a sign's framed answer (STX ... EOT) on its port.
-Step read_framed(_hardware* d, int log, bool single) {
-    if (d->device_route > 1) return Step::passed;
-    for (;;) {
-        if (!g_reader.waiting) start_wait();
-        if (g_reader.fill >= kReadBufferSize) {
-            log_printf(3, 1, "", "board_verify read buffer filled %s R=%s", HardwareReportPort(d),
-                       g_reader.buffer);
-            g_reader.fill = 0;
-            g_reader.buffer[0] = 0;
-        }
-        const int n =
-            ReadDataFromPort(d, g_reader.buffer + g_reader.fill, kReadBufferSize - g_reader.fill);
-        if (n > 0) {
-            g_reader.fill += n;
-            g_reader.buffer[g_reader.fill] = 0;
-            const char* answer = nullptr;
-            if (complete_answer(&answer)) {
-                if (d->verify & 0x20)
-                    log_printf(3, 1, "", "board_verify read SIGN NOW ACTIVE %s R=%s",
-                               HardwareReportPort(d), answer);
-                else if (log)
-                    log_printf(3, 1, "", "board_verify read %s R=%s", HardwareReportPort(d),
-                               answer);
-                d->verify &= uint8_t(~0x30);
-                g_reader.waiting = false;
-                return Step::answered;
-            }
-        } else if (n < 0) {
-            log_printf(3, 1, "", "board_verify_read error %s", HardwareReportPort(d));
-        }
-        banner_update_current_time();
-        if (banner_current_time() < g_reader.started + banner_sign_verify_timeout()) {
-            if (!single) return Step::pending;
-            banner_pause_ms(101);
-            banner_update_current_time();
-            continue;
-        }
-        g_reader.timed_out = true;
-        d->verify &= uint8_t(~0x10);
-        char start_text[kDtsecSize];
-        datetime_format_dtsec(start_text, kDtsecSize, g_reader.started);
-        log_printf(3, 1, "", "board_verify() read ERROR timeout (%s,%ld) index=%d %s R=%s",
-                   start_text, banner_current_time(), g_reader.fill, HardwareReportPort(d),
-                   g_reader.buffer);
-        g_reader.waiting = false;
-        if (!single && !(d->verify & 0x20)) queue_sign_error(d);
-        d->verify |= 0x20;
-        return Step::failed;
-    }
-}
-
-}  // namespace
 
 _hardware* board_verify_write(_hardware* device, int reset) {
     _hardware* head = banner_get_hardware_list();
@@ -179,12 +98,12 @@ _hardware* board_verify_write(_hardware* device, int reset) {
 
 int board_verify(_hardware* device, int log, int reset) {
     if (reset) {
-        g_reader.at = nullptr;
-        g_reader.waiting = false;
+        g_read_at = nullptr;
+        g_wait.waiting = false;
         return 0;
     }
     const bool single = device != nullptr;
-    _hardware* d = single ? device : still_listed(g_reader.at);
+    _hardware* d = single ? device : still_listed(g_read_at);
     if (!d) d = banner_get_hardware_list();
     int result = 0;
     while (d) {
@@ -203,13 +122,13 @@ int board_verify(_hardware* device, int log, int reset) {
         if (step == Step::failed) result = -1;
         if (single) return result;
         if (step == Step::pending) {
-            g_reader.at = d;
+            g_read_at = d;
             return result;
         }
         d = d->next;
-        if (step == Step::failed && g_reader.timed_out) break;
+        if (step == Step::failed && g_wait.timed_out) break;
     }
-    g_reader.at = d;
+    g_read_at = d;
     return result;
 }
 
@@ -223,20 +142,6 @@ int banner_sign_verify(_hardware* device, int mode) {
     if (board_verify(device, 0, 0) == 1) return 1;
     if (mode == 2) HardwareDisablePort(device, 1, 1);
     return 0;
-}
-
-int sign_check_read_framed_answer(_hardware* device, int log, int single) {
-    switch (read_framed(device, log, single != 0)) {
-        case Step::answered:
-            return 1;
-        case Step::failed:
-            return -1;
-        case Step::pending:
-            return 0;
-        case Step::passed:
-            break;
-    }
-    return 2;
 }
 
 void banner_software_reset_sign(_hardware* device) {

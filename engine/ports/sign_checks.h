@@ -23,11 +23,20 @@ int banner_sign_verify(_hardware* device, int mode);
 // Soft reset of a sign, through its family row (nothing for a kind whose
 // family keeps no text to empty).
 void banner_software_reset_sign(_hardware* device);
-// One read of a sign's framed answer to the check (STX ... EOT) on its
-// port, for the family rows whose signs answer so (see SignFamily's
-// check_answer): 1 answered, -1 none within SIGN_VERIFY_TIMEOUT, 0 not yet
-// (with single, the read waits), 2 a sign not on a direct line.
-int sign_check_read_framed_answer(_hardware* device, int log, int single);
+// The wait for a sign's answer to the check, which a family row's
+// check_answer reads in steps (see SignFamily): when it started (dtsec),
+// whether one is under way and whether the last one ran out of time
+// (SIGN_VERIFY_TIMEOUT). board_verify's reset forgets a wait under way; its
+// walk stops after an answer that timed out.
+struct SignCheckWait {
+    long started = 0;
+    bool waiting = false;
+    bool timed_out = false;
+};
+SignCheckWait& sign_check_wait();
+// Tells this node's banner process that a sign stopped answering (a work-
+// queue record "SE" with the sign's node).
+void sign_check_report_silent(const _hardware* device);
 // Sets the sign's clock from "HHMM" or "HHMMSS"; returns the seconds since
 // midnight given to it.
 long set_board_time_text(_hardware* device, const char* text);

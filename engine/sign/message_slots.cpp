@@ -27,8 +27,8 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"
-#include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/engine_clock.h"
 #include "engine/sign/device_fifo.h"
 #include "engine/state/message_numbers.h"
@@ -46,7 +46,6 @@ int banner_message_deleted = 0;
 
 namespace {
 
-constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, ESC = 0x1b;
 constexpr int kSortBase = 1999999999;
 constexpr double kDefaultPlaytimeExtra = 1.176;
 constexpr long kMegabyte = 1048576;
@@ -441,60 +440,9 @@ void BannerSetCurrentSlot(_hardware* device, int slot) {
 
 namespace {
 
-// The family text of one device: head, one entry per slot, end, and the
-// extra file's label in the text and in the label list.
-struct Family {
-    std::string head, end;
-    std::string (*entry)(int slot);
-    std::string (*label)(int slot);
-    char extra = 0;  // the extra file's label; 0: the family has none
-};
-
-std::string letter_entry(int slot) {
-    return std::string(1, char('A' + slot));
-}
-std::string digit_entry(int slot) {
-    return std::string(1, char('0' + slot));
-}
-std::string phoenix_entry(int slot) {
-    return std::string{char(0xA2), char('B' + slot)};
-}
-std::string phoenix_label(int slot) {
-    return std::string(1, char('B' + slot));
-}
-std::string number_entry(int slot) {
-    return std::to_string(slot);
-}
-
 // The Alpha sign kinds that have no extra file.
 bool extra_file_excluded(int kind) {
     return kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red;
-}
-
-// Families in the order a device's kind is tested.
-bool family_of(const _hardware* device, Family* f) {
-    const int kind = int(device->kind);
-    if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) {
-        char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
-        sign_frame_append_type_code(head, int(sizeof head), device);
-        sign_frame_append_address(head, int(sizeof head), device);
-        *f = {std::string(head) + STX + "E.SL", std::string(1, EOT), letter_entry, letter_entry,
-              sign_file_label_after_slots(device)};
-    } else if (TypeIsLumicaster(kind) || TypeIsTickerDisplay(kind)) {
-        *f = {"", "", digit_entry, digit_entry};
-    } else if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) {
-        *f = {std::string{char(0xAF), 'A'}, "", phoenix_entry, phoenix_label};
-    } else if (TypeIsColorCell(kind)) {
-        *f = {std::string(1, EOT), "\r", number_entry, number_entry};
-    } else if (TypeIsTextSign(kind) || TypeIsRcdSign(kind)) {
-        // RCD signs read sign markup and number their slots by digit as the
-        // text-driver signs do: their deliveries carry the same letters.
-        const char extra = TypeIsProlite(kind) ? 'I' : TypeIsANDIPSpeakerSign(kind) ? 'J' : 0;
-        *f = {std::string{ESC, 'Q'}, "", digit_entry, digit_entry, extra};
-    } else {
-        return false;
-    }
-    return true;
 }
 
 struct Entry {
@@ -542,24 +490,20 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     const bool extra = !BannerWirelessQuickConfig(device) &&
                        !extra_file_excluded(int(device->kind)) &&
                        ((flags & 0x4000) || device->extra_file_end > 0);
-    Family f{};
-    const bool known = family_of(device, &f);
-    std::string sequence = f.head, plain;
-    if (known && extra && f.extra) {
-        sequence += f.extra;
-        plain += f.extra;
-    }
-    bool first = true;
+    std::vector<int> slots;
     for (const Entry& e : order) {
         if (e.start == 0) break;
-        if (first) BannerSetCurrentSlot(device, e.slot);
-        first = false;
-        if (!known) continue;
-        sequence += f.entry(e.slot);
-        plain += f.label(e.slot);
+        if (slots.empty()) BannerSetCurrentSlot(device, e.slot);
+        slots.push_back(e.slot);
     }
-    sequence += f.end;
-    if (text && known) string_copy_max(text, sequence.c_str(), 128);
+    // The family writes the text of the slots in their order; a kind with no
+    // such step gets none.
+    const SignFamily* family = sign_family_of(int(device->kind));
+    std::string sequence, plain;
+    if (family && family->sequence_text) {
+        sequence = family->sequence_text(device, slots, extra, &plain);
+        if (text) string_copy_max(text, sequence.c_str(), 128);
+    }
     if (labels) string_copy_max(labels, plain.c_str(), 128);
     return finish_sequence(device, 0);
 }

@@ -71,9 +71,10 @@ void BannerSetCurrentSlot(_hardware* device, int slot);
 
 // The device's running order of slots in its sign family's form, into `text`
 // (at least 128 bytes): the shown slots (record above 0, display state 0,
-// not excluded), newest first, with `first_slot` (when 0 or above) in front.
-// `labels` (may be null) gets the plain file labels. Flags 0x4000 ask for the
-// extra file after the slots. 0 when a sequence was built (or the device has
+// not excluded), newest first, with `first_slot` (when 0 or above) in front;
+// the family row's sequence_text writes the text (empty for a kind with no
+// such step). `labels` (may be null) gets the plain file labels. Flags
+// 0x4000 ask for the extra file after the slots. 0 when a sequence was built (or the device has
 // no slots), 1 when no slot is shown. The device's update flag is cleared.
 int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int first_slot,
                               int flags);

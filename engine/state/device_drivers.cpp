@@ -12,14 +12,7 @@ namespace {
 int send_nothing(_hardware*, const char*, int, int) {
     return 0;
 }
-int send_nothing_mode(_hardware*, const char*, int, int, int) {
-    return 0;
-}
-int no_reply(_hardware*, const char*, int, int) {
-    return -1;
-}
 void no_device_work(_hardware*) {}
-void send_nothing_void(_hardware*, const char*, int, int) {}
 void no_run_group(int) {}
 int no_transmitter(_hardware*, const char*, const char*, const char*, const char*, long, int, long,
                    int, int, int, long) {
@@ -88,16 +81,9 @@ int always_new(long, long, long, int) {
 
 DeviceDrivers defaults() {
     DeviceDrivers d{};
-    d.send_to_banb = send_nothing_void;
-    d.send_to_banc = no_device_work;
-    d.send_to_phoenix = send_nothing_void;
     d.send_to_virtual = send_nothing;
-    d.send_to_hx = send_nothing_mode;
-    d.send_to_prolite = send_nothing_mode;
     d.prolite_set_run_group_mode = no_run_group;
     d.send_page = no_transmitter;
-    d.send_data_to_hx = no_reply;
-    d.send_data_to_prolite = no_reply;
     d.browser_sign_create_html = nothing_written;
     d.browser_sign_format = no_page;
     d.inovonics_initialize = initialised;

@@ -32,16 +32,11 @@ enum class DisplayDebug {
 };
 
 struct DeviceDrivers {
-    // The writers of the sign families the node drives over its own ports
-    // (Alpha and BetaBrite, Color Cell, Phoenix, the virtual sign and media
-    // players; default: nothing sent).
-    void (*send_to_banb)(_hardware* device, const char* text, int slot, int flags);
-    void (*send_to_banc)(_hardware* device);
-    void (*send_to_phoenix)(_hardware* device, const char* text, int slot, int flags);
+    // The writer of the virtual sign and media players, which the engine
+    // calls for every kind: the node's own copy of what a device shows
+    // (default: nothing sent). The other sign families' writers are their
+    // modules' own.
     int (*send_to_virtual)(_hardware* device, const char* text, int slot, int flags);
-    // Text-sign drivers: a message, a slot or operation, flags, a mode.
-    int (*send_to_hx)(_hardware* device, const char* text, int slot, int flags, int mode);
-    int (*send_to_prolite)(_hardware* device, const char* text, int slot, int flags, int mode);
     // A page through a paging transmitter of this node, with every further
     // page queued while its link stands (banner_send_page): 0 sent, 1 failed,
     // 2 refused to the last try (default 1: no transmitter driver).
@@ -50,9 +45,6 @@ struct DeviceDrivers {
                      long rate, int function, int zone, int message_type, long hardware_record);
     // The Prolite driver's run-group switch (PROLITE_RUN_GROUP_MODE).
     void (*prolite_set_run_group_mode)(int mode);
-    // One frame and its reply: 0 when the sign accepted it (default -1).
-    int (*send_data_to_hx)(_hardware* device, const char* text, int a, int b);
-    int (*send_data_to_prolite)(_hardware* device, const char* text, int a, int b);
     // Writes the page of a browser sign or pushed-inbox page for the current
     // message and delivers its address in the slot (negative: no slot)
     // (default: nothing written, 0).
@@ -141,14 +133,15 @@ struct DeviceDrivers {
                             const char* address);
 };
 
-// Takes every non-null entry; the others stay as they are.
-// Flags of the sign writers (send_to_banb, send_to_phoenix, send_to_virtual).
+// Flags of the sign writers (send_to_virtual, and the Alpha and Phoenix
+// families' own).
 inline constexpr int kDeliverMessage = 4;        // text whose first character is a kind letter
 inline constexpr int kDeliverSequence = 8;       // run-sequence text
 inline constexpr int kDeliverDirect = 16;        // camera or direct text
 inline constexpr int kDeliverPhoenixSlots = 32;  // Phoenix sequence with slot letters
 inline constexpr int kDeliverLostTicker = 260;   // lost-connection text of a ticker display
 
+// Takes every non-null entry; the others stay as they are.
 void device_drivers_register(const DeviceDrivers& drivers);
 // Back to the defaults, with no family rows (tests).
 void device_drivers_reset();
@@ -243,6 +236,11 @@ struct SignFamily {
     //   run_sequence: the slot letters the sign is to run (the sequence text
     //     of its slots, empty when it has none: a family that runs nothing
     //     then ignores it).
+    //   sequence_text: that text of the slots given in the order they run
+    //     (the engine chose the order and the first, current slot); with
+    //     with_extra the sign's extra file runs first, for a family that
+    //     has one. `labels` gets the plain label of each entry in the same
+    //     order. Null: the kind has no run-sequence text.
     //   lost_connection: the family's text of the lost-connection texts
     //     (lost_connection_texts.h) when the node lost its server; called for
     //     every device of this node with slots, its port open or not.
@@ -259,6 +257,8 @@ struct SignFamily {
     //     up, below 0 when down.
     void (*set_clock)(_hardware* device, const SignClockTime& time);
     void (*run_sequence)(_hardware* device, const char* sequence);
+    std::string (*sequence_text)(const _hardware* device, std::span<const int> slots,
+                                 bool with_extra, std::string* labels);
     void (*lost_connection)(_hardware* device);
     void (*title)(_hardware* device, const char* text);
     void (*write_frame)(_hardware* device, const char* frame, int slot);

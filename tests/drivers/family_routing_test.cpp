@@ -34,6 +34,7 @@
 #include "drivers/ip_speaker.h"
 #include "drivers/phoenix_sign.h"
 #include "drivers/sign_driver_support.h"
+#include "drivers/sign_writers.h"
 #include "drivers/sunrise_sign.h"
 #include "drivers/virtual_sign.h"
 #include "engine/hardware/hardware_list.h"
@@ -68,28 +69,30 @@ void note(const char* entry, const char* text) {
 
 // Every writer a family router can reach, recording.
 void register_recorders() {
-    DeviceDrivers d{};
-    d.send_to_banb = [](_hardware*, const char* t, int, int) { note("banb", t); };
-    d.send_to_banc = [](_hardware*) { note("banc", color_cell_sign_text()); };
-    d.send_to_phoenix = [](_hardware*, const char* t, int, int) { note("phoenix", t); };
-    d.send_to_virtual = [](_hardware*, const char* t, int, int) {
-        note("virtual", t);
-        return 0;
-    };
-    d.send_to_hx = [](_hardware*, const char* t, int, int, int) {
+    SignWriters w{};
+    w.send_to_banb = [](_hardware*, const char* t, int, int) { note("banb", t); };
+    w.send_to_banc = [](_hardware*) { note("banc", color_cell_sign_text()); };
+    w.send_to_phoenix = [](_hardware*, const char* t, int, int) { note("phoenix", t); };
+    w.send_to_hx = [](_hardware*, const char* t, int, int, int) {
         note("hx", t);
         return 0;
     };
-    d.send_to_prolite = [](_hardware*, const char* t, int, int, int) {
+    w.send_to_prolite = [](_hardware*, const char* t, int, int, int) {
         note("prolite", t);
         return 0;
     };
-    d.send_data_to_hx = [](_hardware*, const char* t, int, int) {
+    w.send_data_to_hx = [](_hardware*, const char* t, int, int) {
         note("hx_data", t);
         return 0;
     };
-    d.send_data_to_prolite = [](_hardware*, const char* t, int, int) {
+    w.send_data_to_prolite = [](_hardware*, const char* t, int, int) {
         note("prolite_data", t);
+        return 0;
+    };
+    sign_writers_register(w);
+    DeviceDrivers d{};
+    d.send_to_virtual = [](_hardware*, const char* t, int, int) {
+        note("virtual", t);
         return 0;
     };
     d.browser_sign_create_html = [](_hardware*, int slot) {
@@ -211,6 +214,7 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         rows[kind] = row_name(sign_family_of(kind));
     // Every router walks the same family rows; the writers they reach record.
     device_drivers_reset();
+    sign_writers_reset();
     devices_register_delivery_drivers();
     register_recorders();
 
@@ -271,6 +275,19 @@ TEST_F(FamilyRouting, EveryKindReachesTheSameFamilyByEveryRouter) {
         char sequence[128] = "", labels[64] = "";
         update_seq_numbers_inline(sequence, labels, d, -1, 0);
         lines += "sequence_text=" + std::string(sequence) + "|" + labels + "\n";
+        // Three slots run newest first, the extra file asked for: the order
+        // and the extra file's entry in the family's text.
+        if (d->display_slots && d->slot_count > 3) {
+            for (const int slot : {0, 2, 3}) {
+                _board& b = d->display_slots[slot];
+                b.record = 7;
+                b.display_state = 0;
+                b.sequence_exclude = 0;
+                b.start_time = 100 + 50 * slot;
+            }
+            update_seq_numbers_inline(sequence, labels, d, -1, 0x4000);
+            lines += "sequence_extra=" + std::string(sequence) + "|" + labels + "\n";
+        }
         calls().clear();
 
         banner_detect_test_message(d, "TEST", "", "", "", 0);

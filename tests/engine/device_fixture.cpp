@@ -12,6 +12,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/voice/voice.h"
+#include "drivers/sign_writers.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_list_build.h"
 #include "engine/state/engine_clock.h"
@@ -32,29 +33,31 @@ void record_call(const char* entry, const char* text) {
 }
 
 void register_recording_drivers() {
-    DeviceDrivers d{};
-    d.send_to_banb = [](_hardware* device, const char* text, int, int) {
+    SignWriters w{};
+    w.send_to_banb = [](_hardware* device, const char* text, int, int) {
         record_call("banb", text);
         if (drivers().on_banb) drivers().on_banb(device, text);
     };
-    d.send_to_banc = [](_hardware*) { record_call("banc", ""); };
-    d.send_to_phoenix = [](_hardware*, const char* text, int, int) {
+    w.send_to_banc = [](_hardware*) { record_call("banc", ""); };
+    w.send_to_phoenix = [](_hardware*, const char* text, int, int) {
         record_call("phoenix", text);
     };
+    w.send_to_hx = [](_hardware*, const char* text, int, int, int) {
+        record_call("hx", text);
+        return 0;
+    };
+    w.send_to_prolite = [](_hardware*, const char* text, int, int, int) {
+        record_call("prolite", text);
+        return 0;
+    };
+    w.send_data_to_hx = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
+    w.send_data_to_prolite = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
+    sign_writers_register(w);
+    DeviceDrivers d{};
     d.send_to_virtual = [](_hardware*, const char* text, int, int) {
         record_call("virtual", text);
         return 0;
     };
-    d.send_to_hx = [](_hardware*, const char* text, int, int, int) {
-        record_call("hx", text);
-        return 0;
-    };
-    d.send_to_prolite = [](_hardware*, const char* text, int, int, int) {
-        record_call("prolite", text);
-        return 0;
-    };
-    d.send_data_to_hx = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
-    d.send_data_to_prolite = [](_hardware*, const char*, int, int) { return drivers().data_reply; };
     d.browser_sign_create_html = [](_hardware* device, int) {
         record_call("page", device->device_id);
         return 0;

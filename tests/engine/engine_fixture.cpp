@@ -22,6 +22,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "drivers/drivers.h"
+#include "drivers/sign_writers.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/shown_slots.h"
@@ -214,6 +215,7 @@ bool in_timed_wait() {
 
 void reset_device_drivers() {
     device_drivers_reset();
+    sign_writers_reset();
     devices_register_delivery_drivers();
 }
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ constexpr SignFamily kScreen{
                               t.yymmdd + " " + t.yyyymmdd);
         },
     .run_sequence = [](_hardware*, const char* s) { steps().push_back(std::string("run ") + s); },
+    // The slots as the engine ordered them, "+" for the extra file.
+    .sequence_text =
+        [](const _hardware*, std::span<const int> slots, bool with_extra, std::string* labels) {
+            std::string order = with_extra ? "+" : "";
+            for (const int slot : slots) order += std::to_string(slot) + ",";
+            *labels = "L" + order;
+            return "S" + order;
+        },
     .lost_connection = [](_hardware*) { steps().push_back("lost"); },
     .soft_reset = [](_hardware*) { steps().push_back("reset"); },
     .check_ask =
@@ -104,6 +113,45 @@ TEST_F(FamilyRowSteps, TheClockAndTheRunSequenceReachTheRow) {
     ASSERT_EQ(steps().size(), 1u);
     EXPECT_EQ(steps()[0], "run ");
     // The engine wrote nothing itself: no writer of the table was called.
+    EXPECT_TRUE(devicetest::drivers().calls.empty());
+}
+
+TEST_F(FamilyRowSteps, TheRowWritesTheRunSequenceTextOfTheSlotsInTheEnginesOrder) {
+    _hardware* d = screen();
+    ASSERT_NE(d->display_slots, nullptr);
+    ASSERT_GT(d->slot_count, 3);
+    // Newest first; a slot without a start time ends the run.
+    const struct {
+        int slot, start;
+    } shown[] = {{0, 100}, {1, 0}, {3, 300}};
+    for (const auto& s : shown) {
+        d->display_slots[s.slot].record = 20 + s.slot;
+        d->display_slots[s.slot].start_time = s.start;
+    }
+    char text[128], labels[128];
+    EXPECT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(text, "S+3,0,");
+    EXPECT_STREQ(labels, "L+3,0,");
+    EXPECT_EQ(d->current_slot, 3);
+    // A first slot goes in front; no extra file unless asked for.
+    EXPECT_EQ(update_seq_numbers_inline(text, labels, d, 0, 0), 0);
+    EXPECT_STREQ(text, "S0,3,");
+    EXPECT_EQ(d->current_slot, 0);
+    // The refresh hands the row's text to its run step.
+    d->update = 1;
+    update_seq_numbers(d);
+    ASSERT_EQ(steps().size(), 1u);
+    EXPECT_EQ(steps()[0], "run S3,0,");
+
+    // A row without the step gets no text and no labels.
+    SignFamily bare = kScreen;
+    bare.sequence_text = nullptr;
+    sign_families_register(&bare, 1);
+    std::strcpy(labels, "stale");
+    EXPECT_EQ(update_seq_numbers_inline(text, labels, d, -1, 0x4000), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(labels, "");
+    EXPECT_EQ(d->current_slot, 3);
     EXPECT_TRUE(devicetest::drivers().calls.empty());
 }
 
