@@ -51,14 +51,14 @@ int step_once(sqlite3_stmt* st) {
 // from it, and in a sync storm some connection (the engine, the loop, the
 // watcher) always reads while another writes. The log grew to 480 MB in a
 // storm of 10,000 nodes: every write extended the file, and every read
-// looked through a larger index of it. Past kRestartPages the writer waits
-// for the readers instead (a restart: the next write starts the log over),
-// as it waits for another program's lock.
+// looked through a larger index of it. Past the writer's restart size
+// (StoreWriter::kDefaultRestartPages unless set) it waits for the readers
+// instead (a restart: the next write starts the log over), as it waits for
+// another program's lock.
 constexpr int kCheckpointPages = 4000;
-constexpr int kRestartPages = 16000;
 
-int after_commit(void*, sqlite3* db, const char* name, int pages) {
-    if (pages >= kRestartPages)
+int after_commit(void* restart_pages, sqlite3* db, const char* name, int pages) {
+    if (pages >= *static_cast<const int*>(restart_pages))
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     else if (pages >= kCheckpointPages)
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -111,7 +111,7 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         },
         nullptr);
     tg_sqlite_register_text_key(db_);
-    sqlite3_wal_hook(db_, after_commit, nullptr);
+    sqlite3_wal_hook(db_, after_commit, &restart_pages_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
     row_in_ = prepare(db_,

@@ -104,6 +104,11 @@ class StoreWriter {
     // each commit (or failure) is then written to done_fd (an eventfd).
     // False with a reason.
     bool start(const std::string& db_path, int done_fd, StoreWriterHook* hook, std::string* error);
+    // The log's size, in pages, past which a commit waits for the readers
+    // and starts the log over (see after_commit in store_writer.cpp); set
+    // before start. A test sets it low to see the restart in a few commits.
+    static constexpr int kDefaultRestartPages = 16000;
+    void set_restart_pages(int pages) { restart_pages_ = pages; }
     void submit(std::unique_ptr<WriteBatch> batch);
     // The batches whose commit is over, in their order.
     std::vector<std::unique_ptr<WriteBatch>> take_done();
@@ -128,6 +133,7 @@ class StoreWriter {
     sqlite3_stmt* row_in_ = nullptr;
     sqlite3_stmt* row_out_ = nullptr;
     int done_fd_ = -1;
+    int restart_pages_ = kDefaultRestartPages;
     StoreWriterHook* hook_ = nullptr;
     long server_pid_ = 0;
     std::string path_;

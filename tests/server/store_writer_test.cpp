@@ -1,0 +1,216 @@
+// The server's writer thread and the file's write-ahead log: past its
+// restart size a commit waits for the readers and starts the log over, so a
+// file read while it is written keeps a log of bounded size, and nothing
+// written is lost across the restarts.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <sqlite3.h>
+
+#include "database/isam/sqlite_text_key.h"
+#include "server/store.h"
+#include "server/store_writer.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+long file_size(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+// The pages the log holds now: the frame count of the log's shared index
+// (the -shm file's header, its 32-bit word at byte 16). The -wal file itself
+// keeps its size when the log starts over.
+long frames_in_log(const std::string& db) {
+    const int fd = open((db + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint32_t frames = 0;
+    const bool read_it = pread(fd, &frames, sizeof frames, 16) == ssize_t(sizeof frames);
+    close(fd);
+    return read_it ? long(frames) : 0;
+}
+
+// Whether a writer holds the file's write lock now: a write transaction of
+// a connection of its own is refused at once. Between the writer's commits
+// it holds it only while it waits for the readers to start the log over.
+class WriteLockProbe {
+  public:
+    explicit WriteLockProbe(const std::string& db) {
+        EXPECT_EQ(sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    }
+    ~WriteLockProbe() { sqlite3_close(db_); }
+    bool held() {
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return true;
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// A second connection that reads the file, as the engine, the loop and the
+// file watcher do beside the writer: while its read transaction is open it
+// holds the log's pages it reads from.
+class Reader {
+  public:
+    explicit Reader(const std::string& db) {
+        EXPECT_EQ(sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_busy_timeout(db_, 5000);
+        tg_sqlite_register_text_key(db_);
+    }
+    ~Reader() {
+        if (open_) end();
+        sqlite3_close(db_);
+    }
+    // A read transaction begun and held (its first read takes its view).
+    void begin() {
+        ASSERT_EQ(sqlite3_exec(db_, "BEGIN; SELECT max(recno) FROM t_WTCISAM", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db_);
+        open_ = true;
+    }
+    void end() {
+        ASSERT_EQ(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        open_ = false;
+    }
+    bool open() const { return open_; }
+    long page_size() {
+        sqlite3_stmt* st = nullptr;
+        long n = 0;
+        if (sqlite3_prepare_v2(db_, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = long(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+        return n;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool open_ = false;
+};
+
+// The record numbers and texts on the work queue, read afresh.
+std::map<long, std::string> queue_texts(const std::string& db) {
+    std::map<long, std::string> out;
+    sqlite3* conn = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(conn, "SELECT recno, rec FROM t_WTCISAM", -1, &st, nullptr),
+              SQLITE_OK);
+    auto rec = std::make_unique<_wtc>();
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::memset(rec.get(), 0, sizeof(_wtc));
+        const size_t n = std::min(size_t(sqlite3_column_bytes(st, 1)), sizeof(_wtc));
+        std::memcpy(rec.get(), sqlite3_column_blob(st, 1), n);
+        out[long(sqlite3_column_int64(st, 0))] =
+            std::string(rec->dwc_msg_buffer, strnlen(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(conn);
+    return out;
+}
+
+// A reader is open at every commit and ends only once the log is past its
+// restart size and the writer holds the write lock, waiting for it; the next
+// reader begins at once. A copy that did not wait for the readers would
+// never find the log free of them, and the log would grow with every commit.
+// Here it starts over again and again and stays near its restart size, and
+// every record written is read back.
+TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLosesNothing) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db, &error)) << error;
+    }
+    constexpr int kRestartPages = 40;
+    constexpr int kCommits = 300;
+
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    writer.set_restart_pages(kRestartPages);
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+
+    Reader reader(db);
+    WriteLockProbe probe(db);
+    const long frame = reader.page_size() + 24;  // a page in the log, with its header
+    ASSERT_GT(frame, 24);
+
+    std::map<long, std::string> written;
+    long largest_log = 0, frames_written = 0;
+    int waited_for = 0;  // readers the writer waited for
+    for (int i = 0; i < kCommits; ++i) {
+        if (!reader.open()) reader.begin();
+        const long before = frames_in_log(db);
+        auto batch = std::make_unique<WriteBatch>();
+        batch->id = uint64_t(i + 1);
+        auto rec = std::make_unique<_wtc>();
+        std::memcpy(rec->dwc_rec_type, "VB", 3);
+        std::snprintf(rec->dwc_msg_buffer, sizeof rec->dwc_msg_buffer, "record %d", i);
+        batch->adds.emplace_back(*rec);
+        writer.submit(std::move(batch));
+
+        // The commit is over once the writer says so and waits for no
+        // reader: past the restart size it waits for this one, which ends.
+        bool done = false;
+        long after = 0;
+        auto settled = [&] {
+            pollfd p = {done_fd, POLLIN, 0};
+            if (!done && poll(&p, 1, 0) == 1) {
+                uint64_t n = 0;
+                EXPECT_EQ(read(done_fd, &n, sizeof n), ssize_t(sizeof n));
+                done = true;
+            }
+            const long frames = frames_in_log(db);
+            after = std::max(after, frames);
+            const bool past = frames >= kRestartPages;
+            if (reader.open() && past && probe.held()) {
+                reader.end();
+                ++waited_for;
+            }
+            return done && !(reader.open() && past);
+        };
+        ASSERT_TRUE(testsupport::eventually(settled)) << "commit " << i << ": the log holds " << frames_in_log(db) << " pages";
+        auto taken = writer.take_done();
+        ASSERT_EQ(taken.size(), 1u);
+        ASSERT_TRUE(taken[0]->committed);
+        ASSERT_EQ(taken[0]->recnos.size(), 1u);
+        ASSERT_GT(taken[0]->recnos[0], 0);
+        written[taken[0]->recnos[0]] = "record " + std::to_string(i);
+        largest_log = std::max(largest_log, after);
+        frames_written += std::max(0L, after - (after >= before ? before : 0));
+    }
+    writer.stop();
+    close(done_fd);
+
+    // The commits wrote many times the restart size, through a log that
+    // never held much more than that and one commit: it started over.
+    EXPECT_GT(frames_written, 10L * kRestartPages);
+    EXPECT_GE(waited_for, 5);
+    EXPECT_LT(largest_log, 2 * kRestartPages);
+    EXPECT_LT(file_size(db + "-wal"), 2 * kRestartPages * frame + 32);
+    EXPECT_EQ(written.size(), size_t(kCommits));
+    EXPECT_EQ(queue_texts(db), written);
+}
+
+}  // namespace
