@@ -66,6 +66,31 @@ void push_and_clear(_hardware* device, int slot) {
     clear(&s);
 }
 
+// The slot that gives way when every slot is taken: the oldest shown message
+// of the lowest priority, whatever the device's level (the shown messages
+// may all be of another level, and a new alert must still displace the
+// oldest, not the one shown last). Start times are whole seconds: alerts
+// launched within one second are told apart by their record numbers, which
+// grow with every launch.
+int oldest_of_lowest_priority(const _hardware* device) {
+    const _board* slots = device->display_slots;
+    int candidate = -1;
+    for (int i = 0; i < slot_count(device); ++i) {
+        if (!shown(slots[i])) continue;
+        if (candidate < 0) {
+            candidate = i;
+            continue;
+        }
+        const _board& s = slots[i];
+        const _board& c = slots[candidate];
+        if (s.priority != c.priority ? s.priority < c.priority
+            : s.start_time != c.start_time ? s.start_time < c.start_time
+                                            : s.record < c.record)
+            candidate = i;
+    }
+    return candidate;
+}
+
 }  // namespace
 
 int push_fifo(_hardware* device, int slot, int display_code, long display_key) {
@@ -120,15 +145,8 @@ int push_fifo_to_disk(_hardware* device) {
 
 int push_oldest_message_onto_fifo(_hardware* device) {
     if (!device || !device->display_slots) return -1;
-    const _board* slots = device->display_slots;
-    int candidate = -1;
-    for (int i = 0; i < slot_count(device) && candidate < 0; ++i)
-        if (shown(slots[i])) candidate = i;
+    const int candidate = oldest_of_lowest_priority(device);
     if (candidate < 0) return -1;
-    for (int i = 0; i < slot_count(device); ++i)
-        if (shown(slots[i]) && slots[i].start_time < slots[candidate].start_time &&
-            slots[i].priority == device->priority_level)
-            candidate = i;
     log_printf(5, 1, "tgbanner", "REPLACING SEQ NUMBER %d", candidate);
     keeping_current_message("---> ERRROR SETCUR IN STOP_OLDEST_MSG %ld",
                             [&] { push_and_clear(device, candidate); });

@@ -25,8 +25,9 @@ int push_fifo(_hardware* device, int slot, int display_code, long display_key);
 // with the fifo mode on the entry at 0 goes to the queue table and every
 // entry moves down one; with it off the entry at 59 is given up (logged).
 int push_fifo_to_disk(_hardware* device);
-// Frees one display slot: the oldest shown slot of the device's current
-// level goes to the fifo. Its index, or -1 when no slot is shown.
+// Frees one display slot: the oldest shown message of the lowest priority
+// (launched first, the lower record number within one second) goes to the
+// fifo. Its index, or -1 when no slot is shown.
 int push_oldest_message_onto_fifo(_hardware* device);
 // Moves display slot `slot` (when 0 or more) to the fifo and clears it; the slot.
 int stop_msg(_hardware* device, int slot);

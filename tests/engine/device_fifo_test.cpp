@@ -6,6 +6,7 @@
 #include "engine/hardware/fifo_records.h"
 #include "engine/messaging/message_stop.h"
 
+#include <set>
 #include <string>
 
 #include "database/tables/system/syspa.h"
@@ -167,22 +168,55 @@ TEST_F(DeviceFifo, ARestartWithTheFifoModeOnFindsTheDiskRecordsAgain) {
     system_clear_database_node();
 }
 
-TEST_F(DeviceFifo, OldestShownMessage) {
+// The slot that gives way is the oldest shown message of the lowest
+// priority, whatever the device's level: by priority, then start time, then
+// (within one second) record number; hidden slots never give way.
+TEST_F(DeviceFifo, OldestShownMessageOfTheLowestPriority) {
     _hardware* d = sign("BETA-BRITE", 1);
     EXPECT_EQ(push_oldest_message_onto_fifo(d), -1);
     d->priority_level = 2;
-    show(d, 1, 10, 300, 1);
-    show(d, 2, 11, 200, 2);
-    show(d, 3, 12, 200, 2);  // equal start time: the first stays the candidate
-    show(d, 4, 13, 100, 1);  // older, but not of the current level
-    d->display_slots[5] = d->display_slots[4];
-    d->display_slots[5].record = 14;
-    d->display_slots[5].start_time = 50;
-    d->display_slots[5].priority = 2;
+    show(d, 1, 10, 300, 2);
+    show(d, 2, 16, 200, 1);
+    show(d, 3, 12, 200, 1);  // same second as slot 2, launched before it
+    show(d, 4, 13, 100, 2);  // older, but of a higher priority
+    show(d, 5, 14, 50, 1);
     d->display_slots[5].display_state = 2;  // hidden: not shown
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), 3);
+    EXPECT_EQ(d->fifo[59].record, 12);
+    EXPECT_EQ(d->display_slots[3].record, 0);
     EXPECT_EQ(push_oldest_message_onto_fifo(d), 2);
-    EXPECT_EQ(d->fifo[59].record, 11);
-    EXPECT_EQ(d->display_slots[2].record, 0);
+    EXPECT_EQ(d->fifo[58].record, 16);
+    // Only the higher priority is left: its oldest goes.
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), 4);
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), 1);
+    EXPECT_EQ(push_oldest_message_onto_fifo(d), -1);
+    EXPECT_EQ(d->display_slots[5].record, 14);
+}
+
+// Ten slots and 26 alerts launched within a few seconds, of the device's
+// level or not: the sign ends with the newest ten shown, the others waiting.
+TEST_F(DeviceFifo, TwentySixAlertsOnTenSlotsLeaveTheNewestTenShown) {
+    for (const int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        banner_free_hardware();
+        _hardware* d = sign("BETA-BRITE", 1);
+        d->slot_count = 10;
+        d->priority_level = level;
+        for (int n = 0; n < 26; ++n) {
+            int slot = -1;
+            for (int i = 0; i < 10 && slot < 0; ++i)
+                if (d->display_slots[i].record == 0) slot = i;
+            if (slot < 0) slot = push_oldest_message_onto_fifo(d);
+            ASSERT_GE(slot, 0);
+            show(d, slot, 100 + n, 1000 + n / 4, 1);
+        }
+        std::set<long> shown_records;
+        for (int i = 0; i < 10; ++i) shown_records.insert(d->display_slots[i].record);
+        std::set<long> newest;
+        for (int n = 16; n < 26; ++n) newest.insert(100 + n);
+        EXPECT_EQ(shown_records, newest);
+        expect_block(d);
+    }
 }
 
 TEST_F(DeviceFifo, RebalancingCountdownAndSwap) {
