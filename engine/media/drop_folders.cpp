@@ -1,9 +1,10 @@
 // Drop folders of the desktop (see drop_folders.h).
 //
 // Divisions, in order: the folder table and its lock; the monitor thread's
-// stop and pauses; registering folders and the status file; the monitor log;
-// one pass over the folders (command folders and the "api_files" folder);
-// starting and stopping the thread.
+// stop and pauses; the run list on disk; one pass over the folders (command
+// folders and the "api_files" folder); registering folders and the status
+// file; the monitor log; starting and stopping the thread; the run list's
+// text.
 //
 // A folder name from the hardware record is one path component; the desktop
 // folder is "$HOME/Desktop". The command tool comes from QUENAT_PROGRAM
@@ -21,12 +22,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
-#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +46,27 @@
 #include "foundation/process.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/paths.h"
 
 namespace {
 
+// A command file that is new or changed since it ran: run once its state
+// has held for kDropCommandFileHoldMs.
+struct Waiting {
+    DropFileState state;
+    int64_t since_ms = 0;  // monotonic time the state was first seen
+};
+
 struct Folder {
-    std::string path;               // empty: a free entry
-    std::string command;            // empty: the "api_files" folder
-    std::set<std::string> sent;     // command files handed to the tool and still there
+    std::string path;     // empty: a free entry
+    std::string command;  // empty: the "api_files" folder
+    // Command files handed to the tool and still there, each as it was when
+    // it ran; kept in the folder's run list on disk, so that a restart of
+    // the client does not run them again.
+    std::map<std::string, DropFileState> sent;
+    std::map<std::string, Waiting> waiting;
     // Copied from the tables at registration, for the command API's server route.
     std::string client;       // the hardware record's node name
     std::string system_node;  // the system record's node name
@@ -110,6 +127,40 @@ long file_size(const std::string& native) {
     return ::stat(native.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
+DropFileState file_state(const std::string& native) {
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) return {};
+    return {long(st.st_size), int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// The run list of a command folder: the folder's path with ".ran", beside
+// it (a name in the folder itself would be a command file of its own).
+std::string run_list_path(const std::string& native) {
+    return native + ".ran";
+}
+
+void load_run_list(const std::string& native, std::map<std::string, DropFileState>* sent) {
+    std::ifstream in(run_list_path(native), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    *sent = drop_folder_parse_run_list(text.str());
+}
+
+// Written whole to a new file that then takes the list's name, so that a
+// crash leaves the old list or the new one.
+void save_run_list(const std::string& native, const std::map<std::string, DropFileState>& sent) {
+    const std::string path = run_list_path(native), fresh = path + ".new";
+    const std::string text = drop_folder_format_run_list(sent);
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out || std::rename(fresh.c_str(), path.c_str()) != 0) {
+        log_printf(3, 1, "", "BannerFolderMonitorThread() cannot write %s: %s", path.c_str(),
+                   std::strerror(errno));
+        std::remove(fresh.c_str());
+    }
+}
+
 // A media file is sent once its size held for one wait; false when the stop
 // came first.
 bool wait_until_stable(const std::string& native) {
@@ -144,6 +195,45 @@ bool skipped_name(const std::filesystem::directory_entry& e, const std::string& 
     return !string_has_text(name.substr(0, 4).c_str(), 5);
 }
 
+// The "api_files" folder: a command file runs through the tool once in each
+// form it takes, once its size and time have held (a file still being
+// written would run half-written, and never again in its final form).
+// True when the run list changed.
+bool command_file_pass(Folder& folder, const std::string& native,
+                       const std::vector<std::string>& names) {
+    bool changed = false;
+    const int64_t now = platform::clock_monotonic_ms();
+    std::map<std::string, Waiting> waiting;
+    for (const std::string& name : names) {
+        const DropFileState state = file_state(native + "/" + name);
+        if (state.size < 0) continue;
+        if (const auto ran = folder.sent.find(name);
+            ran != folder.sent.end() && ran->second == state) {
+            monitor_log("File in current list " + name + "\n");
+            continue;
+        }
+        Waiting w{state, now};
+        if (const auto was = folder.waiting.find(name);
+            was != folder.waiting.end() && was->second.state == state)
+            w.since_ms = was->second.since_ms;
+        if (now - w.since_ms < kDropCommandFileHoldMs) {
+            monitor_log("Waiting on file " + name + " size=" + std::to_string(state.size) + "\n");
+            waiting[name] = w;
+            continue;
+        }
+        monitor_log(name + "\n");
+        run_command_file(folder.path + "/" + name, folder.sent.size(), name);
+        monitor_log("Adding file to list at " + std::to_string(folder.sent.size()) + " " + name +
+                    "\n");
+        // Remembered while the file stays, with no bound: a list that is
+        // full would forget files that are still there and run them again.
+        folder.sent[name] = state;
+        changed = true;
+    }
+    folder.waiting.swap(waiting);
+    return changed;
+}
+
 // One folder: its forgotten command files, then each new file.
 bool folder_pass(int index) {
     Folder folder;
@@ -153,65 +243,67 @@ bool folder_pass(int index) {
     }
     const std::string& path = folder.path;
     const std::string& command = folder.command;
-    std::set<std::string>& sent = folder.sent;
     const std::string native = platform::rooted(path);
+    // Only what the pass changes goes back: the entry's other fields may
+    // have been set again by a registration meanwhile.
+    const auto keep = [&] {
+        std::lock_guard g(g_lock);
+        g_folders[index].sent = folder.sent;
+        g_folders[index].waiting = folder.waiting;
+    };
     monitor_log("Top of loop search=" + path + "\n");
     size_t position = 0;
-    for (auto it = sent.begin(); it != sent.end(); ++position) {
-        if (file_size(native + "/" + *it) < 0) {
-            monitor_log("File done position=" + std::to_string(position) + ", name=" + *it + "\n");
-            it = sent.erase(it);
+    bool forgot = false;
+    for (auto it = folder.sent.begin(); it != folder.sent.end(); ++position) {
+        if (file_size(native + "/" + it->first) < 0) {
+            monitor_log("File done position=" + std::to_string(position) + ", name=" + it->first +
+                        "\n");
+            it = folder.sent.erase(it);
+            forgot = true;
         } else {
             ++it;
         }
     }
+    if (forgot) save_run_list(native, folder.sent);
     std::error_code ec;
     std::filesystem::directory_iterator it(native, ec);
     if (ec) {
         monitor_log("\tFindFirstFileA invalid handle handle=-1\n");
-        std::lock_guard g(g_lock);
-        g_folders[index].sent = sent;
+        keep();
         return false;
     }
     monitor_log("\tFindFirstFileA search_pattern=" + path + "/* handle=1 file_name=.\n");
-    if (!pause_ms(600)) return false;
+    if (!pause_ms(600)) {
+        keep();
+        return false;
+    }
     std::vector<std::string> names;
     for (const auto& e : it) {
         const std::string name = e.path().filename().string();
         monitor_log("\tFindNextFileA search=" + path + " file_name=" + name + "\n");
-        if (sent.count(name)) {
-            monitor_log("File in current list " + name + "\n");
-            continue;
-        }
         if (!skipped_name(e, name)) names.push_back(name);
+    }
+    if (command.empty()) {
+        if (command_file_pass(folder, native, names)) save_run_list(native, folder.sent);
+        keep();
+        return false;
     }
     bool any = false;
     for (const std::string& name : names) {
         const std::string file = native + "/" + name;
-        if (!command.empty()) {
-            if (!pause_ms(2100)) break;
-            any = true;
-            const bool media = BannerFolderMonitorIsMedia(name.c_str());
-            if (media && !wait_until_stable(file)) break;
-            if (media_drivers().client_api_send(folder.client.c_str(), folder.system_node.c_str(),
-                                                command.c_str(),
-                                                media ? file.c_str() : nullptr) == 1) {
-                ::unlink(file.c_str());
-                monitor_log("unlink " + file + "\n");
-            } else {
-                monitor_log("Error sending " + path + " " + name + "\n");
-            }
-            continue;
+        if (!pause_ms(2100)) break;
+        any = true;
+        const bool media = BannerFolderMonitorIsMedia(name.c_str());
+        if (media && !wait_until_stable(file)) break;
+        if (media_drivers().client_api_send(folder.client.c_str(), folder.system_node.c_str(),
+                                            command.c_str(), media ? file.c_str() : nullptr) == 1) {
+            ::unlink(file.c_str());
+            monitor_log("unlink " + file + "\n");
+        } else {
+            monitor_log("Error sending " + path + " " + name + "\n");
         }
-        monitor_log(name + "\n");
-        run_command_file(path + "/" + name, sent.size(), name);
-        // Remembered while the file stays, with no bound: a list that is
-        // full would forget files that are still there and run them again.
-        monitor_log("Adding file to list at " + std::to_string(sent.size()) + " " + name + "\n");
-        sent.insert(name);
     }
-    std::lock_guard g(g_lock);
-    g_folders[index].sent = sent;
+    keep();
     return any;
 }
 
@@ -276,6 +368,10 @@ int BannerFolderMonitorAdd(const char* command, const char* folder_text, int) {
             f.command = std::string(command ? command : "").substr(0, 499);
             f.client = client;
             f.system_node = system_node;
+            // A command folder taken again after a restart of the client
+            // knows what ran before it.
+            if (f.path.empty() && f.command.empty())
+                load_run_list(platform::rooted(path), &f.sent);
             f.path = path;
         }
     }
@@ -405,4 +501,82 @@ const char* drop_folder_path(int index) {
 const char* drop_folder_command(int index) {
     std::lock_guard g(g_lock);
     return index >= 0 && index < kDropFolderCount ? g_folders[index].command.c_str() : "";
+}
+
+namespace {
+
+// Bytes that would break a line of the run list, and the escape itself.
+bool escaped_byte(unsigned char c) {
+    return c < 0x20 || c == 0x7f || c == '%';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// A number of the list: digits only, within int64_t (a sign, anything else
+// or an overflow refuses the line).
+bool read_number(std::string_view text, int64_t* out) {
+    if (text.empty()) return false;
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || n > (INT64_MAX - (c - '0')) / 10) return false;
+        n = n * 10 + (c - '0');
+    }
+    *out = n;
+    return true;
+}
+
+}  // namespace
+
+std::map<std::string, DropFileState> drop_folder_parse_run_list(std::string_view text) {
+    std::map<std::string, DropFileState> out;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const size_t a = line.find(' ');
+        const size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+        int64_t size = 0, mtime = 0;
+        if (b == std::string_view::npos || !read_number(line.substr(0, a), &size) ||
+            !read_number(line.substr(a + 1, b - a - 1), &mtime))
+            continue;
+        std::string name;
+        bool good = true;
+        for (size_t i = b + 1; i < line.size() && good; ++i) {
+            if (line[i] != '%') {
+                name += line[i];
+                continue;
+            }
+            const int hi = i + 2 < line.size() ? hex_value(line[i + 1]) : -1;
+            const int lo = hi >= 0 ? hex_value(line[i + 2]) : -1;
+            good = lo >= 0;
+            name += char(hi * 16 + lo);
+            i += 2;
+        }
+        if (good && !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos)
+            out[name] = {long(size), mtime};
+    }
+    return out;
+}
+
+std::string drop_folder_format_run_list(const std::map<std::string, DropFileState>& files) {
+    std::string text;
+    for (const auto& [name, state] : files) {
+        text += std::to_string(state.size) + " " + std::to_string(state.mtime_ns) + " ";
+        for (const char c : name) {
+            if (!escaped_byte(static_cast<unsigned char>(c))) {
+                text += c;
+                continue;
+            }
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            text += hex;
+        }
+        text += '\n';
+    }
+    return text;
 }

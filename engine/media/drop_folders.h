@@ -9,15 +9,25 @@
 // however often a sync registers it; each keeps its own list of the command
 // files already handed to the tool, and a copy of the node names its sends
 // need, so the monitor thread never reads the engine's tables. A command
-// file is remembered for as long as it stays in its folder, however many the
-// folder holds: a file run again could be an alert sent again. The thread is
+// file is remembered, with its size and time, for as long as it stays in its
+// folder, however many the folder holds, and across restarts of the client
+// (the folder's run list on disk): a file run again could be an alert sent
+// again. It is handed over once its size and time have held, and a file
+// rewritten or replaced under the same name runs once more. The thread is
 // started by the first registration and stopped when the banner thread ends
 // (and at exit); every wait of it takes its stop.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
 
 inline constexpr int kDropFolderCount = 140;
+// A command file runs once its size and modification time have held this
+// long: one still being written would run half-written. A writer that
+// pauses longer between two writes is not waited for.
+inline constexpr int64_t kDropCommandFileHoldMs = 8000;
 
 // For the current hardware record (a file-monitor device): registers its
 // folder, writes its status file and starts the monitor thread once.
@@ -47,3 +57,17 @@ bool drop_folders_monitor_running();
 // The path and the command text of a registered entry ("" when free).
 const char* drop_folder_path(int index);
 const char* drop_folder_command(int index);
+
+// What a command folder ran, as its run list keeps it across restarts: each
+// file's size and modification time (ns) when it ran. A file that is still
+// there in that form does not run again; changed, it runs once more.
+struct DropFileState {
+    long size = -1;
+    int64_t mtime_ns = 0;
+    bool operator==(const DropFileState&) const = default;
+};
+// The run list's text: a line per file, its size, its time, a blank and its
+// name, whose bytes below 0x20, 0x7f and "%" are written "%XX". Lines that
+// do not read so, and names that are no file name, are passed over.
+std::map<std::string, DropFileState> drop_folder_parse_run_list(std::string_view text);
+std::string drop_folder_format_run_list(const std::map<std::string, DropFileState>& files);

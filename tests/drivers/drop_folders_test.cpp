@@ -8,6 +8,7 @@
 // are closed, and ends with the banner thread and inside its waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -47,8 +48,10 @@ std::vector<int64_t> g_pauses;
 std::string g_growing;
 int g_growth = 0;
 
+// The pauses pass on the fake clock, as the monitor thread's waits do.
 void record_pause(int64_t ms) {
     g_pauses.push_back(ms);
+    if (platform::clock_is_fake()) platform::clock_advance_ms(ms);
     if (!g_growing.empty() && ms == 1100 && g_growth-- > 0)
         std::ofstream(g_growing, std::ios::app) << "MORE";
 }
@@ -196,9 +199,16 @@ TEST_F(DropFolders, AnUnsentFileStays) {
               std::string::npos);
 }
 
-// A command file runs through the configured tool once, with its path as
-// one argument, and again only after it went away and came back; the
-// remembered names belong to their folder.
+// A pass, then another once a command file's hold has passed.
+void passes_past_the_hold() {
+    BannerFolderMonitorPass();
+    platform::clock_advance_ms(kDropCommandFileHoldMs);
+    BannerFolderMonitorPass();
+}
+
+// A command file runs through the configured tool once its size held, with
+// its path as one argument, and again only after it went away and came
+// back; the remembered names belong to their folder.
 TEST_F(DropFolders, CommandFilesRunOnce) {
     testsupport::RecordingSpawner spawner;
     configure("QUENAT_PROGRAM /opt/suite/quenat\nDRAG_DROP_FOLDER " + root.file("drops") + "\n");
@@ -208,6 +218,9 @@ TEST_F(DropFolders, CommandFilesRunOnce) {
     const std::string name = "alert \"1\"; rm -rf $(id).txt";
     root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
     EXPECT_FALSE(BannerFolderMonitorPass());
+    EXPECT_TRUE(spawner.starts().empty());  // its size has not held yet
+    platform::clock_advance_ms(kDropCommandFileHoldMs);
+    EXPECT_FALSE(BannerFolderMonitorPass());
     EXPECT_FALSE(BannerFolderMonitorPass());
     ASSERT_EQ(spawner.starts().size(), 1u);
     EXPECT_EQ(spawner.starts()[0].argv,
@@ -215,8 +228,126 @@ TEST_F(DropFolders, CommandFilesRunOnce) {
     std::filesystem::remove(folder + "/" + name);
     BannerFolderMonitorPass();
     root.write(folder.substr(root.path().size() + 1) + "/" + name, "SEND\n");
-    BannerFolderMonitorPass();
+    passes_past_the_hold();
     EXPECT_EQ(spawner.starts().size(), 2u);
+}
+
+// What a command file held when each run of the tool started: a pass after
+// every write, the clock moved between them.
+class CommandFileRuns : public DropFolders {
+  protected:
+    void SetUp() override {
+        DropFolders::SetUp();
+        configure("QUENAT_PROGRAM /opt/suite/quenat\n");
+        folder_ = home().substr(root.path().size() + 1) + "/api_files";
+        register_folder();
+    }
+    // The folder as a client registers it at its start.
+    void register_folder() { ASSERT_EQ(BannerFolderMonitorAdd("", "api_files", 0), 0); }
+    // A client that starts again: nothing kept in memory.
+    void restart() {
+        drop_folders_reset(true, record_pause);
+        register_folder();
+    }
+    void write(const std::string& name, const std::string& text) {
+        root.write(folder_ + "/" + name, text);
+    }
+    void append(const std::string& name, const std::string& text) {
+        std::ofstream(root.file(folder_ + "/" + name), std::ios::app) << text;
+    }
+    // A pass after the clock moved by ms; each run it started, with what
+    // the file then held.
+    void pass_after(int64_t ms) {
+        platform::clock_advance_ms(ms);
+        BannerFolderMonitorPass();
+        const std::vector<testsupport::SpawnRecord> starts = spawner_.starts();
+        for (size_t i = seen_; i < starts.size(); ++i) {
+            const std::string path = starts[i].argv.back();
+            runs_.push_back(path.substr(path.rfind('/') + 1) + ": " +
+                            root.read(path.substr(root.path().size() + 1)));
+        }
+        seen_ = starts.size();
+    }
+    // Passes over a minute, every 2.7 s as the monitor makes them.
+    void a_minute_of_passes() {
+        for (int i = 0; i < 23; ++i) pass_after(2700);
+    }
+
+    testsupport::RecordingSpawner spawner_;
+    std::string folder_;
+    std::vector<std::string> runs_;
+    size_t seen_ = 0;
+};
+
+// A client that starts again runs none of the command files that ran before
+// it stopped and are still there unchanged; one changed meanwhile runs once
+// in its new form, and one dropped meanwhile once.
+TEST_F(CommandFileRuns, ARestartRunsNothingThatRanBefore) {
+    write("fire.txt", "QUENAT_PIN=1234\nSEND\n");
+    write("drill.txt", "QUENAT_PIN=1234\nMESSAGENAME=DRILL\nSEND\n");
+    a_minute_of_passes();
+    EXPECT_EQ(runs_.size(), 2u);
+    for (int restarts = 0; restarts < 3; ++restarts) {
+        restart();
+        a_minute_of_passes();
+    }
+    EXPECT_EQ(runs_.size(), 2u) << testing::PrintToString(runs_);
+    restart();
+    write("drill.txt", "QUENAT_PIN=1234\nMESSAGENAME=DRILL OVER\nSEND\n");
+    write("new.txt", "QUENAT_PIN=1234\nMESSAGENAME=NEW\nSEND\n");
+    a_minute_of_passes();
+    restart();
+    a_minute_of_passes();
+    // The folder's order decides which of a pass's files runs first.
+    std::sort(runs_.begin(), runs_.end());
+    EXPECT_EQ(runs_, (std::vector<std::string>{
+                         "drill.txt: QUENAT_PIN=1234\nMESSAGENAME=DRILL\nSEND\n",
+                         "drill.txt: QUENAT_PIN=1234\nMESSAGENAME=DRILL OVER\nSEND\n",
+                         "fire.txt: QUENAT_PIN=1234\nSEND\n",
+                         "new.txt: QUENAT_PIN=1234\nMESSAGENAME=NEW\nSEND\n",
+                     }));
+}
+
+// A file written in two steps five seconds apart runs once, whole; a file
+// rewritten, grown, or replaced under its name (a new file moved over it)
+// runs once more in its last form.
+TEST_F(CommandFileRuns, AFileRunsOnceInItsFinalForm) {
+    write("fire.txt", "QUENAT_PIN=1234\n");
+    pass_after(0);
+    pass_after(5000);
+    append("fire.txt", "MESSAGENAME=FIRE\nSEND\n");
+    a_minute_of_passes();
+    EXPECT_EQ(runs_, (std::vector<std::string>{"fire.txt: QUENAT_PIN=1234\nMESSAGENAME=FIRE\nSEND\n"}));
+
+    write("fire.txt", "QUENAT_PIN=1234\nMESSAGENAME=ALL CLEAR\nSEND\n");
+    a_minute_of_passes();
+    append("fire.txt", "QUIT\n");
+    a_minute_of_passes();
+    root.write("next.tmp", "QUENAT_PIN=1234\nMESSAGENAME=LOCKDOWN\nSEND\n");
+    std::filesystem::rename(root.file("next.tmp"), root.file(folder_ + "/fire.txt"));
+    a_minute_of_passes();
+    EXPECT_EQ(runs_, (std::vector<std::string>{
+                         "fire.txt: QUENAT_PIN=1234\nMESSAGENAME=FIRE\nSEND\n",
+                         "fire.txt: QUENAT_PIN=1234\nMESSAGENAME=ALL CLEAR\nSEND\n",
+                         "fire.txt: QUENAT_PIN=1234\nMESSAGENAME=ALL CLEAR\nSEND\nQUIT\n",
+                         "fire.txt: QUENAT_PIN=1234\nMESSAGENAME=LOCKDOWN\nSEND\n",
+                     }));
+}
+
+// The run list's text: every name comes back as it was, line breaks and
+// escapes included; lines it cannot read are passed over.
+TEST(DropFolderRunList, NamesComeBackAsTheyWere) {
+    const std::map<std::string, DropFileState> files = {
+        {"alert.txt", {12, 1'797'260'645'123'456'789}},
+        {"two\nlines %41 \x7f.txt", {0, 5}},
+        {"caf\xc3\xa9 20\xc2\xb0" "C.txt", {7, 0}},
+    };
+    const std::string text = drop_folder_format_run_list(files);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(drop_folder_parse_run_list(text), files);
+    EXPECT_EQ(drop_folder_parse_run_list("x 1 a\n-1 2 b\n1 2\n3 4 %4\n5 6 c/d\n"
+                                         "1 99999999999999999999 big\n7 8 ok\n"),
+              (std::map<std::string, DropFileState>{{"ok", {7, 8}}}));
 }
 
 // A file dropped while the engine's tables are closed (after every lost
@@ -252,7 +383,7 @@ TEST_F(DropFolders, TwoSyncsThenOneCommandFileRunsItOnce) {
     EXPECT_EQ(std::string(drop_folder_path(0)), home() + "/api_files");
     EXPECT_EQ(std::string(drop_folder_path(1)), "");
     root.write(home().substr(root.path().size() + 1) + "/api_files/alert.txt", "SEND\n");
-    BannerFolderMonitorPass();
+    passes_past_the_hold();
     BannerFolderMonitorPass();
     EXPECT_EQ(spawner.starts().size(), 1u);
 }
