@@ -1,7 +1,9 @@
 // The virtual sign writer and display rows (see virtual_sign.h).
 #include "drivers/virtual_sign.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "database/tables/devices/device_kinds.h"
@@ -12,6 +14,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/page_texts.h"
 #include "engine/sign/engine_services.h"
+#include "engine/sign/message_slots.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
@@ -25,6 +28,16 @@ namespace {
 // The tickers' line as the encoder wrote it: the slot's digit, then the text
 // as it is shown.
 char g_ticker_text[SIGN_TEXT_SIZE];
+
+// The lines the node of another node's desktop sign was last given, by the
+// sign's hardware record: its slot digits in order. The engine's thread only.
+std::map<long, std::string> g_node_lines;
+
+std::string slot_set(const char* sequence) {
+    std::string digits = sequence;
+    std::sort(digits.begin(), digits.end());
+    return digits;
+}
 
 }  // namespace
 
@@ -65,9 +78,16 @@ void media_player_show(_hardware* device, int slot, int flags, int) {
 }
 
 // A desktop's virtual sign takes a line: the slot's digit, then the text as
-// it is shown (no sign frame), through the node that owns the desktop.
+// it is shown (no sign frame), through the node that owns the desktop, with
+// the lines the sign then shows (the sequence its delivery builds, which is
+// noted for the runs of the sequence).
 void ticker_display_show(_hardware* device, int slot, int flags, int sound_code) {
     device->pending_sound = sound_code;
+    if (!own_device(device)) {
+        char sequence[128] = "";
+        update_seq_numbers_inline(sequence, nullptr, device, -1, 0);
+        g_node_lines[device->record_number] = slot_set(sequence);
+    }
     engine_services().send_to_banner_node(device, g_ticker_text, slot, flags);
 }
 
@@ -164,11 +184,30 @@ const char* ticker_display_text() {
 namespace {
 
 constexpr int kWindowTitle = 128;  // the text is the window's title
+constexpr int kLineZeroAlone = 2;  // the sign shows line 0 alone (the list hides)
 
 }  // namespace
 
+// A desktop's sign is given each message by the display step, with the
+// lines it then shows; a stop gives it nothing of its own. So when the
+// server runs the sequence of another node's sign and the lines shown are
+// no longer those its node was last given (a stop cleared a slot), the node
+// is told what is left: the lines still shown, or, with none, line 0
+// emptied and shown alone, the sign's clear (as its default message clears
+// its own sign). A run that changes nothing (after a sync, a display) tells
+// it nothing: a second display would take the place of the first's flags.
 void ticker_display_run_sequence(_hardware* device, const char* sequence) {
-    if (sequence[0]) device_drivers().send_to_virtual(device, sequence, -1, kDeliverSequence);
+    if (own_device(device)) {
+        if (sequence[0]) device_drivers().send_to_virtual(device, sequence, -1, kDeliverSequence);
+        return;
+    }
+    std::string& told = g_node_lines[device->record_number];
+    if (told == slot_set(sequence)) return;
+    told = slot_set(sequence);
+    if (sequence[0])
+        engine_services().send_to_banner_node(device, sequence, -1, kDeliverSequence);
+    else
+        engine_services().send_to_banner_node(device, "0", 0, kLineZeroAlone);
 }
 
 std::string virtual_sign_sequence_text(const _hardware*, std::span<const int> slots, bool,

@@ -119,6 +119,23 @@ int BannerCheckInstanceState(const char* directory, const char*, const char* nam
     return 0;
 }
 
+std::vector<long> BannerActiveInstances(const char* directory, const char* name) {
+    std::vector<long> out;
+    _bann* b = db_bann_record();
+    if (!b || !name || !directory) return out;
+    bann_place keep(b);
+    char padded[31];
+    string_copy_pad(padded, name, sizeof padded);
+    // The stream tag left empty (all NUL) sorts before every tag.
+    db_bann_setkey(14);
+    put_instance_key(b, kActive, padded, directory, nullptr);
+    for (int r = db_bann_find(); r > 0; r = db_bann_next()) {
+        if (!same_instance(*b, padded, directory, nullptr) || !is(b->dbn_status, kActive)) break;
+        out.push_back(db_bann_getcur());
+    }
+    return out;
+}
+
 int BannerUserHasUnansweredMessage(const char* pin) {
     _bann* b = db_bann_record();
     if (!b || !pin || !string_has_text(pin, 10)) return 0;

@@ -10,11 +10,18 @@
 // hold no lock.
 #pragma once
 
+#include <vector>
+
 // 2 when an ACTIVE "ZX" instance of the name, directory and stream tag
 // exists, 1 when it ended (or another instance of the message is ACTIVE), 0
 // when none. Name (31) and tag (24) come padded; the directory is padded here.
 int BannerCheckInstanceState(const char* directory, const char* unused, const char* name,
                              const char* stream_tag, const char* unused2);
+// The record numbers of every ACTIVE "ZX" instance of the message (name and
+// directory as text, padded here), whatever their stream tags, in the
+// table's order; the record buffer, current record and key are left as
+// they were.
+std::vector<long> BannerActiveInstances(const char* directory, const char* name);
 // 1 when an ACTIVE instance owned by the PIN awaits an answer; the record
 // buffer, current record and key are left as they were.
 int BannerUserHasUnansweredMessage(const char* pin);

@@ -49,6 +49,7 @@
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "messages/lists.h"
+#include "messages/instance_queries.h"
 #include "messages/message_launch.h"
 #include "messages/message_lookups.h"
 #include "messages/message_requests.h"
@@ -546,10 +547,11 @@ int tgserver_stop_command(int argc, char** argv) {
     }
     const std::string what = by_label ? "label " + label : dir + "/" + name;
     return tgserver_with_library_tables(db, [&] {
-        const std::vector<long> running = active_instances([&](const _bann& b) {
-            return by_label ? field_text(b.dbn_label2, sizeof b.dbn_label2) == label
-                            : is_message(b, dir, name);
-        });
+        const std::vector<long> running =
+            by_label ? active_instances([&](const _bann& b) {
+                return field_text(b.dbn_label2, sizeof b.dbn_label2) == label;
+            })
+                     : BannerActiveInstances(dir.c_str(), name.c_str());
         if (running.empty()) return failure("stop: nothing of " + what + " is running");
         if (by_label) {
             // The library's road of a reply to a label: each instance is

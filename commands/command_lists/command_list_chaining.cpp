@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/command_lists/command_list_arithmetic.h"
 #include "commands/command_lists/command_list_condition.h"
@@ -115,7 +116,7 @@ int queue_launch() {
 }
 
 // Label replies and terminations of the current TERMIN line: 1 when the
-// label reply handled it or "TT" was queued for a launched instance.
+// label reply handled it or "TT" was queued for the launched instances.
 int terminate_line() {
     const _stst& s = *db_start_record();
     const command_list_context& c = command_list_current();
@@ -125,7 +126,7 @@ int terminate_line() {
     if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b, c.stream_tag,
                                  nullptr) == 0)
         return 0;
-    return command_list_queue_terminate() == 0 ? 1 : 0;
+    return command_list_queue_terminate_running() == 0 ? 1 : 0;
 }
 
 // The LAUNCH lines of Expire, Close and the answers.
@@ -224,6 +225,20 @@ int command_list_queue_terminate() {
         return 1;
     }
     return 0;
+}
+
+int command_list_queue_terminate_running() {
+    const _bann* b = db_bann_record();
+    if (!b) return 1;
+    const long current = db_bann_getcur();
+    const std::string directory = text(b->dbn_directory), name = text(b->dbn_name);
+    std::vector<long> running = BannerActiveInstances(directory.c_str(), name.c_str());
+    if (running.empty()) running.push_back(current);
+    int failed = 0;
+    for (long r : running)
+        if (db_bann_setcur(int(r)) != r || command_list_queue_terminate() != 0) failed = 1;
+    if (current > 0) db_bann_setcur(int(current));
+    return failed;
 }
 
 // The stream table stamps a variable it adds with the PIN of the message in
@@ -453,7 +468,7 @@ int check_chaining_terminate_pbx(int row) {
         if (BannerCheckInstanceState(s.dst_column_a, s.dst_message_kind, s.dst_column_b,
                                      c.stream_tag, nullptr) == 0)
             return 0;
-        return command_list_queue_terminate() == 0 ? 1 : 0;
+        return command_list_queue_terminate_running() == 0 ? 1 : 0;
     });
 }
 

@@ -40,6 +40,13 @@ int command_list_launch_permission(int a, int b, const char* kind, const char* p
 // Queues "TT" from "BB" to "BB" for the message record current in the message
 // table (its record number and stream); 0 queued, 1 failed (logged).
 int command_list_queue_terminate();
+// Queues "TT" for every running (ACTIVE) instance of the message whose
+// instance is current in the message table, as the operator's stop ends
+// them all: a message launched twice shows twice, and a terminate that
+// ended one instance left the other up. With none ACTIVE (the current
+// instance has ended but is still shown), for the current one. 0 when
+// every request was queued, 1 when one failed (logged).
+int command_list_queue_terminate_running();
 
 // Command-list launches of another message. They return the record found, or
 // 0 when the message is missing or a copy of it is already active.

@@ -117,7 +117,7 @@ void launch_not_active_line(const _stst& s, int row) {
 
 void terminate_line(const _stst& s) {
     bool labelled = false;
-    if (target_state(s, &labelled) != 0) command_list_queue_terminate();
+    if (target_state(s, &labelled) != 0) command_list_queue_terminate_running();
 }
 
 // Sets the loop-break flag of the message record current in the table.

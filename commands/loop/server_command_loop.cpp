@@ -357,6 +357,7 @@ void server_check_disks() {
     // the home folder it stands for is checked, not no disk at all.
     for (std::string& path : paths)
         if (path.empty()) path = home;
+    bool low = false;
     for (std::string& path : paths) {
         free_text[0] = 0;
         unsigned long free =
@@ -368,13 +369,21 @@ void server_check_disks() {
         }
         log_printf(3, 2, "", "Checking disk space on %s available=%s", path.c_str(), free_text);
         if (threshold == 0 || free >= threshold || !free_text[0]) continue;
-        _hardware carrier{};
-        string_copy_max(carrier.device_id, "SYSTEM DISK SPACE", sizeof carrier.device_id);
-        HardwareSystemAlert(&carrier, "SYSTEM ALERT DISK SPACE", 0);
+        low = true;
+        // One alert while the space stays low: the hourly check and each
+        // disk below the threshold would otherwise launch it again (and a
+        // restarted engine finds it still active: see server_alert).
+        if (!g_loop.disk_alert_raised) {
+            _hardware carrier{};
+            string_copy_max(carrier.device_id, "SYSTEM DISK SPACE", sizeof carrier.device_id);
+            HardwareSystemAlert(&carrier, "SYSTEM ALERT DISK SPACE", 0);
+            g_loop.disk_alert_raised = true;
+        }
         log_printf(3, 2, "", "Warning disk space low on %s, at=%s", path.c_str(), free_text);
         if (g_loop.pending_purge_days < 0 && disk_holds_messages(path.c_str()))
             start_purge(path.c_str());
     }
+    if (!low) g_loop.disk_alert_raised = false;
 }
 
 int check_banner_commands() {

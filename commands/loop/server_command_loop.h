@@ -24,6 +24,8 @@ struct ServerLoopState {
     std::set<long> reported;            // records left queued, logged once each
     std::set<long> fixed_left;          // left queued by a code no read takes: not read again
     bool unfinished = true;             // the last read may have left work for the next
+    bool disk_alert_raised = false;     // raised since a check last found every disk above
+                                        // the threshold (one alert until that clears)
 };
 ServerLoopState& server_loop_state();
 void server_loop_reset();

@@ -45,6 +45,7 @@
 #include "foundation/company.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
+#include "messages/instance_queries.h"
 #include "messages/lists.h"
 #include "messages/message_lookups.h"
 #include "messages/message_options.h"
@@ -102,11 +103,17 @@ void write_alarm(int status, int second_status) {
     BannerWriteDeviceStateChange();
 }
 
+// A server alert is shown until it is stopped: one that is still active is
+// not launched again (the disk check of a restarted engine finds the disk
+// as low as the engine before it did).
 void server_alert(const std::string& name) {
     char padded[31];
     string_copy_pad(padded, name.c_str(), sizeof padded);
     if (alerts_ignored()) {
         log_ignored(name);
+    } else if (!BannerActiveInstances(kSystemDefault, padded).empty()) {
+        log_printf(3, 1, "", "System Alert '%s' is still active: not launched again.",
+                   name.c_str());
     } else if (BannerFindMessage(kSystemDefault, "LF", padded) > 0) {
         log_printf(3, 1, "", "System Alert '%s' received.", name.c_str());
         BannerLaunchMessage(kSystemDefault, padded, 0, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -70,12 +70,38 @@ TEST_F(DiskCheck, LowDiskAlertsAndStartsOnePurge) {
     EXPECT_TRUE(enginetest::logged("Warning disk space low on /data/record, at=10"));
     EXPECT_EQ(server_loop_state().pending_purge_days, 10);
     EXPECT_EQ(enginetest::count_logged("Initiating BBT_ZX purge on /data/record, days=10"), 1);
-    // An hour later the disk is still low: a second alert, no second purge.
+    // An hour later the disk is still low: no second alert, no second purge.
     server_loop_state().pending_purge_days = 3;
     platform::clock_advance_ms(3600 * 1000);
     check_banner_commands();
     EXPECT_EQ(enginetest::count_logged("Initiating BBT_ZX purge"), 1);
     EXPECT_EQ(server_loop_state().pending_purge_days, 3);
+    EXPECT_EQ(alerts(), 1);
+}
+
+// The alert is raised once while the space stays low, however many disks
+// are low and however many hourly checks find them so; once every disk is
+// back above the threshold, the next low disk raises it again. (An engine
+// that starts again raises it at its first check; the system alert finds
+// the alert still active and launches nothing: server_inline_handlers_test.)
+TEST_F(DiskCheck, TheAlertIsRaisedOnceWhileTheSpaceStaysLow) {
+    disks().free = {{"/home/tollgar/record", 10}, {"/data/record", 10}};
+    check_banner_commands();
+    EXPECT_EQ(alerts(), 1);
+    for (int hour = 0; hour < 2; ++hour) {
+        platform::clock_advance_ms(3600 * 1000);
+        check_banner_commands();
+    }
+    EXPECT_EQ(enginetest::count_logged("Warning disk space low on /data/record"), 3);
+    EXPECT_EQ(alerts(), 1);
+    disks().free = {{"/home/tollgar/record", 5000}, {"/data/record", 5000}};
+    platform::clock_advance_ms(3600 * 1000);
+    check_banner_commands();
+    EXPECT_EQ(alerts(), 1);
+    disks().free["/data/record"] = 10;
+    platform::clock_advance_ms(3600 * 1000);
+    check_banner_commands();
+    EXPECT_EQ(alerts(), 2);
 }
 
 TEST_F(DiskCheck, ALowDiskWithoutTheMessagesStartsNoPurge) {

@@ -258,6 +258,34 @@ TEST_F(InlineHandlers, ServerAlertsAreLaunchedOrIgnored) {
     }
 }
 
+// A server alert that is still active (an instance launched and not yet
+// stopped, by this engine or one before it) is not launched again; once it
+// has been stopped, the next alert launches it.
+TEST_F(InlineHandlers, AServerAlertStillActiveIsNotLaunchedAgain) {
+    const char* name = "SYSTEM ALERT DISK SPACE";
+    const long message = system_message(name);
+    const long instance = system_message(name, [](_bann& b) {
+        std::memcpy(b.dbn_kind, "ZX", 3);
+        devicetest::put(b.dbn_status, int(sizeof b.dbn_status), "ACTIVE");
+    });
+    auto alert = [&] {
+        run("sA", request("sA", [&](_wtc& w) { std::strcpy(w.dwc_msg_buffer, name); }));
+    };
+    alert();
+    alert();
+    EXPECT_TRUE(queued("LL").empty());
+    EXPECT_EQ(enginetest::count_logged("System Alert 'SYSTEM ALERT DISK SPACE' is still active"),
+              2);
+    ASSERT_EQ(db_bann_setcur(int(instance)), instance);
+    devicetest::put(db_bann_record()->dbn_status, int(sizeof db_bann_record()->dbn_status),
+                    "RETIRED");
+    ASSERT_GT(db_bann_write(), 0);
+    alert();
+    const auto launched = queued("LL");
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched.back().dwc_record_num, message);
+}
+
 // ---- "DC" ----
 
 int g_busy = 0;  // the busy check's answer (negative: busy)

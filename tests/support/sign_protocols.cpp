@@ -371,12 +371,20 @@ std::string SignProtocol::shown_pages() const {
 }
 
 bool SignProtocol::shows(const std::string& text) const {
+    return pages_showing(text) > 0;
+}
+
+int SignProtocol::pages_showing(const std::string& text) const {
     std::lock_guard g(lock_);
+    int n = 0;
+    std::string counted;
     for (char p : shown_pages()) {
+        if (counted.find(p) != std::string::npos) continue;
+        counted += p;
         const auto it = pages_.find(p);
-        if (it != pages_.end() && it->second.find(text) != std::string::npos) return true;
+        n += it != pages_.end() && it->second.find(text) != std::string::npos;
     }
-    return false;
+    return n;
 }
 
 }  // namespace testsupport

@@ -56,6 +56,8 @@ class SignProtocol {
     int writes_of(const std::string& text) const;
     // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
+    // How many of the pages the last run sequence shows hold the text.
+    int pages_showing(const std::string& text) const;
 
   private:
     // The pages the last run sequence shows (lock held).
