@@ -117,14 +117,35 @@ TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
 
 // The engine's disk check finds the recording disk below the threshold at
 // its first pass: the alert is launched from its system message and the
-// sign shows it.
-TEST_F(AlertRoad, TheDiskSpaceAlertReachesASign) {
+// sign shows it. Every engine that starts after it checks at its first pass
+// too and finds the disk as low: the alert still shown is not launched
+// again, so three restarts later it is one instance in one page. (The
+// hourly checks of one engine: server_command_loop_test.)
+TEST_F(AlertRoad, TheDiskSpaceAlertReachesASignOnceThroughEngineRestarts) {
     // Above any free space the check can report (it counts up to 2 GiB).
     add_sign(kAlpha, "RECORDDISKS /home/tollgar\nWARN_DISK_SPACE_SIZE 4000000000\n");
     serve_and_sync();
-    EXPECT_TRUE(testsupport::eventually([&] {
-        return protocol_->shows("disk space is low on the server");
-    })) << story();
+    const std::string text = "disk space is low on the server";
+    EXPECT_TRUE(testsupport::eventually([&] { return protocol_->shows(text); })) << story();
+    const std::string started = "engine: started (pid ";
+    for (int restart = 1; restart <= 3; ++restart) {
+        const std::string log = server_.log();
+        const size_t at = log.rfind(started);
+        ASSERT_NE(at, std::string::npos) << log;
+        const pid_t engine = pid_t(std::atol(log.c_str() + at + started.size()));
+        ASSERT_GT(engine, 0) << log;
+        ASSERT_EQ(kill(engine, SIGTERM), 0);
+        ASSERT_TRUE(server_.wait_log(started, restart + 1, 30000)) << server_.log();
+        // The new engine's first pass has checked the disks.
+        ASSERT_TRUE(server_.wait_log("Warning disk space low on", restart + 1, 30000))
+            << server_.log();
+        settle([&] { return sign_->idle(); });
+    }
+    EXPECT_EQ(protocol_->pages_showing(text), 1) << story();
+    const auto stopped = run({"stop", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name",
+                              "SYSTEM ALERT DISK SPACE"});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_NE(stopped.out.find("1 instance(s)"), std::string::npos) << stopped.out;
     EXPECT_TRUE(protocol_->faults().empty()) << story();
 }
 
