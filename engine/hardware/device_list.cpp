@@ -111,6 +111,9 @@ int banner_same_port(const _hardware* a, const _hardware* b) {
     constexpr int kNoPort = 999;  // the mark of a display without a port
     if (!a || !b || a == b) return 0;
     if (TypeIsVoiceDevice(int(a->kind)) || TypeIsVoiceDevice(int(b->kind))) return 0;
+    // A device reached through a transmitter, a pager or an e-page address
+    // (route 1 to 5) has no port of its own, whatever its comm port says.
+    if (a->device_route != 0 || b->device_route != 0) return 0;
     const bool a_ip = string_has_text(a->ip_address, int(sizeof a->ip_address));
     const bool b_ip = string_has_text(b->ip_address, int(sizeof b->ip_address));
     if (a_ip != b_ip) return 0;

@@ -41,7 +41,8 @@ int banner_check_client_active(_hardware* device);
 // networked devices of one node with the same address and the same TCP port
 // (the sum of port number and IP port). A serial device and a networked one
 // never share, nor does a voice device (its comm port is a telephony
-// channel) or a display without a port (port 999).
+// channel), a device reached through another (route 1 to 5) or a display
+// without a port (port 999).
 int banner_same_port(const _hardware* a, const _hardware* b);
 // The open device of the list that shares the device's port
 // (banner_same_port): the device whose record number is the device's

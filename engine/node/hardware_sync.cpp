@@ -246,13 +246,28 @@ std::map<long, LoadedRecord>& loaded_records() {
     return m;
 }
 
+// The record as it defines the device: without what the server changes as
+// the device lives (its last contact, alarm and activity state, the update
+// bits, the system code of the installation).
+_hard defining_fields(const _hard& rec) {
+    _hard r = rec;
+    std::memset(r.res_id, 0, sizeof r.res_id);
+    std::memset(r.last_contact, 0, sizeof r.last_contact);
+    r.device_activity_state = 0;
+    r.device_alarm_status = 0;
+    r.update_mode = 0;
+    r.byte_852 = 0;
+    return r;
+}
+
 // Whether the device of the record number is in the list as loaded from
 // this very record.
 _hardware* unchanged_device(long record_number, const _hard& rec) {
     _hardware* old = GetHardwareRecord(record_number);
     const auto it = loaded_records().find(record_number);
     if (!old || it == loaded_records().end() || it->second.device != old) return nullptr;
-    return std::memcmp(&it->second.record, &rec, sizeof rec) == 0 ? old : nullptr;
+    const _hard before = defining_fields(it->second.record), now = defining_fields(rec);
+    return std::memcmp(&before, &now, sizeof now) == 0 ? old : nullptr;
 }
 
 void add_or_update(_wtc& w, KeptState& kept) {
