@@ -145,6 +145,7 @@ TEST_F(DeviceList, OnlyDevicesOnTheSamePortShareIt) {
         const char* what;
         Port a, b;
         int same;
+        bool paged_b = false;  // b is reached through a transmitter
     };
     const Case cases[] = {
         {"HX on COM2, Alpha on COM1", {" HX       ", 1, "", 0, "ROOM101"},
@@ -165,6 +166,8 @@ TEST_F(DeviceList, OnlyDevicesOnTheSamePortShareIt) {
          {" HX       ", 1, "", 0, "ROOM202"}, 0},
         {"two displays without a port", {"VIRTL SIGN", 999, "", 0, "ROOM101"},
          {"VIRTL SIGN", 999, "", 0, "ROOM101"}, 0},
+        {"a paged sign whose comm port says COM1", {"ALPHA BIG ", 0, "", 0, "ROOM101"},
+         {"BETA-BRITE", 0, "", 0, "ROOM101"}, 0, true},
     };
     int number = 10;
     for (const Case& c : cases) {
@@ -178,6 +181,7 @@ TEST_F(DeviceList, OnlyDevicesOnTheSamePortShareIt) {
             d->ip_port = p.ip_port;
             devices[i++] = d;
         }
+        if (c.paged_b) devices[1]->device_route = 4;  // paged through a transmitter
         EXPECT_EQ(banner_same_port(devices[0], devices[1]), c.same);
         EXPECT_EQ(banner_same_port(devices[1], devices[0]), c.same);
         devices[0]->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);

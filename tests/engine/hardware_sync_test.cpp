@@ -165,6 +165,14 @@ TEST_F(HardwareSync, ADeviceGivenItsRecordUnchangedKeepsItsOpenLine) {
     EXPECT_EQ(list_size(), 1);
     EXPECT_EQ(GetHardwareRecord(9), first);
     EXPECT_EQ(first->port_handle, handle);
+    // What the server changes as the device lives is no change of the device.
+    _hard lived = rcd;
+    string_copy_pad(lived.last_contact, "1234567890", int(sizeof lived.last_contact));
+    lived.device_alarm_status = 2;
+    lived.device_activity_state = 1;
+    EXPECT_EQ(hs(73, 9, lived), kHardwareSyncHandled);
+    EXPECT_EQ(GetHardwareRecord(9), first);
+    EXPECT_EQ(first->port_handle, handle);
 
     _hard renamed = rcd;
     string_copy_pad(renamed.deviceid, "LOBBY EAST", int(sizeof renamed.deviceid));
