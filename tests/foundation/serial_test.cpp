@@ -186,27 +186,45 @@ struct Writer {
     }
 };
 
+// A write to a full line waits on the port's own descriptor for its
+// allowance plus a second, then gives up: on COM1 (with banner events) as on
+// COM3 (without); a device's write that fails so is told to the engine (its
+// system alert).
 TEST_F(SerialPort, StalledWriteTimesOutAfterItsAllowance) {
     platform::clock_set_fake(1'700'000'000);
-    const int h = open_port(0);
-    ASSERT_GE(h, 0);
-    ASSERT_GT(line.fill_from_port_side(), 0u);  // the device reads nothing: the line is full
+    struct Case {
+        int index;
+        testsupport::PtyPair* line;
+        bool device;  // through SendDataToPort with a device record
+    };
+    for (const Case& c : {Case{0, &line, false}, Case{2, &line3, true}}) {
+        SCOPED_TRACE(c.index);
+        porttest::port_calls() = porttest::PortCalls{};
+        const int h = open_port(c.index);
+        ASSERT_GE(h, 0);
+        ASSERT_GT(c.line->fill_from_port_side(), 0u);  // the device reads nothing: the line is full
+        _hardware* sign = c.device ? porttest::fake_device("", h) : nullptr;
 
-    Writer w;
-    w.handle = h;
-    w.data.assign(120, 'x');  // 120 bytes at 9600 baud: 100 ms, plus one second
-    auto t = platform::Thread::create(&Writer::run, &w, false);
-    while (w.tid == 0) sched_yield();
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    EXPECT_FALSE(w.returned);
-    platform::clock_advance_ms(1099);
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    platform::clock_advance_ms(1);
-    ASSERT_TRUE(t->join());
-    EXPECT_EQ(w.result, -1);
-    EXPECT_GE(w.ended - w.started, 1100);
-    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
-    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 0);
+        Writer w;
+        w.handle = h;
+        w.device = sign;
+        w.data.assign(120, 'x');  // 120 bytes at 9600 baud: 100 ms, plus one second
+        auto t = platform::Thread::create(&Writer::run, &w, false);
+        while (w.tid == 0) sched_yield();
+        ASSERT_TRUE(asleep_or_ended(w.tid, *t));
+        EXPECT_FALSE(w.returned);
+        platform::clock_advance_ms(1099);
+        ASSERT_TRUE(asleep_or_ended(w.tid, *t));
+        EXPECT_FALSE(w.returned);
+        platform::clock_advance_ms(1);
+        ASSERT_TRUE(t->join());
+        EXPECT_EQ(w.result, -1);
+        EXPECT_GE(w.ended - w.started, 1100);
+        EXPECT_EQ(porttest::port_calls().port_warnings, 1);
+        EXPECT_EQ(porttest::port_calls().last_port_warning_index, c.index);
+        EXPECT_EQ(porttest::port_calls().device_write_failures, c.device ? 1 : 0);
+        if (sign) porttest::free_fake_device(sign);
+    }
 }
 
 TEST_F(SerialPort, StopRequestDuringAWriteEndsTheThread) {
@@ -271,36 +289,6 @@ TEST_F(SerialPort, EveryPortIsWritten) {
         EXPECT_EQ(lines[size_t(i)]->device_read(), frame);
     }
     EXPECT_EQ(porttest::port_calls().port_warnings, 0);
-}
-
-// A port without banner events (COM3 to COM8) whose line is full waits on
-// its own descriptor for its allowance plus a second, like COM1; a device's
-// write that then fails is told to the engine (its system alert).
-TEST_F(SerialPort, AStalledWriteOnAPortWithoutEventsWaitsItsAllowance) {
-    platform::clock_set_fake(1'700'000'000);
-    const int h = open_port(2);  // COM3
-    ASSERT_GE(h, 0);
-    ASSERT_GT(line3.fill_from_port_side(), 0u);
-    _hardware* sign = porttest::fake_device("", h);
-    Writer w;
-    w.handle = h;
-    w.device = sign;
-    w.data.assign(120, 'x');  // 120 bytes at 9600 baud: 100 ms, plus one second
-    auto t = platform::Thread::create(&Writer::run, &w, false);
-    while (w.tid == 0) sched_yield();
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    EXPECT_FALSE(w.returned);
-    platform::clock_advance_ms(1099);
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    EXPECT_FALSE(w.returned);
-    platform::clock_advance_ms(1);
-    ASSERT_TRUE(t->join());
-    EXPECT_EQ(w.result, -1);
-    EXPECT_GE(w.ended - w.started, 1100);
-    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
-    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 2);
-    EXPECT_EQ(porttest::port_calls().device_write_failures, 1);
-    porttest::free_fake_device(sign);
 }
 
 TEST_F(SerialPort, SendAndReadThroughTheDeviceLayer) {
