@@ -82,3 +82,7 @@ int port_device_handle(const _hardware* device) {
     auto f = table().hardware_port_handle;
     return f && device ? f(device) : -1;
 }
+
+void port_device_write_failed(_hardware* device) {
+    if (auto f = table().device_write_failed; f && device) f(device);
+}

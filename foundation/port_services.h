@@ -33,6 +33,8 @@ struct PortServices {
     const char* (*hardware_report_port)(_hardware* device);
     const char* (*hardware_ip_address)(const _hardware* device);
     int (*hardware_port_handle)(const _hardware* device);
+    // Engine: a device's serial port could not be written (its system alert).
+    void (*device_write_failed)(_hardware* device);
 };
 
 // Takes every non-null entry of the services; the others stay as they are.
@@ -51,3 +53,4 @@ int port_link_pid_texts(const char** pid, const char** wpid);
 const char* port_device_report(_hardware* device);
 const char* port_device_ip_address(const _hardware* device);
 int port_device_handle(const _hardware* device);
+void port_device_write_failed(_hardware* device);

@@ -6,8 +6,10 @@
 // picks the serial port or the socket.
 //
 // Rule: the port table has no lock: the ports are worked from one thread, the
-// banner thread. A write to COM1 or COM2 that must wait for room waits
-// together with the stop request, so a stop is never held up by a port.
+// banner thread. A write to any port, COM1 to COM8, that must wait for room
+// polls the port's own descriptor together with the stop request, so a stop
+// is never held up by a port; only COM1 and COM2 also carry banner events
+// (4 to 7), which a write resets for whoever else waits on them.
 #include "foundation/serial.h"
 #include "foundation/serial_mode.h"
 
@@ -315,7 +317,6 @@ int commport_write(int handle, const char* data, int n) {
     const int index = commport_index(handle);
     if (index < 0 || n < 0 || (!data && n > 0)) return -1;
     Port& port = g_ports[index];
-    if (index >= 2) return write_timed_out(index, handle);  // those ports have no events
 
     const int baud = port.baud;
     const int64_t allowance = baud > 7 ? int64_t(n) * 1000 / (baud / 8) : 0;
@@ -396,6 +397,7 @@ int SendDataToPort(_hardware* device, int descriptor, int port_number, const cha
             if (result < 0 && errno == ECANCELED) banner_stop_came();
         } else {
             result = commport_write(descriptor, data, length);
+            if (result < 0) port_device_write_failed(device);
         }
     } else if (length < 1) {
         result = 0;

@@ -3,8 +3,11 @@
 // Ports COM1 to COM8 (index 0 to 7) are terminal devices named by the
 // configuration keys COM1_DEVICE ... COM8_DEVICE (defaults /dev/ttyS0 ...
 // /dev/ttyS7). A port handle is the open descriptor; it doubles as the
-// device's descriptor in the device record. COM1 and COM2 use banner events
-// 4, 5 and 6, 7; writes wait for the port together with the stop request.
+// device's descriptor in the device record. Every port is written alike: a
+// write that finds the line full waits on the port's descriptor together with
+// the stop request, for its allowance (the time its bytes take at the port's
+// speed) plus a second. COM1 and COM2 also carry banner events 4, 5 and 6, 7.
+// A device's write that fails is told to the engine (its system alert).
 //
 // Threads: the banner thread (or the one thread of a server program that drives
 // devices). The port table and the send switches are process-wide plain globals

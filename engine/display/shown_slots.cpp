@@ -63,7 +63,13 @@ int banner_show_again(_hardware* device) {
     const auto it = memory().find(device->record_number);
     _wtc* w = db_wtc_record();
     if (it == memory().end() || it->second.empty() || !w) return 0;
-    const std::vector<_wtc> records = it->second;  // the display step may note again
+    std::vector<_wtc> records = it->second;  // the display step may note again
+    // A clear kept before the texts that followed it is not carried out
+    // again: those texts rewrite what it emptied, and a sign that kept its
+    // pages (a terminal server's line that dropped) would go blank for no
+    // reason until they came. A clear alone is what the sign shows.
+    if (records.size() > 1 && (records.front().dwc_message_type & kClear))
+        records.erase(records.begin());
     const _wtc kept = *w;
     g_replaying = true;
     for (const _wtc& r : records) {

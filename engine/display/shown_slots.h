@@ -7,7 +7,9 @@
 // A clear starts the memory afresh with the clear itself; clock settings,
 // resets and raw commands are not kept. When the port walk opens a closed
 // port again, the kept records are carried out once more, in their order, so
-// the sign ends with what it would have shown had its line never dropped.
+// the sign ends with what it would have shown had its line never dropped;
+// a clear followed by texts is left out of that replay (the texts rewrite
+// what it would empty), so the sign is never blanked on the way.
 // Line printers are not kept: printing again is not showing again.
 //
 // Banner thread only, like the device list. Keyed by the device's hardware

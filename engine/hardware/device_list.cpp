@@ -107,19 +107,39 @@ int banner_check_client_active(_hardware* device) {
     return result;
 }
 
+int banner_same_port(const _hardware* a, const _hardware* b) {
+    constexpr int kNoPort = 999;  // the mark of a display without a port
+    if (!a || !b || a == b) return 0;
+    if (TypeIsVoiceDevice(int(a->kind)) || TypeIsVoiceDevice(int(b->kind))) return 0;
+    // A device reached through a transmitter, a pager or an e-page address
+    // (route 1 to 5) has no port of its own, whatever its comm port says.
+    if (a->device_route != 0 || b->device_route != 0) return 0;
+    const bool a_ip = string_has_text(a->ip_address, int(sizeof a->ip_address));
+    const bool b_ip = string_has_text(b->ip_address, int(sizeof b->ip_address));
+    if (a_ip != b_ip) return 0;
+    if (a_ip)
+        return string_compare_n_trimmed(a->ip_address, b->ip_address, 16) == 0 &&
+                       string_compare_n_trimmed(a->node_name, b->node_name, 16) == 0 &&
+                       a->port_number + a->ip_port == b->port_number + b->ip_port
+                   ? 1
+                   : 0;
+    return a->port_number == b->port_number && a->port_number != kNoPort &&
+                   banner_node_is_this_node(a->node_name) &&
+                   banner_node_is_this_node(b->node_name)
+               ? 1
+               : 0;
+}
+
 _hardware* banner_shared_port_device(const _hardware* device) {
     if (!device) return nullptr;
     auto candidate = [device](const _hardware* d) {
-        return d != device && !d->decommissioned && d->port_handle >= 0;
+        return !d->decommissioned && d->port_handle >= 0 && banner_same_port(device, d);
     };
     if (device->reference_number > 0)
         for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
             if (candidate(d) && d->record_number == device->reference_number) return d;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next)
-        if (candidate(d) && string_compare_n_trimmed(d->ip_address, device->ip_address, 16) == 0 &&
-            d->port_number + d->ip_port == device->port_number + device->ip_port &&
-            banner_node_is_this_node(d->node_name))
-            return d;
+        if (candidate(d)) return d;
     return nullptr;
 }
 

@@ -36,11 +36,18 @@ int banner_check_is_server();
 // 1 when the device's owning client is running (see the device fields).
 int banner_check_client_active(_hardware* device);
 
-// The open device of the list that shares the device's port: the device whose
-// record number is the device's reference number (when above 0), else one of
-// this node with the same address and the same sum of port number and IP
-// port. Decommissioned devices and the device itself do not count. Null when
-// none.
+// 1 when two different devices name the same port, so that one connection
+// serves both: two serial devices of this node on the same comm port, or two
+// networked devices of one node with the same address and the same TCP port
+// (the sum of port number and IP port). A serial device and a networked one
+// never share, nor does a voice device (its comm port is a telephony
+// channel), a device reached through another (route 1 to 5) or a display
+// without a port (port 999).
+int banner_same_port(const _hardware* a, const _hardware* b);
+// The open device of the list that shares the device's port
+// (banner_same_port): the device whose record number is the device's
+// reference number (when above 0) first, else the first of the list.
+// Decommissioned devices and the device itself do not count. Null when none.
 _hardware* banner_shared_port_device(const _hardware* device);
 // The same look-up for the device loader: that device's speed value and its
 // id (copied into the output), or -1 when none.

@@ -28,6 +28,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/hardware/node_sync.h"
 #include "engine/media/announcements.h"
@@ -360,6 +361,9 @@ void banner_register_port_services() {
     services.hardware_report_port = hardware_report_port;
     services.hardware_ip_address = hardware_ip_address;
     services.hardware_port_handle = hardware_port_handle;
+    // A serial port that cannot be written raises its device's system alert
+    // (gated like every alert: once until cleared, once per interval).
+    services.device_write_failed = [](_hardware* device) { HardwareReportSystemAlerts(device); };
     port_services_register(services);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -26,6 +27,7 @@
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_init.h"
 #include "engine/node/node_loop.h"
+#include "engine/node/port_checks.h"
 #include "engine/paging/kept_pages.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/node_state.h"
@@ -211,7 +213,7 @@ void open_loaded(_hardware* device) {
         device = head;
     }
     // A device on a local (serial) port is not opened by the sync: the node
-    // loop's walk over closed ports opens it within 60 seconds. Port 999 is
+    // loop's walk over closed ports opens it at its next idle pass. Port 999 is
     // no port but the mark of a display that has none (the desktop's own
     // sign, browser signs, media players): that walk passes them by, so the
     // sync still opens them, or they would never show an alert.
@@ -220,10 +222,52 @@ void open_loaded(_hardware* device) {
             log_printf(3, 1, "", "check_banner_node_commands() do not wait deviceid='%s'",
                        device->device_id);
         banner_pause_ms(1100);
+        // The walk comes at the node's next idle pass, not a minute after
+        // the last one: the sign's alerts wait for its port.
+        banner_retry_ports_soon();
     } else {
         BannerOpenPort(device, 1);
     }
     DisplayHardwareInformation(device);
+}
+
+// The hardware record each device of the list was loaded from, with the
+// device it made: a sync that gives a device its record unchanged (every
+// sync after a port reopened gives the node all its records again) leaves
+// the device as it is, its port, its line and what its sign shows. Rebuilt,
+// every device of the node would lose its open port at each reopen of any
+// one, and a serial one would wait for the walk over closed ports.
+struct LoadedRecord {
+    const _hardware* device = nullptr;
+    _hard record{};
+};
+std::map<long, LoadedRecord>& loaded_records() {
+    static std::map<long, LoadedRecord> m;
+    return m;
+}
+
+// The record as it defines the device: without what the server changes as
+// the device lives (its last contact, alarm and activity state, the update
+// bits, the system code of the installation).
+_hard defining_fields(const _hard& rec) {
+    _hard r = rec;
+    std::memset(r.res_id, 0, sizeof r.res_id);
+    std::memset(r.last_contact, 0, sizeof r.last_contact);
+    r.device_activity_state = 0;
+    r.device_alarm_status = 0;
+    r.update_mode = 0;
+    r.byte_852 = 0;
+    return r;
+}
+
+// Whether the device of the record number is in the list as loaded from
+// this very record.
+_hardware* unchanged_device(long record_number, const _hard& rec) {
+    _hardware* old = GetHardwareRecord(record_number);
+    const auto it = loaded_records().find(record_number);
+    if (!old || it == loaded_records().end() || it->second.device != old) return nullptr;
+    const _hard before = defining_fields(it->second.record), now = defining_fields(rec);
+    return std::memcmp(&before, &now, sizeof now) == 0 ? old : nullptr;
 }
 
 void add_or_update(_wtc& w, KeptState& kept) {
@@ -238,15 +282,21 @@ void add_or_update(_wtc& w, KeptState& kept) {
     // with video allowed would install a kiosk browser, which this client
     // does not do.
     if (std::strncmp(rec->device_type, "FILE MONTR", 10) == 0) BannerFolderMonitorStart();
+    string_copy_pad(rec->node_name, wtc_node_name, int(sizeof rec->node_name));
+    if (_hardware* same = unchanged_device(w.dwc_parent_recno, *rec)) {
+        if (same->port_handle < 0) open_loaded(same);
+        return;
+    }
     if (_hardware* old = GetHardwareRecord(w.dwc_parent_recno)) {
         kept.take(old);
         close_quietly(old);
         delete_hardware(old, 0, 0);
     }
-    string_copy_pad(rec->node_name, wtc_node_name, int(sizeof rec->node_name));
+    loaded_records().erase(w.dwc_parent_recno);
     _hardware* device =
         load_hardware(GetHardwareLastRecord(), w.dwc_parent_recno, w.dwc_record_num, 1);
     if (device) {
+        loaded_records()[w.dwc_parent_recno] = LoadedRecord{device, *rec};
         kept.give(device);
         open_loaded(device);
         if (TypeIsNodeContactOutput(int(device->kind))) check_channels(device);
@@ -293,6 +343,7 @@ int banner_hardware_sync_command() {
         if (BannerFindDeviceOfKind(kinds::lumicaster)) restart_cameras();
     }
     KeptState kept;
+    if (flag == kReplace || flag == kDelete) loaded_records().erase(w.dwc_parent_recno);
     if (flag == kReplace) {
         if (_hardware* d = GetHardwareRecord(w.dwc_parent_recno)) {
             if (rec) hot_key(3, *rec);

@@ -1,6 +1,9 @@
 // Periodic device checks of the node loop (see port_checks.h).
 #include "engine/node/port_checks.h"
 
+#include <poll.h>
+
+#include <set>
 #include <string>
 
 #include "database/link/packet.h"
@@ -28,6 +31,12 @@
 namespace {
 
 constexpr int kRetrySeconds = 60;
+// After a line dropped the walk comes every few seconds for a while, so a
+// sign is shown its alerts again within moments of its line's return; a
+// line still down after that waits for the minute's walk again (a connect
+// to a unit that is gone may take seconds of the node's time).
+constexpr int kQuickRetrySeconds = 5;
+constexpr int kQuickRetryWindowSeconds = 300;
 constexpr int kCameraSeconds = 300;
 constexpr int kStrobeSeconds = 3600;
 constexpr long kContactPaceMs = 1100;
@@ -41,6 +50,8 @@ struct State {
     long port_check_time = 0;    // dtsec of the next walk; 0: due
     long cursor = 0;             // record number of the device the next walk starts at; 0: head
     int passes = 0;
+    long quick_until = 0;        // seconds (engine clock) until which the walk comes quickly
+    std::set<long> open_seen;    // watched devices whose line was open at the last look
 };
 State g_state;
 
@@ -60,6 +71,21 @@ bool reopened_by_open(const _hardware* d) {
     return RecordHasMessageSlots(d) || TypeIsXMLInput(kind) || TypeIsSerialInput(kind) ||
            TypeIsSmdrInput(kind) || TypeIsSoundMeter(kind) || TypeIsPagingTransmitter(kind) ||
            TypeIsWirelessReceiver(kind) || TypeIsContactDevice(kind);
+}
+
+// Devices whose own driver keeps their connection.
+bool own_connection(const _hardware* d) {
+    const int kind = int(d->kind);
+    return TypeIsInova(kind) || TypeIsAlgoSignSpeaker(kind) || TypeIsANDIPSpeakerSign(kind);
+}
+
+// Whether the other end of an open line hung up: a pty or a USB-serial line
+// whose device went, a terminal server or unit that closed the connection.
+// Only the hang-up is asked for: bytes a device sends are its driver's.
+bool hung_up(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 &&
+           (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 // A reopened sign is shown again what it was given while its line was down
@@ -102,7 +128,7 @@ void banner_retry_closed_ports() {
     if (g_state.port_check_time > now) return;
     if (banner_debug_level >= 3)
         log_printf(3, 1, "", "Banner Client terminal server connected check");
-    g_state.port_check_time = now + kRetrySeconds;
+    g_state.port_check_time = now + (now < g_state.quick_until ? kQuickRetrySeconds : kRetrySeconds);
     for (_hardware* d = cursor_device(); d; d = d->next) {
         g_state.cursor = d->next ? d->next->record_number : 0;
         if (passed_over(d)) continue;
@@ -113,6 +139,31 @@ void banner_retry_closed_ports() {
             continue;
         }
         if (!retry(d)) break;
+    }
+}
+
+void banner_retry_ports_soon() {
+    g_state.port_check_time = 0;
+    g_state.cursor = 0;
+}
+
+void banner_watch_lines() {
+    const long now = banner_current_time();
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (passed_over(d) || own_connection(d) || !reopened_by_open(d)) continue;
+        const long record = d->record_number;
+        if (d->port_handle >= 0 && hung_up(d->port_handle)) {
+            log_printf(3, 1, "", "Line hung up on %s", HardwareReportPort(d));
+            HardwareDisablePort(d, 1, 1);
+        }
+        if (d->port_handle >= 0) {
+            g_state.open_seen.insert(record);
+        } else if (g_state.open_seen.erase(record) != 0) {
+            // Its line dropped (a hang-up, or a driver closed it after a
+            // failed write): the walk opens it again at its next chance.
+            g_state.quick_until = now + kQuickRetryWindowSeconds;
+            banner_retry_ports_soon();
+        }
     }
 }
 
@@ -192,6 +243,7 @@ void banner_tnpp_link_checks() {
 
 void banner_periodic_device_checks(int pass_status) {
     banner_usb_camera_check();
+    banner_watch_lines();
     ++g_state.passes;
     if (pass_status == 0 || g_state.passes > kBusyPasses || banner_sync_record > 0) {
         g_state.passes = 0;

@@ -1,8 +1,9 @@
 // Device checks at the end of a node-loop pass, for devices whose connections
 // need care without any command: the media player's USB camera is checked
 // every five minutes, external strobes are reconnected every hour, devices
-// whose port is closed (a failed open, or a port a driver disabled after a
-// failure) are opened again once a minute, so a device that comes back is
+// whose port is closed (a failed open, a line that hung up, or a port a
+// driver disabled after a failure) are opened again once a minute, every
+// few seconds for a while after a line dropped, so a device that comes back is
 // used again without a command (a reopened display is shown again what it was
 // given while its line was down, and asks the server for its messages), the
 // link checks of TNPP transmitters are answered, and the
@@ -31,6 +32,18 @@ void banner_tnpp_link_checks();
 // it starts at the device after the one where the last walk stopped and
 // stops at the first device whose reopening fails.
 void banner_retry_closed_ports();
+
+// Open device lines watched on every pass: a line whose other end hung up
+// (POLLHUP, POLLRDHUP: a pty or USB-serial device gone, a terminal server
+// or unit that closed the connection) is closed with a report; a line that
+// was open at the last look and is closed now (hung up, or closed by its
+// driver after a failed write) makes the walk due at once and quick (every
+// few seconds for some minutes), so the sign is opened again and shown what
+// it showed within moments of its line's return.
+void banner_watch_lines();
+// The next walk is due at once and starts at the head of the list (a sync
+// loaded a device whose serial port only the walk opens).
+void banner_retry_ports_soon();
 
 // Tests: the next walk is due at once and starts at the head of the list.
 void port_checks_reset();

@@ -263,15 +263,10 @@ int BannerConnectIPDevice(_hardware* device) {
 
 int BannerShareOpenPort(_hardware* device, char* device_id, int size) {
     if (!device || banner_sync_record > 0) return -1;
-    _hardware* lender = nullptr;
-    for (_hardware* d = banner_get_hardware_list(); d && !lender; d = d->next) {
-        if (d == device || d->port_handle < 0 || TypeIsVoiceDevice(int(d->kind))) continue;
-        if ((device->reference_number > 0 && d->record_number == device->reference_number) ||
-            BannerSameEndpoint(device, d))
-            lender = d;
-    }
-    // A serial board shared by several devices of the node.
-    if (!lender) lender = banner_shared_port_device(device);
+    // Only a device on the same port lends its connection: its parent record
+    // first, else any other (a serial board shared by several devices of
+    // the node, outputs of one unit behind one address and port).
+    _hardware* lender = banner_shared_port_device(device);
     if (!lender || lender->port_handle < 0) return -1;
     if (device_id) string_copy_max(device_id, lender->device_id, size);
     device->connection_state = lender->connection_state;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "database/tables/system/wtc.h"
+#include "engine/ports/contact_outputs.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"
 #include "foundation/strings.h"
@@ -108,7 +109,16 @@ TEST_F(DeviceList, SharedPortsAndDialOutLines) {
     first->decommissioned = 0;
     second->port_number = 4;
     EXPECT_EQ(banner_shared_port_device(second), nullptr);
-    second->reference_number = 1;  // the device whose record it names shares its port
+    // The record its reference names lends nothing on another port (a sync
+    // gives each device a position there, not a parent on its port)...
+    second->reference_number = 1;
+    EXPECT_EQ(banner_shared_port_device(second), nullptr);
+    // ...and comes first among the devices on the same one.
+    _hardware* third = add(record(" HX       ", "ROOM101", "THIRD"), 5);
+    third->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+    third->port_number = 4;
+    EXPECT_EQ(banner_shared_port_device(second), third);
+    first->port_number = 4;
     EXPECT_EQ(banner_shared_port_device(second), first);
 
     _hardware* transmitter = add(record("TNPP      ", "ROOM101", "TNPP"), 3);
@@ -118,6 +128,71 @@ TEST_F(DeviceList, SharedPortsAndDialOutLines) {
     modem->port_number = 2;
     EXPECT_EQ(banner_shared_paging_port(transmitter), 1);
     EXPECT_EQ(banner_shared_paging_port(modem), 0);
+}
+
+// Two devices share a connection only where their records name the same
+// port: one serial port of this node, or one address and TCP port (the sum
+// of comm port and terminal-server port).
+TEST_F(DeviceList, OnlyDevicesOnTheSamePortShareIt) {
+    struct Port {
+        const char* kind;
+        int comm;  // comm port number, 0 for COM1
+        const char* ip;
+        int ip_port;
+        const char* node;
+    };
+    struct Case {
+        const char* what;
+        Port a, b;
+        int same;
+        bool paged_b = false;  // b is reached through a transmitter
+    };
+    const Case cases[] = {
+        {"HX on COM2, Alpha on COM1", {" HX       ", 1, "", 0, "ROOM101"},
+         {"ALPHA BIG ", 0, "", 0, "ROOM101"}, 0},
+        {"two signs on COM3", {" HX       ", 2, "", 0, "ROOM101"},
+         {"PROL TCII ", 2, "", 0, "ROOM101"}, 1},
+        {"COM1 with a port field, COM2 without", {" HX       ", 0, "", 1, "ROOM101"},
+         {"ALPHA BIG ", 1, "", 0, "ROOM101"}, 0},
+        {"RCD on a terminal server, HX on COM2", {"RC8196    ", 0, "10.0.0.9", 4001, "ROOM101"},
+         {" HX       ", 1, "", 0, "ROOM101"}, 0},
+        {"one terminal-server port", {"RC8196    ", 0, "10.0.0.9", 4001, "ROOM101"},
+         {"RC8196    ", 1, "10.0.0.9", 4000, "ROOM101"}, 1},
+        {"two terminal-server ports", {"RC8196    ", 0, "10.0.0.9", 4001, "ROOM101"},
+         {"MOTOR TRNS", 0, "10.0.0.9", 4002, "ROOM101"}, 0},
+        {"two terminal servers", {"RC8196    ", 0, "10.0.0.9", 4001, "ROOM101"},
+         {"RC8196    ", 0, "10.0.0.8", 4001, "ROOM101"}, 0},
+        {"another node's device", {" HX       ", 1, "", 0, "ROOM101"},
+         {" HX       ", 1, "", 0, "ROOM202"}, 0},
+        {"two displays without a port", {"VIRTL SIGN", 999, "", 0, "ROOM101"},
+         {"VIRTL SIGN", 999, "", 0, "ROOM101"}, 0},
+        {"a paged sign whose comm port says COM1", {"ALPHA BIG ", 0, "", 0, "ROOM101"},
+         {"BETA-BRITE", 0, "", 0, "ROOM101"}, 0, true},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        _hardware* devices[2];
+        int i = 0;
+        for (const Port& p : {c.a, c.b}) {
+            _hardware* d = add(record(p.kind, p.node, "DEVICE"), ++number);
+            d->port_number = p.comm;
+            string_copy_max(d->ip_address, p.ip, int(sizeof d->ip_address));
+            d->ip_port = p.ip_port;
+            devices[i++] = d;
+        }
+        if (c.paged_b) devices[1]->device_route = 4;  // paged through a transmitter
+        EXPECT_EQ(banner_same_port(devices[0], devices[1]), c.same);
+        EXPECT_EQ(banner_same_port(devices[1], devices[0]), c.same);
+        devices[0]->port_handle = open("/dev/null", O_RDWR | O_CLOEXEC);
+        devices[1]->reference_number = devices[0]->record_number;
+        EXPECT_EQ(banner_shared_port_device(devices[1]), c.same ? devices[0] : nullptr);
+        char id[31] = "";
+        const int shared = BannerShareOpenPort(devices[1], id, int(sizeof id));
+        EXPECT_EQ(shared >= 0, c.same == 1);
+        if (shared >= 0 && shared != devices[0]->port_handle) ::close(shared);  // a socket's copy
+        banner_free_hardware();
+    }
 }
 
 TEST_F(DeviceList, ServerNodeAndActiveClients) {

@@ -20,6 +20,7 @@
 #include "engine/node/hardware_sync.h"
 #include "engine/node/node_dispatch.h"
 #include "engine/node/node_loop.h"
+#include "engine/node/port_checks.h"
 #include "engine/state/node_state.h"
 #include "foundation/banner_events.h"
 #include "foundation/log.h"
@@ -142,6 +143,61 @@ TEST_F(HardwareSync, ASignRebuiltByASyncKeepsItsPageTexts) {
     ASSERT_NE(GetHardwareRecord(9), nullptr);
     ASSERT_NE(GetHardwareRecord(9)->lines, nullptr);
     EXPECT_EQ(std::string(hardware_slot_line(GetHardwareRecord(9), 3)), "");
+}
+
+// A sync that gives a device the record it was loaded from (a node that
+// opened a port again asks for its records, and the server gives it all of
+// them) leaves the device as it is: its open line stays open and its sign
+// keeps what it shows. A changed record rebuilds it.
+TEST_F(HardwareSync, ADeviceGivenItsRecordUnchangedKeepsItsOpenLine) {
+    enginetest::RefusingPort line;  // its terminal server
+    line.start_listening();
+    _hard rcd = record("RC8196    ", "ROOM101", "LOBBY");
+    string_copy_pad(rcd.terminal_server_ip, "127.0.0.1", int(sizeof rcd.terminal_server_ip));
+    string_copy_pad(rcd.terminal_server_port, line.port().c_str(),
+                    int(sizeof rcd.terminal_server_port));
+    ASSERT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
+    _hardware* first = GetHardwareRecord(9);
+    ASSERT_NE(first, nullptr);
+    const int handle = first->port_handle;
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
+    EXPECT_EQ(list_size(), 1);
+    EXPECT_EQ(GetHardwareRecord(9), first);
+    EXPECT_EQ(first->port_handle, handle);
+    // What the server changes as the device lives is no change of the device.
+    _hard lived = rcd;
+    string_copy_pad(lived.last_contact, "1234567890", int(sizeof lived.last_contact));
+    lived.device_alarm_status = 2;
+    lived.device_activity_state = 1;
+    EXPECT_EQ(hs(73, 9, lived), kHardwareSyncHandled);
+    EXPECT_EQ(GetHardwareRecord(9), first);
+    EXPECT_EQ(first->port_handle, handle);
+
+    _hard renamed = rcd;
+    string_copy_pad(renamed.deviceid, "LOBBY EAST", int(sizeof renamed.deviceid));
+    EXPECT_EQ(hs(73, 9, renamed), kHardwareSyncHandled);
+    EXPECT_EQ(list_size(), 1);
+    ASSERT_NE(GetHardwareRecord(9), nullptr);
+    EXPECT_EQ(id_of(GetHardwareRecord(9)), "LOBBY EAST");
+}
+
+// A sign on a serial port that the sync leaves to the walk over closed ports
+// is opened by the walk of the node's next idle pass, not a minute after
+// the last walk: its alerts wait for its port.
+TEST_F(HardwareSync, ASignLeftToTheWalkIsOpenedAtItsNextChance) {
+    testsupport::ClockDriver clock;  // the sync's pause passes at once
+    enginetest::write_config("COM2_DEVICE " + root.file("no-line") + "\n");
+    port_checks_reset();
+    banner_retry_closed_ports();  // the node's first idle pass: nothing to open yet
+    _hard hx = record(" HX       ", "ROOM101", "COM2 SIGN");
+    std::memcpy(hx.comm_port, "01", 3);
+    ASSERT_EQ(hs(73, 13, hx), kHardwareSyncHandled);
+    ASSERT_NE(GetHardwareRecord(13), nullptr);
+    EXPECT_FALSE(logged(" ON COM2"));
+    banner_retry_closed_ports();
+    EXPECT_TRUE(logged("OPEN ERROR"));  // tried: this test's COM2 names no line
+    EXPECT_TRUE(logged(" ON COM2"));
 }
 
 // Replacing a device that is not a ticker pauses 2100 ms between taking the

@@ -46,6 +46,19 @@ class PortChecks : public devicetest::DeviceTest {
         d->port_number = 0;
         return d;
     }
+    // A display command for the HX sign of record 12, carried out.
+    static void vb(int flags, int slot, const char* text, const char* sequence) {
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->dwc_rec_type, "VB", 3);
+        w->dwc_record_num = 12;
+        devicetest::put(w->dwc_return_node, 16, " HX");
+        w->dwc_message_type = uint8_t(flags);
+        w->dwc_operation = uint8_t(slot);
+        std::strcpy(w->dwc_msg_buffer, text);
+        std::strcpy(w->dwc_sequence, sequence);
+        banner_display_command();
+    }
     // The devices the system alerts queued so far name, in order.
     std::vector<long> alerted() {
         std::vector<long> records;
@@ -92,23 +105,12 @@ TEST_F(PortChecks, AClosedSignIsRetriedEachMinuteUntilItAnswers) {
 }
 
 // What a sign was given while its line was down goes to it again when the
-// walk opens its port: the clear, each slot's last text and the last run
-// sequence, in their order, once; a clock setting is not kept.
+// walk opens its port: each slot's last text and the last run sequence, in
+// their order, once; the clear before them is not (they rewrite what it
+// would empty, and the sign would go blank meanwhile), nor a clock setting.
 TEST_F(PortChecks, AReopenedSignIsShownAgainWhatItWasGivenOnce) {
     enginetest::RefusingPort port;
     _hardware* d = sign("HX1", 12, port);
-    auto vb = [](int flags, int slot, const char* text, const char* sequence) {
-        _wtc* w = db_wtc_record();
-        std::memset(w, 0, sizeof *w);
-        std::memcpy(w->dwc_rec_type, "VB", 3);
-        w->dwc_record_num = 12;
-        devicetest::put(w->dwc_return_node, 16, " HX");
-        w->dwc_message_type = uint8_t(flags);
-        w->dwc_operation = uint8_t(slot);
-        std::strcpy(w->dwc_msg_buffer, text);
-        std::strcpy(w->dwc_sequence, sequence);
-        banner_display_command();
-    };
     vb(0x02, 0, "CLEARED", "");
     vb(0x04, 0, "OLD", "0");
     vb(0x04, 1, "SECOND", "10");
@@ -122,12 +124,67 @@ TEST_F(PortChecks, AReopenedSignIsShownAgainWhatItWasGivenOnce) {
     banner_retry_closed_ports();
     ASSERT_GE(d->port_handle, 0);
     EXPECT_EQ(devicetest::calls_of("hx"),
-              (std::vector<std::string>{"CLEARED", "SECOND", "FIRE", "SEQUENCE"}));
+              (std::vector<std::string>{"SECOND", "FIRE", "SEQUENCE"}));
     EXPECT_TRUE(logged("Shown again on HX1"));
     // Open now: the next walks leave it alone, nothing goes twice.
     platform::clock_advance_ms(60'000);
     banner_retry_closed_ports();
-    EXPECT_EQ(devicetest::calls_of("hx").size(), 4u);
+    EXPECT_EQ(devicetest::calls_of("hx").size(), 3u);
+}
+
+// A sign whose last command was a clear shows just that: the clear is what
+// goes again.
+TEST_F(PortChecks, AClearAloneIsShownAgain) {
+    enginetest::RefusingPort port;
+    _hardware* d = sign("HX1", 12, port);
+    vb(0x04, 0, "FIRE", "0");
+    vb(0x02, 0, "CLEARED", "");
+    devicetest::drivers().calls.clear();
+    port.start_listening();
+    banner_retry_closed_ports();
+    ASSERT_GE(d->port_handle, 0);
+    EXPECT_EQ(devicetest::calls_of("hx"), std::vector<std::string>{"CLEARED"});
+}
+
+// A line whose other end hangs up while the node is idle (here the terminal
+// server closes the connection) is closed on the node's next pass, reported
+// disconnected, and the walk tries it again at once, then every few seconds
+// while it stays down; within seconds of its return the sign is open again
+// and shown what it showed.
+TEST_F(PortChecks, ALineThatHangsUpIsOpenedAgainWithinSecondsOfItsReturn) {
+    enginetest::RefusingPort unit;
+    unit.start_listening();
+    _hardware* d = sign("HX1", 12, unit);
+    ASSERT_GE(BannerOpenPort(d, 1), 0);
+    const int peer = unit.accept_connection(5000);
+    ASSERT_GE(peer, 0);
+    vb(0x04, 0, "FIRE", "0");
+    banner_periodic_device_checks(1);  // open and quiet: left alone
+    EXPECT_GE(d->port_handle, 0);
+    devicetest::drivers().calls.clear();
+
+    // The terminal server goes: the connection closes, and its port refuses
+    // until it is back.
+    enginetest::RefusingPort down;
+    d->ip_port = std::atoi(down.port().c_str());
+    ::close(peer);
+    ASSERT_TRUE(testsupport::eventually([&] {
+        banner_periodic_device_checks(1);
+        return d->port_handle < 0;
+    }));
+    EXPECT_TRUE(logged("Line hung up on ID:'HX1"));
+    ASSERT_FALSE(queued("us").empty());
+    EXPECT_EQ(queued("us").back().dwc_flag, 2);
+    banner_periodic_device_checks(0);  // the walk at once: still down
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_TRUE(devicetest::calls_of("hx").empty());
+
+    down.start_listening();
+    platform::clock_advance_ms(5'000);
+    banner_periodic_device_checks(0);
+    ASSERT_GE(d->port_handle, 0);
+    EXPECT_TRUE(logged("Port now active on ID:'HX1"));
+    EXPECT_EQ(devicetest::calls_of("hx"), std::vector<std::string>{"FIRE"});
 }
 
 TEST_F(PortChecks, AWalkStopsAtAFailureAndTheNextStartsAfterIt) {

@@ -60,6 +60,7 @@ void install_port_fakes() {
     };
     s.hardware_ip_address = [](const _hardware* d) { return d ? as_fake(d)->ip_address : ""; };
     s.hardware_port_handle = [](const _hardware* d) { return d ? as_fake(d)->port_handle : -1; };
+    s.device_write_failed = [](_hardware*) { ++port_calls().device_write_failures; };
     port_services_register(s);
     CreateBannerEvents();
     BuildBannerWaitSets();

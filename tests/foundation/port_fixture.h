@@ -21,6 +21,7 @@ struct PortCalls {
     int port_warnings = 0;
     int last_port_warning_index = -100;
     int link_failed = 0;  // what the fake link reports
+    int device_write_failures = 0;  // serial writes of a device the engine was told of
 };
 PortCalls& port_calls();
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,7 @@ TEST_F(SerialPort, WriteGoesOutWhole) {
 // Runs commport_write on a platform thread and records what came of it.
 struct Writer {
     int handle = -1;
+    _hardware* device = nullptr;  // given: the write goes through SendDataToPort
     std::string data;
     std::atomic<pid_t> tid{0};
     std::atomic<int> result{99};
@@ -175,34 +177,54 @@ struct Writer {
         auto* w = static_cast<Writer*>(p);
         w->tid = gettid();
         w->started = platform::clock_monotonic_ms();
-        w->result = commport_write(w->handle, w->data.data(), int(w->data.size()));
+        w->result = w->device ? SendDataToPort(w->device, w->handle, 0, w->data.data(),
+                                               int(w->data.size()), 0)
+                              : commport_write(w->handle, w->data.data(), int(w->data.size()));
         w->ended = platform::clock_monotonic_ms();
         w->returned = true;
         return 5;
     }
 };
 
+// A write to a full line waits on the port's own descriptor for its
+// allowance plus a second, then gives up: on COM1 (with banner events) as on
+// COM3 (without); a device's write that fails so is told to the engine (its
+// system alert).
 TEST_F(SerialPort, StalledWriteTimesOutAfterItsAllowance) {
     platform::clock_set_fake(1'700'000'000);
-    const int h = open_port(0);
-    ASSERT_GE(h, 0);
-    ASSERT_GT(line.fill_from_port_side(), 0u);  // the device reads nothing: the line is full
+    struct Case {
+        int index;
+        testsupport::PtyPair* line;
+        bool device;  // through SendDataToPort with a device record
+    };
+    for (const Case& c : {Case{0, &line, false}, Case{2, &line3, true}}) {
+        SCOPED_TRACE(c.index);
+        porttest::port_calls() = porttest::PortCalls{};
+        const int h = open_port(c.index);
+        ASSERT_GE(h, 0);
+        ASSERT_GT(c.line->fill_from_port_side(), 0u);  // the device reads nothing: the line is full
+        _hardware* sign = c.device ? porttest::fake_device("", h) : nullptr;
 
-    Writer w;
-    w.handle = h;
-    w.data.assign(120, 'x');  // 120 bytes at 9600 baud: 100 ms, plus one second
-    auto t = platform::Thread::create(&Writer::run, &w, false);
-    while (w.tid == 0) sched_yield();
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    EXPECT_FALSE(w.returned);
-    platform::clock_advance_ms(1099);
-    ASSERT_TRUE(asleep_or_ended(w.tid, *t));
-    platform::clock_advance_ms(1);
-    ASSERT_TRUE(t->join());
-    EXPECT_EQ(w.result, -1);
-    EXPECT_GE(w.ended - w.started, 1100);
-    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
-    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 0);
+        Writer w;
+        w.handle = h;
+        w.device = sign;
+        w.data.assign(120, 'x');  // 120 bytes at 9600 baud: 100 ms, plus one second
+        auto t = platform::Thread::create(&Writer::run, &w, false);
+        while (w.tid == 0) sched_yield();
+        ASSERT_TRUE(asleep_or_ended(w.tid, *t));
+        EXPECT_FALSE(w.returned);
+        platform::clock_advance_ms(1099);
+        ASSERT_TRUE(asleep_or_ended(w.tid, *t));
+        EXPECT_FALSE(w.returned);
+        platform::clock_advance_ms(1);
+        ASSERT_TRUE(t->join());
+        EXPECT_EQ(w.result, -1);
+        EXPECT_GE(w.ended - w.started, 1100);
+        EXPECT_EQ(porttest::port_calls().port_warnings, 1);
+        EXPECT_EQ(porttest::port_calls().last_port_warning_index, c.index);
+        EXPECT_EQ(porttest::port_calls().device_write_failures, c.device ? 1 : 0);
+        if (sign) porttest::free_fake_device(sign);
+    }
 }
 
 TEST_F(SerialPort, StopRequestDuringAWriteEndsTheThread) {
@@ -248,13 +270,25 @@ TEST_F(SerialPort, WriteThatFindsRoomAgainCompletes) {
     EXPECT_EQ(got.substr(got.size() - 3000), std::string(3000, 'z'));
 }
 
-TEST_F(SerialPort, PortsWithoutEventsReportAWriteLikeATimeOut) {
-    const int h = open_port(2);  // COM3
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(commport_write(h, "abc", 3), -1);
-    EXPECT_EQ(porttest::port_calls().port_warnings, 1);
-    EXPECT_EQ(porttest::port_calls().last_port_warning_index, 2);
-    EXPECT_EQ(line3.device_read(), "");
+// Every port, COM1 to COM8, is written, not only the two with banner events.
+TEST_F(SerialPort, EveryPortIsWritten) {
+    std::vector<std::unique_ptr<testsupport::PtyPair>> lines;
+    std::string config;
+    for (int i = 0; i < 8; ++i) {
+        lines.push_back(std::make_unique<testsupport::PtyPair>());
+        config += "COM" + std::to_string(i + 1) + "_DEVICE " + lines.back()->port_path() + "\n";
+    }
+    porttest::write_config(config);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("COM" + std::to_string(i + 1));
+        const int h = open_port(i);
+        ASSERT_GE(h, 0);
+        const std::string frame = "\x01Z00\x02" "AAFIRE IN HALL " + std::to_string(i) + "\x04";
+        EXPECT_EQ(commport_write(h, frame.data(), int(frame.size())), 0);
+        lines[size_t(i)]->device_write("");  // let the line settle
+        EXPECT_EQ(lines[size_t(i)]->device_read(), frame);
+    }
+    EXPECT_EQ(porttest::port_calls().port_warnings, 0);
 }
 
 TEST_F(SerialPort, SendAndReadThroughTheDeviceLayer) {
