@@ -32,4 +32,3 @@ std::string sign_text_extended(std::string_view text, SignFamilyCode family) {
     }
     return out;
 }
-

@@ -281,7 +281,8 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         out << "<HTML>";
         if (page.flasher) out << flasher_head(false);
         // The text's bytes are the records' Windows-1252.
-        out << "<HEAD>" << kCharsetMeta << "\t<STYLE>" << "\thtml,body { height: 100%; } ";
+        out << "<HEAD>" << kCharsetMeta << "\t<STYLE>"
+            << "\thtml,body { height: 100%; } ";
         std::snprintf(rule, sizeof rule,
                       "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
                       "flex-direction: column; justify-content: space-between; } ",
@@ -311,7 +312,8 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         if (page.flasher) out << kFlasherBody1 << kFlasherBody2;
         out << kFocusScript << "</BODY>" << "</HTML>";
     } else if (page.display_mode == 4) {
-        out << "<HTML>\n<HEAD>\n" << kCharsetMeta << "\n\t<STYLE>\n\thtml,body { height: 100%; } \n";
+        out << "<HTML>\n<HEAD>\n"
+            << kCharsetMeta << "\n\t<STYLE>\n\thtml,body { height: 100%; } \n";
         std::snprintf(rule, sizeof rule,
                       "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
                       "flex-direction: column; justify-content: space-between; } \n",

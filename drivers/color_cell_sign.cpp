@@ -62,7 +62,8 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
         }
         case SignItem::Char:
             // A letter beyond ASCII as its nearest ASCII letters.
-            if (const char* ascii = sign_extended_text(static_cast<unsigned char>(it.value), nullptr))
+            if (const char* ascii =
+                    sign_extended_text(static_cast<unsigned char>(it.value), nullptr))
                 sign_text_append(buffer, ascii);
             else
                 sign_text_append_char(buffer, it.value);

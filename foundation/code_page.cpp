@@ -12,6 +12,7 @@ constexpr char32_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // The nearest ASCII of each byte from 0x80 on, in the order of the bytes.
+// clang-format off
 constexpr const char* kNearest[128] = {
     "EUR", "?",   ",",   "f",   "\"",  "...", "+",   "+",    // 0x80
     "^",   "%",   "S",   "<",   "OE",  "?",   "Z",   "?",    // 0x88
@@ -30,6 +31,7 @@ constexpr const char* kNearest[128] = {
     "d",   "n",   "o",   "o",   "o",   "o",   "o",   "/",    // 0xF0
     "o",   "u",   "u",   "u",   "u",   "y",   "th",  "y",    // 0xF8
 };
+// clang-format on
 
 // Reads one UTF-8 character at `at`; the number of bytes it takes, 0 when
 // the bytes there are no UTF-8 character.

@@ -100,11 +100,10 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     string_copy_pad(b->dbn_sign_group, d.sign_group.c_str(), sizeof b->dbn_sign_group);
     // The text goes line by line as the record holds it: 69 characters and
     // a NUL a line, the further lines in the second area.
-    BannerSplitMessageText(d.text.c_str(), bann_text_line(b, BannText::message, 0),
-                           bann_text_line(b, BannText::message, 1),
-                           bann_text_line(b, BannText::message, 2),
-                           bann_text_line(b, BannText::message, 3),
-                           bann_text_line(b, BannText::message, 4));
+    BannerSplitMessageText(
+        d.text.c_str(), bann_text_line(b, BannText::message, 0),
+        bann_text_line(b, BannText::message, 1), bann_text_line(b, BannText::message, 2),
+        bann_text_line(b, BannText::message, 3), bann_text_line(b, BannText::message, 4));
     b->dbn_visible = 1;
     const int record = db_bann_add();
     if (record <= 0) {

@@ -18,10 +18,16 @@ TEST(SignCharacters, TheFamilysCodeElseTheNearestASCII) {
     const Case cases[] = {
         {nullptr, "no codes (HX, RCD, Sunrise, pagers)", "CAFE 20oC UBER ss"},
         // É and Ü have Alpha codes (0x08 and a letter), ° and ß have none.
-        {sign_extended_alpha, "Alpha", "CAF\x08" "0 20oC \x08" ":BER \x08Y"},
+        {sign_extended_alpha, "Alpha",
+         "CAF\x08"
+         "0 20oC \x08"
+         ":BER \x08Y"},
         {sign_extended_prolite, "Prolite", "CAF<EB> 20oC <Ee>BER <E>>"},
     };
-    const std::string text = "CAF\xC9 20\xB0" "C \xDC" "BER \xDF";
+    const std::string text =
+        "CAF\xC9 20\xB0"
+        "C \xDC"
+        "BER \xDF";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sign_text_extended(text, c.family), c.cafe);

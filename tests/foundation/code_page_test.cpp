@@ -17,7 +17,12 @@ TEST(CodePage, UTF8BecomesWindows1252AndBackCharacterForCharacter) {
     };
     const Case cases[] = {
         {"FIRE IN HALL B", "FIRE IN HALL B"},
-        {"CAF\xC3\x89 20\xC2\xB0" "C \xC3\x9C" "BER", "CAF\xC9 20\xB0" "C \xDC" "BER"},
+        {"CAF\xC3\x89 20\xC2\xB0"
+         "C \xC3\x9C"
+         "BER",
+         "CAF\xC9 20\xB0"
+         "C \xDC"
+         "BER"},
         {"\xE2\x82\xAC 5", "\x80 5"},                  // the euro sign, U+20AC
         {"\xE2\x80\x9CGo\xE2\x80\x9D", "\x93Go\x94"},  // quotation marks
         {"na\xC3\xAFve \xC3\xBF", "na\xEFve \xFF"},    // the last byte of the page
@@ -43,13 +48,13 @@ TEST(CodePage, ACharacterTheRecordsCannotHoldIsRefusedWithItsPosition) {
         const char* says;
     };
     const Case cases[] = {
-        {"FIRE \xCE\xA9 HALL", "character 6 ('\xCE\xA9', U+03A9)"},       // Greek omega
-        {"\xD0\x9F\xD0\xBE", "character 1 ('\xD0\x9F', U+041F)"},         // Cyrillic
+        {"FIRE \xCE\xA9 HALL", "character 6 ('\xCE\xA9', U+03A9)"},           // Greek omega
+        {"\xD0\x9F\xD0\xBE", "character 1 ('\xD0\x9F', U+041F)"},             // Cyrillic
         {"ab\xF0\x9F\x94\xA5", "character 3 ('\xF0\x9F\x94\xA5', U+1F525)"},  // an emoji
-        {"ab\xC2\x81", "character 3"},  // a C1 control: its byte holds another character
-        {"CAF\xC9", "not UTF-8 at character 4"},           // Windows-1252 given as it is
-        {"ab\xC3", "not UTF-8 at character 3"},            // cut short
-        {"\xC0\xAF", "not UTF-8 at character 1"},          // overlong
+        {"ab\xC2\x81", "character 3"},             // a C1 control: its byte holds another character
+        {"CAF\xC9", "not UTF-8 at character 4"},   // Windows-1252 given as it is
+        {"ab\xC3", "not UTF-8 at character 3"},    // cut short
+        {"\xC0\xAF", "not UTF-8 at character 1"},  // overlong
         {"x\xED\xA0\x80", "not UTF-8 at character 2"},     // a surrogate
         {"\xF4\x90\x80\x80", "not UTF-8 at character 1"},  // beyond Unicode
     };

@@ -204,10 +204,13 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
         {send, {"--set", "dwc_sequence=0A"}, "letter 2 ('A') names no slot"},
         {send, {"--set", "dwc_sequence=0\x7F"}, "bad dwc_sequence: the value holds a control"},
         {send, {"--set", "dwc_sequence=\xC3\xBE"}, "letter 1 (byte 0xFE) names no slot"},
-        {send, {"--set", "dwc_sequence=\xFE"}, "bad dwc_sequence: the text is not UTF-8 at "
-                                               "character 1"},
+        {send,
+         {"--set", "dwc_sequence=\xFE"},
+         "bad dwc_sequence: the text is not UTF-8 at "
+         "character 1"},
         {{"send", "--db", db_, "--code", "VB", "--node", "ROOM1"},
-         {"--set", "dwc_sequence=0O"}, "from '0' to 'N'"},  // 31 slots without a device
+         {"--set", "dwc_sequence=0O"},
+         "from '0' to 'N'"},  // 31 slots without a device
         {add, {"--set", "dhc_deviceid=HALL\x7F"}, "the value holds a control character"},
         // Texts are UTF-8; the records hold Windows-1252.
         {send, {"--text", "FIRE \xCE\xA9"}, "send: character 6 ('\xCE\xA9', U+03A9) is not one"},

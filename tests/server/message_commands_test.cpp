@@ -266,8 +266,9 @@ TEST_F(MessageCommands, AMessagesTextIsKeptWholeInTheRecordsLinesAndCharacterSet
     };
     const Refused refused[] = {
         {std::string(346, 'A'), "the text is longer than 345 characters (346)"},
-        {"FIRE \xCE\xA9 HALL", "message add: character 6 ('\xCE\xA9', U+03A9) is not one of "
-                               "Windows-1252"},
+        {"FIRE \xCE\xA9 HALL",
+         "message add: character 6 ('\xCE\xA9', U+03A9) is not one of "
+         "Windows-1252"},
         {"CAF\xC9", "message add: the text is not UTF-8 at character 4"},
     };
     for (const Refused& r : refused) {
@@ -287,16 +288,16 @@ TEST_F(MessageCommands, ALongTextReachesThePushPageAndTheBrowserPageWhole) {
     {
         servertest::ServerProcess server;
         ASSERT_NO_FATAL_FAILURE(launch_fire_to(
-            server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"},
-            {}, testsupport::kLongAlertUtf8));
+            server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}, {},
+            testsupport::kLongAlertUtf8));
         const std::string push = root_.read("home/tollgar/public_html/browser_signs/push.carol");
         EXPECT_EQ(push.substr(0, text.size() + 1), text + "^") << push;
     }
     std::filesystem::remove_all(root_.file("home"));
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
     servertest::ServerProcess server;
-    ASSERT_NO_FATAL_FAILURE(launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALL"},
-                                           {}, testsupport::kLongAlertUtf8));
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALL"}, {},
+                                           testsupport::kLongAlertUtf8));
     const std::string page =
         root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
     EXPECT_NE(page.find(">" + text + "</DIV>"), std::string::npos) << page;

@@ -606,7 +606,10 @@ TEST_F(WholeRoad, TextsBeyondASCIIShowInTheWindowsAsWritten) {
     EXPECT_TRUE(await([&] { return ticker_text().find(text) != std::string::npos; }))
         << ticker_text();
 
-    const std::string alert_text = "CAF\xC3\x89 20\xC2\xB0" "C \xC3\x9C" "BER \xE2\x82\xAC 5";
+    const std::string alert_text =
+        "CAF\xC3\x89 20\xC2\xB0"
+        "C \xC3\x9C"
+        "BER \xE2\x82\xAC 5";
     ASSERT_NO_FATAL_FAILURE(alert(alert_text, 1, "N"));
     EXPECT_TRUE(ticker_shows(alert_text)) << ticker_text();
     EXPECT_TRUE(list_shows({alert_text}));
