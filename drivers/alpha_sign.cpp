@@ -12,6 +12,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "devices/hardware_names.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
@@ -280,10 +281,9 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             sign_text_append(buffer, sign_mode_table[it.row].alpha);
             return;
         case SignItem::Char: {
-            const sign_extended_char_row* extended =
-                sign_extended_char(static_cast<unsigned char>(it.value));
-            if (extended)
-                sign_text_append(buffer, extended->alpha);
+            if (const char* extended =
+                    sign_extended_text(static_cast<unsigned char>(it.value), sign_extended_alpha))
+                sign_text_append(buffer, extended);
             else
                 sign_text_append_char(buffer, it.value);
             return;

@@ -47,6 +47,8 @@ int kiosk_browser_electron, kiosk_browser_chrome, kiosk_browser_edge;
 namespace {
 
 constexpr const char* kSignFolder = "browser_signs";
+// The character set of a page's text: the records' own.
+constexpr const char* kCharsetMeta = "<META charset='windows-1252'>";
 constexpr const char* kChromeOptions =
     " --incognito --kiosk --disable-restore-session-state --test-type "
     "--autoplay-policy=no-user-gesture-required --no-user-gesture-required ";
@@ -278,17 +280,25 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
     if (picture) {
         out << "<HTML>";
         if (page.flasher) out << flasher_head(false);
-        out << "<HEAD>" << "\t<STYLE>" << "\thtml,body { height: 100%; } ";
+        // The text's bytes are the records' Windows-1252.
+        out << "<HEAD>" << kCharsetMeta << "\t<STYLE>"
+            << "\thtml,body { height: 100%; } ";
         std::snprintf(rule, sizeof rule,
                       "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
                       "flex-direction: column; justify-content: space-between; } ",
                       background.c_str());
         out << rule;
-        std::snprintf(rule, sizeof rule,
-                      "\t#big-image { background-image: url('%s'); background-size: contain; "
-                      "background-position: %s; background-repeat: no-repeat; flex-basis: 100px; "
-                      "flex-shrink: 0; flex-grow: 1; } ",
-                      image_url.c_str(), align);
+        // A text message has no picture: its page asks for none (the
+        // address of the pictures' folder is no picture).
+        if (media.empty())
+            std::snprintf(rule, sizeof rule,
+                          "\t#big-image { flex-basis: 100px; flex-shrink: 0; flex-grow: 1; } ");
+        else
+            std::snprintf(rule, sizeof rule,
+                          "\t#big-image { background-image: url('%s'); background-size: contain; "
+                          "background-position: %s; background-repeat: no-repeat; "
+                          "flex-basis: 100px; flex-shrink: 0; flex-grow: 1; } ",
+                          image_url.c_str(), align);
         out << rule;
         if (page.display_mode == 16) {
             std::snprintf(rule, sizeof rule,
@@ -302,7 +312,8 @@ int BrowserSignCreateHTML(_hardware* device, const BrowserSignPage& page, const 
         if (page.flasher) out << kFlasherBody1 << kFlasherBody2;
         out << kFocusScript << "</BODY>" << "</HTML>";
     } else if (page.display_mode == 4) {
-        out << "<HTML>\n<HEAD>\n\t<STYLE>\n\thtml,body { height: 100%; } \n";
+        out << "<HTML>\n<HEAD>\n"
+            << kCharsetMeta << "\n\t<STYLE>\n\thtml,body { height: 100%; } \n";
         std::snprintf(rule, sizeof rule,
                       "\tbody { margin: 0; background-color: %s; color: white; display: flex; "
                       "flex-direction: column; justify-content: space-between; } \n",

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/sign_characters.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
@@ -60,7 +61,12 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
             return;
         }
         case SignItem::Char:
-            sign_text_append_char(buffer, it.value);
+            // A letter beyond ASCII as its nearest ASCII letters.
+            if (const char* ascii =
+                    sign_extended_text(static_cast<unsigned char>(it.value), nullptr))
+                sign_text_append(buffer, ascii);
+            else
+                sign_text_append_char(buffer, it.value);
             return;
         case SignItem::Variable:
             switch (it.variable) {

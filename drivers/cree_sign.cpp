@@ -6,6 +6,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
@@ -75,7 +76,13 @@ int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int 
         const unsigned char c = in.take();
         if (SignMarkupIgnored(c)) continue;
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
-            frame += c == 0x7F ? '*' : char(c);
+            // A byte of 0x80 and above is a command here (0xB0 the time,
+            // 0xD0 and up colours): a letter beyond ASCII goes as its
+            // nearest ASCII.
+            if (const char* ascii = sign_extended_text(c, nullptr))
+                frame += ascii;
+            else
+                frame += c == 0x7F ? '*' : char(c);
             continue;
         }
         switch (in.take()) {

@@ -5,6 +5,7 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
@@ -158,7 +159,7 @@ int HXConvertText(_hardware* device, const char* text, std::string& frame, int s
             if (c == 0x7F)
                 frame += '*';
             else if (c >= 0x80)
-                frame += sign_extended_char(c)->hx;  // always empty: dropped
+                frame += sign_extended_text(c, nullptr);  // the sign has no codes of its own
             else if (c != '\r')
                 frame += char(c);
             continue;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
@@ -210,7 +211,13 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
                 s.columns = 0;
                 break;
             case SignItem::Char:
-                phoenix_pair_append(buffer, it.value, s.colour, s.font, 0);
+                // A letter beyond ASCII as its nearest ASCII letters.
+                if (const char* ascii =
+                        sign_extended_text(static_cast<unsigned char>(it.value), nullptr))
+                    for (const char* a = ascii; *a; ++a)
+                        phoenix_pair_append(buffer, *a, s.colour, s.font, 0);
+                else
+                    phoenix_pair_append(buffer, it.value, s.colour, s.font, 0);
                 break;
             case SignItem::Variable:
                 switch (it.variable) {

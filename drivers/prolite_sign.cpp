@@ -7,6 +7,7 @@
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
@@ -251,7 +252,7 @@ int ProliteConvertText(_hardware* device, const char* text, std::string& frame, 
                 frame += '*';
                 s.last_blank = false;
             } else if (c >= 0x80) {
-                frame += sign_extended_char(c)->prolite;
+                frame += sign_extended_text(c, sign_extended_prolite);
                 s.last_blank = false;
             } else if (c != '\r') {
                 frame += char(c);

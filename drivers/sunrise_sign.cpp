@@ -9,6 +9,7 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "drivers/sign_driver_support.h"
+#include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
 #include "engine/hardware/device_reply.h"
@@ -123,6 +124,8 @@ int SunriseConvertText(_hardware* device, const char* text, std::string& out, in
         if (c != static_cast<unsigned char>(SIGN_ESC)) {
             if (c == 0x7F)
                 out += '*';
+            else if (const char* ascii = sign_extended_text(c, nullptr))
+                out += ascii;  // the sign's program takes ASCII alone
             else if (c != '\r')
                 out += char(c);
             continue;

@@ -33,6 +33,7 @@
 #include "database/link/packet.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/kind_predicates.h"
+#include "devices/sign_characters.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/queue/wtc_request.h"
 #include "database/tables/voice/voice.h"
@@ -213,6 +214,9 @@ bool preamble(PageCall& c, bool first) {
     } else {
         c.sent_text = p.text;
     }
+    // A pager shows ASCII: a letter beyond it goes as its nearest ASCII
+    // letters rather than being dropped below.
+    c.sent_text = sign_text_extended(c.sent_text, nullptr);
     if (db_voice_record()) {
         std::string cleaned = c.sent_text;
         BannerRemoveSubCharacters("TAP or TNPP", cleaned.data());

@@ -303,9 +303,11 @@ int cmd_alert(const Args& a) {
     if (node == a.options.end() || text == a.options.end())
         return fail("alert: --node and --text are required");
     if (text->second.empty()) return fail("alert: the text is empty");
-    if (text->second.size() > 2000) return fail("alert: the text is longer than 2000 characters");
     if (has_control_character(text->second))
         return fail("alert: the text holds a control character");
+    std::string record_text = text->second;
+    if (!operator_text_to_record("alert", &record_text)) return 2;
+    if (record_text.size() > 2000) return fail("alert: the text is longer than 2000 characters");
     long slot = 1, fg = 255, bg = 0, priority = 1;
     if (auto it = a.options.find("slot"); it != a.options.end() && !to_int(it->second, 1, 25, &slot))
         return fail("alert: bad slot " + it->second + " (1 to 25)");
@@ -340,7 +342,7 @@ int cmd_alert(const Args& a) {
     // The virtual sign is an encrypted display: the text after the slot
     // letter travels scrambled (flag bit 0x04).
     w->dwc_msg_buffer[0] = letter;
-    if (!scramble_display_text(text->second, w->dwc_msg_buffer + 1))
+    if (!scramble_display_text(record_text, w->dwc_msg_buffer + 1))
         return fail("alert: the text could not be scrambled");
     w->dwc_message_type = 1 | 4;
     w->dwc_operation = uint8_t(slot);
@@ -362,13 +364,15 @@ int cmd_page(const Args& a) {
     const auto text = a.options.find("text");
     if (node == a.options.end() || text == a.options.end())
         return fail("page: --node and --text are required");
-    if (text->second.empty() || text->second.size() > 5999)
-        return fail("page: the text must hold 1 to 5999 characters");
     // Texts travel quoted without escaping: a quote would cut the text short.
     if (text->second.find('"') != std::string::npos)
         return fail("page: the text may not contain a double quote");
     if (has_control_character(text->second))
         return fail("page: the text holds a control character");
+    std::string record_text = text->second;
+    if (!operator_text_to_record("page", &record_text)) return 2;
+    if (record_text.empty() || record_text.size() > 5999)
+        return fail("page: the text must hold 1 to 5999 characters");
     std::string pin = "0";
     if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
     if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)
@@ -381,7 +385,7 @@ int cmd_page(const Args& a) {
     auto w = std::make_unique<_wtc>();
     fill_common(*w, "VP", node->second, &device, 1);
     std::snprintf(w->dwc_data, sizeof w->dwc_data, "%-30s", pin.c_str());
-    std::memcpy(w->dwc_msg_buffer, text->second.data(), text->second.size());
+    std::memcpy(w->dwc_msg_buffer, record_text.data(), record_text.size());
     const long recno = store.queue(*w);
     if (!recno)
         return failure("page: " + store.failure_text("the page could not be queued") +

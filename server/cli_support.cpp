@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "database/isam/sqlite_engine.h"
+#include "foundation/code_page.h"
 #include "foundation/strings.h"
 #include "foundation/system.h"
 #include "server/database_file.h"
@@ -67,6 +68,16 @@ bool has_control_character(std::string_view text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) return true;
     return false;
+}
+
+bool operator_text_to_record(const char* command, std::string* text) {
+    std::string converted, error;
+    if (!utf8_to_cp1252(*text, &converted, &error)) {
+        fail(std::string(command) + ": " + error);
+        return false;
+    }
+    *text = std::move(converted);
+    return true;
 }
 
 bool to_int(const std::string& text, long low, long high, long* out) {

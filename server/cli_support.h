@@ -36,6 +36,11 @@ bool to_int(const std::string& text, long low, long high, long* out);
 // operator's free texts are refused with one: such a byte would reach a
 // sign's line as a command of the sign's protocol, not as text.
 bool has_control_character(std::string_view text);
+// The operator's free text (UTF-8) in the records' character set,
+// Windows-1252, in place. False, with "COMMAND: the text ..." and the
+// character's position on standard error, when the text is no UTF-8 or
+// holds a character the records cannot hold (nothing is written then).
+bool operator_text_to_record(const char* command, std::string* text);
 // Writes "tgserver: message" to standard error; the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.

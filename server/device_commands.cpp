@@ -12,6 +12,7 @@
 // so a bad key or value is refused before anything is written.
 #include "server/device_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "database/tables/devices/hard.h"
 #include "devices/type_predicates.h"
 #include "drivers/script_requests.h"
+#include "engine/hardware/hardware_list.h"
+#include "foundation/code_page.h"
 #include "foundation/strings.h"
 #include "server/cli_support.h"
 #include "server/library_tables.h"
@@ -142,7 +145,19 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
             *error = "unknown field '" + key + "' (the keys begin with " + prefix + ")";
             return false;
         }
-        const std::string value = setting.substr(eq + 1);
+        std::string value = setting.substr(eq + 1);
+        // A control byte or DEL would reach a device as a command of its
+        // protocol; the rest is stored in the records' character set.
+        if (has_control_character(value)) {
+            *error = "bad " + key + ": the value holds a control character";
+            return false;
+        }
+        std::string converted;
+        if (!utf8_to_cp1252(value, &converted, error)) {
+            *error = "bad " + key + ": " + *error;
+            return false;
+        }
+        value = std::move(converted);
         if (!number_text_ok(key, value, error) ||
             tio_set_record_field(database, key, value, record, error) != 0)
             return false;
@@ -242,6 +257,30 @@ int cmd_device_add(const Args& a) {
     });
 }
 
+// Whether every letter of a run sequence names a slot the device has: '0'
+// and up, one for each slot of the device's kind; without a device, of the
+// most slots a device has. A letter beyond them would make a sign run a
+// page it was never given (an RCD sign takes the letter as a page byte).
+bool sequence_letters_ok(const _wtc& w, unsigned kind, std::string* error) {
+    int slots = HARDWARE_SLOT_COUNT;
+    if (kind > 0 && kind < unsigned(DEVICE_KIND_COUNT))
+        slots = std::min(device_kind_table[kind].slot_field & 0xFF, HARDWARE_SLOT_COUNT);
+    for (size_t i = 0; i < sizeof w.dwc_sequence && w.dwc_sequence[i]; ++i) {
+        const int slot = static_cast<unsigned char>(w.dwc_sequence[i]) - '0';
+        if (w.dwc_sequence[i] == ' ') continue;  // the field's padding
+        if (slot < 0 || slot >= slots) {
+            const unsigned char c = static_cast<unsigned char>(w.dwc_sequence[i]);
+            char shown[16];
+            std::snprintf(shown, sizeof shown, c < 0x80 ? "'%c'" : "byte 0x%02X", c);
+            *error = "bad dwc_sequence: letter " + std::to_string(i + 1) + " (" + shown +
+                     ") names no slot (the slot letters run from '0' to '" +
+                     std::string(1, char('0' + slots - 1)) + "')";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool valid_code(const std::string& code) {
     if (code.size() != 2) return false;
     for (char c : code)
@@ -256,14 +295,17 @@ int cmd_send(const Args& a) {
     if (code == a.options.end() || !valid_code(code->second))
         return fail("send: --code XX (two letters or digits) is required");
     const auto text = a.options.find("text");
+    std::string record_text;
     if (text != a.options.end()) {
-        if (text->second.empty() || text->second.size() > 5999)
-            return fail("send: the text must hold 1 to 5999 characters");
         // Texts travel quoted without escaping: a quote would cut the text short.
         if (text->second.find('"') != std::string::npos)
             return fail("send: the text may not contain a double quote");
         if (has_control_character(text->second))
             return fail("send: the text holds a control character");
+        record_text = text->second;
+        if (!operator_text_to_record("send", &record_text)) return 2;
+        if (record_text.empty() || record_text.size() > 5999)
+            return fail("send: the text must hold 1 to 5999 characters");
     }
     auto w = std::make_unique<_wtc>();
     std::string error;
@@ -296,9 +338,10 @@ int cmd_send(const Args& a) {
     if (!apply_settings(a, kWtcDatabase, "dwc_", kSendOwn,
                         reinterpret_cast<unsigned char*>(queued.get()), &error))
         return fail("send: " + error);
+    const unsigned kind = id != a.options.end() ? HardwareKindIndex(device.rec.device_type) : 0;
+    if (!sequence_letters_ok(*queued, kind, &error)) return fail("send: " + error);
     if (text != a.options.end()) {
-        const std::string& t = text->second;
-        const unsigned kind = id != a.options.end() ? HardwareKindIndex(device.rec.device_type) : 0;
+        const std::string& t = record_text;
         // The client unscrambles display commands for the displays it
         // keeps encrypted (the ticker displays), as it does the alert's.
         if (code->second == "VB" && kind && TypeIsTickerDisplay(int(kind)) && t.size() > 1) {

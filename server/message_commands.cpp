@@ -55,6 +55,7 @@
 #include "messages/message_requests.h"
 #include "messages/responses.h"
 #include "messages/streams.h"
+#include "messages/text_operations.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "server/cli_support.h"
@@ -70,6 +71,8 @@ namespace {
 // What a new installation starts with.
 constexpr const char* kAllSigns = "ALL SIGNS";
 constexpr const char* kSystemDirectory = "SYSTEM.DEFAULT";
+// The characters a message's text holds: its lines of 69 characters.
+constexpr size_t kMessageTextLimit = size_t(BANN_TEXT_LINES) * (BANN_LINE_SIZE - 1);
 
 // A directory or message name: 1 to 30 printable characters without quotes.
 bool name_ok(const std::string& s) {
@@ -96,7 +99,12 @@ int define_message(const Definition& d, const std::vector<_stst>& lines, std::st
     string_copy_pad(b->dbn_directory, d.directory.c_str(), sizeof b->dbn_directory);
     string_copy_pad(b->dbn_name, d.name.c_str(), sizeof b->dbn_name);
     string_copy_pad(b->dbn_sign_group, d.sign_group.c_str(), sizeof b->dbn_sign_group);
-    string_copy_max(b->dbn_text, d.text.c_str(), sizeof b->dbn_text);
+    // The text goes line by line as the record holds it: 69 characters and
+    // a NUL a line, the further lines in the second area.
+    BannerSplitMessageText(
+        d.text.c_str(), bann_text_line(b, BannText::message, 0),
+        bann_text_line(b, BannText::message, 1), bann_text_line(b, BannText::message, 2),
+        bann_text_line(b, BannText::message, 3), bann_text_line(b, BannText::message, 4));
     b->dbn_visible = 1;
     const int record = db_bann_add();
     if (record <= 0) {
@@ -193,7 +201,7 @@ int tgserver_message_command(int argc, char** argv) {
             "usage: tgserver message add --db FILE --dir DIR --name NAME --text TEXT "
             "[--signs GROUP]\n"
             "                            [--line OPCODE,A,B,C]...\n"
-            "Defines the message NAME in the directory DIR: its text (1 to 209 "
+            "Defines the message NAME in the directory DIR: its text (1 to 345 "
             "characters) and the sign group it goes to (ALL SIGNS by default), a list\n"
             "of kind 1 ('tgserver list add --kind 1').\n"
             "Each --line gives the message a command-list line: an operation code such\n"
@@ -217,9 +225,12 @@ int tgserver_message_command(int argc, char** argv) {
         return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
     if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
     if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
-    if (d.text.size() > 209) return fail("message add: the text is longer than 209 characters");
     if (has_control_character(d.text))
         return fail("message add: the text holds a control character");
+    if (!operator_text_to_record("message add", &d.text)) return 2;
+    if (d.text.size() > kMessageTextLimit)
+        return fail("message add: the text is longer than " + std::to_string(kMessageTextLimit) +
+                    " characters (" + std::to_string(d.text.size()) + "), all a message holds");
     std::vector<std::string> line_texts;
     for (const auto& [option, value] : a.all)
         if (option == "line") line_texts.push_back(value);

@@ -20,6 +20,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/devices/kind_predicates.h"
 #include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_text.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/queue/wtc_request.h"
 #include "devices/type_predicates.h"
@@ -209,14 +210,9 @@ int BannerSubstituteTextVariable(const char* value, const char* name) {
     if (!b || !name) return 0;
     // The four texts (BannText order), each joined from its five lines.
     char texts[4][MESSAGE_TEXT_LENGTH + 1] = {};
-    for (int t = 0; t < 4; ++t) {
-        std::string joined;
-        for (int line = 0; line < BANN_TEXT_LINES; ++line) {
-            const char* part = bann_text_line(b, static_cast<BannText>(t), line);
-            joined.append(part, strnlen(part, BANN_LINE_SIZE - 1));
-        }
-        string_copy_max(texts[t], joined.c_str(), MESSAGE_TEXT_LENGTH + 1);
-    }
+    for (int t = 0; t < 4; ++t)
+        string_copy_max(texts[t], bann_text_joined(b, static_cast<BannText>(t)).c_str(),
+                        MESSAGE_TEXT_LENGTH + 1);
     const char* found = std::strstr(texts[0], name);
     if (!found) return 0;
     const int position = int(found - texts[0]);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_text.h"
 #include "database/tables/system/wtc.h"
 #include "engine/hardware/device_lookups.h"
 #include "engine/state/engine_clock.h"
@@ -241,7 +242,8 @@ void locations_page() {
     }
     argv.push_back("-Orbiton");
     argv.push_back(banner_media_text());
-    const std::string text = trimmed(field_text(b->dbn_text, sizeof b->dbn_text, kWhite), kWhite);
+    // The whole text, its lines joined: the first line alone ends at its NUL.
+    const std::string text = trimmed(bann_text_joined(b, BannText::message), kWhite);
     if (!text.empty()) {
         std::vector<char> expanded(401, '\0');
         string_copy_max(expanded.data(), text.c_str(), 401);

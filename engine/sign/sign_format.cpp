@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_text.h"
 #include "database/tables/system/small_records.h"
 #include "database/tables/system/small_tables.h"
 #include "devices/sign_markup.h"
@@ -489,14 +490,9 @@ void sign_format_input_from_record() {
     if (!b) return;
     // The five lines of each of the four texts, in the order of BannText.
     char* outs[4] = {in.text, in.colors, in.fonts, in.modes};
-    for (int t = 0; t < 4; ++t) {
-        std::string joined;
-        for (int line = 0; line < BANN_TEXT_LINES; ++line) {
-            const char* text = bann_text_line(b, static_cast<BannText>(t), line);
-            joined.append(text, strnlen(text, BANN_LINE_SIZE - 1));
-        }
-        string_copy_max(outs[t], joined.c_str(), SIGN_FORMAT_TEXT_SIZE);
-    }
+    for (int t = 0; t < 4; ++t)
+        string_copy_max(outs[t], bann_text_joined(b, static_cast<BannText>(t)).c_str(),
+                        SIGN_FORMAT_TEXT_SIZE);
 }
 
 void sign_format_hooks_register(const SignFormatHooks& hooks) {

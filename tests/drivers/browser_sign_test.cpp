@@ -110,6 +110,9 @@ TEST_F(BrowserSign, TheCurrentMessageBecomesItsPage) {
     EXPECT_NE(html.find("<DIV id='big-text'>FIRE IN HALL B &lt;exit&gt;</DIV>"), std::string::npos)
         << html;
     EXPECT_NE(html.find("font-size: 72pt"), std::string::npos);
+    // A text alert has no picture: its page asks for none.
+    EXPECT_EQ(html.find("url("), std::string::npos) << html;
+    EXPECT_EQ(html.find("/multimedia"), std::string::npos) << html;
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_NE(g_sent[0].find("/~tollgar/browser_signs/BROWSER_SIGN_7.0.html 3 4"),
               std::string::npos);

@@ -129,7 +129,7 @@ TEST_F(SerialSigns, HXTranslationTable) {
         {ESC + "J0" + ESC + "J1" + ESC + "J7", "\xFF" "1" "\xFF" "2" "\xFF" "3", 1},
         {ESC + "s1" + ESC + "s4" + ESC + "s8" + ESC + "s9", "034", 1},
         {ESC + "M$" + ESC + "d" + ESC + "t", "E\xFA" "E\xFA" "D", 1},
-        {"A\x7F\xC4\rB", "A*B", 1},
+        {"A\x7F\xC4\rB", "A*AB", 1},  // a letter beyond ASCII as its nearest ASCII
         {ESC + "X" + ESC + "G" + "\x05LOGO\rZ" + ESC + "L12" + ESC + "Bx" + ESC + "xy" + "!",
          "X: \x05LOGOZ!", 1},
         {"AB" + ESC + "Q1CD", "AB", 1},
@@ -426,13 +426,14 @@ TEST_F(SerialSigns, RcdBuildCases) {
     const std::string clock = ESC + "T" + "03:45 pm 1545 20240315";
     ASSERT_EQ(CreeBuildFrame(d, clock.c_str(), f, 6000, 0, 0), 1);
     EXPECT_EQ(f.substr(4), "\x0F" "112403150345");
-    // Colours, modes, time, X, DEL, CR and high bytes.
+    // Colours, modes, time, X, DEL, CR and a letter beyond ASCII (its
+    // nearest ASCII: a byte from 0x80 on is a command of the sign).
     ASSERT_EQ(CreeBuildFrame(d, (ESC + "BR" + ESC + "BQ" + ESC + "M!" + ESC + "M," + ESC + "t" +
                                  ESC + "Xq" + "\x7F\r\xE9" + ESC + "CR" + ESC + "L12")
                                     .c_str(),
                              f, 6000, 0, 0),
               1);
-    EXPECT_EQ(f.substr(7), bytes({0xD1, 0xD0, 0xB2, 0xB0}) + "X: *\r\xE9");
+    EXPECT_EQ(f.substr(7), bytes({0xD1, 0xD0, 0xB2, 0xB0}) + "X: *\re");
     // ESC Q: a run-sequence frame from offset 5.
     ASSERT_EQ(CreeBuildFrame(d, ("AB" + ESC + "Q1CD").c_str(), f, 6000, 0, 0), 1);
     EXPECT_EQ(f.substr(4), "\x0C" "HI");
@@ -505,7 +506,7 @@ TEST_F(SerialSigns, SunriseTranslationTable) {
         {ESC + "F5" + ESC + "M!" + "A" + ESC + "M\"" + "B",
          "A^QM^*IN^W100^*OUT^^iB^*STREAMSTROBE^", 1},
         {ESC + "FD" + ESC + "FB" + "X", "X^Qc", 1},  // lower case from D on
-        {ESC + "d" + ESC + "t" + ESC + "Xq" + "\x7F\r\xE9", "~D;~T;X: *\xE9", 1},
+        {ESC + "d" + ESC + "t" + ESC + "Xq" + "\x7F\r\xE9", "~D;~T;X: *e", 1},
         {ESC + "BR" + ESC + "CR" + ESC + "J1" + ESC + "eZ" + ESC + "xy" + ESC + "L12" + "!", "!",
          1},
         {"AB" + ESC + "Q1CD", "AB", 1},

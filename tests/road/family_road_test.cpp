@@ -25,10 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/sign_characters.h"
+#include "foundation/code_page.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/alert_texts.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -140,6 +143,66 @@ TEST_P(FamilyRoad, ControlBytesOfAnAlertNeverReachTheSign) {
     const std::vector<std::string> clean = frames_for("CLEAN", "HALL STAIRS");
     ASSERT_FALSE(clean.empty()) << story();
     EXPECT_EQ(frames_for("NOISY", noisy), clean) << story();
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+}
+
+// A long text beyond ASCII (209 characters, with a letter at 70 and 140,
+// "CAFÉ 20°C ÜBER") as the operator types it: the sign gets the very page
+// it gets for the text's nearest ASCII, but for the family's own codes of
+// the letters it has (an Alpha or a Prolite sign's É and Ü), so the text
+// is whole, every letter is there and no byte of it is a command of the
+// family; launched again, the page is the same bytes.
+TEST_P(FamilyRoad, ALongTextBeyondASCIIArrivesWholeAndTheSameOnEveryRun) {
+    start();
+    const std::string cp1252 = testsupport::kLongAlertCp1252;
+    const std::string ascii = sign_text_extended(cp1252, nullptr);
+    ASSERT_EQ(ascii.size(), cp1252.size());  // each letter one ASCII letter here
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text",
+          testsupport::kLongAlertUtf8});
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "PLAIN", "--text", ascii});
+    const std::string end = "VALVE 3 NOW";
+    // Launches the message, takes the page that holds its text, stops it.
+    const auto page_of = [&](const char* name) {
+        const int before = protocol_->writes_of(end);
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+        EXPECT_TRUE(testsupport::eventually([&] { return protocol_->writes_of(end) > before; }))
+            << story();
+        settle();
+        std::string page;
+        for (const std::string& w : protocol_->written())
+            if (w.find(end) != std::string::npos) page = w;
+        tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", name});
+        settle();
+        return page;
+    };
+    const std::string accented = page_of("GAS");
+    const std::string plain = page_of("PLAIN");
+    const std::string again = page_of("GAS");
+    ASSERT_FALSE(plain.empty()) << story();
+    // Every word of the text, in its order, on the page of the ASCII text.
+    size_t at = 0;
+    for (size_t from = 0; from < ascii.size();) {
+        size_t blank = ascii.find(' ', from);
+        if (blank == std::string::npos) blank = ascii.size();
+        const std::string word = ascii.substr(from, blank - from);
+        at = plain.find(word, at);
+        ASSERT_NE(at, std::string::npos) << "'" << word << "' missing: " << story();
+        at += word.size();
+        from = blank + 1;
+    }
+    // The accented page: the ASCII page, but for the family's own codes.
+    std::string decoded = accented;
+    const SignFamilyCode hook = GetParam().family == Family::alpha     ? sign_extended_alpha
+                                : GetParam().family == Family::prolite ? sign_extended_prolite
+                                                                       : nullptr;
+    for (unsigned char c : cp1252) {
+        if (c < 0x80 || !hook || !hook(c) || !*hook(c)) continue;
+        const std::string code = hook(c);
+        for (size_t p = decoded.find(code); p != std::string::npos; p = decoded.find(code, p))
+            decoded.replace(p, code.size(), cp1252_nearest_ascii(c));
+    }
+    EXPECT_EQ(testing::PrintToString(decoded), testing::PrintToString(plain)) << story();
+    EXPECT_EQ(again, accented) << story();
     EXPECT_TRUE(protocol_->faults().empty()) << story();
 }
 

@@ -130,7 +130,7 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
     EXPECT_EQ(ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
-                  "dwc_message_type=8", "--set", "dwc_sequence=ABC", "--text", "plain"}),
+                  "dwc_message_type=8", "--set", "dwc_sequence=029", "--text", "plain"}),
               "VB 1 queued for node ROOM1\n");
     ok({"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"});
     ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2", "--text",
@@ -142,7 +142,7 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     EXPECT_EQ(server_trim(vb.dwc_node_name, 16), "ROOM1");
     EXPECT_EQ(std::string(vb.dwc_msg_destin), "BB");
     EXPECT_EQ(vb.dwc_message_type, 8);
-    EXPECT_EQ(server_trim(vb.dwc_sequence, sizeof vb.dwc_sequence), "ABC");
+    EXPECT_EQ(server_trim(vb.dwc_sequence, sizeof vb.dwc_sequence), "029");
     EXPECT_EQ(vb.dwc_record_num, 1);
     EXPECT_EQ(vb.dwc_hard_recno, 1);
     EXPECT_EQ(server_trim(vb.dwc_return_node, 16), "BETA-BRITE");
@@ -199,6 +199,22 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
         {send, {"--set", "dwc_msg_buffer=x"}, "given by --text"},
         {send, {"--set", "dwc_sequence=" + std::string(31, 'A')}, "at most 30 characters"},
         {send, {"--text", "say \"hi\""}, "double quote"},
+        // A run sequence names slots of the sign ('0' to '9' on a BetaBrite):
+        // a letter beyond them, DEL or a byte above ASCII is no slot.
+        {send, {"--set", "dwc_sequence=0A"}, "letter 2 ('A') names no slot"},
+        {send, {"--set", "dwc_sequence=0\x7F"}, "bad dwc_sequence: the value holds a control"},
+        {send, {"--set", "dwc_sequence=\xC3\xBE"}, "letter 1 (byte 0xFE) names no slot"},
+        {send,
+         {"--set", "dwc_sequence=\xFE"},
+         "bad dwc_sequence: the text is not UTF-8 at "
+         "character 1"},
+        {{"send", "--db", db_, "--code", "VB", "--node", "ROOM1"},
+         {"--set", "dwc_sequence=0O"},
+         "from '0' to 'N'"},  // 31 slots without a device
+        {add, {"--set", "dhc_deviceid=HALL\x7F"}, "the value holds a control character"},
+        // Texts are UTF-8; the records hold Windows-1252.
+        {send, {"--text", "FIRE \xCE\xA9"}, "send: character 6 ('\xCE\xA9', U+03A9) is not one"},
+        {send, {"--text", "CAF\xC9"}, "send: the text is not UTF-8 at character 4"},
         {send, {"--node", "ROOM2"}, "belongs to node ROOM1"},
         {{"send", "--db", db_, "--code", "VB", "--device", "NOPE"}, {}, "unknown device"},
         {{"send", "--db", db_, "--code", "VBX", "--node", "ROOM1"}, {}, "--code XX"},

@@ -21,6 +21,7 @@
 #include "server/message_commands.h"
 #include "server/store.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/alert_texts.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -86,15 +87,14 @@ class MessageCommands : public ::testing::Test {
     // engine (and the extra arguments), and the message launched: its answer
     // says the display is done. The server's programs write under the root.
     void launch_fire_to(servertest::ServerProcess& server, const Strings& device,
-                        const Strings& serve = {}) {
+                        const Strings& serve = {}, const std::string& text = "FIRE IN HALL B") {
         root_.write("home/tollgar/public_html/browser_signs/.keep", "");
         ok({"init", "--db", db_});
         ok({"node", "add", "--db", db_, "DESK1"});
         Strings add = {"device", "add", "--db", db_, "--node", "DESK1", "--kind"};
         add.insert(add.end(), device.begin(), device.end());
         ok(add);
-        ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
-            "FIRE IN HALL B"});
+        ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", text});
         ASSERT_TRUE(server.start(db_, root_.file("server.log"), serve));
         ASSERT_TRUE(server.wait_log("engine: running on", 1, 20000)) << server.log();
         const auto r = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
@@ -230,9 +230,80 @@ TEST_F(MessageCommands, ABrowserSignsPageNamesTheAddressTheServerListensOn) {
     const std::string page =
         root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
     EXPECT_NE(page.find("FIRE IN HALL B"), std::string::npos) << page;
-    EXPECT_NE(page.find("url('http://127.0.0.1/~tollgar/multimedia/"), std::string::npos) << page;
+    // A text alert's page asks for no picture, so the address shows in
+    // none of it; it is found all the same.
     EXPECT_EQ(page.find("UNKNOWN_IP"), std::string::npos) << page;
     EXPECT_EQ(server.log().find("cannot find servers address"), std::string::npos) << server.log();
+}
+
+// A message's text is kept whole, line by line as the record holds it (69
+// characters and a NUL a line, the further lines in the second area), in
+// the records' Windows-1252; the command refuses only what the record
+// cannot hold, saying the limit, and a character Windows-1252 has not, with
+// its position.
+TEST_F(MessageCommands, AMessagesTextIsKeptWholeInTheRecordsLinesAndCharacterSet) {
+    using testsupport::kLongAlertCp1252;
+    ok({"init", "--db", db_});
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text",
+        testsupport::kLongAlertUtf8});
+    const std::string text = kLongAlertCp1252;
+    ASSERT_EQ(text.size(), size_t(testsupport::kLongAlertLength));
+    for (size_t at = 0; at + 69 <= text.size(); at += 69) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(rows_holding(db_, "BANNISAM", text.substr(at, 69) + '\0'), 1);
+    }
+    // Not one C string over the lines' ends (the 70th character there).
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", text.substr(60, 20)), 0);
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", testsupport::kLongAlertUtf8), 0);
+
+    // Five lines: 345 characters, and not one more.
+    ok({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FULL", "--text",
+        std::string(344, 'A') + "Z"});
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", std::string(68, 'A') + "Z"), 1);
+    struct Refused {
+        std::string text;
+        const char* says;
+    };
+    const Refused refused[] = {
+        {std::string(346, 'A'), "the text is longer than 345 characters (346)"},
+        {"FIRE \xCE\xA9 HALL",
+         "message add: character 6 ('\xCE\xA9', U+03A9) is not one of "
+         "Windows-1252"},
+        {"CAF\xC9", "message add: the text is not UTF-8 at character 4"},
+    };
+    for (const Refused& r : refused) {
+        const auto result = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
+                                      "REFUSED", "--text", r.text});
+        EXPECT_EQ(result.status, 2) << r.says;
+        EXPECT_NE(result.err.find(r.says), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(rows_holding(db_, "BANNISAM", "REFUSED"), 0);
+}
+
+// The long text launched reaches a phone app's push page and a browser
+// sign's page whole; the browser page of a text alert asks for no picture.
+TEST_F(MessageCommands, ALongTextReachesThePushPageAndTheBrowserPageWhole) {
+    RootForChildren child_root(root_.path());
+    const std::string text = testsupport::kLongAlertCp1252;
+    {
+        servertest::ServerProcess server;
+        ASSERT_NO_FATAL_FAILURE(launch_fire_to(
+            server, {"MMPCMOBILE", "--set", "dhc_deviceid=PHONE1", "--set", "dhc_epage=carol"}, {},
+            testsupport::kLongAlertUtf8));
+        const std::string push = root_.read("home/tollgar/public_html/browser_signs/push.carol");
+        EXPECT_EQ(push.substr(0, text.size() + 1), text + "^") << push;
+    }
+    std::filesystem::remove_all(root_.file("home"));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db_ + suffix);
+    servertest::ServerProcess server;
+    ASSERT_NO_FATAL_FAILURE(launch_fire_to(server, {"BROWSSIGNF", "--set", "dhc_deviceid=HALL"}, {},
+                                           testsupport::kLongAlertUtf8));
+    const std::string page =
+        root_.read("home/tollgar/public_html/browser_signs/BROWSER_SIGN_1.0.html");
+    EXPECT_NE(page.find(">" + text + "</DIV>"), std::string::npos) << page;
+    EXPECT_NE(page.find("charset='windows-1252'"), std::string::npos) << page;
+    EXPECT_EQ(page.find("url("), std::string::npos) << page;
+    EXPECT_EQ(page.find("/multimedia"), std::string::npos) << page;
 }
 
 // A launch nobody answers within its 15 seconds (no engine runs; the clock

@@ -351,6 +351,11 @@ int SignProtocol::writes_of(const std::string& text) const {
     return n;
 }
 
+std::vector<std::string> SignProtocol::written() const {
+    std::lock_guard g(lock_);
+    return written_;
+}
+
 // A Prolite sign runs from the page named to the page each page's "<FZ>"
 // names, until it comes back to a page it showed.
 std::string SignProtocol::shown_pages() const {

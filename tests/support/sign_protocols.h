@@ -54,6 +54,8 @@ class SignProtocol {
     std::vector<std::string> faults() const;
     // How many page writes held the text.
     int writes_of(const std::string& text) const;
+    // Every page text written, in order.
+    std::vector<std::string> written() const;
     // Whether a page that the last run sequence shows holds the text.
     bool shows(const std::string& text) const;
     // How many of the pages the last run sequence shows hold the text.

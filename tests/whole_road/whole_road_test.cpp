@@ -38,6 +38,7 @@
 #include "platform/sound.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/alert_texts.h"
 #include "tests/support/fake_monitor.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
@@ -587,6 +588,43 @@ TEST_F(WholeRoad, ARemovedDevicesWindowClosesAndTheLogSaysSo) {
 // The server's commands that the road leans on: the display command knows
 // only the two signs, and an alert takes every sound letter, 'K' to 'a' (six
 // of them are no letters), and nothing else: a digit would name a line.
+// Texts beyond ASCII, as the operator types them (UTF-8), show in the
+// windows as written: a launched message of 209 characters (its 70th and
+// 140th too), an alert on the ticker and the list sign, and a page in the
+// pager window, each read from its widget.
+TEST_F(WholeRoad, TextsBeyondASCIIShowInTheWindowsAsWritten) {
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"device", "add", "--db", db_, "--node", kNode, "--kind", "VIRTL PAGE"}));
+    ASSERT_NO_FATAL_FAILURE(start_client());
+    ASSERT_NO_FATAL_FAILURE(wait_connected());
+    const std::string text = testsupport::kLongAlertUtf8;
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "GAS", "--text", text}));
+    const auto launched =
+        servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "GAS"});
+    ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
+    EXPECT_TRUE(await([&] { return ticker_text().find(text) != std::string::npos; }))
+        << ticker_text();
+
+    const std::string alert_text =
+        "CAF\xC3\x89 20\xC2\xB0"
+        "C \xC3\x9C"
+        "BER \xE2\x82\xAC 5";
+    ASSERT_NO_FATAL_FAILURE(alert(alert_text, 1, "N"));
+    EXPECT_TRUE(ticker_shows(alert_text)) << ticker_text();
+    EXPECT_TRUE(list_shows({alert_text}));
+
+    ASSERT_NO_FATAL_FAILURE(
+        tool({"page", "--db", db_, "--node", kNode, "--text", alert_text, "--pin", "1001"}));
+    const auto pager = [&]() -> CVPagerDlg* {
+        CWindowThread* t = dlg_->window_thread(CTellmarDlg::kPager);
+        return t ? static_cast<CVPagerDlg*>(t->window()) : nullptr;
+    };
+    ASSERT_TRUE(await([&] { return pager() && pager()->pages().size() == 1; }));
+    const std::string page = utf8(pager()->pages()[0]);
+    EXPECT_EQ(page.substr(page.size() - alert_text.size()), alert_text) << page;
+}
+
 TEST_F(WholeRoad, TheServerCommandsOfTheRoadCheckTheirArguments) {
     for (const char* sign : {"scrolling", "list"})
         EXPECT_EQ(servertest::run_tool({"display", "--db", db_, "--sign", sign}).status, 0) << sign;
