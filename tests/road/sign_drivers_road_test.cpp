@@ -129,15 +129,17 @@ TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
 }
 
 // A Daktronics sign cannot be given alerts: not a byte reaches its line,
-// and the operators learn it from the sign's system alert, which reaches the
-// server.
+// and the operators learn it from the sign's system alert, raised at its
+// first write (the node's clear): `tgserver devices` shows the sign in alarm
+// (status 2).
 TEST_F(SignDriversRoad, ADaktronicsSignGetsNothingAndTheServerHearsItsSystemAlert) {
     start(" DAK GAL  ", "01");
     send("HELLO", 4, "0");
-    EXPECT_TRUE(server_.wait_log("node ROOM101: system alert for device", 1, 60000))
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out
         << server_.log() << node_log();
-    EXPECT_NE(server_.log().find("SYSTEM ALERT SIGN"), std::string::npos) << server_.log();
     settle();
+    EXPECT_EQ(alarm_status("ROOM101", "LOBBY"), 2);
     EXPECT_EQ(line.device_read(), "");
 }
 
