@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database/link/handshake.h"
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
 #include "desktop/tellmar_dlg.h"
@@ -60,6 +61,13 @@ inline std::unique_ptr<testsupport::TempRoot> make_desktop_root() {
     setenv("XDG_CONFIG_HOME", (root->path() + "/config").c_str(), 1);
     config_reset_home();
     return root;
+}
+
+// Forgets the node name the client took from its settings (read once and
+// kept for the process): a test that names another node in its settings, or
+// runs after one that did, starts without it.
+inline void forget_node_name() {
+    system_set_node_name("");
 }
 
 // Undoes the settings of make_desktop_root (the folder goes with its object).

@@ -355,6 +355,7 @@ class ServerNotice : public ::testing::Test {
     void SetUp() override {
         qt_app();
         root_ = make_desktop_root();
+        forget_node_name();
         root_->write("home/tollgar/tollgar.cfg",
                      "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
         platform::clock_use_real();
@@ -366,6 +367,7 @@ class ServerNotice : public ::testing::Test {
         if (dlg_) dlg_->OnClose();
         dlg_.reset();
         forget_desktop_root();
+        forget_node_name();
     }
     void add_node(const std::string& node) {
         ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db_, node}).status, 0);
