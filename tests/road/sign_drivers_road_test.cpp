@@ -37,6 +37,7 @@
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sign_protocols.h"
 
 namespace {
 
@@ -115,6 +116,24 @@ TEST_F(SignDriversRoad, AnAlertReachesAnRcdSign) {
     send("AB", 4, "0");
     EXPECT_TRUE(frame_came(rcd, "\xB1\x01\x80\x07\x0B\x48\x09\x41\x42\x0C\x48\x33"))
         << server_.log();
+}
+
+// A clear (message type 2) of an RCD sign whose record names several slots
+// writes page H empty and runs it alone: the sign, which checks what it
+// receives, shows nothing of the alert it had.
+TEST_F(SignDriversRoad, AnRcdClearRunsItsEmptyPageAlone) {
+    testsupport::SignProtocol rcd(testsupport::SignProtocol::Family::rcd, 1);
+    FakeSerialSign sign(line.device(), rcd.splitter(), rcd.responder());
+    start("RC8196    ", "01");
+    send("AB", 4, "0");
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.shows("AB"); }))
+        << testing::PrintToString(rcd.runs()) << server_.log();
+    send(" ", 2, "01");
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return !rcd.runs().empty() && rcd.runs().back() == "H" && !rcd.shows("AB");
+    })) << testing::PrintToString(rcd.runs()) << testing::PrintToString(rcd.faults());
+    settle([&] { return sign.idle(); });
+    EXPECT_TRUE(rcd.faults().empty()) << testing::PrintToString(rcd.faults());
 }
 
 TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
