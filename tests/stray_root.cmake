@@ -9,8 +9,12 @@
 # does (a program that writes into a folder it finds would write nothing in
 # a bare one, and the check would not see it). Run by CTest as the fixture
 # around every test:
-#   cmake -DMODE=clear -DROOT=<folder> -P stray_root.cmake   empties the folder first
-#   cmake -DMODE=check -DROOT=<folder> -P stray_root.cmake   fails, naming what is there
+# The tests' system temp folder (TEMP, their TMPDIR) is checked the same way:
+# every test removes the roots it made there, so it is empty at the end.
+#   cmake -DMODE=clear -DROOT=<folder> [-DTEMP=<folder>] -P stray_root.cmake
+#       empties the folders first
+#   cmake -DMODE=check -DROOT=<folder> [-DTEMP=<folder>] -P stray_root.cmake
+#       fails, naming what is there
 if(NOT ROOT)
   message(FATAL_ERROR "stray_root.cmake: ROOT is required")
 endif()
@@ -20,19 +24,47 @@ if(MODE STREQUAL "clear")
   foreach(folder ${fixed})
     file(MAKE_DIRECTORY "${ROOT}/${folder}")
   endforeach()
-elseif(MODE STREQUAL "check")
-  file(GLOB_RECURSE written LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
-  list(REMOVE_ITEM written ${fixed})
-  if(written)
-    list(SORT written)
-    list(LENGTH written count)
-    list(SUBLIST written 0 40 shown)
-    list(JOIN shown "\n  " listing)
-    message(FATAL_ERROR
-            "${count} path(s) written outside the tests' own roots, under the environment's "
-            "root ${ROOT} (in a real run: under /):\n  ${listing}")
+  if(TEMP)
+    file(REMOVE_RECURSE "${TEMP}")
+    file(MAKE_DIRECTORY "${TEMP}")
   endif()
-  message(STATUS "nothing written outside the tests' own roots")
+elseif(MODE STREQUAL "check")
+  # The paths under a folder, those of the second argument left out, the
+  # first 40 of them joined for the message.
+  function(left_in folder skip count_var listing_var)
+    file(GLOB_RECURSE written LIST_DIRECTORIES true RELATIVE "${folder}" "${folder}/*")
+    if(skip)
+      list(REMOVE_ITEM written ${skip})
+    endif()
+    list(LENGTH written count)
+    set(listing "")
+    if(count GREATER 0)
+      list(SORT written)
+      list(SUBLIST written 0 40 shown)
+      list(JOIN shown "\n  " listing)
+    endif()
+    set(${count_var} ${count} PARENT_SCOPE)
+    set(${listing_var} "${listing}" PARENT_SCOPE)
+  endfunction()
+  left_in("${ROOT}" "${fixed}" count listing)
+  set(faults "")
+  if(count GREATER 0)
+    string(APPEND faults
+           "${count} path(s) written outside the tests' own roots, under the environment's "
+           "root ${ROOT} (in a real run: under /):\n  ${listing}\n")
+  endif()
+  if(TEMP AND EXISTS "${TEMP}")
+    left_in("${TEMP}" "" count listing)
+    if(count GREATER 0)
+      string(APPEND faults
+             "${count} path(s) left in the tests' temp folder ${TEMP} (in a real run: the "
+             "system's /tmp):\n  ${listing}\n")
+    endif()
+  endif()
+  if(faults)
+    message(FATAL_ERROR "${faults}")
+  endif()
+  message(STATUS "nothing written outside the tests' own roots, nothing left in the temp folder")
 else()
   message(FATAL_ERROR "stray_root.cmake: MODE is clear or check")
 endif()

@@ -21,6 +21,7 @@
 #include "messages/streams.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace commandstest {
 namespace {
@@ -206,7 +207,7 @@ TEST_F(IntercomZones, StopMessageEndsTheGroupsUnicastStream) {
     db_bann_setcur(int(msg));
     IntercomStopMessage(msg);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testsupport::reap_child(child, &status, "the stream's process"));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(pidfile));
     EXPECT_EQ(intercom_stop_in_progress(), 0);
@@ -256,7 +257,7 @@ TEST_F(IntercomZones, StopMessageEndsTheStreamsOfItsMultiAudioGroups) {
     db_bann_setcur(int(msg));
     IntercomStopMessage(msg);
     int status = 0;
-    ASSERT_EQ(waitpid(children[0], &status, 0), children[0]);
+    ASSERT_TRUE(testsupport::reap_child(children[0], &status, "the first stream's process"));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(platform::rooted(files[0])));
     EXPECT_TRUE(std::filesystem::exists(platform::rooted(files[1])));  // kind 35: left

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tests/commands/commands_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace commandstest {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(PublicAddress, UnicastStopSignalsOnlyAPlainProcessId) {
     std::ofstream(pidfile) << child << "\n";
     BannerCheckStopUnicast();
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(testsupport::reap_child(child, &status, "the unicast stream's process"));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(enginetest::logged("Unicast stop"));
     EXPECT_FALSE(std::filesystem::exists(pidfile));

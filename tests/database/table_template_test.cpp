@@ -17,6 +17,7 @@
 #include "database/tables/queue/wtc_request.h"
 #include "foundation/log.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/child_wait.h"
 
 namespace {
 
@@ -302,12 +303,10 @@ std::string log_of_unprivileged_child(const std::function<void()>& body) {
         _exit(0);
     }
     close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    const std::string text = testsupport::read_all(out[0], std::chrono::seconds(60));
     close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    testsupport::reap_child(child, nullptr, "the child that logs the table's lines",
+                            std::chrono::seconds(30));
     return text;
 }
 

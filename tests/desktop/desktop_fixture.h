@@ -4,16 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "database/link/handshake.h"
 #include "desktop/bridge.h"
 #include "desktop/monitor_link.h"
 #include "desktop/tellmar_dlg.h"
@@ -25,7 +29,28 @@
 #include "tests/desktop/recording_engine.h"
 #include "tests/support/temp_root.h"
 
+// The runtime folder Qt and the client use while no test's root is set
+// (before the first test, between tests): a private folder of the process in
+// the system temp folder, removed at exit. Without XDG_RUNTIME_DIR (ctest
+// leaves it unset) Qt would make its own in the temp folder and leave it.
+inline const char* process_runtime_dir() {
+    // The name outlives every object (the exit handler runs after them).
+    static char name[4096];
+    static const bool made = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::snprintf(name, sizeof name, "%s/tgruntime.XXXXXX", tmp && *tmp ? tmp : "/tmp");
+        if (!mkdtemp(name)) return false;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(name, ec);
+        });
+        return true;
+    }();
+    return made ? name : "";
+}
+
 inline QApplication& qt_app() {
+    if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", process_runtime_dir(), 1);
     static int argc = 1;
     static char arg0[] = "tg_test_desktop";
     static char* argv[] = {arg0, nullptr};
@@ -62,10 +87,18 @@ inline std::unique_ptr<testsupport::TempRoot> make_desktop_root() {
     return root;
 }
 
-// Undoes the settings of make_desktop_root (the folder goes with its object).
+// Forgets the node name the client took from its settings (read once and
+// kept for the process): a test that names another node in its settings, or
+// runs after one that did, starts without it.
+inline void forget_node_name() {
+    system_set_node_name("");
+}
+
+// Undoes the settings of make_desktop_root (the folder goes with its object);
+// the runtime folder is the process's own again.
 inline void forget_desktop_root() {
     config_reset_home();
-    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", process_runtime_dir(), 1);
     unsetenv("XDG_CONFIG_HOME");
 }
 

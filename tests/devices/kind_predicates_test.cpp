@@ -338,10 +338,10 @@ TEST(KindPredicates, ForkedDeviceWithDefaultSwitches) {
 // The switches are read once per process, so each setting runs in a child process.
 TEST(KindPredicatesDeathTest, ForkedDeviceFollowsTheSwitches) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::DeathTestRoot root;
     EXPECT_EXIT(
         {
-            testsupport::TempRoot root;
-            root.write("home/tollgar/tollgar.cfg", "FORK_ALL_SIGNS 0\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_ALL_SIGNS 0\n");
             const bool ok = HardwareIsForkedDevice("BETA-BRITE") == 0 &&
                             HardwareIsForkedDevice("ACU       ") == 1 &&
                             HardwareIsForkedDevice("EPSON PROJ") == 1 &&
@@ -351,13 +351,12 @@ TEST(KindPredicatesDeathTest, ForkedDeviceFollowsTheSwitches) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            testsupport::TempRoot root;
-            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 1\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_DEVICES 1\n");
             bool ok = HardwareIsForkedDevice("") == 1 && HardwareIsForkedDevice(nullptr) == 1;
             for (int k = 0; k < DEVICE_KIND_COUNT; ++k)
                 ok = ok && HardwareIsForkedDevice(device_kind_table[k].code) == 1;
             // Read once: a later change of the file is not seen.
-            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
             ok = ok && HardwareIsForkedDevice("XYZ") == 1;
             std::exit(ok ? 0 : 1);
         },

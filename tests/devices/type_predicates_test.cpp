@@ -353,10 +353,10 @@ TEST(TypePredicates, ForkedDeviceWithDefaultSwitches) {
 
 TEST(TypePredicatesDeathTest, ForkedDeviceFollowsTheSwitches) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::DeathTestRoot root;
     EXPECT_EXIT(
         {
-            testsupport::TempRoot root;
-            root.write("home/tollgar/tollgar.cfg", "FORK_ALL_SIGNS 0\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_ALL_SIGNS 0\n");
             const bool ok = TypeIsForkedDevice(2) == 0 && TypeIsForkedDevice(157) == 1 &&
                             TypeIsForkedDevice(54) == 1 && TypeIsForkedDevice(136) == 0;
             std::exit(ok ? 0 : 1);
@@ -364,10 +364,9 @@ TEST(TypePredicatesDeathTest, ForkedDeviceFollowsTheSwitches) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            testsupport::TempRoot root;
-            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 1\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_DEVICES 1\n");
             bool ok = TypeIsForkedDevice(0) == 1 && TypeIsForkedDevice(-7) == 1;
-            root.write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
+            root->write("home/tollgar/tollgar.cfg", "FORK_DEVICES 0\n");
             ok = ok && TypeIsForkedDevice(1) == 1;
             std::exit(ok ? 0 : 1);
         },

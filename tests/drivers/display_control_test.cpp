@@ -20,6 +20,7 @@
 #include "devices/hardware_names.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "platform/clock.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/recording_spawner.h"
@@ -522,8 +523,7 @@ TEST_F(DisplayControl, PortLockAcrossProcessesLiveHolderKeepsIt) {
     EXPECT_EQ(file("tmp/LCK.ttyS0"), std::to_string(child));
     // The holder releases and ends: the waiter takes its turn.
     (void)!::write(go[1], "g", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    testsupport::reap_child(child, nullptr, "the lock's holder");
     platform::clock_advance_ms(200);
     waiter.join();
     EXPECT_TRUE(acquired);

@@ -34,7 +34,9 @@
 // (devices, the line and its fake sign, the queue); the server's display and
 // the information screen; the node's display; clear, clock, lost connection,
 // sequence refresh and sign check; the contact units.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -303,8 +305,27 @@ class WireGolden : public servertest::ServerEngineTest {
             testsupport::ClockDriver clock([&] { return sign.idle(); });
             act();
         }
-        EXPECT_TRUE(testsupport::eventually([&] { return sign.idle(); }));
-        return sign.bytes() + "\n-- queued\n" + queued_from(before);
+        // The capture ends on a mark written to the port after the act: the
+        // port's bytes reach the sign in the order written, so once the mark
+        // has come, every byte the act wrote has come. (A line that merely
+        // looks idle may still be between two pieces of one frame: the fake
+        // read the first piece while the rest was on its way.) The mark holds
+        // none of the bytes that end a frame, so no fake answers it.
+        static const std::string kEnd = "\x7f<end of capture>\x7f";
+        {
+            const int port = ::open(pty.port_path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            EXPECT_GE(port, 0);
+            EXPECT_EQ(::write(port, kEnd.data(), kEnd.size()), ssize_t(kEnd.size()));
+            if (port >= 0) ::close(port);
+        }
+        std::string bytes;
+        EXPECT_TRUE(testsupport::eventually([&] {
+            bytes = sign.bytes();
+            return bytes.size() >= kEnd.size() &&
+                   bytes.compare(bytes.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
+        })) << testing::PrintToString(bytes);
+        if (bytes.size() >= kEnd.size()) bytes.resize(bytes.size() - kEnd.size());
+        return bytes + "\n-- queued\n" + queued_from(before);
     }
     // The server's display of the current message on every device of the
     // list, as the launch road runs it.

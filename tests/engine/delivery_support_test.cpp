@@ -14,6 +14,7 @@
 #include "engine/state/engine_clock.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ TEST(DeliverySupport, SplitEdgeCases) {
 }
 
 TEST(DeliverySupport, HrefOverrides) {
-    const auto root = std::filesystem::temp_directory_path() / "tg_href_overrides";
+    const testsupport::TempRoot temp;
+    const std::filesystem::path root = temp.path();
     const auto dir = root / "etc/tollgar";
     std::filesystem::create_directories(dir);
     platform::set_root_dir(root.string());

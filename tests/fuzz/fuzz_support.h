@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,9 +20,12 @@ namespace fuzz {
 // A temporary folder made once per process and used as the root of the
 // fixed folders (and as HOME and XDG_CONFIG_HOME), removed at exit.
 inline const std::string& private_root() {
-    // The folder's name outlives the string (the exit handler runs after it).
-    static char name[] = "/tmp/tg_fuzz_XXXXXX";
+    // The folder's name outlives the string (the exit handler runs after it);
+    // it lies in the system temp folder (TMPDIR, else /tmp).
+    static char name[4096];
     static const std::string root = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::snprintf(name, sizeof name, "%s/tg_fuzz_XXXXXX", tmp && *tmp ? tmp : "/tmp");
         const char* made = mkdtemp(name);
         std::string path = made ? made : "/tmp";
         setenv("TOLLGAR_ROOT", path.c_str(), 1);

@@ -32,6 +32,7 @@
 #include "tests/road/sign_road.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/alert_texts.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -233,7 +234,7 @@ TEST_P(ServerLaunchRoad, AHotKeysLaunchRequestIsShownOnTheSign) {
     argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(testsupport::reap_child(pid, &status, "the node tool's hot key"));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("LOCKDOWN STAY IN ROOMS"); }))
         << story();

@@ -23,6 +23,7 @@
 #include "tests/engine/engine_fixture.h"
 #include "tests/road/node_road_fixture.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"
 #include "tests/support/fake_alpha_sign.h"
 #include "tests/support/fake_tap_terminal.h"
@@ -85,9 +86,9 @@ int deliver(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = -1;
+    testsupport::reap_child(pid, &status, "the delivery tool");
+    return testsupport::exit_code(status);
 }
 
 class NodeDeliveryRoad : public roadtest::NodeRoad {

@@ -37,6 +37,7 @@
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/sign_protocols.h"
 
 namespace {
 
@@ -117,6 +118,24 @@ TEST_F(SignDriversRoad, AnAlertReachesAnRcdSign) {
         << server_.log();
 }
 
+// A clear (message type 2) of an RCD sign whose record names several slots
+// writes page H empty and runs it alone: the sign, which checks what it
+// receives, shows nothing of the alert it had.
+TEST_F(SignDriversRoad, AnRcdClearRunsItsEmptyPageAlone) {
+    testsupport::SignProtocol rcd(testsupport::SignProtocol::Family::rcd, 1);
+    FakeSerialSign sign(line.device(), rcd.splitter(), rcd.responder());
+    start("RC8196    ", "01");
+    send("AB", 4, "0");
+    ASSERT_TRUE(testsupport::eventually([&] { return rcd.shows("AB"); }))
+        << testing::PrintToString(rcd.runs()) << server_.log();
+    send(" ", 2, "01");
+    EXPECT_TRUE(testsupport::eventually([&] {
+        return !rcd.runs().empty() && rcd.runs().back() == "H" && !rcd.shows("AB");
+    })) << testing::PrintToString(rcd.runs()) << testing::PrintToString(rcd.faults());
+    settle([&] { return sign.idle(); });
+    EXPECT_TRUE(rcd.faults().empty()) << testing::PrintToString(rcd.faults());
+}
+
 TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
     FakeSerialSign exl(line.device(), FakeSerialSign::ends_with_any({"\x1A", "EXIT\r"}),
                        [](const std::string&) { return std::string("EXL>>>"); });
@@ -129,15 +148,17 @@ TEST_F(SignDriversRoad, AnAlertReachesASunriseSignWithTheRunSequence) {
 }
 
 // A Daktronics sign cannot be given alerts: not a byte reaches its line,
-// and the operators learn it from the sign's system alert, which reaches the
-// server.
+// and the operators learn it from the sign's system alert, raised at its
+// first write (the node's clear): `tgserver devices` shows the sign in alarm
+// (status 2).
 TEST_F(SignDriversRoad, ADaktronicsSignGetsNothingAndTheServerHearsItsSystemAlert) {
     start(" DAK GAL  ", "01");
     send("HELLO", 4, "0");
-    EXPECT_TRUE(server_.wait_log("node ROOM101: system alert for device", 1, 60000))
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"}).out
         << server_.log() << node_log();
-    EXPECT_NE(server_.log().find("SYSTEM ALERT SIGN"), std::string::npos) << server_.log();
     settle();
+    EXPECT_EQ(alarm_status("ROOM101", "LOBBY"), 2);
     EXPECT_EQ(line.device_read(), "");
 }
 

@@ -18,6 +18,7 @@
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
+#include "tests/support/child_wait.h"
 
 namespace roadtest {
 
@@ -294,9 +295,9 @@ bool DisplayTool::start_program(std::vector<std::string> args, const std::string
 
 int DisplayTool::wait() {
     if (pid > 0) {
-        int s = 0;
-        waitpid(pid, &s, 0);
-        status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        int s = -1;
+        testsupport::reap_child(pid, &s, "a program the road test started");
+        status = testsupport::exit_code(s);
         pid = -1;
     }
     return status;

@@ -48,10 +48,13 @@ class TapPagingRoad : public roadtest::SignRoad {
     // A single-page TAP transmitter on COM1 (open without verifying); the
     // server started and the engine running with it loaded.
     void start() {
+        add_transmitter();
+        serve_and_sync();
+    }
+    void add_transmitter() {
         enginetest::write_config("COM1_DEVICE " + line.port_path() + "\n");
         tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "MOTOR TRNS", "--set",
               "dhc_comm_port=00", "--set", "dhc_deviceid=TX1"});
-        serve_and_sync();
     }
     // A page for a numeric pager (kind 301) with the id 1234.
     void page(const std::string& text, const std::string& pin) {
@@ -81,16 +84,22 @@ TEST_F(TapPagingRoad, APageReachesATapTerminal) {
     EXPECT_TRUE(terminal.faults().empty()) << testing::PrintToString(terminal.faults());
 }
 
-// Both pages are queued before the terminal answers: the node takes the
-// first from its poll and, once the terminal has acknowledged it, asks the
-// server for the next record and pages it on the same log-on. Whatever the
-// terminal's acknowledgement is, each page goes once.
+// Both pages are queued before the node starts: the node takes the first
+// from its poll and, once the terminal has acknowledged it, asks the server
+// for the next record and pages it on the same log-on. Whatever the
+// terminal's acknowledgement is, each page goes once. The node's clock moves
+// with its waits, so a wait for the terminal's answer ends on the terminal's
+// silence however slowly this machine runs: an acknowledgement whose CR comes
+// late is read in two pieces.
 void TapPagingRoad::two_pages_on_one_logon(FakeTapTerminal::Answer acknowledgement) {
-    start();
-    page("ONE", "PIN1");
-    page("TWO", "PIN2");
     FakeTapTerminal terminal(line);
     terminal.answer_by_default(acknowledgement);
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return terminal.idle(); }, roadtest::kNodeClockStepMs);
+    add_transmitter();
+    page("ONE", "PIN1");
+    page("TWO", "PIN2");
+    serve_and_sync();
     ASSERT_TRUE(testsupport::eventually([&] { return terminal.logoffs() >= 1; })) << server_.log();
     EXPECT_TRUE(testsupport::eventually([] {
         return enginetest::logged("PAGE OK           PIN=PIN1") &&
@@ -119,8 +128,9 @@ TEST_F(TapPagingRoad, ASecondQueuedPageIsTakenOverWhileLoggedOn) {
     two_pages_on_one_logon(FakeTapTerminal::Answer::ack_cr);
 }
 
-// The terminal writes its acknowledgement in two pieces, the CR 200 ms
-// after the ACK: still one acknowledgement, and no page goes twice.
+// The terminal writes its acknowledgement in two pieces, the CR after the
+// node's wait for it has ended on the terminal's silence: still one
+// acknowledgement, and no page goes twice.
 TEST_F(TapPagingRoad, AnAcknowledgementWhoseReturnComesLateSendsEachPageOnce) {
     two_pages_on_one_logon(FakeTapTerminal::Answer::ack_late_cr);
 }

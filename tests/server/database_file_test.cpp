@@ -26,6 +26,7 @@
 #include "server/database_file.h"
 #include "server/file_lock.h"
 #include "tests/server/server_harness.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"
 #include "tests/support/temp_root.h"
 
@@ -262,14 +263,13 @@ std::pair<int, std::string> run_without_write_rights(const Strings& args,
         _exit(127);
     }
     close(err[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    const std::string text = testsupport::read_all(err[0], std::chrono::seconds(60));
     close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    int status = -1;
+    testsupport::reap_child(pid, &status, "tgserver on a database file it may not use",
+                            std::chrono::seconds(30));
     if (!root) chmod(folder.c_str(), 0755);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    return {testsupport::exit_code(status), text};
 }
 
 // A file on a read-only mount: a look (queue, nodes) needs no write and

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/eventually.h"
 #include "tests/support/thread_state.h"
 
@@ -23,6 +26,9 @@ extern char** environ;
 namespace servertest {
 
 namespace {
+
+// How long a command of the server's command line may take (run_tool).
+constexpr std::chrono::milliseconds kToolLimit{60000};
 
 std::vector<char*> argv_of(const std::vector<std::string>& args) {
     std::vector<char*> v;
@@ -92,13 +98,25 @@ ToolResult run_tool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);
     close(err[1]);
-    if (rc == 0) drain(out[0], err[0], r.out, r.err, 30000);
+    // One bound for reading the output and the end: a command that keeps
+    // its output open and one that closes it and never ends are both killed.
+    const auto until = std::chrono::steady_clock::now() + kToolLimit;
+    if (rc == 0) drain(out[0], err[0], r.out, r.err, int(kToolLimit.count()));
     close(out[0]);
     close(err[0]);
     if (rc != 0) return r;
+    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   until - std::chrono::steady_clock::now()),
+                               std::chrono::milliseconds(1));
+    std::string what = "tgserver";
+    for (const std::string& a : args) what += " " + a;
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!testsupport::reap_child(pid, &status, what, left)) {
+        r.err += "\nrun_tool: " + what + " did not end within " +
+                 std::to_string(kToolLimit.count()) + " ms and was killed";
+        return r;
+    }
+    r.status = testsupport::exit_code(status);
     return r;
 }
 
@@ -189,8 +207,9 @@ bool ServerProcess::restart() {
 void ServerProcess::kill_with(int signal) {
     if (pid_ <= 0) return;
     ::kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    // A server that does not end on the signal is killed at the limit.
+    testsupport::reap_child(pid_, nullptr, "tgserver after signal " + std::to_string(signal),
+                            std::chrono::seconds(30));
     pid_ = -1;
 }
 
@@ -275,6 +294,45 @@ bool server_loop_asleep(pid_t process, pid_t loop_thread) {
     if (where.find("epoll") != std::string::npos) return true;
     if (!where.empty() && where != "0") return false;
     return testsupport::thread_state(loop_thread, process) == 'S';
+}
+
+namespace {
+
+// The system call a thread of a child process is in (its number), -1 when
+// it is in none or cannot be read. A stopped thread keeps the number of the
+// call the stop interrupted.
+long syscall_of(pid_t process, pid_t thread) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/task/" + std::to_string(thread) +
+                     "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") return -1;
+    return std::strtol(first.c_str(), nullptr, 10);
+}
+
+bool in_poll(long call) {
+#ifdef SYS_poll
+    if (call == SYS_poll) return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+}  // namespace
+
+bool stop_engine_between_passes(pid_t engine) {
+    if (engine <= 0) return false;
+    return testsupport::eventually([&] {
+        // Asleep in its wait first, then stopped, then asked whether the stop
+        // found it still there.
+        if (testsupport::thread_state(engine, engine) != 'S' || !in_poll(syscall_of(engine, engine)))
+            return false;
+        if (::kill(engine, SIGSTOP) != 0) return false;
+        if (!testsupport::eventually(
+                [&] { return testsupport::thread_state(engine, engine) == 'T'; }))
+            return false;
+        if (in_poll(syscall_of(engine, engine))) return true;
+        ::kill(engine, SIGCONT);
+        return false;
+    });
 }
 
 }  // namespace servertest

@@ -18,7 +18,10 @@ struct ToolResult {
     std::string err;
 };
 
-// Runs tgserver with the arguments and waits (at most 30 s).
+// Runs tgserver with the arguments and waits for it to end, at most 60 s of
+// the machine's time (below a test's own limit, so that a command that never
+// ends fails its test instead of outliving it): then it is killed and reaped,
+// the status is -1 and err says so.
 ToolResult run_tool(const std::vector<std::string>& args);
 
 // Whether a server loop has taken every byte its clients sent, has nothing
@@ -31,6 +34,12 @@ ToolResult run_tool(const std::vector<std::string>& args);
 bool server_quiet(pid_t process, pid_t loop_thread, int port);
 // Whether the loop thread sleeps in its wait (the second half of the above).
 bool server_loop_asleep(pid_t process, pid_t loop_thread);
+// Stops an engine process (SIGSTOP) between two of its passes: stopped while
+// its main thread sleeps in its wait for the queue's news, so that it holds
+// no transaction that serve's writes would wait behind. An engine caught in
+// a pass is let go on (SIGCONT) and stopped again later. False when it was
+// never caught in its wait (within the machine-time bound).
+bool stop_engine_between_passes(pid_t engine);
 // Every command an operator runs on a database but init, each on the file
 // given (its other arguments good ones), for a test of what every command
 // does with one kind of file.

@@ -433,6 +433,9 @@ TEST_F(Server, EachConnectionRecordsTheAddressItReachedWhereverTheServerListens)
 // The engine that answers the sync starts slowly (it sleeps, stopped, until
 // the node has had a keep-alive): the node's polls are held and answered
 // with keep-alives meanwhile, and its sync comes whole once the engine runs.
+// The engine is stopped between two of its passes: stopped inside one, it
+// could hold the file's write lock, and serve's queuing of the sync would
+// wait behind it.
 TEST_F(Server, ASyncWaitsForASlowEngineWithKeepAlivesAndArrivesWhole) {
     add_desk();
     ServerProcess server;
@@ -441,7 +444,7 @@ TEST_F(Server, ASyncWaitsForASlowEngineWithKeepAlivesAndArrivesWhole) {
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
     const pid_t engine = pid_t(engine_pid(server));
     ASSERT_GT(engine, 0) << server.log();
-    ASSERT_EQ(kill(engine, SIGSTOP), 0);
+    ASSERT_TRUE(servertest::stop_engine_between_passes(engine)) << server.log();
     connect(server.port());
     open_tables();
     sync();

@@ -157,12 +157,14 @@ TEST_F(Serve, ACtrlCStopsServeAndItsEngineWithoutARestart) {
 
 // An engine that does not end on SIGTERM (stopped with SIGSTOP) is killed
 // once serve's bound has passed: serve ends, the engine is gone and its
-// lock free, so the next serve runs an engine again.
+// lock free, so the next serve runs an engine again. The engine is stopped
+// between two of its passes, holding no transaction that serve's own end
+// would wait behind.
 TEST_F(Serve, AnEngineThatDoesNotEndIsKilledAndServeEnds) {
     ServerProcess server;
     const pid_t engine = start_with_engine(server);
     ASSERT_GT(engine, 0) << server.log();
-    ASSERT_EQ(kill(engine, SIGSTOP), 0);
+    ASSERT_TRUE(servertest::stop_engine_between_passes(engine)) << server.log();
     EXPECT_TRUE(ends_cleanly(server, SIGTERM)) << server.log();
     EXPECT_NE(server.log().find("engine (pid " + std::to_string(engine) +
                                 ") did not end within 5 s of SIGTERM: killed (SIGKILL)"),

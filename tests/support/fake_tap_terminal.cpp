@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/clock.h"
 #include "tests/support/clock_driver.h"
 
 namespace testsupport {
@@ -106,8 +107,22 @@ void FakeTapTerminal::script_logons(std::vector<std::string> answers) {
 }
 
 bool FakeTapTerminal::idle() const {
+    // A late CR that is due is an answer in hand (read before busy_, which
+    // send_late_return sets before it clears the time).
+    const int64_t due = late_return_at_;
+    if (due >= 0 && platform::clock_monotonic_ms() >= due) return false;
     // The line first: a byte still on it is one the terminal has not taken.
     return device_end_idle(fd_) && !busy_;
+}
+
+// Sends the late CR of an ack_late_cr once the clock has reached its time.
+void FakeTapTerminal::send_late_return() {
+    const int64_t due = late_return_at_;
+    if (due < 0 || platform::clock_monotonic_ms() < due) return;
+    busy_ = true;
+    late_return_at_ = -1;
+    reply(std::string(1, CR));
+    busy_ = false;
 }
 
 // Writes an answer and waits (bounded) until the port side can read it, so
@@ -148,6 +163,7 @@ void FakeTapTerminal::fault(const std::string& what, const std::string& bytes) {
 
 void FakeTapTerminal::run() {
     while (!stop_) {
+        send_late_return();
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, 20) <= 0) continue;
         busy_ = true;
@@ -243,13 +259,11 @@ void FakeTapTerminal::take_block(const std::string& block) {
         }
     }
     if (listener_.block) listener_.block(block);
+    // The time of a late CR is set before the ACK goes, so that no reader
+    // sees the ACK before the CR is owed.
+    if (a == Answer::ack_late_cr)
+        late_return_at_ = platform::clock_monotonic_ms() + kLateReturnMs;
     reply(answer_bytes(a));
-    if (a == Answer::ack_late_cr) {
-        busy_ = false;  // the terminal is quiet until its CR goes
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        busy_ = true;
-        reply(std::string(1, CR));
-    }
 }
 
 }  // namespace testsupport

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,6 +30,11 @@ namespace testsupport {
 
 class FakeTapTerminal : public LineFake {
   public:
+    // How long the CR of ack_late_cr waits: longer than the port side's
+    // wait of 5 s of silence (counted in whole seconds, so up to 6 s) and
+    // shorter than two of them, so that a reader that ends its wait at the
+    // silence misses the CR and the next wait of 5 s sees it come.
+    static constexpr int64_t kLateReturnMs = 8000;
     enum class Answer {
         ack,
         nak,
@@ -40,7 +46,9 @@ class FakeTapTerminal : public LineFake {
         nak_cr,
         rs_cr,
         id_prompt,  // "ID=" again: the terminal was reset
-        // ACK at once, its CR 200 ms later (meanwhile the terminal is idle).
+        // ACK at once, its CR once the port side's clock is kLateReturnMs
+        // past it (meanwhile the terminal is idle, so a driven clock runs on
+        // through the port side's wait).
         ack_late_cr,
     };
     // Told of each block accepted and each fault, on the terminal's thread.
@@ -68,7 +76,8 @@ class FakeTapTerminal : public LineFake {
     int logons() const { return logons_; }
     int prompts() const { return prompts_; }  // lone CRs seen
     int logoffs() const { return logoffs_; }  // EOT CR seen
-    // Nothing unread from the port side and no answer being written.
+    // Nothing unread from the port side, no answer being written and no late
+    // CR due (one not yet due leaves the terminal idle).
     bool idle() const override;
     std::vector<std::string> blocks() const;
     std::vector<std::string> faults() const;
@@ -80,6 +89,7 @@ class FakeTapTerminal : public LineFake {
     void take_block(const std::string& block);
     void fault(const std::string& what, const std::string& bytes);
     void reply(const std::string& bytes);
+    void send_late_return();
 
     int fd_;
     Listener listener_;
@@ -88,6 +98,8 @@ class FakeTapTerminal : public LineFake {
     std::atomic<int> prompts_{0};
     std::atomic<int> logoffs_{0};
     std::atomic<bool> busy_{false};
+    // When the late CR of an ack_late_cr goes, on the clock seam; -1: none owed.
+    std::atomic<int64_t> late_return_at_{-1};
     std::vector<std::string> prompt_answers_;
     std::vector<std::string> logon_answers_;
     mutable std::mutex lock_;

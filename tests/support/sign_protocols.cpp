@@ -225,7 +225,8 @@ std::string SignProtocol::check_prolite(const std::string& frame) {
 // checksum, the command (0x0B a page's text: its letter, TAB, the text and
 // 0x0C with the run sequence; 0x0C a run sequence; 0x0F the clock) and the
 // checksum (the low byte of the sum from the command on). The text may hold
-// the sign's own bytes (0x80 and above) and CR, its new line.
+// the sign's own bytes (0x80 and above) and CR, its new line. A clear writes
+// a page empty and runs that page alone.
 std::string SignProtocol::check_rcd(const std::string& frame) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(frame[i]); };
     if (frame.size() < 6 || at(0) != 0xB1 || at(2) != 0x80 || at(1) != (address_ & 0xFF)) {
@@ -252,6 +253,12 @@ std::string SignProtocol::check_rcd(const std::string& frame) {
         const std::string text = body.substr(3, seq == std::string::npos ? std::string::npos : seq - 3);
         if (holds_control(text, true)) {
             fault("a control byte inside a text", frame);
+            return "";
+        }
+        // A page written empty is the sign's clear: its run shows that page
+        // alone, or the sign would go on running pages the clear left.
+        if (text.empty() && seq != std::string::npos && body.substr(seq + 1) != body.substr(1, 1)) {
+            fault("a clear whose run names other pages", frame);
             return "";
         }
         write_page(body[1], text);

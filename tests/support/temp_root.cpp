@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/config.h"
 #include "platform/paths.h"
@@ -13,7 +14,14 @@
 namespace testsupport {
 
 TempRoot::TempRoot() {
-    std::string templ = (std::filesystem::temp_directory_path() / "tgroot.XXXXXX").string();
+    // The system temp folder (TMPDIR, a folder of the build under ctest,
+    // which makes it; a run of a test program alone may name one not made
+    // yet).
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
+    std::error_code made;
+    std::filesystem::create_directories(base, made);
+    std::string templ = (base / "tgroot.XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
     platform::set_root_dir(path_);
@@ -22,11 +30,37 @@ TempRoot::TempRoot() {
     config_reset_home();
 }
 
+TempRoot::TempRoot(Adopt, std::string path) : path_(std::move(path)), owned_(false) {
+    platform::set_root_dir(path_);
+    config_reset_home();
+}
+
 TempRoot::~TempRoot() {
     platform::set_root_dir("");
     config_reset_home();
+    if (!owned_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+constexpr const char* kDeathTestRoot = "TG_DEATH_TEST_ROOT";
+}
+
+DeathTestRoot::DeathTestRoot() {
+    const char* given = std::getenv(kDeathTestRoot);
+    if (given && *given) {
+        // A death test's child: the parent's root, left to the parent.
+        child_ = true;
+        root_.reset(new TempRoot(TempRoot::Adopt{}, given));
+        return;
+    }
+    root_ = std::make_unique<TempRoot>();
+    setenv(kDeathTestRoot, root_->path().c_str(), 1);
+}
+
+DeathTestRoot::~DeathTestRoot() {
+    if (!child_) unsetenv(kDeathTestRoot);
 }
 
 void TempRoot::write(const std::string& relative, const std::string& content) const {

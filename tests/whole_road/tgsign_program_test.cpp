@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -284,6 +285,10 @@ TEST(TgsignProgram, ASecondSigtermDuringTheSessionEndEndsTheClientOnceWithItsSes
     ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
     root.write("client/home/tollgar/tollgar.cfg", "HOSTNAME ROOM7\n");
     const std::string client = root.file("client");
+    // The client's runtime folder must be private, or Qt makes one of its own
+    // in the system temp folder and leaves it there.
+    std::filesystem::permissions(client, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     PipeOutput out;
     Child child({"-server_ip", "127.0.0.1", "-port", std::to_string(server.port())},
                 {"TOLLGAR_ROOT=" + client, "XDG_CONFIG_HOME=" + client + "/config",
@@ -355,6 +360,7 @@ class ServerNotice : public ::testing::Test {
     void SetUp() override {
         qt_app();
         root_ = make_desktop_root();
+        forget_node_name();
         root_->write("home/tollgar/tollgar.cfg",
                      "HOSTNAME DESK9\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
         platform::clock_use_real();
@@ -366,6 +372,7 @@ class ServerNotice : public ::testing::Test {
         if (dlg_) dlg_->OnClose();
         dlg_.reset();
         forget_desktop_root();
+        forget_node_name();
     }
     void add_node(const std::string& node) {
         ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db_, node}).status, 0);

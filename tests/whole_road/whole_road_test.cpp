@@ -77,6 +77,7 @@ class WholeRoad : public ::testing::Test {
     void SetUp() override {
         qt_app();
         root_ = make_desktop_root();
+        forget_node_name();
         // A short reconnect delay: the road waits for it after a lost server.
         root_->write("home/tollgar/tollgar.cfg",
                      std::string("HOSTNAME ") + kNode + "\nTGBANNER_ERROR_DELAY_RECONNECT 1\n");
@@ -108,6 +109,7 @@ class WholeRoad : public ::testing::Test {
         server_.kill_with(SIGTERM);
         platform::sound_set_player(nullptr);
         forget_desktop_root();
+        forget_node_name();
         root_.reset();
     }
 

@@ -1,0 +1,75 @@
+// Waiting for a child program, bounded (see child_wait.h).
+#include "tests/support/child_wait.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "tests/support/eventually.h"
+
+namespace testsupport {
+
+bool reap_child(pid_t pid, int* status, const std::string& what,
+                std::chrono::milliseconds limit) {
+    int s = 0;
+    if (pid <= 0) return false;
+    bool gone = false;  // reaped already, or not a child of this process
+    const bool ended = eventually(
+        [&] {
+            const pid_t r = ::waitpid(pid, &s, WNOHANG);
+            if (r < 0 && errno != EINTR) gone = true;
+            return r == pid || gone;
+        },
+        limit);
+    if (ended && !gone) {
+        if (status) *status = s;
+        return true;
+    }
+    if (gone) {
+        std::fprintf(stderr, "reap_child: %s (pid %d) is no child of this process\n",
+                     what.c_str(), int(pid));
+        return false;
+    }
+    std::fprintf(stderr, "reap_child: %s (pid %d) did not end within %lld ms; killed\n",
+                 what.c_str(), int(pid), static_cast<long long>(limit.count()));
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+    }
+    if (status) *status = s;
+    return false;
+}
+
+std::string read_all(int fd, std::chrono::milliseconds limit) {
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            std::fprintf(stderr, "read_all: the writer kept descriptor %d open past %lld ms\n", fd,
+                         static_cast<long long>(limit.count()));
+            return text;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(buffer, size_t(n));
+    }
+}
+
+int exit_code(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace testsupport
