@@ -307,15 +307,20 @@ DatabaseIdentityMark database_identity_mark(sqlite3* db) {
     return mark;
 }
 
-bool database_identity_mark_holds(const std::string& db, DatabaseIdentityMark* mark) {
+bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark) {
     if (mark->text.empty()) return true;  // a file without one: nothing to compare
-    const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;  // gone or renamed: the path's identity tells that
+    // Read through the connection's own descriptor of the file: a
+    // descriptor of this process opened and closed on the file would drop
+    // the locks SQLite holds on it (POSIX locks belong to the process).
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return true;
     std::string page(size_t(mark->page_size), '\0');
-    const ssize_t n = pread(fd, page.data(), page.size(), off_t(mark->offset));
-    close(fd);
-    const bool there = n > 0 && std::string_view(page.data(), size_t(n)).find(mark->text) !=
-                                    std::string_view::npos;
+    const int rc = file->pMethods->xRead(file, page.data(), mark->page_size, mark->offset);
+    // A file cut short reads as zeros past its end: no mark there.
+    const bool there = (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) &&
+                       page.find(mark->text) != std::string::npos;
     if (there) mark->seen = true;
     return there || !mark->seen;
 }

@@ -105,10 +105,11 @@ struct DatabaseIdentityMark {
 DatabaseFault database_ensure_identity_mark(sqlite3* db);
 // The file's mark and where it lies, read over the connection.
 DatabaseIdentityMark database_identity_mark(sqlite3* db);
-// Whether the file at the path still holds the mark in its bytes: false
-// once a mark that was seen there is gone (the file was overwritten in
-// place); true while one not yet seen is still on its way from the log.
-bool database_identity_mark_holds(const std::string& db, DatabaseIdentityMark* mark);
+// Whether the file the connection has open still holds the mark in its
+// bytes (read past the connection's cache and log): false once a mark that
+// was seen there is gone (the file was overwritten in place); true while
+// one not yet seen is still on its way from the log.
+bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark);
 
 // SQLite's quick check of the whole file (every page of every b-tree read
 // and its cells checked, without comparing each index with its table, so it

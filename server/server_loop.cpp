@@ -202,7 +202,7 @@ void Loop::sweep(int64_t now) {
     // A file copied over it in place keeps the path's identity (the inode):
     // its bytes no longer hold the mark of the file the server opened.
     if (core_.lost.empty() &&
-        !database_identity_mark_holds(core_.settings.db_path, &core_.mark)) {
+        !core_.store.identity_mark_holds(&core_.mark)) {
         core_.lost = "overwritten in place (another file's bytes were copied over it)";
         core_.overwritten = true;
     }

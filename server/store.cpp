@@ -373,11 +373,16 @@ DatabaseIdentityMark ServerStore::identity_mark() {
     DatabaseIdentityMark mark = database_identity_mark(d_->side);
     // Looked for in the file at once, so that a copy over it from now on
     // shows; a mark written only just now is copied from the log first.
-    if (!mark.text.empty() && database_identity_mark_holds(d_->path, &mark) && !mark.seen) {
+    if (!mark.text.empty() && database_identity_mark_holds(d_->side, &mark) && !mark.seen) {
         sqlite3_wal_checkpoint_v2(d_->side, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        database_identity_mark_holds(d_->path, &mark);
+        database_identity_mark_holds(d_->side, &mark);
     }
     return mark;
+}
+
+bool ServerStore::identity_mark_holds(DatabaseIdentityMark* mark) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return !d_->side || database_identity_mark_holds(d_->side, mark);
 }
 
 DatabaseFault ServerStore::check_writable() {
