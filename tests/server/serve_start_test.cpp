@@ -76,10 +76,9 @@ class ServeStart : public ::testing::Test {
 };
 
 // Another program holds the file's write lock for the whole test; serve,
-// which must write at its start, waits for it. A SIGINT half a second and
-// three seconds into that wait ends serve cleanly (exit code 0), not by its
-// own give-up after five seconds (exit code 1, "is locked"): the lock is
-// still held when serve has ended.
+// which must write at its start, waits for it (five seconds at most). A
+// SIGINT half a second and three seconds into that wait ends serve cleanly
+// (exit code 0) at once, while the lock is still held.
 TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
@@ -102,8 +101,13 @@ TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
         // A moment of real time into the wait: what the case is about.
         std::this_thread::sleep_for(std::chrono::milliseconds(into_ms));
         ASSERT_EQ(kill(server.pid(), SIGINT), 0);
+        const auto signalled = std::chrono::steady_clock::now();
         int status = 0;
         ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        // Within a second as a rule; the bound is three times that, and
+        // still below what a start that waited out the lock's five seconds
+        // (half a second of it gone) would take.
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
         EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
         EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
