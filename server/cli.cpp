@@ -185,7 +185,11 @@ int cmd_serve(const Args& a) {
         s.port = int(v);
         s.print_port = s.port == 0;
     }
-    if (auto it = a.options.find("listen"); it != a.options.end()) s.listen_address = it->second;
+    if (auto it = a.options.find("listen"); it != a.options.end()) {
+        if (!ipv4_address_ok(it->second))
+            return fail("serve: bad listen address " + it->second + " (not an IPv4 address)");
+        s.listen_address = it->second;
+    }
     if (auto it = a.options.find("idle-timeout"); it != a.options.end()) {
         if (!to_int(it->second, 1, 86400, &v)) return fail("serve: bad idle time-out " + it->second);
         s.idle_timeout_s = int(v);
@@ -226,24 +230,64 @@ int cmd_serve(const Args& a) {
     const StopSignals stop;
     const int stop_fd = stop.fd;
     const auto stop_asked = [&stop] { return stop.asked(); };
+    // Every wait of this process for another program's lock on the file
+    // gives up at once when a stop signal is pending.
+    ServerStore::give_up_waits_on(stop_fd);
+    struct WaitsAgain {
+        ~WaitsAgain() { ServerStore::give_up_waits_on(-1); }
+    } waits_again;
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
-    // ends serve at once with the reason.
+    // ends serve at once with the reason. The first look only reads.
     {
         ServerStore store;
         std::string error;
-        if (!store.open(s.db_path, &error, ServerStore::Open::existing))
+        if (!store.open(s.db_path, &error, ServerStore::Open::read_only)) {
+            if (stop_asked()) return 0;
             return fail("serve: " + error);
-        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none)
-            return failure("serve: " + database_fault_text(s.db_path, fault));
+        }
     }
     if (stop_asked()) return 0;
-    // Every serve on the file holds its lock: init makes no new file under
-    // that name while a server may still serve the old one.
+    // One serve per database: a second would take over the rows of who is
+    // connected (a connected desk would look gone, and could be removed
+    // from under its client). The holder's note names it.
+    const std::string lock_path = s.db_path + ".serve.lock";
     FileLock serve_lock;
+    std::string lock_error;
+    if (!serve_lock.take(lock_path, FileLock::Kind::exclusive, &lock_error) &&
+        lock_file_held(lock_path)) {
+        const std::string holder = lock_file_note(lock_path);
+        return failure("serve: " + s.db_path + " is served already" +
+                       (holder.empty() ? "" : " by tgserver " + holder) +
+                       "; one serve per database: stop that one first");
+    }
+    const std::string starting = "pid " + std::to_string(getpid());
+    serve_lock.write_note(starting + " (starting)");
+    // A damaged file is refused before anything is written to it: served,
+    // its nodes would look unknown and alerts would fail one by one.
+    if (database_quick_check(s.db_path, stop_asked) == DatabaseFault::damaged)
+        return failure("serve: " + database_fault_text(s.db_path, DatabaseFault::damaged) +
+                       "; serve does not start on it and wrote nothing to it");
+    if (stop_asked()) return 0;
+    {
+        ServerStore store;
+        std::string error;
+        if (!store.open(s.db_path, &error, ServerStore::Open::existing)) {
+            if (stop_asked()) return 0;
+            return fail("serve: " + error);
+        }
+        if (const DatabaseFault fault = store.check_writable(); fault != DatabaseFault::none) {
+            if (stop_asked()) return 0;
+            return failure("serve: " + database_fault_text(s.db_path, fault));
+        }
+    }
+    if (stop_asked()) return 0;
+    if (!serve_lock.held()) return failure("serve: " + lock_error);
+    s.on_listening = [&serve_lock, &starting, &s](int port) {
+        serve_lock.write_note(starting + " listening on " + s.listen_address + ":" +
+                              std::to_string(port));
+    };
     std::string error;
-    if (!serve_lock.take(s.db_path + ".serve.lock", FileLock::Kind::shared, &error))
-        return failure("serve: " + error);
     EngineState engine_state;
     engine_state.notify_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     EngineChild engine(engine_state);
@@ -259,6 +303,9 @@ int cmd_serve(const Args& a) {
     const int r = server_run(s, stop_fd);
     engine.stop();
     if (engine_state.notify_fd >= 0) close(engine_state.notify_fd);
+    // Overwritten in place: the old database's log goes, so that the file
+    // copied there opens as it was copied (server.h).
+    if (r == 3) database_remove_stale_log(s.db_path);
     return r == 0 ? 0 : 1;
 }
 
@@ -303,8 +350,12 @@ int cmd_alert(const Args& a) {
     if (node == a.options.end() || text == a.options.end())
         return fail("alert: --node and --text are required");
     if (text->second.empty()) return fail("alert: the text is empty");
-    if (has_control_character(text->second))
-        return fail("alert: the text holds a control character");
+    if (const std::string why = text_refusal("alert", "text", text->second); !why.empty())
+        return fail(why);
+    // The scrambler takes a text that shows something: blanks alone would
+    // leave the sign's line empty while the operator believes it warned.
+    if (text->second.find_first_not_of(' ') == std::string::npos)
+        return fail("alert: the text is blank (it holds only spaces)");
     std::string record_text = text->second;
     if (!operator_text_to_record("alert", &record_text)) return 2;
     if (record_text.size() > 2000) return fail("alert: the text is longer than 2000 characters");
@@ -367,8 +418,8 @@ int cmd_page(const Args& a) {
     // Texts travel quoted without escaping: a quote would cut the text short.
     if (text->second.find('"') != std::string::npos)
         return fail("page: the text may not contain a double quote");
-    if (has_control_character(text->second))
-        return fail("page: the text holds a control character");
+    if (const std::string why = text_refusal("page", "text", text->second); !why.empty())
+        return fail(why);
     std::string record_text = text->second;
     if (!operator_text_to_record("page", &record_text)) return 2;
     if (record_text.empty() || record_text.size() > 5999)
@@ -376,7 +427,8 @@ int cmd_page(const Args& a) {
     std::string pin = "0";
     if (auto it = a.options.find("pin"); it != a.options.end()) pin = it->second;
     if (pin.empty() || pin.size() > 30 || pin.find('"') != std::string::npos)
-        return fail("page: bad PIN");
+        return fail("page: bad PIN (1 to 30 characters, no double quote)");
+    if (const std::string why = text_refusal("page", "PIN", pin); !why.empty()) return fail(why);
     ServerStore store;
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
@@ -429,6 +481,17 @@ std::string local_time_of(const char (&dtsec)[12]) {
     return text;
 }
 
+// A record's priority as the operator gives it (1 to 999, higher first):
+// the record keeps 999 less it, so that the queue's ascending order of the
+// text serves the most urgent first (fill_common). A text that is no such
+// number is shown as it stands.
+std::string priority_as_given(const char (&kept)[4]) {
+    const std::string text = field_text(kept, sizeof kept);
+    long v = 0;
+    if (text.size() != 3 || !to_int(text, 0, 999, &v)) return text.empty() ? "-" : text;
+    return std::to_string(999 - v);
+}
+
 int cmd_queue(const Args& a) {
     if (!a.positional.empty()) return fail("queue: unexpected argument " + a.positional[0]);
     ServerStore store;
@@ -446,8 +509,9 @@ int cmd_queue(const Args& a) {
             text = "(scrambled, " + std::to_string(strnlen(w.dwc_msg_buffer + 1, 5998)) + " chars)";
         else
             text = std::string(w.dwc_msg_buffer, strnlen(w.dwc_msg_buffer, 60));
-        std::printf("%-8ld %-15s %-4.2s %-4.3s %-19s %-10s %s\n", q.recno,
-                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type, w.dwc_priority,
+        std::printf("%-8ld %-15s %-4.2s %-4s %-19s %-10s %s\n", q.recno,
+                    field_text(w.dwc_node_name, 16).c_str(), w.dwc_rec_type,
+                    priority_as_given(w.dwc_priority).c_str(),
                     local_time_of(w.dwc_dtsec).c_str(), field_text(w.dwc_return_node, 16).c_str(),
                     text.c_str());
     }

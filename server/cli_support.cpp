@@ -1,6 +1,7 @@
 // What the command-line commands share (see cli_support.h).
 #include "server/cli_support.h"
 
+#include <arpa/inet.h>
 #include <malloc.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "foundation/system.h"
 #include "server/database_file.h"
 #include "server/file_lock.h"
+#include "server/operator_text.h"
 #include "server/server.h"
 #include "server/store.h"
 
@@ -27,11 +29,17 @@ bool parse(int argc, char** argv, int first, const std::vector<std::string>& kno
         }
         if (a.rfind("--", 0) == 0) {
             const std::string name = a.substr(2);
-            bool ok = false, flag = false;
+            bool ok = false, flag = false, again = false;
             for (const std::string& k : known) {
                 ok = ok || k == name;
                 flag = flag || k == name + "!";
+                again = again || k == name + "+";
             }
+            if ((ok || flag) && out->options.count(name)) {
+                *error = "option " + a + " is given twice";
+                return false;
+            }
+            ok = ok || again;
             if (flag) {
                 out->options[name] = "1";
                 out->all.emplace_back(name, "1");
@@ -64,10 +72,10 @@ bool required(const Args& a, const char* name, std::string* out, const char* com
     return true;
 }
 
-bool has_control_character(std::string_view text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
+std::string text_refusal(const char* command, const char* what, std::string_view text) {
+    const std::string problem = operator_text_problem(text);
+    if (problem.empty()) return "";
+    return std::string(command) + ": the " + what + " " + problem;
 }
 
 bool operator_text_to_record(const char* command, std::string* text) {
@@ -83,6 +91,11 @@ bool operator_text_to_record(const char* command, std::string* text) {
 bool to_int(const std::string& text, long low, long high, long* out) {
     // Digits alone, with a minus sign first at most (no blanks, no plus sign).
     return whole_number_in(text, low, high, out);
+}
+
+bool ipv4_address_ok(const std::string& text) {
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
 }
 
 int fail(const std::string& message) {

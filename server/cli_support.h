@@ -23,7 +23,9 @@ struct Args {
 
 // Parses "--name value" pairs and positional words from argv[first]; only
 // the known option names are taken ("name!" in known: a flag without a
-// value, read as "1"). False with a message.
+// value, read as "1"; "name+": an option that may be given again and again,
+// every value in `all`). Any other option given twice is refused: which of
+// two texts the operator meant cannot be told. False with a message.
 bool parse(int argc, char** argv, int first, const std::vector<std::string>& known, Args* out,
            std::string* error);
 // The value of a required option; false (with a message on standard error)
@@ -32,15 +34,18 @@ bool required(const Args& a, const char* name, std::string* out, const char* com
 // A whole decimal number within low and high: digits, a minus sign first at
 // most (no blanks, no plus sign).
 bool to_int(const std::string& text, long low, long high, long* out);
-// Whether the text holds a control character (below 32, or 127). The
-// operator's free texts are refused with one: such a byte would reach a
-// sign's line as a command of the sign's protocol, not as text.
-bool has_control_character(std::string_view text);
 // The operator's free text (UTF-8) in the records' character set,
 // Windows-1252, in place. False, with "COMMAND: the text ..." and the
 // character's position on standard error, when the text is no UTF-8 or
 // holds a character the records cannot hold (nothing is written then).
 bool operator_text_to_record(const char* command, std::string* text);
+// Empty when the operator's free text may be stored (valid UTF-8 without a
+// control character, operator_text.h), else why not, as a message after
+// "COMMAND: the WHAT " (e.g. "alert: the text holds a control character,
+// U+0001 at character 3 (byte 3)").
+std::string text_refusal(const char* command, const char* what, std::string_view text);
+// Whether the text is an IPv4 address in dotted form (four numbers 0 to 255).
+bool ipv4_address_ok(const std::string& text);
 // Writes "tgserver: message" to standard error; the exit code 2.
 int fail(const std::string& message);
 // The same for a failure of the work itself: the exit code 1.

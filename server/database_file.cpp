@@ -7,10 +7,18 @@
 // which becomes that fault; nothing is written before the file is known.
 #include "server/database_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <string>
 
@@ -90,15 +98,52 @@ int has_own_tables(sqlite3* db, bool* all) {
     return SQLITE_OK;
 }
 
+// What the file system shows as the cause of a file that cannot be opened
+// or written: a missing folder, a read-only mount, a read-only file, no
+// rights to the file or its folder; empty when it shows none of these (a
+// cause below the file system, or one gone by now).
+std::string cause_shown(const std::string& db) {
+    const std::filesystem::path path(db);
+    std::string folder = path.parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "its folder " + folder + " is missing"
+                                                   : "no rights to its folder " + folder;
+    struct statvfs vfs {};
+    if (statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+        return "it lies on a read-only mount";
+    const bool file = stat(db.c_str(), &st) == 0;
+    if (file && (st.st_mode & 0222) == 0) return "the file is read-only";
+    if (file && access(db.c_str(), R_OK | W_OK) != 0)
+        return errno == EROFS ? "it lies on a read-only mount" : "no rights to the file";
+    // WAL mode writes its log and index files beside the database.
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno == EROFS ? "it lies on a read-only mount"
+                              : "no rights to write in its folder " + folder;
+    return "";
+}
+
+// The path as a message shows it: a path too long for the system is cut.
+std::string shown_path(const std::string& db) {
+    constexpr size_t kShown = 60;
+    return db.size() <= kShown ? db : db.substr(0, kShown) + "...";
+}
+
 }  // namespace
 
 std::string database_fault_text(const std::string& db, DatabaseFault fault, int version) {
     switch (fault) {
         case DatabaseFault::none:
             return "";
-        case DatabaseFault::missing:
+        case DatabaseFault::missing: {
+            const std::string folder = std::filesystem::path(db).parent_path().string();
+            std::error_code ec;
+            if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+                return "no database " + db + ": its folder " + folder + " is missing";
             return "no database " + db + " (a new one is made with 'tgserver init --db " + db +
                    "')";
+        }
         case DatabaseFault::folder:
             return db + " is a folder, not a database";
         case DatabaseFault::not_a_file:
@@ -117,8 +162,11 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
             return db + " was made by a newer tgserver (schema version " + std::to_string(version) +
                    ", this one knows " + std::to_string(kDatabaseSchemaVersion) +
                    "); nothing in it was changed";
-        case DatabaseFault::read_only:
-            return "cannot write " + db + ": the file or its folder is read-only";
+        case DatabaseFault::read_only: {
+            const std::string cause = cause_shown(db);
+            return "cannot write " + db + ": " +
+                   (cause.empty() ? "the file or its folder is read-only" : cause);
+        }
         case DatabaseFault::full:
             return "cannot write " + db + ": the disk is full";
         case DatabaseFault::damaged:
@@ -127,8 +175,17 @@ std::string database_fault_text(const std::string& db, DatabaseFault fault, int 
             return db + " is locked: another program kept writing to it for seconds";
         case DatabaseFault::io:
             return "cannot read or write " + db + ": the disk failed (I/O error)";
-        case DatabaseFault::cannot_open:
-            return "cannot open " + db + " (no rights to it, or its folder is gone)";
+        case DatabaseFault::cannot_open: {
+            const std::string cause = cause_shown(db);
+            return "cannot open " + db + ": " +
+                   (cause.empty() ? "the system refused to open it" : cause);
+        }
+        case DatabaseFault::name_too_long:
+            return "cannot open the database " + shown_path(db) + ": its path (" +
+                   std::to_string(db.size()) +
+                   " characters) is too long for the system (at most " +
+                   std::to_string(PATH_MAX - 1) + " characters, " + std::to_string(NAME_MAX) +
+                   " in one name)";
     }
     return "";
 }
@@ -149,6 +206,7 @@ DatabaseFault database_path_fault(const std::string& db) {
     struct stat st {};
     if (stat(db.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? DatabaseFault::missing
+               : errno == ENAMETOOLONG             ? DatabaseFault::name_too_long
                                                    : DatabaseFault::cannot_open;
     if (S_ISDIR(st.st_mode)) return DatabaseFault::folder;
     if (!S_ISREG(st.st_mode)) return DatabaseFault::not_a_file;
@@ -204,4 +262,109 @@ DatabaseIdentity database_identity(const std::string& db) {
     id.inode = st.st_ino;
     id.known = true;
     return id;
+}
+
+DatabaseFault database_ensure_identity_mark(sqlite3* db) {
+    if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS tg_identity(mark TEXT NOT NULL)", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        return database_fault_of_sqlite(sqlite3_errcode(db));
+    if (!database_identity_mark(db).text.empty()) return DatabaseFault::none;
+    unsigned char random[16];
+    sqlite3_randomness(sizeof random, random);
+    char text[8 + 2 * sizeof random + 1] = "TGLRMARK";
+    for (size_t i = 0; i < sizeof random; ++i)
+        std::snprintf(text + 8 + 2 * i, 3, "%02x", random[i]);
+    // Only into an empty table: two programs that start together write one.
+    const std::string sql = std::string("INSERT INTO tg_identity(mark) SELECT '") + text +
+                            "' WHERE NOT EXISTS (SELECT 1 FROM tg_identity)";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return database_fault_of_sqlite(sqlite3_errcode(db));
+    return DatabaseFault::none;
+}
+
+DatabaseIdentityMark database_identity_mark(sqlite3* db) {
+    DatabaseIdentityMark mark;
+    long long page_size = 0, root = 0;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT mark FROM tg_identity LIMIT 1", -1, &st, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        mark.text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT rootpage FROM sqlite_master WHERE type='table' AND "
+                           "name='tg_identity'",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        root = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (mark.text.empty() || root < 1 || pragma_int(db, "PRAGMA page_size", &page_size) != SQLITE_OK ||
+        page_size < 512)
+        return DatabaseIdentityMark{};
+    mark.page_size = int(page_size);
+    mark.offset = (root - 1) * page_size;
+    return mark;
+}
+
+bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark) {
+    if (mark->text.empty()) return true;  // a file without one: nothing to compare
+    // Read through the connection's own descriptor of the file: a
+    // descriptor of this process opened and closed on the file would drop
+    // the locks SQLite holds on it (POSIX locks belong to the process).
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return true;
+    std::string page(size_t(mark->page_size), '\0');
+    const int rc = file->pMethods->xRead(file, page.data(), mark->page_size, mark->offset);
+    // A file cut short reads as zeros past its end: no mark there.
+    const bool there = (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ) &&
+                       page.find(mark->text) != std::string::npos;
+    if (there) mark->seen = true;
+    return there || !mark->seen;
+}
+
+DatabaseFault database_quick_check(const std::string& db, const std::function<bool()>& stop) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return DatabaseFault::none;
+    }
+    if (stop)
+        sqlite3_progress_handler(
+            handle, 4096,
+            [](void* s) { return (*static_cast<const std::function<bool()>*>(s))() ? 1 : 0; },
+            const_cast<std::function<bool()>*>(&stop));
+    sqlite3_busy_timeout(handle, 100);
+    sqlite3_stmt* st = nullptr;
+    DatabaseFault fault = DatabaseFault::none;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(st, 0);
+        if (!text || std::strcmp(reinterpret_cast<const char*>(text), "ok") != 0)
+            fault = DatabaseFault::damaged;
+    } else if ((rc & 0xff) == SQLITE_CORRUPT) {
+        fault = DatabaseFault::damaged;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(handle);
+    return fault;
+}
+
+bool database_keep_log_out(const std::string& db) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(handle);
+        return false;
+    }
+    // Its first read takes the shared lock that a WAL-mode connection keeps
+    // while it is open (a read of a mixed-up file may fail after taking it).
+    sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    return true;  // kept open on purpose to the end of the process
+}
+
+void database_remove_stale_log(const std::string& db) {
+    for (const char* suffix : {"-wal", "-shm"}) unlink((db + suffix).c_str());
 }

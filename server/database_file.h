@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct sqlite3;
@@ -41,10 +42,15 @@ enum class DatabaseFault {
     busy,          // another program held the file's write lock too long
     io,            // a read or write of the storage failed
     cannot_open,   // the file cannot be opened (rights, a missing folder)
+    name_too_long, // the path is longer than the system takes (or a name in it)
 };
 
 // The fault's one wording, naming the file; version: the file's schema
-// version (for newer).
+// version (for newer). A file that cannot be opened or written is worded by
+// what the file system shows as its cause: a read-only file, a read-only
+// mount, no rights to the file or its folder, a missing folder (the
+// generic wording only when none of these shows). A path too long to name
+// a file is not repeated whole.
 std::string database_fault_text(const std::string& db, DatabaseFault fault, int version = 0);
 // The fault of an SQLite result code (extended or primary); none for SQLITE_OK.
 DatabaseFault database_fault_of_sqlite(int rc);
@@ -78,3 +84,49 @@ struct DatabaseIdentity {
     bool known = false;
 };
 DatabaseIdentity database_identity(const std::string& db);
+
+// The file's identity mark: a random text that the first program to write
+// the file stores in the table tg_identity (init, for a new file), one row
+// written once. Its page stays where it is and as it is for the life of the
+// file, so a look at the file's own bytes there (past SQLite, whose cache and
+// log would still show the old page) tells whether the path still holds the
+// same database: a file copied over it in place (same inode) carries
+// another mark, or none, at that place.
+struct DatabaseIdentityMark {
+    std::string text;   // empty: the file has none (it could not be read)
+    long long offset = -1;  // where its page lies in the file
+    int page_size = 0;
+    // Whether the mark was seen in the file's bytes: a mark written just now
+    // lies in the log until SQLite copies it into the file.
+    bool seen = false;
+};
+// Stores a mark in a file that has none (one commit); the fault of a failed
+// write.
+DatabaseFault database_ensure_identity_mark(sqlite3* db);
+// The file's mark and where it lies, read over the connection.
+DatabaseIdentityMark database_identity_mark(sqlite3* db);
+// Whether the file the connection has open still holds the mark in its
+// bytes (read past the connection's cache and log): false once a mark that
+// was seen there is gone (the file was overwritten in place); true while
+// one not yet seen is still on its way from the log.
+bool database_identity_mark_holds(sqlite3* db, DatabaseIdentityMark* mark);
+
+// SQLite's quick check of the whole file (every page of every b-tree read
+// and its cells checked, without comparing each index with its table, so it
+// costs one read of the file): none, or damaged when it finds the file
+// malformed. It only reads; stop, asked at every few thousand steps, ends it
+// early (none then). A file it cannot read at all is left to the open that
+// words that fault.
+DatabaseFault database_quick_check(const std::string& db, const std::function<bool()>& stop);
+
+// A database whose file was overwritten in place leaves its log (-wal) and
+// index (-shm) beside the new file, and the last connection to close would
+// copy the old pages into it. This opens one more connection to the path
+// and never closes it: while it is open no other connection (of this
+// process or another) is the last, so none copies; it goes with the
+// process. False when it could not be opened.
+bool database_keep_log_out(const std::string& db);
+// Removes the old log and index beside the path, so that the file there
+// opens as it was copied: for after database_keep_log_out, once the other
+// programs on the old database (the engine) have ended.
+void database_remove_stale_log(const std::string& db);

@@ -32,6 +32,7 @@
 #include "foundation/strings.h"
 #include "server/cli_support.h"
 #include "server/library_tables.h"
+#include "server/operator_text.h"
 #include "server/store.h"
 
 namespace {
@@ -60,9 +61,19 @@ constexpr NumberText kNumberTexts[] = {
     {"dhc_terminal_server_port", 1, 65535},  // a TCP port
 };
 
+// Fields that hold an IPv4 address as dotted text: a node connects to it,
+// so a value that is none (999.1.1.1, a name) would only fail there, later
+// and out of the operator's sight. Empty clears the field.
+constexpr const char* kAddressTexts[] = {"dhc_terminal_server_ip", "dhc_multicast_ip"};
+
 // False with a reason when the key is a number kept as text and the value
-// is not one of its range.
+// is not one of its range, or an address field's value is no IPv4 address.
 bool number_text_ok(const std::string& key, const std::string& value, std::string* error) {
+    for (const char* address : kAddressTexts) {
+        if (key != address || value.empty() || ipv4_address_ok(value)) continue;
+        *error = "bad " + key + " '" + value + "' (not an IPv4 address such as 10.0.0.5)";
+        return false;
+    }
     for (const NumberText& n : kNumberTexts) {
         long v = 0;
         if (key != n.key || (to_int(value, n.low, n.high, &v) && value[0] != '-')) continue;
@@ -91,8 +102,8 @@ std::string key_list(int database) {
 std::string device_help() {
     return "usage: tgserver device add --db FILE --node NAME --kind KIND [--set dhc_KEY=VALUE]...\n"
            "       tgserver device remove --db FILE --device ID\n"
-           "Removes the device with the id ID (as printed by device add); the engine tells its\n"
-           "node.\n"
+           "Removes the device with the id or record number ID (as devices and device add show\n"
+           "them); the engine tells its node.\n"
            "Adds a device of the kind KIND (a kind code such as \"VIRTL SIGN\", \"BETA-BRITE\" or\n"
            "\"VIRTL PAGE\") to the node and prints its record number and device id.\n"
            "  --set dhc_KEY=VALUE  a field of the device's hardware record by its key, e.g.\n"
@@ -148,8 +159,8 @@ bool apply_settings(const Args& a, int database, const char* prefix, const OwnFi
         std::string value = setting.substr(eq + 1);
         // A control byte or DEL would reach a device as a command of its
         // protocol; the rest is stored in the records' character set.
-        if (has_control_character(value)) {
-            *error = "bad " + key + ": the value holds a control character";
+        if (const std::string why = operator_text_problem(value); !why.empty()) {
+            *error = "bad " + key + ": the value " + why;
             return false;
         }
         std::string converted;
@@ -207,8 +218,12 @@ int cmd_device_remove(const Args& a) {
     std::string error;
     if (!open_store(store, a, &error)) return fail(error);
     ServerDevice d;
-    if (!store.device_by_id(id->second, &d))
-        return fail("device remove: unknown device '" + id->second + "'");
+    // The device id, or the record number that devices and device add show.
+    long recno = 0;
+    if (!store.device_by_id(id->second, &d) &&
+        !(to_int(id->second, 1, 0x7FFFFFFF, &recno) && store.device_by_record(recno, &d)))
+        return fail("device remove: unknown device '" + id->second +
+                    "' (give its id or its record number, as 'tgserver devices' shows them)");
     return remove_device(store, d, a.options.at("db"), "device remove");
 }
 
@@ -300,8 +315,8 @@ int cmd_send(const Args& a) {
         // Texts travel quoted without escaping: a quote would cut the text short.
         if (text->second.find('"') != std::string::npos)
             return fail("send: the text may not contain a double quote");
-        if (has_control_character(text->second))
-            return fail("send: the text holds a control character");
+        if (const std::string why = text_refusal("send", "text", text->second); !why.empty())
+            return fail(why);
         record_text = text->second;
         if (!operator_text_to_record("send", &record_text)) return 2;
         if (record_text.empty() || record_text.size() > 5999)
@@ -363,7 +378,8 @@ int cmd_send(const Args& a) {
 
 constexpr const char* kDevicesHelp =
     "usage: tgserver devices --db FILE --node NAME\n"
-    "Lists the devices of the node: kind, device id, port and alarm status. The alarm\n"
+    "Lists the devices of the node: record number, kind, device id, port and alarm status\n"
+    "(device remove takes the id or the record number). The alarm\n"
     "status is 2 (Trouble) once a device has raised its system alert (a sign that\n"
     "stopped answering, for one) and 0 (None) while it has not.\n";
 
@@ -389,12 +405,13 @@ int cmd_devices(const Args& a) {
     if (!server_node_name_valid(node)) return fail("invalid node name '" + node + "'");
     ServerStore store;
     std::string error;
-    if (!open_store(store, a, &error)) return fail(error);
-    if (!store.node_known(node)) return fail("unknown node '" + node + "'");
-    std::printf("%-10s %-30s %-21s %s\n", "KIND", "DEVICE", "PORT", "ALARM");
+    // A look: it writes nothing, and works on a file it may not write.
+    if (!open_store(store, a, &error, true)) return fail(error);
+    if (!store.node_known(node)) return fail(store.unknown_node_text(node));
+    std::printf("%-8s %-10s %-30s %-21s %s\n", "RECORD", "KIND", "DEVICE", "PORT", "ALARM");
     for (const ServerDevice& d : store.devices_of(node)) {
         const int alarm = d.rec.device_alarm_status;
-        std::printf("%-10s %-30s %-21s %d %s\n",
+        std::printf("%-8ld %-10s %-30s %-21s %d %s\n", d.recno,
                     field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
                     field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
                     port_of(d.rec).c_str(), alarm, device_alarm_status_name(alarm));
@@ -432,9 +449,9 @@ int tgserver_device_command(int argc, char** argv) {
     const std::string command = argv[1];
     const bool device = command == "device", list = command == "devices";
     const std::vector<std::string> known =
-        device ? std::vector<std::string>{"db", "node", "kind", "set", "device"}
+        device ? std::vector<std::string>{"db", "node", "kind", "set+", "device"}
         : list ? std::vector<std::string>{"db", "node"}
-               : std::vector<std::string>{"db", "node", "code", "device", "text", "set"};
+               : std::vector<std::string>{"db", "node", "code", "device", "text", "set+"};
     const std::string help = device ? device_help() : list ? kDevicesHelp : send_help();
     Args a;
     std::string error;

@@ -74,6 +74,20 @@ void FileLock::release() {
     path_.clear();
 }
 
+void FileLock::write_note(const std::string& note) {
+    if (fd_ < 0) return;
+    // A note cut short by a failed write only names its holder less well.
+    if (ftruncate(fd_, 0) != 0 || pwrite(fd_, note.data(), note.size(), 0) < 0) {
+    }
+}
+
+std::string lock_file_note(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
 bool lock_file_held(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return false;

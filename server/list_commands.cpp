@@ -10,6 +10,7 @@
 // looks its sign groups up again.
 #include "server/list_commands.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -24,6 +25,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/staff_vocabulary.h"
 #include "foundation/config.h"
+#include "foundation/strings.h"
 #include "messages/lists.h"
 #include "platform/paths.h"
 #include "server/cli_support.h"
@@ -126,6 +128,26 @@ bool open_list_table(const std::string& db, std::string* error) {
     return true;
 }
 
+// The name of the list of the kind (and, for the kinds kept per owner, of
+// the owner) whose name is the given one but for its case; empty when there
+// is none. The list buffer is left as it was.
+std::string list_alike(int kind, const std::string& name, const std::string& owner) {
+    _list* l = db_list_record();
+    const _list saved = *l;
+    const bool by_owner = kind == LIST_ROOM || kind == LIST_OWNED;
+    std::string twin;
+    for (int r = db_list_start_raw(); r > 0 && twin.empty(); r = db_list_next_raw()) {
+        if (l->dls_kind != kind) continue;
+        const std::string other = field_text(l->dls_name, sizeof l->dls_name);
+        if (strcasecmp(other.c_str(), name.c_str()) == 0 &&
+            (!by_owner ||
+             strcasecmp(field_text(l->dls_owner, sizeof l->dls_owner).c_str(), owner.c_str()) == 0))
+            twin = other;
+    }
+    *l = saved;
+    return twin;
+}
+
 int cmd_list_add(const Args& a) {
     if (a.positional.size() != 1 || a.positional[0] != "add")
         return fail("list: expected 'list add --db FILE --kind N --name NAME'");
@@ -193,6 +215,13 @@ int cmd_list_add(const Args& a) {
         db_list_close();
         return fail("list add: a kind " + std::to_string(kind) + " list named '" + name +
                     "' exists already");
+    }
+    // A list that differs from one of its kind only in the case of its name
+    // would be a second list an operator takes for the first.
+    if (const std::string twin = list_alike(int(kind), name, owner); !twin.empty()) {
+        db_list_close();
+        return fail("list add: a kind " + std::to_string(kind) + " list named '" + twin +
+                    "' exists already ('" + name + "' differs from it only in case)");
     }
     const int added = CreateListType(int(kind), name.c_str(), owner.c_str(), 31, "", class_index);
     int result = added > 0 ? db_list_getcur() : 0;

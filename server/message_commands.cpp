@@ -28,6 +28,7 @@
 #include "server/message_commands.h"
 
 #include <sqlite3.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,21 @@ bool name_ok(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x20 || c == 0x7F || c == '"') return false;
     return true;
+}
+
+// The defined message (not an instance) whose directory and name are the
+// given ones but for their case, as "DIR/NAME"; empty when there is none.
+std::string message_alike(const std::string& directory, const std::string& name) {
+    const _bann* b = db_bann_record();
+    for (int r = db_bann_start_raw(); r > 0; r = db_bann_next_raw()) {
+        if (std::strncmp(b->dbn_kind, "ZX", 2) == 0) continue;
+        const std::string dir = field_text(b->dbn_directory, sizeof b->dbn_directory);
+        const std::string own = field_text(b->dbn_name, sizeof b->dbn_name);
+        if (strcasecmp(dir.c_str(), directory.c_str()) == 0 &&
+            strcasecmp(own.c_str(), name.c_str()) == 0)
+            return dir + "/" + own;
+    }
+    return "";
 }
 
 struct Definition {
@@ -194,7 +210,7 @@ int tgserver_init_command(int argc, char** argv) {
 int tgserver_message_command(int argc, char** argv) {
     Args a;
     std::string error;
-    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs", "line"}, &a, &error))
+    if (!parse(argc, argv, 2, {"db", "dir", "name", "text", "signs", "line+"}, &a, &error))
         return fail(error);
     if (a.help || a.positional.empty()) {
         std::fputs(
@@ -225,8 +241,8 @@ int tgserver_message_command(int argc, char** argv) {
         return fail("message add: bad directory '" + d.directory + "' (1 to 30 characters)");
     if (!name_ok(d.name)) return fail("message add: bad name '" + d.name + "' (1 to 30 characters)");
     if (!name_ok(d.sign_group)) return fail("message add: bad sign group '" + d.sign_group + "'");
-    if (has_control_character(d.text))
-        return fail("message add: the text holds a control character");
+    if (const std::string why = text_refusal("message add", "text", d.text); !why.empty())
+        return fail(why);
     if (!operator_text_to_record("message add", &d.text)) return 2;
     if (d.text.size() > kMessageTextLimit)
         return fail("message add: the text is longer than " + std::to_string(kMessageTextLimit) +
@@ -239,6 +255,11 @@ int tgserver_message_command(int argc, char** argv) {
         std::vector<_stst> lines;
         if (BannerFindDefinitionRecord(d.directory.c_str(), d.name.c_str()))
             return fail("message add: " + d.directory + "/" + d.name + " is already defined");
+        // A message that differs from another only in case would be a
+        // second message an operator takes for the first.
+        if (const std::string twin = message_alike(d.directory, d.name); !twin.empty())
+            return fail("message add: " + twin + " is already defined (" + d.directory + "/" +
+                        d.name + " differs from it only in case)");
         // A group that is no sign group would show the message nowhere.
         if (ListFindSignGroup(d.sign_group.c_str()) <= 0)
             return fail("message add: there is no sign group '" + d.sign_group +
@@ -350,6 +371,14 @@ bool within_engine_time(int64_t since, const std::function<bool()>& done) {
     }
 }
 
+// What a launch did, in one line: the message, its instance (the record
+// number stop and the engine's log name it by) and where the engine showed
+// it (the devices of its sign group, at least one of which it reached).
+void print_launched(const std::string& message, long instance, const std::string& group) {
+    std::printf("launched %s: instance %ld, shown on the devices of sign group %s\n",
+                message.c_str(), instance, group.empty() ? "-" : group.c_str());
+}
+
 bool active(const _bann& b) {
     return std::strncmp(b.dbn_status, "ACTIVE     ", 11) == 0;
 }
@@ -419,7 +448,11 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
             return false;
         });
         if (instance && shown) {
-            std::printf("%ld\n", instance);
+            const std::string group =
+                db_bann_setcur(int(instance)) == instance
+                    ? field_text(db_bann_record()->dbn_sign_group, sizeof db_bann_record()->dbn_sign_group)
+                    : "";
+            print_launched(message, instance, group);
             return 0;
         }
         if (instance)
@@ -492,7 +525,7 @@ int tgserver_launch_command(int argc, char** argv) {
                                    label.empty() ? nullptr : label.c_str(), 1, int(WtcProcess::BM));
         const long instance = db_bann_getcur();
         if (r == 1 && MessageLastAnswerValue() > 0) {
-            std::printf("%ld\n", instance);
+            print_launched(message, instance, group);
             return 0;
         }
         if (r == 1)

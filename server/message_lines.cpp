@@ -11,6 +11,7 @@
 #include "database/tables/messages/command_list.h"
 #include "foundation/strings.h"
 #include "server/cli_support.h"
+#include "server/operator_text.h"
 
 bool message_lines_from_text(const std::string& directory, const std::string& message,
                              const std::vector<std::string>& texts, std::vector<_stst>* lines,
@@ -36,10 +37,12 @@ bool message_lines_from_text(const std::string& directory, const std::string& me
         }
         parts.resize(4);
         for (size_t i = 1; i < 4; ++i) {
-            if (parts[i].size() > 30 || has_control_character(parts[i])) {
-                *error = "line '" + text +
-                         "': an operand is longer than 30 characters or holds a "
-                         "control character";
+            if (parts[i].size() > 30) {
+                *error = "line '" + text + "': an operand is longer than 30 characters";
+                return false;
+            }
+            if (const std::string why = operator_text_problem(parts[i]); !why.empty()) {
+                *error = "line '" + text + "': an operand " + why;
                 return false;
             }
         }

@@ -210,6 +210,9 @@ int server_run(const ServerSettings& settings, int stop_fd) {
         return 1;
     }
     core->identity = database_identity(settings.db_path);
+    core->mark = core->store.identity_mark();
+    // The rows of who is connected are this server's alone: the caller holds
+    // the serve lock (one serve per database).
     core->store.sessions_clear();
     int port = 0;
     const int listen_fd = open_listener(settings, &port);
@@ -250,6 +253,7 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     server_log("tgserver %s listening on %s:%d, database %s", kTalvikSoftwareVersion,
                settings.listen_address.c_str(), port, settings.db_path.c_str());
     if (settings.listening_port) *settings.listening_port = port;
+    if (settings.on_listening) settings.on_listening(port);
     if (settings.print_port) {
         std::printf("%d\n", port);
         std::fflush(stdout);
@@ -262,6 +266,11 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     {
         Loop loop(*core, listen_fd, wake_fd, written_fd, clock_fd, ep);
         loop.run();
+        // The log of the old database must not be copied into the file now
+        // at the path: held before any connection of this process closes.
+        if (core->overwritten && !database_keep_log_out(settings.db_path))
+            server_log("cannot hold %s open: closing may copy the old database's log into it",
+                       settings.db_path.c_str());
         if (!core->lost.empty())
             server_log(
                 "the database %s was %s while the server ran: the server stops (a new file "
@@ -280,9 +289,10 @@ int server_run(const ServerSettings& settings, int stop_fd) {
     platform::clock_unwatch(clock_fd);
     for (int fd : {ep, written_fd, wake_fd, watch_stop_fd, clock_fd}) ::close(fd);
     const bool lost = !core->lost.empty();
+    const bool overwritten = core->overwritten;
     if (!lost) core->store.sessions_clear();
     core->store.close();
     server_log("tgserver stopped");
     server_log_stop_writer();
-    return lost ? 1 : 0;
+    return overwritten ? 3 : lost ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 struct EngineState;
@@ -31,6 +32,7 @@ struct ServerSettings {
     int recv_timeout = 120;
     bool print_port = false;  // write the port on standard output once listening
     std::atomic<int>* listening_port = nullptr;  // receives the port once listening (tests)
+    std::function<void(int port)> on_listening;  // called once listening, with the port
     ServerStats* stats = nullptr;                // counts kept when given (tests)
     StoreWriterHook* write_hook = nullptr;       // a test's hold on the commits
     // The command engine (serve's child), when there is one: while an engine

@@ -56,7 +56,9 @@ class Core {
     std::atomic<bool> stopping{false};
     std::atomic<bool> watch_blind{false};  // the watcher could not open the file
     DatabaseIdentity identity;             // the file the server opened
+    DatabaseIdentityMark mark;             // its identity mark, looked for in its bytes
     std::string lost;                      // why the server ends: its file is gone
+    bool overwritten = false;              // ...because another file was copied over it
     // The address every connection reaches when the listener has one of
     // its own (the loopback by default); empty when it listens on every
     // address, where each connection's socket is asked.

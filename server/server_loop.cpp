@@ -199,6 +199,13 @@ void Loop::sweep(int64_t now) {
     if (!named.known || named.device != core_.identity.device ||
         named.inode != core_.identity.inode)
         core_.lost = named.known ? "replaced by another file" : "deleted";
+    // A file copied over it in place keeps the path's identity (the inode):
+    // its bytes no longer hold the mark of the file the server opened.
+    if (core_.lost.empty() &&
+        !core_.store.identity_mark_holds(&core_.mark)) {
+        core_.lost = "overwritten in place (another file's bytes were copied over it)";
+        core_.overwritten = true;
+    }
     const int64_t identify_ms = int64_t(core_.settings.identify_timeout_s) * 1000;
     const int64_t idle_ms = int64_t(core_.settings.idle_timeout_s) * 1000;
     std::vector<std::pair<Session*, const char*>> over;

@@ -17,6 +17,7 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/system/wtc.h"
 #include "foundation/datetime.h"
+#include "foundation/strings.h"
 #include "platform/clock.h"
 #include "server/engine_child.h"
 #include "server/lost_connection.h"
@@ -256,9 +257,21 @@ Session::Reply Session::for_server_node(const _wtc& w, Outcome* outcome) {
         if (code_is(w.dwc_rec_type, "sA"))
             server_log("session %ld node %s: system alert for device %ld: %.30s", id_,
                        node_.c_str(), long(w.dwc_record_num), w.dwc_msg_buffer);
-        else if (code_is(w.dwc_rec_type, "LD"))
+        else if (code_is(w.dwc_rec_type, "LD")) {
+            // A hot key for a message that is not there is the node's
+            // failure to hear of: its add fails, and the log names the
+            // message, instead of a launch the engine drops unseen.
+            const std::string name = field_text(w.dwc_msg_buffer, 31);
+            if (core_.store.system_message_missing(name)) {
+                server_log(
+                    "session %ld node %s: hot key launch refused: no message SYSTEM.DEFAULT/%s",
+                    id_, node_.c_str(), name.c_str());
+                reply.result = -1;
+                return reply;
+            }
             server_log("session %ld node %s: launch of the system message '%.30s' (hot key)", id_,
                        node_.c_str(), w.dwc_msg_buffer);
+        }
         if (row->what != ForServer::logged) return queue_for_engine(w, outcome);
     }
     if (!row && server_engine_takes(w.dwc_rec_type)) {

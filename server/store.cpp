@@ -7,12 +7,14 @@
 // one connection per process and is not thread-safe.
 #include "server/store.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -27,12 +29,17 @@
 #include "database/tables/core/table_support.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/devices/sign_record.h"
+#include "database/tables/core/field_util.h"
+#include "database/tables/messages/bann_record.h"
 #include "foundation/datetime.h"
 #include "foundation/strings.h"
 #include "platform/clock.h"
 
 bool server_node_name_valid(const std::string& name) {
     if (name.empty() || name.size() > 15) return false;
+    // A name that begins with '-' reads as an option wherever a node name
+    // goes on a command line (the operator's, a program's the engine starts).
+    if (name[0] == '-') return false;
     if (name.find("..") != std::string::npos) return false;
     for (unsigned char c : name) {
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -58,13 +65,32 @@ namespace {
 // seconds in all (counted in pauses, so a frozen test clock cannot stretch it).
 constexpr int kLockRetries = 5000;
 
+// The descriptor whose readiness ends every wait for another program's
+// lock at once (serve's stop signals), -1 for none.
+std::atomic<int> g_give_up_fd{-1};
+
+bool give_up() {
+    const int fd = g_give_up_fd.load();
+    pollfd p{fd, POLLIN, 0};
+    return fd >= 0 && poll(&p, 1, 0) > 0;
+}
+
 template <class F>
 int retry(F call) {
     for (int tries = 0;; ++tries) {
         const int r = call();
-        if (r != -1 || isam_errno != ISAM_ERR_LOCKED || tries >= kLockRetries) return r;
+        if (r != -1 || isam_errno != ISAM_ERR_LOCKED || tries >= kLockRetries || give_up())
+            return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// The side connection's wait for another program's lock: SQLite's own
+// five seconds, in steps of 2 ms that each look at the stop first.
+int wait_for_lock(void*, int tries) {
+    if (give_up() || tries >= 2500) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
 }
 
 bool same(const void* a, const void* b, size_t n) {
@@ -140,7 +166,8 @@ struct ServerStore::Impl {
             const int rc = sqlite3_exec(side, sql, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) return true;
             fault = database_fault_of_sqlite(rc);
-            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until)
+            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until ||
+                give_up())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -156,7 +183,8 @@ struct ServerStore::Impl {
             sqlite3_reset(st);
             if (rc == SQLITE_DONE) return true;
             fault = database_fault_of_sqlite(rc);
-            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until)
+            if (fault != DatabaseFault::busy || std::chrono::steady_clock::now() >= until ||
+                give_up())
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -200,6 +228,8 @@ struct ServerStore::Impl {
         if (side) sqlite3_close(side);
         side = nullptr;
     }
+
+    isam_table* bann = nullptr;   // messages, opened when a hot key first asks for one
 
     // The sign table, opened on first use: most servers never see a group.
     bool open_signs() {
@@ -252,7 +282,7 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     // is written to it.
     if (const int rc = sqlite3_open_v2(path.c_str(), &d_->side, flags, nullptr); rc != SQLITE_OK)
         return fault_of(database_fault_of_sqlite(d_->side ? sqlite3_errcode(d_->side) : rc));
-    sqlite3_busy_timeout(d_->side, 5000);
+    sqlite3_busy_handler(d_->side, wait_for_lock, nullptr);
     bool unmarked = make;
     std::string tables_path = path;  // how the table engine opens the file
     if (!make) {
@@ -296,6 +326,9 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
                            "NOCASE)") ||
             !d_->make_node_changes())
             return fault_of(d_->fault);
+        if (const DatabaseFault fault = database_ensure_identity_mark(d_->side);
+            fault != DatabaseFault::none)
+            return fault_of(fault);
         // A new file, or one of the older form, gets the suite's mark.
         if (unmarked)
             if (const DatabaseFault fault = database_write_mark(d_->side);
@@ -330,6 +363,28 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
     return true;
 }
 
+void ServerStore::give_up_waits_on(int fd) {
+    g_give_up_fd = fd;
+}
+
+DatabaseIdentityMark ServerStore::identity_mark() {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->side) return {};
+    DatabaseIdentityMark mark = database_identity_mark(d_->side);
+    // Looked for in the file at once, so that a copy over it from now on
+    // shows; a mark written only just now is copied from the log first.
+    if (!mark.text.empty() && database_identity_mark_holds(d_->side, &mark) && !mark.seen) {
+        sqlite3_wal_checkpoint_v2(d_->side, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        database_identity_mark_holds(d_->side, &mark);
+    }
+    return mark;
+}
+
+bool ServerStore::identity_mark_holds(DatabaseIdentityMark* mark) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    return !d_->side || database_identity_mark_holds(d_->side, mark);
+}
+
 DatabaseFault ServerStore::check_writable() {
     std::lock_guard<std::mutex> lock(d_->mutex);
     if (!d_->side) return DatabaseFault::cannot_open;
@@ -348,7 +403,7 @@ std::string ServerStore::failure_text(const std::string& otherwise) {
 
 void ServerStore::close() {
     std::lock_guard<std::mutex> lock(d_->mutex);
-    for (isam_table** t : {&d_->syspa, &d_->hard, &d_->wtc, &d_->signs}) {
+    for (isam_table** t : {&d_->syspa, &d_->hard, &d_->wtc, &d_->signs, &d_->bann}) {
         if (*t) isam_close(*t);
         *t = nullptr;
     }
@@ -552,6 +607,39 @@ bool ServerStore::device_by_id(const std::string& id, ServerDevice* out) {
         return true;
     }
     return false;
+}
+
+bool ServerStore::device_by_record(long recno, ServerDevice* out) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    _hard h{};
+    if (recno <= 0 || retry([&] { return isam_setcur(d_->hard, recno, &h); }) != recno)
+        return false;
+    if (out) *out = {recno, h};
+    return true;
+}
+
+bool ServerStore::system_message_missing(const std::string& name) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->bann)
+        retry([&] {
+            d_->bann = isam_open("BANNISAM", ISAM_MODE_OPEN);
+            return d_->bann ? 0 : -1;
+        });
+    if (!d_->bann) return false;  // cannot tell: the engine finds out
+    // The message support's look-up of a message by name (its key 10:
+    // name, directory, form kind).
+    auto want = std::make_unique<_bann>();
+    tables::put_raw(want->res_id, db_system_code);
+    tables::put(want->dbn_name, name.c_str());
+    tables::put(want->dbn_directory, "SYSTEM.DEFAULT");
+    tables::put(want->dbn_kind, "LF");
+    auto found = std::make_unique<_bann>(*want);
+    if (isam_select(d_->bann, 10) != 0) return false;
+    const int r = retry([&] { return isam_find(d_->bann, found.get()); });
+    if (r < 0) return false;  // an error of the read: the engine finds out
+    return !(r > 0 && tables::same(found->dbn_name, want->dbn_name) &&
+             tables::same(found->dbn_directory, want->dbn_directory) &&
+             tables::same(found->dbn_kind, want->dbn_kind));
 }
 
 bool ServerStore::remove_device(long recno) {

@@ -25,8 +25,9 @@
 #include "database/tables/system/wtc_record.h"
 #include "server/database_file.h"
 
-// A node name fit for the tables and for paths: 1 to 15 characters of
-// letters, digits, '-', '_' and '.', without "..".
+// A node name fit for the tables, for paths and for command lines: 1 to 15
+// characters of letters, digits, '-', '_' and '.', without ".." and not
+// beginning with '-'.
 bool server_node_name_valid(const std::string& name);
 // The node name as it stands in a record: blank-padded to 15 and a NUL.
 void server_pad_name(char out[16], const std::string& name);
@@ -81,6 +82,15 @@ class ServerStore {
     // database_file.h).
     bool open(const std::string& path, std::string* error, Open how = Open::make_or_open);
     void close();
+    // While the descriptor is readable (serve's stop signals), every wait of
+    // this process's stores for another program's lock gives up at once;
+    // -1 waits again. Process-wide: set by the main thread only.
+    static void give_up_waits_on(int fd);
+    // The file's identity mark and where it lies (database_file.h), looked
+    // for in the file's bytes at once.
+    DatabaseIdentityMark identity_mark();
+    // Whether the file still holds the mark (database_identity_mark_holds).
+    bool identity_mark_holds(DatabaseIdentityMark* mark);
     // Commits a write to the file's head (its mark): the fault when the file
     // cannot be written now (the disk full, read-only), none when it can.
     DatabaseFault check_writable();
@@ -119,10 +129,17 @@ class ServerStore {
     // The device with the id (as printed by device add, trailing blanks
     // ignored); false when there is none.
     bool device_by_id(const std::string& id, ServerDevice* out);
+    // The device of the record number (as devices and device add print it);
+    // false when there is none.
+    bool device_by_record(long recno, ServerDevice* out);
     std::vector<ServerDevice> devices_of(const std::string& node);
     // Deletes the device's hardware record; false when it is gone already or
     // cannot be deleted.
     bool remove_device(long recno);
+
+    // Whether SYSTEM.DEFAULT holds no message of the name (what a node's hot
+    // key launches); false too when the message table cannot be read.
+    bool system_message_missing(const std::string& name);
 
     // ---- visual groups (sign records) ----
     // The groups a node announced at its connection become memberships of

@@ -178,7 +178,7 @@ TEST_F(DatabaseFile, ADatabaseOfTheOlderFormIsTakenAndMarkedOnItsFirstWrite) {
     // The queue shows when the alert was queued as a local date and time.
     const auto queue = run_tool({"queue", "--db", db_});
     EXPECT_TRUE(std::regex_search(
-        queue.out, std::regex(R"(\n1 +DESK1 +VB +998 +20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] )")))
+        queue.out, std::regex(R"(\n1 +DESK1 +VB +1 +20[0-9]{2}-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] )")))
         << queue.out;
 }
 
@@ -285,12 +285,41 @@ TEST_F(DatabaseFile, ALookWorksWhereTheFileCannotBeWrittenAndAWriteSaysSo) {
     EXPECT_EQ(queue.first, 0) << queue.second;
     const auto nodes = run_without_write_rights({"nodes", "--db", db_}, folder_);
     EXPECT_EQ(nodes.first, 0) << nodes.second;
+    const auto devices =
+        run_without_write_rights({"devices", "--db", db_, "--node", "DESK1"}, folder_);
+    EXPECT_EQ(devices.first, 0) << devices.second;
+    // The write names its cause: the file has no write rights for anyone.
     const auto node = run_without_write_rights({"node", "add", "--db", db_, "DESK2"}, folder_);
     EXPECT_NE(node.first, 0);
-    EXPECT_NE(node.second.find("cannot write " + db_ + ": the file or its folder is read-only"),
+    EXPECT_NE(node.second.find("cannot write " + db_ + ": the file is read-only"),
               std::string::npos)
         << node.second;
     EXPECT_EQ(names_in(folder_), before);
+}
+
+// A file that cannot be written for a cause the file system shows: each
+// cause has its one wording, the same for a look that cannot read and for
+// a command that cannot write.
+TEST_F(DatabaseFile, EachCauseOfAFileThatCannotBeUsedHasItsOwnWording) {
+    ok({"init", "--db", db_});
+    ok({"node", "add", "--db", db_, "DESK1"});
+    for (const std::string& path : {root_.path(), folder_}) chmod(path.c_str(), 0755);
+    // Writable for its owner only, as root's tests run the command as nobody.
+    chmod(db_.c_str(), 0644);
+    if (geteuid() == 0) {
+        const auto node = run_without_write_rights({"node", "add", "--db", db_, "DESK2"}, folder_);
+        EXPECT_NE(node.first, 0);
+        EXPECT_NE(node.second.find(db_ + ": no rights to the file"),
+                  std::string::npos)
+            << node.second;
+    }
+    const std::string gone = root_.file("nowhere/suite.db");
+    const auto missing = run_tool({"devices", "--db", gone, "--node", "DESK1"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no database " + gone + ": its folder " + root_.file("nowhere") +
+                               " is missing"),
+              std::string::npos)
+        << missing.err;
 }
 
 }  // namespace

@@ -274,6 +274,42 @@ TEST_F(Server, NodeRemoveWaitsForTheNodesClientToLeave) {
         << server.log();
 }
 
+// One serve per database: a second serve on a file that is served is
+// refused at once, naming the first (its pid and address), and touches
+// nothing of it: the first's desk stays connected in `nodes`, cannot be
+// removed from under its client, and still gets its alerts.
+TEST_F(Server, ASecondServeIsRefusedAndTheFirstKeepsItsConnectedDesk) {
+    add_desk();
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, log_, {"--no-engine", "--hold-ms", "150"}));
+    connect(server.port());
+    open_tables();
+    sync();
+    EXPECT_EQ(read_sync(), (std::vector<std::string>{"VIRTL SIGN", "VIRTL PAGE"}));
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return run_tool({"nodes", "--db", db_}).out.find("127.0.0.1") != std::string::npos;
+    }));
+    const std::string nodes = run_tool({"nodes", "--db", db_}).out;
+
+    const auto second = run_tool({"serve", "--db", db_, "--port", "0", "--no-engine"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("serve: " + db_ + " is served already by tgserver pid " +
+                              std::to_string(server.pid()) + " listening on 127.0.0.1:" +
+                              std::to_string(server.port()) + "; one serve per database"),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(second.out, "");  // it never listened (no port printed)
+
+    EXPECT_EQ(run_tool({"nodes", "--db", db_}).out, nodes);
+    const auto busy = run_tool({"node", "remove", "--db", db_, "DESK1"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("node remove: node DESK1 is connected"), std::string::npos)
+        << busy.err;
+    alert("Still covered");
+    EXPECT_EQ(drain_alerts(), std::vector<std::string>{"Still covered"});
+    EXPECT_EQ(tio_link_failed(), 0);
+}
+
 // The running server keeps the node list in memory: a node the operator
 // adds while it runs is admitted at its first connection, one removed is
 // refused at the next, and one added again is admitted again (the list's
@@ -670,7 +706,7 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100"}));
     connect(server.port());
     open_tables();
-    auto add = [&](const char* code) {
+    auto add = [&](const char* code, const std::string& text = "") {
         _wtc* w = db_wtc_record();
         std::memset(w, 0, sizeof *w);
         std::memcpy(w->dwc_msg_destin, "BB", 3);
@@ -679,7 +715,8 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
         server_pad_name(w->dwc_node_name, ServerStore::kServerNodeName);
         server_pad_name(w->dwc_return_node, "DESK1");
         w->dwc_record_num = 1;
-        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "echo %s", code);
+        std::snprintf(w->dwc_msg_buffer, sizeof w->dwc_msg_buffer, "%s",
+                      text.empty() ? (std::string("echo ") + code).c_str() : text.c_str());
         return db_wtc_add();
     };
     // A script request would have the engine pass script text on to a
@@ -697,14 +734,22 @@ TEST_F(Server, ANodeMayQueueForTheEngineOnlyWhatNodesSendAndARefusalFailsTheAdd)
     // launch by name (taken, logged with the node's name), an input (kept
     // for the input handling), a report (logged).
     EXPECT_GT(add("sA"), 0);
-    EXPECT_GT(add("LD"), 0);
-    EXPECT_TRUE(server.wait_log("node DESK1: launch of the system message 'echo LD'", 1, 10000))
+    EXPECT_GT(add("LD", "SIGN VERIFICATION"), 0);
+    EXPECT_TRUE(
+        server.wait_log("node DESK1: launch of the system message 'SIGN VERIFICATION'", 1, 10000))
+        << server.log();
+    // A hot key for a message SYSTEM.DEFAULT does not hold: the node's add
+    // fails, the log names the message, nothing is queued for the engine.
+    EXPECT_LT(add("LD", "NO SUCH ALERT"), 1);
+    EXPECT_TRUE(server.wait_log(
+        "node DESK1: hot key launch refused: no message SYSTEM.DEFAULT/NO SUCH ALERT", 1, 10000))
         << server.log();
     EXPECT_GT(add("WB"), 0);
     EXPECT_GT(add("us"), 0);
     const auto q = run_tool({"queue", "--db", db_});
     for (const char* code : {"sR", "BD", "TT", "FU", "sm"})
         EXPECT_EQ(q.out.find(std::string("echo ") + code), std::string::npos) << q.out;
+    EXPECT_EQ(q.out.find("NO SUCH ALERT"), std::string::npos) << q.out;
     EXPECT_NE(q.out.find("echo WB"), std::string::npos) << q.out;
     disconnect();
 }
@@ -1173,7 +1218,9 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
     // After init's system messages and the definition.
-    EXPECT_EQ(std::atol(launch.out.c_str()), long(system_messages().size()) + 2) << launch.out;
+    EXPECT_EQ(launch.out, "launched ALERTS/FIRE: instance " +
+                              std::to_string(system_messages().size() + 2) +
+                              ", shown on the devices of sign group ALL SIGNS\n");
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 

@@ -298,7 +298,8 @@ TEST_F(WholeRoad, FromANewDatabaseALaunchedMessageIsShownAndAMissingGroupIsRefus
     const auto launched =
         servertest::run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launched.status, 0) << launched.err << server_.log();
-    EXPECT_GT(std::atol(launched.out.c_str()), 0) << launched.out;
+    EXPECT_NE(launched.out.find("launched ALERTS/FIRE: instance "), std::string::npos)
+        << launched.out;
     EXPECT_TRUE(await([&] { return ticker_text().find("FIRE IN HALL B") != std::string::npos; }))
         << ticker_text();
 

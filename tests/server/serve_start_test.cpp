@@ -1,0 +1,179 @@
+// serve's start and its file, as the operator meets them: a Ctrl-C while
+// another program holds the file's write lock ends serve at once, however
+// long it has waited; a damaged file is refused before anything is written
+// to it; a file copied over the database in place while serve runs ends
+// serve, and the copied file stays as it was copied.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/file_lock.h"
+#include "tests/server/server_harness.h"
+#include "tests/support/eventually.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+using servertest::run_tool;
+using servertest::ServerProcess;
+using Strings = std::vector<std::string>;
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The root page of a table, read with SQLite itself.
+long root_page(const std::string& db, const char* table) {
+    sqlite3* h = nullptr;
+    long root = 0;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name=?1", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) root = long(sqlite3_column_int64(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return root;
+}
+
+class ServeStart : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_.write("home/tollgar/tollgar.cfg", "");
+        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
+        db_ = root_.file("suite.db");
+        make(db_, "DESK1");
+    }
+    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
+    static void make(const std::string& db, const std::string& node) {
+        for (const Strings& args : std::vector<Strings>{
+                 {"init", "--db", db},
+                 {"node", "add", "--db", db, node},
+                 {"device", "add", "--db", db, "--node", node, "--kind", "VIRTL SIGN"},
+             }) {
+            const auto r = run_tool(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+    }
+    testsupport::TempRoot root_;
+    std::string db_;
+};
+
+// Another program holds the file's write lock for the whole test; serve,
+// which must write at its start, waits for it (five seconds at most). A
+// SIGINT half a second and three seconds into that wait ends serve cleanly
+// (exit code 0) at once, while the lock is still held.
+TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int run = 0;
+    for (const int into_ms : {500, 3000}) {
+        SCOPED_TRACE(into_ms);
+        ServerProcess server;
+        const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
+        ASSERT_TRUE(server.run({"serve", "--db", db_, "--port", "0", "--no-engine"}, log));
+        // serve holds its lock (and says so in the lock file) before it
+        // looks at the file: from here on its start waits for the holder.
+        ASSERT_TRUE(testsupport::eventually(
+            [&] {
+                return lock_file_note(db_ + ".serve.lock").find("(starting)") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << server.log();
+        // A moment of real time into the wait: what the case is about.
+        std::this_thread::sleep_for(std::chrono::milliseconds(into_ms));
+        ASSERT_EQ(kill(server.pid(), SIGINT), 0);
+        const auto signalled = std::chrono::steady_clock::now();
+        int status = 0;
+        ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+        // Within a second as a rule; the bound is three times that, and
+        // still below what a start that waited out the lock's five seconds
+        // (half a second of it gone) would take.
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
+        EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
+        EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
+        EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
+    }
+    EXPECT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+}
+
+// Two pages of the file overwritten (the node list's and the hardware
+// table's): serve refuses the file with its own line before it writes
+// anything, and the file's bytes stay as they were.
+TEST_F(ServeStart, ADamagedFileIsRefusedAndItsBytesStayAsTheyWere) {
+    const long pages[] = {root_page(db_, "tg_nodes"), root_page(db_, "t_HARDISAM")};
+    {
+        std::fstream f(db_, std::ios::in | std::ios::out | std::ios::binary);
+        for (const long page : pages) {
+            ASSERT_GT(page, 1);
+            f.seekp((page - 1) * 4096);
+            f << std::string(4096, '\xAB');
+        }
+    }
+    const std::string before = bytes_of(db_);
+    const auto r = run_tool({"serve", "--db", db_, "--port", "0"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("serve: " + db_ + " is damaged (SQLite finds it malformed)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(bytes_of(db_) == before, true);
+    EXPECT_FALSE(std::filesystem::exists(db_ + ".serve.lock"));
+}
+
+// Another database copied over the file in place (the same inode, as `cp`
+// does) while serve runs with its engine: serve ends with its own line and
+// exit code 1, and neither it nor its engine writes the old database's log
+// into the new file, which then opens as the copy it is.
+TEST_F(ServeStart, AFileCopiedOverTheDatabaseInPlaceEndsServeAndStaysAsCopied) {
+    const std::string other = root_.file("other.db");
+    make(other, "OTHER1");
+    const std::string copied = bytes_of(other);
+    ServerProcess server;
+    ASSERT_TRUE(server.start(db_, root_.file("serve.log")));
+    ASSERT_TRUE(server.wait_log("engine: running on", 1, 60000)) << server.log();
+    struct stat before {};
+    ASSERT_EQ(stat(db_.c_str(), &before), 0);
+    {
+        std::ofstream over(db_, std::ios::binary | std::ios::trunc);
+        over << copied;
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(db_.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);  // in place, not a new file
+    int status = 0;
+    ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(server.log().find("the database " + db_ + " was overwritten in place"),
+              std::string::npos)
+        << server.log();
+    EXPECT_FALSE(lock_file_held(db_ + ".engine.lock"));
+    EXPECT_TRUE(bytes_of(db_) == copied);
+    EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+    const auto nodes = run_tool({"nodes", "--db", db_});
+    EXPECT_EQ(nodes.status, 0) << nodes.err;
+    EXPECT_NE(nodes.out.find("OTHER1"), std::string::npos) << nodes.out;
+    EXPECT_EQ(nodes.out.find("DESK1"), std::string::npos) << nodes.out;
+}
+
+}  // namespace
