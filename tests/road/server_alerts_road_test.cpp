@@ -165,11 +165,12 @@ TEST_F(AlertRoad, AnHXSignIsFlaggedAtItsFirstUnansweredPageAndClearedWhenItAnswe
     launch("GATE");
     ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
         << story() << devices();
+    const int syncs = enginetest::count_logged("Hardware SYNC complete");
     server_.kill_with(SIGTERM);
     sign_->answer_with(answers(true));
     ASSERT_TRUE(server_.restart()) << server_.log();
-    ASSERT_TRUE(testsupport::eventually([] {
-        return enginetest::count_logged("Hardware SYNC complete") >= 2;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return enginetest::count_logged("Hardware SYNC complete") > syncs;
     })) << story();
     EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
         << story() << devices();

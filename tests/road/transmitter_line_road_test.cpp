@@ -61,8 +61,8 @@ struct Received {
 };
 
 // A TNPP terminal: EOT to ENQ, ACK to a block whose CRC is right (NAK to one
-// whose is not); a message block's text follows its 13-character head
-// ("B", the type and the 10-character pager id of an IDPAGE).
+// whose is not); a message block's text follows STX and the 12 characters
+// of an IDPAGE's head ("B", the type and the 10-character pager id).
 testsupport::FakeTransmitter::Responder tnpp_terminal(Received& received) {
     return [&received](std::string& unread) {
         std::string out;
@@ -87,8 +87,8 @@ testsupport::FakeTransmitter::Responder tnpp_terminal(Received& received) {
                 continue;
             }
             const size_t stx = block.find(STX);
-            if (stx != std::string::npos && etx > stx + 14)
-                received.page(block.substr(stx + 14, etx - stx - 14));
+            if (stx != std::string::npos && etx >= stx + 13)
+                received.page(block.substr(stx + 13, etx - stx - 13));
             out += ACK;
         }
     };
