@@ -450,8 +450,8 @@ Step pocsag_step(PageCall& c) {
                        "NO TRANSMITTER RESPONSE reply='%s' (flushed=%d) %s PIN=%s buffer='%s'",
                        c.reply.c_str(), flushed, port_text(c.device).c_str(), p.pin.c_str(),
                        p.text.c_str());
+            close_and_reopen(c.device);  // before the alert, which the open would clear
             HardwareReportSystemAlerts(c.device);
-            close_and_reopen(c.device);
         }
         c.refused = false;  // the last word was silence
         c.written = false;
@@ -461,8 +461,8 @@ Step pocsag_step(PageCall& c) {
         log_printf(3, 1, "", "POCSAG PAGER ERROR %s PIN=%s buffer='%s'",
                    errno_text(c.device).c_str(), p.pin.c_str(), p.text.c_str());
         c.refused = false;
-        HardwareReportSystemAlerts(c.device);
         close_and_reopen(c.device);
+        HardwareReportSystemAlerts(c.device);
         c.written = false;
         return Step::next_turn;
     }

@@ -531,9 +531,10 @@ int write_port(PageCall& c, const char* data, int length) {
 void report_failed_write(PageCall& c) {
     log_printf(3, 1, "", "banner_send_page() SendDataToPort error %s",
                errno_text(c.device).c_str());
-    HardwareReportSystemAlerts(c.device);
+    // Reopened first: the open clears the alert, which must stand.
     HardwareDisablePort(c.device, 1, 1);
     BannerOpenPort(c.device, 1);
+    HardwareReportSystemAlerts(c.device);
 }
 
 bool take_over_next(PageCall& c) {
@@ -590,9 +591,12 @@ void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
         log_printf(3, 1, "", "PAGE ERROR        PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin,
                    pager_id, text);
         if (result == 1 && device) {
-            HardwareReportSystemAlerts(device);
+            // The port is opened again before the alert is raised: an open
+            // clears the device's alert, and this one must stand until the
+            // transmitter answers.
             HardwareDisablePort(device, 0, 1);
             BannerOpenPort(device, 0);
+            HardwareReportSystemAlerts(device);
         }
         return;
     }

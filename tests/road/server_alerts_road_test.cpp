@@ -129,7 +129,7 @@ TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
 // next frame (the check of the reopened port), and so it is when the server
 // restarted while it was failing and the node built its devices again.
 TEST_F(AlertRoad, AnHXSignIsFlaggedAtItsFirstUnansweredPageAndClearedWhenItAnswers) {
-    add_sign(kHx, "", false, {"dhc_verify=1"});
+    add_sign(kHx, "TGBANNER_ERROR_DELAY_RECONNECT 1\n", false, {"dhc_verify=1"});
     platform::clock_set_fake(1'797'260'645);
     testsupport::ClockDriver clock([&] { return sign_->idle(); }, roadtest::kNodeClockStepMs);
     serve_and_sync();
