@@ -240,9 +240,13 @@ int send_data_to_hx(_hardware* device, const char* frame, int error_ok, int repo
     if (banner_config.hx_debug > 1)
         log_printf(3, 1, "", "REPSONSE: status=%d %s '%s'.", int(std::strlen(reply)),
                    HardwareReportPort(device), reply);
-    if (r == 1) return 0;
+    // The sign answered: a system alert it raised is over.
+    const bool accepted = r == 1 || (error_ok && std::strstr(reply, "JJJJ"));
+    if (accepted) {
+        HardwareClearSystemAlert(device);
+        return 0;
+    }
     if (std::strstr(reply, "JJJJ")) {
-        if (error_ok) return 0;
         log_printf(3, 1, "", "send_data_to_hx() Error response '%s' to '%s'", reply,
                    frame ? frame : "");
     } else {
@@ -253,6 +257,22 @@ int send_data_to_hx(_hardware* device, const char* frame, int error_ok, int repo
     return 1;
 }
 
+namespace {
+
+// Drops what waits on the sign's line: the answers to earlier frames that
+// nobody read (run sequences, clears, the clock). Left there, the first of
+// them would pass for the answer to the next frame that is read, and a sign
+// that stopped answering would look alive for as many frames as it had
+// answered before. A read error ends it: the write that follows finds the
+// failed line and reports it.
+void discard_waiting(_hardware* device) {
+    char chunk[kReplySize];
+    while (ReadDataFromPort(device, chunk, int(sizeof chunk)) > 0) {
+    }
+}
+
+}  // namespace
+
 int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, int report_mode) {
     static const char* const kName = "send_to_hx_device";
     signdriver::trace_start(kName, "%d %d", slot, flags);
@@ -262,6 +282,8 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
         log_printf(3, 1, "", "send_to_hx_device record=%ld type=%02x msg=%s",
                    long(device->record_number), flags, text);
     device_wait(device, 0);
+    // Every answer read from here on is the answer to a frame of this delivery.
+    discard_waiting(device);
     const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
     std::string body;

@@ -47,6 +47,10 @@ struct PageCall {
     bool taken_over = false;  // the current page was taken over from the queue
     int result = 0;
     bool reported = false;
+    // The transmitter answered the page with a refusal (or the call's own
+    // settings forbid it): a failure of the page, not of its line, so the
+    // page is not kept to go again when the line is back.
+    bool refused = false;
     bool logged_on = false;    // TAP
     int serial = 1;            // TNPP
     bool link_opened = false;  // TNPP: the link was opened for this call

@@ -328,6 +328,16 @@ int prolite_write_frame(_hardware* device, int descriptor, int, const char* fram
     return 0;
 }
 
+namespace {
+
+// The sign answered: a system alert it raised is over.
+int answered(_hardware* device) {
+    HardwareClearSystemAlert(device);
+    return 0;
+}
+
+}  // namespace
+
 int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int report_mode) {
     if (!frame) frame = "";
     const Patterns p = patterns_of(device);
@@ -342,7 +352,7 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
         if (banner_config.prolite_debug > 1)
             log_printf(3, 1, "", "REPSONSE: %s '%s'.", HardwareReportPort(device), reply);
         if (r != 1) break;
-        if (holds(reply, p.accepted)) return 0;
+        if (holds(reply, p.accepted)) return answered(device);
         if (holds(reply, p.full)) {
             log_printf(3, 1, "", "send_data_to_prolite() Full response '%s' to '%s'", reply, frame);
             // The reporting sign's own reset: on a shared line "<ID01>" would
@@ -360,13 +370,13 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
             continue;
         }
         if (holds(reply, p.error)) {
-            if (error_ok) return 0;
+            if (error_ok) return answered(device);
             log_printf(3, 1, "", "send_data_to_prolite() Error response '%s' to '%s'", reply,
                        frame);
             if (report_mode == 2) signdriver::port_failed(device, true);
             return 1;
         }
-        if (!g_run_group) return 0;
+        if (!g_run_group) return answered(device);
         if (length >= kReplySize - 1) {
             reply[0] = 0;  // a full buffer without a pattern: keep waiting
             length = 0;

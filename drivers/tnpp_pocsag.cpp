@@ -145,6 +145,12 @@ bool tnpp_enquire(PageCall& c) {
     }
 }
 
+// Whether the terminal's answer refused the block (NAK or RS) rather than
+// staying silent.
+bool tnpp_refusal(const std::string& reply) {
+    return reply.find(NAK) != std::string::npos || reply.find(RS) != std::string::npos;
+}
+
 // The pager letter of a CAPPAGE header.
 char tnpp_pager_letter(long pager_kind) {
     const char* code = HardwareKindCode(nullptr, int(pager_kind));
@@ -259,6 +265,7 @@ Step tnpp_link_start(PageCall& c) {
     if (c.source.size() > kSourceMax || c.transparency.size() > kTransparencyMax) {
         log_printf(3, 1, "", "banner_send_page TNPP_SOURCE or TNPP_TRANSPARENCY too long for %s",
                    port_text(c.device).c_str());
+        c.refused = true;
         c.result = 1;
         return Step::end_call;
     }
@@ -286,6 +293,7 @@ Step tnpp_link_start(PageCall& c) {
     if (!wait_for(c, "\x06", "\x15", "\x1e", kTnppWait)) {
         log_printf(3, 1, "", "banner_send_page() TNPP no initial ack error %s buf='%s'",
                    errno_text(c.device).c_str(), c.reply.c_str());
+        c.refused = tnpp_refusal(c.reply);
         HardwareDisablePort(c.device, 1, 1);
         c.result = 1;
         return Step::end_call;
@@ -311,6 +319,7 @@ Step tnpp_step(PageCall& c) {
         log_printf(3, 1, "", "TNPP %s NAK retry=%d reply='%s' pagerid=%s buf=%s, msg=%s", kind_name,
                    c.tries, c.reply.c_str(), p.pager_id.c_str(), block.c_str(),
                    c.sent_text.c_str() + c.offset);
+        c.refused = tnpp_refusal(c.reply);
         ++c.tries;
         return Step::next_turn;
     }
@@ -441,17 +450,19 @@ Step pocsag_step(PageCall& c) {
                        "NO TRANSMITTER RESPONSE reply='%s' (flushed=%d) %s PIN=%s buffer='%s'",
                        c.reply.c_str(), flushed, port_text(c.device).c_str(), p.pin.c_str(),
                        p.text.c_str());
+            close_and_reopen(c.device);  // before the alert, which the open would clear
             HardwareReportSystemAlerts(c.device);
-            close_and_reopen(c.device);
         }
+        c.refused = false;  // the last word was silence
         c.written = false;
         return Step::next_turn;
     }
     if (n < 0) {
         log_printf(3, 1, "", "POCSAG PAGER ERROR %s PIN=%s buffer='%s'",
                    errno_text(c.device).c_str(), p.pin.c_str(), p.text.c_str());
-        HardwareReportSystemAlerts(c.device);
+        c.refused = false;
         close_and_reopen(c.device);
+        HardwareReportSystemAlerts(c.device);
         c.written = false;
         return Step::next_turn;
     }
@@ -466,10 +477,14 @@ Step pocsag_step(PageCall& c) {
     c.written = false;
     if (nak != std::string::npos) {
         log_nak_reason(c.reply, nak);
+        c.refused = true;
         return Step::next_turn;
     }
+    c.refused = false;
     if (!pocsag_wait_queue(c, c.reply.c_str() + ack)) {
-        // The call ends here, the page reported as failed.
+        // The call ends here, the page reported as failed; the encoder is
+        // there, so the page is not kept for the line's return.
+        c.refused = true;
         c.result = 1;
         c.done = true;
         return Step::next_turn;

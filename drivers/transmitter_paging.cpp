@@ -8,8 +8,9 @@
 // answer, never as the acknowledgement it would look like to a test for a
 // non-zero answer: a line that died must not report a page as sent. A TAP
 // terminal's answer is read whole, however its bytes arrive (tap_wait), and
-// a TAP page that failed with its line is kept to go again once the line is
-// back (engine/paging/kept_pages.h); each page of a call is reported once.
+// a page of any transmitter that failed with its line is kept to go again
+// once the line is back (engine/paging/kept_pages.h); each page of a call is
+// reported once.
 //
 // Divisions:
 //   the small helpers: logging switches, port and kind texts, escaping, the
@@ -159,14 +160,14 @@ bool page_record_current(const PageCall& c) {
            std::memcmp(w->dwc_msg_buffer, c.page.text.data(), c.page.text.size()) == 0;
 }
 
-// Reports the current page's result. A TAP page that failed (the terminal
-// never answered, its port was closed or failed) is kept to go again once
-// the line is back; the terminal's answers (NAK, RS) are no such failure.
+// Reports the current page's result. A page that failed (the transmitter
+// never answered, its port was closed or failed), whatever the kind of
+// transmitter, is kept to go again once the line is back; the
+// transmitter's refusals (a TAP terminal's NAK or RS, result 2 and 3; a
+// TNPP or POCSAG NAK, a JTech bad reply) are no such failure.
 void report_page(PageCall& c) {
     const PageFields& p = c.page;
-    if (c.result == 1 &&
-        (c.kind == kinds::tap_terminal_single || c.kind == kinds::tap_terminal_multiple) &&
-        page_record_current(c))
+    if (c.result == 1 && !c.refused && page_record_current(c))
         banner_keep_failed_page(c.device, *db_wtc_record());
     BannerReportPageResult(c.device, c.result, 0, p.pin.c_str(), p.pager_id.c_str(), p.text.c_str(),
                            p.from_pin.c_str());
@@ -179,6 +180,7 @@ void report_page(PageCall& c) {
 // (the result is set).
 bool preamble(PageCall& c, bool first) {
     const PageFields& p = c.page;
+    c.refused = false;
     if (first && diagnostic_label_enabled("function_start"))
         log_printf(1, 1, "banner_send_page", "%s, %s, %s, %s", p.text.c_str(), p.pin.c_str(),
                    p.from_pin.c_str(), p.pager_id.c_str());
@@ -295,6 +297,7 @@ Step jtech_step(PageCall& c) {
         c.written = false;
     } else {
         log_printf(3, 1, "", "PAGER BAD REPLY %c", byte);
+        c.refused = true;
         c.repage = true;
         c.result = 1;  // a refused page has not been sent
         c.done = true;
@@ -532,9 +535,10 @@ int write_port(PageCall& c, const char* data, int length) {
 void report_failed_write(PageCall& c) {
     log_printf(3, 1, "", "banner_send_page() SendDataToPort error %s",
                errno_text(c.device).c_str());
-    HardwareReportSystemAlerts(c.device);
+    // Reopened first: the open clears the alert, which must stand.
     HardwareDisablePort(c.device, 1, 1);
     BannerOpenPort(c.device, 1);
+    HardwareReportSystemAlerts(c.device);
 }
 
 bool take_over_next(PageCall& c) {
@@ -591,9 +595,12 @@ void BannerReportPageResult(_hardware* device, int result, int, const char* pin,
         log_printf(3, 1, "", "PAGE ERROR        PIN=%s FROMPIN=%s ID=%s (%s)", pin, from_pin,
                    pager_id, text);
         if (result == 1 && device) {
-            HardwareReportSystemAlerts(device);
+            // The port is opened again before the alert is raised: an open
+            // clears the device's alert, and this one must stand until the
+            // transmitter answers.
             HardwareDisablePort(device, 0, 1);
             BannerOpenPort(device, 0);
+            HardwareReportSystemAlerts(device);
         }
         return;
     }

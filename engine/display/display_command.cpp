@@ -159,9 +159,10 @@ void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char
 }  // namespace
 
 void banner_reopen_device_port(_hardware* device) {
-    HardwareReportSystemAlerts(device);
+    // The alert follows the reopen: an open clears the device's alert.
     HardwareDisablePort(device, 1, 1);
     BannerOpenPort(device, 1);
+    HardwareReportSystemAlerts(device);
 }
 
 void BannerStripSlotLetters(const _hardware* device, char* sequence) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
 
 #include "database/link/tio.h"
@@ -113,6 +114,33 @@ void queue_request(WtcCommand command, bool always) {
     if ((always || talvik_link_mode == 0) && kept > 0) db_wtc_setcur(kept);
 }
 
+// The alert that takes a device out of trouble: the server gives the device
+// an alert names alarm status 0 when the name holds "CLEAR".
+constexpr char kClearAlertName[] = "SYSTEM ALERT CLEAR            ";
+
+// The devices, by hardware record, that the server shows in trouble (alarm
+// status 2): their alert went, or the record they were loaded from said so.
+// The next clear of such a device tells the server it is out of it. Kept by
+// record number, so that a device a sync rebuilds keeps its place here.
+std::set<long>& in_trouble() {
+    static std::set<long> records;
+    return records;
+}
+
+// Queues the alert `name` about the device; the record buffer and the work
+// queue's current record are given back as they were.
+void queue_device_alert(_hardware* device, const char* name) {
+    _wtc* w = db_wtc_record();
+    const _wtc before = *w;
+    banner_address_to_database_node();
+    string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
+    std::memset(w->dwc_data, 0, sizeof w->dwc_data);
+    w->dwc_record_num = device->record_number;
+    w->dwc_parent_recno = 0;
+    queue_request(WtcCommand::sA, true);
+    *w = before;
+}
+
 }  // namespace
 
 const char* HardwareReportPort(_hardware* device) {
@@ -214,7 +242,25 @@ int HardwareClearSystemAlert(_hardware* device) {
     if (!device) return 0;
     device->alert_raised = 0;
     device->last_alert = 0;
+    // The server shows the device in trouble until it is told otherwise:
+    // told once, when the device first answers or opens again, not on every
+    // exchange that goes well.
+    if (in_trouble().count(device->record_number) && db_wtc_record() && db_syspa_record()) {
+        log_printf(3, 1, "", "HardwareClearSystemAlert for device='%s'", device->device_id);
+        queue_device_alert(device, kClearAlertName);
+        in_trouble().erase(device->record_number);
+    }
     return 0;
+}
+
+void HardwareLoadedAlarmStatus(const _hardware* device, int alarm_status) {
+    if (!device || device->record_number <= 0) return;
+    // An alarm of another origin (a missed check-in, a hot key) is not the
+    // device's system alert: only a kind that raises one is cleared by it.
+    if (alarm_status == 2 && HardwareSystemAlertName(int(device->kind)))
+        in_trouble().insert(device->record_number);
+    else
+        in_trouble().erase(device->record_number);
 }
 
 int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
@@ -242,18 +288,12 @@ int HardwareSystemAlert(_hardware* device, const char* name, long extension) {
         device->contact_startup = 0;
         if (device->decommissioned) {
             log_printf(3, 1, "", "HardwareSystemAlert decommissioned for %s", device->device_id);
-        } else if (_wtc* w = db_wtc_record(); w && db_syspa_record()) {
+        } else if (db_wtc_record() && db_syspa_record()) {
             device->last_alert = int32_t(now);
             log_printf(3, 1, "", "HardwareSystemAlert for device='%s' msg='%s'", device->device_id,
                        name);
-            const _wtc before = *w;
-            banner_address_to_database_node();
-            string_copy_max(wtc_pending_text, name, int(sizeof wtc_pending_text));
-            std::memset(w->dwc_data, 0, sizeof w->dwc_data);
-            w->dwc_record_num = device->record_number;
-            w->dwc_parent_recno = 0;
-            queue_request(WtcCommand::sA, true);
-            *w = before;
+            queue_device_alert(device, name);
+            if (device->record_number > 0) in_trouble().insert(device->record_number);
             result = 1;
         }
     } else if (_wtc* w = db_wtc_record(); extension > 0 && w && db_syspa_record()) {
@@ -288,6 +328,7 @@ int HardwareReportSystemAlerts(_hardware* device) {
 
 void hardware_status_reset_options() {
     g_interval = -1;
+    in_trouble().clear();
 }
 
 const char* HardwareErrnoText(_hardware* device) {

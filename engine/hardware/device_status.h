@@ -25,7 +25,15 @@ int HardwareReportSystemAlerts(_hardware* device);
 // list record number is `extension` (above 0). 1 when an alert was queued.
 int HardwareSystemAlert(_hardware* device, const char* name, long extension);
 // Clears the device's alert state so that the next failure alerts again.
+// When the server shows the device in trouble (its alert went, or the record
+// it was loaded from says so), tells the server it is out of it: "sA" named
+// "SYSTEM ALERT CLEAR", once per change.
 int HardwareClearSystemAlert(_hardware* device);
+// The loader tells the alarm status of the device's record (2: the server
+// shows it in trouble), so that its first clear reaches the server even when
+// its alert went before this list was built (an earlier run of the node, a
+// server that restarted since).
+void HardwareLoadedAlarmStatus(const _hardware* device, int alarm_status);
 // The alert name of a device kind; null for a kind without one.
 const char* HardwareSystemAlertName(int kind);
 // 1 when the device has a port number above 0 and no IP address.
@@ -36,7 +44,8 @@ const char* HardwareReportPort(_hardware* device);
 // first), or "errno=N" without a device. Shared buffer: use before the next call.
 const char* HardwareErrnoText(_hardware* device);
 
-// Tests: read the alert interval again on the next alert.
+// Tests: read the alert interval again on the next alert, and forget which
+// devices the server shows in trouble.
 void hardware_status_reset_options();
 // Addresses the next queued commands (wtc_pending_node) to the banner program
 // of the node that keeps the tables: the system record's node name.

@@ -289,6 +289,10 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
     if (d->speed <= 0) d->speed = default_speed(kind);
     HardwareClearSystemAlert(d);
+    // A device the server still shows in trouble (its alert of an earlier
+    // run of the node, or from before the server restarted) is cleared by
+    // its first answer or open, like one whose alert went in this run.
+    HardwareLoadedAlarmStatus(d, rec.device_alarm_status);
     // The node's external players, looked up in this order; each one found
     // also becomes the engine's external player.
     d->players[3] = std::uint8_t(ElectronKioskPlayer());

@@ -131,7 +131,11 @@ void banner_retry_closed_ports() {
     g_state.port_check_time = now + (now < g_state.quick_until ? kQuickRetrySeconds : kRetrySeconds);
     for (_hardware* d = cursor_device(); d; d = d->next) {
         g_state.cursor = d->next ? d->next->record_number : 0;
-        if (passed_over(d)) continue;
+        if (passed_over(d)) {
+            // A TNPP link opened per call: its kept pages try the line.
+            banner_page_again(d);
+            continue;
+        }
         // A terminal whose port opened again at once (its pages failed
         // while the port stayed usable) sends what waits.
         if (d->port_handle >= 0) {

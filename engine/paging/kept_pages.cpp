@@ -10,10 +10,12 @@
 #include <map>
 #include <string>
 
+#include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/paging_command.h"
+#include "foundation/config.h"
 #include "foundation/log.h"
 
 namespace {
@@ -28,6 +30,13 @@ std::string id_of(const _hardware* device) {
     std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
     while (!id.empty() && id.back() == ' ') id.pop_back();
     return id;
+}
+
+// A TNPP link that opens for each call is closed between calls: its pages
+// go by opening it, as a new page does.
+bool opens_per_call(const _hardware* transmitter) {
+    return int(transmitter->kind) == kinds::tnpp_transmitter &&
+           config_get_int(nullptr, "TNPP_ALWAYS_CONNECT", 1) == 0;
 }
 
 std::string text_of(const _wtc& record) {
@@ -61,7 +70,8 @@ bool banner_pages_kept(long record_number) {
 }
 
 int banner_page_again(_hardware* transmitter) {
-    if (!transmitter || g_replaying || transmitter->port_handle < 0) return 0;
+    if (!transmitter || g_replaying) return 0;
+    if (transmitter->port_handle < 0 && !opens_per_call(transmitter)) return 0;
     const long number = transmitter->record_number;
     _wtc* w = db_wtc_record();
     if (!w || !banner_pages_kept(number)) return 0;

@@ -18,9 +18,11 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
+#include "foundation/serial.h"
 #include "platform/clock.h"
 #include "tests/drivers/drivers_fixture.h"
 #include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_serial_sign.h"
 
 namespace {
@@ -69,6 +71,19 @@ class SerialSigns : public driverstest::DriversTest {
         w->dwc_message_type = uint8_t(type);
         w->dwc_sound_with_message = uint8_t(sound);
     }
+    // The system alerts queued with a name, in order.
+    std::vector<std::string> alerts_named() {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued("sA")) out.push_back(w.dwc_msg_buffer);
+        return out;
+    }
+    size_t sign_alerts() {
+        size_t n = 0;
+        for (const std::string& name : alerts_named()) n += name == kSignAlert;
+        return n;
+    }
+    static constexpr const char* kSignAlert = "SYSTEM ALERT SIGN             ";
+    static constexpr const char* kClearAlert = "SYSTEM ALERT CLEAR            ";
     FakeSerialSign::Splitter hx_split = FakeSerialSign::ends_with_any({EOT});
     FakeSerialSign::Splitter line_split = FakeSerialSign::ends_with_any({"\r\n"});
 };
@@ -173,7 +188,7 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
         EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
         EXPECT_EQ(enginetest::count_logged(r.logged), lines + 1);
         EXPECT_LT(d->port_handle, 0);
-        EXPECT_EQ(queued("sA").size(), ++alerts);
+        EXPECT_EQ(sign_alerts(), ++alerts);
         EXPECT_EQ(hx.bytes().substr(sent), page);  // no run frame after the refused page
         ASSERT_GE(BannerOpenPort(d, 1), 0);
     }
@@ -191,11 +206,48 @@ TEST_F(SerialSigns, HXRepliesAndFailures) {
     send_to_hx_device(d, "", 0, 0x10, 3);
     EXPECT_EQ(send_data_to_hx(d, "", 0, 2), 1);
     EXPECT_LT(d->port_handle, 0);
-    EXPECT_EQ(queued("sA").size(), alerts + 1);
+    EXPECT_EQ(sign_alerts(), alerts + 1);
     // A closed port: nothing built or sent.
     const size_t before = hx.bytes().size();
     EXPECT_EQ(send_to_hx_device(d, "HI", 0, 0x04, 2), -1);
     EXPECT_EQ(hx.bytes().size(), before);
+}
+
+// A sign that took every frame answers each with EOT, also the frames whose
+// answers the driver does not read (run sequence, clear, clock, reset). When
+// it then stops answering, its first page goes unanswered: what the earlier
+// frames' answers left on the line is no answer to it. The sign is flagged
+// (port closed, alert raised) at once. Answering again, it is cleared by its
+// first answered frame, once: later good frames send nothing more.
+TEST_F(SerialSigns, HXSignThatStopsAnsweringIsFlaggedAtItsFirstPageAndClearedByItsNext) {
+    _hardware* d = sign(" HX", 1);
+    FakeSerialSign hx(pty.device(), hx_split, [](const std::string&) { return EOT; });
+    testsupport::ClockDriver clock([&] { return hx.idle(); });
+    set_work("0", 4, 0);
+    EXPECT_EQ(send_to_hx_device(d, "FIRE", 0, 0x04, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x08, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x02, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, kClock.c_str(), 0, 0, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "", 0, 0x10, 2), 0);
+    ASSERT_TRUE(hx.wait_frames(7));
+    EXPECT_TRUE(testsupport::eventually([&] { return hx.idle(); }));
+    EXPECT_TRUE(alerts_named().empty());
+
+    hx.answer_with([](const std::string&) { return std::string(); });
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), -1);
+    EXPECT_LT(d->port_handle, 0);
+    EXPECT_EQ(alerts_named(), std::vector<std::string>{kSignAlert});
+
+    // Answering again. The port is opened without the open's own clear, as
+    // a device loaded from a record in trouble is, so that only the answer
+    // clears it.
+    hx.answer_with([](const std::string&) { return EOT; });
+    char name[16];
+    d->port_handle = commport_open(d->port_number, name);
+    ASSERT_GE(d->port_handle, 0);
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), 0);
+    EXPECT_EQ(send_to_hx_device(d, "LOCKDOWN", 0, 0x04, 2), 0);
+    EXPECT_EQ(alerts_named(), (std::vector<std::string>{kSignAlert, kClearAlert}));
 }
 
 TEST_F(SerialSigns, HXClearResetRawAndConfigure) {

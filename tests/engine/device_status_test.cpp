@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "tests/engine/device_fixture.h"
@@ -58,9 +59,11 @@ TEST_F(DeviceStatus, AlertIsRaisedOnceUntilCleared) {
     HardwareClearSystemAlert(d);
     EXPECT_EQ(HardwareReportSystemAlerts(d), 1);  // the last time went with the clear
     const auto alerts = queued("sA");
-    ASSERT_EQ(alerts.size(), 2u);
+    ASSERT_EQ(alerts.size(), 3u);
     EXPECT_STREQ(alerts[0].dwc_msg_buffer, "SYSTEM ALERT SIGN             ");
     EXPECT_EQ(alerts[0].dwc_record_num, 12);
+    EXPECT_STREQ(alerts[1].dwc_msg_buffer, "SYSTEM ALERT CLEAR            ");
+    EXPECT_STREQ(alerts[2].dwc_msg_buffer, "SYSTEM ALERT SIGN             ");
     EXPECT_TRUE(logged("HardwareSystemAlert for device='HX"));
 
     _hardware* gone = add(record(" HX       ", "ROOM101", "GONE"), 13);
@@ -68,11 +71,58 @@ TEST_F(DeviceStatus, AlertIsRaisedOnceUntilCleared) {
     EXPECT_EQ(HardwareReportSystemAlerts(gone), 0);
     EXPECT_TRUE(logged("HardwareSystemAlert decommissioned for GONE"));
     EXPECT_EQ(HardwareReportSystemAlerts(gone), 0);
-    EXPECT_EQ(queued("sA").size(), 2u);
+    EXPECT_EQ(queued("sA").size(), 3u);
 
     _hardware* unknown = add(record("FILE MONTR", "ROOM101", "FILES"), 14);
     EXPECT_EQ(HardwareReportSystemAlerts(unknown), 0);
     EXPECT_TRUE(logged("HardwareReportSystemAlerts() for unknown device 'FILES"));
+}
+
+// The server shows a device whose alert went in trouble until it hears the
+// device is out of it: the first clear after the alert says so ("sA" whose
+// name holds "CLEAR", for the device's record), and only that one, however
+// many exchanges go well after it. A device loaded from a record the server
+// shows in trouble (an alert of the node's earlier run, a server that
+// restarted since) is cleared by its first clear too; one in good standing,
+// or a kind without an alert, sends nothing.
+TEST_F(DeviceStatus, AClearIsSentOnceAfterEachAlert) {
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const _wtc& w : queued("sA"))
+            out.push_back(std::string(w.dwc_msg_buffer) + "#" + std::to_string(w.dwc_record_num));
+        return out;
+    };
+    _hardware* d = add(record(" HX       ", "ROOM101", "HX"), 12);
+    HardwareClearSystemAlert(d);
+    EXPECT_TRUE(names().empty());
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    for (int i = 0; i < 3; ++i) HardwareClearSystemAlert(d);
+    EXPECT_EQ(HardwareReportSystemAlerts(d), 1);
+    HardwareClearSystemAlert(d);
+    const std::string sign = "SYSTEM ALERT SIGN             #12";
+    const std::string clear = "SYSTEM ALERT CLEAR            #12";
+    EXPECT_EQ(names(), (std::vector<std::string>{sign, clear, sign, clear}));
+    EXPECT_TRUE(logged("HardwareClearSystemAlert for device='HX"));
+
+    struct Loaded {
+        const char* kind;
+        int alarm;
+        size_t clears;
+    };
+    const Loaded loaded[] = {{" HX       ", 2, 1}, {" HX       ", 0, 0}, {" HX       ", 1, 0},
+                             {"FILE MONTR", 2, 0}};
+    int number = 20;
+    for (const Loaded& l : loaded) {
+        SCOPED_TRACE(std::string(l.kind) + " alarm " + std::to_string(l.alarm));
+        _hard rec = record(l.kind, "ROOM101", "LOADED");
+        rec.device_alarm_status = static_cast<signed char>(l.alarm);
+        _hardware* again = add(rec, ++number);
+        const size_t before = names().size();
+        HardwareClearSystemAlert(again);
+        HardwareClearSystemAlert(again);
+        EXPECT_EQ(names().size(), before + l.clears);
+        if (l.clears) EXPECT_EQ(names().back(), "SYSTEM ALERT CLEAR            #" + std::to_string(number));
+    }
 }
 
 // Contact kinds raise no flag: only the interval (60 minutes) limits them.

@@ -31,6 +31,7 @@
 #include "engine/node/banner_thread.h"
 #include "engine/node/delivery_memory.h"
 #include "engine/node/port_checks.h"
+#include "engine/hardware/device_status.h"
 #include "engine/paging/kept_pages.h"
 #include "engine/state/banner_config.h"
 #include "engine/state/device_drivers.h"
@@ -226,6 +227,7 @@ void EngineTest::SetUp() {
     delivery_memory_reset();
     shown_slots_reset();
     kept_pages_reset();
+    hardware_status_reset_options();
     write_config("");
     write_node_name("ROOM101");
     {

@@ -5,7 +5,8 @@
 // real sign does (sign_protocols.h).
 //
 // A sign that stops answering is marked as failing (alarm status 2, shown
-// by `tgserver devices`); the disk-space alert below its threshold reaches
+// by `tgserver devices`) at its first unanswered page, and cleared when it
+// answers again, also across a restart of the server; the disk-space alert below its threshold reaches
 // the sign; a client that is killed raises the lost-client alert, naming
 // its node, on another node's sign; `tgserver stop` ends an alert and clears
 // it from every family of sign, and no restart shows it again; a launch by
@@ -67,19 +68,26 @@ class AlertRoad : public roadtest::SignRoad {
     }
     // The sign LOBBY of the row on ROOM101's COM1, its fake reading the
     // family's protocol (answering as the sign does unless silent).
-    void add_sign(const SignRow& row, const std::string& config = "", bool silent = false) {
+    void add_sign(const SignRow& row, const std::string& config = "", bool silent = false,
+                  const std::vector<std::string>& sets = {}) {
         protocol_ = std::make_unique<SignProtocol>(row.family, row.number);
-        FakeSerialSign::Responder answer = protocol_->responder();
-        if (silent)
-            answer = [this](const std::string& frame) {
-                protocol_->responder()(frame);
-                return std::string();
-            };
-        sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(), answer);
+        sign_ = std::make_unique<FakeSerialSign>(line_.device(), protocol_->splitter(),
+                                                 answers(!silent));
         enginetest::write_config(config + "COM1_DEVICE " + line_.port_path() + "\n");
-        tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", row.kind, "--set",
-              "dhc_comm_port=00", "--set", std::string("dhc_atch_dev_adr=") + row.address, "--set",
-              "dhc_deviceid=LOBBY"});
+        std::vector<std::string> args = {"device", "add", "--db", db_, "--node", "ROOM101",
+                                         "--kind", row.kind, "--set", "dhc_comm_port=00", "--set",
+                                         std::string("dhc_atch_dev_adr=") + row.address, "--set",
+                                         "dhc_deviceid=LOBBY"};
+        for (const std::string& set : sets) args.insert(args.end(), {"--set", set});
+        tool(args);
+    }
+    // The sign reads every frame; it answers as the sign does, or says nothing.
+    FakeSerialSign::Responder answers(bool answering) {
+        if (answering) return protocol_->responder();
+        return [this](const std::string& frame) {
+            protocol_->responder()(frame);
+            return std::string();
+        };
     }
     servertest::ToolResult run(const std::vector<std::string>& args) {
         return servertest::run_tool(args);
@@ -113,6 +121,60 @@ TEST_F(AlertRoad, ASignThatStopsAnsweringIsShownWithAlarmStatusTwo) {
         << story() << run({"devices", "--db", db_, "--node", "ROOM101"}).out;
     EXPECT_NE(run({"devices", "--db", db_, "--node", "ROOM101"}).out.find("2 Trouble"),
               std::string::npos);
+}
+
+// An HX sign that answered every frame (its answers to the run sequences
+// and the clock lie unread on its line) stops answering: the first page it
+// does not answer marks it failing. Answering again, it is cleared by its
+// next frame (the check of the reopened port), and so it is when the server
+// restarted while it was failing and the node built its devices again.
+TEST_F(AlertRoad, AnHXSignIsFlaggedAtItsFirstUnansweredPageAndClearedWhenItAnswers) {
+    add_sign(kHx, "TGBANNER_ERROR_DELAY_RECONNECT 1\n", false, {"dhc_verify=1"});
+    platform::clock_set_fake(1'797'260'645);
+    testsupport::ClockDriver clock([&] { return sign_->idle(); }, roadtest::kNodeClockStepMs);
+    serve_and_sync();
+    const auto launch = [&](const std::string& name) {
+        tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text",
+              name + " IN HALL B"});
+        tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
+    };
+    const auto devices = [&] { return run({"devices", "--db", db_, "--node", "ROOM101"}).out; };
+    launch("FIRE");
+    ASSERT_TRUE(testsupport::eventually([&] { return protocol_->shows("FIRE IN HALL B"); }))
+        << story();
+    settle([&] { return sign_->idle(); });
+    EXPECT_EQ(alarm_status("ROOM101", "LOBBY"), 0) << devices();
+
+    sign_->answer_with(answers(false));
+    launch("LOCKDOWN");
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story() << devices();
+    EXPECT_NE(devices().find("2 Trouble"), std::string::npos) << devices();
+    EXPECT_EQ(protocol_->writes_of("LOCKDOWN IN HALL B"), 1) << story();
+
+    sign_->answer_with(answers(true));
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
+        << story() << devices();
+    EXPECT_NE(devices().find("0 None"), std::string::npos) << devices();
+    EXPECT_TRUE(testsupport::eventually([&] { return protocol_->shows("LOCKDOWN IN HALL B"); }))
+        << story();
+
+    // Failing again; the server restarts meanwhile and the sign answers
+    // before the node is back.
+    sign_->answer_with(answers(false));
+    launch("GATE");
+    ASSERT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
+        << story() << devices();
+    const int syncs = enginetest::count_logged("Hardware SYNC complete");
+    server_.kill_with(SIGTERM);
+    sign_->answer_with(answers(true));
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return enginetest::count_logged("Hardware SYNC complete") > syncs;
+    })) << story();
+    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 0; }))
+        << story() << devices();
+    EXPECT_NE(devices().find("0 None"), std::string::npos) << devices();
 }
 
 // The engine's disk check finds the recording disk below the threshold at

@@ -1,0 +1,250 @@
+// Pages for a TNPP transmitter behind a terminal server and for a POCSAG
+// encoder on a serial line, queued while the line is down: tgserver on
+// loopback with its engine, node ROOM101 running its engine here with the
+// drivers' library, and a fake transmitter on the line that reads what it
+// receives as the transmitter does (a TNPP link start and message blocks
+// with their CRC, a POCSAG frame and the status query) and acknowledges it.
+// The line really goes away: the terminal server closes its connections and
+// refuses every connect, or the serial line's pty is gone and its port cannot
+// be opened again. The node's clock is fake and moves with its waits.
+//
+// The pages fail while the line is down and are kept; when it returns the
+// walk over closed ports opens the transmitter again and each page goes
+// once, in the order they were queued.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "drivers/transmitter_paging.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/road/sign_road.h"
+#include "tests/support/clock_driver.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fake_transmitter.h"
+
+namespace {
+
+constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06,
+               NAK = 0x15;
+
+// The two CRC bytes that end a TNPP block (the CRC itself is checked
+// against one worked by hand in the driver's own tests).
+std::string crc_bytes(const std::string& bytes) {
+    const uint16_t v =
+        tnpp_crc16(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    return std::string{char(v >> 8), char(v & 0xFF)};
+}
+
+// What a transmitter received: the page texts it took, in order, and what
+// it found wrong.
+struct Received {
+    std::mutex lock;
+    std::vector<std::string> pages;
+    std::vector<std::string> faults;
+    std::vector<std::string> taken() {
+        std::lock_guard g(lock);
+        return pages;
+    }
+    void page(const std::string& text) {
+        std::lock_guard g(lock);
+        pages.push_back(text);
+    }
+    void fault(const std::string& what) {
+        std::lock_guard g(lock);
+        faults.push_back(what);
+    }
+};
+
+// A TNPP terminal: EOT to ENQ, ACK to a block whose CRC is right (NAK to one
+// whose is not); a message block's text follows STX and the 12 characters
+// of an IDPAGE's head ("B", the type and the 10-character pager id).
+testsupport::FakeTransmitter::Responder tnpp_terminal(Received& received) {
+    return [&received](std::string& unread) {
+        std::string out;
+        for (;;) {
+            if (!unread.empty() && unread[0] == ENQ) {
+                unread.erase(0, 1);
+                out += EOT;
+                continue;
+            }
+            if (!unread.empty() && unread[0] != SOH) {
+                received.fault("a byte outside a block");
+                unread.erase(0, 1);
+                continue;
+            }
+            const size_t etx = unread.find(ETX);
+            if (etx == std::string::npos || unread.size() < etx + 3) return out;
+            const std::string block = unread.substr(0, etx + 3);
+            unread.erase(0, etx + 3);
+            if (crc_bytes(block.substr(0, etx + 1)) != block.substr(etx + 1)) {
+                received.fault("a bad CRC");
+                out += NAK;
+                continue;
+            }
+            const size_t stx = block.find(STX);
+            if (stx != std::string::npos && etx >= stx + 13)
+                received.page(block.substr(stx + 13, etx - stx - 13));
+            out += ACK;
+        }
+    };
+}
+
+// A POCSAG encoder: the status query answered with an empty queue, every
+// frame (SOH, pager letter and rate, id, STX, text, ETX, EOT) acknowledged.
+testsupport::FakeTransmitter::Responder pocsag_encoder(Received& received) {
+    return [&received](std::string& unread) {
+        const std::string accepted = std::string{SOH, ACK} + "V1,0,1,0" + EOT;
+        std::string out;
+        for (size_t eot; (eot = unread.find(EOT)) != std::string::npos;) {
+            const std::string frame = unread.substr(0, eot + 1);
+            unread.erase(0, eot + 1);
+            out += accepted;
+            if (frame == std::string{SOH, 'S', '?', EOT}) continue;
+            const size_t stx = frame.find(STX), etx = frame.find(ETX);
+            if (frame[0] != SOH || stx == std::string::npos || etx != frame.size() - 2) {
+                received.fault("a bad frame");
+                continue;
+            }
+            received.page(frame.substr(stx + 1, etx - stx - 1));
+        }
+        return out;
+    };
+}
+
+// A fake transmitter as a line's fake.
+class TransmitterLine : public testsupport::LineFake {
+  public:
+    TransmitterLine(int fd, testsupport::FakeTransmitter::Responder answer)
+        : fake_(fd, std::move(answer)) {}
+    bool idle() const override { return fake_.idle(); }
+
+  private:
+    testsupport::FakeTransmitter fake_;
+};
+
+enum class Line { serial, terminal_server };
+
+struct TransmitterCase {
+    const char* name;
+    const char* kind;
+    Line line;
+    testsupport::FakeTransmitter::Responder (*transmitter)(Received&);
+};
+
+void PrintTo(const TransmitterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TransmitterLineRoad : public roadtest::SignRoad,
+                            public testing::WithParamInterface<TransmitterCase> {
+  protected:
+    void SetUp() override {
+        SignRoad::SetUp();
+        transmitter_paging_reset();
+    }
+    void TearDown() override {
+        SignRoad::TearDown();
+        clock_.reset();
+        serial_.reset();
+        terminal_server_.reset();
+    }
+    // The transmitter TX1 on its line, the server and the node, the node's
+    // clock moved by its waits.
+    void start() {
+        const TransmitterCase& c = GetParam();
+        const auto make = c.transmitter;
+        roadtest::TerminalServer::Serve fakes =
+            [this, make](int fd) -> std::unique_ptr<testsupport::LineFake> {
+            return std::make_unique<TransmitterLine>(fd, make(received_));
+        };
+        std::vector<std::string> args = {"device", "add",  "--db",   db_, "--node",
+                                         "ROOM101", "--kind", c.kind, "--set",
+                                         "dhc_deviceid=TX1"};
+        if (c.line == Line::serial) {
+            serial_ = std::make_unique<roadtest::SerialLine>(root.file("com1"), fakes);
+            enginetest::write_config("COM1_DEVICE " + serial_->path() + "\n");
+            args.insert(args.end(), {"--set", "dhc_comm_port=00"});
+        } else {
+            terminal_server_ = std::make_unique<roadtest::TerminalServer>(fakes);
+            args.insert(args.end(), {"--set", "dhc_terminal_server_ip=127.0.0.1", "--set",
+                                     "dhc_terminal_server_port=" + terminal_server_->port()});
+        }
+        platform::clock_set_fake(1'797'260'645);
+        clock_ = std::make_unique<testsupport::ClockDriver>([this] { return line_idle(); },
+                                                            roadtest::kNodeClockStepMs);
+        tool(args);
+        serve_and_sync();
+    }
+    bool line_idle() { return serial_ ? serial_->idle() : terminal_server_->idle(); }
+    void line_down() {
+        if (serial_)
+            serial_->down();
+        else
+            terminal_server_->stop_listening();
+    }
+    void line_up() {
+        if (serial_)
+            serial_->up();
+        else
+            terminal_server_->listen_again();
+    }
+    // A page for a numeric pager (kind 301) with the id 1234.
+    void page(const std::string& text, const std::string& pin) {
+        tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
+              "dwc_data=" + pin, "--set", "dwc_guon_table=1234", "--set", "dwc_pid_or_pin=301"});
+    }
+    std::string story() {
+        std::lock_guard g(received_.lock);
+        return "pages: " + testing::PrintToString(received_.pages) +
+               "\nfaults: " + testing::PrintToString(received_.faults) + "\nserver:\n" +
+               server_.log() + "\nnode:\n" + roadtest::joined(enginetest::log_lines());
+    }
+
+    Received received_;
+    std::unique_ptr<roadtest::SerialLine> serial_;
+    std::unique_ptr<roadtest::TerminalServer> terminal_server_;
+    std::unique_ptr<testsupport::ClockDriver> clock_;
+};
+
+TEST_P(TransmitterLineRoad, PagesQueuedWhileTheLineIsDownGoOnceEachWhenItReturns) {
+    start();
+    settle([&] { return line_idle(); });
+    line_down();
+    page("ONE", "PIN1");
+    page("TWO", "PIN2");
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("PAGE KEPT for TX1 until its line is back, 2 waiting (TWO)");
+    })) << story();
+    const int64_t dropped = platform::clock_monotonic_ms();
+    ASSERT_TRUE(
+        testsupport::eventually([&] { return platform::clock_monotonic_ms() > dropped + 20'000; }));
+    EXPECT_TRUE(received_.taken().empty()) << story();
+    line_up();
+
+    ASSERT_TRUE(testsupport::eventually([] {
+        return enginetest::logged("PAGE OK           PIN=PIN1") &&
+               enginetest::logged("PAGE OK           PIN=PIN2");
+    })) << story();
+    EXPECT_TRUE(queue_empty()) << queue();
+    settle([&] { return line_idle(); });
+    EXPECT_EQ(received_.taken(), (std::vector<std::string>{"ONE", "TWO"})) << story();
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN1"), 1);
+    EXPECT_EQ(enginetest::count_logged("PAGE OK           PIN=PIN2"), 1);
+    std::lock_guard g(received_.lock);
+    EXPECT_TRUE(received_.faults.empty()) << testing::PrintToString(received_.faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transmitters, TransmitterLineRoad,
+    testing::Values(TransmitterCase{"TnppBehindATerminalServer", "TNPP      ",
+                                    Line::terminal_server, tnpp_terminal},
+                    TransmitterCase{"PocsagOnASerialLine", "POCSAG TRN", Line::serial,
+                                    pocsag_encoder}),
+    [](const testing::TestParamInfo<TransmitterCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
