@@ -249,8 +249,6 @@ void add_or_update(_wtc& w, KeptState& kept) {
     if (device) {
         kept.give(device);
         open_loaded(device);
-        // A virtual sign back after a lost connection shows what it showed.
-        banner_show_virtual_again(device);
         if (TypeIsNodeContactOutput(int(device->kind))) check_channels(device);
         if (banner_sync_mode) diagnostic_level_load("tgbanner", device->device_id);
     }
