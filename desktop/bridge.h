@@ -148,9 +148,11 @@ PendingView pending_view();
 // Forgets everything (tests): pending content, settings, last debug value.
 void reset();
 
-// The line-table room, the joined text's room and the sign log sink.
+// The line-table room, the joined text's room and the sign log sink. A
+// slot takes a line of the engine's virtual-sign line table whole (2,047
+// characters, HARDWARE_VIRTUAL_LINE_SIZE).
 inline constexpr int kLineSlots = 31;
-inline constexpr int kSlotUnits = 512;
+inline constexpr int kSlotUnits = 2048;
 inline constexpr int kJoinedUnits = 10404;
 void sign_log_sink(const char* line);
 

@@ -17,6 +17,12 @@ const COXCommandOptions::Option* COXCommandOptions::find(std::string_view name) 
     return nullptr;
 }
 
+bool COXCommandOptions::names_option(std::string_view word) const {
+    if (word.size() < 2 || word[0] != '-') return false;
+    word.remove_prefix(word.size() > 2 && word[1] == '-' ? 2 : 1);
+    return find(word) != nullptr;
+}
+
 void COXCommandOptions::ParseCommandLine(const std::vector<std::string>& words,
                                          std::vector<std::string>* errors) {
     for (size_t i = 0; i < words.size(); ++i) {
@@ -33,7 +39,10 @@ void COXCommandOptions::ParseCommandLine(const std::vector<std::string>& words,
         }
         o->given = true;
         if (!o->takes_value) continue;
-        if (i + 1 >= words.size()) {
+        // The next word is the value unless it is itself one of the options:
+        // "-server_ip -port 6520" lacks the address, it does not name a
+        // server "-port".
+        if (i + 1 >= words.size() || names_option(words[i + 1])) {
             if (errors) errors->push_back("option '" + words[i] + "' needs a value");
             o->given = false;
             continue;

@@ -25,5 +25,7 @@ class COXCommandOptions {
         std::string value;
     };
     const Option* find(std::string_view name) const;
+    // Whether the word is one of the declared options ("-name" or "--name").
+    bool names_option(std::string_view word) const;
     std::vector<Option> options_;
 };

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <functional>
 #include <utility>
@@ -19,6 +20,20 @@ inline void popup_sign_menu(QMenu* menu, const QWidget* widget, const QPoint& at
     for (QAction* a : menu->actions())
         if (a->data().isValid()) a->setEnabled(!locked);
     menu->popup(widget->mapToGlobal(at));
+}
+
+// Sets up the list of a sign or pager window to show each of its items whole:
+// a text longer than the list is wide wraps at its words (never cut at the
+// edge behind a horizontal scroll bar), and an item taller than the list
+// scrolls by pixels under a vertical scroll bar (by items, one tall item
+// could not be scrolled at all).
+inline void show_items_whole(QListView* list) {
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setResizeMode(QListView::Adjust);
 }
 
 class SignWindowDialog : public QDialog {

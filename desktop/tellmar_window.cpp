@@ -19,6 +19,7 @@
 #include "desktop/text_convert.h"
 #include "desktop/vpager_dlg.h"
 #include "desktop/vsign_dlg.h"
+#include "foundation/log.h"
 
 using namespace bridge_msg;
 
@@ -247,10 +248,15 @@ bool CTellmarDlg::forward_to_windows(unsigned message, uintptr_t wparam, intptr_
             const char* text = reinterpret_cast<const char*>(wparam);
             if (!text || !ui_->sign_log) return true;
             const QString line = QString::fromStdU16String(desktop::ansi_to_utf16(text));
-            if (message == kSignLogAppend)
+            if (message == kSignLogAppend) {
                 ui_->sign_log->AddLine(line);
-            else
+            } else {
                 ui_->sign_log->AddAlertLine(line);
+                // A notice reaches the Sign Log from here, not through the
+                // log: standard error, the log of a client run without a
+                // screen, gets its sentence here, once.
+                log_debug_output(text);
+            }
             if (message == kServerNotice) show_server_notice(line);
             return true;
         }

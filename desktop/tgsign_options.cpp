@@ -24,18 +24,26 @@ struct OptionDecl {
 };
 constexpr OptionDecl kOptions[19] = {
     {"server_ip", "Quorvane Server IP Address", true},
-    {"port", "Port Number", true},
+    {"port", "Port Number (default 6520)", true},
     {"version", "Version Information", false},
-    {"send_data_timeout", "Send Data Timeout", true},
-    {"recv_data_timeout", "Receive Data Timeout", true},
+    {"send_data_timeout",
+     "Send Data Timeout: how long a send may wait for the server, in 2-second\n"
+     "steps, 1 to 86400 (default 60 steps, 120 s; the server's own setting\n"
+     "takes over once it has served the node)",
+     true},
+    {"recv_data_timeout",
+     "Receive Data Timeout: how long to wait for the server's answer, in\n"
+     "2-second steps, 1 to 86400 (default 120 steps, 240 s; the server's own\n"
+     "setting takes over once it has served the node)",
+     true},
     {"debug", "Debug", false},
     {"nodebug", "No Debug", false},
-    {"tgupdate", "Force tgupdate", false},
-    {"windowhandle", "Window Handle of 'tgmon.exe'", true},
-    {"parent_process_id", "Process ID of 'tgmon.exe'", true},
+    {"tgupdate", "Tell the server at start that this client wants a software update", false},
+    {"windowhandle", "Window handle of the monitor program that started the client", true},
+    {"parent_process_id", "Process id of that monitor program (the client watches it)", true},
     {"config", "Quorvane Config File", true},
     {"detect_ip", "Quorvane detect Sign address", true},
-    {"detect_ams", "Quorvane detect AMS", true},
+    {"detect_ams", "Quorvane detect AMS (exit code 0 when a sign answered, else 1)", true},
     {"detect_port", "Quorvane detect Port", true},
     {"detect_mode", "Quorvane detect Mode", true},
     {"detect_font", "Quorvane detect Font", true},
@@ -166,7 +174,12 @@ std::string tgsign_usage() {
     for (const OptionDecl& o : kOptions) {
         std::string left = std::string("  -") + o.name + (o.takes_value ? " VALUE" : "");
         if (left.size() < 30) left.resize(30, ' ');
-        text += left + o.description + "\n";
+        // A description of several lines continues under its first.
+        std::string description = o.description;
+        for (size_t at = description.find('\n'); at != std::string::npos;
+             at = description.find('\n', at + 31))
+            description.insert(at + 1, 30, ' ');
+        text += left + description + "\n";
     }
     text += "  -help                       These lines.\n";
     return text;

@@ -54,6 +54,8 @@ class PagerWindow : public SignWindowDialog {
 CVPagerListBox::CVPagerListBox(CVPagerDlg* owner, QWidget* parent)
     : QListWidget(parent), owner_(owner), menu_(std::make_unique<CBmpMenu>(16, 16, 22)) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A page is read whole in the window's fixed width.
+    show_items_whole(this);
     menu_->SetTitle(QStringLiteral("Options %1").arg(QStringLiteral("05.00.32")));
     menu_->AppendItem(kNewPages, QStringLiteral("&New Pages"), 132);
     menu_->AppendItem(kDeleteSelected, QStringLiteral("Delete &Selected"), 133);
@@ -228,6 +230,11 @@ void CVPagerDlg::build() {
     set_extended_tooltip(delete_all_,
                          "Delete all pages.\rDeletes all pages regardless of whether\n they are "
                          "highlighted (selected) or not.");
+    // The three picture buttons say their words to a screen reader as their
+    // tooltips say them to the mouse.
+    view_->setAccessibleName(QStringLiteral("View new pages"));
+    delete_selected_->setAccessibleName(QStringLiteral("Delete selected pages"));
+    delete_all_->setAccessibleName(QStringLiteral("Delete all pages"));
 
     const desktop::WindowRef self = ref();
     QObject::connect(view_, &QPushButton::clicked,

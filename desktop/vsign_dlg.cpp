@@ -77,12 +77,10 @@ CVSignListBox::CVSignListBox(QWidget* parent) : QListWidget(parent), menu_(new Q
     });
     setSelectionMode(QAbstractItemView::SingleSelection);
     // An alert is read whole: a line longer than the window wraps at its
-    // words and the item grows to hold it, never cut off at the window's
-    // edge behind a scroll bar.
-    setWordWrap(true);
-    setTextElideMode(Qt::ElideNone);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setResizeMode(QListView::Adjust);
+    // words and the item grows to hold it (the window grows with its first
+    // line, FitToFirstLine); once the window has reached the screen, the
+    // line scrolls.
+    show_items_whole(this);
     font_ = desktop::point_font(u"Arial", 160);
     SetBackgroundColor(0);
 }

@@ -223,16 +223,18 @@ bool Session::on_readable() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n == 0) {
-            if (stage_ == Stage::serving && !in_.empty())
+            if (stage_ == Stage::serving && !in_.empty()) {
                 server_log(
                     "session %ld node %s: dropped, the connection closed in the middle "
                     "of a message",
                     id_, node_.c_str());
-            else if (stage_ == Stage::serving)
+            } else if (stage_ == Stage::serving) {
                 server_log("session %ld node %s: the client disconnected", id_, node_.c_str());
-            else
+                left_ = true;
+            } else {
                 server_log("session %ld %s: dropped, it closed before identifying itself", id_,
                            peer_.c_str());
+            }
             return false;
         }
         if (n < 0) {
@@ -460,7 +462,9 @@ void Session::finish(const char* why) {
 
 // The node's last session is over: its engine hears that the node's client
 // went away ("ID" with this session's process ids, which the node's sync
-// gave its devices there), marks them so and raises the lost-client alert.
+// gave its devices there, and " LEFT=1" when the client closed the
+// connection itself between messages), marks them so and raises the
+// lost-client alert.
 // The ids keep a late "ID" from touching the devices of a node that has
 // connected again meanwhile. A node that never synced gave the engine no
 // devices; a server that stops loses no client.
@@ -475,6 +479,7 @@ void Session::client_gone() {
     server_pad_name(q.dwc_return_node, node_);
     q.dwc_return_pid = int32_t(pid_);
     q.dwc_return_windows_pid = int32_t(wpid_);
+    if (left_) std::memcpy(q.dwc_msg_buffer, " LEFT=1 ", 9);
     core_.queue_later(q, {id_, AddFor::reply, 0, ""});
     server_log("session %ld node %s: the node's last session ended; its engine is told", id_,
                node_.c_str());

@@ -173,6 +173,7 @@ class Session {
     int pending_mode_ = 2;
     bool replay_kept_ = false;  // the node names the replay index it read
     bool drop_logged_ = false;
+    bool left_ = false;  // the client closed its connection between messages
     // The held poll: its code, its number (a timer entry of an older hold is
     // stale) and its deadline.
     bool held_ = false;

@@ -230,7 +230,7 @@ int BannerSubstituteTextVariable(const char* value, const char* name) {
     return 1;
 }
 
-void BannerLostClientConnection(_hardware* device, int force) {
+void BannerLostClientConnection(_hardware* device, int force, bool left) {
     if (!device) return;
     const int log_windows = read_once(g_keys.log_windows, "LOG_WINDOWS_LOST_CONNECTIONS");
     if (device->client_pid <= 0 && !force) return;
@@ -247,8 +247,12 @@ void BannerLostClientConnection(_hardware* device, int force) {
         launch_notice(found, node, has_record ? &rec : nullptr,
                       field_text(device->device_id, sizeof device->device_id), 1, true);
     }
-    log_printf(3, 2, "vantrel", "Client '%s' not responding (message found %d)", node.c_str(),
-               int(found));
+    if (left)
+        log_printf(3, 2, "vantrel", "Client '%s' left: it closed its connection (message found %d)",
+                   node.c_str(), int(found));
+    else
+        log_printf(3, 2, "vantrel", "Client '%s' not responding (message found %d)",
+                   node.c_str(), int(found));
 }
 
 int banner_sync_alternate_route_messages(_hardware* device, const char* pin) {

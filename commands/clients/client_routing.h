@@ -18,8 +18,9 @@ void BannerRunDevice(const char* extra, long record);
 // Sends a sound-meter request ("SD") to the given sound meter, or to every
 // active one when null.
 void BannerSyncSoundMeters(_hardware* device);
-// The alert for a client that stopped answering.
-void BannerLostClientConnection(_hardware* device, int force);
+// The alert for a client that stopped answering, or (left) that closed its
+// connection itself: the alert is the same, the log line says which.
+void BannerLostClientConnection(_hardware* device, int force, bool left = false);
 // Puts the value in place of the variable name in the current message's
 // four texts; 1 when the name was found in its first text.
 int BannerSubstituteTextVariable(const char* value, const char* name);

@@ -659,6 +659,11 @@ void execute_mark_client_not_active() {
     const long pid = w->dwc_return_pid, windows_pid = w->dwc_return_windows_pid;
     const long reported_record = w->dwc_hard_recno;
     const std::string node = field_text(w->dwc_return_node, 16);
+    // The server marks a client that closed its connection itself.
+    const bool left = std::strstr(std::string(w->dwc_msg_buffer, strnlen(w->dwc_msg_buffer,
+                                                                         sizeof w->dwc_msg_buffer))
+                                      .c_str(),
+                                  " LEFT=1 ") != nullptr;
     db_wtc_delete();
     _hardware* reported = nullptr;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
@@ -672,7 +677,7 @@ void execute_mark_client_not_active() {
     }
     // The device's client process was just found gone (its pid is cleared
     // above): the alert is forced, or it would never be raised.
-    if (reported) BannerLostClientConnection(reported, 1);
+    if (reported) BannerLostClientConnection(reported, 1, left);
     log_printf(3, 3, "vantrel", "execute_mark_client_not_active %s '%s' %ld %ld.",
                reported ? "found" : "NOT found", node.c_str(), pid, windows_pid);
 }

@@ -51,8 +51,19 @@ char client_local_ip[81] = "";
 int alternate_server_turn = 0;
 char last_server[81] = "";  // the server and port the last open tried
 int last_port = 0;
+// Why the last open or read failed (ClientSockLastFailure), with the system's
+// words for a connect error; the error a connect notification carried.
+ClientSockFailure last_failure = ClientSockFailure::none;
+std::string last_failure_text;
+int last_connect_error = 0;
+
+void note_failure(ClientSockFailure failure, std::string text = {}) {
+    last_failure = failure;
+    last_failure_text = std::move(text);
+}
 
 constexpr int kEventRead = 1, kEventWrite = 2, kEventConnect = 16, kEventClose = 32;
+constexpr int64_t kConnectWaitMs = 5000;  // how long a connect may take
 
 // Whether a notification may have set banner event 1 or 2 since the last wait
 // for it reset it: only then does the next wait need the reset.
@@ -216,6 +227,11 @@ void ClientSockLastServer(char* server, int size, int* port) {
     if (port) *port = last_port;
 }
 
+ClientSockFailure ClientSockLastFailure(std::string* text) {
+    if (text) *text = last_failure_text;
+    return last_failure;
+}
+
 void ClientSockResetAlternate() {
     alternate_server_turn = 0;
 }
@@ -264,14 +280,32 @@ int ClientSockOpen(int argc, const char* const* argv, const char* default_port, 
     log_printf(3, 0, "", "Set up socket asynchronous event notification.");
     log_printf(3, 0, "", "Initiating connect");
     close_descriptor(s);
+    note_failure(ClientSockFailure::none);
+    last_connect_error = 0;
     std::string why;
     if (!start_connect(s, server, port, why)) {
         log_printf(3, 1, "", "Error %s", why.c_str());
+        if (why == std::strerror(ECONNREFUSED))
+            note_failure(ClientSockFailure::refused);
+        else
+            note_failure(ClientSockFailure::connect_error, why);
         return s.fd;
     }
     log_printf(3, 0, "", "Waiting on connect");
-    if (!wait_for_link_event(0, 5000)) {
-        log_printf(3, 0, "", "Timeout connecting. Server not available.");
+    if (!wait_for_link_event(0, kConnectWaitMs)) {
+        // The connect's own error says what happened; only without one did
+        // the time run out.
+        if (last_connect_error == ECONNREFUSED) {
+            log_printf(3, 0, "", "Connection refused by %s port %d.", server, port);
+            note_failure(ClientSockFailure::refused);
+        } else if (last_connect_error != 0) {
+            log_printf(3, 0, "", "Error connecting to %s port %d: %s", server, port,
+                       std::strerror(last_connect_error));
+            note_failure(ClientSockFailure::connect_error, std::strerror(last_connect_error));
+        } else {
+            log_printf(3, 0, "", "Timeout connecting. Server not available.");
+            note_failure(ClientSockFailure::connect_timeout);
+        }
         shutdown(s.fd, SHUT_RDWR);
         close_descriptor(s);
         return s.fd;
@@ -279,6 +313,7 @@ int ClientSockOpen(int argc, const char* const* argv, const char* default_port, 
     log_printf(3, 0, "", "Connection established.");
     if (!wait_for_link_event(1, int64_t(send_timeout ? *send_timeout : 60) * 2000)) {
         log_printf(3, 0, "", "Timeout connecting. Server not available.");
+        note_failure(ClientSockFailure::connect_timeout);
         shutdown(s.fd, SHUT_RDWR);
         close_descriptor(s);
         return s.fd;
@@ -308,18 +343,22 @@ int ClientSockRecv(int, char* buffer, int size, int n) {
         // The peer closed the connection: no more bytes will come.
         ClientSockHandleEvent(kEventClose, 0);
         log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
+        note_failure(ClientSockFailure::closed);
         return -1;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
         log_printf(3, 1, "", "_tio_read error %s", std::strerror(errno));
+        note_failure(ClientSockFailure::closed);
         return -1;
     }
     if (wait_for_link_event(2, int64_t(n) * 2000, true)) return 0;
     if (platform::event_is_set(GetBannerEvent(3))) {
         log_printf(3, 1, "", "_tio_read error %s", "connection closed by peer");
+        note_failure(ClientSockFailure::closed);
         return -1;
     }
     log_printf(3, 0, "", "_tio_read timeout");
+    note_failure(ClientSockFailure::read_timeout);
     return -1;
 }
 
@@ -395,6 +434,7 @@ void ClientSockHandleEvent(int event, int error) {
             }
             break;
         case kEventConnect:
+            last_connect_error = error;
             if (error == 0 && platform::event_set(GetBannerEvent(0))) ClientSockSetState(1);
             break;
         case kEventClose:

@@ -6,6 +6,8 @@
 // are produced without a notification window.
 #pragma once
 
+#include <string>
+
 class CClientSock {
   public:
     CClientSock() = default;
@@ -51,6 +53,13 @@ void ClientSockHandleEvent(int event, int error);
 // The server and port the last open tried (banner thread): what the user is
 // told when the server cannot be reached. "" and 0 before the first open.
 void ClientSockLastServer(char* server, int size, int* port);
+
+// Why the last open or read of the link failed (banner thread): refused,
+// another connect error (its words in *text), no answer to the connect
+// within 5 s or to the writable wait, the peer closed, or no bytes within
+// the read's time-out. none after an open that connected, until a read fails.
+enum class ClientSockFailure { none, refused, connect_error, connect_timeout, closed, read_timeout };
+ClientSockFailure ClientSockLastFailure(std::string* text = nullptr);
 
 // Test aid: forget which server the next open uses (normal server first).
 void ClientSockResetAlternate();

@@ -428,10 +428,12 @@ void DisplayHardwareInformation(_hardware* device) {
             char node[17], code[11];
             banner_node_name_for(node, d->node_name);
             HardwareKindCode(code, int(d->kind));
-            log_printf(3, 1, "", "%s DECOMMISSIONED=%d TYPE=%s PRIORITY=%d V=%d", node,
+            // The developers' lines (kind 2): in the Sign Log always, on
+            // standard error only at the debug setting.
+            log_printf(2, 1, "", "%s DECOMMISSIONED=%d TYPE=%s PRIORITY=%d V=%d", node,
                        d->decommissioned, code, d->min_priority, d->verify & 1);
-            log_printf(3, 1, "", "    %s", HardwareReportPort(d));
-            log_printf(3, 1, "", "    Totem=%d MPlayer=%d VLC=%d Electron=%d", d->players[1],
+            log_printf(2, 1, "", "    %s", HardwareReportPort(d));
+            log_printf(2, 1, "", "    Totem=%d MPlayer=%d VLC=%d Electron=%d", d->players[1],
                        d->players[2], d->players[0], d->players[3]);
         }
         if (device) break;

@@ -38,9 +38,10 @@ int banner_check_server_address(_hardware* device, int refresh);
 // Forgets the skip switches and the multicast counter, as a new process
 // starts: the next use reads and takes them again (tests).
 void banner_device_build_forget();
-// Lumicaster input names: with load the names are taken (the input table is
-// not part of this build: they are emptied); without, the first slot showing
-// them, -1 when none. -1 for other kinds.
+// Lumicaster input names: with load the names are taken from the player's
+// input record (kind "40", its device id, input id "0"; emptied when there is
+// none) and -1 is returned; without, the first slot showing them, -1 when
+// none. -1 for other kinds.
 int banner_lumicaster_input_names(_hardware* device, int* slot, int load);
 // A pushed-inbox page's refresh from its owner's staff record: the last
 // refresh becomes now (the staff record's interval is not read in this build).

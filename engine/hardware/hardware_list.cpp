@@ -97,11 +97,12 @@ bool engine_shows_text(int kind, const char* code) {
            TypeIsHX(kind) || TypeIsProlite(kind);
 }
 
-hardware_slot_lines* new_lines() {
+hardware_slot_lines* new_lines(int size) {
     auto* lines = static_cast<hardware_slot_lines*>(std::calloc(1, sizeof(hardware_slot_lines)));
     if (!lines) return nullptr;
+    lines->size = size;
     for (auto& l : lines->line) {
-        l = static_cast<char*>(std::calloc(1, HARDWARE_SLOT_LINE_SIZE));
+        l = static_cast<char*>(std::calloc(1, size_t(size)));
         if (!l) {
             for (auto& f : lines->line) std::free(f);
             std::free(lines);
@@ -344,7 +345,8 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             (engine_shows_text(kind, code) && banner_node_is_this_node(d->node_name));
         bool failed = !d->display_slots || !d->fifo;
         if (wants_lines && !failed) {
-            d->lines = new_lines();
+            d->lines = new_lines(TypeIsTickerDisplay(kind) ? HARDWARE_VIRTUAL_LINE_SIZE
+                                                           : HARDWARE_SLOT_LINE_SIZE);
             failed = !d->lines;
         }
         if (failed) {
@@ -419,7 +421,7 @@ const char* hardware_slot_line(const _hardware* device, int line) {
 void hardware_set_slot_line(_hardware* device, int line, const char* text) {
     if (!device || !device->lines || line < 0 || line >= HARDWARE_SLOT_COUNT || !text) return;
     char* out = device->lines->line[line];
-    string_copy_max(out, text, HARDWARE_SLOT_LINE_SIZE);
+    string_copy_max(out, text, device->lines->size);
     for (char* p = out; *p; ++p)
         if (*p == '\r' || *p == '\n') *p = ' ';
 }
@@ -447,7 +449,7 @@ _hardware* hardware_test_device_new(int sound_option) {
     d->sound_option = sound_option;
     d->port_handle = d->second_handle = -1;
     d->hour_offset = 86400;
-    d->lines = new_lines();
+    d->lines = new_lines(HARDWARE_VIRTUAL_LINE_SIZE);
     return d;
 }
 

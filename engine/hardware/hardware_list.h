@@ -17,6 +17,9 @@ struct _hard;
 
 inline constexpr int HARDWARE_SLOT_COUNT = 31;
 inline constexpr int HARDWARE_SLOT_LINE_SIZE = 512;
+// The room of a line of the desktop's virtual signs (the ticker displays):
+// an operator's alert of up to 2,000 characters shows whole there.
+inline constexpr int HARDWARE_VIRTUAL_LINE_SIZE = 2048;
 inline constexpr int HARDWARE_FIFO_COUNT = 60;
 
 // One message slot of a display device: a compact copy of the message record
@@ -112,9 +115,11 @@ static_assert(offsetof(_board, option_letter) == 712 && offsetof(_board, device_
 static_assert(offsetof(_board, target_device) == 720 && offsetof(_board, display_byte) == 724);
 static_assert(offsetof(_board, road_726) == 726);
 
-// The 31 display lines of a virtual display, 512 characters each.
+// The 31 display lines of a virtual display, 512 characters each
+// (HARDWARE_VIRTUAL_LINE_SIZE for the desktop's virtual signs).
 struct hardware_slot_lines {
     char* line[HARDWARE_SLOT_COUNT];
+    int size;  // the room of each line, its NUL included
 };
 
 // The in-memory record of one device, zero-filled at creation. Fields not
@@ -330,7 +335,7 @@ int HardwareDeviceIsAND(const _hardware* device);
 void HardwareCopyToDevice(_hardware* device);
 // Line `line` (0..30) of the device's line table; null when it has none.
 const char* hardware_slot_line(const _hardware* device, int line);
-// Writes a line (bounded, CR and LF made blanks).
+// Writes a line (bounded by its room less one, CR and LF made blanks).
 void hardware_set_slot_line(_hardware* device, int line, const char* text);
 // A device record that a sync rebuilds keeps the lines of the one it
 // replaces: take moves the line table out of a device (null when it has
@@ -339,7 +344,8 @@ void hardware_set_slot_line(_hardware* device, int line, const char* text);
 hardware_slot_lines* hardware_take_slot_lines(_hardware* device);
 void hardware_adopt_slot_lines(_hardware* device, hardware_slot_lines* lines);
 
-// Test aids: a stand-alone device record with a line table, outside the list.
+// Test aids: a stand-alone device record with a line table (a virtual
+// sign's), outside the list.
 _hardware* hardware_test_device_new(int sound_option);
 void hardware_test_device_free(_hardware* device);
 

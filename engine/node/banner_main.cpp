@@ -209,15 +209,38 @@ void tell_server_notice(ServerNotice kind, const char* line) {
     GuiServerNotice(line);
 }
 
-void tell_unreachable() {
+// Why the server cannot be reached, in the user's words, from what the link
+// last met: while connecting, or (exchanging) in the first exchange, where a
+// peer that closes or sends what is no packet of the suite is some other
+// service on that port.
+std::string unreachable_reason(bool exchanging) {
+    std::string words;
+    switch (ClientSockLastFailure(&words)) {
+        case ClientSockFailure::refused:
+            return "the connection was refused";
+        case ClientSockFailure::connect_error:
+            return words;
+        case ClientSockFailure::connect_timeout:
+            return "no answer to the connection";
+        case ClientSockFailure::read_timeout:
+            return "no answer within " + std::to_string(int64_t(talvik_recv_timeout) * 2) +
+                   " s, the link's time-out";
+        case ClientSockFailure::closed:
+        case ClientSockFailure::none:
+            break;
+    }
+    return exchanging ? "it does not answer as a suite server" : "the link could not be opened";
+}
+
+void tell_unreachable(bool exchanging) {
     char server[81] = "";
     int port = 0;
     ClientSockLastServer(server, int(sizeof server), &port);
-    char line[200];
+    char line[400];
     std::snprintf(line, sizeof line,
-                  "Cannot reach the server %s:%d: no alert reaches this workstation until it "
-                  "can be reached.",
-                  server, port);
+                  "Cannot reach the server %s:%d (%s): no alert reaches this workstation until "
+                  "it can be reached.",
+                  server, port, unreachable_reason(exchanging).c_str());
     tell_server_notice(ServerNotice::unreachable, line);
 }
 
@@ -240,7 +263,7 @@ void withdraw_server_notice() {
 // State 1: connect and exchange the first packets.
 void connect_step(Cycle& c, int argc, const char* const* argv) {
     if (talvik_client_connect(argc, argv) != 0) {
-        tell_unreachable();
+        tell_unreachable(false);
         c.error = -1;
         return;
     }
@@ -248,18 +271,23 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
     system_get_name(banner_node_name, int(sizeof banner_node_name), nullptr, 0, 0);
     log_printf(3, 2, "", "tgbanner version %s (started on %s)", kBannerSoftwareVersion,
                banner_node_name);
-    log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
     set_node_log_name();
 
     long server_pid = 0, server_wpid = 0;
     if (talvik_link_mode != 0) {
+        // A port that takes the connection is not yet a server: only its
+        // first packet says so. One that closes, answers in another
+        // protocol or stays silent is told as a server that cannot be
+        // reached.
         char version[1000] = "";
         char server_time[12] = "";
         if (talvik_client_recv_first_packet(version, int(sizeof version), &server_pid, &server_wpid,
                                             server_time, int(sizeof server_time)) < 0) {
+            tell_unreachable(true);
             c.error = -1;
             return;
         }
+        log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
         string_copy_max(banner_server_version, version, int(sizeof banner_server_version));
         if (banner_version_mismatch_mode != 0 ||
             system_version_differs(banner_server_version, kBannerSoftwareVersion)) {
@@ -281,7 +309,10 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
         char refused_node[16] = "";
         const int n = tio_recv_packet(answer, int(sizeof answer), &last);
         const int sync = n <= 0 ? -1 : talvik_client_check_sync(answer, n, refused_node);
-        if (sync == -2) tell_refusal(refused_node);
+        if (sync == -2)
+            tell_refusal(refused_node);
+        else if (sync != 0)
+            tell_unreachable(true);
         if (sync != 0) {
             c.error = -1;
         } else {
@@ -295,6 +326,7 @@ void connect_step(Cycle& c, int argc, const char* const* argv) {
             }
         }
     } else {
+        log_printf(3, 1, "", "tgbanner connected to the server; starting the node engine.");
         if (talvik_get_head() != 0) c.error = -1;
         if (_talvik_head* head = talvik_current_head) {
             char name[17] = "server__bclient";

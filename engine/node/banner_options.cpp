@@ -64,6 +64,8 @@ struct Stored {
     char packet_id[20];                  // "0" to "4"; anything else becomes "0"
 };
 Stored g_stored;
+// What the last tool of an End::exit_found row found.
+bool g_tool_found = false;
 
 void set_config_file(const char* const values[]) {
     config_set_file(values[0]);
@@ -83,7 +85,7 @@ void apply_ir_command(const char* const values[]) {
 // "-detect_ams" with the detection options seen before it.
 void detect_sign(const char* const*) {
     const Stored& s = g_stored;
-    banner_tool_detect_ams({s.detect_beta, s.detect_pixels, s.detect_font, s.detect_mode,
+    g_tool_found = banner_tool_detect_ams({s.detect_beta, s.detect_pixels, s.detect_font, s.detect_mode,
                             s.detect_color, s.detect_message, s.detect_ip, s.detect_port});
 }
 
@@ -227,7 +229,7 @@ constexpr Row kRows[] = {
     value("-detect_message", stored.detect_message),
     value("-detect_ip", stored.detect_ip),
     value("-detect_port", stored.detect_port),
-    tool("-detect_ams", End::exit0, detect_sign, {1000}),
+    tool("-detect_ams", End::exit_found, detect_sign, {1000}),
     tool("-detect_lcd", End::exit0, detect_display),
     hook("-exit0", End::thread),
     hook("-exit1", End::exit1),
@@ -365,6 +367,9 @@ int banner_read_options(int argc, const char* const* argv, BannerOptions* option
                 case End::exit1:
                 case End::exit2:
                     banner_exit_process(row.end == End::exit0 ? 0 : row.end == End::exit1 ? 1 : 2);
+                    return kOptionsReturn;
+                case End::exit_found:
+                    banner_exit_process(g_tool_found ? 0 : 1);
                     return kOptionsReturn;
             }
         }

@@ -183,8 +183,8 @@ void write_detect_file(const std::string& line) {
 // "-detect_ams": the sign is a device of this node built from a record of
 // its own. Its port is opened without the opening's own check, so that the
 // check made here tells a sign that does not answer from a port that does
-// not open.
-void banner_tool_detect_ams(const BannerDetectOptions& o) {
+// not open. True when a sign answered the check.
+bool banner_tool_detect_ams(const BannerDetectOptions& o) {
     banner_load_config();
     talvik_get_head();
     log_set_console_from_tty();
@@ -199,6 +199,7 @@ void banner_tool_detect_ams(const BannerDetectOptions& o) {
     string_copy_pad(record.terminal_server_port, o.port, int(sizeof record.terminal_server_port));
     record.baudrate = 9600;
     _hardware* sign = load_hardware_from(record, nullptr, 0, 0, 0);
+    bool found = false;
     if (!sign || BannerOpenPort(sign, 1) < 0) {
         // The log names the serial device the port stands for, as configured.
         log_printf(3, 3, "", "No device on %s %s %s", o.ip, o.port,
@@ -206,7 +207,7 @@ void banner_tool_detect_ams(const BannerDetectOptions& o) {
         write_detect_file(std::string("No device on ") + o.ip + " " + o.port + "\n");
     } else {
         sign->verify = 1;  // the detection record takes part in verification
-        const bool found = banner_sign_verify(sign, 0) == 1;
+        found = banner_sign_verify(sign, 0) == 1;
         write_detect_file(std::string(found ? "Device found on " : "Device NOT verified on ") +
                           o.ip + " " + o.port + "\n");
     }
@@ -214,6 +215,7 @@ void banner_tool_detect_ams(const BannerDetectOptions& o) {
         banner_detect_test_message(sign, o.message, o.mode, o.font, o.colour, 0);
     banner_free_hardware();
     talvik_free_head_and_close();
+    return found;
 }
 
 void banner_tool_dtsec(const char* const*) {

@@ -34,8 +34,9 @@ struct BannerDetectOptions {
     const char* port;
 };
 // Finds the sign, opens its port, verifies it, writes what it found to
-// "detect.txt" of the home directory and sends the test message.
-void banner_tool_detect_ams(const BannerDetectOptions& options);
+// "detect.txt" of the home directory and sends the test message. True when
+// a sign answered (the program then ends with 0, otherwise with 1).
+bool banner_tool_detect_ams(const BannerDetectOptions& options);
 void banner_tool_dtsec(const char* const values[]);             // "-dtsec"
 void banner_tool_date_to_dtsec(const char* const values[]);     // "-date_to_dtsec" date time
 void banner_tool_max_dtsec(const char* const values[]);         // "-maxdtsec"

@@ -162,20 +162,33 @@ TEST_F(ClientRouting, ALostClientRaisesItsAlertWithTheNodeName) {
 TEST_F(ClientRouting, IdOfTheNodesProcessRaisesTheLostClientAlert) {
     system_message("SERVER LOST CLIENT CONNECTION", "LOST #nodename");
     _hardware* sign = device("BETA-BRITE", "HALL");
-    sign->client_pid = sign->banner_pid = 4100;
-    _wtc* w = db_wtc_record();
-    std::memset(w, 0, sizeof *w);
-    std::memcpy(w->res_id, db_system_code, 4);
-    std::memcpy(w->dwc_rec_type, "ID", 3);
-    std::memcpy(w->dwc_msg_destin, "BB", 3);
-    devicetest::put(w->dwc_return_node, 16, "ROOM101");
-    w->dwc_return_pid = 4100;
-    ASSERT_GT(db_wtc_add(), 0);
-    execute_mark_client_not_active();
-    EXPECT_EQ(sign->client_pid, 0);
+    // The "ID" the server queues when the node's last session ended (with
+    // " LEFT=1 " when the client closed its connection itself).
+    const auto client_gone = [&](const char* buffer) {
+        sign->client_pid = sign->banner_pid = 4100;
+        _wtc* w = db_wtc_record();
+        std::memset(w, 0, sizeof *w);
+        std::memcpy(w->res_id, db_system_code, 4);
+        std::memcpy(w->dwc_rec_type, "ID", 3);
+        std::memcpy(w->dwc_msg_destin, "BB", 3);
+        devicetest::put(w->dwc_return_node, 16, "ROOM101");
+        w->dwc_return_pid = 4100;
+        std::memcpy(w->dwc_msg_buffer, buffer, std::strlen(buffer));
+        ASSERT_GT(db_wtc_add(), 0);
+        execute_mark_client_not_active();
+        EXPECT_EQ(sign->client_pid, 0);
+    };
+    client_gone("");
     const auto shown = answers("BN", "BB");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(first_line(shown[0].dwc_record_num), "LOST ROOM101");
+    EXPECT_TRUE(enginetest::logged("Client 'ROOM101' not responding"));
+    EXPECT_FALSE(enginetest::logged("Client 'ROOM101' left"));
+
+    // A client that left: the same alert, and the log says it left.
+    client_gone(" LEFT=1 ");
+    EXPECT_EQ(answers("BN", "BB").size(), 2u);
+    EXPECT_TRUE(enginetest::logged("Client 'ROOM101' left: it closed its connection"));
 }
 
 // A node that had lost its connection: the notice is chosen by the kind of

@@ -27,6 +27,7 @@
 #include "platform/registry.h"
 
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/item_in_view.h"
 
 namespace {
 
@@ -408,6 +409,41 @@ TEST_F(SignWindowsTest, ALongAlertReadsWholeInTheListSign) {
     EXPECT_EQ(item.height(), list->ItemSizeAt(0, viewport.width()).height());
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+}
+
+// The longest alert an operator can send (2,000 characters, `tgserver
+// alert`) in the list sign at the server's display settings (Arial 72 point):
+// the window grows to the screen and no further, the alert wraps at its
+// words, and a vertical scroll bar scrolls the one tall line by pixels until
+// its last word shows. The whole text reaches the list from the engine's
+// line table through the bridge, uncut.
+TEST_F(SignWindowsTest, TheLongestAlertScrollsToItsLastWordInTheListSign) {
+    start({"-server_ip", "h"});
+    bridge::GuiSignSettingsStore("Arial", 0, 0, 255, 72, 0, 5, 1);
+    GuiVirtualSignShow();
+    desktop::pump_messages();
+    ASSERT_NE(list(), nullptr);
+    std::string alert;
+    for (int i = 0; alert.size() < 1991; ++i) alert += "Word" + std::to_string(i) + " ";
+    alert.resize(1991);
+    alert += " LASTWORD";
+    ASSERT_EQ(alert.size(), 2000u);
+    hardware_set_slot_line(device_, 2, ("x" + alert).c_str());
+    bridge::GuiVirtualSignDisplay(device_, "2", 4);
+    platform::clock_advance_ms(1000);
+    desktop::pump_messages();
+    CVSignListBox* box = list()->list();
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->item(0)->text().toStdString(), alert);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->availableGeometry().contains(list()->widget()->frameGeometry()));
+    EXPECT_GT(box->ItemSizeAt(0, box->viewport()->width()).height(), box->viewport()->height());
+    EXPECT_TRUE(box->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(last_word_in_view(box, box->model()->index(0, 0), "LASTWORD"), "");
+    EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->maximum());
 }
 
 TEST_F(SignWindowsTest, ListSignSettingsRecord) {

@@ -1,6 +1,7 @@
 // The command line of tgsign before any window: help and the version end
 // with 0, words the client cannot take and values that cannot be right end
-// with 2 and say what was wrong, so does a command line without a server,
+// with 2 and say what was wrong (an option where a value belongs is a
+// missing value), so does a command line without a server,
 // and everything else (Qt's own options included) starts the client.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,10 @@ TEST(TgsignOptions, HelpVersionAndBadWordsAreAnsweredBeforeTheClientStarts) {
         {{"-bogus"}, 2, "", "tgsign: unknown option '-bogus'\nusage: tgsign"},
         {{"-port"}, 2, "", "tgsign: option '-port' needs a value"},
         {{"-server_ip", "h", "stray"}, 2, "", "tgsign: unexpected word 'stray'"},
+        // An option in the place of a value: the value is missing, and the
+        // option after it is read as itself.
+        {{"-server_ip", "-port", "6520"}, 2, "", "tgsign: option '-server_ip' needs a value\n"},
+        {{"-port", "--SERVER_IP", "h"}, 2, "", "tgsign: option '-port' needs a value\n"},
         {{"-version", "-bogus"}, 2, "", "unknown option '-bogus'"},
         {{}, 2, "", "tgsign: no server given: -server_ip ADDRESS"},
         {{"-port", "6520"}, 2, "", "tgsign: no server given"},
@@ -98,6 +103,20 @@ TEST(TgsignOptions, TheUsageNamesEveryOptionOnce) {
         EXPECT_NE(at, std::string::npos) << name;
         EXPECT_EQ(usage.find(std::string("  ") + name, at + 1), std::string::npos) << name;
     }
+}
+
+// The help says what a number means: the time-outs' unit and default, the
+// port's default; and it names no program this client does not ship.
+TEST(TgsignOptions, TheUsageGivesUnitsAndDefaultsAndNamesNoOtherProgram) {
+    const std::string usage = tgsign_usage();
+    for (const char* part : {"in 2-second\n", "(default 60 steps, 120 s;", "(default 120 steps, 240 s;",
+                             "Port Number (default 6520)"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+    for (const char* name : {"tgmon", ".exe", "Force tgupdate"})
+        EXPECT_EQ(usage.find(name), std::string::npos) << name << "\n" << usage;
+    // A description of several lines keeps its column.
+    const size_t at = usage.find("in 2-second\n");
+    EXPECT_EQ(usage.substr(at + 12, 31), std::string(30, ' ') + "s");
 }
 
 }  // namespace

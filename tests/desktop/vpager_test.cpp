@@ -1,6 +1,7 @@
 // The virtual pager: pages pending, viewed and deleted in order, its menu,
 // its tone, and its 144-byte registry record.
 #include <QPushButton>
+#include <QScrollBar>
 #include <cstring>
 
 #include "desktop/bitmap_menu.h"
@@ -12,6 +13,7 @@
 #include "desktop/window_thread.h"
 #include "platform/registry.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/item_in_view.h"
 
 namespace {
 
@@ -259,6 +261,51 @@ TEST_F(PagerTest, TrayDoubleClickAndSystemCommandsShowAndHide) {
     p.send(0x0112, 0xF020);
     EXPECT_FALSE(p.widget()->isVisible());
     EXPECT_EQ(p.send(desktop::register_window_message("TaskbarCreated")), 1);
+}
+
+// A page reads whole in the pager's own window (420 by 420): a short one
+// wraps at its words inside the list's width, with no horizontal scroll bar
+// and nothing cut at the edge; the longest page the engine passes (5,999
+// characters) scrolls by pixels under a vertical scroll bar to its last
+// word. The three picture buttons say their words (tooltip and accessible
+// name).
+TEST_F(PagerTest, PagesWrapAtTheirWordsAndScrollToTheirLastWord) {
+    CVPagerDlg& p = open();
+    page(p, u"05-MAR-27 10:32 pm  Call the front office about room 12");
+    p.post(desktop::kWmCommand, CVPagerDlg::kViewNew);
+    desktop::pump_messages();
+    CVPagerListBox* list = p.list();
+    ASSERT_EQ(list->count(), 1);
+    ASSERT_GT(list->fontMetrics().horizontalAdvance(list->item(0)->text()),
+              list->viewport()->width());  // longer than the window is wide
+    EXPECT_EQ(last_word_in_view(list, list->model()->index(0, 0), "12"), "");
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+
+    std::u16string longest;
+    for (int i = 0; longest.size() < 5980; ++i)
+        longest += u"page" + QString::number(i).toStdU16String() + u" ";
+    longest.resize(5991, u'x');
+    longest += u" THEEND.";
+    ASSERT_EQ(longest.size(), 5999u);
+    page(p, longest.c_str());
+    p.post(desktop::kWmCommand, CVPagerDlg::kViewNew);
+    desktop::pump_messages();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text().toStdU16String(), longest);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(last_word_in_view(list, list->model()->index(1, 0), "THEEND."), "");
+
+    const std::pair<CVPagerDlg::Control, const char*> words[] = {
+        {CVPagerDlg::kViewNew, "View new pages"},
+        {CVPagerDlg::kDeleteSelected, "Delete selected pages"},
+        {CVPagerDlg::kDeleteAll, "Delete all pages"},
+    };
+    for (const auto& [control, said] : words) {
+        SCOPED_TRACE(said);
+        EXPECT_EQ(p.button(control)->accessibleName().toStdString(), said);
+        EXPECT_TRUE(p.button(control)->toolTip().startsWith(QString::fromUtf8(said)));
+    }
 }
 
 }  // namespace

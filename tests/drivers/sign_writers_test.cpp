@@ -36,7 +36,9 @@ TEST_F(VirtualDevice, LineTableTakesBoundedTextsOfItsSlotsOnly) {
     EXPECT_TRUE(enginetest::logged("send_to_virtual_device() length to big (6001)"));
     EXPECT_STREQ(hardware_slot_line(device_, 1), "");
     send_to_virtual_device(device_, max.c_str(), 1, 4);
-    EXPECT_EQ(std::string(hardware_slot_line(device_, 1)), std::string(511, 'x'));
+    // A virtual sign's line takes an operator's longest alert whole.
+    EXPECT_EQ(std::string(hardware_slot_line(device_, 1)),
+              std::string(HARDWARE_VIRTUAL_LINE_SIZE - 1, 'x'));
     send_to_virtual_device(device_, "2line one\r\nline two", 2, 4);
     EXPECT_STREQ(hardware_slot_line(device_, 2), "2line one  line two");
     send_to_virtual_device(device_, "Zoutside", 26, 4);  // slot == slot count

@@ -172,7 +172,13 @@ TEST_F(DeviceListBuild, NodeNamesUpdatesAndTheListing) {
     EXPECT_EQ(BannerSetDeviceUpdate(d), 0);
     d->verify = 3;
     d->players[0] = 'V';
+    // Lines for the developers: logged, but on standard error (the client's
+    // log as its user reads it) only at the debug setting.
+    testing::internal::CaptureStderr();
     DisplayHardwareInformation(d);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("DECOMMISSIONED="), std::string::npos) << err;
+    EXPECT_EQ(err.find("Totem="), std::string::npos) << err;
     EXPECT_TRUE(logged("DBHOST DECOMMISSIONED=0 TYPE=VIRTL SIGN PRIORITY=1 V=1"));
     EXPECT_TRUE(logged("    ID:'DESK"));
     EXPECT_TRUE(logged("    Totem=0 MPlayer=0 VLC=86 Electron=0"));

@@ -365,11 +365,11 @@ TEST_F(DeviceOpen, WorkstationListFromHardwareRecords) {
     EXPECT_EQ(g_signs_shown, 1);
     EXPECT_EQ(pagers, 1);
     EXPECT_EQ(desk->sound_option, 1);
-    // The virtual sign's 31 lines take 511 characters each.
-    const std::string text(600, 'x');
+    // The virtual sign's 31 lines take 2,047 characters each.
+    const std::string text(2100, 'x');
     for (int line = 0; line < HARDWARE_SLOT_COUNT; ++line) {
         hardware_set_slot_line(desk, line, text.c_str());
-        EXPECT_EQ(std::strlen(hardware_slot_line(desk, line)), 511u);
+        EXPECT_EQ(std::strlen(hardware_slot_line(desk, line)), 2047u);
     }
     EXPECT_EQ(prolite->speed, 9600);
     const int handle = prolite->port_handle;

@@ -72,10 +72,11 @@ TEST_F(HardwareList, VirtualSignOfThisNodeHasThirtyOneLinesAndSounds) {
     }
     EXPECT_EQ(hardware_slot_line(d, 31), nullptr);
     EXPECT_EQ(hardware_slot_line(d, -1), nullptr);
-    // A line is bounded at 511 characters and has CR and LF made blanks.
-    const std::string long_text = "A\r\nB" + std::string(600, 'x');
+    // A virtual sign's line is bounded at 2,047 characters (an operator's
+    // longest alert fits) and has CR and LF made blanks.
+    const std::string long_text = "A\r\nB" + std::string(2100, 'x');
     hardware_set_slot_line(d, 30, long_text.c_str());
-    EXPECT_EQ(std::strlen(hardware_slot_line(d, 30)), 511u);
+    EXPECT_EQ(std::strlen(hardware_slot_line(d, 30)), 2047u);
     EXPECT_EQ(std::string(hardware_slot_line(d, 30)).substr(0, 4), "A  B");
     EXPECT_STREQ(d->device_id, "DESK SIGN                     ");
 }

@@ -65,7 +65,8 @@ class SignChecks : public devicetest::DeviceTest {
 // "-detect_ams" against a sign on the pty: it opens COM1, asks the sign,
 // writes what it found to "detect.txt" and sends the test message in the
 // mode, font and colour given; a silent sign and a port that cannot be
-// opened are told apart. Every outcome ends the process with 0.
+// opened are told apart. A sign that answered ends the process with 0; a
+// detection that found none ends it with 1, so a script can tell.
 int g_exit = -1;
 std::vector<const char*> detection(const char* message = "HELLO") {
     return {"-detect_message", message, "-detect_mode", "FL", "-detect_color", "R",
@@ -104,7 +105,7 @@ TEST_F(SignChecks, DetectionTellsASilentSignFromAPortThatDoesNotOpen) {
                   return banner_read_options(int(argv.size()), argv.data(), &options);
               }),
               kOptionsReturn);
-    EXPECT_EQ(g_exit, 0);
+    EXPECT_EQ(g_exit, 1);
     EXPECT_EQ(root.read("home/tollgar/detect.txt"), "Device NOT verified on  \n");
     EXPECT_EQ(calls_of("banb").size(), 1u);  // asked, and no test message without one
 
@@ -112,7 +113,7 @@ TEST_F(SignChecks, DetectionTellsASilentSignFromAPortThatDoesNotOpen) {
     g_exit = -1;
     BannerOptions options;
     EXPECT_EQ(banner_read_options(int(argv.size()), argv.data(), &options), kOptionsReturn);
-    EXPECT_EQ(g_exit, 0);
+    EXPECT_EQ(g_exit, 1);
     EXPECT_EQ(root.read("home/tollgar/detect.txt"), "No device on  \n");
     // The log names the configured device that did not open, never a host port.
     EXPECT_TRUE(logged("No device on   " + root.file("no-such-port")));

@@ -7,11 +7,15 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "database/link/client_sock.h"
 #include "foundation/config.h"
 #include "foundation/banner_events.h"
+#include "foundation/log.h"
+#include "platform/clock.h"
 #include "platform/event.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -139,6 +143,54 @@ TEST_F(ClientSock, NobodyListeningGivesMinusOne) {
     }
     EXPECT_EQ(open(port), -1);
     EXPECT_EQ(ClientSockGetState(), 0);
+}
+
+std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+}
+bool logged(const std::string& text) {
+    for (const std::string& l : lines())
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A refused connect is told as a refusal, in the log and to the caller that
+// tells the user; never as a server that did not answer in time.
+TEST_F(ClientSock, ARefusalIsLoggedAsARefusal) {
+    int port;
+    {
+        Listener gone;
+        port = gone.port;
+    }
+    lines().clear();
+    log_set_sign_log_sink([](const char* line) { lines().push_back(line); });
+    EXPECT_EQ(open(port), -1);
+    log_set_sign_log_sink(nullptr);
+    EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::refused);
+    EXPECT_TRUE(logged("Connection refused by 127.0.0.1 port " + std::to_string(port) + ".") ||
+                logged("Error Connection refused"));
+    EXPECT_FALSE(logged("Timeout connecting"));
+}
+
+// What the first exchange meets after the connect, told apart for the user:
+// the peer closed without a byte, or said nothing within the read's time.
+TEST_F(ClientSock, AReadTellsAClosedPeerFromASilentOne) {
+    Listener peer;
+    const int fd = open(peer.port);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::none);
+    char buffer[16];
+    platform::clock_set_fake(1700000000);
+    {
+        testsupport::ClockDriver clock;  // the read's 2-second step passes on the fake clock
+        EXPECT_EQ(ClientSockRecv(fd, buffer, int(sizeof buffer), 1), -1);
+    }
+    platform::clock_use_real();
+    EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::read_timeout);
+    ASSERT_TRUE(peer.took());  // taken and closed at once
+    EXPECT_EQ(ClientSockRecv(fd, buffer, int(sizeof buffer), 1), -1);
+    EXPECT_EQ(ClientSockLastFailure(), ClientSockFailure::closed);
 }
 
 }  // namespace

@@ -358,7 +358,10 @@ TEST(TgserverVersion, PrintsTheVersionItTellsItsClients) {
     const auto r = run_tool({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "tgserver 05.00.32\n");
-    EXPECT_NE(run_tool({"--help"}).out.find("--version"), std::string::npos);
+    const std::string help = run_tool({"--help"}).out;
+    EXPECT_NE(help.find("--version"), std::string::npos);
+    // Every command with all its options, the engine's too.
+    EXPECT_NE(help.find("  engine --db FILE [--listen ADDR]\n"), std::string::npos) << help;
 }
 
 // The field setter of the link's key table, on its own.

@@ -27,6 +27,24 @@ inline int loopback_listen(int* port, int backlog = 16) {
     return fd;
 }
 
+// A listening socket on the given loopback port (SO_REUSEADDR: the port of a
+// server that just ended); -1 when it cannot be had.
+inline int loopback_listen_on(int port, int backlog = 16) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A connection to a loopback port; -1 when refused.
 inline int loopback_connect(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -12,6 +12,7 @@
 // bound; nothing asserts that something was quick.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,11 +21,13 @@
 #include <unistd.h>
 
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,6 +40,7 @@
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/eventually.h"
+#include "tests/support/loopback_listen.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/thread_state.h"
@@ -351,6 +355,82 @@ TEST(TgsignProgram, ASecondSigtermDuringTheSessionEndEndsTheClientOnceWithItsSes
     EXPECT_EQ(data, std::string(4, '\0'));
 }
 
+// Another service in the suite server's place on its port (a mistyped port,
+// a hung server): it takes every connection and answers it with the reply
+// and closes it, or, with no reply, holds it open and says nothing.
+class StandIn {
+  public:
+    StandIn(int port, std::string reply) : reply_(std::move(reply)) {
+        fd_ = testsupport::loopback_listen_on(port);
+        listening_ = fd_ >= 0 && ::pipe2(wake_, O_CLOEXEC) == 0;
+        if (listening_) thread_ = std::thread([this] { serve(); });
+    }
+    ~StandIn() {
+        if (thread_.joinable()) {
+            (void)!::write(wake_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : held_) ::close(fd);
+        for (int fd : {fd_, wake_[0], wake_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool listening() const { return listening_; }
+    int connections() const { return connections_.load(); }
+
+  private:
+    void serve() {
+        for (;;) {
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[1].revents) return;
+            if (!(p[0].revents & POLLIN)) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            ++connections_;
+            if (reply_.empty()) {
+                held_.push_back(c);
+                continue;
+            }
+            (void)!::write(c, reply_.data(), reply_.size());
+            ::close(c);
+        }
+    }
+
+    std::string reply_;
+    int fd_ = -1;
+    int wake_[2] = {-1, -1};
+    bool listening_ = false;
+    std::vector<int> held_;
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+// Standard error of this process gathered in a file while it lives.
+class StandardErrorToFile {
+  public:
+    explicit StandardErrorToFile(const std::string& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardErrorToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    std::string text() const {
+        std::fflush(stderr);
+        std::ifstream in(path_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::string path_;
+    int saved_ = -1;
+};
+
 // The notices of a client that gets no alert, as tgsign runs it in this
 // process: a server (without its engine) on the test's database, where only
 // the nodes the test adds are known, and the client as node DESK9, trying
@@ -377,9 +457,17 @@ class ServerNotice : public ::testing::Test {
     void add_node(const std::string& node) {
         ASSERT_EQ(servertest::run_tool({"node", "add", "--db", db_, node}).status, 0);
     }
-    void start_client() {
+    void start_client(const Strings& more = {}) {
         dlg_ = std::make_unique<CTellmarDlg>();
-        dlg_->Create({"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port())});
+        Strings words = {"-server_ip", "127.0.0.1", "-port", std::to_string(server_.port())};
+        words.insert(words.end(), more.begin(), more.end());
+        dlg_->Create(words);
+    }
+    // Closes the client, as the user does; the next start is a new client.
+    void close_client() {
+        if (dlg_) dlg_->OnClose();
+        dlg_.reset();
+        bridge::reset();
     }
     int lines_with(const std::string& text) const {
         int n = 0;
@@ -462,6 +550,59 @@ TEST_F(ServerNotice, TheUserIsToldWhileTheServerCannotBeReached) {
     EXPECT_EQ(lines_with(told), 2);
     ASSERT_TRUE(server_.restart());
     EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+}
+
+// A port that takes the connection but is no suite server: another service
+// that answers in its own protocol and closes, or a server that hangs and
+// says nothing (its silence ends at the link's time-out, here one 2-second
+// step). Either is told as a server that cannot be reached, with the reason,
+// once however often the client tries again, in the window and on standard
+// error; the log never says "connected" to it. The notice goes once the
+// suite server answers on that port.
+TEST_F(ServerNotice, APortThatIsNoSuiteServerIsToldWithItsReason) {
+    add_node("DESK9");
+    ASSERT_TRUE(server_.start(db_, root_->file("server.log"), {"--no-engine"}));
+    server_.kill_with(SIGTERM);  // its port is free for the stand-in
+    struct Case {
+        const char* label;
+        std::string reply;
+        Strings words;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another service", "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n", {},
+         "(it does not answer as a suite server)"},
+        {"a silent server", "", {"-recv_data_timeout", "1"},
+         "(no answer within 2 s, the link's time-out)"},
+    };
+    const std::string connected = "tgbanner connected to the server";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string told = "Cannot reach the server 127.0.0.1:" +
+                                 std::to_string(server_.port()) + " " + c.reason;
+        {
+            StandIn stand_in(server_.port(), c.reply);
+            ASSERT_TRUE(stand_in.listening());
+            const StandardErrorToFile err(root_->file(std::string("err-") + c.label));
+            start_client(c.words);
+            EXPECT_TRUE(notice_shows(told)) << dlg_->server_notice();
+            // Quiet: the client has tried twice more since.
+            EXPECT_TRUE(pump_until([&] { return stand_in.connections() >= 3; }, 6000))
+                << stand_in.connections();
+            desktop::pump_messages();
+            EXPECT_EQ(lines_with(told), 1);
+            EXPECT_EQ(count_of(err.text(), told), 1) << err.text();
+            EXPECT_EQ(lines_with(connected), 0);
+            EXPECT_EQ(dlg_->server_notice().rfind(told, 0), 0u) << dlg_->server_notice();
+        }
+        // The suite server takes the port: the node is served, the notice goes.
+        ASSERT_TRUE(server_.restart());
+        EXPECT_TRUE(notice_gone()) << dlg_->server_notice();
+        EXPECT_TRUE(synced()) << server_.log();
+        EXPECT_EQ(lines_with(connected), 1);
+        close_client();
+        server_.kill_with(SIGTERM);
+    }
 }
 
 }  // namespace
