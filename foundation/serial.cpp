@@ -353,6 +353,15 @@ int commport_read(int handle, char* buffer, int n) {
     if (index < 0 || !buffer || n <= 0) return 0;
     int queued = 0;
     if (ioctl(handle, FIONREAD, &queued) != 0) return 0;
+    if (queued == 0) {
+        // The count leaves out bytes the line has taken in but not yet
+        // handed to its reader (the kernel passes them on a moment later);
+        // asking for input readiness hands them over first. Without it a
+        // reader that empties the line before a question takes an answer
+        // still on its way for the answer to that question.
+        pollfd ready{handle, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0 || ioctl(handle, FIONREAD, &queued) != 0) return 0;
+    }
     if (queued < n) n = queued;
     if (n <= 0) return 0;
     ssize_t r;
