@@ -125,19 +125,9 @@ class DroppedLineRoad : public roadtest::SignRoad, public testing::WithParamInte
     std::vector<std::string> faults() const {
         return paged_ ? paged_->faults() : protocol_->faults();
     }
-    bool line_idle() { return serial_ ? serial_->idle() : terminal_server_->idle(); }
-    void line_down() {
-        if (serial_)
-            serial_->down();
-        else
-            terminal_server_->stop_listening();
-    }
-    void line_up() {
-        if (serial_)
-            serial_->up();
-        else
-            terminal_server_->listen_again();
-    }
+    bool line_idle() { return roadtest::line_idle(serial_, terminal_server_); }
+    void line_down() { roadtest::line_down(serial_, terminal_server_); }
+    void line_up() { roadtest::line_up(serial_, terminal_server_); }
     void launch(const std::string& name, const std::string& text) {
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});

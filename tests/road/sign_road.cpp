@@ -316,4 +316,25 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
+bool line_idle(const std::unique_ptr<SerialLine>& serial,
+               const std::unique_ptr<TerminalServer>& terminal_server) {
+    return serial ? serial->idle() : terminal_server->idle();
+}
+
+void line_down(const std::unique_ptr<SerialLine>& serial,
+               const std::unique_ptr<TerminalServer>& terminal_server) {
+    if (serial)
+        serial->down();
+    else
+        terminal_server->stop_listening();
+}
+
+void line_up(const std::unique_ptr<SerialLine>& serial,
+             const std::unique_ptr<TerminalServer>& terminal_server) {
+    if (serial)
+        serial->up();
+    else
+        terminal_server->listen_again();
+}
+
 }  // namespace roadtest

@@ -126,6 +126,16 @@ class SerialLine {
     std::unique_ptr<testsupport::LineFake> fake_;
 };
 
+// The line of a road that runs over a serial line or a terminal server,
+// whichever of the two it made: whether its device has answered, and the
+// line going down and coming back.
+bool line_idle(const std::unique_ptr<SerialLine>& serial,
+               const std::unique_ptr<TerminalServer>& terminal_server);
+void line_down(const std::unique_ptr<SerialLine>& serial,
+               const std::unique_ptr<TerminalServer>& terminal_server);
+void line_up(const std::unique_ptr<SerialLine>& serial,
+             const std::unique_ptr<TerminalServer>& terminal_server);
+
 // A BetaBrite sign paged through a TAP terminal: each line's terminal checks
 // what it receives as a terminal does (fake_tap_terminal.h) and acknowledges
 // every block; the pager takes each page's head ("7000") and hands the sign

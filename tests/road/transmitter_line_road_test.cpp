@@ -180,19 +180,9 @@ class TransmitterLineRoad : public roadtest::SignRoad,
         tool(args);
         serve_and_sync();
     }
-    bool line_idle() { return serial_ ? serial_->idle() : terminal_server_->idle(); }
-    void line_down() {
-        if (serial_)
-            serial_->down();
-        else
-            terminal_server_->stop_listening();
-    }
-    void line_up() {
-        if (serial_)
-            serial_->up();
-        else
-            terminal_server_->listen_again();
-    }
+    bool line_idle() { return roadtest::line_idle(serial_, terminal_server_); }
+    void line_down() { roadtest::line_down(serial_, terminal_server_); }
+    void line_up() { roadtest::line_up(serial_, terminal_server_); }
     // A page for a numeric pager (kind 301) with the id 1234.
     void page(const std::string& text, const std::string& pin) {
         tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
