@@ -278,7 +278,7 @@ int cmd_device_add(const Args& a) {
 // page it was never given (an RCD sign takes the letter as a page byte).
 bool sequence_letters_ok(const _wtc& w, unsigned kind, std::string* error) {
     int slots = HARDWARE_SLOT_COUNT;
-    if (kind > 0 && kind < unsigned(DEVICE_KIND_COUNT))
+    if (kind != unsigned(kinds::none) && kind < unsigned(DEVICE_KIND_COUNT))
         slots = std::min(device_kind_table[kind].slot_field & 0xFF, HARDWARE_SLOT_COUNT);
     for (size_t i = 0; i < sizeof w.dwc_sequence && w.dwc_sequence[i]; ++i) {
         const int slot = static_cast<unsigned char>(w.dwc_sequence[i]) - '0';
