@@ -272,24 +272,31 @@ int cmd_device_add(const Args& a) {
     });
 }
 
-// Whether every letter of a run sequence names a slot the device has: '0'
-// and up, one for each slot of the device's kind; without a device, of the
-// most slots a device has. A letter beyond them would make a sign run a
-// page it was never given (an RCD sign takes the letter as a page byte).
+// Whether every letter of a run sequence names a slot the device has, one
+// letter for each slot of the device's kind from the family's first letter:
+// "A" for the signs that run files by label (the Adaptive signs and the
+// Phoenix signs), "0" for the others; without a device, of the most slots a
+// device has, from "0". A letter beyond them would make a sign run a page it
+// was never given (an RCD sign takes the letter as a page byte).
 bool sequence_letters_ok(const _wtc& w, unsigned kind, std::string* error) {
     int slots = HARDWARE_SLOT_COUNT;
-    if (kind != unsigned(kinds::none) && kind < unsigned(DEVICE_KIND_COUNT))
+    char first = '0';
+    if (kind != unsigned(kinds::none) && kind < unsigned(DEVICE_KIND_COUNT)) {
         slots = std::min(device_kind_table[kind].slot_field & 0xFF, HARDWARE_SLOT_COUNT);
+        if (TypeIsAdaptiveSign(int(kind)) || TypeIsPhoenix(int(kind)) ||
+            TypeIsPhoenix5010(int(kind)))
+            first = 'A';
+    }
     for (size_t i = 0; i < sizeof w.dwc_sequence && w.dwc_sequence[i]; ++i) {
-        const int slot = static_cast<unsigned char>(w.dwc_sequence[i]) - '0';
+        const int slot = static_cast<unsigned char>(w.dwc_sequence[i]) - first;
         if (w.dwc_sequence[i] == ' ') continue;  // the field's padding
         if (slot < 0 || slot >= slots) {
             const unsigned char c = static_cast<unsigned char>(w.dwc_sequence[i]);
             char shown[16];
             std::snprintf(shown, sizeof shown, c < 0x80 ? "'%c'" : "byte 0x%02X", c);
             *error = "bad dwc_sequence: letter " + std::to_string(i + 1) + " (" + shown +
-                     ") names no slot (the slot letters run from '0' to '" +
-                     std::string(1, char('0' + slots - 1)) + "')";
+                     ") names no slot (the slot letters run from '" + std::string(1, first) + "' to '" +
+                     std::string(1, char(first + slots - 1)) + "')";
             return false;
         }
     }

@@ -28,7 +28,16 @@ class VoiceExecutors : public CommandsTest {
         db_wtc_write();
         return r;
     }
-    size_t alerts() { return queued("sA").size(); }
+    // The system alerts raised, and the clears that follow a device's
+    // recovery (one each time a device in trouble works again).
+    size_t alerts() { return system_alerts(false); }
+    size_t clears() { return system_alerts(true); }
+    size_t system_alerts(bool clear) {
+        size_t n = 0;
+        for (const _wtc& w : queued("sA"))
+            if ((std::strncmp(w.dwc_msg_buffer, "SYSTEM ALERT CLEAR", 18) == 0) == clear) ++n;
+        return n;
+    }
 };
 
 TEST_F(VoiceExecutors, RecordedMessagesLaunchThroughNewMessage) {
@@ -90,6 +99,9 @@ TEST_F(VoiceExecutors, GatewayAlertsPerHolder) {
     command("Ts", 0, -1, 0, 9999);
     check_banner_commands();
     EXPECT_EQ(alerts(), 7u);
+    // The WCTP success and the Twitter clear each told the server the
+    // gateway works again.
+    EXPECT_EQ(clears(), 2u);
     EXPECT_TRUE(enginetest::logged("execute_twitter_page_status() error setting hardware currency"));
     EXPECT_TRUE(queued("vs").empty());
     EXPECT_TRUE(queued("Ts").empty());

@@ -182,7 +182,10 @@ TEST_F(RoadWithoutEngine, ASignThatCannotBeReachedAlertsOnceAndIsReopenedAMinute
     ASSERT_TRUE(server_.wait_log(device + " is connected", 1, 30000)) << server_.log();
     EXPECT_TRUE(
         testsupport::eventually([] { return enginetest::logged("Port now active on ID:'LOBBY"); }));
-    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT", 2, 200)) << server_.log();
+    // The sign works again: its alert is cleared, once, and not raised again.
+    EXPECT_TRUE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 1, 30000)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT CLEAR", 2, 200)) << server_.log();
+    EXPECT_FALSE(server_.wait_log(device + ": SYSTEM ALERT SIGN", 2, 50)) << server_.log();
     EXPECT_FALSE(server_.wait_log(device + " is not connected", 2, 50)) << server_.log();
 
     // The reopened sign takes the next command: a run sequence sent to it

@@ -199,22 +199,24 @@ TEST_F(DeviceCommands, BadKeysAndValuesAreRefusedAndNothingIsWritten) {
         {send, {"--set", "dwc_msg_buffer=x"}, "given by --text"},
         {send, {"--set", "dwc_sequence=" + std::string(31, 'A')}, "at most 30 characters"},
         {send, {"--text", "say \"hi\""}, "double quote"},
-        // A run sequence names slots of the sign ('0' to '9' on a BetaBrite):
-        // a letter beyond them, DEL or a byte above ASCII is no slot.
-        {send, {"--set", "dwc_sequence=0A"}, "letter 2 ('A') names no slot"},
+        // A run sequence names the sign's files ('A' to 'J' on a BetaBrite,
+        // whose family runs files by label): a letter beyond them, DEL or a
+        // byte above ASCII is no slot.
+        {send, {"--set", "dwc_sequence=AK"}, "letter 2 ('K') names no slot"},
+        {send, {"--set", "dwc_sequence=0"}, "letter 1 ('0') names no slot (the slot letters run from 'A' to 'J')"},
         {send, {"--set", "dwc_sequence=0\x7F"}, "bad dwc_sequence: the value holds a control"},
         {send, {"--set", "dwc_sequence=\xC3\xBE"}, "letter 1 (byte 0xFE) names no slot"},
         {send,
          {"--set", "dwc_sequence=\xFE"},
-         "bad dwc_sequence: the text is not UTF-8 at "
-         "character 1"},
+         "bad dwc_sequence: the value is not valid UTF-8: byte 1 (0xFE, "
+         "character 1)"},
         {{"send", "--db", db_, "--code", "VB", "--node", "ROOM1"},
          {"--set", "dwc_sequence=0O"},
          "from '0' to 'N'"},  // 31 slots without a device
         {add, {"--set", "dhc_deviceid=HALL\x7F"}, "the value holds a control character"},
         // Texts are UTF-8; the records hold Windows-1252.
         {send, {"--text", "FIRE \xCE\xA9"}, "send: character 6 ('\xCE\xA9', U+03A9) is not one"},
-        {send, {"--text", "CAF\xC9"}, "send: the text is not UTF-8 at character 4"},
+        {send, {"--text", "CAF\xC9"}, "send: the text is not valid UTF-8: byte 4 (0xC9, character 4)"},
         {send, {"--node", "ROOM2"}, "belongs to node ROOM1"},
         {{"send", "--db", db_, "--code", "VB", "--device", "NOPE"}, {}, "unknown device"},
         {{"send", "--db", db_, "--code", "VBX", "--node", "ROOM1"}, {}, "--code XX"},

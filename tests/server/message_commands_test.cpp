@@ -269,7 +269,7 @@ TEST_F(MessageCommands, AMessagesTextIsKeptWholeInTheRecordsLinesAndCharacterSet
         {"FIRE \xCE\xA9 HALL",
          "message add: character 6 ('\xCE\xA9', U+03A9) is not one of "
          "Windows-1252"},
-        {"CAF\xC9", "message add: the text is not UTF-8 at character 4"},
+        {"CAF\xC9", "message add: the text is not valid UTF-8: byte 4 (0xC9, character 4)"},
     };
     for (const Refused& r : refused) {
         const auto result = run_tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name",
