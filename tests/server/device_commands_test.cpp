@@ -130,7 +130,7 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "BETA-BRITE"});
     ok({"device", "add", "--db", db_, "--node", "ROOM1", "--kind", "VIRTL SIGN"});
     EXPECT_EQ(ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_BETA-BRITE_1", "--set",
-                  "dwc_message_type=8", "--set", "dwc_sequence=029", "--text", "plain"}),
+                  "dwc_message_type=8", "--set", "dwc_sequence=ACJ", "--text", "plain"}),
               "VB 1 queued for node ROOM1\n");
     ok({"send", "--db", db_, "--node", "ROOM2", "--code", "SY", "--set", "dwc_flag=12"});
     ok({"send", "--db", db_, "--code", "VB", "--device", "ROOM1_VIRTL_SIGN_2", "--text",
@@ -142,7 +142,7 @@ TEST_F(DeviceCommands, SendQueuesAnyCommandForANodeOrADevice) {
     EXPECT_EQ(server_trim(vb.dwc_node_name, 16), "ROOM1");
     EXPECT_EQ(std::string(vb.dwc_msg_destin), "BB");
     EXPECT_EQ(vb.dwc_message_type, 8);
-    EXPECT_EQ(server_trim(vb.dwc_sequence, sizeof vb.dwc_sequence), "029");
+    EXPECT_EQ(server_trim(vb.dwc_sequence, sizeof vb.dwc_sequence), "ACJ");
     EXPECT_EQ(vb.dwc_record_num, 1);
     EXPECT_EQ(vb.dwc_hard_recno, 1);
     EXPECT_EQ(server_trim(vb.dwc_return_node, 16), "BETA-BRITE");
