@@ -39,8 +39,12 @@ TempRoot::~TempRoot() {
     platform::set_root_dir("");
     config_reset_home();
     if (!owned_) return;
+    // A program the test started may still be ending and removing files of
+    // its own (a server's engine its log): a file gone under the walk ends
+    // remove_all with an error, the rest left behind, so walk again.
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    for (int walk = 0; walk < 10 && std::filesystem::exists(path_, ec); ++walk)
+        std::filesystem::remove_all(path_, ec);
 }
 
 namespace {
