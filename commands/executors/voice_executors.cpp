@@ -134,8 +134,13 @@ void execute_snpp_wctp_page_status() {
         return;
     }
     if (!raise_gateway_alert(h, w.dwc_hard_recno, "execute_snpp_wctp_page_status()")) return;
-    // Vocera reports every failure: its gate is opened again at once.
-    if (h == vocera) HardwareClearSystemAlert(&holder(h));
+    // Vocera reports every failure: its gate is opened again at once. The
+    // gateway is still in trouble, so the server is told nothing: a clear
+    // here would take back the alert just raised.
+    if (h == vocera) {
+        holder(h).alert_raised = 0;
+        holder(h).last_alert = 0;
+    }
 }
 
 void execute_twitter_page_status() {
