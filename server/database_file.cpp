@@ -21,6 +21,7 @@
 #include <string_view>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "database/isam/isam.h"
 #include "foundation/text.h"
@@ -362,7 +363,11 @@ bool database_keep_log_out(const std::string& db) {
     // Its first read takes the shared lock that a WAL-mode connection keeps
     // while it is open (a read of a mixed-up file may fail after taking it).
     sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    return true;  // kept open on purpose to the end of the process
+    // Kept open on purpose to the end of the process, and held here, so
+    // that it is the process's own to the end and not a lost allocation.
+    static std::vector<sqlite3*> kept;
+    kept.push_back(handle);
+    return true;
 }
 
 void database_remove_stale_log(const std::string& db) {
