@@ -363,10 +363,11 @@ bool database_keep_log_out(const std::string& db) {
     // Its first read takes the shared lock that a WAL-mode connection keeps
     // while it is open (a read of a mixed-up file may fail after taking it).
     sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    // Kept open on purpose to the end of the process, and held here, so
-    // that it is the process's own to the end and not a lost allocation.
-    static std::vector<sqlite3*> kept;
-    kept.push_back(handle);
+    // Kept open on purpose to the end of the process, and held here (never
+    // destroyed, so past the static destructors too), so that it is the
+    // process's own to the end and not a lost allocation.
+    static auto* const kept = new std::vector<sqlite3*>;
+    kept->push_back(handle);
     return true;
 }
 
