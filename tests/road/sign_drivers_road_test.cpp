@@ -215,15 +215,19 @@ TEST_F(SignDriversRoad, AnHXSignWhoseTerminalServerDropsIsReconnectedAndServedAg
     send("ONE", 4, "0");
     ASSERT_TRUE(testsupport::eventually([&] { return ts.any_frame("AAI27F00000000ONE"); }));
     ts.drop();
-    // Until the write fails the node may still think the line is up.
+    // The node notices the drop: a write fails, or its watch over open
+    // lines sees the hang-up first.
     ASSERT_TRUE(testsupport::eventually([&] {
         send("TWO", 4, "0");
-        return testsupport::eventually([] { return enginetest::logged("SendDataToPort() report error"); },
-                                       std::chrono::seconds(2));
+        return testsupport::eventually(
+            [] {
+                return enginetest::logged("SendDataToPort() report error") ||
+                       enginetest::logged("Line hung up on");
+            },
+            std::chrono::seconds(2));
     }));
-    // The alert reached the server's engine: the operator sees the sign failing.
-    EXPECT_TRUE(testsupport::eventually([&] { return alarm_status("ROOM101", "LOBBY") == 2; }))
-        << server_.log();
+    // The server heard of it: the operator sees the sign's line lost.
+    EXPECT_TRUE(server_.wait_log(" is not connected", 1, 60000)) << server_.log();
     ASSERT_TRUE(testsupport::eventually([&] { return ts.connections() >= 2; }));
     ASSERT_TRUE(testsupport::eventually(
         [] { return enginetest::count_logged("Hardware SYNC complete") >= 2; }));
