@@ -153,7 +153,14 @@ bool ServerProcess::spawn(const std::vector<std::string>& args, int out_fd) {
                                      0600);
     auto argv = argv_of(args);
     ChildEnvironment env;
-    const int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), env.get());
+    // A group of its own, so that what it starts (serve's engine) can be
+    // ended with it.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const int rc = posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), env.get());
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) pid_ = -1;
     return rc == 0;
@@ -210,6 +217,9 @@ void ServerProcess::kill_with(int signal) {
     // A server that does not end on the signal is killed at the limit.
     testsupport::reap_child(pid_, nullptr, "tgserver after signal " + std::to_string(signal),
                             std::chrono::seconds(30));
+    // An engine that outlived a killed serve would go on writing below the
+    // test's root while the root is removed.
+    ::kill(-pid_, SIGKILL);
     pid_ = -1;
 }
 
