@@ -21,6 +21,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/company.h"
 #include "platform/clock.h"
@@ -373,8 +374,9 @@ TEST(SystemBase64, EncodesInsideTheProcess) {
     std::string marker = root.file("ran");
     std::string hostile = "$(touch " + marker + ")`touch " + marker + "`;touch " + marker;
     EXPECT_EQ(SystemBase64Encode(hostile.c_str(), out, sizeof out), -1);  // does not fit: refused
-    char big[256];
-    EXPECT_EQ(SystemBase64Encode(hostile.c_str(), big, sizeof big), 0);
+    // The marker's path is the temporary root's, as long as the checkout's own path.
+    std::vector<char> big(4 * hostile.size() + 8);
+    EXPECT_EQ(SystemBase64Encode(hostile.c_str(), big.data(), int(big.size())), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(SystemBase64Encode("", out, sizeof out), -1);
     char tight[9];
