@@ -235,9 +235,15 @@ struct HandshakeBytes {
 
 // The plain server of the same shape, in a process of its own: one thread,
 // epoll, a vectored find held for the hold (a queue of deadlines), anything
-// else echoed at once. Given tgserver's handshake bytes, it also speaks them
+// else echoed at once. A turn reads at most kEchoTurn events and answers at
+// most kEchoTurn due holds, the rest in the next turns: a server that
+// answers every due hold at once falls behind its reads when thousands of
+// nodes poll in step, and as a baseline it would hide that fault in the
+// server it stands beside. Given tgserver's handshake bytes, it also speaks them
 // (the first packet on connect, the SYNC packet to an identification): the
 // least a server can do to admit a node. Ends on SIGTERM.
+constexpr int kEchoTurn = 128;
+
 pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
     const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
@@ -275,8 +281,8 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
                                    .count();
             timeout = int(std::max<int64_t>(0, (us + 999) / 1000));
         }
-        epoll_event events[512];
-        const int n = epoll_wait(ep, events, 512, timeout);
+        epoll_event events[kEchoTurn];
+        const int n = epoll_wait(ep, events, kEchoTurn, timeout);
         for (int k = 0; k < n; ++k) {
             const int fd = events[k].data.fd;
             if (fd == lfd) {
@@ -312,7 +318,9 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
                     if (h.fd == fd) h.fd = -1;
             }
         }
-        while (!held.empty() && held.front().due <= Clock::now()) {
+        for (int answered = 0;
+             answered < kEchoTurn && !held.empty() && held.front().due <= Clock::now();
+             ++answered) {
             if (held.front().fd >= 0)
                 send(held.front().fd, held.front().bytes.data(), held.front().bytes.size(),
                      MSG_NOSIGNAL);
