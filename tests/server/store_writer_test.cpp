@@ -127,6 +127,31 @@ std::map<long, std::string> queue_texts(const std::string& db) {
     return out;
 }
 
+// The writer's deletes (delivered records) leave the pages they free as
+// they are (secure_delete FAST: 2), as the table engine's do.
+TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    {
+        ServerStore store;
+        std::string error;
+        ASSERT_TRUE(store.open(db, &error)) << error;
+    }
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(writer.connection(), "PRAGMA secure_delete", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    writer.stop();
+    close(done_fd);
+}
+
 // A reader is open at every commit and ends only once the log is past its
 // restart size and the writer holds the write lock, waiting for it; the next
 // reader begins at once. A copy that did not wait for the readers would
