@@ -85,8 +85,11 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "bench/server_bench_support.h"
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/system/wtc_record.h"
 #include "foundation/datetime.h"
@@ -235,9 +238,15 @@ struct HandshakeBytes {
 
 // The plain server of the same shape, in a process of its own: one thread,
 // epoll, a vectored find held for the hold (a queue of deadlines), anything
-// else echoed at once. Given tgserver's handshake bytes, it also speaks them
+// else echoed at once. A turn reads at most kEchoTurn events and answers at
+// most kEchoTurn due holds, the rest in the next turns: a server that
+// answers every due hold at once falls behind its reads when thousands of
+// nodes poll in step, and as a baseline it would hide that fault in the
+// server it stands beside. Given tgserver's handshake bytes, it also speaks them
 // (the first packet on connect, the SYNC packet to an identification): the
 // least a server can do to admit a node. Ends on SIGTERM.
+constexpr int kEchoTurn = 128;
+
 pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
     const int lfd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in a{};
@@ -275,8 +284,8 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
                                    .count();
             timeout = int(std::max<int64_t>(0, (us + 999) / 1000));
         }
-        epoll_event events[512];
-        const int n = epoll_wait(ep, events, 512, timeout);
+        epoll_event events[kEchoTurn];
+        const int n = epoll_wait(ep, events, kEchoTurn, timeout);
         for (int k = 0; k < n; ++k) {
             const int fd = events[k].data.fd;
             if (fd == lfd) {
@@ -312,7 +321,9 @@ pid_t start_echo(int* port_out, const HandshakeBytes& handshake = {}) {
                     if (h.fd == fd) h.fd = -1;
             }
         }
-        while (!held.empty() && held.front().due <= Clock::now()) {
+        for (int answered = 0;
+             answered < kEchoTurn && !held.empty() && held.front().due <= Clock::now();
+             ++answered) {
             if (held.front().fd >= 0)
                 send(held.front().fd, held.front().bytes.data(), held.front().bytes.size(),
                      MSG_NOSIGNAL);
@@ -901,6 +912,37 @@ void BM_HeldPolls(benchmark::State& state) {
     state.counters["polls_lost"] = lost;
 }
 
+// The moment a transaction of the table engine's connection committed.
+// SQLite calls the log's hook right after the commit, before anything else;
+// the engine's copy of the log into the file (its wal_autocheckpoint, which
+// is that hook) follows it, here as there, so the copy is counted where it
+// falls: after the commit, while the server delivers.
+struct CommitClock {
+    Clock::time_point at{};
+    int checkpoint_pages = 0;
+    bool seen = false;
+
+    void watch(sqlite3* db) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA wal_autocheckpoint", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            checkpoint_pages = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_wal_hook(
+            db,
+            [](void* self, sqlite3* conn, const char* name, int pages) -> int {
+                auto* clock = static_cast<CommitClock*>(self);
+                clock->at = Clock::now();
+                clock->seen = true;
+                if (clock->checkpoint_pages > 0 && pages >= clock->checkpoint_pages)
+                    sqlite3_wal_checkpoint_v2(conn, name, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                              nullptr);
+                return SQLITE_OK;
+            },
+            this);
+    }
+};
+
 // One alert for each of the nodes, queued in one transaction while they poll.
 void BM_FanOut(benchmark::State& state) {
     const int clients = env_int("TG_FANOUT_CLIENTS", 10000);
@@ -908,8 +950,8 @@ void BM_FanOut(benchmark::State& state) {
     const int threads = env_int("TG_LOAD_THREADS", 4);
     if (!nodes_fit(state, clients)) return;
     const double load = load_average();
-    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_ms, received,
-        after_late_p99;
+    std::vector<double> begin_p50, begin_p99, begin_last, commit_p99, commit_last, commit_ms,
+        checkpoint_ms, received, after_late_p99, server_mb;
     for (auto _ : state) {
         for (int run = 0; run < runs; ++run) {
             // A database of its own for each run: alerts a run's server left
@@ -942,15 +984,21 @@ void BM_FanOut(benchmark::State& state) {
             // The polls answered from the transaction's start on: how late
             // the held ones are while the delivered records are removed.
             crowd.count_from(Clock::now(), Clock::now() + std::chrono::milliseconds(3 * kHoldMs));
+            CommitClock commit_clock;
+            if (sqlite3* conn = isam_sqlite_connection()) commit_clock.watch(conn);
             const auto begun = Clock::now();
             const int queued = store.queue_all(alerts);
-            const auto committed = Clock::now();
+            const auto returned = Clock::now();
+            // From the commit itself; the end of queue_all when no hook ran.
+            const auto committed = commit_clock.seen ? commit_clock.at : returned;
             store.close();
+            checkpoint_ms.push_back(ms_between(committed, returned));
             if (queued != clients) std::fprintf(stderr, "fan-out: %d queued\n", queued);
             // Every node has its alert within the hold after the commit and
             // polls on; a bounded wait covers a slow one.
             std::this_thread::sleep_for(std::chrono::milliseconds(3 * kHoldMs));
             Figures f = crowd.finish();
+            server_mb.push_back(double(process_rss_kb(server)) / 1024.0);
             std::vector<double> from_begin, from_commit;
             for (Clock::time_point t : f.alert_at) {
                 from_begin.push_back(ms_between(begun, t));
@@ -963,6 +1011,7 @@ void BM_FanOut(benchmark::State& state) {
             begin_p99.push_back(serverbench::percentile(from_begin, 99));
             begin_last.push_back(serverbench::percentile(from_begin, 100));
             commit_p99.push_back(serverbench::percentile(from_commit, 99));
+            commit_last.push_back(serverbench::percentile(from_commit, 100));
             after_late_p99.push_back(serverbench::percentile(f.late_ms, 99));
             commit_ms.push_back(ms_between(begun, committed));
             received.push_back(double(f.alert_at.size()) / double(std::max<size_t>(1, polling)));
@@ -980,14 +1029,18 @@ void BM_FanOut(benchmark::State& state) {
     row("from its start: p50 ms", begin_p50);
     row("from its start: p99 ms", begin_p99);
     row("from its start: last node ms", begin_last);
+    row("commit to queue_all's return ms", checkpoint_ms);
     row("from the commit: p99 ms", commit_p99);
+    row("from the commit: last node ms", commit_last);
     row("held polls meanwhile, late p99 ms", after_late_p99);
+    row("tgserver's memory afterwards MB", server_mb);
     std::printf("  %-34s %9.3f %9.3f\n", "share of the nodes that had it", median_of(received),
                 *std::min_element(received.begin(), received.end()));
     std::fflush(stdout);
     state.counters["start_p99_ms"] = median_of(begin_p99);
     state.counters["start_last_ms"] = median_of(begin_last);
     state.counters["commit_ms"] = median_of(commit_ms);
+    state.counters["commit_last_ms"] = median_of(commit_last);
 }
 
 // ---- the sync storm ----
@@ -1075,6 +1128,7 @@ struct StormFigures {
     int synced = 0, missing = 0, duplicates = 0, server_answered = 0;
     double alert_after_sync_ms = 0;  // worst: alert shown after its node's sync
     double alert_ms = 0;             // worst: alert shown after it was queued
+    double serve_mb = 0;             // serve's resident memory after the storm
     int alerts_shown = 0, alerts = 0;
 };
 
@@ -1128,6 +1182,7 @@ StormFigures run_storm(const std::string& db, int clients, int threads) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2 * kHoldMs));
     const Figures f = crowd.finish();
     r.server_answered = log_count(log, "did not answer the sync within") - took_over_before;
+    r.serve_mb = double(process_rss_kb(server)) / 1024.0;
     serverbench::stop_server(server);
     std::vector<double> synced_ms;
     std::vector<const SyncSeen*> by_index(size_t(clients), nullptr);
@@ -1206,6 +1261,7 @@ void BM_SyncStorm(benchmark::State& state) {
         "");
     row("engine's CPU until the last sync, s",
         col([](const StormFigures& r) { return r.engine_cpu_s; }), "");
+    row("serve's memory afterwards, MB", col([](const StormFigures& r) { return r.serve_mb; }), "");
     std::fflush(stdout);
     state.counters["last_sync_ms"] = median_of(last);
     state.counters["duplicates"] = worst_of(dup);

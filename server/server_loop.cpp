@@ -173,14 +173,17 @@ void Loop::written() {
     core_.commit_over();
 }
 
-void Loop::end_holds(int64_t now) {
+size_t Loop::end_holds(int64_t now, size_t most) {
     auto& holds = core_.holds();
-    while (!holds.empty() && holds.front().deadline <= now) {
+    size_t ended = 0;
+    while (ended < most && !holds.empty() && holds.front().deadline <= now) {
         const Core::HoldEntry e = holds.front();
         holds.pop_front();
+        ++ended;
         Session* s = session(e.session);
         if (s && !s->on_hold_end(e.hold)) end(s, nullptr);
     }
+    return ended;
 }
 
 // Once a second: clients that did not identify themselves in time, clients
@@ -235,8 +238,15 @@ int Loop::timeout_ms(int64_t now) const {
 // A round answers the held polls that are due before it serves what came
 // (a round of many requests must not make a due hold wait for all of them),
 // and again after; it takes at most kRoundEvents events, so a busy loop
-// looks at its holds often.
+// looks at its holds often. It answers at most kRoundHolds holds in all:
+// nodes that poll in step have thousands due in one tick, and answered at
+// once they held back the reads of every socket (the next polls among
+// them), which then came late and made the next tick's pile, second after
+// second. The holds left due stay at the front of the queue, in deadline
+// order, for the next round, which waits for nothing (timeout_ms): reading
+// and answering take turns, and no hold waits behind a later one.
 constexpr int kRoundEvents = 128;
+constexpr size_t kRoundHolds = 128;
 
 void Loop::run() {
     std::vector<epoll_event> events(kRoundEvents);
@@ -249,7 +259,7 @@ void Loop::run() {
             server_log("epoll_wait: %s", std::strerror(errno));
             break;
         }
-        end_holds(platform::clock_monotonic_ms());
+        size_t holds_ended = end_holds(platform::clock_monotonic_ms(), kRoundHolds);
         flush_answers();
         bool stop = false;
         for (int i = 0; i < n; ++i) {
@@ -290,7 +300,10 @@ void Loop::run() {
         if (stop) break;
         const int64_t now = platform::clock_monotonic_ms();
         wake_nodes();
-        end_holds(now);
+        holds_ended += end_holds(now, kRoundHolds - holds_ended);
+        if (ServerStats* stats = core_.settings.stats;
+            stats && long(holds_ended) > stats->most_holds_a_round)
+            stats->most_holds_a_round = long(holds_ended);
         sweep(now);
         if (!core_.lost.empty()) break;
         if (accept_resume_at_ && now >= accept_resume_at_) {

@@ -7,6 +7,7 @@
 // its descriptors and runs it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -45,7 +46,9 @@ class Loop {
     void wake_nodes();
     void engine_changed();
     void written();
-    void end_holds(int64_t now);
+    // Answers the holds due by now, at most `most` of them, in deadline
+    // order; how many it answered.
+    size_t end_holds(int64_t now, size_t most);
     void sweep(int64_t now);
     int timeout_ms(int64_t now) const;
     Session* session(long id) {

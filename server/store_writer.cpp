@@ -55,13 +55,16 @@ int step_once(sqlite3_stmt* st) {
 // (StoreWriter::kDefaultRestartPages unless set) it waits for the readers
 // instead (a restart: the next write starts the log over), as it waits for
 // another program's lock.
+//
+// The copy is made once the loop has heard of the commit (StoreWriter::run),
+// not inside it: SQLite's own hook runs before COMMIT returns, and the
+// answers that wait for the commit (a node's next record after a confirmed
+// one) waited for the copy and for the readers as well.
 constexpr int kCheckpointPages = 4000;
 
-int after_commit(void* restart_pages, sqlite3* db, const char* name, int pages) {
-    if (pages >= *static_cast<const int*>(restart_pages))
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    else if (pages >= kCheckpointPages)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+// The log's size in pages after the last commit, noted for run().
+int note_log_pages(void* pages_out, sqlite3*, const char*, int pages) {
+    *static_cast<int*>(pages_out) = pages;
     return SQLITE_OK;
 }
 
@@ -111,7 +114,7 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
         },
         nullptr);
     tg_sqlite_register_text_key(db_);
-    sqlite3_wal_hook(db_, after_commit, &restart_pages_);
+    sqlite3_wal_hook(db_, note_log_pages, &log_pages_);
     insert_ = prepare(db_, "INSERT INTO t_WTCISAM(rec) VALUES(?1)");
     remove_ = prepare(db_, "DELETE FROM t_WTCISAM WHERE recno=?1");
     row_in_ = prepare(db_,
@@ -120,8 +123,12 @@ bool StoreWriter::start(const std::string& db_path, int done_fd, StoreWriterHook
     row_out_ = prepare(db_, "DELETE FROM tg_sessions WHERE session=?1 AND server_pid=?2");
     // The page cache is as large as the table engine's (sqlite_engine.cpp):
     // a storm's batches touch more pages than SQLite's default cache holds.
-    // The log's copies into the file: see after_commit.
+    // The log's copies into the file: see kCheckpointPages. The writer's
+    // deletes are delivered queue records: their freed pages are not
+    // written over with zeros, as the table engine's are not
+    // (sqlite_engine.cpp says why).
     if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA cache_size=-32768") ||
+        !exec("PRAGMA secure_delete=FAST") ||
         !insert_ || !remove_ || !row_in_ || !row_out_) {
         *error = "the writer cannot use " + db_path + ": " + sqlite3_errmsg(db_);
         stop();
@@ -215,7 +222,20 @@ void StoreWriter::run() {
         if (write(done_fd_, &one, sizeof one) < 0) {
             // The counter is full: the loop has a wake pending anyway.
         }
+        copy_log();
     }
+}
+
+// After a commit the loop has heard of: the log's copy into the file (see
+// kCheckpointPages). Batches handed over meanwhile wait for it and go in
+// the next commit together.
+void StoreWriter::copy_log() {
+    const int pages = log_pages_;
+    log_pages_ = 0;
+    if (pages >= restart_pages_)
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    else if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 bool StoreWriter::commit(std::vector<std::unique_ptr<WriteBatch>>& group) {

@@ -104,8 +104,9 @@ class StoreWriter {
     // each commit (or failure) is then written to done_fd (an eventfd).
     // False with a reason.
     bool start(const std::string& db_path, int done_fd, StoreWriterHook* hook, std::string* error);
-    // The log's size, in pages, past which a commit waits for the readers
-    // and starts the log over (see after_commit in store_writer.cpp); set
+    // The log's size, in pages, past which the writer, once the loop has
+    // heard of a commit, waits for the readers and starts the log over (see
+    // kCheckpointPages in store_writer.cpp); set
     // before start. A test sets it low to see the restart in a few commits.
     static constexpr int kDefaultRestartPages = 16000;
     void set_restart_pages(int pages) { restart_pages_ = pages; }
@@ -114,6 +115,9 @@ class StoreWriter {
     std::vector<std::unique_ptr<WriteBatch>> take_done();
     // Commits what was handed over, then ends the thread.
     void stop();
+    // Test hook: the writer's connection (null before start and after stop),
+    // whose settings a test reads while the writer is idle.
+    sqlite3* connection() const { return db_; }
 
   private:
     void run();
@@ -122,6 +126,7 @@ class StoreWriter {
     bool commit(std::vector<std::unique_ptr<WriteBatch>>& group);
     bool write_batch(WriteBatch& b);
     bool exec(const char* sql);
+    void copy_log();
     // Keeps the cause of a failed commit (SQLite's result code) in the one
     // wording of its fault, for the log; false.
     bool fault(int rc);
@@ -134,6 +139,7 @@ class StoreWriter {
     sqlite3_stmt* row_out_ = nullptr;
     int done_fd_ = -1;
     int restart_pages_ = kDefaultRestartPages;
+    int log_pages_ = 0;  // the log's pages after the last commit (the writer's thread)
     StoreWriterHook* hook_ = nullptr;
     long server_pid_ = 0;
     std::string path_;

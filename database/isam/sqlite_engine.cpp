@@ -220,8 +220,15 @@ bool connect() {
     // a cache that is full spills its changed pages into the log before the
     // commit (written twice) and reads the records' pages from the file again.
     // The cache grows only with the pages a program reads.
+    // SQLite as the system ships it writes zeros over every byte a delete
+    // frees (secure delete): removing ten thousand delivered 6 kB queue
+    // records wrote 174 MB, their freed overflow pages each written again.
+    // What a delete frees here is queue records and table rows the suite
+    // keeps in the clear anyway, no secret; FAST clears what lies on pages
+    // written in any case and leaves the freed pages alone.
     if (!exec("PRAGMA journal_mode=WAL", "isam_open()") ||
         !exec("PRAGMA synchronous=FULL", "isam_open()") ||
+        !exec("PRAGMA secure_delete=FAST", "isam_open()") ||
         !exec("PRAGMA wal_autocheckpoint=4000", "isam_open()") ||
         !exec("PRAGMA cache_size=-" + std::to_string(g_cache_kb > 0 ? g_cache_kb : kDefaultCacheKb),
               "isam_open()")) {
@@ -523,6 +530,10 @@ void isam_sqlite_set_path(const char* path) {
 const char* isam_sqlite_path() {
     if (!g_db) g_path_in_use = resolve_path();
     return g_path_in_use.c_str();
+}
+
+sqlite3* isam_sqlite_connection() {
+    return g_db;
 }
 
 int isam_sqlite_take_failure() {

@@ -28,6 +28,11 @@ void isam_sqlite_set_cache_kb(int kb);
 // isam_errno.
 int isam_sqlite_take_failure();
 
+// Test hook: the engine's connection while a table is open, else null; a
+// test reads its settings.
+struct sqlite3;
+sqlite3* isam_sqlite_connection();
+
 // Test hook: the next `count` engine calls on an open table (and opens) fail
 // with the given engine error number, as a locked table would.
 void isam_sqlite_inject_error(int error, int count);

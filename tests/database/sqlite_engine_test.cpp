@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/isam/isam.h"
+#include "database/isam/sqlite_engine.h"
 #include "database/tables/system/wtc_record.h"
 #include "tests/database/db_fixture.h"
 
@@ -231,6 +232,18 @@ TEST_F(EngineTest, EachHandleKeepsItsOwnCurrencyAndKey) {
 TEST_F(EngineTest, TheDatabaseRunsInWalMode) {
     add(make("ABC", "AA", "998", "          1"));
     EXPECT_TRUE(std::filesystem::exists(db_path_ + "-wal"));
+}
+
+// A delete leaves the pages it frees as they are (secure_delete FAST: 2):
+// the queue's removals would otherwise write every freed page again.
+TEST_F(EngineTest, TheConnectionLeavesFreedPagesUnwritten) {
+    sqlite3* db = isam_sqlite_connection();
+    ASSERT_NE(db, nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA secure_delete", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
 }
 
 TEST_F(EngineTest, OpenRefusesUnknownTablesAndLockModeTakesTheTable) {

@@ -490,19 +490,23 @@ std::string add_request(const char* node, const char* text) {
 }
 
 // Nodes that connected together poll in step: their holds end in the same
-// tick, and each is answered, once, with its keep-alive.
+// tick, and each is answered, once, with its keep-alive. The loop answers
+// them a share a round, taking the sockets' reads in between, and those left
+// due go out in the next rounds without another tick.
 TEST_F(ServerLoop, HeldPollsThatEndInOneTickAreEachAnsweredOnce) {
     start();
     std::vector<int> nodes;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const int fd = client(i % 2 ? "DESK1" : "DESK2");
         ASSERT_GE(fd, 0) << "client " << i;
         nodes.push_back(fd);
     }
     for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(true)));
-    ASSERT_TRUE(testsupport::eventually([&] { return stats_.polls_held.load() == 200; }));
+    ASSERT_TRUE(testsupport::eventually([&] { return stats_.polls_held.load() == 300; }));
     platform::clock_advance_ms(1000);
     for (int fd : nodes) ASSERT_EQ(rec_type_of(read_packet(fd)), "BK");
+    EXPECT_GT(stats_.most_holds_a_round.load(), 0);
+    EXPECT_LE(stats_.most_holds_a_round.load(), 128) << "holds ended in one round";
     // Once: what each reads next is the answer to its next request.
     for (int fd : nodes) ASSERT_TRUE(send_all(fd, find_request(false)));
     for (int fd : nodes) {

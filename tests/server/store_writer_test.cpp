@@ -127,6 +127,39 @@ std::map<long, std::string> queue_texts(const std::string& db) {
     return out;
 }
 
+// A server's database file, as the server makes it.
+void make_queue_file(const std::string& db) {
+    ServerStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(db, &error)) << error;
+}
+
+// The integer a PRAGMA reads on the connection (-1 when it reads none).
+int pragma_value(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+// The writer's deletes (delivered records) leave the pages they free as
+// they are (secure_delete FAST: 2), as the table engine's do.
+TEST(StoreWriterLog, TheWritersConnectionLeavesFreedPagesUnwritten) {
+    testsupport::TempRoot root;
+    const std::string db = root.file("queue.db");
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
+    const int done_fd = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(done_fd, 0);
+    StoreWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.start(db, done_fd, nullptr, &error)) << error;
+    EXPECT_EQ(pragma_value(writer.connection(), "PRAGMA secure_delete"), 2);
+    writer.stop();
+    close(done_fd);
+}
+
 // A reader is open at every commit and ends only once the log is past its
 // restart size and the writer holds the write lock, waiting for it; the next
 // reader begins at once. A copy that did not wait for the readers would
@@ -136,11 +169,7 @@ std::map<long, std::string> queue_texts(const std::string& db) {
 TEST(StoreWriterLog, PastItsRestartSizeTheLogWaitsForTheReaderStartsOverAndLosesNothing) {
     testsupport::TempRoot root;
     const std::string db = root.file("queue.db");
-    {
-        ServerStore store;
-        std::string error;
-        ASSERT_TRUE(store.open(db, &error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(make_queue_file(db));
     constexpr int kRestartPages = 40;
     constexpr int kCommits = 300;
 
