@@ -198,6 +198,17 @@ class ServerStore {
     // empty when the node is not connected.
     std::string reached_address(const std::string& node);
 
+    // ---- the devices a launch reached ----
+    // The engine notes the devices (their hardware record numbers) whose
+    // slots took a new instance, for the operator's launch to name them;
+    // the notes of the newest kNotedLaunches instances are kept. False when
+    // they could not be written.
+    static constexpr int kNotedLaunches = 200;
+    bool note_reached(long instance, const std::vector<long>& devices);
+    // The devices noted for the instance, by record number; none when
+    // nothing was noted (or the notes cannot be read).
+    std::vector<long> reached_devices(long instance);
+
   private:
     struct Impl;
     std::unique_ptr<Impl> d_;
