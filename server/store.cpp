@@ -85,10 +85,16 @@ int retry(F call) {
     }
 }
 
+// Told how long a wait for another program's lock has lasted, in
+// milliseconds counted in its steps: at its start and each half second on.
+std::atomic<void (*)(int)> g_wait_report{nullptr};
+
 // The side connection's wait for another program's lock: SQLite's own
 // five seconds, in steps of 2 ms that each look at the stop first.
 int wait_for_lock(void*, int tries) {
     if (give_up() || tries >= 2500) return 0;
+    if (tries % 250 == 0)
+        if (void (*report)(int) = g_wait_report.load()) report(tries * 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return 1;
 }
@@ -365,6 +371,10 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
 
 void ServerStore::give_up_waits_on(int fd) {
     g_give_up_fd = fd;
+}
+
+void ServerStore::report_lock_waits(void (*report)(int waited_ms)) {
+    g_wait_report = report;
 }
 
 DatabaseIdentityMark ServerStore::identity_mark() {

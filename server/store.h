@@ -86,6 +86,11 @@ class ServerStore {
     // this process's stores for another program's lock gives up at once;
     // -1 waits again. Process-wide: set by the main thread only.
     static void give_up_waits_on(int fd);
+    // Each wait of this process's stores for another program's write lock
+    // is told to `report` at its start (0) and every half second of it, with
+    // the milliseconds waited; null tells nothing. Process-wide: set by the
+    // main thread only.
+    static void report_lock_waits(void (*report)(int waited_ms));
     // The file's identity mark and where it lies (database_file.h), looked
     // for in the file's bytes at once.
     DatabaseIdentityMark identity_mark();
