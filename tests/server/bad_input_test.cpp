@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "server/operator_text.h"
+#include "tests/server/installed_database.h"
 #include "tests/server/server_harness.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -51,31 +51,20 @@ std::string tables_of(const std::string& db) {
     return out;
 }
 
-class BadInput : public ::testing::Test {
+class BadInput : public servertest::InstalledDatabase {
   protected:
-    void SetUp() override {
-        root_.write("home/tollgar/tollgar.cfg", "");
-        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
-        db_ = root_.file("suite.db");
-        for (const Strings& args : std::vector<Strings>{
-                 {"init", "--db", db_},
-                 {"node", "add", "--db", db_, "DESK1"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"},
-                 {"message", "add", "--db", db_, "--dir", "DRILLS", "--name", "FIRE", "--text",
-                  "Fire drill"},
-                 {"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
-             })
-            ok(args);
+    std::vector<Strings> more_commands() const override {
+        return {
+            {"message", "add", "--db", db_, "--dir", "DRILLS", "--name", "FIRE", "--text",
+             "Fire drill"},
+            {"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
+        };
     }
-    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
     std::string ok(const Strings& args) {
         const auto r = run_tool(args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(args) << r.err;
         return r.out;
     }
-    testsupport::TempRoot root_;
-    std::string db_;
 };
 
 TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
