@@ -130,10 +130,11 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
          "cannot open the database /ddd" + std::string(56, 'd') + "...: its path (" +
              std::to_string(long_path.size()) + " characters) is too long for the system"},
     };
-    const std::string before = tables_of(db_);
-    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(tables_of(db_).empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
+        // Each case's own digest: what one case wrote is its fault alone.
+        const std::string before = tables_of(db_);
         const auto r = run_tool(c.args);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find("tgserver: "), std::string::npos) << r.err;
