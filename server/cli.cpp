@@ -172,6 +172,19 @@ struct StopSignals {
     }
 };
 
+// The file serve's start works on, for the lines of its waits.
+std::string g_start_file;
+
+void report_start_wait(int waited_ms) {
+    if (waited_ms == 0)
+        server_log("serve: another program holds the write lock of %s: waiting for it (5 seconds "
+                   "at most; Ctrl-C ends serve)",
+                   g_start_file.c_str());
+    else
+        server_log("serve: still waiting for the write lock of %s (%d.%d s)",
+                   g_start_file.c_str(), waited_ms / 1000, waited_ms % 1000 / 100);
+}
+
 int cmd_serve(const Args& a) {
     keep_freed_memory();
     ServerSettings s;
@@ -233,8 +246,15 @@ int cmd_serve(const Args& a) {
     // Every wait of this process for another program's lock on the file
     // gives up at once when a stop signal is pending.
     ServerStore::give_up_waits_on(stop_fd);
+    // The start's waits say so in the log: a start that seems to hang says
+    // what it waits for, and for how long it has.
+    g_start_file = s.db_path;
+    ServerStore::report_lock_waits(report_start_wait);
     struct WaitsAgain {
-        ~WaitsAgain() { ServerStore::give_up_waits_on(-1); }
+        ~WaitsAgain() {
+            ServerStore::give_up_waits_on(-1);
+            ServerStore::report_lock_waits(nullptr);
+        }
     } waits_again;
     // The database first, before anything slow: a file that is not the
     // suite's, or one that cannot be written now (the disk full, read-only),
@@ -283,6 +303,8 @@ int cmd_serve(const Args& a) {
     }
     if (stop_asked()) return 0;
     if (!serve_lock.held()) return failure("serve: " + lock_error);
+    // Started: the server's own waits are its writer's, not the operator's.
+    ServerStore::report_lock_waits(nullptr);
     s.on_listening = [&serve_lock, &starting, &s](int port) {
         serve_lock.write_note(starting + " listening on " + s.listen_address + ":" +
                               std::to_string(port));

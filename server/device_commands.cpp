@@ -383,13 +383,6 @@ int cmd_send(const Args& a) {
     return 0;
 }
 
-constexpr const char* kDevicesHelp =
-    "usage: tgserver devices --db FILE --node NAME\n"
-    "Lists the devices of the node: record number, kind, device id, port and alarm status\n"
-    "(device remove takes the id or the record number). The alarm\n"
-    "status is 2 (Trouble) once a device has raised its system alert (a sign that\n"
-    "stopped answering, for one) and 0 (None) while it has not.\n";
-
 // Where the node reaches the device: its terminal server or its own address
 // and port, else its serial port; the desktop's own devices have none.
 std::string port_of(const _hard& h) {
@@ -405,6 +398,13 @@ std::string port_of(const _hard& h) {
     return "COM" + std::to_string(number + 1);
 }
 
+constexpr const char* kDevicesHelp =
+    "usage: tgserver devices --db FILE --node NAME\n"
+    "Lists the devices of the node: record number, kind, device id, port and alarm status\n"
+    "(device remove takes the id or the record number). The alarm\n"
+    "status is 2 (Trouble) once a device has raised its system alert (a sign that\n"
+    "stopped answering, for one) and 0 (None) while it has not.\n";
+
 int cmd_devices(const Args& a) {
     if (!a.positional.empty()) return fail("devices: unexpected argument " + a.positional[0]);
     std::string node;
@@ -415,18 +415,31 @@ int cmd_devices(const Args& a) {
     // A look: it writes nothing, and works on a file it may not write.
     if (!open_store(store, a, &error, true)) return fail(error);
     if (!store.node_known(node)) return fail(store.unknown_node_text(node));
-    std::printf("%-8s %-10s %-30s %-21s %s\n", "RECORD", "KIND", "DEVICE", "PORT", "ALARM");
+    std::printf("%s ALARM\n", device_columns_head().c_str());
     for (const ServerDevice& d : store.devices_of(node)) {
         const int alarm = d.rec.device_alarm_status;
-        std::printf("%-8ld %-10s %-30s %-21s %d %s\n", d.recno,
-                    field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
-                    field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
-                    port_of(d.rec).c_str(), alarm, device_alarm_status_name(alarm));
+        std::printf("%s %d %s\n", device_columns(d).c_str(), alarm,
+                    device_alarm_status_name(alarm));
     }
     return 0;
 }
 
 }  // namespace
+
+std::string device_columns_head() {
+    char line[80];
+    std::snprintf(line, sizeof line, "%-8s %-10s %-30s %-21s", "RECORD", "KIND", "DEVICE", "PORT");
+    return line;
+}
+
+std::string device_columns(const ServerDevice& d) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-8ld %-10s %-30s %-21s", d.recno,
+                  field_text(d.rec.device_type, sizeof d.rec.device_type).c_str(),
+                  field_text(d.rec.deviceid, sizeof d.rec.deviceid).c_str(),
+                  port_of(d.rec).c_str());
+    return line;
+}
 
 int tgserver_node_remove(const Args& a, const std::string& name) {
     if (!server_node_name_valid(name)) return fail("invalid node name '" + name + "'");

@@ -8,6 +8,13 @@
 #include <string>
 
 struct Args;
+struct ServerDevice;
+
+// A device as "devices" shows it: record number, kind, device id and port in
+// their columns; and the head of those columns. Every command that names a
+// device to the operator names it so.
+std::string device_columns_head();
+std::string device_columns(const ServerDevice& d);
 
 // Runs "tgserver device ...", "tgserver devices ..." or "tgserver send ..."
 // (argv[1] is the command).

@@ -222,6 +222,13 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
         return failure("engine: " + error);
     }
     g_sessions = &queue;
+    // The devices a launch reached are noted for the operator's launch,
+    // which names them (tgserver launch).
+    message_executors_set_reached_hook([](long instance, const std::vector<long>& devices) {
+        if (g_sessions && !g_sessions->note_reached(instance, devices))
+            server_log("engine: the devices that instance %ld reached could not be noted: %s",
+                       instance, g_sessions->failure_text("the file could not be written").c_str());
+    });
     FileWatch watch;
     if (!watch.watch(db))
         server_log("engine: no change notices for %s; the work queue is looked at every 100 ms",
@@ -255,6 +262,7 @@ int run_engine(const std::string& db, long parent, int ready_fd) {
     }
     server_loop_set_queue_news(nullptr);
     server_loop_set_stop_check(nullptr);
+    message_executors_set_reached_hook(nullptr);
     g_sessions = nullptr;
     queue.close();
     server_log("engine: stopped");

@@ -60,6 +60,7 @@
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "server/cli_support.h"
+#include "server/device_commands.h"
 #include "server/file_lock.h"
 #include "server/file_watch.h"
 #include "server/library_tables.h"
@@ -371,12 +372,53 @@ bool within_engine_time(int64_t since, const std::function<bool()>& done) {
     }
 }
 
-// What a launch did, in one line: the message, its instance (the record
-// number stop and the engine's log name it by) and where the engine showed
-// it (the devices of its sign group, at least one of which it reached).
-void print_launched(const std::string& message, long instance, const std::string& group) {
-    std::printf("launched %s: instance %ld, shown on the devices of sign group %s\n",
-                message.c_str(), instance, group.empty() ? "-" : group.c_str());
+// A launch the engine showed: its instance and its sign group.
+struct Launched {
+    long instance = 0;
+    std::string group;
+};
+
+// What a launch did: the message, its instance (the record number stop and
+// the engine's log name it by), the sign group it went to and each device
+// the engine noted that it reached, as "devices" names a device, with its
+// node. Read once the library's tables are closed, by the store's own look.
+void print_launched(const std::string& db, const std::string& message, long instance,
+                    const std::string& group) {
+    const std::string to = group.empty() ? "-" : group;
+    std::vector<ServerDevice> reached;
+    std::vector<long> gone;
+    {
+        ServerStore store;
+        std::string error;
+        if (store.open(db, &error, ServerStore::Open::read_only))
+            for (long recno : store.reached_devices(instance)) {
+                ServerDevice d;
+                if (store.device_by_record(recno, &d))
+                    reached.push_back(d);
+                else
+                    gone.push_back(recno);
+            }
+    }
+    const size_t count = reached.size() + gone.size();
+    // An engine that notes nothing (an older one) has still shown it on at
+    // least one device of the group.
+    if (count == 0) {
+        std::printf("launched %s: instance %ld, shown on the devices of sign group %s\n",
+                    message.c_str(), instance, to.c_str());
+        return;
+    }
+    std::printf("launched %s: instance %ld, shown on %zu device%s of sign group %s:\n",
+                message.c_str(), instance, count, count == 1 ? "" : "s", to.c_str());
+    const auto line = [](const std::string& node, const std::string& columns) {
+        std::string text = (node + std::string(16, ' ')).substr(0, 16) + columns;
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", text.c_str());
+    };
+    line("NODE", device_columns_head());
+    for (const ServerDevice& d : reached)
+        line(field_text(d.rec.node_name, sizeof d.rec.node_name), device_columns(d));
+    for (long recno : gone)
+        line("-", std::to_string(recno) + " (removed since)");
 }
 
 bool active(const _bann& b) {
@@ -411,7 +453,8 @@ bool is_message(const _bann& b, const std::string& dir, const std::string& name)
 // (marked not shown).
 int launch_by_name(const std::string& db, const std::string& name, const std::string& pin) {
     const std::string message = std::string(kSystemDirectory) + "/" + name;
-    return tgserver_with_library_tables(db, [&] {
+    Launched launched;
+    const int r = tgserver_with_library_tables(db, [&] {
         if (BannerFindMessage(kSystemDirectory, "LF", name.c_str()) <= 0)
             return fail("launch: no message " + message +
                         " (a launch by name takes the messages of " + kSystemDirectory +
@@ -448,11 +491,11 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
             return false;
         });
         if (instance && shown) {
-            const std::string group =
+            launched.instance = instance;
+            launched.group =
                 db_bann_setcur(int(instance)) == instance
                     ? field_text(db_bann_record()->dbn_sign_group, sizeof db_bann_record()->dbn_sign_group)
                     : "";
-            print_launched(message, instance, group);
             return 0;
         }
         if (instance)
@@ -462,6 +505,8 @@ int launch_by_name(const std::string& db, const std::string& name, const std::st
                        " but showed no instance of it within 15 seconds (its activation "
                        "control may refuse it: see the engine's log)");
     });
+    if (r == 0) print_launched(db, message, launched.instance, launched.group);
+    return r;
 }
 
 }  // namespace
@@ -476,8 +521,9 @@ int tgserver_launch_command(int argc, char** argv) {
             "usage: tgserver launch --db FILE --dir DIR --name NAME [--label LABEL]\n"
             "       tgserver launch --db FILE --by-name NAME [--pin PIN]\n"
             "Launches the message: a new instance is written and the engine asked to\n"
-            "deliver it; prints the instance's record number once the engine answered\n"
-            "that it reached a device. Fails when its sign group does not exist or\n"
+            "deliver it; once the engine answered that it reached a device, prints the\n"
+            "instance's record number and each device it reached (as 'devices' shows\n"
+            "them, with their node). Fails when its sign group does not exist or\n"
             "holds no device, and when the engine does not answer within 15 seconds\n"
             "(a launch the engine has not taken by then is withdrawn).\n"
             "  --label LABEL  the instance carries the label: 'tgserver stop --label'\n"
@@ -509,7 +555,8 @@ int tgserver_launch_command(int argc, char** argv) {
         if (!name_ok(label)) return fail("launch: bad label '" + label + "' (1 to 30 characters)");
     }
     const std::string message = dir + "/" + name;
-    return tgserver_with_library_tables(db, [&] {
+    Launched launched;
+    const int result = tgserver_with_library_tables(db, [&] {
         const int definition = BannerFindDefinitionRecord(dir.c_str(), name.c_str());
         if (!definition) return fail("launch: no message " + message);
         const _bann* b = db_bann_record();
@@ -525,7 +572,7 @@ int tgserver_launch_command(int argc, char** argv) {
                                    label.empty() ? nullptr : label.c_str(), 1, int(WtcProcess::BM));
         const long instance = db_bann_getcur();
         if (r == 1 && MessageLastAnswerValue() > 0) {
-            print_launched(message, instance, group);
+            launched = {instance, group};
             return 0;
         }
         if (r == 1)
@@ -557,6 +604,8 @@ int tgserver_launch_command(int argc, char** argv) {
                        ") but did not answer within 15 seconds; it is in the engine's hands "
                        "and may still be shown");
     });
+    if (result == 0) print_launched(db, message, launched.instance, launched.group);
+    return result;
 }
 
 int tgserver_stop_command(int argc, char** argv) {

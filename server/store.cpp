@@ -1,7 +1,7 @@
 // The server's tables in one SQLite file (see store.h).
 //
 // Divisions, in order: opening the file and its tables; nodes and devices;
-// the work queue; sessions.
+// the work queue; sessions; the devices a launch reached.
 //
 // Rule: every call takes the store's one mutex, since the table engine keeps
 // one connection per process and is not thread-safe.
@@ -85,10 +85,16 @@ int retry(F call) {
     }
 }
 
+// Told how long a wait for another program's lock has lasted, in
+// milliseconds counted in its steps: at its start and each half second on.
+std::atomic<void (*)(int)> g_wait_report{nullptr};
+
 // The side connection's wait for another program's lock: SQLite's own
 // five seconds, in steps of 2 ms that each look at the stop first.
 int wait_for_lock(void*, int tries) {
     if (give_up() || tries >= 2500) return 0;
+    if (tries % 250 == 0)
+        if (void (*report)(int) = g_wait_report.load()) report(tries * 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return 1;
 }
@@ -365,6 +371,10 @@ bool ServerStore::open(const std::string& path, std::string* error, Open how) {
 
 void ServerStore::give_up_waits_on(int fd) {
     g_give_up_fd = fd;
+}
+
+void ServerStore::report_lock_waits(void (*report)(int waited_ms)) {
+    g_wait_report = report;
 }
 
 DatabaseIdentityMark ServerStore::identity_mark() {
@@ -1031,6 +1041,65 @@ std::vector<ServerSessionRow> ServerStore::sessions() {
         r.since = long(sqlite3_column_int64(st, 5));
         out.push_back(std::move(r));
     }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// ---- the devices a launch reached ----
+
+// The notes' table is made by the first note: a file no engine launched on
+// holds none, and a look finds no notes in it.
+bool ServerStore::note_reached(long instance, const std::vector<long>& devices) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    if (!d_->side ||
+        !d_->side_exec("CREATE TABLE IF NOT EXISTS tg_reached(instance INTEGER NOT NULL, "
+                       "device INTEGER NOT NULL)") ||
+        !d_->side_exec("BEGIN IMMEDIATE"))
+        return false;
+    sqlite3_stmt* clear = nullptr;
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* old = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(d_->side, "DELETE FROM tg_reached WHERE instance=?1", -1, &clear,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(d_->side, "INSERT INTO tg_reached(instance, device) VALUES(?1, ?2)",
+                           -1, &add, nullptr) == SQLITE_OK &&
+        // Only the newest instances' notes stay: a launch reads its own
+        // within moments of the engine's answer.
+        sqlite3_prepare_v2(d_->side,
+                           "DELETE FROM tg_reached WHERE instance NOT IN (SELECT DISTINCT "
+                           "instance FROM tg_reached ORDER BY instance DESC LIMIT ?1)",
+                           -1, &old, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_int64(clear, 1, instance);
+        ok = d_->side_step_all(clear);
+    }
+    for (size_t i = 0; ok && i < devices.size(); ++i) {
+        sqlite3_bind_int64(add, 1, instance);
+        sqlite3_bind_int64(add, 2, devices[i]);
+        ok = d_->side_step_all(add);
+    }
+    if (ok) {
+        sqlite3_bind_int(old, 1, kNotedLaunches);
+        ok = d_->side_step_all(old);
+    }
+    for (sqlite3_stmt* st : {clear, add, old}) sqlite3_finalize(st);
+    if (ok && d_->side_exec("COMMIT")) return true;
+    d_->side_exec("ROLLBACK");
+    return false;
+}
+
+std::vector<long> ServerStore::reached_devices(long instance) {
+    std::lock_guard<std::mutex> lock(d_->mutex);
+    std::vector<long> out;
+    sqlite3_stmt* st = nullptr;
+    if (!d_->side || sqlite3_prepare_v2(d_->side,
+                                        "SELECT device FROM tg_reached WHERE instance=?1 "
+                                        "ORDER BY device",
+                                        -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_int64(st, 1, instance);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(long(sqlite3_column_int64(st, 0)));
     sqlite3_finalize(st);
     return out;
 }

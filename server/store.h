@@ -86,6 +86,11 @@ class ServerStore {
     // this process's stores for another program's lock gives up at once;
     // -1 waits again. Process-wide: set by the main thread only.
     static void give_up_waits_on(int fd);
+    // Each wait of this process's stores for another program's write lock
+    // is told to `report` at its start (0) and every half second of it, with
+    // the milliseconds waited; null tells nothing. Process-wide: set by the
+    // main thread only.
+    static void report_lock_waits(void (*report)(int waited_ms));
     // The file's identity mark and where it lies (database_file.h), looked
     // for in the file's bytes at once.
     DatabaseIdentityMark identity_mark();
@@ -197,6 +202,17 @@ class ServerStore {
     // the node's own devices, a browser among them, reach the server at);
     // empty when the node is not connected.
     std::string reached_address(const std::string& node);
+
+    // ---- the devices a launch reached ----
+    // The engine notes the devices (their hardware record numbers) whose
+    // slots took a new instance, for the operator's launch to name them;
+    // the notes of the newest kNotedLaunches instances are kept. False when
+    // they could not be written.
+    static constexpr int kNotedLaunches = 200;
+    bool note_reached(long instance, const std::vector<long>& devices);
+    // The devices noted for the instance, by record number; none when
+    // nothing was noted (or the notes cannot be read).
+    std::vector<long> reached_devices(long instance);
 
   private:
     struct Impl;

@@ -75,6 +75,7 @@
 namespace {
 
 MessageExecutorState g_state;
+InstanceReachedHook g_reached_hook = nullptr;
 
 constexpr long kAnswerPriority = 10000;  // "+++": before every other request
 constexpr int kMediaFromUrl = 30;        // media kind: a presentation fetched from a URL
@@ -275,6 +276,10 @@ void message_executors_reset() {
     g_state = MessageExecutorState{};
 }
 
+void message_executors_set_reached_hook(InstanceReachedHook hook) {
+    g_reached_hook = hook;
+}
+
 bool media_link_acceptable(const char* link, int size) {
     if (!link || size <= 0 || size > kLinkMax) return false;
     for (int i = 0; i < size; ++i)
@@ -422,6 +427,12 @@ void execute_bann_new() {
         g_state.new_message_shown = 1;
         int slot = -1, fifo = -1;
         reached = sched_find_record(record, 0, &slot, &fifo) ? 1 : 0;
+        if (reached && g_reached_hook) {
+            std::vector<long> devices;
+            for (const _hardware* d : sched_devices_of_record(record))
+                if (d->record_number > 0) devices.push_back(d->record_number);
+            g_reached_hook(record, devices);
+        }
         // The instance runs now: active until its stop retires it, and shown
         // again by the engine's next start meanwhile. One that reached no
         // device is not shown: its launcher is told that it failed, and a

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 void execute_bann_new();
 void execute_bann_update();
@@ -31,6 +32,14 @@ void execute_terminate_answers(const char* buffer, int size);
 // failed add is logged. 0 sent or nothing to send, 1 when the add failed.
 int BannerNotifyProcess(int process, int send, const char* node, long pid, long windows_pid,
                         long value);
+
+// Told, once a "BN" display put a new instance on devices, which devices
+// hold it (their hardware record numbers; a temporary record, 0, is left
+// out), before the instance is marked active; registered by the program
+// that runs the engine, none by default. The launching operator learns
+// from it where the launch went.
+using InstanceReachedHook = void (*)(long instance, const std::vector<long>& devices);
+void message_executors_set_reached_hook(InstanceReachedHook hook);
 
 // State the executors share with the loop and the display code.
 struct MessageExecutorState {

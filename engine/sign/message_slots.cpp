@@ -297,7 +297,11 @@ _hardware* recno_find_record(_hardware* device, long record_number, int* slot) {
     return nullptr;
 }
 
-_hardware* sched_find_record(long record_number, long schedule_record, int* slot, int* fifo_index) {
+namespace {
+
+// sched_find_record's search from the device `first` on, without its log line.
+_hardware* find_record_from(_hardware* first, long record_number, long schedule_record, int* slot,
+                            int* fifo_index) {
     if (slot) *slot = -1;
     if (fifo_index) *fifo_index = -1;
     const auto matches = [&](const _board& b) {
@@ -307,7 +311,7 @@ _hardware* sched_find_record(long record_number, long schedule_record, int* slot
         if (schedule_record > 0) return b.schedule_record == schedule_record;
         return false;
     };
-    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+    for (_hardware* d = first; d; d = d->next) {
         if (!d->display_slots || !d->fifo) continue;
         for (int i = 0; i < slot_count(d); ++i)
             if (matches(d->display_slots[i])) {
@@ -320,8 +324,26 @@ _hardware* sched_find_record(long record_number, long schedule_record, int* slot
                 return d;
             }
     }
+    return nullptr;
+}
+
+}  // namespace
+
+_hardware* sched_find_record(long record_number, long schedule_record, int* slot, int* fifo_index) {
+    if (_hardware* d = find_record_from(banner_get_hardware_list(), record_number,
+                                        schedule_record, slot, fifo_index))
+        return d;
     log_printf(5, 1, "tgbanner", "RECORD NOT FOUND %ld %ld", record_number, schedule_record);
     return nullptr;
+}
+
+std::vector<_hardware*> sched_devices_of_record(long record_number) {
+    std::vector<_hardware*> out;
+    for (_hardware* d = find_record_from(banner_get_hardware_list(), record_number, 0, nullptr,
+                                         nullptr);
+         d; d = find_record_from(d->next, record_number, 0, nullptr, nullptr))
+        out.push_back(d);
+    return out;
 }
 
 namespace {

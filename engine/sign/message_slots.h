@@ -7,6 +7,8 @@
 // Only the thread that runs the engine touches the slots; nothing is locked.
 #pragma once
 
+#include <vector>
+
 struct _hardware;
 
 // Set by the message launch road around its display call: slots then start
@@ -42,6 +44,9 @@ _hardware* recno_find_record(_hardware* device, long record_number, int* slot);
 // nothing matches). A display slot gives `slot` (fifo -1), a fifo entry
 // `fifo_index` (slot -1); both -1 and a log line when none.
 _hardware* sched_find_record(long record_number, long schedule_record, int* slot, int* fifo_index);
+// Every device whose display slots or fifo hold the message record, in the
+// list's order (what sched_find_record finds first, then the others).
+std::vector<_hardware*> sched_devices_of_record(long record_number);
 // Gives the current message its message number (kept, or allocated and stored
 // as its "#msgnum" variable and in the record) and writes it to `text`
 // (at least 12 bytes). 0, or 1 when the message record cannot be written.

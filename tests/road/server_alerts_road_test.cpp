@@ -344,6 +344,79 @@ TEST_F(AlertRoad, ALaunchByNameReachesTheSignAndAMissingNameIsRefused) {
         << story();
 }
 
+// The lines of `devices --node` for the node, each without its alarm
+// columns: the words a launch names a device in.
+std::vector<std::string> device_rows(const std::string& db, const std::string& node) {
+    const auto listed = servertest::run_tool({"devices", "--db", db, "--node", node});
+    std::vector<std::string> rows;
+    size_t at = listed.out.find('\n');  // past the head
+    while (at != std::string::npos && at + 1 < listed.out.size()) {
+        const size_t end = listed.out.find('\n', at + 1);
+        std::string row = listed.out.substr(at + 1, end - at - 1);
+        // The alarm status and its name (one word) close the row.
+        for (int word = 0; word < 2; ++word) {
+            row.erase(row.find_last_not_of(' ') + 1);
+            row.erase(row.rfind(' ') + 1);
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+        at = end;
+    }
+    return rows;
+}
+
+// A node with two signs on two serial ports: `launch` names each device the
+// alert reached, with its node, in the words `devices` shows it, and so
+// does `launch --by-name`; both signs show the alert.
+TEST_F(AlertRoad, ALaunchNamesEveryDeviceOfTheNodeItReached) {
+    add_sign(kAlpha);
+    testsupport::PtyPair com2;
+    SignProtocol hx(Family::hx, kHx.number);
+    FakeSerialSign hx_sign(com2.device(), hx.splitter(), hx.responder());
+    enginetest::write_config("COM1_DEVICE " + line_.port_path() + "\nCOM2_DEVICE " +
+                             com2.port_path() + "\n");
+    tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", kHx.kind, "--set",
+          "dhc_comm_port=01", "--set", std::string("dhc_atch_dev_adr=") + kHx.address, "--set",
+          "dhc_deviceid=CAFETERIA EAST WING"});
+    serve_and_sync();
+    const std::vector<std::string> rows = device_rows(db_, "ROOM101");
+    ASSERT_EQ(rows.size(), 2u);
+    // Every device reached, under a head, each row the node's name and the
+    // device as `devices` shows it.
+    const auto expect_named = [&](const servertest::ToolResult& r, const std::string& message) {
+        ASSERT_EQ(r.status, 0) << r.err << story();
+        const std::string head = "launched " + message + ": instance ";
+        ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(", shown on 2 devices of sign group ALL SIGNS:\n"), std::string::npos)
+            << r.out;
+        for (const std::string& row : rows) {
+            std::string line = "ROOM101         " + row;
+            line.erase(line.find_last_not_of(' ') + 1);
+            EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos)
+                << "no line\n" << line << "\nin\n" << r.out;
+        }
+        EXPECT_NE(r.out.find("\nNODE            RECORD   KIND       DEVICE"), std::string::npos)
+            << r.out;
+    };
+    const std::string text =
+        "FIRE IN HALL B: leave by the north stairs, café and crèche staff lead the children "
+        "to the car park; do not use the lifts";
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text", text});
+    expect_named(run({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"}), "ALERTS/FIRE");
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return protocol_->shows("FIRE IN HALL B") && hx.shows("FIRE IN HALL B"); }))
+        << story() << "\nCOM2 faults:\n" << roadtest::joined(hx.faults());
+
+    tool({"message", "add", "--db", db_, "--dir", "SYSTEM.DEFAULT", "--name", "LOCKDOWN", "--text",
+          "LOCKDOWN: STAY IN ROOMS, ÉCOLE FERMÉE"});
+    expect_named(run({"launch", "--db", db_, "--by-name", "LOCKDOWN"}), "SYSTEM.DEFAULT/LOCKDOWN");
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return protocol_->shows("LOCKDOWN: STAY IN ROOMS") && hx.shows("LOCKDOWN: STAY IN ROOMS"); }))
+        << story() << "\nCOM2 faults:\n" << roadtest::joined(hx.faults());
+    EXPECT_TRUE(protocol_->faults().empty()) << story();
+    EXPECT_TRUE(hx.faults().empty()) << roadtest::joined(hx.faults());
+}
+
 // A launch that reached no device fails, and stays failed: the sign added
 // afterwards, and shown everything active by the engine that a restart of
 // the server starts, never shows it.

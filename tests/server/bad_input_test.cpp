@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "server/operator_text.h"
+#include "tests/server/installed_database.h"
 #include "tests/server/server_harness.h"
-#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -51,31 +51,20 @@ std::string tables_of(const std::string& db) {
     return out;
 }
 
-class BadInput : public ::testing::Test {
+class BadInput : public servertest::InstalledDatabase {
   protected:
-    void SetUp() override {
-        root_.write("home/tollgar/tollgar.cfg", "");
-        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
-        db_ = root_.file("suite.db");
-        for (const Strings& args : std::vector<Strings>{
-                 {"init", "--db", db_},
-                 {"node", "add", "--db", db_, "DESK1"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"},
-                 {"message", "add", "--db", db_, "--dir", "DRILLS", "--name", "FIRE", "--text",
-                  "Fire drill"},
-                 {"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
-             })
-            ok(args);
+    std::vector<Strings> more_commands() const override {
+        return {
+            {"message", "add", "--db", db_, "--dir", "DRILLS", "--name", "FIRE", "--text",
+             "Fire drill"},
+            {"list", "add", "--db", db_, "--kind", "1", "--name", "LOBBY"},
+        };
     }
-    void TearDown() override { unsetenv("TOLLGAR_ROOT"); }
     std::string ok(const Strings& args) {
         const auto r = run_tool(args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(args) << r.err;
         return r.out;
     }
-    testsupport::TempRoot root_;
-    std::string db_;
 };
 
 TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
@@ -105,6 +94,9 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
         {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "X", "--text",
           "Fire\xC2\x85Hall"},
          "message add: the text holds a control character, U+0085 at character 5 (byte 5)"},
+        {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "X", "--text",
+          "Feu \xE9vacuez"},
+         "message add: the text is not valid UTF-8: byte 5 (0xE9, character 5)"},
         {{"page", "--db", db_, "--node", "DESK1", "--text", "Call", "--pin", "12\x01"},
          "page: the PIN holds a control character, U+0001 at character 3 (byte 3)"},
         {{"alert", "--db", db_, "--node", "DESK1", "--text", "   "},
@@ -141,10 +133,11 @@ TEST_F(BadInput, EachIsRefusedWithItsLineAndNoTableChanges) {
          "cannot open the database /ddd" + std::string(56, 'd') + "...: its path (" +
              std::to_string(long_path.size()) + " characters) is too long for the system"},
     };
-    const std::string before = tables_of(db_);
-    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(tables_of(db_).empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
+        // Each case's own digest: what one case wrote is its fault alone.
+        const std::string before = tables_of(db_);
         const auto r = run_tool(c.args);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find("tgserver: "), std::string::npos) << r.err;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/cli.h"
+#include "tests/server/installed_database.h"
 #include "tests/server/server_harness.h"
 #include "tests/support/disk_faults.h"
 #include "tests/support/temp_root.h"
@@ -21,29 +22,18 @@ namespace {
 using servertest::run_tool;
 using Strings = std::vector<std::string>;
 
-class DiskFaultCommands : public ::testing::Test {
+class DiskFaultCommands : public servertest::InstalledDatabase {
   protected:
+    std::vector<Strings> more_commands() const override {
+        return {{"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+                 "Fire in hall B"}};
+    }
     void SetUp() override {
-        root_.write("home/tollgar/tollgar.cfg", "");
-        // The programs this test starts keep their files below its root too.
-        setenv("TOLLGAR_ROOT", root_.path().c_str(), 1);
-        db_ = root_.file("suite.db");
-        // The database as an installation has it, made by the program itself.
-        for (const Strings& args : std::vector<Strings>{
-                 {"init", "--db", db_},
-                 {"node", "add", "--db", db_, "DESK1"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL SIGN"},
-                 {"device", "add", "--db", db_, "--node", "DESK1", "--kind", "VIRTL PAGE"},
-                 {"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
-                  "Fire in hall B"},
-             }) {
-            const auto r = run_tool(args);
-            ASSERT_EQ(r.status, 0) << r.err;
-        }
+        InstalledDatabase::SetUp();
         testsupport::DiskFaults::install();
     }
     void TearDown() override {
-        unsetenv("TOLLGAR_ROOT");
+        InstalledDatabase::TearDown();
         testsupport::DiskFaults::set_full(false);
         testsupport::DiskFaults::set_read_only(false);
     }
@@ -85,8 +75,6 @@ class DiskFaultCommands : public ::testing::Test {
     static std::string name_of(const Strings& command) {
         return command.size() > 1 && command[1] == "add" ? command[0] + " add" : command[0];
     }
-    testsupport::TempRoot root_;
-    std::string db_;
 };
 
 TEST_F(DiskFaultCommands, OnAFullDiskEveryCommandThatWritesSaysSoAndWritesNothing) {

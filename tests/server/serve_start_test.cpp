@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "server/file_lock.h"
@@ -75,43 +74,62 @@ class ServeStart : public ::testing::Test {
     std::string db_;
 };
 
+// How many of serve's lines tell how long it has waited for the lock.
+int wait_lines(const std::string& log) {
+    int n = 0;
+    for (size_t at = log.find("still waiting for the write lock"); at != std::string::npos;
+         at = log.find("still waiting for the write lock", at + 1))
+        ++n;
+    return n;
+}
+
 // Another program holds the file's write lock for the whole test; serve,
-// which must write at its start, waits for it (five seconds at most). A
-// SIGINT half a second and three seconds into that wait ends serve cleanly
-// (exit code 0) at once, while the lock is still held.
+// which must write at its start, waits for it (five seconds at most) and
+// logs the wait at its start and every half second of it. A SIGINT at the
+// wait's first line, and at its line of three seconds, ends serve cleanly
+// (exit code 0) at once: no further half second of the wait is logged
+// (the one under way when the signal came at most), it never listens, and
+// its lock is free, while the holder still holds the file.
 TEST_F(ServeStart, SigintWhileAnotherProgramHoldsTheWriteLockEndsServeAtOnce) {
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(db_.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct Moment {
+        const char* line;  // serve's line of the wait the signal follows
+        int lines_before;  // its lines of half seconds waited by then (6: three seconds)
+    };
     int run = 0;
-    for (const int into_ms : {500, 3000}) {
-        SCOPED_TRACE(into_ms);
+    for (const Moment& m : {Moment{"waiting for it (5 seconds at most", 0},
+                            Moment{"for the write lock of", 6}}) {
+        SCOPED_TRACE(m.lines_before);
         ServerProcess server;
         const std::string log = root_.file("serve" + std::to_string(++run) + ".log");
         ASSERT_TRUE(server.run({"serve", "--db", db_, "--port", "0", "--no-engine"}, log));
-        // serve holds its lock (and says so in the lock file) before it
-        // looks at the file: from here on its start waits for the holder.
+        // The moment of the wait serve has reached, as its log says it
+        // (the bound is only against a serve that hangs).
         ASSERT_TRUE(testsupport::eventually(
             [&] {
-                return lock_file_note(db_ + ".serve.lock").find("(starting)") !=
-                       std::string::npos;
+                const std::string l = server.log();
+                return l.find(m.line) != std::string::npos && wait_lines(l) >= m.lines_before;
             },
             std::chrono::seconds(60)))
             << server.log();
-        // A moment of real time into the wait: what the case is about.
-        std::this_thread::sleep_for(std::chrono::milliseconds(into_ms));
+        const int seen = wait_lines(server.log());
         ASSERT_EQ(kill(server.pid(), SIGINT), 0);
-        const auto signalled = std::chrono::steady_clock::now();
         int status = 0;
         ASSERT_TRUE(server.wait_exit(&status, 60000)) << server.log();
-        // Within a second as a rule; the bound is three times that, and
-        // still below what a start that waited out the lock's five seconds
-        // (half a second of it gone) would take.
-        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << server.log();
+        // It gave the wait up: at most the half second under way when the
+        // signal came, not the rest of its five seconds.
+        EXPECT_LE(wait_lines(server.log()), seen + 1) << server.log();
         EXPECT_EQ(server.log().find("is locked"), std::string::npos) << server.log();
         EXPECT_EQ(server.log().find("listening on"), std::string::npos) << server.log();
         EXPECT_FALSE(lock_file_held(db_ + ".serve.lock"));
+        // The holder's write lock is still its own.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db_.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        sqlite3_close(other);
     }
     EXPECT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(holder);

@@ -1217,10 +1217,13 @@ TEST_F(Server, ServeRunsItsEngineAndALaunchIsAnswered) {
 
     const auto launch = run_tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
     ASSERT_EQ(launch.status, 0) << launch.err;
-    // After init's system messages and the definition.
-    EXPECT_EQ(launch.out, "launched ALERTS/FIRE: instance " +
-                              std::to_string(system_messages().size() + 2) +
-                              ", shown on the devices of sign group ALL SIGNS\n");
+    // After init's system messages and the definition; the one sign of the
+    // group it reached (a pager is no sign) as `devices` shows it.
+    EXPECT_EQ(launch.out,
+              "launched ALERTS/FIRE: instance " + std::to_string(system_messages().size() + 2) +
+                  ", shown on 1 device of sign group ALL SIGNS:\n"
+                  "NODE            RECORD   KIND       DEVICE                         PORT\n"
+                  "DESK1           1        VIRTL SIGN DESK1_VIRTL_SIGN_1             -\n");
     ASSERT_TRUE(server.wait_log("New Message: dir='ALERTS' msg='FIRE'", 1, 10000)) << server.log();
     EXPECT_TRUE(queue_holds(db_, 0));
 
