@@ -17,6 +17,7 @@
 #include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/display/display_command.h"
+#include "engine/bridge/gui_bridge.h"
 #include "foundation/log.h"
 
 namespace {
@@ -92,4 +93,67 @@ void banner_forget_shown(long record_number) {
 void shown_slots_reset() {
     memory().clear();
     g_replaying = false;
+    banner_forget_virtual_shown();
+}
+
+// ---- the desktop's virtual signs across a lost connection ----
+
+namespace {
+
+constexpr char kFirstSoundLetter = 'K';  // letters from here on name sounds, not lines
+
+struct VirtualNote {
+    std::string lines;  // the line letters shown, in their order
+    std::vector<std::string> texts;  // each line's text as the line table held it
+    int flags = 0;
+    bool held = false;  // to be shown again once the sign is back
+};
+
+std::map<std::string, VirtualNote>& virtual_notes() {
+    static std::map<std::string, VirtualNote> m;
+    return m;
+}
+
+std::string device_id_of(const _hardware* device) {
+    std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    return id;
+}
+
+}  // namespace
+
+void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags) {
+    if (!device || !device->lines || !TypeIsTickerDisplay(int(device->kind))) return;
+    VirtualNote note;
+    note.flags = flags;
+    for (const char* p = letters ? letters : ""; *p; ++p) {
+        if (*p >= kFirstSoundLetter) continue;
+        const char* text = hardware_slot_line(device, *p - '0');
+        note.lines += *p;
+        note.texts.emplace_back(text ? text : "");
+    }
+    virtual_notes()[device_id_of(device)] = std::move(note);
+}
+
+void banner_hold_virtual_shown() {
+    for (auto& [id, note] : virtual_notes()) note.held = true;
+}
+
+bool banner_show_virtual_again(_hardware* device) {
+    if (!device || !device->lines || !TypeIsTickerDisplay(int(device->kind))) return false;
+    const std::string id = device_id_of(device);
+    const auto it = virtual_notes().find(id);
+    if (it == virtual_notes().end() || !it->second.held) return false;
+    VirtualNote& note = it->second;
+    note.held = false;
+    for (size_t i = 0; i < note.lines.size(); ++i)
+        hardware_set_slot_line(device, note.lines[i] - '0', note.texts[i].c_str());
+    log_printf(3, 1, "", "The sign %s shows again what it showed before the server was lost.",
+               id.c_str());
+    GuiVirtualSignDisplay(device, note.lines.c_str(), note.flags);
+    return true;
+}
+
+void banner_forget_virtual_shown() {
+    virtual_notes().clear();
 }

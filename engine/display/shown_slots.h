@@ -29,3 +29,24 @@ int banner_show_again(_hardware* device);
 void banner_forget_shown(long record_number);
 // Forgets everything (tests; a node that starts again).
 void shown_slots_reset();
+
+// The desktop's virtual signs (ticker displays) across a lost connection.
+// Their device records go with the device list when the link to the server
+// is lost, and nothing the server queued shows them again: an alert sent
+// once (`tgserver alert`) would be gone from the screen after a blip. So the
+// display command notes, by device id, what each showed last: the lines its
+// letters name (their texts as the line table held them) and its flags; a
+// clear is noted the same way. When the link is lost the notes are held for
+// showing again; once the node's sync gives a virtual sign of the same id
+// back, it shows its note again, once, without its sounds. Whatever the
+// server sends after that replaces it as any display does.
+//
+// Notes the display of the letters (line and sound letters) with the flags.
+void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags);
+// The link was lost: each note is to be shown again once its sign is back.
+void banner_hold_virtual_shown();
+// Shows the held note of the device (a virtual sign just given back by the
+// sync) again: its lines written back, then displayed. True when shown.
+bool banner_show_virtual_again(_hardware* device);
+// Forgets the notes (a banner thread that starts; tests).
+void banner_forget_virtual_shown();
