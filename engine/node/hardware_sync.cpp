@@ -299,8 +299,6 @@ void add_or_update(_wtc& w, KeptState& kept) {
         loaded_records()[w.dwc_parent_recno] = LoadedRecord{device, *rec};
         kept.give(device);
         open_loaded(device);
-        // A virtual sign back after a lost connection shows what it showed.
-        banner_show_virtual_again(device);
         if (TypeIsNodeContactOutput(int(device->kind))) check_channels(device);
         if (banner_sync_mode) diagnostic_level_load("tgbanner", device->device_id);
     }

@@ -348,9 +348,9 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
               (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY"}));
     EXPECT_TRUE(ticker_shows("Hall C is closed"));
     EXPECT_TRUE(list_shows({"Hall C is closed"}));
-    // The first alert was shown again once when the link came back (without
-    // its tone), before the two queued meanwhile replaced it.
-    EXPECT_EQ(ticker_texts(), 4);
+    // The first alert is not shown again: the two queued meanwhile replaced
+    // it before the node was quiet after its sync.
+    EXPECT_EQ(ticker_texts(), 3);
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
 }
 
