@@ -137,6 +137,7 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
         s->vantrel_bgcolor = int32_t(BannerColorValue(1, w.dwc_return_windows_pid, 0));
     }
     system_apply_vantrel_display();
+    banner_note_virtual_shown(device, letters, flags, w.dwc_bann_recno);
     GuiVirtualSignDisplay(device, letters, flags);
 }
 

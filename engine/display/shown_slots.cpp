@@ -15,8 +15,9 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "devices/type_predicates.h"
-#include "engine/hardware/hardware_list.h"
+#include "engine/bridge/gui_bridge.h"
 #include "engine/display/display_command.h"
+#include "engine/hardware/hardware_list.h"
 #include "foundation/log.h"
 
 namespace {
@@ -29,6 +30,13 @@ std::map<long, std::vector<_wtc>>& memory() {
     return m;
 }
 bool g_replaying = false;
+
+// The device's id without its padding, as the log and the notes name it.
+std::string device_id_of(const _hardware* device) {
+    std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
+    while (!id.empty() && id.back() == ' ') id.pop_back();
+    return id;
+}
 
 // What a kept record stands for: the text of a slot, or the run sequence.
 bool same_place(const _wtc& a, const _wtc& b) {
@@ -78,9 +86,7 @@ int banner_show_again(_hardware* device) {
     }
     g_replaying = false;
     *w = kept;
-    std::string id(device->device_id, strnlen(device->device_id, sizeof device->device_id));
-    while (!id.empty() && id.back() == ' ') id.pop_back();
-    log_printf(3, 1, "", "Shown again on %s: %d display command(s)", id.c_str(),
+    log_printf(3, 1, "", "Shown again on %s: %d display command(s)", device_id_of(device).c_str(),
                int(records.size()));
     return int(records.size());
 }
@@ -92,4 +98,95 @@ void banner_forget_shown(long record_number) {
 void shown_slots_reset() {
     memory().clear();
     g_replaying = false;
+    banner_forget_virtual_shown();
+}
+
+// ---- the desktop's virtual signs across a lost connection ----
+
+namespace {
+
+constexpr char kFirstSoundLetter = 'K';  // letters from here on name sounds, not lines
+
+struct VirtualNote {
+    std::string lines;               // the line letters shown, in their order
+    std::vector<std::string> texts;  // each line's text as the line table held it
+    int flags = 0;
+    bool held = false;  // to be shown again once the sign is back
+};
+
+bool g_showing_again = false;  // a held note is being displayed
+bool g_any_held = false;       // some note waits for its sign (the node loop asks often)
+
+std::map<std::string, VirtualNote>& virtual_notes() {
+    static std::map<std::string, VirtualNote> m;
+    return m;
+}
+
+}  // namespace
+
+void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags,
+                               long message_record) {
+    if (!device || !device->lines || !TypeIsTickerDisplay(int(device->kind))) return;
+    if (message_record > 0) {
+        // A message the server keeps: it is the server's to show again.
+        virtual_notes().erase(device_id_of(device));
+        return;
+    }
+    VirtualNote note;
+    note.flags = flags;
+    for (const char* p = letters ? letters : ""; *p; ++p) {
+        if (*p >= kFirstSoundLetter) continue;
+        const char* text = hardware_slot_line(device, *p - '0');
+        note.lines += *p;
+        note.texts.emplace_back(text ? text : "");
+    }
+    virtual_notes()[device_id_of(device)] = std::move(note);
+}
+
+void banner_hold_virtual_shown() {
+    for (auto& [id, note] : virtual_notes()) note.held = true;
+    g_any_held = !virtual_notes().empty();
+}
+
+namespace {
+
+// Shows the held note of one virtual sign again: its lines written back,
+// then displayed as the display command would, without its sounds.
+void show_note_again(_hardware* device, const std::string& id, const VirtualNote& note) {
+    for (size_t i = 0; i < note.lines.size(); ++i)
+        hardware_set_slot_line(device, note.lines[i] - '0', note.texts[i].c_str());
+    log_printf(3, 1, "", "The sign %s shows again what it showed before the server was lost.",
+               id.c_str());
+    g_showing_again = true;
+    GuiVirtualSignDisplay(device, note.lines.c_str(), note.flags);
+    g_showing_again = false;
+}
+
+}  // namespace
+
+int banner_show_virtual_held() {
+    if (!g_any_held) return 0;
+    g_any_held = false;
+    int shown = 0;
+    for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
+        if (!d->lines || !TypeIsTickerDisplay(int(d->kind))) continue;
+        const std::string id = device_id_of(d);
+        const auto it = virtual_notes().find(id);
+        if (it == virtual_notes().end() || !it->second.held) continue;
+        it->second.held = false;
+        show_note_again(d, id, it->second);
+        ++shown;
+    }
+    // A sign the server did not give back is not shown later by surprise.
+    for (auto& [id, note] : virtual_notes()) note.held = false;
+    return shown;
+}
+
+bool banner_showing_virtual_again() {
+    return g_showing_again;
+}
+
+void banner_forget_virtual_shown() {
+    virtual_notes().clear();
+    g_any_held = false;
 }

@@ -29,3 +29,41 @@ int banner_show_again(_hardware* device);
 void banner_forget_shown(long record_number);
 // Forgets everything (tests; a node that starts again).
 void shown_slots_reset();
+
+// The desktop's virtual signs (ticker displays) across a lost connection.
+// Their device records go with the device list when the link to the server
+// is lost, and nothing the server queued shows them again: an alert sent
+// once (`tgserver alert`) would be gone from the screen after a blip. So the
+// display command notes, by device id, what each showed last: the lines its
+// letters name (their texts as the line table held them) and its flags; a
+// clear is noted the same way. When the link is lost the notes are held.
+// Once the link is back, the node's sync is done and the node has carried
+// out everything the server had queued for it (the first pass of the node
+// loop that finds nothing more), each virtual sign the sync gave back whose
+// note is still held shows it again, once, without its sounds. A display
+// the server sent meanwhile (an alert queued during the loss, a clear, the
+// server's own messages sent again after the sync) replaces the note as it
+// replaces what the sign shows, so what the server replaced or cleared is
+// never brought back, not even for a moment. A display of a message the
+// server keeps (its record names the message record) leaves no note: the
+// server shows such a message again itself at the node's sync while it is
+// active, and a message stopped while the node was away must stay away.
+//
+// Banner thread only, like the device list.
+//
+// Notes the display of the letters (line and sound letters) with the flags;
+// a message record above 0 (the display's "dwc_bann_recno") forgets the
+// sign's note instead.
+void banner_note_virtual_shown(const _hardware* device, const char* letters, int flags,
+                               long message_record);
+// The link was lost: each note is to be shown again once its sign is back.
+void banner_hold_virtual_shown();
+// The node is quiet after its sync: each virtual sign of the device list
+// whose note is still held shows it again; no note stays held. The number
+// of signs shown again.
+int banner_show_virtual_held();
+// True while a held note is displayed (the desktop's display call comes from
+// a showing again, not from a delivery of the server).
+bool banner_showing_virtual_again();
+// Forgets the notes (a banner thread that starts; tests).
+void banner_forget_virtual_shown();

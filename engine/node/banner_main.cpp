@@ -28,6 +28,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "engine/bridge/gui_bridge.h"
+#include "engine/display/shown_slots.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/hardware/node_sync.h"
@@ -423,6 +424,9 @@ int tgbanner_main(int argc, const char* const* argv) {
 
     BannerOptions options;
     Cycle c;
+    // What the virtual signs showed is kept across the lost connections of
+    // this run only: a new run starts with blank signs, as the server sends.
+    banner_forget_virtual_shown();
     for (;;) {
         if (c.state >= 4 && !tio_link_failed()) break;
 
@@ -451,6 +455,7 @@ int tgbanner_main(int argc, const char* const* argv) {
 
         if (c.error < 0 || c.reconnect || tio_link_failed() > 0) {
             c.state = 1;
+            banner_hold_virtual_shown();
             show_lost_connection_step();
             banner_free_hardware();
             banner_close_databases();
@@ -489,7 +494,13 @@ int tgbanner_main(int argc, const char* const* argv) {
                 break;
             case 3:
                 if (!system_is_database_node()) {
-                    if (node_loop_step() < 0) c.reconnect = 1;
+                    if (node_loop_step() < 0)
+                        c.reconnect = 1;
+                    else if (!tio_link_failed())
+                        // The pass found nothing more queued: whatever the
+                        // server sent after the loss has been shown, and a
+                        // virtual sign it left alone shows what it showed.
+                        banner_show_virtual_held();
                 } else {
                     banner_pause_ms(1000);  // nothing to poll here: don't spin
                 }

@@ -379,6 +379,10 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         w.dwc_return_pid =
             int32_t(BannerColorValue(0, b ? static_cast<unsigned char>(b->dbn_text2[0]) : 0, 255));
         w.dwc_return_windows_pid = int32_t(BannerColorValue(0, b ? b->dbn_background : 0, 0));
+        // The message record the display belongs to: the node knows by it
+        // that the server shows this message again itself, at the node's
+        // next sync while it is active, and never once it was stopped.
+        w.dwc_bann_recno = int32_t(db_bann_getcur());
     }
 
     const int code = b ? b->dbn_display_code : 0;

@@ -2,9 +2,11 @@
 // tgserver, through a proxy that breaks the link once, at a chosen phase of
 // the protocol and in a chosen direction. For every fault the side that sees
 // it drops the link once, the node connects again by itself, every alert
-// queued before and during the fault is shown exactly once and in order, and
-// a second node of the same server is served throughout. The server is also
-// killed with a record in flight and started again.
+// queued before and during the fault is delivered exactly once and in order
+// (a sign showing again, once the link is back, what it showed before is
+// the node's own and recorded as such), and a second node of the same
+// server is served throughout. The server is also killed with a record in
+// flight and started again.
 //
 // The link's time-outs are the server's settings, shortened here (a silent
 // link is given up after two seconds); waits are for recorded events with
@@ -15,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -197,11 +200,16 @@ class LinkFaultMatrix : public roadtest::Road, public ::testing::WithParamInterf
         const auto q = servertest::run_tool({"queue", "--db", db_});
         return q.out.find("0 record(s) queued") != std::string::npos;
     }
-    // How many displays showed the line.
+    // How many deliveries showed the line: displays of what the server
+    // handed over. The sign showing again what it showed before the link
+    // was lost is the node's own and is not one.
     static int times_shown(const std::string& line) {
         int n = 0;
-        for (size_t i = 0; i < roadtest::shown_count(); ++i)
-            for (const std::string& l : roadtest::shown(i).lines) n += l == line;
+        for (size_t i = 0; i < roadtest::shown_count(); ++i) {
+            const roadtest::Shown s = roadtest::shown(i);
+            if (s.again) continue;
+            for (const std::string& l : s.lines) n += l == line;
+        }
         return n;
     }
     bool synced() { return server_.wait_log("node ROOM101: sync requested", 1, 30000); }
@@ -266,14 +274,29 @@ TEST_P(LinkFaultMatrix, TheLinkIsRebuiltAndEveryAlertIsShownOnceInOrder) {
     }));
     EXPECT_EQ(times_shown("1" + first), 1) << proxy.trace();
     EXPECT_EQ(times_shown("2" + later), 1) << proxy.trace();
-    // In order: the first alert's display came before the later one's.
+    // In order: the first alert's delivery came before the later one's.
+    // Whatever the sign showed again after the link came back, it had been
+    // delivered before, and the sign did so at most once per link rebuilt.
     size_t at_first = 0, at_later = 0;
-    for (size_t i = 0; i < roadtest::shown_count(); ++i)
-        for (const std::string& l : roadtest::shown(i).lines) {
+    int again = 0;
+    std::vector<std::string> delivered;
+    for (size_t i = 0; i < roadtest::shown_count(); ++i) {
+        const roadtest::Shown s = roadtest::shown(i);
+        if (s.again) {
+            ++again;
+            for (const std::string& l : s.lines)
+                EXPECT_NE(std::find(delivered.begin(), delivered.end(), l), delivered.end())
+                    << "shown again, never delivered: " << l;
+            continue;
+        }
+        for (const std::string& l : s.lines) {
+            delivered.push_back(l);
             if (l == "1" + first) at_first = i + 1;
             if (l == "2" + later) at_later = i + 1;
         }
+    }
     EXPECT_LT(at_first, at_later);
+    EXPECT_LE(again, proxy.connections() - 1);
 
     // The link was dropped once, by the side that saw the fault, and built
     // again once (while the server is down the node's tries reach the proxy).

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "engine/bridge/gui_bridge.h"
+#include "engine/display/shown_slots.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/node/banner_main.h"
 #include "engine/node/banner_thread.h"
@@ -23,6 +24,7 @@ void record_display(_hardware* device, const char* letters, int flags) {
     s.letters = letters;
     s.flags = flags;
     s.sound_option = hardware_sound_option(device);
+    s.again = banner_showing_virtual_again();
     for (const char* p = letters; *p; ++p) {
         const char* line = hardware_slot_line(device, *p - '0');
         if (*p >= '0' && *p < 'K' && line) s.lines.emplace_back(line);

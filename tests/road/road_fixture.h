@@ -1,7 +1,9 @@
 // The road fixture: the engine on its own banner thread against a real
 // tgserver on loopback, with a recording desktop in place of the windows.
 // The server knows node ROOM101 with a virtual sign; every display of the
-// virtual sign is recorded with the lines the device held.
+// virtual sign is recorded with the lines the device held, and whether it
+// was a delivery or the node showing again what the sign showed before a
+// lost link.
 #pragma once
 
 #include <mutex>
@@ -18,6 +20,9 @@ struct Shown {
     int flags = 0;
     std::vector<std::string> lines;  // the line of each line letter, as the device held it
     int sound_option = 0;
+    // A virtual sign showing again what it showed before a lost link (the
+    // node's own), not a display the server delivered.
+    bool again = false;
 };
 
 struct Desktop {

@@ -348,6 +348,8 @@ TEST_F(WholeRoad, AKilledServerIsReconnectedToAndNoAlertIsLostOrShownTwice) {
               (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR", "name:APP_EMERGENCY"}));
     EXPECT_TRUE(ticker_shows("Hall C is closed"));
     EXPECT_TRUE(list_shows({"Hall C is closed"}));
+    // The first alert is not shown again: the two queued meanwhile replaced
+    // it before the node was quiet after its sync.
     EXPECT_EQ(ticker_texts(), 3);
     EXPECT_EQ(count_of(server_.log(), std::string("node ") + kNode + " connected"), 2);
 }
@@ -424,10 +426,13 @@ TEST_F(WholeRoad, TheEngineKilledTwiceWhileTheNodeSyncsLosesAndRepeatsNoAlert) {
     EXPECT_EQ(count_of(server_.log(), "ended by signal 9"), 2);
 }
 
-// With LOST_CONNECTION_NOTIFY on, the sync gives the ticker its notice: a
-// killed server shows it while the server is down, the notice gives way when
-// the server is back, and the next alert is shown once.
-TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
+// With LOST_CONNECTION_NOTIFY on (as run.sh runs the server), the sync gives
+// the ticker its notice: a killed server shows it while the server is down.
+// When the server is back the notice gives way to the alert the signs showed
+// before (an alert sent once, which nothing on the server sends again): the
+// ticker and the list sign show it again, once, without its tone; and the
+// next alert is shown once.
+TEST_F(WholeRoad, AKilledServerShowsTheNoticeThenTheAlertAgainAndTheNextAlertFollowsOnce) {
     // The server reads the notify key from this test's configuration file
     // (the harness runs it in this test's root).
     server_.kill_with(SIGTERM);
@@ -445,10 +450,15 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
                 static_cast<long long>(platform::clock_monotonic_ms() - killed_at));
     EXPECT_EQ(ticker_texts(), shown + 1);
 
+    EXPECT_TRUE(list_shows({"Connection to the server lost"}));
+
     ASSERT_TRUE(server_.restart());
     ASSERT_NO_FATAL_FAILURE(wait_connected(2));
-    // The link is back: the notice gives way.
-    ASSERT_TRUE(await([&] { return ticker_text() == "Connected"; })) << ticker_text();
+    // The link is back: the notice gives way to the alert shown before.
+    ASSERT_TRUE(ticker_shows("Shelter in place")) << ticker_text();
+    EXPECT_TRUE(list_shows({"Shelter in place"}));
+    EXPECT_EQ(ticker_texts(), shown + 2);
+    EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT"}));
     // The syncs went through the server's engine, whose answer carried the
     // notice (formatted from the system message init made).
     EXPECT_TRUE(
@@ -459,7 +469,7 @@ TEST_F(WholeRoad, AKilledServerShowsTheNoticeAndTheNextAlertFollowsOnce) {
     ASSERT_TRUE(ticker_shows("Stay away from windows")) << ticker_text();
     ASSERT_TRUE(await([&] { return queued() == 0; }));
     EXPECT_TRUE(list_shows({"Stay away from windows"}));
-    EXPECT_EQ(ticker_texts(), shown + 2);
+    EXPECT_EQ(ticker_texts(), shown + 3);
     EXPECT_EQ(played(), (Strings{"name:APP_ACTIVE_THREAT", "name:APP_CLEAR"}));
 }
 
@@ -477,6 +487,10 @@ TEST_F(WholeRoad, StopStartAndCloseFromTheMonitor) {
     // The node's last session ended: serve queued its engine an "ID", which
     // the engine takes in its own time. Only the alert below may be left.
     ASSERT_TRUE(await([&] { return queued() == 0; }));
+    // The client closed its connection itself: its engine logs a leave,
+    // never a client that stopped answering.
+    EXPECT_TRUE(server_logged(std::string("Client '") + kNode + "' left")) << server_.log();
+    EXPECT_EQ(count_of(server_.log(), "not responding"), 0) << server_.log();
 
     // An alert queued while stopped waits on the server ...
     alert("Drill is over", 1, "P");

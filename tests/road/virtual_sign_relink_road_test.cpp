@@ -1,0 +1,217 @@
+// The desktop's virtual sign across a lost link, from the operator's
+// commands: node ROOM101 (its engine here, a recording desktop in place of
+// its windows) shows an alert sent once with `tgserver alert`; the server is
+// killed and started again. With nothing sent meanwhile the sign shows the
+// alert again, once, without its sound, and that showing is the node's own
+// (no delivery of the server). What the operator replaced or cleared while
+// the node was away is never shown again, not even before the server's
+// newer display: an alert sent meanwhile, a clear of the sign, a launched
+// message stopped with `tgserver stop`.
+//
+// The node reaches the server through a proxy that only forwards: its
+// trace of the node's polls is the sign that the node is quiet.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/road/road_fixture.h"
+#include "tests/support/eventually.h"
+#include "tests/support/fault_proxy.h"
+
+namespace {
+
+using Fault = testsupport::FaultProxy::Fault;
+using Direction = testsupport::FaultProxy::Direction;
+
+// The alert as the operator types it (UTF-8) and as the sign's line holds
+// it (the wire's Windows-1252).
+const std::string kTyped = "Evacuate wing A, \u00e9tage 2, by the north stairs";
+const std::string kAlert = "Evacuate wing A, \xe9tage 2, by the north stairs";
+
+class VirtualSignRelink : public roadtest::Road {
+  protected:
+    void SetUp() override {
+        Road::SetUp();
+        // A node whose connection failed tries again after a second.
+        enginetest::write_config("TGBANNER_ERROR_DELAY_RECONNECT 1\n");
+    }
+    int syncs() {
+        const std::string log = server_.log(), text = "node ROOM101: sync requested";
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+    // The node synced again, emptied the queue and polled on a while idle.
+    void wait_quiet(testsupport::FaultProxy& proxy, int syncs_before) {
+        ASSERT_TRUE(testsupport::eventually([&] { return syncs() > syncs_before; }))
+            << server_.log();
+        ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); }));
+        const size_t traced = proxy.trace().size();
+        ASSERT_TRUE(testsupport::eventually([&] { return proxy.trace().size() > traced + 2000; }));
+    }
+    bool queue_empty() {
+        const auto q = servertest::run_tool({"queue", "--db", db_});
+        return q.out.find("0 record(s) queued") != std::string::npos;
+    }
+    // The id of the node's virtual sign, as `tgserver devices` lists it.
+    std::string sign_id() {
+        const auto r = servertest::run_tool({"devices", "--db", db_, "--node", "ROOM101"});
+        std::istringstream lines(r.out);
+        std::string line, recno, kind, id;
+        std::getline(lines, line);  // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            words >> recno >> kind;
+            if (kind != "VIRTL") continue;
+            words >> kind >> id;  // the kind's second word, then the id
+            return id;
+        }
+        return {};
+    }
+    // The displays from the nth on.
+    static std::vector<roadtest::Shown> shown_from(size_t n) {
+        std::vector<roadtest::Shown> out;
+        for (size_t i = n; i < roadtest::shown_count(); ++i) out.push_back(roadtest::shown(i));
+        return out;
+    }
+    static bool shows(const roadtest::Shown& s, const std::string& line) {
+        for (const std::string& l : s.lines)
+            if (l == line) return true;
+        return false;
+    }
+    // Kills the server with the alert shown; runs what the operator does
+    // while the node is away; starts the server again and waits until the
+    // node is quiet. The displays after the kill.
+    std::vector<roadtest::Shown> lose_and_rebuild(testsupport::FaultProxy& proxy,
+                                                  const std::function<void()>& meanwhile) {
+        const size_t before = roadtest::shown_count();
+        const int synced = syncs();
+        server_.kill_with(SIGKILL);
+        if (meanwhile) meanwhile();
+        EXPECT_TRUE(server_.restart()) << server_.log();
+        wait_quiet(proxy, synced);
+        return shown_from(before);
+    }
+};
+
+TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
+    testsupport::FaultProxy proxy(server_.port());
+    start_engine(proxy.port());
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1", "--sound",
+          "N"});
+    ASSERT_TRUE(wait_shown(1));
+    ASSERT_TRUE(shows(roadtest::shown(0), "1" + kAlert));
+    EXPECT_FALSE(roadtest::shown(0).again);
+
+    const std::vector<roadtest::Shown> after = lose_and_rebuild(proxy, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after[0].again);
+    EXPECT_EQ(after[0].letters, "1");  // the line, not the sound letter
+    EXPECT_TRUE(shows(after[0], "1" + kAlert));
+}
+
+// What the operator does while the node is away, and what the sign must
+// show last once the node is back (empty: a clear, its line 0 blank).
+struct Meanwhile {
+    const char* name;
+    std::vector<std::vector<std::string>> commands;  // each a tgserver command
+    std::string last_line;
+};
+
+void PrintTo(const Meanwhile& m, std::ostream* out) {
+    *out << m.name;
+}
+
+class VirtualSignReplaced : public VirtualSignRelink,
+                            public ::testing::WithParamInterface<Meanwhile> {};
+
+TEST_P(VirtualSignReplaced, WhatTheServerReplacedOrClearedIsNotShownAgain) {
+    const Meanwhile m = GetParam();
+    testsupport::FaultProxy proxy(server_.port());
+    start_engine(proxy.port());
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1"});
+    ASSERT_TRUE(wait_shown(1));
+    const std::string id = sign_id();
+    ASSERT_FALSE(id.empty());
+
+    const std::vector<roadtest::Shown> after = lose_and_rebuild(proxy, [&] {
+        for (std::vector<std::string> command : m.commands) {
+            for (std::string& word : command)
+                if (word == "$DB")
+                    word = db_;
+                else if (word == "$SIGN")
+                    word = id;
+            tool(command);
+        }
+    });
+    ASSERT_FALSE(after.empty());
+    for (const roadtest::Shown& s : after) {
+        EXPECT_FALSE(s.again) << s.letters;
+        EXPECT_FALSE(shows(s, "1" + kAlert)) << s.letters;
+    }
+    if (m.last_line.empty())
+        EXPECT_EQ(after.back().letters, "0");
+    else
+        EXPECT_TRUE(shows(after.back(), m.last_line)) << after.back().letters;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operator, VirtualSignReplaced,
+    ::testing::Values(Meanwhile{"AnotherAlert",
+                                {{"alert", "--db", "$DB", "--node", "ROOM101", "--text",
+                                  "Wing A is clear", "--slot", "1"}},
+                                "1Wing A is clear"},
+                      Meanwhile{"ACleared",
+                                {{"send", "--db", "$DB", "--code", "VB", "--device", "$SIGN",
+                                  "--set", "dwc_message_type=2"}},
+                                ""}),
+    [](const ::testing::TestParamInfo<Meanwhile>& info) { return std::string(info.param.name); });
+
+// A launched message stopped while the node is away: the server is back and
+// takes the stop at once, while the node's first connection gets no answer
+// (the proxy holds the server's greeting back) and the node tries again.
+TEST_F(VirtualSignRelink, AMessageStoppedWhileTheNodeIsAwayIsNotShownAgain) {
+    testsupport::FaultProxy proxy(server_.port());
+    // The node gives up a silent link after 3 seconds.
+    start_engine(proxy.port(), {"-send_data_timeout", "3", "-recv_data_timeout", "3"});
+    tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", "FIRE", "--text",
+          "FIRE IN HALL B"});
+    tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+    const auto fire = [](const roadtest::Shown& s) {
+        for (const std::string& l : s.lines)
+            if (l.find("FIRE IN HALL B") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return roadtest::shown_count() > 0 && fire(roadtest::shown(roadtest::shown_count() - 1));
+    })) << server_.log();
+
+    servertest::ToolResult stopped;
+    proxy.arm(
+        Fault::silence, Direction::to_client,
+        [](Direction d, const std::string&, int number) {
+            return d == Direction::to_client && number == 0;
+        },
+        [&] {
+            stopped =
+                servertest::run_tool({"stop", "--db", db_, "--dir", "ALERTS", "--name", "FIRE"});
+        });
+    const size_t before = roadtest::shown_count();
+    const int synced = syncs();
+    server_.kill_with(SIGKILL);
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); })) << proxy.trace();
+    ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced));
+    EXPECT_EQ(stopped.status, 0) << stopped.err << server_.log();
+    for (const roadtest::Shown& s : shown_from(before)) {
+        EXPECT_FALSE(s.again) << s.letters;
+        EXPECT_FALSE(fire(s)) << s.letters;
+    }
+}
+
+}  // namespace
