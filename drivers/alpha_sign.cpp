@@ -25,6 +25,7 @@
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
+#include "engine/text/sign_variables.h"
 #include "foundation/log.h"
 
 using namespace signdelivery;
@@ -46,12 +47,12 @@ std::string adaptive_head(const _hardware* device) {
 // the files the sequence leaves out.
 void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
     const int slots = int(device->slot_count);
-    if (flags & 0x0E) {
+    if (flags & (kDeliverClear | kDeliverMessage | kDeliverSequence)) {
         std::string frame = adaptive_head(device);
         frame += STX;
         frame += "E.SL";
         if (sequence[0] && slots > 0) {
-            if (flags & 0x02)
+            if (flags & kDeliverClear)
                 frame += 'A';
             else
                 for (int i = 0; i < slots && sequence[i]; ++i) frame += sequence[i];
@@ -67,7 +68,7 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
         sign_sound_code_format(speaker, int(sizeof speaker), device);
         if (speaker[0]) sign_writers().send_to_banb(device, speaker, -1, 1);
     }
-    if (flags & 0x08) {
+    if (flags & kDeliverSequence) {
         std::string frame = adaptive_head(device);
         int written = 0;
         for (int i = 0; i < slots; ++i) {
@@ -225,6 +226,26 @@ AlphaState g_alpha;
 char g_adaptive_text[SIGN_TEXT_SIZE];
 char g_betabrite_text[SIGN_TEXT_SIZE];
 
+// The variables of the Adaptive text (the sign's own time, date and
+// temperature codes) and of the BetaBrite's, which has no temperature; the
+// signature and the Adaptive graphic are written apart.
+constexpr char kAlphaDate[] = {0x0b, '0', 0};
+constexpr SignVariableTexts kBetaBriteVariables = sign_variable_texts({
+    {SignVariable::Number, kVariableOwnText},
+    {SignVariable::Unknown, kVariableOwnText},
+    {SignVariable::Graphic, kVariableOwnText},
+    {SignVariable::Count, "#"},
+    {SignVariable::CountDown, "#"},
+    {SignVariable::Language, " "},
+    {SignVariable::Time, "\x13"},
+    {SignVariable::Date, kAlphaDate},
+});
+constexpr SignVariableTexts kAlphaVariables = [] {
+    SignVariableTexts texts = kBetaBriteVariables;
+    texts[std::size_t(SignVariable::Temperature)] = "\x08\x1d";
+    return texts;
+}();
+
 // The text of one item in one of the two buffers; the BetaBrite text differs
 // from the Adaptive one in its colour codes, its blank positions, and where
 // a code has no BetaBrite form.
@@ -289,47 +310,21 @@ void alpha_item(const SignTextItem& it, char* buffer, bool betabrite, const _har
             return;
         }
         case SignItem::Variable:
-            switch (it.variable) {
-                case SignVariable::Number:
-                case SignVariable::Unknown:
-                    sign_text_append(buffer, it.text);
-                    return;
-                case SignVariable::Count:
-                case SignVariable::CountDown:
-                    sign_text_append(buffer, "#");
-                    return;
-                case SignVariable::Signature: {
-                    // The launcher's name behind a red bar, a green X and a
-                    // red bar; the current colour follows again.
-                    const std::string c(1, COLOUR);
-                    sign_text_append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
-                                       alpha_colour_code('G', betabrite) + "X" + c +
-                                       alpha_colour_code('R', betabrite) + "|" + c +
-                                       alpha_colour_code(g_alpha.colour, betabrite) + it.text);
-                    return;
-                }
-                case SignVariable::Language:
-                    sign_text_append(buffer, " ");
-                    return;
-                case SignVariable::Temperature:
-                    if (!betabrite) sign_text_append(buffer, "\x08\x1d");
-                    return;
-                case SignVariable::Time:
-                    sign_text_append(buffer, "\x13");
-                    return;
-                case SignVariable::Date:
-                    sign_text_append(buffer, std::string("\x0b") + "0");
-                    return;
-                case SignVariable::Graphic:
-                    // The Adaptive sign shows the graphic's file; BetaBrite its name.
-                    if (betabrite)
-                        sign_text_append(buffer, it.text);
-                    else
-                        sign_text_append(buffer, std::string{0x14, sign_file_label_second_after_slots(nullptr)});
-                    return;
-                case SignVariable::Today:
-                case SignVariable::None:
-                    return;
+            if (it.variable == SignVariable::Signature) {
+                // The launcher's name behind a red bar, a green X and a red
+                // bar; the current colour follows again.
+                const std::string c(1, COLOUR);
+                sign_text_append(buffer, c + alpha_colour_code('R', betabrite) + "|" + c +
+                                             alpha_colour_code('G', betabrite) + "X" + c +
+                                             alpha_colour_code('R', betabrite) + "|" + c +
+                                             alpha_colour_code(g_alpha.colour, betabrite) +
+                                             it.text);
+            } else if (it.variable == SignVariable::Graphic && !betabrite) {
+                // The Adaptive sign shows the graphic's file; BetaBrite its name.
+                sign_text_append(buffer,
+                                 std::string{0x14, sign_file_label_second_after_slots(nullptr)});
+            } else {
+                sign_variable_append(buffer, it, betabrite ? kBetaBriteVariables : kAlphaVariables);
             }
             return;
         case SignItem::Slot:
@@ -440,7 +435,7 @@ void betabrite_sign_show(_hardware* device, int slot, int flags, int sound_code)
 
 void adaptive_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    if (record.flags != 0x08)
+    if (record.flags != kDeliverSequence)
         sign_writers().send_to_banb(device, record.message, record.slot, record.flags);
     adaptive_frames(device, record.sequence, record.flags, record.sound);
 }

@@ -523,7 +523,7 @@ void BrowserSignCreateScreenTemplate(_hardware* device, const char* server, int 
 int BrowserSignFormatMessage(_hardware*, const char* text, int, int flags, char* output,
                              char* field) {
     if (field) field[0] = 0;
-    if (!text || !output || (flags & 0x08)) return 0;
+    if (!text || !output || (flags & kDeliverSequence)) return 0;
     std::string t = text;
     std::string lower = t.substr(0, 8);
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));

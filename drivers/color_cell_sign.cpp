@@ -12,6 +12,7 @@
 #include "engine/state/device_drivers.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
+#include "engine/text/sign_variables.h"
 #include "foundation/strings.h"
 
 namespace {
@@ -34,6 +35,19 @@ constexpr struct {
 
 // The speed digit (after 0x02) of speeds 1 to 8.
 constexpr char kColorCellSpeeds[8] = {'0', '0', '1', '1', '2', '3', '4', '5'};
+
+constexpr SignVariableTexts kColorCellVariables = sign_variable_texts({
+    {SignVariable::Number, kVariableOwnText},
+    {SignVariable::Unknown, kVariableOwnText},
+    {SignVariable::Graphic, kVariableOwnText},
+    {SignVariable::Count, "#"},
+    {SignVariable::CountDown, "#"},
+    {SignVariable::Signature, "#"},
+    {SignVariable::Language, " "},
+    {SignVariable::Temperature, " "},
+    {SignVariable::Time, " "},
+    {SignVariable::Date, " "},
+});
 
 void color_cell_item(const SignTextItem& it, char* buffer) {
     switch (it.kind) {
@@ -69,27 +83,7 @@ void color_cell_item(const SignTextItem& it, char* buffer) {
                 sign_text_append_char(buffer, it.value);
             return;
         case SignItem::Variable:
-            switch (it.variable) {
-                case SignVariable::Number:
-                case SignVariable::Unknown:
-                case SignVariable::Graphic:
-                    sign_text_append(buffer, it.text);
-                    return;
-                case SignVariable::Count:
-                case SignVariable::CountDown:
-                case SignVariable::Signature:
-                    sign_text_append(buffer, "#");
-                    return;
-                case SignVariable::Language:
-                case SignVariable::Temperature:
-                case SignVariable::Time:
-                case SignVariable::Date:
-                    sign_text_append(buffer, " ");
-                    return;
-                case SignVariable::Today:
-                case SignVariable::None:
-                    return;
-            }
+            sign_variable_append(buffer, it, kColorCellVariables);
             return;
         case SignItem::Slot:
             if (strnlen(buffer, 2) >= 2) buffer[1] = it.text.empty() ? '\0' : it.text[0];

@@ -55,7 +55,7 @@ void CreeAppendSequence(_hardware* device, std::string& frame, int type) {
     const std::string sequence = signdriver::sequence_field(
         w->dwc_sequence, int(sizeof w->dwc_sequence), int(device->slot_count));
     for (char d : sequence) {
-        if (type & 0x02) {
+        if (type & kDeliverClear) {
             frame += 'H';
             return;
         }
@@ -126,7 +126,7 @@ int CreeBuildFrame(_hardware* device, const char* text, std::string& frame, int 
         }
         if (stopped) break;
     }
-    if (!stopped && (type & 0x06)) {
+    if (!stopped && (type & (kDeliverClear | kDeliverMessage))) {
         frame += kSequenceCommand;
         CreeAppendSequence(device, frame, type);
     }

@@ -22,6 +22,7 @@
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/log.h"
 #include "foundation/sockets.h"
 #include "foundation/strings.h"
@@ -307,7 +308,7 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         return 0;
     };
 
-    if (flags & 0x1000) {
+    if (flags & kDeliverCheck) {
         const devicehttp::Result r = request(device, base(device, "/readinputs?"), kShortReply);
         if (!r.connected) {
             connection_failed(device, r);
@@ -322,7 +323,7 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
         TRACE("send_to_ipspeaker_device() check connection returned '%s'", r.reply.c_str());
         return 1;
     }
-    if (flags & 0x04) {
+    if (flags & kDeliverMessage) {
         TRACE("IPSPEAKER received msg for slot=%d flash=%x '%s'.", slot, sound, text);
         if (device->lines && slot >= 0 && slot < HARDWARE_SLOT_COUNT) {
             signdriver::store_slot_line(device, slot, text);
@@ -332,14 +333,14 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
             s.mask = flasher_mask(sound);
             s.colour = w ? w->reserved_166[0] : 0;
         }
-        if (flags & 0x20) {
+        if (flags & kDeliverContactOn) {
             log_printf(3, 1, "", "IPSPEAKER AVPA contact output ON.");
             BannerSetupANDGPIO(device, 1);
         }
         signdriver::trace_return("send_to_ipspeaker_device", 0);
         return 0;
     }
-    if (flags & 0x08) {
+    if (flags & kDeliverSequence) {
         std::string sequence =
             w ? signdriver::sequence_field(w->dwc_sequence, int(sizeof w->dwc_sequence), 31) : "";
         TRACE("IPSPEAKER SEQUENCE first_seq=%d '%s'.", sequence.empty() ? 0 : sequence[0],
@@ -393,26 +394,26 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
                    IPSpeakerSpeedParameter(first_page ? first_page : "", autosplit) +
                    "&prio=1&text=" + pages;
         }
-    } else if (flags == 0x81) {
+    } else if (flags == kDeliverBackground) {
         std::string image;
         IPSpeakerConvertText(device, text, image, 6000);
         sign = "/signmsg?&loops=0&image=" + image + "&password=" + password(device);
         log_printf(3, 1, "", "Background Image Command %s", devicehttp::masked(sign).c_str());
-    } else if (flags & 0x02) {
+    } else if (flags & kDeliverClear) {
         TRACE("IPSPEAKER clear sign '%s'", text);
         std::string body;
         if (!IPSpeakerConvertText(device, text, body, 6000, &pause_first)) return unsupported();
         sign = base(device, "/signmsg?") + "&loops=1&font=dotum_bold&prio=1&text=" + body;
         for (SlotState& s : slots) s.mask = 0;
         flashers = base(device, "/setflashers?") + "&val=" + flasher_value(sound);
-    } else if (flags & 0x01) {
+    } else if (flags & kDeliverFlashers) {
         TRACE("IPSPEAKER received raw for slot=%d flash=%x msg=%s.", slot, sound, text);
         if (slot >= 0 && slot < slot_count) slots[size_t(slot)].mask = 0;
         int mask = 0;
         for (const SlotState& s : slots) mask |= s.mask;
         flashers = base(device, "/setflashers?") + "&val=" + flasher_value(mask) +
                    "&intended_device=" + field_text(device->second_address, sizeof device->second_address);
-    } else if (flags & 0x10) {
+    } else if (flags & kDeliverReset) {
         // The reset is written and the connection closed at once: the
         // device restarts and its answer is not waited for.
         const std::string reset = base(device, "/signmsg?");
@@ -424,11 +425,11 @@ int send_to_ipspeaker_device(_hardware* device, const char* text, int slot, int 
             connection_failed(device, {});
         signdriver::trace_return("send_to_ipspeaker_device", 0);
         return 0;
-    } else if (flags & 0x40) {
+    } else if (flags & kDeliverFlashersOnly) {
         TRACE("send_to_ipspeaker_device() FLASH only ");
         flashers = base(device, "/setflashers?") + "&val=" + flasher_value(flasher_mask(sound)) +
                    "&brightness=full";
-    } else if (flags == 0x80) {
+    } else if (flags == kDeliverContactOff) {
         log_printf(3, 1, "", "IPSPEAKER AVPA contact output OFF.");
         BannerSetupANDGPIO(device, 0);
         signdriver::trace_return("send_to_ipspeaker_device", 0);

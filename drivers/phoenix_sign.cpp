@@ -103,14 +103,14 @@ namespace {
 // The run sequence frame of a record that carries one: the slot letters of
 // the sequence (the whole sequence at once: slot 'B').
 void phoenix_frame(_hardware* device, char* sequence, int flags) {
-    if (!(flags & 0x0E)) return;
+    if (!(flags & (kDeliverClear | kDeliverMessage | kDeliverSequence))) return;
     BannerStripSlotLetters(device, sequence);
     std::string frame;
     frame += char(0xAF);
     frame += 'A';
     const int slots = int(device->slot_count);
     if (sequence[0] && slots > 0) {
-        if (flags & 0x02) {
+        if (flags & kDeliverClear) {
             frame += char(0xA2);
             frame += 'B';
         } else {
@@ -281,7 +281,7 @@ void phoenix_encode(const SignTextItems& items, char* buffer, int width, Phoenix
 
 void phoenix_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
-    if (record.flags != 0x08)
+    if (record.flags != kDeliverSequence)
         sign_writers().send_to_phoenix(device, record.message, record.slot, record.flags);
     phoenix_frame(device, record.sequence, record.flags);
 }

@@ -321,7 +321,7 @@ int prolite_write_frame(_hardware* device, int descriptor, int, const char* fram
         device_set_wait(device, length, 12000);
         return 0;
     }
-    if (flags & 0x10) return 0;
+    if (flags & kDeliverReset) return 0;
     if ((device->verify & 0x01) && device->device_address > 0 && !std::strncmp(frame, "<ID", 3))
         return send_data_to_prolite(device, frame, 0, report_mode);
     device_set_wait(device, length, 200);
@@ -389,7 +389,9 @@ int send_data_to_prolite(_hardware* device, const char* frame, int error_ok, int
 }
 
 std::string prolite_react_command(_hardware* device, const char* text, int flags, bool masked) {
-    const char* command = (flags & 0x04) ? "new  " : (flags & 0x02) ? "clear" : nullptr;
+    const char* command = (flags & kDeliverMessage) ? "new  "
+                          : (flags & kDeliverClear) ? "clear"
+                                                    : nullptr;
     if (!command) return "";
     char id[32];
     string_copy_max(id, device->device_id, int(sizeof id));
@@ -438,9 +440,9 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
         return -1;
     };
     std::string frame;
-    if (flags & 0x0C) {
+    if (flags & (kDeliverMessage | kDeliverSequence)) {
         if (group) {
-            if (flags & 0x04) {
+            if (flags & kDeliverMessage) {
                 frame = page_letter_frame("P", slot_page);
                 if (!ProliteConvertText(device, text, frame, kFrameSize)) return fail();
                 result = write_frame(device, frame, flags, report_mode);
@@ -450,7 +452,7 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
             for (char d : sequence) frame += char(d + 17);
             result = write_frame(device, frame, flags, report_mode);
         } else {
-            if (flags & 0x04) signdriver::store_slot_line(device, slot, text);
+            if (flags & kDeliverMessage) signdriver::store_slot_line(device, slot, text);
             for (size_t i = 0; i < sequence.size(); ++i) {
                 const char next = sequence[i + 1 < sequence.size() ? i + 1 : 0];
                 frame = page_letter_frame("P", char(sequence[i] + 17));
@@ -465,13 +467,13 @@ int send_to_prolite_device(_hardware* device, const char* text, int slot, int fl
                 result = write_frame(device, page_letter_frame("RP", char(sequence[0] + 17)),
                                      flags, report_mode);
         }
-    } else if (flags & 0x02) {
+    } else if (flags & kDeliverClear) {
         frame = "<ID00><PA>";
         if (!ProliteConvertText(device, text, frame, kFrameSize)) return fail();
         result = write_frame(device, frame, flags, report_mode);
         result = write_frame(device, group ? "<ID00><RG>A" : "<ID00><RPA>", flags, report_mode);
     } else {
-        if (flags & 0x40) {
+        if (flags & kDeliverRaw) {
             if (!group) signdriver::store_slot_line(device, slot, text);
             frame = page_letter_frame("P", slot_page);
         } else {

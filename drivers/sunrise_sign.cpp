@@ -8,15 +8,16 @@
 
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
-#include "drivers/sign_driver_support.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
 #include "devices/type_predicates.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/hardware/device_reply.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/ports/device_ports.h"
 #include "engine/state/banner_config.h"
+#include "engine/state/device_drivers.h"
 #include "foundation/log.h"
 
 using signdriver::MarkupReader;
@@ -193,11 +194,11 @@ bool SunriseSlotIsRotate(_hardware* device, int slot) {
 
 std::string sunrise_frame(_hardware* device, const char* text, int flags) {
     std::string frame;
-    if (flags & 0x08) {
+    if (flags & kDeliverSequence) {
         const std::string sequence = signdriver::current_sequence(device);
         log_printf(3, 1, "", "SUNRISE SEQUENCE '%s'.", sequence.c_str());
         if (!device->lines || !program(device, sequence, frame)) return "";
-    } else if (flags & 0x02) {
+    } else if (flags & kDeliverClear) {
         log_printf(3, 1, "", "SUNRISE clear sign '%s'", text);
         frame = SunriseStartFrame(kProgramCommand);
         frame += kPageStart;
@@ -221,7 +222,7 @@ void send_to_sunrise_device(_hardware* device, const char* text, int slot, int f
     signdriver::trace_start(kName, "%d %d", slot, flags);
     if (!device || device->port_handle < 0) return;
     if (!text) text = "";
-    if (flags & 0x04) {
+    if (flags & kDeliverMessage) {
         log_printf(3, 1, "", "SUNRISE received msg for slot %d '%s'.", slot, text);
         signdriver::store_slot_line(device, slot, text);
         return;

@@ -19,6 +19,7 @@
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
+#include "engine/text/sign_variables.h"
 #include "foundation/log.h"
 
 using namespace signdelivery;
@@ -105,7 +106,7 @@ void media_player_clear(_hardware* device, const SignClear& clear) {
         device_drivers().browser_sign_create_html(device, 0);
         sign_text_prepared = 0;
     } else {
-        device_drivers().send_to_virtual(device, banner_media_text(), 0, 2);
+        device_drivers().send_to_virtual(device, banner_media_text(), 0, kDeliverClear);
     }
 }
 
@@ -114,13 +115,25 @@ void ticker_display_clear(_hardware* device, const SignClear& clear) {
         g_ticker_text[0] = '\0';
     else if (clear.step == kClearDefaultMessage)
         // The default message's line is slot 0's, with no text of its own.
-        device_drivers().send_to_virtual(device, "0", 0, 2);
+        device_drivers().send_to_virtual(device, "0", 0, kDeliverClear);
 }
 
 namespace {
 
 // The encoding of the neutral sign text (sign_text_items.h) into the ticker
 // line: the text as shown, the variables as words.
+
+constexpr SignVariableTexts kTickerVariables = sign_variable_texts({
+    {SignVariable::Number, kVariableOwnText},
+    {SignVariable::Unknown, kVariableOwnText},
+    {SignVariable::Today, kVariableOwnText},
+    {SignVariable::Graphic, kVariableOwnText},
+    {SignVariable::Count, "#"},
+    {SignVariable::CountDown, "#"},
+    {SignVariable::Language, " "},
+    {SignVariable::Time, "TIME"},
+    {SignVariable::Date, "DATE"},
+});
 
 void ticker_item(const SignTextItem& it, char* buffer) {
     switch (it.kind) {
@@ -131,33 +144,10 @@ void ticker_item(const SignTextItem& it, char* buffer) {
             sign_text_append_char(buffer, it.value);
             return;
         case SignItem::Variable:
-            switch (it.variable) {
-                case SignVariable::Number:
-                case SignVariable::Unknown:
-                case SignVariable::Today:
-                case SignVariable::Graphic:
-                    sign_text_append(buffer, it.text);
-                    return;
-                case SignVariable::Count:
-                case SignVariable::CountDown:
-                    sign_text_append(buffer, "#");
-                    return;
-                case SignVariable::Signature:
-                    sign_text_append(buffer, "X: " + it.text);
-                    return;
-                case SignVariable::Language:
-                    sign_text_append(buffer, " ");
-                    return;
-                case SignVariable::Time:
-                    sign_text_append(buffer, "TIME");
-                    return;
-                case SignVariable::Date:
-                    sign_text_append(buffer, "DATE");
-                    return;
-                case SignVariable::Temperature:
-                case SignVariable::None:
-                    return;
-            }
+            if (it.variable == SignVariable::Signature)
+                sign_text_append(buffer, "X: " + it.text);
+            else
+                sign_variable_append(buffer, it, kTickerVariables);
             return;
         case SignItem::Slot:
             if (buffer[0]) buffer[0] = char('0' + it.value);

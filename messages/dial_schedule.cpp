@@ -30,10 +30,10 @@ constexpr char kRangeMarker = 'D';
 
 // The weekday flags (Sunday first) and the range marker that follows them.
 uint8_t* weekday_flags(_date& d) {
-    return d.reserved_44;
+    return d.ddt_weekdays;
 }
 uint8_t range_marker(const _date& d) {
-    return d.reserved_44[7];
+    return d.ddt_range_marker;
 }
 
 // Selects key 0 again however the check ends.

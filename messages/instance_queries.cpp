@@ -296,7 +296,7 @@ int BannerAddDateRecord(long message_record, const char* start, long seconds, co
     else
         datetime_format_dtsec(d->ddt_end_dtsec, sizeof d->ddt_end_dtsec,
                               std::atol(start ? start : "") + seconds);
-    std::memset(d->reserved_44, ' ', 7);
+    std::memset(d->ddt_weekdays, ' ', sizeof d->ddt_weekdays);
     tables::put(d->ddt_name, text ? text : "");
     tables::put(d->ddt_device, "");
     return db_date_add();

@@ -265,7 +265,7 @@ int banner_event_add_normal_stop(int eight_hours) {
     e->dev_limit_2 = b->dbn_limit_1200;
     e->dev_number = b->dbn_num_1204;
     e->dev_duration = b->dbn_duration;
-    e->dev_values[6] = b->dbn_num_1188;
+    e->dev_further_time = b->dbn_num_1188;
     if (redisplay) {
         BannerMarkDirectoryState(field_text(b->dbn_directory, 31).c_str(),
                                  field_text(b->dbn_name, 31).c_str(), 1, 0);
@@ -287,7 +287,7 @@ int banner_event_add_normal_stop(int eight_hours) {
                        field_text(b->dbn_name, 31).c_str());
             e->dev_number = e->dev_duration = 28800;
             e->dev_limit_1 = e->dev_limit_2 = b->dbn_limit_1196;
-            e->dev_values[6] = 0;
+            e->dev_further_time = 0;
             added = 28800;
         }
     }

@@ -71,11 +71,11 @@ void control_unit(_hardware* device, const char* message) {
 void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     const int flags = w.dwc_message_type;
     char* message = w.dwc_msg_buffer;
-    if (flags == 0x81) {
+    if (flags == kDeliverBackground) {
         open_in_browser(device, w, w.dwc_fullscreen);
         return;
     }
-    if (flags == 0x10) {
+    if (flags == kDeliverDirect) {
         if (device->decommissioned) return;
         if (std::strstr(message, "StopVideoBroadcast") ||
             std::strstr(message, "StopStreamingVideo"))
@@ -86,12 +86,12 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
             open_in_browser(device, w, 0);
         return;
     }
-    if (flags == 0x80) {
+    if (flags == kDeliverTitle) {
         GuiSignSetTitle(message);
         return;
     }
     const char slot_letter = message[0] ? message[0] : ' ';
-    if (device->encrypted && (flags & 0x04)) {
+    if (device->encrypted && (flags & kDeliverMessage)) {
         if (message[0] &&
             SystemScrambleMessage(2, message + 1, int(sizeof w.dwc_msg_buffer) - 1) != 0) {
             // A text that cannot be restored would show as letter salad:
@@ -112,14 +112,15 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
         log_printf(3, 1, "", "New message '%s' %d %c '%s'", kind_code, flags, slot_letter,
                    message[0] ? message + 1 : "");
     }
-    if (flags != 0x08) device_drivers().send_to_virtual(device, message, w.dwc_operation, flags);
+    if (flags != kDeliverSequence)
+        device_drivers().send_to_virtual(device, message, w.dwc_operation, flags);
 
     char sequence[32] = {};
     std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
     sequence[31] = '\0';
     BannerStripSlotLetters(device, sequence);
     char letters[33] = {};
-    string_copy_max(letters, (flags & 0x02) ? "0" : sequence, 32);
+    string_copy_max(letters, (flags & kDeliverClear) ? "0" : sequence, 32);
     if (w.dwc_sound_with_message) {
         const size_t n = std::strlen(letters);
         if (n < 31) letters[n] = char(w.dwc_sound_with_message);
@@ -206,11 +207,11 @@ void banner_display_command() {
     const int flags = w.dwc_message_type;
 
     if (kind == kinds::lumicaster) {
-        if (flags & 0x20) {
+        if (flags & kDeliverContactOn) {
             run_tgfunctions("-AVPA_ON");
             return;
         }
-        if (flags & 0x80) {
+        if (flags & kDeliverContactOff) {
             run_tgfunctions("-AVPA_OFF");
             return;
         }

@@ -155,14 +155,15 @@ _hardware* find_target(Media& m) {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         m.black = SystemFileSize("/etc/tollgar/use_black_html", "") > 0;
         if (d->record_number != m.w.dwc_record_num) continue;
-        if (int(d->kind) == kinds::lumicaster && (m.w.dwc_message_type & 0xA0)) {
+        if (int(d->kind) == kinds::lumicaster &&
+            (m.w.dwc_message_type & (kDeliverContactOn | kDeliverContactOff))) {
             run_suite("/home/tollgar/bin/tgfunctions",
-                      {(m.w.dwc_message_type & 0x20) ? "-AVPA_ON" : "-AVPA_OFF"});
+                      {(m.w.dwc_message_type & kDeliverContactOn) ? "-AVPA_ON" : "-AVPA_OFF"});
             return nullptr;
         }
         if (d->display_model == '.' || d->display_model == '8') m.kiosk = false;
         if (int(d->kind) == kinds::epson_projector) {
-            if ((m.w.dwc_message_type & 0x04) && BannerOpenPort(d, 1) >= 0)
+            if ((m.w.dwc_message_type & kDeliverMessage) && BannerOpenPort(d, 1) >= 0)
                 device_drivers().display_apply_settings(d, model_name(d->display_model),
                                                         m.message.c_str());
             if (d->port_handle >= 0) SystemSocketClose(d->port_handle);
@@ -493,7 +494,7 @@ void banner_multimedia_command(const _wtc& request) {
     m.device = find_target(m);
     if (!m.device) return;
 
-    m.defaulted = (record->dwc_message_type & 0x02) != 0;
+    m.defaulted = (record->dwc_message_type & kDeliverClear) != 0;
     m.restarting = record->dwc_stream_number > 0;
     media_drivers().write_restart_time();
     log_printf(3, 1, "",
@@ -523,7 +524,7 @@ void banner_multimedia_command(const _wtc& request) {
         if (m.kiosk && m.black && electron_kiosk()) blank_page();
         return;
     }
-    if (!m.defaulted && (record->dwc_message_type & 0x80)) m.handled = true;
+    if (!m.defaulted && (record->dwc_message_type & kDeliverContactOff)) m.handled = true;
     if (banner_debug_level > 0) {
         char sequence[32] = {};
         std::memcpy(sequence, record->dwc_sequence, sizeof record->dwc_sequence);

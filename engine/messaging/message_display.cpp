@@ -208,7 +208,8 @@ void display_message(int new_launch, _hardware* device, int sequence, int sound_
     for (_hardware* d = device ? device : banner_get_hardware_list(); d;
          d = device ? nullptr : d->next) {
         if (new_launch > 0) d->display_done[0] = d->display_done[1] = 0;
-        if (!fifo && plays_video_here(d)) drivers.send_to_virtual(d, banner_engine_texts().video_stop, -1, 0x10);
+        if (!fifo && plays_video_here(d))
+            drivers.send_to_virtual(d, banner_engine_texts().video_stop, -1, kDeliverDirect);
         if (d->display_done[1]) continue;
         const int kind = int(d->kind);
         // A pushed inbox of the message's person is only refreshed.

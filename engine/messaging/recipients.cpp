@@ -64,10 +64,6 @@ char selection[SELECTION_BUFFER_SIZE + 1];
 constexpr char kUserLists[] = "/home/tollgar/record/user_lists/";
 constexpr char kRecordFolder[] = "/home/tollgar/record/";
 
-// Offsets of the distribution record's list definition.
-constexpr int kDistSort = 227, kDistClass = 228, kDistGroup = 232, kDistDept = 274, kDistOrg = 376;
-constexpr int kDistClearLabel = 410, kDistDesktop = 411, kDistDuplicates = 415;
-
 std::string skip_blanks(const char* text) {
     return text ? string_skip_blanks(text) : "";
 }
@@ -109,9 +105,6 @@ std::string staff_text(char (_staff::*field)[N]) {
 bool staff_is_list_user() {
     const std::string type = staff_text(&_staff::dsf_class);
     return type == "LST" || type == "QRV";
-}
-std::string dist_text(const _dist& d, int offset, int width) {
-    return field_text(reinterpret_cast<const char*>(&d) + offset, std::size_t(width));
 }
 char yes_no(std::uint8_t byte) {
     return flag_is_yes(byte) ? 'Y' : 'N';
@@ -523,16 +516,15 @@ void banner_send_to_all_recipients(int mode, const char* original_pin, const cha
     } else {
         const _dist def = *d;
         e.sort = def.dds_sort_kind;
-        e.klass = dist_text(def, kDistClass, 4);
-        e.group = dist_text(def, kDistGroup, 31);
-        e.dept = dist_text(def, kDistDept, 16);
-        e.org = dist_text(def, kDistOrg, 31);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&def);
+        e.klass = field_text(def.dds_class);
+        e.group = field_text(def.dds_group);
+        e.dept = field_text(def.dds_text_274);
+        e.org = field_text(def.dds_text_376);
         std::string note;
         if (option_source < 0) {
-            state.check_duplicates = yes_no(bytes[kDistDuplicates]);
-            state.clear_label = yes_no(bytes[kDistClearLabel]);
-            state.desktop_delivery = yes_no(bytes[kDistDesktop]);
+            state.check_duplicates = yes_no(def.dds_duplicates);
+            state.clear_label = yes_no(def.dds_clear_label);
+            state.desktop_delivery = yes_no(def.dds_desktop);
             string_copy_max(state.list_name, e.list.c_str(), sizeof state.list_name);
         } else {
             note = ". Using values from original list '" + std::string(state.list_name) + "'. ";

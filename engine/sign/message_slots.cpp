@@ -511,7 +511,7 @@ int update_seq_numbers_inline(char* text, char* labels, _hardware* device, int f
     // A sign on the wireless quick-configuration route has no extra file.
     const bool extra = !BannerWirelessQuickConfig(device) &&
                        !extra_file_excluded(int(device->kind)) &&
-                       ((flags & 0x4000) || device->extra_file_end > 0);
+                       ((flags & kDeliverExtraFile) || device->extra_file_end > 0);
     std::vector<int> slots;
     for (const Entry& e : order) {
         if (e.start == 0) break;

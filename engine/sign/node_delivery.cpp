@@ -287,7 +287,8 @@ bool marks_for_update(int kind, int flags) {
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) ||
         TypeIsExl3000(kind) || TypeIsRssOutput(kind))
         return true;
-    return (kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign) && flags != 1;
+    return (kind == kinds::algo_sign_speaker || kind == kinds::and_ip_speaker_sign) &&
+           flags != kDeliverFlashers;
 }
 
 bool contains_no_case(const std::string& text, const char* word) {
@@ -318,7 +319,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         char frame[50] = "";
         w.dwc_sound_with_message = uint8_t(sign_sound_code_format(frame, int(sizeof frame), d));
     }
-    if ((kind == kinds::and_ip_speaker_sign || kind == kinds::algo_sign_speaker) && flags == 64) {
+    if ((kind == kinds::and_ip_speaker_sign || kind == kinds::algo_sign_speaker) &&
+        flags == kDeliverFlashersOnly) {
         add_vb(r, d, payload);
         return;
     }
@@ -334,12 +336,12 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         letters[1] = '\0';
     }
     if (TypeIsTextSign(kind)) {
-        if (TypeIsProlite(kind) && flags != 1) {
+        if (TypeIsProlite(kind) && flags != kDeliverFlashers) {
             std::vector<char> buffer(kPayloadSize, '\0');
             string_copy_max(buffer.data(), payload.c_str(), kPayloadSize);
             SignTextInsertLineBreaks(kind, buffer.data(), kPayloadSize);
             payload = buffer.data();
-        } else if (!TypeIsHX(kind) && marks_for_update(kind, flags) && flags != 8) {
+        } else if (!TypeIsHX(kind) && marks_for_update(kind, flags) && flags != kDeliverSequence) {
             BannerSetDeviceUpdate(d);
         }
     }
@@ -351,8 +353,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         // the text (nothing for a text that is no page, such as a run
         // sequence or a clock setting).
         char page[200] = "", data[31] = "";
-        if (!device_drivers().browser_sign_format(d, payload.c_str(), sequence, flags & 0xFFF, page,
-                                                  data))
+        if (!device_drivers().browser_sign_format(d, payload.c_str(), sequence,
+                                                  flags & kDeliverTypeBits, page, data))
             return;
         payload = page;
         set_field(w.dwc_data, sizeof w.dwc_data, data);
@@ -364,7 +366,7 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         BannerApplyHrefOverrides(buffer.data(), buffer.size(), "pc");
         payload = buffer.data();
         banner_engine_texts().scramble_pending = 0;
-        if (d->encrypted && (flags & 4) && !payload.empty()) {
+        if (d->encrypted && (flags & kDeliverMessage) && !payload.empty()) {
             // The copy is made from this text every time: a copy kept from
             // an earlier message would go to this device in its place.
             std::vector<char> copy(kPayloadSize, '\0');
@@ -479,7 +481,7 @@ bool media_script(_hardware* d, int flag, const std::string& payload) {
 }
 
 void media_send(Request& r, _hardware* d, const char* text, int sequence, int flags) {
-    if (flags & 8) return;
+    if (flags & kDeliverSequence) return;
     const int kind = int(d->kind);
     const _bann* b = db_bann_record();
     std::string payload = text;
@@ -568,7 +570,7 @@ void media_send(Request& r, _hardware* d, const char* text, int sequence, int fl
         // alert gives it no media text (no page, file or link to play): its
         // page then carries the alert's text, macros expanded, as the signs
         // show it, never an empty page.
-        if (payload.empty() && (flags & 4)) {
+        if (payload.empty() && (flags & kDeliverMessage)) {
             std::vector<char> text(kPayloadSize, '\0');
             std::snprintf(text.data(), text.size(), "%s", sign_text_buffers().plain);
             banner_decode_message_macros(text.data(), kPayloadSize);

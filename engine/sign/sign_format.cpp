@@ -35,6 +35,7 @@
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
 #include "engine/text/sign_codes.h"
+#include "engine/text/sign_variables.h"
 #include "foundation/datetime.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
@@ -102,6 +103,29 @@ std::string now_text(const char* time_template) {
 
 int g_markup_colour = 0;  // the walk's colour, for the signature's return to it
 
+// The variables in the engine's markup (its time and date codes) and in its
+// plain text; the signature and a graphic's code are written apart.
+constexpr char kMarkupTime[] = {SIGN_ESC, 't', 0}, kMarkupDate[] = {SIGN_ESC, 'd', 0};
+constexpr SignVariableTexts kMarkupVariables = sign_variable_texts({
+    {SignVariable::Number, kVariableOwnText},
+    {SignVariable::Unknown, kVariableOwnText},
+    {SignVariable::Count, kVariableOwnText},
+    {SignVariable::CountDown, kVariableOwnText},
+    {SignVariable::Language, " "},
+    {SignVariable::Time, kMarkupTime},
+    {SignVariable::Date, kMarkupDate},
+});
+constexpr SignVariableTexts kPlainVariables = sign_variable_texts({
+    {SignVariable::Number, kVariableOwnText},
+    {SignVariable::Unknown, kVariableOwnText},
+    {SignVariable::CountDown, kVariableOwnText},
+    {SignVariable::Time, kVariableOwnText},
+    {SignVariable::Date, kVariableOwnText},
+    {SignVariable::Today, kVariableOwnText},
+    {SignVariable::Graphic, kVariableOwnText},
+    {SignVariable::Language, " "},
+});
+
 void markup_item(const SignTextItem& it, char* buffer) {
     switch (it.kind) {
         case SignItem::Begin:
@@ -143,34 +167,13 @@ void markup_item(const SignTextItem& it, char* buffer) {
             sign_text_append_char(buffer, it.value);
             return;
         case SignItem::Variable:
-            switch (it.variable) {
-                case SignVariable::Number:
-                case SignVariable::Unknown:
-                case SignVariable::Count:
-                case SignVariable::CountDown:
-                    sign_text_append(buffer, it.text);
-                    return;
-                case SignVariable::Signature:
-                    sign_text_append(buffer, esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') + "|" +
-                                       esc('C', char(g_markup_colour)) + it.text);
-                    return;
-                case SignVariable::Language:
-                    sign_text_append(buffer, " ");
-                    return;
-                case SignVariable::Time:
-                    sign_text_append(buffer, esc('t'));
-                    return;
-                case SignVariable::Date:
-                    sign_text_append(buffer, esc('d'));
-                    return;
-                case SignVariable::Graphic:
-                    sign_text_append(buffer, esc('G', char(it.value + 1)) + it.text + CR);
-                    return;
-                case SignVariable::Temperature:
-                case SignVariable::Today:
-                case SignVariable::None:
-                    return;
-            }
+            if (it.variable == SignVariable::Signature)
+                sign_text_append(buffer, esc('C', 'R') + "|" + esc('C', 'G') + "X" + esc('C', 'R') +
+                                             "|" + esc('C', char(g_markup_colour)) + it.text);
+            else if (it.variable == SignVariable::Graphic)
+                sign_text_append(buffer, esc('G', char(it.value + 1)) + it.text + CR);
+            else
+                sign_variable_append(buffer, it, kMarkupVariables);
             return;
         case SignItem::Screen:
             // The message's font, then red.
@@ -199,27 +202,10 @@ void plain_item(const SignTextItem& it, char* buffer) {
             sign_text_append_char(buffer, it.value);
             return;
         case SignItem::Variable:
-            switch (it.variable) {
-                case SignVariable::Number:
-                case SignVariable::Unknown:
-                case SignVariable::CountDown:
-                case SignVariable::Time:
-                case SignVariable::Date:
-                case SignVariable::Today:
-                case SignVariable::Graphic:
-                    sign_text_append(buffer, it.text);
-                    return;
-                case SignVariable::Signature:
-                    sign_text_append(buffer, "X: " + it.text);
-                    return;
-                case SignVariable::Language:
-                    sign_text_append(buffer, " ");
-                    return;
-                case SignVariable::Count:
-                case SignVariable::Temperature:
-                case SignVariable::None:
-                    return;
-            }
+            if (it.variable == SignVariable::Signature)
+                sign_text_append(buffer, "X: " + it.text);
+            else
+                sign_variable_append(buffer, it, kPlainVariables);
             return;
         case SignItem::ScreenText:
             sign_text_append(buffer, it.text);

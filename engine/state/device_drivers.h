@@ -133,13 +133,28 @@ struct DeviceDrivers {
                             const char* address);
 };
 
-// Flags of the sign writers (send_to_virtual, and the Alpha and Phoenix
-// families' own).
-inline constexpr int kDeliverMessage = 4;        // text whose first character is a kind letter
-inline constexpr int kDeliverSequence = 8;       // run-sequence text
-inline constexpr int kDeliverDirect = 16;        // camera or direct text
-inline constexpr int kDeliverPhoenixSlots = 32;  // Phoenix sequence with slot letters
-inline constexpr int kDeliverLostTicker = 260;   // lost-connection text of a ticker display
+// Flags of a delivery: the message type of a display record as the server
+// writes it, and what the node hands the sign writers (send_to_virtual, and
+// the families' own). A family reads the bits it knows; a few bits mean
+// another thing to the speakers and the contact devices, which read them by
+// the names of that meaning (the same bit under two names).
+inline constexpr int kDeliverFlashers = 0x01;      // flashers for the slot (speakers)
+inline constexpr int kDeliverClear = 0x02;         // clear the sign (or the slot)
+inline constexpr int kDeliverMessage = 0x04;       // slot text: its first character a kind letter
+inline constexpr int kDeliverSequence = 0x08;      // run-sequence text
+inline constexpr int kDeliverDirect = 0x10;        // camera or direct text
+inline constexpr int kDeliverReset = 0x10;         // reset of a text sign or a speaker
+inline constexpr int kDeliverPhoenixSlots = 0x20;  // Phoenix sequence with slot letters
+inline constexpr int kDeliverContactOn = 0x20;     // a speaker's or Lumicaster's contact output on
+inline constexpr int kDeliverRaw = 0x40;           // raw text to the slot's page (Prolite)
+inline constexpr int kDeliverFlashersOnly = 0x40;  // flashers alone (speakers)
+inline constexpr int kDeliverContactOff = 0x80;    // contact output off (alone: the whole type)
+inline constexpr int kDeliverTitle = 0x80;         // a ticker display's title (the whole type)
+inline constexpr int kDeliverBackground = 0x81;  // background image, or a page to open (whole type)
+inline constexpr int kDeliverCheck = 0x1000;     // connection check of a speaker
+inline constexpr int kDeliverExtraFile = 0x4000;  // the run sequence with the extra file
+inline constexpr int kDeliverTypeBits = 0xFFF;    // the bits a record's message type can hold
+inline constexpr int kDeliverLostTicker = 260;    // lost-connection text of a ticker display
 
 // Takes every non-null entry; the others stay as they are.
 void device_drivers_register(const DeviceDrivers& drivers);

@@ -1,8 +1,10 @@
 // Sound, colour, font and picture codes of the sign road (see sign_codes.h).
 #include "engine/text/sign_codes.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "database/tables/devices/device_kinds.h"
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr char EOT = 0x04, DC4 = 0x14;
-constexpr int kGraphicRowWidth = 120;
+constexpr int kGraphicRowWidth = GRAPH_ROW_WIDTH;
 
 struct PaletteEntry {
     char letter;
@@ -156,8 +158,16 @@ constexpr struct {
     char letter, digit;
 } kPixels[] = {{'B', '1'}, {'C', '8'}, {'D', '2'}, {'E', '3'}, {'F', '5'}, {'G', '7'}, {'H', '6'}};
 
-// The three bitmaps of a graphic record: their offsets and row counts.
-constexpr struct { int offset, rows; } kBitmaps[3] = {{223, 7}, {1063, 16}, {2983, 24}};
+// The three bitmaps of a graphic record, each with its row count.
+struct GraphicBitmap {
+    const char* rows;
+    int count;
+};
+std::array<GraphicBitmap, 3> graphic_bitmaps(const _graph& g) {
+    return {{{g.dgr_small[0], int(std::size(g.dgr_small))},
+             {g.dgr_medium[0], int(std::size(g.dgr_medium))},
+             {g.dgr_large[0], int(std::size(g.dgr_large))}}};
+}
 
 // The prepared picture frames per substitution pair: 7, 16 and 24 rows.
 std::string g_pictures[2][3];
@@ -343,9 +353,9 @@ int format_new_graphics() {
             log_printf(3, 1, "", "format_new_graphics not found %s", name);
             continue;
         }
-        const char* record = reinterpret_cast<const char*>(db_graph_record());
+        const std::array<GraphicBitmap, 3> bitmaps = graphic_bitmaps(*db_graph_record());
         for (int b = 0; b < 3; ++b) {
-            const char* bitmap = record + kBitmaps[b].offset;
+            const char* bitmap = bitmaps[b].rows;
             char row[kGraphicRowWidth + 1] = {};
             std::memcpy(row, bitmap, kGraphicRowWidth);
             const int width = graphic_row_width(row);
@@ -354,9 +364,9 @@ int format_new_graphics() {
             frame[0] = '\0';
             sign_frame_append_head(frame, nullptr);
             char header[16];
-            std::snprintf(header, sizeof header, "%c %02X%02X", 'I', kBitmaps[b].rows, width);
+            std::snprintf(header, sizeof header, "%c %02X%02X", 'I', bitmaps[b].count, width);
             sign_text_append(frame, header);
-            graphic_rows_append(frame, bitmap, kBitmaps[b].rows, width);
+            graphic_rows_append(frame, bitmap, bitmaps[b].count, width);
             sign_text_append_char(frame, EOT);
             g_pictures[pair][b] = frame;
             built = 1;

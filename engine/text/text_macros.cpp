@@ -68,8 +68,7 @@ bool graphic_value(int pair, const std::string& reference, std::string& pair_tex
     const std::string t = trimmed_end(text);
     if (t.empty() || reference.compare(0, t.size(), t) != 0) return false;
     if (db_graph_find_name(graphic) <= 0 || !db_graph_record()) return false;
-    const char* record = reinterpret_cast<const char*>(db_graph_record());
-    value = field_text(record + 50, 100);
+    value = field_text(db_graph_record()->dgr_text);
     pair_text = t;
     return true;
 }

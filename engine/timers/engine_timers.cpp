@@ -1,8 +1,8 @@
 // Engine timers, events and schedules (see engine_timers.h).
 //
-// Event records are written field by field at the offsets the message
+// Event records are written field by field, in the fields the message
 // processing reads them from; the message record's own values are copied by
-// their byte offsets. Schedules are rebuilt whole: the events of the schedule
+// their names. Schedules are rebuilt whole: the events of the schedule
 // kinds are deleted and made again from every scheduled message's date
 // records and from the shut-off records. Date and message walks end quietly
 // at the first record that no longer matches what they positioned at.
@@ -52,25 +52,10 @@ namespace {
 
 BannerShutoffState shutoff_state;
 
-// Fields of the date record read by position.
-constexpr int kDateWeekdays = 44;  // seven flags
-constexpr int kDateWindowFlag = 51;
-constexpr int kDateDuplicate = 64;
+// The range marker of the period that bounds a weekday schedule.
+constexpr std::uint8_t kWindowMarker = 'D';
 constexpr char kNoEnd[] = " 1999999999";
 
-unsigned char* event_bytes() {
-    return reinterpret_cast<unsigned char*>(db_event_record());
-}
-unsigned char* date_bytes() {
-    return reinterpret_cast<unsigned char*>(db_date_record());
-}
-void put_i32(unsigned char* at, std::int32_t v) {
-    std::memcpy(at, &v, sizeof v);
-}
-// A text into a field of `width` bytes, blank-padded to width - 1.
-void put_text(unsigned char* at, int width, const char* text) {
-    string_copy_pad(reinterpret_cast<char*>(at), text ? text : "", width);
-}
 long text_number(const char* text) {
     return text ? std::atol(text) : 0;
 }
@@ -80,48 +65,52 @@ bool own_date(const _date& d) {
 bool weekday_flag_on(char c) {
     return c != 0 && c != ' ' && c != 'N' && c != 'n';
 }
+// A one-letter code field: the first letter of the text and a NUL.
+void put_letter(char (&field)[2], const char* text) {
+    field[0] = text && *text ? text[0] : 0;
+    field[1] = 0;
+}
+
 // Fills the event record of one phase and adds it.
 int add_event(int kind, const char* code, const char* type, int phase, const char* due,
               long start_number, long stop_number, const std::string& parent,
               const std::string& key, long value, long value2) {
-    unsigned char* e = event_bytes();
+    _event* e = db_event_record();
     const _date* d = db_date_record();
     if (!e) return -1;
-    std::memcpy(e, db_system_code, 4);
-    put_text(e + 4, 12, due);
-    put_text(e + 16, 12, parent.c_str());
-    put_text(e + 28, 11, key.c_str());
-    put_text(e + 39, 11, bann_field_text(&_bann::dbn_pin).c_str());
+    std::memcpy(e->res_id, db_system_code, sizeof e->res_id);
+    tables::put(e->dev_due, due);
+    tables::put(e->dev_parent, parent.c_str());
+    tables::put(e->dev_owner_pin, key.c_str());
+    tables::put(e->dev_pin2, bann_field_text(&_bann::dbn_pin).c_str());
     char now[kDtsecSize];
     datetime_now_dtsec(now);
-    put_text(e + 50, 12, now);
-    e[62] = std::uint8_t(kind);
-    e[64] = std::uint8_t(type && *type ? type[0] : 0);
-    e[65] = 0;
-    e[66] = std::uint8_t(phase);
-    char number[12];
-    std::snprintf(number, sizeof number, "%11ld", long(bann_field(&_bann::dbn_source_record)));
-    put_text(e + 68, 12, number);
-    put_i32(e + 80, bann_field(&_bann::dbn_priority));
-    put_i32(e + 84, bann_field(&_bann::dbn_later_priority));
-    put_i32(e + 88, bann_field(&_bann::dbn_priority_hold));
-    put_i32(e + 92, bann_field(&_bann::dbn_duration));
-    put_i32(e + 96, d ? db_date_getcur() : 0);
-    put_i32(e + 100, std::int32_t(start_number));
-    put_i32(e + 104, std::int32_t(stop_number));
+    tables::put(e->dev_start, now);
+    e->dev_kind = std::uint8_t(kind);
+    put_letter(e->dev_type, type);
+    e->dev_selector = std::uint8_t(phase);
+    tables::put_recno(e->dev_subject, long(bann_field(&_bann::dbn_source_record)));
+    e->dev_limit_1 = bann_field(&_bann::dbn_priority);
+    e->dev_limit_2 = bann_field(&_bann::dbn_later_priority);
+    e->dev_number = bann_field(&_bann::dbn_priority_hold);
+    e->dev_duration = bann_field(&_bann::dbn_duration);
+    e->dev_date_record = d ? db_date_getcur() : 0;
+    e->dev_start_number = std::int32_t(start_number);
+    e->dev_stop_number = std::int32_t(stop_number);
     std::int32_t mask = 0;
     if (d) {
-        const unsigned char* flags = date_bytes() + kDateWeekdays;
-        for (int i = 0; i < 7; ++i)
-            if (flags[i] == '1' || flags[i] == 'Y' || flags[i] == 'y') mask |= 1 << i;
-        std::memcpy(e + 112, flags, 7);
+        for (int i = 0; i < 7; ++i) {
+            const std::uint8_t flag = d->ddt_weekdays[i];
+            if (flag == '1' || flag == 'Y' || flag == 'y') mask |= 1 << i;
+        }
+        static_assert(sizeof e->dev_weekdays == sizeof d->ddt_weekdays);
+        std::memcpy(e->dev_weekdays, d->ddt_weekdays, sizeof e->dev_weekdays);
     }
-    put_i32(e + 108, mask);
-    put_i32(e + 124, std::int32_t(value));
-    put_text(e + 128, 4, "");
-    e[132] = std::uint8_t(code && *code ? code[0] : 0);
-    e[133] = 0;
-    put_i32(e + 136, std::int32_t(value2));
+    e->dev_weekday_mask = mask;
+    e->dev_value = std::int32_t(value);
+    tables::put(e->dev_code, "");
+    put_letter(e->dev_blank, code);
+    e->dev_value2 = std::int32_t(value2);
     const int result = db_event_add();
     if (result < 0) log_printf(3, 0, "", "---> ERROR %d ADD IN event_add", db_event_seterror());
     return result;
@@ -292,7 +281,7 @@ void banner_schedule_decode_dateisam_to_eventisam(int shutoff, int restarting) {
     for (int r = db_date_find(); r > 0; r = db_date_next()) {
         if (!matches("P")) break;
         const std::string start(d->ddt_start_dtsec, strnlen(d->ddt_start_dtsec, 12));
-        if (date_bytes()[kDateDuplicate] == 1 && start == previous_start) {
+        if (d->ddt_duplicate == 1 && start == previous_start) {
             if (!shutoff)
                 log_printf(3, 0, "",
                            "Banner schedule duplicate date and time so skipping dir=%s msg=%s",
@@ -336,7 +325,7 @@ void sched_to_events(int shutoff, int restarting, const char* event_key) {
         return;
     }
     if (d->ddt_code[0] == 'P') {
-        if (date_bytes()[kDateWindowFlag] == 'D' || text_number(stop) <= clock) return;
+        if (d->ddt_range_marker == kWindowMarker || text_number(stop) <= clock) return;
         const bool launch_only =
             std::strncmp(bann_field_text(&_bann::dbn_kind).c_str(), "SL", 2) == 0;
         banner_event_add(3, "S", "B", start, launch_only ? "" : stop, restarting, 0, event_key,
@@ -351,7 +340,7 @@ void sched_to_events(int shutoff, int restarting, const char* event_key) {
     char period_start[13] = {}, period_stop[13] = {};
     const int window = banner_check_date_window(schedule.ddt_record, period_start, period_stop);
     if (window == 0) return;
-    const unsigned char* flags = reinterpret_cast<const unsigned char*>(&schedule) + kDateWeekdays;
+    const std::uint8_t* flags = schedule.ddt_weekdays;
     for (int day = 0; day < 7; ++day) {
         if (!weekday_flag_on(char(flags[day]))) continue;
         char from[kDtsecSize] = {}, to[kDtsecSize] = {};
@@ -390,7 +379,7 @@ int banner_check_date_window(const char* message_key, char* start_out, char* sto
         if (!own_date(*d) || d->ddt_kind[0] != 'B' || d->ddt_code[0] != 'P' ||
             std::memcmp(d->ddt_record, key, sizeof key) != 0)
             break;
-        if (date_bytes()[kDateWindowFlag] != 'D') continue;
+        if (d->ddt_range_marker != kWindowMarker) continue;
         const long clock = banner_current_time();
         const long from = tables::number(d->ddt_start_dtsec), to = tables::number(d->ddt_end_dtsec);
         std::memcpy(start_out, d->ddt_start_dtsec, 12);
@@ -414,9 +403,8 @@ BannerEventSchedule banner_current_event_schedule() {
     BannerEventSchedule s;
     const _event* e = db_event_record();
     if (!e || db_event_getcur() <= 0) return s;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(e);
-    std::memcpy(&s.record, bytes + 96, sizeof s.record);
-    std::memcpy(&s.value, bytes + 124, sizeof s.value);
-    s.byte = bytes[132];
+    s.record = e->dev_date_record;
+    s.value = e->dev_value;
+    s.byte = std::uint8_t(e->dev_blank[0]);
     return s;
 }

@@ -51,9 +51,8 @@ class EngineTimersTest : public servertest::ServerEngineTest {
         std::memcpy(d->ddt_code, type, 2);
         std::snprintf(d->ddt_start_dtsec, 12, "%11ld", start);
         std::snprintf(d->ddt_end_dtsec, 12, "%11ld", stop);
-        auto* bytes = reinterpret_cast<unsigned char*>(d);
-        std::memcpy(bytes + 44, weekdays, std::strlen(weekdays));
-        bytes[51] = std::uint8_t(window);
+        std::memcpy(d->ddt_weekdays, weekdays, std::strlen(weekdays));
+        d->ddt_range_marker = std::uint8_t(window);
         ASSERT_GT(db_date_add(), 0);
     }
 };
@@ -100,7 +99,72 @@ TEST_F(EngineTimersTest, NextDueFindsTheFirstEventOfKindAndPhase) {
     // The record carries the message's values at their places.
     _event* e = db_event_record();
     EXPECT_EQ(e->dev_type[0], 'B');
-    EXPECT_EQ(reinterpret_cast<unsigned char*>(e)[132], 'S');
+    EXPECT_EQ(e->dev_blank[0], 'S');
+}
+
+// The event records as the server's message processing reads them back: each
+// field at its place in the stored record, for the start and the stop.
+TEST_F(EngineTimersTest, EventRecordsCarryEachValueAtItsPlace) {
+    at_time_of_day(9 * 3600);
+    const long t = banner_current_time();
+    const long message = file_message("LAYOUT", [](_bann& b) {
+        devicetest::put(b.dbn_pin, int(sizeof b.dbn_pin), "PIN42");
+        devicetest::put(b.dbn_launched_by, int(sizeof b.dbn_launched_by), "LAUNCHER");
+        b.dbn_priority = 11;
+        b.dbn_later_priority = 12;
+        b.dbn_priority_hold = 13;
+        b.dbn_duration = 14;
+        b.dbn_source_record = 4321;
+    });
+    date(message, "D", t, t + 60, ' ', "1YyN0 E");
+    const int date_record = db_date_getcur();
+    ASSERT_GT(date_record, 0);
+    char start[12], stop[12];
+    std::snprintf(start, sizeof start, "%11d", int(t + 10));
+    std::snprintf(stop, sizeof stop, "%11d", int(t + 100));
+    ASSERT_GT(banner_event_add(3, "SX", "BQ", start, stop, 0, 77, "", nullptr, 88), 0);
+
+    std::vector<std::string> stored;
+    for (int r = db_event_start_raw(); r > 0; r = db_event_next_raw())
+        stored.emplace_back(reinterpret_cast<const char*>(db_event_record()), sizeof(_event));
+    ASSERT_EQ(stored.size(), 2u);
+    const auto i32 = [](const std::string& record, std::size_t at) {
+        std::int32_t v;
+        std::memcpy(&v, record.data() + at, sizeof v);
+        return v;
+    };
+    const auto text = [](const std::string& record, std::size_t at, std::size_t width) {
+        return std::string(record.c_str() + at, strnlen(record.c_str() + at, width));
+    };
+    char message_number[12];
+    std::snprintf(message_number, sizeof message_number, "%11ld", message);
+    for (const std::string& e : stored) {
+        const int phase = e[66];
+        SCOPED_TRACE(phase);
+        ASSERT_TRUE(phase == 1 || phase == 2);
+        EXPECT_EQ(text(e, 0, 4), "ABC");
+        EXPECT_EQ(text(e, 4, 12), phase == 1 ? start : stop);
+        EXPECT_EQ(text(e, 16, 12), message_number);
+        EXPECT_EQ(text(e, 28, 11), "LAUNCHER  ");
+        EXPECT_EQ(text(e, 39, 11), "PIN42     ");
+        EXPECT_EQ(std::atol(text(e, 50, 12).c_str()), t);
+        EXPECT_EQ(e[62], 3);
+        EXPECT_EQ(e.substr(64, 2), std::string("B\0", 2));
+        EXPECT_EQ(text(e, 68, 12), "       4321");
+        EXPECT_EQ(i32(e, 80), 11);
+        EXPECT_EQ(i32(e, 84), 12);
+        EXPECT_EQ(i32(e, 88), 13);
+        EXPECT_EQ(i32(e, 92), 14);
+        EXPECT_EQ(i32(e, 96), date_record);
+        EXPECT_EQ(i32(e, 100), t + 10);
+        EXPECT_EQ(i32(e, 104), t + 100);
+        EXPECT_EQ(i32(e, 108), 0x7);  // "1", "Y" and "y" of "1YyN0 E"
+        EXPECT_EQ(e.substr(112, 7), "1YyN0 E");
+        EXPECT_EQ(i32(e, 124), 77);
+        EXPECT_EQ(e.substr(128, 4), std::string("   \0", 4));
+        EXPECT_EQ(e.substr(132, 2), std::string("S\0", 2));
+        EXPECT_EQ(i32(e, 136), 88);
+    }
 }
 
 TEST_F(EngineTimersTest, RestartWritesOnlyTheStopOnceStarted) {

@@ -41,15 +41,22 @@ class RecipientsTest : public servertest::ServerEngineTest {
         EXPECT_GT(r, 0);
         return r;
     }
-    // The list definition: sort kind 3 (organisation) with the organisation.
-    static void definition(const char* list, int sort, const char* org) {
+    // The list definition: its sort kind and organisation, and its three
+    // yes/no options at their places in the stored record (check duplicate
+    // users at 415, clear label at 410, desktop delivery at 411).
+    static void definition(const char* list, int sort, const char* org,
+                           const char* options = "\0\0\0") {
         _dist* d = db_dist_record();
         std::memset(d, 0, sizeof *d);
         std::memcpy(d->res_id, "ABC", 4);
         put(d->dds_kind, 3, "DI");
         put(d->dds_list, 31, list);
         d->dds_sort_kind = std::uint8_t(sort);
-        put(reinterpret_cast<char*>(d) + 376, 31, org);
+        auto* bytes = reinterpret_cast<char*>(d);
+        put(bytes + 376, 31, org);
+        bytes[415] = options[0];
+        bytes[410] = options[1];
+        bytes[411] = options[2];
         ASSERT_GT(db_distr_add(), 0);
     }
     static void entry(const char* list, const char* pin) {
@@ -89,6 +96,21 @@ TEST_F(RecipientsTest, TableTakesFiftyAndLogsTheRestOnce) {
     EXPECT_TRUE(enginetest::logged("SKIP LST as same pin as original PIN=L1"));
     // The message now names its launch as the list's record (an "LST" user).
     EXPECT_EQ(db_bann_record()->dbn_list_record, db_bann_getcur());
+}
+
+TEST_F(RecipientsTest, TheListOptionsComeFromItsDefinition) {
+    for (const char* options : {"YNY", "NYN"}) {
+        SCOPED_TRACE(options);
+        const std::string list = std::string("OPTS ") + options, pin = std::string("L") + options;
+        definition(list.c_str(), 3, "ACME", options);
+        person(pin.c_str(), "LST", "ACME", list.c_str());
+        file_message(list.c_str(), [&](_bann& b) { put(b.dbn_pin, 11, pin.c_str()); });
+        banner_send_to_all_recipients(1, "", pin.c_str(), 0, 0, 0, -1);
+        const RecipientState& state = recipient_state();
+        EXPECT_EQ(state.check_duplicates, options[0]);
+        EXPECT_EQ(state.clear_label, options[1]);
+        EXPECT_EQ(state.desktop_delivery, options[2]);
+    }
 }
 
 TEST_F(RecipientsTest, ListUserInItsOwnListAndExplicitPeople) {

@@ -80,8 +80,8 @@ class MessagesTest : public dbtest::ModulesTest {
         fill(d->ddt_code, entry);
         fill(d->ddt_start_dtsec, start);
         fill(d->ddt_end_dtsec, end);
-        std::memcpy(d->reserved_44, flags, 7);
-        d->reserved_44[7] = static_cast<uint8_t>(marker);
+        std::memcpy(d->ddt_weekdays, flags, sizeof d->ddt_weekdays);
+        d->ddt_range_marker = static_cast<uint8_t>(marker);
         const int r = db_date_add();
         return r > 0 ? db_date_getcur() : r;
     }

@@ -19,6 +19,7 @@
 #include "database/tables/core/table_services.h"
 #include "database/tables/core/table_template.h"
 #include "database/tables/messages/bann.h"
+#include "database/tables/messages/bann_text.h"
 #include "database/tables/people/staff.h"
 #include "database/tables/people/staff_lookups.h"
 #include "database/tables/queue/wtc_request.h"
@@ -49,9 +50,6 @@ constexpr int kRightsSortRecord = 17;
 constexpr int kRightsRestricting = 2048;
 // The summary of a message mirror.
 constexpr size_t kSummaryLength = 70;
-constexpr size_t kLineLength = 70;
-// Message text lines 1 to 3, 13 and 14 that make a summary.
-constexpr size_t kSummaryLines[] = {288, 358, 428, 1819, 1889};
 
 _sort* R() {
     return static_cast<_sort*>(sorts::st().record);
@@ -154,12 +152,6 @@ void blank(char (&field)[N]) {
 template <size_t N>
 void empty(char (&field)[N]) {
     std::memset(field, 0, N);
-}
-
-// A text of at most 70 characters of a message field or line.
-std::string line_at(const _bann& m, size_t offset, size_t length) {
-    const char* p = reinterpret_cast<const char*>(&m) + offset;
-    return std::string(p, strnlen(p, length));
 }
 
 // Finds the user and the user's mirror, after change wrote the staff
@@ -293,9 +285,9 @@ void sort_fill_from_message() {
     blank(s.dst_work_addition);
     std::string summary;
     if (string_has_text(m->dbn_text_1356, sizeof m->dbn_text_1356))
-        summary = line_at(*m, offsetof(_bann, dbn_text_1356), kSummaryLength);
+        summary.assign(m->dbn_text_1356, strnlen(m->dbn_text_1356, kSummaryLength));
     else
-        for (size_t line : kSummaryLines) summary += line_at(*m, line, kLineLength);
+        summary = bann_text_joined(m, BannText::message);
     string_copy_max(s.dst_summary, summary.substr(0, kSummaryLength).c_str(), sizeof s.dst_summary);
 }
 

@@ -31,10 +31,22 @@ struct _event {
     std::int32_t dev_limit_2;
     std::int32_t dev_number;
     std::int32_t dev_duration;     // the message's duration in seconds
-    std::int32_t dev_values[8];    // values of the engine's own kinds
-    char dev_code[4];              // three-character code of a voice call
-    char dev_blank[2];             // one blank
-    std::uint8_t dev_engine[154];  // the engine scheduler's own fields
+    // 96 to 127: the values of the engines' own kinds (their timed actions).
+    std::int32_t dev_date_record;   // the date record the event was made from, or 0
+    std::int32_t dev_start_number;  // start time (dtsec) as a number, 0 when none
+    std::int32_t dev_stop_number;   // stop time (dtsec) as a number, 0 when none
+    std::int32_t dev_weekday_mask;  // bit i: weekday flag i of the date record is "1", "Y", "y"
+    char dev_weekdays[7];           // the date record's seven weekday flags, copied
+    std::uint8_t reserved_119;
+    std::int32_t dev_further_time;  // the message's further time of a normal-stop event
+    std::int32_t dev_value;         // the adder's value (the engine's kinds)
+    char dev_code[4];               // three-character code of a voice call; blank in the
+                                    // engine's kinds
+    char dev_blank[2];              // one blank; the engine's kinds keep their one-letter
+                                    // code here
+    std::uint8_t reserved_134[2];
+    std::int32_t dev_value2;       // the adder's second value (the engine's kinds)
+    std::uint8_t dev_engine[148];  // the engine scheduler's own fields
 };
 
 static_assert(sizeof(_event) == EVENT_RECORD_SIZE);
@@ -49,7 +61,14 @@ static_assert(offsetof(_event, dev_selector) == 66);
 static_assert(offsetof(_event, dev_subject) == 68);
 static_assert(offsetof(_event, dev_limit_1) == 80);
 static_assert(offsetof(_event, dev_duration) == 92);
-static_assert(offsetof(_event, dev_values) == 96);
+static_assert(offsetof(_event, dev_date_record) == 96);
+static_assert(offsetof(_event, dev_start_number) == 100);
+static_assert(offsetof(_event, dev_stop_number) == 104);
+static_assert(offsetof(_event, dev_weekday_mask) == 108);
+static_assert(offsetof(_event, dev_weekdays) == 112);
+static_assert(offsetof(_event, dev_further_time) == 120);
+static_assert(offsetof(_event, dev_value) == 124);
 static_assert(offsetof(_event, dev_code) == 128);
 static_assert(offsetof(_event, dev_blank) == 132);
-static_assert(offsetof(_event, dev_engine) == 134);
+static_assert(offsetof(_event, dev_value2) == 136);
+static_assert(offsetof(_event, dev_engine) == 140);

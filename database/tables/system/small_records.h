@@ -44,9 +44,12 @@ struct _date {
     char ddt_code[2];     // "P" in range searches
     char ddt_start_dtsec[12];
     char ddt_end_dtsec[12];
-    uint8_t reserved_44[8];
+    uint8_t ddt_weekdays[7];   // weekday flags, Sunday first
+    uint8_t ddt_range_marker;  // 'D': the period that bounds a weekday schedule
     char ddt_name[11];  // schedule name, or the owner PIN of a hide record
-    uint8_t reserved_63[5];
+    uint8_t reserved_63[1];
+    uint8_t ddt_duplicate;  // 1: skipped when its start equals the previous record's
+    uint8_t reserved_65[3];
     char ddt_device[12];  // "%11ld" of the device of a hide record
     uint8_t ddt_zero;
     uint8_t reserved_81[12];
@@ -60,7 +63,10 @@ static_assert(offsetof(_date, ddt_record) == 6);
 static_assert(offsetof(_date, ddt_code) == 18);
 static_assert(offsetof(_date, ddt_start_dtsec) == 20);
 static_assert(offsetof(_date, ddt_end_dtsec) == 32);
+static_assert(offsetof(_date, ddt_weekdays) == 44);
+static_assert(offsetof(_date, ddt_range_marker) == 51);
 static_assert(offsetof(_date, ddt_name) == 52);
+static_assert(offsetof(_date, ddt_duplicate) == 64);
 static_assert(offsetof(_date, ddt_device) == 68);
 static_assert(offsetof(_date, ddt_zero) == 80);
 static_assert(offsetof(_date, ddt_added_dtsec) == 93);
@@ -91,9 +97,11 @@ struct _dist {
     char dds_text_376[31];
     uint8_t dds_opt_407;
     char dds_code_408[2];
-    uint8_t dds_opt_410[2];
+    uint8_t dds_clear_label;  // yes/no of a list header: the message's clear label
+    uint8_t dds_desktop;      // yes/no of a list header: desktop delivery
     char dds_code_412[3];
-    uint8_t reserved_415[5];
+    uint8_t dds_duplicates;  // yes/no of a list header: check for duplicate users
+    uint8_t reserved_416[4];
     char dds_pin_420[11];
     uint8_t reserved_431[145];
 };
@@ -118,8 +126,10 @@ static_assert(offsetof(_dist, dds_text_290) == 290);
 static_assert(offsetof(_dist, dds_text_376) == 376);
 static_assert(offsetof(_dist, dds_opt_407) == 407);
 static_assert(offsetof(_dist, dds_code_408) == 408);
-static_assert(offsetof(_dist, dds_opt_410) == 410);
+static_assert(offsetof(_dist, dds_clear_label) == 410);
+static_assert(offsetof(_dist, dds_desktop) == 411);
 static_assert(offsetof(_dist, dds_code_412) == 412);
+static_assert(offsetof(_dist, dds_duplicates) == 415);
 static_assert(offsetof(_dist, dds_pin_420) == 420);
 
 struct _fifo {
@@ -136,18 +146,28 @@ static_assert(offsetof(_fifo, dff_record2) == 16);
 static_assert(offsetof(_fifo, dff_dtsec) == 28);
 static_assert(offsetof(_fifo, dff_board) == 40);
 
+constexpr int GRAPH_ROW_WIDTH = 120;  // pixel letters in a row of a graphic's bitmap
+
 struct _graph {
     char res_id[4];  // system code
     uint8_t reserved_4[14];
     char dgr_name[20];  // graphic name
     uint8_t reserved_38[12];
     char dgr_text[20];  // the text a sign shows in place of the graphic's pair text
-    uint8_t reserved_70[6114];
+    uint8_t reserved_70[153];
+    // Three bitmaps of 7, 16 and 24 rows of GRAPH_ROW_WIDTH pixel letters.
+    char dgr_small[7][GRAPH_ROW_WIDTH];
+    char dgr_medium[16][GRAPH_ROW_WIDTH];
+    char dgr_large[24][GRAPH_ROW_WIDTH];
+    uint8_t reserved_5863[321];
 };
 static_assert(sizeof(_graph) == 6184);
 static_assert(offsetof(_graph, res_id) == 0);
 static_assert(offsetof(_graph, dgr_name) == 18);
 static_assert(offsetof(_graph, dgr_text) == 50);
+static_assert(offsetof(_graph, dgr_small) == 223);
+static_assert(offsetof(_graph, dgr_medium) == 1063);
+static_assert(offsetof(_graph, dgr_large) == 2983);
 
 struct _gsch {
     char res_id[4];         // system code
