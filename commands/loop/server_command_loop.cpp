@@ -35,6 +35,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -341,7 +342,9 @@ void server_loop_set_disk_free(disk_free_fn fn) {
 }
 
 void server_check_disks() {
-    char free_text[40] = "", threshold_text[40] = "", home[80] = "";
+    // The home folder's path whole: cut short it named a folder that is not
+    // there, whose free space (none) sent the check to "/".
+    char free_text[40] = "", threshold_text[40] = "", home[PATH_MAX] = "";
     config_get_home(home, sizeof home);
     const int disks = voice_load_record_disks();
     const long now = banner_current_time();

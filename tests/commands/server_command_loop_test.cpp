@@ -1,10 +1,12 @@
 // The disk check of the server command loop under the fake clock: hourly,
 // the threshold, a "home" path asked again as "/", the purge started once.
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "database/tables/core/field_util.h"
+#include "foundation/config.h"
 #include "platform/clock.h"
 #include "tests/commands/commands_fixture.h"
 
@@ -124,6 +126,37 @@ TEST_F(DiskCheckOff, ThresholdZeroRaisesNothing) {
     check_banner_commands();
     EXPECT_EQ(disks().asked.size(), 1u);
     EXPECT_EQ(alerts(), 0);
+}
+
+// Without a disk list the home folder is checked, whatever the length of
+// its path: a path cut short named another folder (none), whose zero free
+// space sent the check to "/" instead.
+class DiskCheckLongHome : public DiskCheck {
+  protected:
+    std::string home_;
+    std::string extra_config() override { return "WARN_DISK_SPACE_SIZE 1000\n"; }
+    void SetUp() override {
+        DiskCheck::SetUp();
+        // An installation folder deep in the test's root, found by its tgmon.
+        home_ = root.file("srv/" + std::string(60, 'h') + "/installations/county-dispatch/tg");
+        root.write(home_.substr(root.path().size() + 1) + "/tgmon", "#!/bin/sh\n");
+        setenv("TOLLGAR_INSTALL_DIR", home_.c_str(), 1);
+        config_reset_home();
+    }
+    void TearDown() override {
+        unsetenv("TOLLGAR_INSTALL_DIR");
+        config_reset_home();
+        DiskCheck::TearDown();
+    }
+};
+
+TEST_F(DiskCheckLongHome, TheWholeHomePathIsChecked) {
+    ASSERT_GT(home_.size(), 100u);
+    disks().free = {{home_, 10}, {"/", 5000}};
+    check_banner_commands();
+    EXPECT_EQ(disks().asked, std::vector<std::string>{home_});
+    EXPECT_TRUE(enginetest::logged("Warning disk space low on " + home_ + ", at=10"));
+    EXPECT_EQ(alerts(), 1);
 }
 
 }  // namespace
