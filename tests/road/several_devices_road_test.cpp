@@ -5,8 +5,8 @@
 // on loopback with its engine; node ROOM101 runs its engine here with the
 // drivers' library; each fake reads what it receives as the real device
 // does (sign_protocols.h, fake_tap_terminal.h). The node's clock is fake and
-// moves with its waits (by two seconds at most), so the node's minutes
-// pass in seconds.
+// moves with its waits (by ten seconds at most, two while lines come back),
+// so the node's minutes pass in seconds.
 //
 // Three long alerts with letters beyond ASCII are launched; then the HX and
 // the RCD lines drop while the node is idle, and the Alpha line the moment
@@ -181,9 +181,9 @@ bool virtual_given(const Alert& alert) {
 }
 
 constexpr int64_t kDownMs = 20'000;
-// The node's clock moves by two seconds at most in a wait, so that the
-// walk over closed ports, due every few seconds after a line dropped, is not
-// put off by the test's own steps.
+// While lines come back the node's clock moves by two seconds at most in a
+// wait, so that the walk over closed ports, due every few seconds after a
+// line dropped, is not put off by the test's own steps.
 constexpr int64_t kClockStepMs = 2'000;
 // Ten seconds, and the one step of the node's clock that the idle wait in
 // which the line returns may take on its own.
@@ -241,9 +241,14 @@ class SeveralDevicesRoad : public roadtest::SignRoad {
         add("VIRTL SIGN", "DESK_SIGN", {});
         enginetest::write_config(config_);
         platform::clock_set_fake(1'797'260'645);
-        clock_ = std::make_unique<testsupport::ClockDriver>([this] { return lines_idle(); },
-                                                            kClockStepMs);
+        drive_clock(roadtest::kNodeClockStepMs);
         serve_and_sync();
+    }
+    // The node's clock moved by its waits, by the step at most.
+    void drive_clock(int64_t step_ms) {
+        clock_.reset();
+        clock_ = std::make_unique<testsupport::ClockDriver>([this] { return lines_idle(); },
+                                                            step_ms);
     }
     bool lines_idle() {
         for (const auto& l : lines_)
@@ -327,12 +332,14 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     hx_.power_cycle();
     rcd_.power_cycle();
+    drive_clock(kClockStepMs);
     int64_t back = platform::clock_monotonic_ms();
     hx_line_->up();
     rcd_line_->up();
     ASSERT_TRUE(testsupport::eventually([&] { return all_show(std::size(kAlerts)); })) << story();
     EXPECT_LE(hx_.all_shown_at() - back, kBackWithinMs) << story();
     EXPECT_LE(rcd_.all_shown_at() - back, kBackWithinMs) << story();
+    drive_clock(roadtest::kNodeClockStepMs);
     settle([&] { return lines_idle(); });
     each_shows_each_once();
 
@@ -345,12 +352,14 @@ TEST_F(SeveralDevicesRoad, EverySignGetsEveryAlertOnceThroughDroppedLinesAndASto
     alpha_line_->down();
     ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     alpha_.power_cycle();
+    drive_clock(kClockStepMs);
     back = platform::clock_monotonic_ms();
     alpha_line_->up();
     ASSERT_TRUE(testsupport::eventually([&] {
         return all_show(std::size(kAlerts)) && pages_showing(*alpha_.protocol(), kDrill) > 0;
     })) << story();
     EXPECT_LE(alpha_.all_shown_at() - back, kBackWithinMs) << story();
+    drive_clock(roadtest::kNodeClockStepMs);
     settle([&] { return lines_idle(); });
     each_shows_each_once();
     EXPECT_EQ(pages_showing(*alpha_.protocol(), kDrill), 1) << story();
