@@ -1126,6 +1126,10 @@ void parse_text(const char* text, int length, const TioTextRecords& records, Tio
         return;
     }
     if (hard && records.hard) {
+        // The text carries only some of the record's fields: the others are
+        // none of the server's, and must not keep what the buffer held
+        // before (an earlier record, or text of another use of it).
+        std::memset(records.hard, 0, sizeof(_hard));
         read_keys(r, Seg::hard, records.hard, plan);
         r.at_key("\x01");  // skips the unknown pairs behind the last key
         parsed.video_allow = r.video_allow_seen ? int(r.video_allow) : 0;

@@ -284,11 +284,20 @@ void add_or_update(_wtc& w, KeptState& kept) {
     if (std::strncmp(rec->device_type, "FILE MONTR", 10) == 0) BannerFolderMonitorStart();
     string_copy_pad(rec->node_name, wtc_node_name, int(sizeof rec->node_name));
     if (_hardware* same = unchanged_device(w.dwc_parent_recno, *rec)) {
-        if (same->port_handle < 0) open_loaded(same);
+        if (same->port_handle < 0) {
+            open_loaded(same);
+            // Reopened here rather than by the walk (a networked device the
+            // walk found closed): shown again what it showed, as the walk does.
+            if (same->port_handle >= 0 && HardwareDeviceIsNetworked(same))
+                banner_port_now_active(same);
+        }
         return;
     }
     if (_hardware* old = GetHardwareRecord(w.dwc_parent_recno)) {
         kept.take(old);
+        if (old->port_handle >= 0)
+            log_printf(3, 1, "", "Device %.31s changed by the server: its port is closed and opened again",
+                       old->device_id);
         close_quietly(old);
         delete_hardware(old, 0, 0);
     }

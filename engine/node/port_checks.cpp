@@ -35,7 +35,7 @@ constexpr int kRetrySeconds = 60;
 // sign is shown its alerts again within moments of its line's return; a
 // line still down after that waits for the minute's walk again (a connect
 // to a unit that is gone may take seconds of the node's time).
-constexpr int kQuickRetrySeconds = 5;
+constexpr int kQuickRetrySeconds = 3;
 constexpr int kQuickRetryWindowSeconds = 300;
 constexpr int kCameraSeconds = 300;
 constexpr int kStrobeSeconds = 3600;
@@ -88,17 +88,6 @@ bool hung_up(int fd) {
            (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// A reopened sign is shown again what it was given while its line was down
-// (once: the kept display commands), and the server is asked for its
-// messages; a reopened paging terminal sends the pages it could not.
-void now_active(_hardware* d) {
-    log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
-    banner_page_again(d);
-    if (!RecordHasMessageSlots(d)) return;
-    banner_show_again(d);
-    banner_client_sync(d->record_number, 11);
-}
-
 // One device of the walk: false when its reopening failed.
 bool retry(_hardware* d) {
     const int kind = int(d->kind);
@@ -106,12 +95,12 @@ bool retry(_hardware* d) {
     if (TypeIsInova(kind) || TypeIsAlgoSignSpeaker(kind)) return true;
     if (TypeIsANDIPSpeakerSign(kind)) {
         const SignFamily* family = sign_family_of(kind);
-        if (family && family->reconnect && family->reconnect(d) > 0) now_active(d);
+        if (family && family->reconnect && family->reconnect(d) > 0) banner_port_now_active(d);
         return true;
     }
     if (!reopened_by_open(d)) return true;
     if (BannerOpenPort(d, 1) < 0) return false;
-    now_active(d);
+    banner_port_now_active(d);
     return true;
 }
 
@@ -122,6 +111,17 @@ _hardware* cursor_device() {
 }
 
 }  // namespace
+
+// A reopened sign is shown again what it was given while its line was down
+// (once: the kept display commands), and the server is asked for its
+// messages; a reopened paging terminal sends the pages it could not.
+void banner_port_now_active(_hardware* d) {
+    log_printf(3, 1, "", "Port now active on %s", HardwareReportPort(d));
+    banner_page_again(d);
+    if (!RecordHasMessageSlots(d)) return;
+    banner_show_again(d);
+    banner_client_sync(d->record_number, 11);
+}
 
 void banner_retry_closed_ports() {
     const long now = banner_update_current_time();

@@ -10,6 +10,8 @@
 // contact polling is paced.
 #pragma once
 
+struct _hardware;
+
 // Called after each pass of the node loop with the pass's status. The camera
 // check, the TNPP link checks and the contact pacing run on every pass; the
 // strobe reconnect and the port walk when the pass found nothing to do
@@ -44,6 +46,10 @@ void banner_watch_lines();
 // The next walk is due at once and starts at the head of the list (a sync
 // loaded a device whose serial port only the walk opens).
 void banner_retry_ports_soon();
+// A device whose closed port is open again (by the walk, or by a sync that
+// gave it its record unchanged): logged, its kept pages sent, what its sign
+// was given shown again and the server asked for its messages.
+void banner_port_now_active(_hardware* device);
 
 // Tests: the next walk is due at once and starts at the head of the list.
 void port_checks_reset();

@@ -17,6 +17,7 @@
 #include "engine/hardware/hardware_list.h"
 #include "engine/media/sound_queue.h"
 #include "engine/node/banner_thread.h"
+#include "engine/display/shown_slots.h"
 #include "engine/node/hardware_sync.h"
 #include "engine/node/node_dispatch.h"
 #include "engine/node/node_loop.h"
@@ -180,6 +181,33 @@ TEST_F(HardwareSync, ADeviceGivenItsRecordUnchangedKeepsItsOpenLine) {
     EXPECT_EQ(list_size(), 1);
     ASSERT_NE(GetHardwareRecord(9), nullptr);
     EXPECT_EQ(id_of(GetHardwareRecord(9)), "LOBBY EAST");
+}
+
+// A networked sign whose line was down is opened by a sync that gives it its
+// record unchanged (another device's reopen asked for the records) before
+// the walk comes to it: it is shown again what it was given meanwhile, as
+// the walk would show it.
+TEST_F(HardwareSync, ASignASyncOpensAgainIsShownWhatItShowed) {
+    enginetest::RefusingPort line;  // its terminal server, down
+    _hard rcd = record("RC8196    ", "ROOM101", "LOBBY");
+    string_copy_pad(rcd.terminal_server_ip, "127.0.0.1", int(sizeof rcd.terminal_server_ip));
+    string_copy_pad(rcd.terminal_server_port, line.port().c_str(),
+                    int(sizeof rcd.terminal_server_port));
+    ASSERT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
+    _hardware* sign = GetHardwareRecord(9);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_LT(sign->port_handle, 0);
+    _wtc shown{};
+    shown.dwc_record_num = 9;
+    shown.dwc_message_type = 0x04;  // a slot's text
+    banner_note_shown(sign, shown);
+
+    line.start_listening();
+    EXPECT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
+    EXPECT_EQ(GetHardwareRecord(9), sign);
+    EXPECT_GE(sign->port_handle, 0);
+    EXPECT_TRUE(logged("Port now active on ID:'LOBBY"));
+    EXPECT_EQ(count_logged("Shown again on LOBBY: 1 display command(s)"), 1);
 }
 
 // A sign on a serial port that the sync leaves to the walk over closed ports

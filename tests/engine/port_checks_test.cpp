@@ -179,8 +179,10 @@ TEST_F(PortChecks, ALineThatHangsUpIsOpenedAgainWithinSecondsOfItsReturn) {
     EXPECT_LT(d->port_handle, 0);
     EXPECT_TRUE(devicetest::calls_of("hx").empty());
 
+    // The walk comes again three seconds later: with the wait of the
+    // node's pass and the sign's writes, within ten seconds of the return.
     down.start_listening();
-    platform::clock_advance_ms(5'000);
+    platform::clock_advance_ms(3'000);
     banner_periodic_device_checks(0);
     ASSERT_GE(d->port_handle, 0);
     EXPECT_TRUE(logged("Port now active on ID:'HX1"));

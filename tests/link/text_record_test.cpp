@@ -179,6 +179,29 @@ TEST(TextRecord, EmbeddedSystemParametersAndHardwareBehindAWorkQueueRecord) {
     }
 }
 
+// The text carries some of a hardware record's fields: a record read from
+// it holds those and zeros, whatever its buffer held before, so the same
+// text reads into the same bytes (a node compares a device's record with
+// the one it was loaded from).
+TEST(TextRecord, AHardwareRecordReadFromATextKeepsNothingItsBufferHeld) {
+    Records r;
+    put(&r.wtc, 32, "HS");
+    _hard h{};
+    put(&h, 75, " HX", 11);
+    put(&h, 767, "HX_COM2", 31);
+    std::memcpy(r.wtc.dwc_msg_buffer, &h, sizeof h);
+    const std::string text = format(r, {8, 2, 1, 0, 0});
+    Records clean, used;
+    std::memset(&used.hard, 0xAA, sizeof used.hard);  // what an earlier use left
+    TioParsedText p, q;
+    tio_parse_text_into(text.c_str(), int(text.size()), clean.view(), p);
+    tio_parse_text_into(text.c_str(), int(text.size()), used.view(), q);
+    EXPECT_EQ(field(&used.hard, 767, 31), field(&clean.hard, 767, 31));
+    EXPECT_EQ(std::memcmp(&used.hard, &clean.hard, sizeof(_hard)), 0);
+    EXPECT_EQ(used.hard.parity, 0);  // a field the text does not carry
+    EXPECT_EQ(used.hard.reserved_62[0], 0);
+}
+
 TEST(TextRecord, HardwareReplySetsTheCurrencyOnlyWhileTheWorkQueueHoldsHS) {
     for (const char* code : {"HS", "VB"}) {
         Records r;

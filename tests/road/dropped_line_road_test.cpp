@@ -31,8 +31,7 @@ namespace {
 
 using roadtest::SignRow;
 using testsupport::SignProtocol;
-
-enum class Line { serial, terminal_server };
+using Line = roadtest::LineKind;
 
 struct DroppedCase {
     SignRow sign;
@@ -65,15 +64,8 @@ std::vector<DroppedCase> all_cases() {
 constexpr int64_t kDownMs = 20'000;
 constexpr int64_t kWatchedMs = 120'000;
 
-class DroppedLineRoad : public roadtest::SignRoad, public testing::WithParamInterface<DroppedCase> {
+class DroppedLineRoad : public roadtest::LineRoad, public testing::WithParamInterface<DroppedCase> {
   protected:
-    void TearDown() override {
-        SignRoad::TearDown();
-        clock_.reset();
-        serial_.reset();
-        terminal_server_.reset();
-    }
-
     // The sign of the row on its line (or paged through the terminal on
     // it), the server and the node, with the node's clock moved by its waits.
     void start() {
@@ -91,28 +83,13 @@ class DroppedLineRoad : public roadtest::SignRoad, public testing::WithParamInte
             set("dhc_deviceid=TX1");
         } else {
             protocol_ = std::make_unique<SignProtocol>(c.sign.family, c.sign.address);
-            const auto split = protocol_->splitter();
-            const auto answer = protocol_->responder();
-            fakes = [split, answer](int fd) -> std::unique_ptr<testsupport::LineFake> {
-                return std::make_unique<testsupport::FakeSerialSign>(fd, split, answer);
-            };
+            fakes = roadtest::fake_signs(protocol_->splitter(), protocol_->responder());
             args.insert(args.end(), {"--kind", c.sign.kind});
             set("dhc_atch_dev_adr=" + roadtest::hex_address(c.sign.address));
             set("dhc_deviceid=LOBBY");
             for (const std::string& s : c.sign.sets) set(s);
         }
-        if (c.line == Line::serial) {
-            serial_ = std::make_unique<roadtest::SerialLine>(root.file("com1"), fakes);
-            enginetest::write_config("COM1_DEVICE " + serial_->path() + "\n");
-            set("dhc_comm_port=00");
-        } else {
-            terminal_server_ = std::make_unique<roadtest::TerminalServer>(fakes);
-            set("dhc_terminal_server_ip=127.0.0.1");
-            set("dhc_terminal_server_port=" + terminal_server_->port());
-        }
-        platform::clock_set_fake(1'797'260'645);
-        clock_ = std::make_unique<testsupport::ClockDriver>([this] { return line_idle(); },
-                                                            roadtest::kNodeClockStepMs);
+        start_line(c.line, fakes, args);
         tool(args);
         if (c.paged)
             tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", c.sign.kind, "--set",
@@ -125,17 +102,9 @@ class DroppedLineRoad : public roadtest::SignRoad, public testing::WithParamInte
     std::vector<std::string> faults() const {
         return paged_ ? paged_->faults() : protocol_->faults();
     }
-    bool line_idle() { return roadtest::line_idle(serial_, terminal_server_); }
-    void line_down() { roadtest::line_down(serial_, terminal_server_); }
-    void line_up() { roadtest::line_up(serial_, terminal_server_); }
     void launch(const std::string& name, const std::string& text) {
         tool({"message", "add", "--db", db_, "--dir", "ALERTS", "--name", name, "--text", text});
         tool({"launch", "--db", db_, "--dir", "ALERTS", "--name", name});
-    }
-    // Waits until the node's clock is `ms` past now.
-    bool node_time_passes(int64_t ms) {
-        const int64_t from = platform::clock_monotonic_ms();
-        return testsupport::eventually([&] { return platform::clock_monotonic_ms() > from + ms; });
     }
     std::string story() {
         return "faults:\n" + roadtest::joined(faults()) +
@@ -146,9 +115,6 @@ class DroppedLineRoad : public roadtest::SignRoad, public testing::WithParamInte
 
     std::unique_ptr<SignProtocol> protocol_;
     std::unique_ptr<roadtest::PagedSign> paged_;
-    std::unique_ptr<roadtest::SerialLine> serial_;
-    std::unique_ptr<roadtest::TerminalServer> terminal_server_;
-    std::unique_ptr<testsupport::ClockDriver> clock_;
 };
 
 TEST_P(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
@@ -167,14 +133,14 @@ TEST_P(DroppedLineRoad, AnAlertLaunchedWhileTheLineIsDownIsShownOnceItReturns) {
             << story();
     else
         ASSERT_TRUE(server_.wait_log("device 1 is not connected", 1, 60000)) << story();
-    ASSERT_TRUE(node_time_passes(kDownMs));
+    ASSERT_TRUE(roadtest::node_time_passes(kDownMs));
     EXPECT_EQ(sign().writes_of(fire), 0) << story();
     line_up();
 
     // The walk over closed ports opens it again within its minute.
     ASSERT_TRUE(testsupport::eventually([&] { return sign().shows(fire); })) << story();
     // Quiet after two minutes more of the node's periodic work.
-    ASSERT_TRUE(node_time_passes(kWatchedMs));
+    ASSERT_TRUE(roadtest::node_time_passes(kWatchedMs));
     EXPECT_TRUE(queue_empty()) << queue();
     settle([&] { return line_idle(); });
     EXPECT_EQ(sign().writes_of(fire), 1) << story();

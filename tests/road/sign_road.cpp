@@ -18,7 +18,10 @@
 #include "drivers/hx_sign.h"
 #include "drivers/prolite_sign.h"
 #include "engine/bridge/gui_bridge.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/eventually.h"
 
 namespace roadtest {
 
@@ -80,16 +83,12 @@ int bound_socket(int port) {
 
 }  // namespace
 
-namespace {
-
 TerminalServer::Serve fake_signs(testsupport::FakeSerialSign::Splitter split,
                                  testsupport::FakeSerialSign::Responder answer) {
     return [split, answer](int fd) -> std::unique_ptr<testsupport::LineFake> {
         return std::make_unique<testsupport::FakeSerialSign>(fd, split, answer);
     };
 }
-
-}  // namespace
 
 TerminalServer::TerminalServer(testsupport::FakeSerialSign::Splitter split,
                                testsupport::FakeSerialSign::Responder answer)
@@ -316,25 +315,70 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-bool line_idle(const std::unique_ptr<SerialLine>& serial,
-               const std::unique_ptr<TerminalServer>& terminal_server) {
-    return serial ? serial->idle() : terminal_server->idle();
+DeviceLine::DeviceLine(int com, std::string path, TerminalServer::Serve fakes)
+    : com_(com), serial_(std::make_unique<SerialLine>(std::move(path), std::move(fakes))) {}
+
+DeviceLine::DeviceLine(TerminalServer::Serve fakes)
+    : terminal_server_(std::make_unique<TerminalServer>(std::move(fakes))) {}
+
+std::unique_ptr<DeviceLine> DeviceLine::make(LineKind kind, std::string com1_path,
+                                             TerminalServer::Serve fakes) {
+    if (kind == LineKind::serial)
+        return std::make_unique<DeviceLine>(1, std::move(com1_path), std::move(fakes));
+    return std::make_unique<DeviceLine>(std::move(fakes));
 }
 
-void line_down(const std::unique_ptr<SerialLine>& serial,
-               const std::unique_ptr<TerminalServer>& terminal_server) {
-    if (serial)
-        serial->down();
-    else
-        terminal_server->stop_listening();
+std::vector<std::string> DeviceLine::record_fields() const {
+    if (serial_) {
+        char port[24];
+        std::snprintf(port, sizeof port, "dhc_comm_port=%02d", com_ - 1);
+        return {port};
+    }
+    return {"dhc_terminal_server_ip=127.0.0.1",
+            "dhc_terminal_server_port=" + terminal_server_->port()};
 }
 
-void line_up(const std::unique_ptr<SerialLine>& serial,
-             const std::unique_ptr<TerminalServer>& terminal_server) {
-    if (serial)
-        serial->up();
+std::string DeviceLine::config_line() const {
+    return serial_ ? "COM" + std::to_string(com_) + "_DEVICE " + serial_->path() + "\n" : "";
+}
+
+bool DeviceLine::idle() const {
+    return serial_ ? serial_->idle() : terminal_server_->idle();
+}
+
+void DeviceLine::down() {
+    if (serial_)
+        serial_->down();
     else
-        terminal_server->listen_again();
+        terminal_server_->stop_listening();
+}
+
+void DeviceLine::up() {
+    if (serial_)
+        serial_->up();
+    else
+        terminal_server_->listen_again();
+}
+
+bool node_time_passes(int64_t ms) {
+    const int64_t from = platform::clock_monotonic_ms();
+    return testsupport::eventually([&] { return platform::clock_monotonic_ms() > from + ms; });
+}
+
+void LineRoad::TearDown() {
+    SignRoad::TearDown();
+    clock_.reset();
+    line_.reset();
+}
+
+void LineRoad::start_line(LineKind kind, TerminalServer::Serve fakes,
+                          std::vector<std::string>& args) {
+    line_ = DeviceLine::make(kind, root.file("com1"), std::move(fakes));
+    if (kind == LineKind::serial) enginetest::write_config(line_->config_line());
+    for (const std::string& field : line_->record_fields()) args.insert(args.end(), {"--set", field});
+    platform::clock_set_fake(1'797'260'645);
+    clock_ = std::make_unique<testsupport::ClockDriver>([this] { return line_idle(); },
+                                                        kNodeClockStepMs);
 }
 
 }  // namespace roadtest

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/road/node_road_fixture.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/fake_serial_sign.h"
 #include "tests/support/fake_tap_terminal.h"
 #include "tests/support/pty_pair.h"
@@ -97,6 +98,10 @@ class TerminalServer {
     std::thread thread_;
 };
 
+// Each line a fake sign that cuts and answers as given.
+TerminalServer::Serve fake_signs(testsupport::FakeSerialSign::Splitter split,
+                                 testsupport::FakeSerialSign::Responder answer);
+
 // A serial line that can be down for a while. The node's port is a path
 // (COMn_DEVICE) that links to the port side of a pty whose device side a fake
 // sign serves, cutting and answering as given. Down, the pty is gone, so the
@@ -126,15 +131,60 @@ class SerialLine {
     std::unique_ptr<testsupport::LineFake> fake_;
 };
 
-// The line of a road that runs over a serial line or a terminal server,
-// whichever of the two it made: whether its device has answered, and the
-// line going down and coming back.
-bool line_idle(const std::unique_ptr<SerialLine>& serial,
-               const std::unique_ptr<TerminalServer>& terminal_server);
-void line_down(const std::unique_ptr<SerialLine>& serial,
-               const std::unique_ptr<TerminalServer>& terminal_server);
-void line_up(const std::unique_ptr<SerialLine>& serial,
-             const std::unique_ptr<TerminalServer>& terminal_server);
+// Where a road's device is reached.
+enum class LineKind { serial, terminal_server };
+
+// The line of one device of a road: a serial line (a path the node's
+// configuration names as its COMn port) or a terminal server on loopback,
+// each connection served by the fakes given. It knows the fields of the
+// device's hardware record that name its port, whether its device has
+// answered, and the line going down and coming back.
+class DeviceLine {
+  public:
+    // A serial line on COMn (n from 1), its port's path the file given.
+    DeviceLine(int com, std::string path, TerminalServer::Serve fakes);
+    // A terminal server.
+    explicit DeviceLine(TerminalServer::Serve fakes);
+    // COM1 or a terminal server, by the kind.
+    static std::unique_ptr<DeviceLine> make(LineKind kind, std::string com1_path,
+                                            TerminalServer::Serve fakes);
+
+    // The --set fields of the hardware record that name the port: the
+    // comm port, or the terminal server's address and port.
+    std::vector<std::string> record_fields() const;
+    // The line of the node's configuration that names a serial port's
+    // path ("COMn_DEVICE ..."), empty behind a terminal server.
+    std::string config_line() const;
+    bool idle() const;
+    void down();
+    void up();
+
+  private:
+    int com_ = 0;
+    std::unique_ptr<SerialLine> serial_;
+    std::unique_ptr<TerminalServer> terminal_server_;
+};
+
+// Waits until the node's clock is the milliseconds past now.
+bool node_time_passes(int64_t ms);
+
+// A road of one device on one line that goes down and comes back, the
+// node's clock fake and moved by its waits (by kNodeClockStepMs at most)
+// once the line's device has answered.
+class LineRoad : public SignRoad {
+  protected:
+    void TearDown() override;
+    // The line of the kind, the node's configuration naming it, the fields
+    // that name its port added to the record's arguments ("--set" each),
+    // and the node's clock made fake and driven.
+    void start_line(LineKind kind, TerminalServer::Serve fakes, std::vector<std::string>& args);
+    bool line_idle() const { return line_->idle(); }
+    void line_down() { line_->down(); }
+    void line_up() { line_->up(); }
+
+    std::unique_ptr<DeviceLine> line_;
+    std::unique_ptr<testsupport::ClockDriver> clock_;
+};
 
 // A BetaBrite sign paged through a TAP terminal: each line's terminal checks
 // what it receives as a terminal does (fake_tap_terminal.h) and acknowledges

@@ -127,7 +127,7 @@ class TransmitterLine : public testsupport::LineFake {
     testsupport::FakeTransmitter fake_;
 };
 
-enum class Line { serial, terminal_server };
+using Line = roadtest::LineKind;
 
 struct TransmitterCase {
     const char* name;
@@ -140,18 +140,12 @@ void PrintTo(const TransmitterCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TransmitterLineRoad : public roadtest::SignRoad,
+class TransmitterLineRoad : public roadtest::LineRoad,
                             public testing::WithParamInterface<TransmitterCase> {
   protected:
     void SetUp() override {
-        SignRoad::SetUp();
+        LineRoad::SetUp();
         transmitter_paging_reset();
-    }
-    void TearDown() override {
-        SignRoad::TearDown();
-        clock_.reset();
-        serial_.reset();
-        terminal_server_.reset();
     }
     // The transmitter TX1 on its line, the server and the node, the node's
     // clock moved by its waits.
@@ -165,24 +159,10 @@ class TransmitterLineRoad : public roadtest::SignRoad,
         std::vector<std::string> args = {"device", "add",  "--db",   db_, "--node",
                                          "ROOM101", "--kind", c.kind, "--set",
                                          "dhc_deviceid=TX1"};
-        if (c.line == Line::serial) {
-            serial_ = std::make_unique<roadtest::SerialLine>(root.file("com1"), fakes);
-            enginetest::write_config("COM1_DEVICE " + serial_->path() + "\n");
-            args.insert(args.end(), {"--set", "dhc_comm_port=00"});
-        } else {
-            terminal_server_ = std::make_unique<roadtest::TerminalServer>(fakes);
-            args.insert(args.end(), {"--set", "dhc_terminal_server_ip=127.0.0.1", "--set",
-                                     "dhc_terminal_server_port=" + terminal_server_->port()});
-        }
-        platform::clock_set_fake(1'797'260'645);
-        clock_ = std::make_unique<testsupport::ClockDriver>([this] { return line_idle(); },
-                                                            roadtest::kNodeClockStepMs);
+        start_line(c.line, fakes, args);
         tool(args);
         serve_and_sync();
     }
-    bool line_idle() { return roadtest::line_idle(serial_, terminal_server_); }
-    void line_down() { roadtest::line_down(serial_, terminal_server_); }
-    void line_up() { roadtest::line_up(serial_, terminal_server_); }
     // A page for a numeric pager (kind 301) with the id 1234.
     void page(const std::string& text, const std::string& pin) {
         tool({"send", "--db", db_, "--code", "VP", "--device", "TX1", "--text", text, "--set",
@@ -196,9 +176,6 @@ class TransmitterLineRoad : public roadtest::SignRoad,
     }
 
     Received received_;
-    std::unique_ptr<roadtest::SerialLine> serial_;
-    std::unique_ptr<roadtest::TerminalServer> terminal_server_;
-    std::unique_ptr<testsupport::ClockDriver> clock_;
 };
 
 TEST_P(TransmitterLineRoad, PagesQueuedWhileTheLineIsDownGoOnceEachWhenItReturns) {
@@ -210,9 +187,7 @@ TEST_P(TransmitterLineRoad, PagesQueuedWhileTheLineIsDownGoOnceEachWhenItReturns
     ASSERT_TRUE(testsupport::eventually([] {
         return enginetest::logged("PAGE KEPT for TX1 until its line is back, 2 waiting (TWO)");
     })) << story();
-    const int64_t dropped = platform::clock_monotonic_ms();
-    ASSERT_TRUE(
-        testsupport::eventually([&] { return platform::clock_monotonic_ms() > dropped + 20'000; }));
+    ASSERT_TRUE(roadtest::node_time_passes(20'000));
     EXPECT_TRUE(received_.taken().empty()) << story();
     line_up();
 
