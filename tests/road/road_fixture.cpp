@@ -45,6 +45,14 @@ Shown shown(size_t i) {
     return g_desktop.shown.at(i);
 }
 
+std::vector<Shown> deliveries() {
+    std::lock_guard g(g_desktop.lock);
+    std::vector<Shown> out;
+    for (const Shown& s : g_desktop.shown)
+        if (!s.again) out.push_back(s);
+    return out;
+}
+
 void record_desktop() {
     {
         std::lock_guard g(g_desktop.lock);
@@ -100,6 +108,10 @@ void Road::start_engine(int port_number, const std::vector<std::string>& extra) 
 
 bool Road::wait_shown(size_t n) {
     return testsupport::eventually([n] { return shown_count() >= n; });
+}
+
+bool Road::wait_delivered(size_t n) {
+    return testsupport::eventually([n] { return deliveries().size() >= n; });
 }
 
 }  // namespace roadtest

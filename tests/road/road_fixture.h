@@ -35,6 +35,9 @@ extern Desktop g_desktop;
 
 size_t shown_count();
 Shown shown(size_t i);
+// The displays of what the server handed over: the record without the sign
+// showing again, after a lost link, what it showed before (the node's own).
+std::vector<Shown> deliveries();
 // Empties the record and registers the recording desktop (display of the
 // virtual sign, chosen sign, sign settings) as the GUI bridge.
 void record_desktop();
@@ -50,6 +53,7 @@ class Road : public enginetest::EngineTest {
     // proxy), with more command-line entries when given.
     void start_engine(int port_number = 0, const std::vector<std::string>& extra = {});
     static bool wait_shown(size_t n);
+    static bool wait_delivered(size_t n);
 
     std::string db_;
     servertest::ServerProcess server_;
