@@ -18,7 +18,8 @@ endfunction()
 # One GoogleTest program per test folder; every test is registered with CTest,
 # labelled with the folder's name, and runs with the suite's environment
 # (TG_TEST_ENVIRONMENT) inside the check that it writes only in its own root
-# (tests/CMakeLists.txt). The program reuses the test support's
+# (tests/CMakeLists.txt); the tests TG_LONG_TESTS matches may take 400 s and
+# start first. The program reuses the test support's
 # precompiled headers, or precompiles its own list (PCH, relative to tests/).
 function(tg_test_suite folder)
   cmake_parse_arguments(A "" "ENGINE" "DEPS;PCH" ${ARGN})
@@ -51,6 +52,9 @@ function(tg_test_suite folder)
   file(WRITE ${environment_file}
        "foreach(test IN LISTS ${exe}_TESTS)\n"
        "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${TG_TEST_ENVIRONMENT}\")\n"
+       "  if(\"\${test}\" MATCHES \"${TG_LONG_TESTS}\")\n"
+       "    set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT 400 COST 10000)\n"
+       "  endif()\n"
        "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
