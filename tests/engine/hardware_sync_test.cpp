@@ -146,6 +146,15 @@ TEST_F(HardwareSync, ASignRebuiltByASyncKeepsItsPageTexts) {
     EXPECT_EQ(std::string(hardware_slot_line(GetHardwareRecord(9), 3)), "");
 }
 
+// An RCD sign of ROOM101 named LOBBY on the terminal-server port `line` stands for.
+_hard rcd_on(const enginetest::RefusingPort& line) {
+    _hard rcd = record("RC8196    ", "ROOM101", "LOBBY");
+    string_copy_pad(rcd.terminal_server_ip, "127.0.0.1", int(sizeof rcd.terminal_server_ip));
+    string_copy_pad(rcd.terminal_server_port, line.port().c_str(),
+                    int(sizeof rcd.terminal_server_port));
+    return rcd;
+}
+
 // A sync that gives a device the record it was loaded from (a node that
 // opened a port again asks for its records, and the server gives it all of
 // them) leaves the device as it is: its open line stays open and its sign
@@ -153,10 +162,7 @@ TEST_F(HardwareSync, ASignRebuiltByASyncKeepsItsPageTexts) {
 TEST_F(HardwareSync, ADeviceGivenItsRecordUnchangedKeepsItsOpenLine) {
     enginetest::RefusingPort line;  // its terminal server
     line.start_listening();
-    _hard rcd = record("RC8196    ", "ROOM101", "LOBBY");
-    string_copy_pad(rcd.terminal_server_ip, "127.0.0.1", int(sizeof rcd.terminal_server_ip));
-    string_copy_pad(rcd.terminal_server_port, line.port().c_str(),
-                    int(sizeof rcd.terminal_server_port));
+    _hard rcd = rcd_on(line);
     ASSERT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
     _hardware* first = GetHardwareRecord(9);
     ASSERT_NE(first, nullptr);
@@ -189,10 +195,7 @@ TEST_F(HardwareSync, ADeviceGivenItsRecordUnchangedKeepsItsOpenLine) {
 // the walk would show it.
 TEST_F(HardwareSync, ASignASyncOpensAgainIsShownWhatItShowed) {
     enginetest::RefusingPort line;  // its terminal server, down
-    _hard rcd = record("RC8196    ", "ROOM101", "LOBBY");
-    string_copy_pad(rcd.terminal_server_ip, "127.0.0.1", int(sizeof rcd.terminal_server_ip));
-    string_copy_pad(rcd.terminal_server_port, line.port().c_str(),
-                    int(sizeof rcd.terminal_server_port));
+    _hard rcd = rcd_on(line);
     ASSERT_EQ(hs(73, 9, rcd), kHardwareSyncHandled);
     _hardware* sign = GetHardwareRecord(9);
     ASSERT_NE(sign, nullptr);
