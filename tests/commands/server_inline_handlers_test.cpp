@@ -620,6 +620,7 @@ TEST_F(InlineHandlers, ARunningCameraWithinItsViewTimeSkipsTheRestart) {
         Lookups() { SystemProcessLookupsEnable(1); }
         ~Lookups() { SystemProcessLookupsEnable(0); }
     } server_side;
+    const testsupport::OnlyStandInsSeen only_this_tests_camera;
     system_message("VANTREL PROCESS RESTART");
     _hardware* camera = device(HardwareKindCode(nullptr, 56), "CAM-9");
     const std::string record = std::to_string(camera->record_number);

@@ -753,8 +753,8 @@ TEST_F(TransmitterPaging, TheSnppDaemonIsFoundByNameAndWoken) {
         Lookups() { SystemProcessLookupsEnable(1); }
         ~Lookups() { SystemProcessLookupsEnable(0); }
     } server_side;
-    // The daemon's number: this test's own, so that no other test on the machine has it.
-    const int number = int(::getpid());
+    const testsupport::OnlyStandInsSeen only_this_tests_daemon;
+    const int number = 7;
     {
         const std::string folder = platform::rooted("/home/tollgar");
         testsupport::StandInProcess daemon(folder, "tgsnpp." + std::to_string(number));

@@ -449,6 +449,7 @@ TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeI
             BannerRotatingIndexReset();
         }
     } server_side;
+    const testsupport::OnlyStandInsSeen only_this_tests_daemon;
     std::filesystem::create_directories(root.file("home/tollgar/public_html/browser_signs"));
     db_syspa_record()->rotation_limit = 50;
     BannerRotatingIndexReset();
@@ -461,8 +462,7 @@ TEST_F(PageDelivery, OnTheServerAnSnppRequestIsQueuedOnlyWhileADaemonRunsToTakeI
     EXPECT_TRUE(queued("SN").empty());
     EXPECT_EQ(enginetest::count_logged("No SNPP daemon"), 1);
 
-    // A daemon for the number the next push page takes (one of this test's
-    // own: no other test starts a daemon of that number).
+    // A daemon for the number the next push page takes.
     while (BannerNextRotatingIndex() != 46) {
     }
     testsupport::StandInProcess daemon(platform::rooted("/home/tollgar"), "tgsnpp.47");

@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include "platform/process.h"
 
@@ -26,7 +28,30 @@ constexpr const char* kScript =
     "echo ready\n"
     "while :; do sleep 1 & wait $!; done\n";
 
+std::mutex g_seen_lock;
+std::set<pid_t> g_seen;  // the stand-ins started while an OnlyStandInsSeen lives
+
+bool seen(pid_t pid) {
+    std::lock_guard<std::mutex> hold(g_seen_lock);
+    return g_seen.count(pid) != 0;
+}
+
+void note_started(pid_t pid) {
+    std::lock_guard<std::mutex> hold(g_seen_lock);
+    g_seen.insert(pid);
+}
+
 }  // namespace
+
+OnlyStandInsSeen::OnlyStandInsSeen() {
+    platform::set_process_filter(seen);
+}
+
+OnlyStandInsSeen::~OnlyStandInsSeen() {
+    platform::set_process_filter(nullptr);
+    std::lock_guard<std::mutex> hold(g_seen_lock);
+    g_seen.clear();
+}
 
 StandInProcess::StandInProcess(const std::string& folder, const std::string& name,
                                const std::vector<std::string>& arguments) {
@@ -40,6 +65,7 @@ StandInProcess::StandInProcess(const std::string& folder, const std::string& nam
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid_ = platform::spawn_process(argv, o);
+    if (pid_ > 0) note_started(pid_);
     ::close(fds[1]);
     output_ = fds[0];
 }

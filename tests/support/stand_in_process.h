@@ -36,4 +36,18 @@ class StandInProcess {
     std::string heard_;
 };
 
+// While one lives, the process look-ups see only the stand-ins started since
+// it was made. A test that asks whether a program of some name runs then
+// gets the same answer whatever else this user runs beside it: another
+// test's stand-in of that name, or the short-lived fork of a stand-in's own
+// shell (it bears the script's name until it becomes "sleep", and ignores
+// the wake-up, being a background job of a script).
+class OnlyStandInsSeen {
+  public:
+    OnlyStandInsSeen();
+    ~OnlyStandInsSeen();
+    OnlyStandInsSeen(const OnlyStandInsSeen&) = delete;
+    OnlyStandInsSeen& operator=(const OnlyStandInsSeen&) = delete;
+};
+
 }  // namespace testsupport
