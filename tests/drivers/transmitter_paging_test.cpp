@@ -754,7 +754,9 @@ TEST_F(TransmitterPaging, TheSnppDaemonIsFoundByNameAndWoken) {
         ~Lookups() { SystemProcessLookupsEnable(0); }
     } server_side;
     const testsupport::OnlyStandInsSeen only_this_tests_daemon;
-    const int number = 7;
+    // The daemon's number: this test's own, so that a server another test
+    // runs beside it (whose look-ups see every process) never finds it.
+    const int number = int(::getpid());
     {
         const std::string folder = platform::rooted("/home/tollgar");
         testsupport::StandInProcess daemon(folder, "tgsnpp." + std::to_string(number));
