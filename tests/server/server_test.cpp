@@ -967,9 +967,8 @@ int raw_handshaken(int port, const char* node) {
 TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     add_desk();
     ServerProcess server;
-    // The silent client is dropped after 5 s; the good client's longest pause
-    // (queuing the alert below starts a program) stays well within that even
-    // on a loaded machine.
+    // The silent client is dropped after 5 s; the good client polls all the
+    // time (a hold is 100 ms), so it never comes near that.
     for (const char* node : {"BAD1", "BAD2", "BAD3", "QUIET", "HALF"})
         tool_ok({"node", "add", "--db", db_, node});
     ASSERT_TRUE(server.start(db_, log_, {"--hold-ms", "100", "--idle-timeout", "5"}));
@@ -1014,9 +1013,25 @@ TEST_F(Server, BadClientsAreDroppedAndOthersKeepBeingServed) {
     EXPECT_NE(log.find("checksum ERROR"), std::string::npos) << log;
     EXPECT_NE(log.find("silent too long"), std::string::npos) << log;
     EXPECT_NE(log.find("no valid identification"), std::string::npos) << log;
-    // The good client is still served, and an alert still reaches it.
-    alert("still here");
-    const _wtc w = idle_find();
+    // The good client is still served, and an alert still reaches it. It
+    // keeps polling while the operator's tool queues the alert: the tool's
+    // start can outlast the idle limit on a loaded machine, and a client that
+    // waited for it would be silent that long.
+    std::atomic<bool> queued{false};
+    std::thread operator_tool([&] {
+        alert("still here");
+        queued = true;
+    });
+    _wtc w{};
+    // After the tool is done the alert is in the queue: the next polls bring it.
+    for (int polls_after = 0; polls_after < 50;) {
+        const bool was_queued = queued;
+        w = idle_find();
+        if (field(w.dwc_rec_type, 3) != "BK" || tio_link_failed()) break;
+        if (was_queued) ++polls_after;
+    }
+    operator_tool.join();
+    EXPECT_EQ(field(w.dwc_rec_type, 3), "VB");
     EXPECT_EQ(vb_text(w), "still here");
     EXPECT_EQ(tio_link_failed(), 0);
     for (int f : fds) close(f);
