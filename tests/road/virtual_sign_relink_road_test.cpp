@@ -45,13 +45,26 @@ class VirtualSignRelink : public roadtest::Road {
         for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
         return n;
     }
-    // The node synced again, emptied the queue and polled on a while idle.
+    // The node synced again, emptied the queue and polled on idle: the
+    // server answered two of its polls with a keep-alive since. A pass of
+    // the node ends at a keep-alive, and what the node shows of its own it
+    // shows there, before it polls again. (The bytes of the trace are no such
+    // sign: a sync's records alone are thousands, and under load they could
+    // all pass before the node was through with its pass.)
     void wait_quiet(testsupport::FaultProxy& proxy, int syncs_before) {
         ASSERT_TRUE(testsupport::eventually([&] { return syncs() > syncs_before; }))
             << server_.log();
         ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); }));
-        const size_t traced = proxy.trace().size();
-        ASSERT_TRUE(testsupport::eventually([&] { return proxy.trace().size() > traced + 2000; }));
+        const int idle = keep_alives(proxy);
+        ASSERT_TRUE(testsupport::eventually([&] { return keep_alives(proxy) >= idle + 2; }))
+            << proxy.trace();
+    }
+    static int keep_alives(const testsupport::FaultProxy& proxy) {
+        const std::string trace = proxy.trace(), text = " dwc_rec_type=\"BK";
+        int n = 0;
+        for (size_t at = trace.find(text); at != std::string::npos; at = trace.find(text, at + 1))
+            ++n;
+        return n;
     }
     bool queue_empty() {
         const auto q = servertest::run_tool({"queue", "--db", db_});
@@ -112,6 +125,39 @@ TEST_F(VirtualSignRelink, AnAlertSentOnceIsShownAgainOnceWithoutItsSound) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0].again);
     EXPECT_EQ(after[0].letters, "1");  // the line, not the sound letter
+    EXPECT_TRUE(shows(after[0], "1" + kAlert));
+}
+
+// The server dies the moment it has handed the alert over, so the node's
+// confirmation never reaches it: once back it hands the alert over again,
+// the node knows it and skips it, and the sign still shows the alert again,
+// once, as its own.
+TEST_F(VirtualSignRelink, AnAlertWhoseConfirmationWasLostIsShownAgainOnce) {
+    testsupport::FaultProxy proxy(server_.port());
+    start_engine(proxy.port());
+    ASSERT_TRUE(server_.wait_log("node ROOM101: sync requested", 1, 30000)) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([&] { return queue_empty(); })) << server_.log();
+    const size_t before = roadtest::shown_count();
+    const int synced = syncs();
+    proxy.arm(
+        Fault::none, Direction::to_client,
+        [](Direction d, const std::string& data, int) {
+            return d == Direction::to_client &&
+                   data.find(" dwc_rec_type=\"VB") != std::string::npos;
+        },
+        [this] { server_.kill_with(SIGKILL); });
+    tool({"alert", "--db", db_, "--node", "ROOM101", "--text", kTyped, "--slot", "1", "--sound",
+          "N"});
+    ASSERT_TRUE(testsupport::eventually([&] { return proxy.fired(); })) << proxy.trace();
+    ASSERT_TRUE(wait_shown(before + 1));
+    EXPECT_TRUE(shows(roadtest::shown(before), "1" + kAlert));
+    ASSERT_TRUE(server_.restart()) << server_.log();
+    ASSERT_TRUE(testsupport::eventually([] { return enginetest::logged("already carried out"); }))
+        << server_.log();
+    ASSERT_NO_FATAL_FAILURE(wait_quiet(proxy, synced));
+    const std::vector<roadtest::Shown> after = shown_from(before + 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after[0].again);
     EXPECT_TRUE(shows(after[0], "1" + kAlert));
 }
 
