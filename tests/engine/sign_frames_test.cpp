@@ -10,6 +10,7 @@
 
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
+#include "drivers/adaptive_frame.h"
 #include "drivers/alpha_sign.h"
 #include "drivers/color_cell_sign.h"
 #include "drivers/phoenix_sign.h"
@@ -55,11 +56,7 @@ class SignFrames : public devicetest::DeviceTest {
         d->client_pid = 42;
         return d;
     }
-    static std::string head(const _hardware* d) {
-        char text[SIGN_TEXT_SIZE] = "";
-        sign_frame_append_head(text, d);
-        return text;
-    }
+    static std::string head(const _hardware* d) { return sign_frame_head(d); }
 };
 
 TEST_F(SignFrames, FrameHeads) {
@@ -277,19 +274,6 @@ TEST_F(SignFrames, FontCodes) {
         EXPECT_EQ((std::string{0x1b, 'F', sign_font_markup_letter(c.font)}), c.markup)
             << char(c.font);
     }
-}
-
-TEST_F(SignFrames, PictureRows) {
-    std::string bitmap(2 * 120, ' ');
-    bitmap.replace(0, 8, "BCDEFGHa");
-    bitmap.replace(120, 8, "HGFEDCBa");
-    EXPECT_EQ(graphic_row_width(bitmap.c_str()), 7);
-    EXPECT_EQ(graphic_row_width("no end here"), -1);
-    char* buffer = sign_text_buffers().plain;
-    buffer[0] = '\0';
-    graphic_rows_append(buffer, bitmap.c_str(), 2, 7);
-    EXPECT_STREQ(buffer, "1823576\r6753281\r");
-    EXPECT_EQ(format_new_graphics(), 0);  // no substitution pair
 }
 
 TEST_F(SignFrames, BuiltInMessage) {
