@@ -143,13 +143,12 @@ void check_frame_address(const _hardware* device, char* frame) {
 
 void BannerSignSoundBusy(const char* frame, _hardware* device) {
     if (!frame || !device) return;
-    const bool speaker = std::strstr(frame,
-                                     "\x02"
-                                     "E(0") ||
-                         std::strstr(frame,
-                                     "\x02"
-                                     "E(1");
-    if (!std::strstr(frame, "E,") && !speaker) return;
+    // Only the commands themselves, right after an STX, sound: a message
+    // text that holds "E," ("FIRE, LEAVE") is no reset and must not hold
+    // back the frames that follow it.
+    const bool sounds = std::strstr(frame, "\x02" "E,") || std::strstr(frame, "\x02" "E(0") ||
+                        std::strstr(frame, "\x02" "E(1");
+    if (!sounds) return;
     const timespec now = platform::clock_realtime();
     device->busy_sec = int32_t(now.tv_sec + kSoundBusySeconds);
     device->busy_usec = int32_t(now.tv_nsec / 1000);

@@ -48,8 +48,9 @@ char sign_file_label_second_after_slots(const _hardware* device);
 // For a device of kind 2 to 23 or 338 whose frame has STX at byte 4: writes
 // the device's address into bytes 2 and 3. Other frames keep their bytes.
 void check_frame_address(const _hardware* device, char* frame);
-// After a frame was sent: a frame holding "E," or a speaker command
-// (STX "E(0" or STX "E(1") keeps the device busy for 3 seconds from now.
+// After a frame was sent: a frame holding the reset (STX "E,") or a speaker
+// command (STX "E(0" or STX "E(1") keeps the device busy for 3 seconds from
+// now; an "E," of a text is no command.
 void BannerSignSoundBusy(const char* frame, _hardware* device);
 
 // The font-change codes of a font letter (0 counts as "3") in the Adaptive

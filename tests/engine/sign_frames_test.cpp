@@ -138,6 +138,9 @@ TEST_F(SignFrames, SoundFramesKeepTheSignBusyThreeSeconds) {
         {SOH + "Z01" + STX + "E(0" + EOT, true},
         {SOH + "Z01" + STX + "E," + EOT, true},  // a reset chime: 3 s, not hours
         {SOH + "Z01" + STX + "AAHELLO" + EOT, false},
+        // A text's "E," is no reset: the next frame is not held back.
+        {SOH + "Z01" + STX + "AAFIRE, LEAVE NOW" + EOT, false},
+        {SOH + "Z01" + STX + "AAE,E(1" + EOT, false},
     };
     for (const auto& c : cases) {
         d->busy_sec = d->busy_usec = 0;
