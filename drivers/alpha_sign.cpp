@@ -14,6 +14,7 @@
 #include "devices/hardware_names.h"
 #include "devices/sign_characters.h"
 #include "devices/sign_markup.h"
+#include "drivers/adaptive_frame.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/device_status.h"
@@ -24,7 +25,6 @@
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
-#include "engine/text/sign_codes.h"
 #include "engine/text/sign_variables.h"
 #include "foundation/log.h"
 
@@ -34,23 +34,13 @@ namespace {
 
 constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, TAB = 0x09, CR = 0x0D, ESC = 0x1B;
 
-// SOH, the sign type code and the sign address of an Adaptive frame.
-std::string adaptive_head(const _hardware* device) {
-    char head[8] = {SOH, 0};
-    sign_frame_append_type_code(head, int(sizeof head), device);
-    sign_frame_append_address(head, int(sizeof head), device);
-    return head;
-}
-
 // The frames of an Alpha or BetaBrite sign after a record's text: the run
 // sequence, the speaker frame of the record's sound byte, the blanking of
 // the files the sequence leaves out.
 void adaptive_frames(_hardware* device, const char* sequence, int flags, int sound) {
     const int slots = int(device->slot_count);
     if (flags & (kDeliverClear | kDeliverMessage | kDeliverSequence)) {
-        std::string frame = adaptive_head(device);
-        frame += STX;
-        frame += "E.SL";
+        std::string frame = sign_frame_head(device) + "E.SL";
         if (sequence[0] && slots > 0) {
             if (flags & kDeliverClear)
                 frame += 'A';
@@ -61,15 +51,15 @@ void adaptive_frames(_hardware* device, const char* sequence, int flags, int sou
         sign_writers().send_to_banb(device, frame.c_str(), -1, 1);
     }
     if (sound) {
-        // The sound byte is the device's sound code for this one frame; the
-        // frame's sending keeps the sign busy for the sound's time.
-        char speaker[50] = "";
-        device->pending_sound = sound;
-        sign_sound_code_format(speaker, int(sizeof speaker), device);
-        if (speaker[0]) sign_writers().send_to_banb(device, speaker, -1, 1);
+        // The sound byte is the sound code of this one frame: the device's
+        // pending code is spent with it. The frame's sending keeps the sign
+        // busy for the sound's time.
+        device->pending_sound = 0;
+        const std::string speaker = adaptive_speaker_frame(device, sound);
+        if (!speaker.empty()) sign_writers().send_to_banb(device, speaker.c_str(), -1, 1);
     }
     if (flags & kDeliverSequence) {
-        std::string frame = adaptive_head(device);
+        std::string frame = sign_frame_lead(device);
         int written = 0;
         for (int i = 0; i < slots; ++i) {
             const char label = char('A' + i);
@@ -130,7 +120,7 @@ std::string memory_frame(const _hardware* device, const SignClear& clear, bool b
 }
 
 std::string run_sequence_frame(const _hardware* device) {
-    return sign_frame_head(device) + "E.SLA" + EOT;
+    return adaptive_frame(device, "E.SLA");
 }
 
 // A clear step of an Alpha or BetaBrite sign.
@@ -180,35 +170,6 @@ void adaptive_clear(_hardware* device, const SignClear& clear, bool betabrite) {
 // family's buffers.
 
 constexpr char COLOUR = 0x1C;  // Adaptive: a colour code follows
-
-// Adaptive and BetaBrite colour codes of the colour letters; any other
-// letter gives "3" in both.
-struct ColourCodes {
-    const char* letters;
-    const char* adaptive;
-    const char* betabrite;
-};
-constexpr ColourCodes kColourCodes[] = {
-    {"R", "1", "1"},
-    {"G", "2", "2"},
-    {"P", "1", "4"},
-    {"L", "2", "5"},
-    {"B", "3", "6"},
-    {"O", "3", "7"},
-    {"M", "9", "9"},
-    {"W", "A", "A"},
-    {"S", "B", "B"},
-    {"CDFNUY", "3", "8"},
-    {"E", "Z0000FF", "Z0000FF"},
-    {"H", "ZFFFFFF", "ZFFFFFF"},
-    {"I", "ZD3D3D3", "ZD3D3D3"},
-};
-
-const char* alpha_colour_code(int letter, bool betabrite) {
-    for (const ColourCodes& c : kColourCodes)
-        if (letter && std::strchr(c.letters, letter)) return betabrite ? c.betabrite : c.adaptive;
-    return "3";
-}
 
 // The speed byte of speeds 1 to 8.
 constexpr char kAlphaSpeeds[8] = {0x19, 0x19, 0x18, 0x18, 0x17, 0x16, 0x15, 0x15};
@@ -482,9 +443,8 @@ namespace {
 
 constexpr int kRouteUnsupported = 5;
 
-void adaptive_frame(_hardware* device, const std::string& body, int flags = 1) {
-    const std::string frame = sign_frame_head(device) + body + EOT;
-    sign_writers().send_to_banb(device, frame.c_str(), 0, flags);
+void send_frame(_hardware* device, const std::string& command) {
+    sign_writers().send_to_banb(device, adaptive_frame(device, command).c_str(), 0, 1);
 }
 
 // The sign's lost-connection text of the family, on an open port.
@@ -506,21 +466,21 @@ void adaptive_sign_set_clock(_hardware* device, const SignClockTime& time) {
     const char* shown =
         kind == kinds::alpha_a_series || kind == kinds::alpha_a_series_red ? time.hhmmss
                                                                              : time.hhmm;
-    adaptive_frame(device, "E&" + std::to_string(time.day_of_week));
-    adaptive_frame(device, std::string("E'") + (device->clock_format ? "M" : "S"));
-    adaptive_frame(device, std::string("E ") + shown);
+    send_frame(device, "E&" + std::to_string(time.day_of_week));
+    send_frame(device, std::string("E'") + (device->clock_format ? "M" : "S"));
+    send_frame(device, std::string("E ") + shown);
     // The date as MMDDYY.
     const std::string yymmdd = time.yymmdd ? time.yymmdd : "";
     const std::string date = yymmdd.size() >= 6
                                  ? yymmdd.substr(2, 2) + yymmdd.substr(4, 2) + yymmdd.substr(0, 2)
                                  : std::string();
-    adaptive_frame(device, "E;" + date);
+    send_frame(device, "E;" + date);
     if (diagnostic_label_enabled("set_board_time"))
         log_printf(3, 1, "", "set_board_time() %s %s", device->device_id, shown);
 }
 
 void alpha_clock_set_clock(_hardware* device, const SignClockTime& time) {
-    adaptive_frame(device, std::string("E ") + time.hhmm);
+    send_frame(device, std::string("E ") + time.hhmm);
 }
 
 void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
@@ -529,15 +489,12 @@ void adaptive_sign_run_sequence(_hardware* device, const char* sequence) {
 
 std::string adaptive_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                         bool with_extra, std::string* labels) {
-    char head[16] = {SOH, SOH, SOH, SOH, SOH, SOH, 0};
-    sign_frame_append_type_code(head, int(sizeof head), device);
-    sign_frame_append_address(head, int(sizeof head), device);
     std::string letters;
     if (const char extra = sign_file_label_after_slots(device); with_extra && extra)
         letters += extra;
     for (const int slot : slots) letters += char('A' + slot);
     if (labels) *labels = letters;
-    return std::string(head) + STX + "E.SL" + letters + EOT;
+    return std::string(5, SOH) + adaptive_frame(device, "E.SL" + letters);
 }
 
 void alpha_sign_lost_connection(_hardware* device) {
@@ -553,13 +510,13 @@ void adaptive_sign_write_frame(_hardware* device, const char* frame, int slot) {
 }
 
 void adaptive_sign_soft_reset(_hardware* device) {
-    adaptive_frame(device, "E,");
+    send_frame(device, "E,");
 }
 
 int adaptive_sign_check_ask(_hardware* device) {
     // A sign behind another node or a converter is not asked.
     if (device->device_route > 1) return 0;
-    adaptive_frame(device, "F*");
+    send_frame(device, "F*");
     device_set_wait(device, 0, 2500);
     log_printf(5, 1, "tgbanner", "board_verify write %s", HardwareReportPort(device));
     return 1;
@@ -570,6 +527,10 @@ int adaptive_sign_test_message(_hardware* device) {
     sign_writers().send_to_banb(device, text, 0, 4);
     if (banner_debug_level > 0) log_printf(3, 1, "", "MSG '%s'", text);
     return 0;
+}
+
+void alpha_sign_queued_text(const _hardware* device, std::string& text) {
+    if (int(device->kind) == kinds::alpha_a_series_red) adaptive_force_red(text);
 }
 
 int is_alpha_clock(int kind) {

@@ -4,6 +4,8 @@
 // BetaBrite sign, with the message's sound).
 #pragma once
 
+#include <string>
+
 #include "engine/state/device_drivers.h"
 
 struct _hardware;
@@ -64,6 +66,9 @@ int adaptive_sign_test_message(_hardware* device);
 // (the banner process told once per outage), 0 not yet (with single, the
 // read waits), 2 a sign not on a direct line.
 int adaptive_sign_check_answer(_hardware* device, int log, int single);
+// The Alpha row's change to a text queued for the node that owns the sign:
+// the A-Series red sign's colours all become red (adaptive_force_red).
+void alpha_sign_queued_text(const _hardware* device, std::string& text);
 // The Alpha clock display (kind 24): the time of day only. Its display row
 // is the fallback's.
 int is_alpha_clock(int kind);

@@ -2,10 +2,13 @@
 // and display rows, in one place.
 #include "drivers/drivers.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "database/tables/core/table_services.h"
 #include "devices/type_predicates.h"
+#include "drivers/adaptive_frame.h"
 #include "drivers/alpha_sign.h"
 #include "drivers/browser_sign.h"
 #include "drivers/client_api.h"
@@ -161,7 +164,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+     .soft_reset = text_sign_soft_reset,
+     .sound = text_sign_sound},
     {.is = TypeIsAlphaSign,
      .show = alpha_sign_show,
      .by_record_kind = adaptive_sign_record,
@@ -177,7 +181,10 @@ constexpr SignFamily kFamilies[] = {
      .soft_reset = adaptive_sign_soft_reset,
      .check_ask = adaptive_sign_check_ask,
      .check_answer = adaptive_sign_check_answer,
-     .test_message = adaptive_sign_test_message},
+     .test_message = adaptive_sign_test_message,
+     .sound = adaptive_sign_sound,
+     .idle_letter = kAdaptiveIdleLetter,
+     .queued_text = alpha_sign_queued_text},
     {.is = TypeIsBetaBrite,
      .show = betabrite_sign_show,
      .by_record_kind = adaptive_sign_record,
@@ -193,13 +200,16 @@ constexpr SignFamily kFamilies[] = {
      .soft_reset = adaptive_sign_soft_reset,
      .check_ask = adaptive_sign_check_ask,
      .check_answer = adaptive_sign_check_answer,
-     .test_message = adaptive_sign_test_message},
+     .test_message = adaptive_sign_test_message,
+     .sound = adaptive_sign_sound,
+     .idle_letter = kAdaptiveIdleLetter},
     {.is = TypeIsLumicaster,
      .show = media_player_show,
      .clear_steps = kVirtualClearSteps,
      .clear = media_player_clear,
      .sequence_text = virtual_sign_sequence_text,
-     .title = virtual_sign_title},
+     .title = virtual_sign_title,
+     .sound = media_player_sound},
     {.is = TypeIsPhoenix,
      .show = phoenix_sign_show,
      .by_record_kind = phoenix_sign_record,
@@ -210,7 +220,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
      .sequence_text = phoenix_sign_sequence_text,
-     .lost_connection = phoenix_sign_lost_connection},
+     .lost_connection = phoenix_sign_lost_connection,
+     .idle_letter = kPhoenixIdleLetter},
     {.is = TypeIsPhoenix5010,
      .show = phoenix5010_sign_show,
      .by_record_kind = phoenix_sign_record,
@@ -221,7 +232,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
      .sequence_text = phoenix_sign_sequence_text,
-     .lost_connection = phoenix5010_sign_lost_connection},
+     .lost_connection = phoenix5010_sign_lost_connection,
+     .idle_letter = kPhoenixIdleLetter},
     {.is = TypeIsColorCell,
      .show = color_cell_sign_show,
      .by_record_kind = color_cell_sign_record,
@@ -239,7 +251,8 @@ constexpr SignFamily kFamilies[] = {
      .run_sequence = ticker_display_run_sequence,
      .sequence_text = virtual_sign_sequence_text,
      .lost_connection = ticker_display_lost_connection,
-     .title = virtual_sign_title},
+     .title = virtual_sign_title,
+     .sound = ticker_display_sound},
     // An RCD sign is no text sign to the clock and the reset.
     {.is = TypeIsRcdSign,
      .show = text_sign_show,
@@ -257,7 +270,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+     .soft_reset = text_sign_soft_reset,
+     .sound = text_sign_sound},
     {.is = TypeIsExl3000,
      .show = text_sign_show,
      .by_record_kind = sunrise_sign_record,
@@ -266,7 +280,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+     .soft_reset = text_sign_soft_reset,
+     .sound = text_sign_sound},
     {.is = TypeIsANDIPSpeakerSign,
      .show = text_sign_show,
      .by_record_kind = ip_speaker_record,
@@ -278,7 +293,8 @@ constexpr SignFamily kFamilies[] = {
      .soft_reset = text_sign_soft_reset,
      .check_ask = ip_speaker_check_ask,
      .check_answer = ip_speaker_check_answer,
-     .reconnect = ip_speaker_reconnect},
+     .reconnect = ip_speaker_reconnect,
+     .sound = text_sign_sound},
     {.is = TypeIsHX,
      .show = text_sign_show,
      .by_record_kind = hx_sign_record,
@@ -291,7 +307,8 @@ constexpr SignFamily kFamilies[] = {
      .soft_reset = text_sign_soft_reset,
      .check_ask = hx_sign_check_ask,
      .check_answer = hx_sign_check_answer,
-     .test_message = hx_sign_test_message},
+     .test_message = hx_sign_test_message,
+     .sound = text_sign_sound},
     {.is = TypeIsProlite,
      .show = text_sign_show,
      .by_record_kind = prolite_sign_record,
@@ -304,7 +321,8 @@ constexpr SignFamily kFamilies[] = {
      .soft_reset = text_sign_soft_reset,
      .check_ask = prolite_sign_check_ask,
      .check_answer = prolite_sign_check_answer,
-     .test_message = prolite_sign_test_message},
+     .test_message = prolite_sign_test_message,
+     .sound = text_sign_sound},
     // A sign speaker is asked nothing: its check is only logged.
     {.is = TypeIsAlgoSignSpeaker,
      .show = text_sign_show,
@@ -315,7 +333,8 @@ constexpr SignFamily kFamilies[] = {
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
      .soft_reset = text_sign_soft_reset,
-     .check_ask = text_sign_check_logged},
+     .check_ask = text_sign_check_logged,
+     .sound = text_sign_sound},
     {.is = TypeIsRssOutput,
      .show = text_sign_show,
      .by_record_kind = rss_output_record,
@@ -324,7 +343,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+     .soft_reset = text_sign_soft_reset,
+     .sound = text_sign_sound},
     {.is = text_or_rcd_sign,
      .show = text_sign_show,
      .clear_steps = kTextSignClearSteps,
@@ -332,7 +352,8 @@ constexpr SignFamily kFamilies[] = {
      .set_clock = text_sign_set_clock,
      .run_sequence = text_sign_run_sequence,
      .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+     .soft_reset = text_sign_soft_reset,
+     .sound = text_sign_sound},
     // The Alpha clock display shows what the fallback hands it; the node
     // sets its time and writes a record's clock frame as it is.
     {.is = is_alpha_clock,
@@ -356,7 +377,14 @@ void devices_register_delivery_drivers() {
     d.send_to_virtual = send_to_virtual_device;
     d.send_page = banner_send_page;
     device_drivers_register(d);
-    sign_families_register(kFamilies, int(std::size(kFamilies)));
+    // A sign reached through a paging line reads the page the Adaptive way
+    // whatever its family (the sync bytes, its text, its speaker frame): a
+    // row without a page of its own takes that one.
+    std::array<SignFamily, std::size(kFamilies)> rows;
+    std::copy(std::begin(kFamilies), std::end(kFamilies), rows.begin());
+    for (SignFamily& row : rows)
+        if (!row.page) row.page = adaptive_page;
+    sign_families_register(rows.data(), int(rows.size()));
 }
 
 void devices_register_drivers() {

@@ -18,7 +18,6 @@
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/sign_text_items.h"
 #include "engine/text/sign_buffers.h"
-#include "engine/text/sign_codes.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 
@@ -32,13 +31,65 @@ char g_phoenix5010_text[SIGN_TEXT_SIZE];
 
 }  // namespace
 
+// The Phoenix pairs: an attribute byte (colour and background) and the
+// character's code in its font.
+
+char phoenix_colour_code(int letter, int background) {
+    int code = 0x03;
+    if (letter == 'G' || letter == 'L' || letter == 'O')
+        code = 0x02;
+    else if (letter == 'K')
+        code = 0x00;
+    else if (letter == 'M' || letter == 'S' || letter == 'W')
+        code = 0x20;
+    else if (letter == 'P' || letter == 'R')
+        code = 0x01;
+    if (background == 'A' || background == 'Y')
+        code += 0x0C;
+    else if (background == 'G' || background == 'L')
+        code += 0x08;
+    else if (background == 'P' || background == 'R')
+        code += 0x04;
+    return char(code);
+}
+
+int phoenix_char_code(int c, int font) {
+    c &= 0xFF;
+    if (font == 'B' || font == 'L') c = (c + 0x80) & 0xFF;  // the double-width fonts
+    switch (c) {
+        case ' ':
+            return 0x3A;
+        case ':':
+            return 0x20;
+        case '[':
+            return 0x0E;
+        case ']':
+            return 0x1E;
+        case '_':
+            return 0x12;
+        default:
+            return c;
+    }
+}
+
+void phoenix_pair_append(char* buffer, int c, int colour, int font, int background) {
+    sign_text_append_char(buffer, phoenix_colour_code(colour, background));
+    sign_text_append_char(buffer, phoenix_char_code(c, font));
+}
+
+void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
+                          const char* fonts, int background) {
+    if (!buffer || !text) return;
+    (void)size;  // every sign buffer is SIGN_TEXT_SIZE bytes; the append is bounded by it
+    for (int i = 0; text[i]; ++i) {
+        const int colour = colors && colors[i] ? colors[i] : 0;
+        const int font = fonts && fonts[i] ? fonts[i] : 0;
+        phoenix_pair_append(buffer, static_cast<unsigned char>(text[i]), colour, font, background);
+    }
+}
+
 void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags) {
     if (!device || !text || !text[0]) return;
-    // The address step of the Adaptive frames: a Phoenix frame (no STX at
-    // byte 4, a kind outside the Adaptive range) keeps its bytes.
-    std::string framed(text);
-    check_frame_address(device, framed.data());
-    text = framed.c_str();
     const int length = int(std::strlen(text));
     if (length > kTextMax) {
         log_printf(3, 1, "", "send_to_phoenix_device() length to big (%d)", length);

@@ -14,6 +14,22 @@ struct _hardware;
 // node's sign gets the text through that node's work queue.
 void send_to_phoenix_device(_hardware* device, const char* text, int slot, int flags);
 
+// The Phoenix pair of a character: the attribute of its colour letter and
+// background letter (0 for none), then the character's code in its font.
+char phoenix_colour_code(int letter, int background);
+int phoenix_char_code(int c, int font);
+// Appends each character of the text as a Phoenix pair to a sign text
+// buffer (SIGN_TEXT_SIZE bytes; `size` is that). An attribute of 0 (black
+// on no background) ends the NUL-terminated buffer there, as the sign would
+// show nothing of it anyway.
+void phoenix_pairs_append(char* buffer, int size, const char* text, const char* colors,
+                          const char* fonts, int background);
+void phoenix_pair_append(char* buffer, int c, int colour, int font, int background);
+
+// The slot letter a sign with slots but no shown message runs: its file B
+// (file A is the sign's own).
+inline constexpr char kPhoenixIdleLetter = 'B';
+
 // The display's rows of the two families.
 void phoenix_sign_show(_hardware* device, int slot, int flags, int sound_code);
 void phoenix5010_sign_show(_hardware* device, int slot, int flags, int sound_code);

@@ -88,6 +88,12 @@ void store_slot_line(_hardware* device, int slot, const char* text) {
     std::snprintf(device->lines->line[slot], HARDWARE_SLOT_LINE_SIZE, "%s", text);
 }
 
+void sound_text(char* text, int size, const std::string& command) {
+    if (!text || size < 1) return;
+    text[0] = '\0';
+    string_append_max(text, command.c_str(), size);
+}
+
 std::string hex2(int value) {
     char t[4];
     std::snprintf(t, sizeof t, "%02X", value & 0xFF);
@@ -182,6 +188,12 @@ std::string text_sign_sequence_text(const _hardware*, std::span<const int> slots
 
 void text_sign_soft_reset(_hardware* device) {
     engine_services().send_to_banner_node(device, "\x1br", 0, 1);
+}
+
+int text_sign_sound(char* text, int size, _hardware*, int code) {
+    const bool tone = code == 1 || code == 2;
+    signdriver::sound_text(text, size, tone ? std::string{SIGN_ESC, 'S', char('0' + code)} : "");
+    return tone ? code : 0;
 }
 
 int text_sign_check_logged(_hardware* device) {

@@ -58,6 +58,9 @@ void port_failed(_hardware* device, bool alert);
 void store_slot_line(_hardware* device, int slot, const char* text);
 // Two upper-case hex digits of a byte.
 std::string hex2(int value);
+// Writes a family's sound command into the text of a sound step (size bytes
+// with the NUL; SignFamily::sound), in place of what it held.
+void sound_text(char* text, int size, const std::string& command);
 // The device's attached-device address when it lies in 0-255, else `fallback`.
 int address_or(const _hardware* device, int fallback);
 // Keeps only the first `limit` characters of a sequence field of 31 bytes
@@ -93,6 +96,9 @@ std::string markup_sign_sequence_text(std::span<const int> slots, char extra, bo
 std::string text_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                     bool with_extra, std::string* labels);
 void text_sign_soft_reset(_hardware* device);
+// Their sound step (SignFamily::sound): ESC S and the code for codes 1 and 2,
+// with the code as result; any other code empties the text and gives 0.
+int text_sign_sound(char* text, int size, _hardware* device, int code);
 // The sign check of a sign that is asked nothing (a sign speaker): logged.
 int text_sign_check_logged(_hardware* device);
 // The HX and Prolite signs' steps, each through its family's writers: the

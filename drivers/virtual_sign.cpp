@@ -10,6 +10,7 @@
 #include "database/tables/messages/bann.h"
 #include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/bridge/gui_bridge.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/paging/page_texts.h"
@@ -221,4 +222,30 @@ void virtual_sign_title(_hardware* device, const char* text) {
         kind == kinds::lumicaster_ticker || kind == kinds::lumicaster_mobile ||
         kind == kinds::lumicaster_tvc)
         device_drivers().send_to_virtual(device, text, 0, kWindowTitle);
+}
+
+namespace {
+
+// The result and the letter of a tone: 0 and "" for a code that is none.
+int tone_letter(int code) {
+    return code >= 1 && code <= 3 ? 'K' + code - 1 : 0;
+}
+
+}  // namespace
+
+int ticker_sound_letter_hook() {
+    return 0;
+}
+
+int ticker_display_sound(char* text, int size, _hardware*, int code) {
+    const int letter = tone_letter(code);
+    const int hook = letter ? ticker_sound_letter_hook() : 0;
+    signdriver::sound_text(text, size, letter ? std::string(1, char(hook > 0 ? hook : letter)) : "");
+    return letter;
+}
+
+int media_player_sound(char* text, int size, _hardware*, int code) {
+    const int letter = tone_letter(code);
+    signdriver::sound_text(text, size, letter ? "K" : "");
+    return letter;
 }

@@ -41,3 +41,12 @@ std::string virtual_sign_sequence_text(const _hardware* device, std::span<const 
                                        bool with_extra, std::string* labels);
 void ticker_display_lost_connection(_hardware* device);
 void virtual_sign_title(_hardware* device, const char* text);
+// Their sound step (SignFamily::sound): the sound letters of the tones,
+// codes 1 to 3, with 'K' plus the code less one as result; a ticker shows
+// the letter itself ('K', 'L', 'M', or ticker_sound_letter_hook's when it is
+// above 0), a media player 'K' for each. Any other code empties the text
+// and gives 0.
+int ticker_display_sound(char* text, int size, _hardware* device, int code);
+int media_player_sound(char* text, int size, _hardware* device, int code);
+// The ticker's own sound letter; 0 here: the letters above apply.
+int ticker_sound_letter_hook();

@@ -17,7 +17,7 @@
 //     ("VB");
 //   payloads and routes by kind: IP speakers, paging transmitters, dial-out
 //     lines, terminal servers, the platform signs;
-//   the small sign rules: counters, forced red, the idle letter, the marks for
+//   the small sign rules: counters, the idle letter, the marks for
 //     re-display;
 //   signs: the text of a sign sent to its node;
 //   media players: the command words, the player scripts and the media send;
@@ -129,31 +129,19 @@ bool add_vb(Request& r, _hardware* d, const std::string& payload) {
                  payload, d->node_name, d->record_number);
 }
 
-// The speaker frame of routes 2 to 4: a frame (results 1 to 7) is appended;
-// 15 turns the page head "7000" into "7712".
-void speaker_frame(std::string& payload, _hardware* d) {
-    char frame[50] = "";
-    const int result = sign_sound_code_format(frame, int(sizeof frame), d);
-    if (result >= 1 && result <= 7)
-        payload += frame;
-    else if (result == 15)
-        payload = "7712" + payload.substr(std::min<size_t>(4, payload.size()));
-}
-
-// "7000" and the text: an ACU's pages, or the control bytes, the text and the
-// speaker frame.
+// The page of a device reached through a paging line: an ACU's pages of
+// "7000" and the text, or the page its family builds of the text.
 std::string paging_payload(_hardware* d, const char* text) {
-    std::string payload = "7000";
     if (int(d->kind) == kinds::acu) {
-        payload += text;
+        const std::string payload = std::string("7000") + text;
         std::vector<char> buffer(kPayloadSize, '\0');
         string_copy_max(buffer.data(), payload.c_str(), kPayloadSize);
         BannerSplitByCharLimit(d, buffer.data(), buffer.size());
         return buffer.data();
     }
-    payload += std::string(5, '\x01');
-    payload += text;
-    speaker_frame(payload, d);
+    const SignFamily* family = sign_family_of(int(d->kind));
+    const std::string payload =
+        family && family->page ? family->page(d, text) : std::string("7000") + text;
     return payload.substr(0, kPayloadSize - 1);
 }
 
@@ -265,22 +253,10 @@ void bump_counter(_hardware* d, int wrap_after) {
     if (++d->send_counter > wrap_after) d->send_counter = 0;
 }
 
-// The A-Series red sign shows one colour: every colour code after FS becomes
-// "1", and a "Z" code with its six characters shrinks to that one character.
-void force_red(std::string& s) {
-    for (size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != '\x1c') continue;
-        if (s[i + 1] == 'Z') s.erase(i + 2, std::min<size_t>(6, s.size() - i - 2));
-        s[i + 1] = '1';
-    }
-}
-
-// The one letter of a device with slots but no shown message.
+// The one letter of a device with slots but no shown message: its family's.
 char idle_letter(const _hardware* d) {
-    const int k = int(d->kind);
-    if (TypeIsAlphaSign(k) || TypeIsBetaBrite(k)) return 'A';
-    if (TypeIsPhoenix(k) || TypeIsPhoenix5010(k)) return 'B';
-    return '0';
+    const SignFamily* family = sign_family_of(int(d->kind));
+    return family && family->idle_letter ? family->idle_letter : '0';
 }
 
 bool marks_for_update(int kind, int flags) {
@@ -311,7 +287,8 @@ void sign_send(Request& r, _hardware* d, const char* text, int sequence, int fla
         banner_decode_message_macros(rss.data(), kPayloadSize);
         payload = rss.data();
     }
-    if (kind == kinds::alpha_a_series_red) force_red(payload);
+    if (const SignFamily* family = sign_family_of(kind); family && family->queued_text)
+        family->queued_text(d, payload);
 
     _wtc& w = r.fresh();
     kind_fields(w, d, sequence, flags);

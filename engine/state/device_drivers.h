@@ -284,6 +284,25 @@ struct SignFamily {
     int (*reconnect)(_hardware* device);
 
     bool clears(SignClearStep step) const { return clear && (clear_steps & step) != 0; }
+
+    // The family's answers where the engine's own delivery needs them (it
+    // knows none of the bytes):
+    //   sound: the sound command of a message's sound code (the device's
+    //     pending code, which sign_sound_code_format took and cleared; never
+    //     8 to 14) written into text (size bytes), and the family's result.
+    //     Null: codes 1 and 2 leave the text as it was, the others empty it;
+    //     the result is 0.
+    //   idle_letter: the one slot letter a device with slots but no shown
+    //     message is told to run (0: '0').
+    //   queued_text: the family's last change to a text the engine queues
+    //     for the node that owns the device (null: none).
+    //   page: the text queued for a device reached through a paging line
+    //     (routes 2 to 4), page head included, from the text the engine
+    //     hands it (null: the page head "7000" and the text).
+    int (*sound)(char* text, int size, _hardware* device, int code);
+    char idle_letter;
+    void (*queued_text)(const _hardware* device, std::string& text);
+    std::string (*page)(_hardware* device, const char* text);
 };
 // The rows in the order they are tried: device kinds belong to more than one
 // family predicate, and the first row that takes a kind is its family. The

@@ -1,5 +1,5 @@
-// The engine's sign text buffers and the pieces of the Alpha-protocol frame
-// that the sign routines write into them.
+// The engine's sign text buffers, the bounded writes into them, and the
+// wireless quick-configuration route of a device.
 //
 // Each buffer is 6000 bytes, NUL-terminated: the engine's own sign markup and
 // plain text, which the formatting writes from its neutral items
@@ -8,11 +8,8 @@
 // past it. The prepared flag is set only while a display step runs on buffers
 // whose heads are already written, so that the formatting keeps them.
 //
-// An Adaptive frame is SOH, the type code ("Z"; "!" with the option
-// "-visual"; "z" on the wireless quick-configuration route), the sign address
-// as two upper-case hex digits ("00" outside 0-255), STX, the command and
-// EOT. The address of a frame built once is set for each device when it is
-// sent (check_frame_address).
+// The signs of the quick-configuration route keep their memory as it is and
+// run no extra file; their families mark their frames for it.
 //
 // Threads: the thread that runs the engine: the banner thread in tgsign, the
 // thread of tgserver-engine on the server. The buffers, the quick-config switch
@@ -48,29 +45,6 @@ int BannerWirelessQuickConfig(const _hardware* device);
 // Forgets the value read once (tests).
 void sign_buffers_reset_config();
 
-// Appends the type code (see above); a null device gives "Z"/"!".
-char* sign_frame_append_type_code(char* buffer, int size, const _hardware* device);
-// Overwrites the byte after the last SOH of a frame with the device's type
-// code; a frame without SOH is left alone.
-void sign_frame_set_type_code(char* frame, const _hardware* device);
-// Appends the device's address as two upper-case hex digits ("00" outside
-// 0-255 or without a device).
-char* sign_frame_append_address(char* buffer, int size, const _hardware* device);
-// SOH, type code, address and STX; appended to a sign text buffer
-// (SIGN_TEXT_SIZE bytes) or as a text of its own.
-void sign_frame_append_head(char* buffer, const _hardware* device);
-std::string sign_frame_head(const _hardware* device);
 // "0" to "9", "A" to "F" for 0 to 15.
 char BannerHexDigit(int value);
 
-// File labels: 'A' plus the slot count, and 'B' plus the slot count ('A'
-// without a device); slot n itself uses 'A' + n.
-char sign_file_label_after_slots(const _hardware* device);
-char sign_file_label_second_after_slots(const _hardware* device);
-
-// For a device of kind 2 to 23 or 338 whose frame has STX at byte 4: writes
-// the device's address into bytes 2 and 3. Other frames keep their bytes.
-void check_frame_address(const _hardware* device, char* frame);
-// After a frame was sent: a frame holding "E," or a speaker command
-// (STX "E(0" or STX "E(1") keeps the device busy for 3 seconds from now.
-void BannerSignSoundBusy(const char* frame, _hardware* device);

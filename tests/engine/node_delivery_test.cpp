@@ -192,7 +192,8 @@ TEST_F(NodeDelivery, TheASeriesRedSignShowsColourOneOnly) {
 // The sequence field names the slots the sign runs, newest first, by the
 // letters its driver frames: file letters for Alpha signs, digits for the
 // signs whose drivers read markup (RCD signs number their slots the same
-// way). A sign with no slot shown runs its first file.
+// way). A sign with no slot shown runs its first file (a Phoenix sign its
+// file B: file A is its own).
 TEST_F(NodeDelivery, TheSequenceFieldCarriesTheSlotLettersNotAFramedSequence) {
     struct Row {
         const char* kind;
@@ -201,7 +202,7 @@ TEST_F(NodeDelivery, TheSequenceFieldCarriesTheSlotLettersNotAFramedSequence) {
     };
     const Row rows[] = {
         {"ALPHA BIG ", "CA", "A"}, {" HX       ", "20", "0"}, {"PROL TCII ", "20", "0"},
-        {"RC8196    ", "20", "0"}, {"EXL-3000  ", "20", "0"},
+        {"RC8196    ", "20", "0"}, {"EXL-3000  ", "20", "0"}, {"PHOENX3035", "DB", "B"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.kind);

@@ -1,6 +1,7 @@
-// Adaptive frame heads, the frame address and sound busy time, the sound,
-// colour and font codes, sign clearing and the lost-connection sign: golden
-// bytes worked out by hand, sent through the recording drivers.
+// The sound codes by kind, the pending sound and the palette, sign clearing
+// and the lost-connection sign: golden bytes worked out by hand, sent through
+// the recording drivers (the Adaptive frame pieces themselves are tested in
+// tests/drivers/adaptive_frame_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,104 +56,7 @@ class SignFrames : public devicetest::DeviceTest {
         d->client_pid = 42;
         return d;
     }
-    static std::string head(const _hardware* d) {
-        char text[SIGN_TEXT_SIZE] = "";
-        sign_frame_append_head(text, d);
-        return text;
-    }
 };
-
-TEST_F(SignFrames, FrameHeads) {
-    configure("WIRELESS_QUICK_CONFIG 1\n");
-    const struct {
-        int address, route, visual;
-        const char* head;
-    } cases[] = {
-        {10, 0, 0, "\x01Z0A\x02"},  {300, 0, 0, "\x01Z00\x02"}, {-1, 0, 0, "\x01Z00\x02"},
-        {255, 0, 1, "\x01!FF\x02"}, {5, 2, 0, "\x01z05\x02"},   {5, 5, 1, "\x01z05\x02"},
-    };
-    _hardware* d = sign("BETA-BRITE", 0);
-    for (const auto& c : cases) {
-        d->device_address = c.address;
-        d->device_route = std::uint32_t(c.route);
-        banner_visual = c.visual;
-        EXPECT_EQ(head(d), c.head) << c.address << " " << c.route;
-    }
-    banner_visual = 0;
-    EXPECT_EQ(head(nullptr), "\x01Z00\x02");
-    EXPECT_TRUE(enginetest::logged("WIRELESS_QUICK_CONFIG mode 1"));
-    // The PUSH INBOX kind never takes the quick route.
-    _hardware* inbox = sign("PUSH INBOX", 1, 8);
-    inbox->device_route = 2;
-    EXPECT_EQ(BannerWirelessQuickConfig(inbox), 0);
-    // An existing frame gets the code after its last SOH.
-    char frame[] =
-        "\x01\x01Z00\x02"
-        "A";
-    d->device_route = 2;
-    sign_frame_set_type_code(frame, d);
-    EXPECT_STREQ(frame,
-                 "\x01\x01z00\x02"
-                 "A");
-    char bare[] = "\x01";  // ends at its SOH: the NUL stays
-    sign_frame_set_type_code(bare, d);
-    EXPECT_STREQ(bare, "\x01");
-    EXPECT_EQ(sign_file_label_after_slots(d), 'K');  // 10 slots
-    EXPECT_EQ(sign_file_label_second_after_slots(d), 'L');
-    EXPECT_EQ(sign_file_label_second_after_slots(nullptr), 'A');
-}
-
-TEST_F(SignFrames, CheckFrameAddress) {
-    _hardware* beta = sign("BETA-BRITE", 10);
-    _hardware* phoenix = sign("PHOENX3035", 10, 8);
-    const struct {
-        _hardware* device;
-        int address;
-        std::string in, out;
-    } cases[] = {
-        {beta, 10, SOH + "Z00" + STX + "AA", SOH + "Z0A" + STX + "AA"},
-        {beta, 300, SOH + "Z0A" + STX + "AA", SOH + "Z00" + STX + "AA"},
-        {beta, 10,
-         "\xAF"
-         "A" +
-             std::string("\xA0"
-                         "1HELLO"),
-         "\xAF"
-         "A"
-         "\xA0"
-         "1HELLO"},
-        {phoenix, 10, SOH + "Z00" + STX + "AA", SOH + "Z00" + STX + "AA"},
-    };
-    for (const auto& c : cases) {
-        c.device->device_address = c.address;
-        std::string frame = c.in;
-        check_frame_address(c.device, frame.data());
-        EXPECT_EQ(frame, c.out);
-    }
-}
-
-TEST_F(SignFrames, SoundFramesKeepTheSignBusyThreeSeconds) {
-    _hardware* d = sign("BETA-BRITE", 1);
-    const struct {
-        std::string frame;
-        bool busy;
-    } cases[] = {
-        {SOH + "Z01" + STX + "E(1" + EOT, true},
-        {SOH + "Z01" + STX + "E(0" + EOT, true},
-        {SOH + "Z01" + STX + "E," + EOT, true},  // a reset chime: 3 s, not hours
-        {SOH + "Z01" + STX + "AAHELLO" + EOT, false},
-    };
-    for (const auto& c : cases) {
-        d->busy_sec = d->busy_usec = 0;
-        BannerSignSoundBusy(c.frame.c_str(), d);
-        EXPECT_EQ(device_wait(d, 1), c.busy ? 1 : 0) << c.frame;
-        if (!c.busy) continue;
-        platform::clock_advance_ms(2999);
-        EXPECT_EQ(device_wait(d, 1), 1);
-        platform::clock_advance_ms(1);
-        EXPECT_EQ(device_wait(d, 1), 0);
-    }
-}
 
 TEST_F(SignFrames, SoundCodeByKind) {
     const struct {
@@ -212,84 +116,6 @@ TEST_F(SignFrames, PendingSoundAndPalette) {
     EXPECT_EQ(BannerColorValue(1, 12345, 255), 255);
     EXPECT_EQ(BannerColorValue(0, 'O', 7), 42495);
     EXPECT_EQ(BannerColorValue(0, 'Z', 7), 7);
-}
-
-TEST_F(SignFrames, FontCodes) {
-    const struct {
-        int font;
-        const char *adaptive, *betabrite, *markup;
-    } cases[] = {
-        {'1',
-         "\x1d"
-         "20\x1a"
-         "1",
-         "\x1a"
-         "1",
-         "\x1b"
-         "F1"},
-        {'6',
-         "\x1d"
-         "20\x1a"
-         "6",
-         "\x1a"
-         "3",
-         "\x1b"
-         "F6"},
-        {0,
-         "\x1d"
-         "20\x1a"
-         "3",
-         "\x1a"
-         "3",
-         "\x1b"
-         "F3"},
-        {'F',
-         "\x1d"
-         "21\x1d"
-         "51\x1a"
-         "8",
-         "\x1a"
-         "5",
-         "\x1b"
-         "F8"},
-        {'M',
-         "\x1d"
-         "21\x1d"
-         "41\x1a"
-         "9",
-         "\x1a"
-         "3",
-         "\x1b"
-         "F9"},
-        {'P',
-         "\x1d"
-         "51",
-         "",
-         "\x1b"
-         "FP"},
-        {'Q', "", "",
-         "\x1b"
-         "FQ"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_STREQ(sign_font_alpha_codes(c.font, 0), c.adaptive) << char(c.font);
-        EXPECT_STREQ(sign_font_alpha_codes(c.font, 1), c.betabrite) << char(c.font);
-        EXPECT_EQ((std::string{0x1b, 'F', sign_font_markup_letter(c.font)}), c.markup)
-            << char(c.font);
-    }
-}
-
-TEST_F(SignFrames, PictureRows) {
-    std::string bitmap(2 * 120, ' ');
-    bitmap.replace(0, 8, "BCDEFGHa");
-    bitmap.replace(120, 8, "HGFEDCBa");
-    EXPECT_EQ(graphic_row_width(bitmap.c_str()), 7);
-    EXPECT_EQ(graphic_row_width("no end here"), -1);
-    char* buffer = sign_text_buffers().plain;
-    buffer[0] = '\0';
-    graphic_rows_append(buffer, bitmap.c_str(), 2, 7);
-    EXPECT_STREQ(buffer, "1823576\r6753281\r");
-    EXPECT_EQ(format_new_graphics(), 0);  // no substitution pair
 }
 
 TEST_F(SignFrames, BuiltInMessage) {
