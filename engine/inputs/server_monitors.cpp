@@ -62,8 +62,9 @@ bool relay_or_contact(int kind) {
            TypeIsNetworkContactUnit(kind);
 }
 
-// The kinds whose connections the server watches.
-bool watched_kind(const _hardware* d) {
+}  // namespace
+
+bool banner_monitor_watches_kind(const _hardware* d) {
     const int k = int(d->kind);
     if (TypeIsXMLInput(k) || TypeIsAlcatraz(k) || TypeIsSerialInput(k) || TypeIsEaCapOutput(k))
         return false;
@@ -79,6 +80,8 @@ bool watched_kind(const _hardware* d) {
            TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
 }
 
+namespace {
+
 // Queues "mC" with the record number for the node, to the banner process.
 void queue_request(const char* node, long record, long pid, long wpid, int line) {
     string_copy_pad(wtc_pending_node, node, int(sizeof wtc_pending_node));
@@ -93,7 +96,7 @@ void queue_request(const char* node, long record, long pid, long wpid, int line)
 }
 
 void monitor_one(_hardware* d, const char* node_filter) {
-    if (d->skip || d->device_route == 3 || d->device_route == 4 || !watched_kind(d)) return;
+    if (d->skip || d->device_route == 3 || d->device_route == 4 || !banner_monitor_watches_kind(d)) return;
     if (node_filter && node_filter[0] &&
         std::strncmp(d->node_name, node_filter, std::strlen(node_filter)) != 0)
         return;

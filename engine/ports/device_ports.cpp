@@ -393,6 +393,14 @@ SerialMode serial_mode(const _hardware* device) {
     return m;
 }
 
+}  // namespace
+
+const char* device_serial_mode_text(const _hardware* device) {
+    return serial_mode(device).text;
+}
+
+namespace {
+
 // Opens and configures the device's serial port. False when the open ends
 // here, without the final step (the port could not be opened, the kind takes
 // no port, or a stand-alone program's transmitter or receiver).
