@@ -287,8 +287,11 @@ struct SignFamily {
 };
 // The rows in the order they are tried: device kinds belong to more than one
 // family predicate, and the first row that takes a kind is its family. The
-// rows are copied; a new registration replaces the rows before (at most 32).
-void sign_families_register(const SignFamily* rows, int count);
+// rows are copied; a new registration replaces the rows before. More rows
+// than the table holds (kSignFamilyCapacity) are refused whole: an error is
+// logged, the rows in use stay and the answer is false.
+inline constexpr int kSignFamilyCapacity = 32;
+bool sign_families_register(const SignFamily* rows, int count);
 // The rows registered, in their order.
 std::span<const SignFamily> sign_families();
 // The family row of a device kind; null when no registered row takes it (the
