@@ -140,28 +140,17 @@ void adaptive_through_node(_hardware* device, int slot, int flags, int sound_cod
     device->pending_sound = sound_code;
     engine_services().send_to_banner_node(device, adaptive_sign_text(), slot, flags);
 }
-int text_or_rcd_sign(int kind) {
-    return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
-}
 
 // The sign families, in the order they are tried (see SignFamily): a kind
-// may pass more than one of these predicates, so the order is part of the
-// routing. The display takes them as it always has; the text signs with
-// writers of their own come before the other text signs, which all share
-// the display row, the clear and the node's work in sign markup. A step a
-// row leaves out hands its kinds nothing.
-constexpr SignFamily kFamilies[] = {
-    {.is = TypeIsSignagePlatform, .show = signage_platform_show},
-    // A browser sign clears as the text signs do.
-    {.is = TypeIsBrowserSign,
-     .show = browser_sign_show,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     // The node's own work on it is a text sign's.
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+// may pass more than one of the rows' predicates, so the order is part of
+// the routing. Each family's module defines its row; the Adaptive rows
+// (Alpha, BetaBrite, the clock display, the line printer, the fallback) and
+// the Phoenix rows are spelled out here. The text signs with writers of
+// their own come before the other text signs, which all share the text-sign
+// row's steps. A step a row leaves out hands its kinds nothing.
+const SignFamily kFamilies[] = {
+    signage_platform_family,
+    browser_sign_family,
     {.is = TypeIsAlphaSign,
      .show = alpha_sign_show,
      .by_record_kind = adaptive_sign_record,
@@ -194,12 +183,7 @@ constexpr SignFamily kFamilies[] = {
      .check_ask = adaptive_sign_check_ask,
      .check_answer = adaptive_sign_check_answer,
      .test_message = adaptive_sign_test_message},
-    {.is = TypeIsLumicaster,
-     .show = media_player_show,
-     .clear_steps = kVirtualClearSteps,
-     .clear = media_player_clear,
-     .sequence_text = virtual_sign_sequence_text,
-     .title = virtual_sign_title},
+    media_player_family,
     {.is = TypeIsPhoenix,
      .show = phoenix_sign_show,
      .by_record_kind = phoenix_sign_record,
@@ -222,117 +206,17 @@ constexpr SignFamily kFamilies[] = {
      .run_sequence = phoenix_sign_run_sequence,
      .sequence_text = phoenix_sign_sequence_text,
      .lost_connection = phoenix5010_sign_lost_connection},
-    {.is = TypeIsColorCell,
-     .show = color_cell_sign_show,
-     .by_record_kind = color_cell_sign_record,
-     .clear_steps = kColorCellClearSteps,
-     .clear = color_cell_sign_clear,
-     .encode = color_cell_sign_encode,
-     .run_sequence = color_cell_sign_run_sequence,
-     .sequence_text = color_cell_sign_sequence_text},
-    {.is = TypeIsTickerDisplay,
-     .show = ticker_display_show,
-     .clear_steps = kVirtualClearSteps,
-     .clear = ticker_display_clear,
-     .encode = ticker_display_encode,
-      .text = ticker_display_text,
-     .run_sequence = ticker_display_run_sequence,
-     .sequence_text = virtual_sign_sequence_text,
-     .lost_connection = ticker_display_lost_connection,
-     .title = virtual_sign_title},
-    // An RCD sign is no text sign to the clock and the reset.
-    {.is = TypeIsRcdSign,
-     .show = text_sign_show,
-     .by_record_kind = rcd_sign_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .lost_connection = rcd_sign_lost_connection},
-    {.is = TypeIsDaktronics,
-     .show = text_sign_show,
-     .by_record_kind = daktronics_sign_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
-    {.is = TypeIsExl3000,
-     .show = text_sign_show,
-     .by_record_kind = sunrise_sign_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
-    {.is = TypeIsANDIPSpeakerSign,
-     .show = text_sign_show,
-     .by_record_kind = ip_speaker_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = ip_speaker_sequence_text,
-     .soft_reset = text_sign_soft_reset,
-     .check_ask = ip_speaker_check_ask,
-     .check_answer = ip_speaker_check_answer,
-     .reconnect = ip_speaker_reconnect},
-    {.is = TypeIsHX,
-     .show = text_sign_show,
-     .by_record_kind = hx_sign_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .lost_connection = hx_sign_lost_connection,
-     .soft_reset = text_sign_soft_reset,
-     .check_ask = hx_sign_check_ask,
-     .check_answer = hx_sign_check_answer,
-     .test_message = hx_sign_test_message},
-    {.is = TypeIsProlite,
-     .show = text_sign_show,
-     .by_record_kind = prolite_sign_record,
-     .clear_steps = kProliteClearSteps,
-     .clear = prolite_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = prolite_sign_sequence_text,
-     .lost_connection = prolite_sign_lost_connection,
-     .soft_reset = text_sign_soft_reset,
-     .check_ask = prolite_sign_check_ask,
-     .check_answer = prolite_sign_check_answer,
-     .test_message = prolite_sign_test_message},
-    // A sign speaker is asked nothing: its check is only logged.
-    {.is = TypeIsAlgoSignSpeaker,
-     .show = text_sign_show,
-     .by_record_kind = text_sign_record_logged,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset,
-     .check_ask = text_sign_check_logged},
-    {.is = TypeIsRssOutput,
-     .show = text_sign_show,
-     .by_record_kind = rss_output_record,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
-    {.is = text_or_rcd_sign,
-     .show = text_sign_show,
-     .clear_steps = kTextSignClearSteps,
-     .clear = text_sign_clear,
-     .set_clock = text_sign_set_clock,
-     .run_sequence = text_sign_run_sequence,
-     .sequence_text = text_sign_sequence_text,
-     .soft_reset = text_sign_soft_reset},
+    color_cell_sign_family,
+    ticker_display_family,
+    rcd_sign_family,
+    daktronics_sign_family,
+    sunrise_sign_family,
+    ip_speaker_family,
+    hx_sign_family,
+    prolite_sign_family,
+    algo_sign_speaker_family,
+    rss_output_family,
+    text_sign_family,
     // The Alpha clock display shows what the fallback hands it; the node
     // sets its time and writes a record's clock frame as it is.
     {.is = is_alpha_clock,
@@ -356,6 +240,8 @@ void devices_register_delivery_drivers() {
     d.send_to_virtual = send_to_virtual_device;
     d.send_page = banner_send_page;
     device_drivers_register(d);
+    static_assert(std::size(kFamilies) <= size_t(kSignFamilyCapacity),
+                  "the engine's table holds fewer sign families than the drivers list");
     sign_families_register(kFamilies, int(std::size(kFamilies)));
 }
 

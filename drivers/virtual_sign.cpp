@@ -222,3 +222,23 @@ void virtual_sign_title(_hardware* device, const char* text) {
         kind == kinds::lumicaster_tvc)
         device_drivers().send_to_virtual(device, text, 0, kWindowTitle);
 }
+
+// --- The rows -----------------------------------------------------------------
+
+constexpr SignFamily media_player_family{.is = TypeIsLumicaster,
+                                         .show = media_player_show,
+                                         .clear_steps = kVirtualClearSteps,
+                                         .clear = media_player_clear,
+                                         .sequence_text = virtual_sign_sequence_text,
+                                         .title = virtual_sign_title};
+
+constexpr SignFamily ticker_display_family{.is = TypeIsTickerDisplay,
+                                           .show = ticker_display_show,
+                                           .clear_steps = kVirtualClearSteps,
+                                           .clear = ticker_display_clear,
+                                           .encode = ticker_display_encode,
+                                           .text = ticker_display_text,
+                                           .run_sequence = ticker_display_run_sequence,
+                                           .sequence_text = virtual_sign_sequence_text,
+                                           .lost_connection = ticker_display_lost_connection,
+                                           .title = virtual_sign_title};

@@ -41,3 +41,8 @@ std::string virtual_sign_sequence_text(const _hardware* device, std::span<const 
                                        bool with_extra, std::string* labels);
 void ticker_display_lost_connection(_hardware* device);
 void virtual_sign_title(_hardware* device, const char* text);
+
+// The rows of the media players (the Lumicaster kinds) and of the ticker
+// displays, the node's virtual signs.
+extern const SignFamily media_player_family;
+extern const SignFamily ticker_display_family;
