@@ -206,11 +206,15 @@ constexpr SignFamily rcd_sign_family = [] {
     row.set_clock = nullptr;
     row.soft_reset = nullptr;
     row.lost_connection = rcd_sign_lost_connection;
+    row.speed = 38400;
+    row.serial_mode = kSerial8N2;
     return row;
 }();
 
 constexpr SignFamily daktronics_sign_family = [] {
     SignFamily row = text_sign_row(TypeIsDaktronics);
     row.by_record_kind = daktronics_sign_record;
+    row.speed = 19200;
+    row.serial_mode = kSerial8N1;
     return row;
 }();

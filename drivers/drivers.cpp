@@ -157,6 +157,9 @@ const SignFamily kFamilies[] = {
      .clear_steps = kAdaptiveClearSteps,
      .clear = alpha_sign_clear,
      .encode = alpha_sign_encode,
+     .speed = 9600,
+     .serial_mode = kSerial7E2,
+     .monitored = true,
       .text = adaptive_sign_text,
      .set_clock = adaptive_sign_set_clock,
      .run_sequence = adaptive_sign_run_sequence,
@@ -173,6 +176,9 @@ const SignFamily kFamilies[] = {
      .clear_steps = kAdaptiveClearSteps,
      .clear = betabrite_sign_clear,
      .encode = alpha_sign_encode,
+     .speed = 9600,
+     .serial_mode = kSerial7E2,
+     .monitored = true,
       .text = betabrite_sign_text,
      .set_clock = adaptive_sign_set_clock,
      .run_sequence = adaptive_sign_run_sequence,
@@ -190,6 +196,9 @@ const SignFamily kFamilies[] = {
      .clear_steps = kPhoenixClearSteps,
      .clear = phoenix_sign_clear,
      .encode = phoenix_sign_encode,
+     .speed = 2400,
+     .serial_mode = kSerial8N1,
+     .keeps_lines = true,
       .text = phoenix_sign_text,
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
@@ -201,6 +210,9 @@ const SignFamily kFamilies[] = {
      .clear_steps = kPhoenixClearSteps,
      .clear = phoenix5010_sign_clear,
      .encode = phoenix5010_sign_encode,
+     .speed = 2400,
+     .serial_mode = kSerial8N1,
+     .keeps_lines = true,
       .text = phoenix5010_sign_text,
      .set_clock = phoenix_sign_set_clock,
      .run_sequence = phoenix_sign_run_sequence,
@@ -221,12 +233,16 @@ const SignFamily kFamilies[] = {
     // sets its time and writes a record's clock frame as it is.
     {.is = is_alpha_clock,
      .show = adaptive_through_node,
+     .serial_mode = kSerial7E2,
      .set_clock = alpha_clock_set_clock,
      .write_frame = adaptive_sign_write_frame},
     // The display hands a line printer its plain text before it asks the
     // rows (the show here stays the fallback's); its node prints the
     // record's text.
-    {.is = TypeIsLinePrinter, .show = adaptive_through_node, .by_record_kind = line_printer_record},
+    {.is = TypeIsLinePrinter,
+     .show = adaptive_through_node,
+     .by_record_kind = line_printer_record,
+     .monitored = true},
     {.is = any_kind, .show = adaptive_through_node},
 };
 

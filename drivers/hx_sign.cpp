@@ -359,5 +359,9 @@ constexpr SignFamily hx_sign_family = [] {
     row.check_ask = hx_sign_check_ask;
     row.check_answer = hx_sign_check_answer;
     row.test_message = hx_sign_test_message;
+    row.speed = 9600;
+    row.serial_mode = kSerial8N2;
+    row.keeps_lines = true;
+    row.monitored = true;
     return row;
 }();

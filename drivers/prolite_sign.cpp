@@ -547,5 +547,9 @@ constexpr SignFamily prolite_sign_family = [] {
     row.check_ask = prolite_sign_check_ask;
     row.check_answer = prolite_sign_check_answer;
     row.test_message = prolite_sign_test_message;
+    row.speed = 9600;
+    row.serial_mode = kSerial8N1;
+    row.keeps_lines = true;
+    row.monitored = true;
     return row;
 }();

@@ -215,12 +215,17 @@ constexpr SignFamily algo_sign_speaker_family = [] {
     SignFamily row = text_sign_row(TypeIsAlgoSignSpeaker);
     row.by_record_kind = text_sign_record_logged;
     row.check_ask = text_sign_check_logged;
+    // Over the network: its driver sets the connection up.
+    row.serial_mode = kSerialOwnSetup;
+    row.keeps_lines = true;
+    row.monitored = true;
     return row;
 }();
 
 constexpr SignFamily rss_output_family = [] {
     SignFamily row = text_sign_row(TypeIsRssOutput);
     row.by_record_kind = rss_output_record;
+    row.keeps_lines = true;
     return row;
 }();
 
@@ -232,4 +237,12 @@ int text_or_rcd_sign(int kind) {
 
 }  // namespace
 
-constexpr SignFamily text_sign_family = text_sign_row(text_or_rcd_sign);
+// The signs it takes (Inova, Digital Display, IP Displays) are on the
+// network, their drivers set their connections up.
+constexpr SignFamily text_sign_family = [] {
+    SignFamily row = text_sign_row(text_or_rcd_sign);
+    row.serial_mode = kSerialOwnSetup;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();

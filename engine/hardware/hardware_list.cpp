@@ -6,6 +6,7 @@
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/fifo_records.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"
@@ -90,12 +91,12 @@ bool field_set(const char* text, int size) {
 
 }  // namespace
 
+// The family row says for its kinds; the media players (by their code) and
+// the ASCII signs, which no row of their own takes, keep lines as well.
 bool hardware_keeps_slot_lines(int kind, const char* code) {
-    return TypeIsPhoenix(kind) || TypeIsRssOutput(kind) || TypeIsPhoenix5010(kind) ||
-           TypeIsTickerDisplay(kind) || HardwareIsMediaPlayer(code) || TypeIsAsciiSign(kind) ||
-           TypeIsAlgoSignSpeaker(kind) || TypeIsANDIPSpeakerSign(kind) || TypeIsInova(kind) ||
-           TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsExl3000(kind) ||
-           TypeIsHX(kind) || TypeIsProlite(kind);
+    if (const SignFamily* family = sign_family_of(kind); family && family->keeps_lines)
+        return true;
+    return HardwareIsMediaPlayer(code) || TypeIsAsciiSign(kind);
 }
 
 namespace {
@@ -121,22 +122,15 @@ void free_lines(hardware_slot_lines* lines) {
     std::free(lines);
 }
 
-// The default speeds of the driver families (also their highest speed).
-constexpr int kRcdDefaultBaud = 38400;
-constexpr int kDaktronicsDefaultBaud = 19200;
-constexpr int kProliteDefaultBaud = 9600;
-constexpr int kSunriseDefaultBaud = 9600;
+// The speed of the SMDR inputs, also their highest.
 constexpr int kSmdrDefaultBaud = 1200;
 
 }  // namespace
 
+// A sign family's speed is its row's.
 int hardware_highest_speed(int kind) {
-    if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) return 9600;
-    if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
-    if (TypeIsRcdSign(kind)) return kRcdDefaultBaud;
-    if (TypeIsDaktronics(kind)) return kDaktronicsDefaultBaud;
-    if (TypeIsExl3000(kind)) return kSunriseDefaultBaud;
-    if (TypeIsHX(kind) || TypeIsProlite(kind)) return kProliteDefaultBaud;
+    if (const SignFamily* family = sign_family_of(kind); family && family->speed > 0)
+        return family->speed;
     if (TypeIsSmdrInput(kind)) return kSmdrDefaultBaud;
     return 0;
 }

@@ -72,11 +72,10 @@ bool banner_monitor_watches_kind(const _hardware* d) {
         const _syspa* s = db_syspa_record();
         return !(s && string_has_text(s->ccu_name, int(sizeof s->ccu_name)));
     }
-    return TypeIsCamera(k) || TypeIsHX(k) || TypeIsInova(k) || TypeIsDigitalDisplay(k) ||
-           TypeIsIPdisplays(k) || TypeIsAlphaSign(k) || TypeIsBetaBrite(k) ||
-           TypeIsLinePrinter(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
-           TypeIsProlite(k) || (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
-           TypeIsAlgoSignSpeaker(k) || TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) ||
+    // A sign family's row says whether its devices are watched.
+    if (const SignFamily* family = sign_family_of(k); family && family->monitored) return true;
+    return TypeIsCamera(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
+           (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
            TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
 }
 
