@@ -95,7 +95,8 @@ void queue_request(const char* node, long record, long pid, long wpid, int line)
 }
 
 void monitor_one(_hardware* d, const char* node_filter) {
-    if (d->skip || d->device_route == 3 || d->device_route == 4 || !banner_monitor_watches_kind(d)) return;
+    if (d->skip || d->device_route == 3 || d->device_route == 4 || !banner_monitor_watches_kind(d))
+        return;
     if (node_filter && node_filter[0] &&
         std::strncmp(d->node_name, node_filter, std::strlen(node_filter)) != 0)
         return;

@@ -15,8 +15,8 @@
 //
 // A screen of the "Digital Signage" kind (DIGITALS, kind 118), which no row
 // takes, reaches an added row's step in the same way, with no port at all.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -194,18 +194,21 @@ TEST_F(AddedSerialFamilyRoad, ALaunchedAlertReachesTheAddedSerialSignOnTheLineIt
     EXPECT_EQ(sign_family_of(g_tally_kind), &sign_families().back());
     add_family(kTallyFamily);
 
-    std::vector<std::string> args = {"device",   "add",       "--db",
-                                     db_,        "--node",    "ROOM101",
-                                     "--kind",   kTallyCode,  "--set",
-                                     "dhc_deviceid=LOBBY", "--set",
-                                     "dhc_atch_dev_adr=" + roadtest::hex_address(kTallyAddress)};
-    start_line(roadtest::LineKind::serial,
-               [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
-                   return std::make_unique<testsupport::FakeSerialSign>(
-                       fd, TallySign::split,
-                       [this](const std::string& frame) { return sign_.read(frame); });
-               },
-               args);
+    std::vector<std::string> args = {
+        "device", "add",
+        "--db",   db_,
+        "--node", "ROOM101",
+        "--kind", kTallyCode,
+        "--set",  "dhc_deviceid=LOBBY",
+        "--set",  "dhc_atch_dev_adr=" + roadtest::hex_address(kTallyAddress)};
+    start_line(
+        roadtest::LineKind::serial,
+        [this](int fd) -> std::unique_ptr<testsupport::LineFake> {
+            return std::make_unique<testsupport::FakeSerialSign>(
+                fd, TallySign::split,
+                [this](const std::string& frame) { return sign_.read(frame); });
+        },
+        args);
     tool(args);
     // The node's desktop sign beside it.
     tool({"device", "add", "--db", db_, "--node", "ROOM101", "--kind", "VIRTL SIGN", "--set",
@@ -276,8 +279,8 @@ class AddedFamilyRoad : public roadtest::SignRoad {
         g_screen.clear();
     }
     std::string story() {
-        return "screen: " + testing::PrintToString(screen_lines()) + "\nserver:\n" +
-               server_.log() + "\nnode:\n" + roadtest::joined(enginetest::log_lines());
+        return "screen: " + testing::PrintToString(screen_lines()) + "\nserver:\n" + server_.log() +
+               "\nnode:\n" + roadtest::joined(enginetest::log_lines());
     }
 };
 
