@@ -23,6 +23,8 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/type_predicates.h"
+#include "drivers/sign_driver_support.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
@@ -558,3 +560,14 @@ void signage_platform_show(_hardware* device, int slot, int flags, int) {
     else
         device_drivers().browser_sign_create_html(device, slot);
 }
+
+// --- The rows -----------------------------------------------------------------
+
+constexpr SignFamily signage_platform_family{.is = TypeIsSignagePlatform,
+                                             .show = signage_platform_show};
+
+constexpr SignFamily browser_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsBrowserSign);
+    row.show = browser_sign_show;
+    return row;
+}();

@@ -99,3 +99,10 @@ void browser_sign_reset();
 // without one is shown as a page).
 void browser_sign_show(_hardware* device, int slot, int flags, int sound_code);
 void signage_platform_show(_hardware* device, int slot, int flags, int sound_code);
+
+// The rows of the signage platforms, whose display hands their pages on, and
+// of the browser signs, which clear and take the node's work as the text
+// signs do.
+struct SignFamily;
+extern const SignFamily signage_platform_family;
+extern const SignFamily browser_sign_family;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devices/sign_characters.h"
+#include "devices/type_predicates.h"
 #include "drivers/sign_delivery.h"
 #include "drivers/sign_writers.h"
 #include "engine/hardware/hardware_list.h"
@@ -151,3 +152,14 @@ std::string color_cell_sign_sequence_text(const _hardware*, std::span<const int>
 void color_cell_sign_run_sequence(_hardware* device, const char* sequence) {
     if (sequence[0]) sign_writers().send_to_banc(device);
 }
+
+// --- The row ------------------------------------------------------------------
+
+constexpr SignFamily color_cell_sign_family{.is = TypeIsColorCell,
+                                            .show = color_cell_sign_show,
+                                            .by_record_kind = color_cell_sign_record,
+                                            .clear_steps = kColorCellClearSteps,
+                                            .clear = color_cell_sign_clear,
+                                            .encode = color_cell_sign_encode,
+                                            .run_sequence = color_cell_sign_run_sequence,
+                                            .sequence_text = color_cell_sign_sequence_text};

@@ -29,3 +29,6 @@ void color_cell_sign_encode(const SignTextItems& items, const _hardware* device)
 // The prepared Color Cell text (SIGN_TEXT_SIZE bytes and a NUL), as the
 // writer sends it.
 char* color_cell_sign_text();
+
+// The Color Cell family's row.
+extern const SignFamily color_cell_sign_family;

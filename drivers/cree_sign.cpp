@@ -197,3 +197,25 @@ void rcd_sign_lost_connection(_hardware* device) {
     if (const char* text = banner_lost_connection_text(kLostRcd))
         send_to_cree_device(device, text, 0, 1);
 }
+
+// --- The rows -----------------------------------------------------------------
+
+constexpr SignFamily rcd_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsRcdSign);
+    row.by_record_kind = rcd_sign_record;
+    row.set_clock = nullptr;
+    row.soft_reset = nullptr;
+    row.sound = nullptr;
+    row.lost_connection = rcd_sign_lost_connection;
+    row.speed = 38400;
+    row.serial_mode = kSerial8N2;
+    return row;
+}();
+
+constexpr SignFamily daktronics_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsDaktronics);
+    row.by_record_kind = daktronics_sign_record;
+    row.speed = 19200;
+    row.serial_mode = kSerial8N1;
+    return row;
+}();

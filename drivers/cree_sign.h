@@ -42,3 +42,9 @@ void daktronics_sign_record(_hardware* device, const SignRecordText& record);
 
 // The lost-connection text of an RCD sign (see SignFamily).
 void rcd_sign_lost_connection(_hardware* device);
+
+// The rows of the RCD signs and the Daktronics signs: text signs whose
+// module writes the node's records (an RCD sign is no text sign to the
+// clock and the reset, and shows a lost-connection sign of its own).
+extern const SignFamily rcd_sign_family;
+extern const SignFamily daktronics_sign_family;

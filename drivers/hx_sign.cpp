@@ -349,3 +349,19 @@ int hx_sign_check_answer(_hardware* device, int, int) {
 int hx_sign_test_message(_hardware* device) {
     return markup_sign_test_message(device, sign_writers().send_to_hx);
 }
+
+// --- The row ------------------------------------------------------------------
+
+constexpr SignFamily hx_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsHX);
+    row.by_record_kind = hx_sign_record;
+    row.lost_connection = hx_sign_lost_connection;
+    row.check_ask = hx_sign_check_ask;
+    row.check_answer = hx_sign_check_answer;
+    row.test_message = hx_sign_test_message;
+    row.speed = 9600;
+    row.serial_mode = kSerial8N2;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();

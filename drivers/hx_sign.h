@@ -60,3 +60,7 @@ void hx_sign_lost_connection(_hardware* device);
 int hx_sign_check_ask(_hardware* device);
 int hx_sign_check_answer(_hardware* device, int log, int single);
 int hx_sign_test_message(_hardware* device);
+
+// The HX family's row: a text sign with its own records, lost-connection
+// sign, check and test message.
+extern const SignFamily hx_sign_family;

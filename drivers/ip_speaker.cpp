@@ -17,6 +17,7 @@
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
+#include "devices/type_predicates.h"
 #include "drivers/device_http.h"
 #include "drivers/sign_driver_support.h"
 #include "engine/hardware/device_status.h"
@@ -520,3 +521,19 @@ int ip_speaker_check_answer(_hardware* device, int, int) {
 int ip_speaker_reconnect(_hardware* device) {
     return send_to_ipspeaker_device(device, "", 0, 4096);
 }
+
+// --- The row ------------------------------------------------------------------
+
+constexpr SignFamily ip_speaker_family = [] {
+    SignFamily row = text_sign_row(TypeIsANDIPSpeakerSign);
+    row.by_record_kind = ip_speaker_record;
+    row.sequence_text = ip_speaker_sequence_text;
+    row.check_ask = ip_speaker_check_ask;
+    row.check_answer = ip_speaker_check_answer;
+    row.reconnect = ip_speaker_reconnect;
+    // Over the network: its driver sets the connection up.
+    row.serial_mode = kSerialOwnSetup;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();

@@ -49,3 +49,7 @@ int ip_speaker_reconnect(_hardware* device);
 // file's page being "J".
 std::string ip_speaker_sequence_text(const _hardware* device, std::span<const int> slots,
                                      bool with_extra, std::string* labels);
+
+// The row of the AND IP speaker signs: a text sign with its own records,
+// run-sequence text, check and reconnect.
+extern const SignFamily ip_speaker_family;

@@ -534,3 +534,22 @@ int prolite_sign_check_answer(_hardware* device, int, int) {
 int prolite_sign_test_message(_hardware* device) {
     return markup_sign_test_message(device, sign_writers().send_to_prolite);
 }
+
+// --- The row ------------------------------------------------------------------
+
+constexpr SignFamily prolite_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsProlite);
+    row.by_record_kind = prolite_sign_record;
+    row.clear_steps = kProliteClearSteps;
+    row.clear = prolite_sign_clear;
+    row.sequence_text = prolite_sign_sequence_text;
+    row.lost_connection = prolite_sign_lost_connection;
+    row.check_ask = prolite_sign_check_ask;
+    row.check_answer = prolite_sign_check_answer;
+    row.test_message = prolite_sign_test_message;
+    row.speed = 9600;
+    row.serial_mode = kSerial8N1;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();

@@ -68,3 +68,7 @@ int prolite_sign_test_message(_hardware* device);
 // The run-sequence text of the text signs, the extra file's page being "I".
 std::string prolite_sign_sequence_text(const _hardware* device, std::span<const int> slots,
                                        bool with_extra, std::string* labels);
+
+// The Prolite family's row: a text sign with its own records, clear,
+// run-sequence text, lost-connection sign, check and test message.
+extern const SignFamily prolite_sign_family;

@@ -8,6 +8,7 @@
 #include "database/tables/system/wtc.h"
 #include "database/tables/system/wtc_record.h"
 #include "devices/sign_markup.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
@@ -218,3 +219,42 @@ int markup_sign_test_message(_hardware* device, MarkupSignWriter writer) {
     if (_wtc* w = db_wtc_record()) string_copy_max(w->dwc_sequence, "0", int(sizeof w->dwc_sequence));
     return writer(device, sign_text_buffers().markup, 0, 4, 2);
 }
+
+// --- The rows -----------------------------------------------------------------
+
+// A sign speaker is asked nothing: its check is only logged.
+constexpr SignFamily algo_sign_speaker_family = [] {
+    SignFamily row = text_sign_row(TypeIsAlgoSignSpeaker);
+    row.by_record_kind = text_sign_record_logged;
+    row.check_ask = text_sign_check_logged;
+    // Over the network: its driver sets the connection up.
+    row.serial_mode = kSerialOwnSetup;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();
+
+constexpr SignFamily rss_output_family = [] {
+    SignFamily row = text_sign_row(TypeIsRssOutput);
+    row.by_record_kind = rss_output_record;
+    row.keeps_lines = true;
+    return row;
+}();
+
+namespace {
+
+int text_or_rcd_sign(int kind) {
+    return TypeIsTextSign(kind) || TypeIsRcdSign(kind) ? 1 : 0;
+}
+
+}  // namespace
+
+// The signs it takes (Inova, Digital Display, IP Displays) are on the
+// network, their drivers set their connections up.
+constexpr SignFamily text_sign_family = [] {
+    SignFamily row = text_sign_row(text_or_rcd_sign);
+    row.serial_mode = kSerialOwnSetup;
+    row.keeps_lines = true;
+    row.monitored = true;
+    return row;
+}();

@@ -114,3 +114,28 @@ int markup_sign_test_message(_hardware* device, MarkupSignWriter writer);
 void text_sign_record_logged(_hardware* device, const SignRecordText& record);
 // The same for an RSS output, whose feed the server writes.
 void rss_output_record(_hardware* device, const SignRecordText& record);
+
+// The row every text sign's family starts from (the display of the sign
+// markup through the node, the clear, the clock, the run sequence and its
+// text, the memory reset), with the kinds it takes; a family's module sets
+// or removes the steps that are its own.
+constexpr SignFamily text_sign_row(int (*is)(int kind)) {
+    SignFamily row{};
+    row.is = is;
+    row.show = text_sign_show;
+    row.clear_steps = kTextSignClearSteps;
+    row.clear = text_sign_clear;
+    row.set_clock = text_sign_set_clock;
+    row.run_sequence = text_sign_run_sequence;
+    row.sequence_text = text_sign_sequence_text;
+    row.soft_reset = text_sign_soft_reset;
+    row.sound = text_sign_sound;
+    return row;
+}
+// The rows of the signs this file's steps serve whole: a sign speaker, which
+// is asked nothing at its check; an RSS output; and the other text signs
+// (the text signs and RCD signs no row before it takes), which share the
+// row's steps alone.
+extern const SignFamily algo_sign_speaker_family;
+extern const SignFamily rss_output_family;
+extern const SignFamily text_sign_family;

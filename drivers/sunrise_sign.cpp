@@ -253,3 +253,14 @@ void sunrise_sign_record(_hardware* device, const SignRecordText& record) {
     log_printf(3, 1, "", "New message '%s'", record.kind_code);
     send_to_sunrise_device(device, record.message, record.slot, record.flags);
 }
+
+// --- The row ------------------------------------------------------------------
+
+constexpr SignFamily sunrise_sign_family = [] {
+    SignFamily row = text_sign_row(TypeIsExl3000);
+    row.by_record_kind = sunrise_sign_record;
+    row.speed = 9600;
+    row.serial_mode = kSerial8N1;
+    row.keeps_lines = true;
+    return row;
+}();

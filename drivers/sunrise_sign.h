@@ -34,3 +34,7 @@ std::string sunrise_frame(_hardware* device, const char* text, int flags);
 // The node's display of a "VB" record: an EXL-3000 sign takes the record's text through its
 // writer.
 void sunrise_sign_record(_hardware* device, const SignRecordText& record);
+
+// The Sunrise (EXL 3000) family's row: a text sign whose module writes the
+// node's records.
+extern const SignFamily sunrise_sign_family;

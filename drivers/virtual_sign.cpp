@@ -249,3 +249,28 @@ int media_player_sound(char* text, int size, _hardware*, int code) {
     signdriver::sound_text(text, size, letter ? "K" : "");
     return letter;
 }
+
+// --- The rows -----------------------------------------------------------------
+
+constexpr SignFamily media_player_family{.is = TypeIsLumicaster,
+                                         .show = media_player_show,
+                                         .clear_steps = kVirtualClearSteps,
+                                         .clear = media_player_clear,
+                                         .keeps_lines = true,
+                                         .monitored = true,
+                                         .sequence_text = virtual_sign_sequence_text,
+                                         .title = virtual_sign_title,
+                                         .sound = media_player_sound};
+
+constexpr SignFamily ticker_display_family{.is = TypeIsTickerDisplay,
+                                           .show = ticker_display_show,
+                                           .clear_steps = kVirtualClearSteps,
+                                           .clear = ticker_display_clear,
+                                           .encode = ticker_display_encode,
+                                           .keeps_lines = true,
+                                           .text = ticker_display_text,
+                                           .run_sequence = ticker_display_run_sequence,
+                                           .sequence_text = virtual_sign_sequence_text,
+                                           .lost_connection = ticker_display_lost_connection,
+                                           .title = virtual_sign_title,
+                                           .sound = ticker_display_sound};

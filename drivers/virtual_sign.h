@@ -50,3 +50,9 @@ int ticker_display_sound(char* text, int size, _hardware* device, int code);
 int media_player_sound(char* text, int size, _hardware* device, int code);
 // The ticker's own sound letter; 0 here: the letters above apply.
 int ticker_sound_letter_hook();
+
+
+// The rows of the media players (the Lumicaster kinds) and of the ticker
+// displays, the node's virtual signs.
+extern const SignFamily media_player_family;
+extern const SignFamily ticker_display_family;

@@ -142,22 +142,6 @@ void ticker_display(_hardware* device, _wtc& w, const char* kind_code) {
     GuiVirtualSignDisplay(device, letters, flags);
 }
 
-// Step 6: the family of the record's kind code writes the record to the
-// device.
-void sign_by_record_kind(_hardware* device, _wtc& w, int record_kind, const char* kind_code) {
-    // Kept before the write: a sign whose line is down is shown it again
-    // when its port opens.
-    banner_note_shown(device, w);
-    const SignFamily* family = sign_family_of(record_kind);
-    if (!family || !family->by_record_kind) return;
-    char sequence[32] = {};
-    std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
-    sequence[31] = '\0';
-    const SignRecordText record{w.dwc_msg_buffer, sequence,           kind_code,
-                                w.dwc_operation,  w.dwc_message_type, w.dwc_sound_with_message};
-    family->by_record_kind(device, record);
-}
-
 }  // namespace
 
 void banner_reopen_device_port(_hardware* device) {
@@ -253,5 +237,16 @@ void banner_display_command() {
         control_unit(device, w.dwc_msg_buffer);
         return;
     }
-    sign_by_record_kind(device, w, record_kind, kind_code);
+    // The family of the record's kind code writes the record to the device.
+    // Kept before the write: a sign whose line is down is shown it again
+    // when its port opens.
+    banner_note_shown(device, w);
+    const SignFamily* family = sign_family_of(record_kind);
+    if (!family || !family->by_record_kind) return;
+    char sequence[32] = {};
+    std::memcpy(sequence, w.dwc_sequence, sizeof w.dwc_sequence);
+    sequence[31] = '\0';
+    family->by_record_kind(device, SignRecordText{w.dwc_msg_buffer, sequence, kind_code,
+                                                  w.dwc_operation, w.dwc_message_type,
+                                                  w.dwc_sound_with_message});
 }

@@ -6,6 +6,7 @@
 #include "engine/hardware/device_list_build.h"
 #include "engine/hardware/device_status.h"
 #include "engine/hardware/fifo_records.h"
+#include "engine/state/device_drivers.h"
 #include "engine/state/lost_connection_texts.h"
 #include "engine/state/node_identity.h"
 #include "engine/state/node_state.h"
@@ -88,14 +89,17 @@ bool field_set(const char* text, int size) {
     return false;
 }
 
-// Kinds whose text the engine itself shows when the sign belongs to this node.
-bool engine_shows_text(int kind, const char* code) {
-    return TypeIsPhoenix(kind) || TypeIsRssOutput(kind) || TypeIsPhoenix5010(kind) ||
-           TypeIsTickerDisplay(kind) || HardwareIsMediaPlayer(code) || TypeIsAsciiSign(kind) ||
-           TypeIsAlgoSignSpeaker(kind) || TypeIsANDIPSpeakerSign(kind) || TypeIsInova(kind) ||
-           TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind) || TypeIsExl3000(kind) ||
-           TypeIsHX(kind) || TypeIsProlite(kind);
+}  // namespace
+
+// The family row says for its kinds; the media players (by their code) and
+// the ASCII signs, which no row of their own takes, keep lines as well.
+bool hardware_keeps_slot_lines(int kind, const char* code) {
+    if (const SignFamily* family = sign_family_of(kind); family && family->keeps_lines)
+        return true;
+    return HardwareIsMediaPlayer(code) || TypeIsAsciiSign(kind);
 }
+
+namespace {
 
 hardware_slot_lines* new_lines(int size) {
     auto* lines = static_cast<hardware_slot_lines*>(std::calloc(1, sizeof(hardware_slot_lines)));
@@ -118,34 +122,29 @@ void free_lines(hardware_slot_lines* lines) {
     std::free(lines);
 }
 
-// The default speeds of the driver families (also their highest speed).
-constexpr int kRcdDefaultBaud = 38400;
-constexpr int kDaktronicsDefaultBaud = 19200;
-constexpr int kProliteDefaultBaud = 9600;
-constexpr int kSunriseDefaultBaud = 9600;
+// The speed of the SMDR inputs, also their highest.
 constexpr int kSmdrDefaultBaud = 1200;
 
-// The default and highest speed of the driver families that have one; 0 for
-// the other kinds.
-int family_speed(int kind) {
-    if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind)) return 9600;
-    if (TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind)) return 2400;
-    if (TypeIsRcdSign(kind)) return kRcdDefaultBaud;
-    if (TypeIsDaktronics(kind)) return kDaktronicsDefaultBaud;
-    if (TypeIsExl3000(kind)) return kSunriseDefaultBaud;
-    if (TypeIsHX(kind) || TypeIsProlite(kind)) return kProliteDefaultBaud;
+}  // namespace
+
+// A sign family's speed is its row's.
+int hardware_highest_speed(int kind) {
+    if (const SignFamily* family = sign_family_of(kind); family && family->speed > 0)
+        return family->speed;
     if (TypeIsSmdrInput(kind)) return kSmdrDefaultBaud;
     return 0;
 }
 
-// The speed of a device whose record gives none. Kinds without a family
-// default keep 9600, which every serial mode text can take.
-int default_speed(int kind) {
+// Kinds without a family default keep 9600, which every serial mode text can
+// take.
+int hardware_default_speed(int kind) {
     if (TypeIsPagingTransmitter(kind)) return 1200;
     if (TypeIsInova(kind) || TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) return 0;
-    const int family = family_speed(kind);
+    const int family = hardware_highest_speed(kind);
     return family > 0 ? family : 9600;
 }
+
+namespace {
 
 void link_device(_hardware* d, _hardware* previous, int placement, bool display) {
     ++g_generation;
@@ -288,7 +287,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
                                : 0;
     d->slot_count =
         std::uint8_t(slot_field > HARDWARE_SLOT_COUNT ? HARDWARE_SLOT_COUNT : slot_field);
-    if (d->speed <= 0) d->speed = default_speed(kind);
+    if (d->speed <= 0) d->speed = hardware_default_speed(kind);
     HardwareClearSystemAlert(d);
     // A device the server still shows in trouble (its alert of an earlier
     // run of the node, or from before the server restarted) is cleared by
@@ -307,7 +306,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
     char other_id[31] = "";
     const int other_speed = banner_find_shared_port(d, other_id, int(sizeof other_id));
     if (other_speed < 0) {
-        const int highest = family_speed(kind);
+        const int highest = hardware_highest_speed(kind);
         if (highest > 0 && d->speed > highest) d->speed = highest;
     } else if (!TypeIsVirtualOrNetworkDisplay(kind)) {
         d->speed = other_speed;
@@ -342,7 +341,7 @@ _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_
             d->device_route = 2;
         const bool wants_lines =
             TypeIsBrowserSign(kind) || HardwareIsControlUnit(code) ||
-            (engine_shows_text(kind, code) && banner_node_is_this_node(d->node_name));
+            (hardware_keeps_slot_lines(kind, code) && banner_node_is_this_node(d->node_name));
         bool failed = !d->display_slots || !d->fifo;
         if (wants_lines && !failed) {
             d->lines = new_lines(TypeIsTickerDisplay(kind) ? HARDWARE_VIRTUAL_LINE_SIZE

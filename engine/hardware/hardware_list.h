@@ -300,6 +300,14 @@ _hardware* load_hardware(_hardware* previous, int record_number, int reference_n
                          int placement);
 _hardware* load_hardware_from(const _hard& rec, _hardware* previous, int record_number,
                               int reference_number, int placement);
+// The line settings the device list gives a device by its kind: the speed of
+// a device whose record gives none, the highest speed of its family (0: no
+// highest), and whether a display device of the kind on this node keeps slot
+// lines whose text the engine shows (browser signs and control units keep
+// them wherever they are). `code` is the kind's code.
+int hardware_default_speed(int kind);
+int hardware_highest_speed(int kind);
+bool hardware_keeps_slot_lines(int kind, const char* code);
 
 // Takes the device out of the list and releases the buffers it owns; the
 // record itself stays readable until banner_free_hardware.

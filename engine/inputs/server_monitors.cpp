@@ -62,8 +62,9 @@ bool relay_or_contact(int kind) {
            TypeIsNetworkContactUnit(kind);
 }
 
-// The kinds whose connections the server watches.
-bool watched_kind(const _hardware* d) {
+}  // namespace
+
+bool banner_monitor_watches_kind(const _hardware* d) {
     const int k = int(d->kind);
     if (TypeIsXMLInput(k) || TypeIsAlcatraz(k) || TypeIsSerialInput(k) || TypeIsEaCapOutput(k))
         return false;
@@ -71,13 +72,14 @@ bool watched_kind(const _hardware* d) {
         const _syspa* s = db_syspa_record();
         return !(s && string_has_text(s->ccu_name, int(sizeof s->ccu_name)));
     }
-    return TypeIsCamera(k) || TypeIsHX(k) || TypeIsInova(k) || TypeIsDigitalDisplay(k) ||
-           TypeIsIPdisplays(k) || TypeIsAlphaSign(k) || TypeIsBetaBrite(k) ||
-           TypeIsLinePrinter(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
-           TypeIsProlite(k) || (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
-           TypeIsAlgoSignSpeaker(k) || TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) ||
+    // A sign family's row says whether its devices are watched.
+    if (const SignFamily* family = sign_family_of(k); family && family->monitored) return true;
+    return TypeIsCamera(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
+           (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
            TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
 }
+
+namespace {
 
 // Queues "mC" with the record number for the node, to the banner process.
 void queue_request(const char* node, long record, long pid, long wpid, int line) {
@@ -93,7 +95,8 @@ void queue_request(const char* node, long record, long pid, long wpid, int line)
 }
 
 void monitor_one(_hardware* d, const char* node_filter) {
-    if (d->skip || d->device_route == 3 || d->device_route == 4 || !watched_kind(d)) return;
+    if (d->skip || d->device_route == 3 || d->device_route == 4 || !banner_monitor_watches_kind(d))
+        return;
     if (node_filter && node_filter[0] &&
         std::strncmp(d->node_name, node_filter, std::strlen(node_filter)) != 0)
         return;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct _hardware;
+
 // Marks the transmitters that missed their check-in (alarm status 2) and
 // clears those that checked in again; at most once a minute.
 void InovonicsCheckMissedCheckin();
@@ -32,6 +34,8 @@ std::vector<std::string> script_words(const char* script);
 // with an "mC" of record 0 to this server's own banner process; until
 // banner_monitor_round_done() is called no new round starts.
 void banner_monitor_devices(int reload, const char* node_filter, long device_filter);
+// Whether the server watches the connections of devices of this one's kind.
+bool banner_monitor_watches_kind(const _hardware* device);
 void banner_monitor_round_done();
 // Tests: forget the run times and the latch.
 void server_monitors_reset();

@@ -347,9 +347,13 @@ SerialMode serial_mode(const _hardware* device) {
     const char* n81 = "baud=%d parity=N data=8 stop=1";
     const char* n82 = "baud=%d parity=N data=8 stop=2";
     SerialMode m;
+    const SignFamily* family = sign_family_of(kind);
     if (HardwareIsTAPTerminal(code)) {
         m.text = "baud=%d parity=E data=7 stop=1";
         m.handshake = true;
+    } else if (family && family->serial_mode) {
+        // A sign family's line is its row's.
+        if (family->serial_mode[0]) m.text = family->serial_mode;
     } else if (TypeIsSoundMeter(kind)) {
         if (std::strcmp(code, "SOUND 6701") == 0) m.text = n81;
         if (std::strcmp(code, "SOUND IPS ") == 0) m.stop = true;
@@ -368,18 +372,10 @@ SerialMode serial_mode(const _hardware* device) {
     } else if (TypeIsWirelessReceiver(kind)) {
         m.text = n81;
         m.init_receiver = true;
-    } else if (TypeIsBetaBrite(kind) || TypeIsAlphaSign(kind) || kind == kinds::alpha_clock) {
-        m.text = "baud=%d parity=E data=7 stop=2";
     } else if (in_range(kind, {{341, 352}, {355, 364}, {369, 374}, {377, 380}})) {
         m.text = n81;
-    } else if (TypeIsRcdSign(kind) || TypeIsHX(kind)) {
-        m.text = n82;
-    } else if (TypeIsDaktronics(kind) || TypeIsPhoenix(kind) || TypeIsPhoenix5010(kind) ||
-               TypeIsExl3000(kind) || TypeIsProlite(kind) || TypeIsSmdrInput(kind)) {
+    } else if (TypeIsSmdrInput(kind)) {
         m.text = n81;
-    } else if (TypeIsAlgoSignSpeaker(kind) || TypeIsANDIPSpeakerSign(kind) || TypeIsInova(kind) ||
-               TypeIsDigitalDisplay(kind) || TypeIsIPdisplays(kind)) {
-        // configured by their drivers
     } else if (code_is(device, {"ACU       ", "CCU       ", "WIRED CC  ", "WIRED CC O",
                                 "AND IP OUT", "WIRED CC M"})) {
         m.text = n81;
@@ -392,6 +388,14 @@ SerialMode serial_mode(const _hardware* device) {
     }
     return m;
 }
+
+}  // namespace
+
+const char* device_serial_mode_text(const _hardware* device) {
+    return serial_mode(device).text;
+}
+
+namespace {
 
 // Opens and configures the device's serial port. False when the open ends
 // here, without the final step (the port could not be opened, the kind takes

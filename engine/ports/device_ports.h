@@ -28,6 +28,10 @@ int BannerOpenPort(_hardware* device, int flag);
 // the kind on the comm port at the baud rate and parity index. The handle,
 // which the caller closes, or a negative value.
 int BannerOpenTemporaryPort(int kind, int port_number, int baud_rate, int parity);
+// The mode text a serial port of the device's kind is set to ("baud=%d
+// parity=N data=8 stop=1", the speed to be filled in); null when the port is
+// left as it is.
+const char* device_serial_mode_text(const _hardware* device);
 // The connect and the shared ports of networked units: BannerConnectIPDevice
 // and BannerShareOpenPort (contact_outputs.h).
 // 38400, 19200, 4800, 2400, 1200, 300 for the speed codes 1, 2, 4, 5, 6, 7;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/log.h"
 #include "foundation/service_table.h"
 
 namespace {
@@ -126,7 +127,7 @@ DeviceDrivers defaults() {
 // Banner thread only, like the engine state it serves.
 DeviceDrivers g_drivers = defaults();
 
-std::array<SignFamily, 32> g_families{};
+std::array<SignFamily, kSignFamilyCapacity> g_families{};
 int g_family_count = 0;
 
 }  // namespace
@@ -140,9 +141,18 @@ void device_drivers_reset() {
     g_family_count = 0;
 }
 
-void sign_families_register(const SignFamily* rows, int count) {
-    g_family_count = std::clamp(count, 0, int(g_families.size()));
-    std::copy(rows, rows + g_family_count, g_families.begin());
+bool sign_families_register(const SignFamily* rows, int count) {
+    // Cutting the list would drop its last rows, the fallback that takes
+    // every kind the others leave among them: those devices would be handed
+    // nothing without a word. The rows in use stay.
+    if (count < 0 || count > int(g_families.size()) || (count > 0 && !rows)) {
+        log_printf(3, 1, "", "sign_families_register() refused %d family rows: the table holds %d",
+                   count, int(g_families.size()));
+        return false;
+    }
+    g_family_count = count;
+    std::copy(rows, rows + count, g_families.begin());
+    return true;
 }
 
 std::span<const SignFamily> sign_families() {

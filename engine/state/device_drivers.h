@@ -214,6 +214,12 @@ struct SignClockTime {
     const char* yyyymmdd;
 };
 
+// The serial mode texts of SignFamily::serial_mode.
+inline constexpr const char* kSerial8N1 = "baud=%d parity=N data=8 stop=1";
+inline constexpr const char* kSerial8N2 = "baud=%d parity=N data=8 stop=2";
+inline constexpr const char* kSerial7E2 = "baud=%d parity=E data=7 stop=2";
+inline constexpr const char* kSerialOwnSetup = "";
+
 // One sign family: the device kinds it takes and what the engine hands it.
 // Each family's module provides its steps; the drivers' library registers the
 // rows of every family in one table.
@@ -240,6 +246,22 @@ struct SignFamily {
     unsigned clear_steps;
     void (*clear)(_hardware* device, const SignClear& clear);
     void (*encode)(const SignTextItems& items, const _hardware* device);
+
+    // The line of the family's devices and what the engine keeps for them,
+    // which the device list, the port opening and the server's monitor read
+    // from the row; a zero leaves the engine's own choice for the kind.
+    //   speed: the speed of a device whose record gives none, also the
+    //     highest its devices take (0: no speed of the family's own).
+    //   serial_mode: the mode text its serial port is set to, the speed to
+    //     be filled in (kSerial8N1 ...); kSerialOwnSetup when the family's
+    //     driver sets the line up itself and the port is left as it opened.
+    //   keeps_lines: a display device of the family on this node keeps slot
+    //     lines, the texts the engine shows on it.
+    //   monitored: the server watches its devices' connections.
+    int speed;
+    const char* serial_mode;
+    bool keeps_lines;
+    bool monitored;
 
     // Asked by the engine where it hands a family's prepared bytes on (the
     // lost-connection text of a client's sync).
@@ -306,8 +328,11 @@ struct SignFamily {
 };
 // The rows in the order they are tried: device kinds belong to more than one
 // family predicate, and the first row that takes a kind is its family. The
-// rows are copied; a new registration replaces the rows before (at most 32).
-void sign_families_register(const SignFamily* rows, int count);
+// rows are copied; a new registration replaces the rows before. More rows
+// than the table holds (kSignFamilyCapacity) are refused whole: an error is
+// logged, the rows in use stay and the answer is false.
+inline constexpr int kSignFamilyCapacity = 32;
+bool sign_families_register(const SignFamily* rows, int count);
 // The rows registered, in their order.
 std::span<const SignFamily> sign_families();
 // The family row of a device kind; null when no registered row takes it (the

@@ -15,7 +15,7 @@ namespace {
 
 using devicetest::rows_of;
 
-const std::set<int> kBlankRows = {0, 1, 55, 291, 297, 298, 319, 320, 336};
+const std::set<int> kBlankRows = {0, 1, 291, 297, 298, 319, 320, 336};
 
 TEST(DeviceKindTable, CodesAreTenCharactersAndUniqueApartFromPlaceholders) {
     std::set<std::string> seen;
@@ -104,7 +104,7 @@ TEST(DeviceKindTable, SampleRowsHoldTheirCodeAndDescription) {
         {2, "BETA-BRITE", "Beta Brite SN"},
         {23, "ASERIESRED", "AMS A-Series Red SN"},
         {33, " DAK GAL  ", "Daktronics Galaxy"},
-        {55, "          ", "unused    "},
+        {55, "TEST SIGN ", "Test serial sign"},
         {61, "CAM USB   ", "Camera Lumicaster"},
         {113, "CAM VIVO R", "Camera Vivotek RTSP"},
         {118, "DIGITALS  ", "Digitial Signage"},

@@ -11,6 +11,7 @@
 #include "database/tables/devices/hardware_record.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
+#include "drivers/drivers.h"
 #include "foundation/log.h"
 #include "foundation/strings.h"
 #include "tests/engine/device_fixture.h"
@@ -32,6 +33,9 @@ using devicetest::record;
 class HardwareList : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The sign families' rows give a family's speed and slot lines, as
+        // in every program that runs the engine.
+        devices_register_delivery_drivers();
         g_lines.clear();
         log_set_sign_log_sink([](const char* line) { g_lines.emplace_back(line); });
         banner_free_hardware();

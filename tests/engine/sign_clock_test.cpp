@@ -259,7 +259,7 @@ void record_screen(const SignTextItems& items, const _hardware*) {
 }
 
 TEST_F(DeviceInfo, AFamilyOfItsOwnGetsTheScreenThroughItsEncoder) {
-    static const SignFamily row{any_kind, nullptr, nullptr, 0, nullptr, record_screen, nullptr};
+    static const SignFamily row{any_kind, nullptr, nullptr, 0, nullptr, record_screen};
     _hardware* d = sign();
     d->groups[0][0] = group("G01");
     d->groups[0][1] = group("G02");

@@ -368,7 +368,6 @@ TEST_F(SignFrames, AFamilyOfItsOwnTakesTheClearThroughItsRow) {
                                 kClearMemory | kClearDefaultMessage | kClearNewMessagePicture |
                                     kClearLostConnection | kClearFirstFrame | kClearReset,
                                 record_clear,
-                                nullptr,
                                 nullptr};
     sign_families_register(&row, 1);
     g_family_seen.clear();

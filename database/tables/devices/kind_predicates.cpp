@@ -109,7 +109,7 @@ int HardwareIsContactInput(const char* code) { return kind_code_in(code, {{49, 5
 int HardwareIsContactOutput(const char* code) { return kind_code_in(code, {{51, 51}, {215, 215}, {217, 217}, {219, 220}, {223, 223}, {226, 226}, {229, 229}, {231, 232}, {235, 235}, {238, 238}}); }
 int HardwareIsAsciiSign(const char* code) { return kind_code_in(code, {{265, 266}}); }
 int HardwareIsSmdrInput(const char* code) { return kind_code_in(code, {{274, 274}}); }
-int HardwareIsSign(const char* code) { return kind_code_in(code, {{2, 23}, {26, 41}, {44, 44}, {53, 53}, {117, 128}, {130, 136}, {145, 149}, {154, 155}, {157, 157}, {253, 254}, {265, 268}, {338, 339}}); }
+int HardwareIsSign(const char* code) { return kind_code_in(code, {{2, 23}, {26, 41}, {44, 44}, {53, 53}, {55, 55}, {117, 128}, {130, 136}, {145, 149}, {154, 155}, {157, 157}, {253, 254}, {265, 268}, {338, 339}}); }
 int HardwareIsNonDisplayKind(const char* code) { return kind_code_in(code, {{24, 25}, {42, 43}, {45, 52}, {54, 54}, {56, 113}, {115, 116}, {129, 129}, {137, 144}, {150, 153}, {156, 156}, {158, 160}, {162, 192}, {195, 202}, {204, 208}, {210, 229}, {231, 241}, {253, 253}, {255, 264}, {269, 277}, {279, 280}, {283, 288}, {290, 290}, {299, 299}}); }
 int HardwareIsBrowserSign(const char* code) { return kind_code_in(code, {{154, 155}}); }
 int HardwareIsVirtualDisplay(const char* code) { return kind_code_in(code, {{136, 136}, {145, 149}}); }
