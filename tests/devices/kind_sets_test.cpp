@@ -27,6 +27,8 @@ struct Pair {
 };
 
 const Pair kPairs[] = {
+    {"WirelessTransmitter", TypeIsWirelessTransmitter, "327-335", HardwareIsWirelessTransmitter,
+     "327-335"},
     {"ACU", TypeIsACU, "157", HardwareIsACU, "157"},
     {"Alcatraz", TypeIsAlcatraz, "162", HardwareIsAlcatraz, "162"},
     {"AlgoSignSpeaker", TypeIsAlgoSignSpeaker, "44", HardwareIsAlgoSignSpeaker, "44"},
