@@ -6,6 +6,7 @@
 
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/node_state.h"
 #include "foundation/config.h"
@@ -23,8 +24,7 @@ constexpr int kSoundBusySeconds = 3;
 int g_quick_config = -1;  // WIRELESS_QUICK_CONFIG; -1 until read
 
 bool adaptive_frame_kind(int kind) {
-    return (kind >= kinds::beta_brite && kind <= kinds::alpha_a_series_red) ||
-           kind == kinds::beta_brite_test;
+    return TypeIsAdaptiveSign(kind);
 }
 
 void append_bytes(char* buffer, const char* data, size_t n) {

@@ -391,20 +391,19 @@ void sign_graphics_send(_hardware* device, char* text, int slot) {
         // The small-picture flag of the message is not kept by this build's
         // record layout; the larger pictures are chosen when they exist.
         const std::string* chosen = nullptr;
-        if ((kind >= kinds::alpha_320c && kind <= kinds::alpha_ppd) || kind == kinds::acu ||
-            kind == kinds::beta_brite_test)
+        if (TypeIsAlphaSmallPicture(kind) || kind == kinds::acu || kind == kinds::beta_brite_test)
             chosen = &g_pictures[pair][0];
-        else if (kind >= kinds::alpha_4080c && kind <= kinds::alpha_4240c)
+        else if (TypeIsAlphaMediumPicture(kind))
             chosen = g_pictures[pair][1].empty() ? &g_pictures[pair][0] : &g_pictures[pair][1];
-        else if (kind >= kinds::alpha_7080c && kind <= kinds::alpha_7200c)
+        else if (TypeIsAlphaLargePicture(kind))
             chosen = g_pictures[pair][2].empty() ? &g_pictures[pair][0] : &g_pictures[pair][2];
         if (!chosen || chosen->empty()) continue;
         std::string frame = *chosen;
         for (size_t at = frame.find("\x02I"); at != std::string::npos;
              at = frame.find("\x02I", at + 2))
             if (at + 2 < frame.size()) frame[at + 2] = label++;
-        if ((kind >= kinds::alpha_320c && kind <= kinds::alpha_7200c) ||
-            kind == kinds::beta_brite_test)
+        if (TypeIsAlphaSmallPicture(kind) || TypeIsAlphaMediumPicture(kind) ||
+            TypeIsAlphaLargePicture(kind) || kind == kinds::beta_brite_test)
             if (const SignFamily* family = sign_family_of(kind); family && family->write_frame)
                 family->write_frame(device, frame.c_str(), slot);
     }
