@@ -16,8 +16,8 @@ int TypeIsAsciiSign(
     int kind);  // ASCII sign on a serial line, with and without hardware flow control
 int TypeIsBetaBrite(int kind);          // BetaBrite family and the small Alpha signs
 int TypeIsBrightsign(int kind);         // Brightsign
-int TypeIsBrowserSign(int kind);  // browser sign, browser ticker, operator console (the code
-                                  // family's HardwareIsBrowserSign: not the console, 156)
+int TypeIsBrowserSign(int kind);        // browser sign, browser ticker, operator console (the code
+                                        // family's HardwareIsBrowserSign: not the console, 156)
 int TypeIsColorCell(int kind);          // Color Cell
 int TypeIsRcdSign(int kind);            // RCD signs
 int TypeIsDaktronics(int kind);         // Daktronics Galaxy

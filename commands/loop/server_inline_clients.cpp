@@ -268,7 +268,6 @@ void remove_api_input(const std::string& text) {
 
 // ---- "SP" ----
 
-
 // An "HS" with the device's hardware record embedded, for its client.
 void send_hardware(const _hardware* d, long parent, const char* guon) {
     if (db_hard_setcur(d->record_number) != d->record_number) return;

@@ -75,15 +75,14 @@ bool code_in(const char* code, std::initializer_list<const char*> codes) {
     return false;
 }
 
-
 // The groups in the order they are tested; the first that matches decides.
 const Group kGroups[] = {
     {[](const char* c) { return HardwareIsSign(c) && !HardwareIsACU(c); }, Served::own, -1, -1,
      false, Naming::sign},
     {[](const char* c) { return HardwareIsForkedDevice(c) != 0; }, Served::own, -1, 0, false,
      Naming::process},
-    {[](const char* c) { return TypeIsCamera(int(HardwareKindIndex(c))) != 0; }, Served::own, 0,
-     -1, false, Naming::client},
+    {[](const char* c) { return TypeIsCamera(int(HardwareKindIndex(c))) != 0; }, Served::own, 0, -1,
+     false, Naming::client},
     {[](const char* c) { return code_in(c, {"DIAL OUT  "}); }, Served::own, -1, -1, false,
      Naming::client},
     {[](const char* c) {

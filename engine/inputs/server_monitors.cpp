@@ -74,9 +74,9 @@ bool watched_kind(const _hardware* d) {
     return TypeIsCamera(k) || TypeIsHX(k) || TypeIsInova(k) || TypeIsDigitalDisplay(k) ||
            TypeIsIPdisplays(k) || TypeIsAlphaSign(k) || TypeIsBetaBrite(k) ||
            TypeIsLinePrinter(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
-           TypeIsProlite(k) || TypeIsAndIpContactUnit(k) ||
-           TypeIsAlgoSignSpeaker(k) || TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) ||
-           TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
+           TypeIsProlite(k) || TypeIsAndIpContactUnit(k) || TypeIsAlgoSignSpeaker(k) ||
+           TypeIsANDIPSpeakerSign(k) || TypeIsLumicaster(k) || TypeIsLumicasterKeypad(k) ||
+           TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
 }
 
 // Queues "mC" with the record number for the node, to the banner process.

@@ -252,8 +252,8 @@ bool reported_connected(int kind) {  // engine/ports/device_ports.cpp, BannerOpe
            kind == 121;
 }
 bool opens_no_port(int kind) {  // engine/ports/device_ports.cpp, BannerOpenPort
-    return kind == 137 || kind == 138 || kind == 150 || kind == 162 || kind == 241 ||
-           kind == 253 || kind == 254 || kind == 280 || kind == 289 || kind == 315;
+    return kind == 137 || kind == 138 || kind == 150 || kind == 162 || kind == 241 || kind == 253 ||
+           kind == 254 || kind == 280 || kind == 289 || kind == 315;
 }
 bool digital_relay_read(int kind) {  // engine/ports/device_ports.cpp, network_setup
     return kind >= 216 && kind <= 219;
@@ -329,7 +329,9 @@ int network_unit_or_door(int k) {
 }
 int pictures_written_now(int k) {
     return TypeIsAlphaSmallPicture(k) || TypeIsAlphaMediumPicture(k) ||
-           TypeIsAlphaLargePicture(k) || k == kinds::beta_brite_test ? 1 : 0;
+                   TypeIsAlphaLargePicture(k) || k == kinds::beta_brite_test
+               ? 1
+               : 0;
 }
 
 }  // namespace before

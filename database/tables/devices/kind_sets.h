@@ -22,7 +22,7 @@
 #include "database/tables/devices/device_kinds.h"
 
 class kind_set {
-public:
+  public:
     struct span {
         int first;
         int last;
@@ -44,7 +44,7 @@ public:
         return int((bits_[std::size_t(kind) / 64] >> (kind % 64)) & 1U);
     }
 
-private:
+  private:
     std::array<std::uint64_t, (DEVICE_KIND_COUNT + 63) / 64> bits_;
 };
 
