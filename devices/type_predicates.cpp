@@ -6,6 +6,7 @@
 
 #include "database/system_switches.h"
 #include "database/tables/devices/device_kinds.h"
+#include "database/tables/devices/kind_sets.h"
 #include "devices/kind_predicates.h"
 
 namespace {
@@ -25,65 +26,65 @@ int kind_in(int kind, std::initializer_list<kind_span> spans) {
 }  // namespace
 
 // clang-format off
-int TypeIsACU(int kind) { return kind_in(kind, {{157, 157}}); }
-int TypeIsAlcatraz(int kind) { return kind_in(kind, {{162, 162}}); }
-int TypeIsAlgoSignSpeaker(int kind) { return kind_in(kind, {{44, 44}}); }
+int TypeIsACU(int kind) { return kind_sets::acu.has(kind); }
+int TypeIsAlcatraz(int kind) { return kind_sets::alcatraz.has(kind); }
+int TypeIsAlgoSignSpeaker(int kind) { return kind_sets::algo_sign_speaker.has(kind); }
 int TypeIsAlphaSign(int kind) { return kind_in(kind, {{6, 6}, {11, 23}}); }
-int TypeIsAsciiSign(int kind) { return kind_in(kind, {{265, 266}}); }
+int TypeIsAsciiSign(int kind) { return kind_sets::ascii_signs.has(kind); }
 int TypeIsBetaBrite(int kind) { return kind_in(kind, {{2, 5}, {7, 10}, {338, 338}}); }
-int TypeIsBrightsign(int kind) { return kind_in(kind, {{117, 117}}); }
-int TypeIsBrowserSign(int kind) { return kind_in(kind, {{154, 156}}); }
+int TypeIsBrightsign(int kind) { return kind_sets::brightsign.has(kind); }
+int TypeIsBrowserSign(int kind) { return kind_sets::browser_signs_and_console.has(kind); }
 int TypeIsColorCell(int kind) { return kind_in(kind, {{339, 339}}); }
 int TypeIsRcdSign(int kind) { return kind_in(kind, {{29, 31}}); }
 int TypeIsDaktronics(int kind) { return kind_in(kind, {{33, 33}}); }
 int TypeIsDigitalDisplay(int kind) { return kind_in(kind, {{35, 36}}); }
-int TypeIsDigitalSignage(int kind) { return kind_in(kind, {{118, 118}}); }
+int TypeIsDigitalSignage(int kind) { return kind_sets::digital_signage.has(kind); }
 int TypeIsEaCapOutput(int kind) { return kind_in(kind, {{128, 128}}); }
-int TypeIsEpsonProjector(int kind) { return kind_in(kind, {{54, 54}}); }
+int TypeIsEpsonProjector(int kind) { return kind_sets::epson_projector.has(kind); }
 int TypeIsExternalStrobe(int kind) { return kind_in(kind, {{270, 270}}); }
 int TypeIsFireVoiceEvacSip(int kind) { return kind_in(kind, {{141, 142}}); }
 int TypeIsHX(int kind) { return kind_in(kind, {{130, 130}}); }
-int TypeIsIPdisplays(int kind) { return kind_in(kind, {{37, 40}}); }
-int TypeIsANDIPSpeakerSign(int kind) { return kind_in(kind, {{41, 41}}); }
-int TypeIsInova(int kind) { return kind_in(kind, {{34, 34}}); }
-int TypeIsWirelessReceiver(int kind) { return kind_in(kind, {{321, 321}, {323, 325}}); }
-int TypeIsQRVDigitalSign(int kind) { return kind_in(kind, {{119, 119}}); }
-int TypeIsMagicInfo(int kind) { return kind_in(kind, {{120, 120}}); }
-int TypeIsLumicasterKeypad(int kind) { return kind_in(kind, {{150, 150}}); }
+int TypeIsIPdisplays(int kind) { return kind_sets::ip_displays.has(kind); }
+int TypeIsANDIPSpeakerSign(int kind) { return kind_sets::and_ip_speaker_sign.has(kind); }
+int TypeIsInova(int kind) { return kind_sets::inova.has(kind); }
+int TypeIsWirelessReceiver(int kind) { return kind_sets::wireless_receivers.has(kind); }
+int TypeIsQRVDigitalSign(int kind) { return kind_sets::qrv_digital_sign.has(kind); }
+int TypeIsMagicInfo(int kind) { return kind_sets::magicinfo.has(kind); }
+int TypeIsLumicasterKeypad(int kind) { return kind_sets::lumicaster_keypad.has(kind); }
 int TypeIsLumicaster(int kind) { return kind_in(kind, {{119, 119}, {145, 145}, {147, 148}}); }
 int TypeIsMutualink(int kind) { return kind_in(kind, {{253, 253}}); }
-int TypeIsNavori(int kind) { return kind_in(kind, {{122, 122}}); }
-int TypeIsOnelan(int kind) { return kind_in(kind, {{123, 123}}); }
+int TypeIsNavori(int kind) { return kind_sets::navori.has(kind); }
+int TypeIsOnelan(int kind) { return kind_sets::onelan.has(kind); }
 int TypeIsPhoenix(int kind) { return kind_in(kind, {{26, 27}}); }
 int TypeIsPhoenix5010(int kind) { return kind_in(kind, {{28, 28}}); }
 int TypeIsProlite(int kind) { return kind_in(kind, {{131, 135}}); }
 int TypeIsRssOutput(int kind) { return kind_in(kind, {{53, 53}}); }
-int TypeIsRapidResponse(int kind) { return kind_in(kind, {{254, 254}}); }
-int TypeIsRyarc(int kind) { return kind_in(kind, {{124, 124}}); }
-int TypeIsSmdrInput(int kind) { return kind_in(kind, {{274, 274}}); }
-int TypeIsSchoolMessenger(int kind) { return kind_in(kind, {{161, 161}}); }
-int TypeIsScreenCloud(int kind) { return kind_in(kind, {{125, 125}}); }
-int TypeIsSignagelive(int kind) { return kind_in(kind, {{126, 126}}); }
-int TypeIsSpinetix(int kind) { return kind_in(kind, {{127, 127}}); }
+int TypeIsRapidResponse(int kind) { return kind_sets::rapid_response.has(kind); }
+int TypeIsRyarc(int kind) { return kind_sets::ryarc.has(kind); }
+int TypeIsSmdrInput(int kind) { return kind_sets::smdr_input.has(kind); }
+int TypeIsSchoolMessenger(int kind) { return kind_sets::school_messenger.has(kind); }
+int TypeIsScreenCloud(int kind) { return kind_sets::screencloud.has(kind); }
+int TypeIsSignagelive(int kind) { return kind_sets::signagelive.has(kind); }
+int TypeIsSpinetix(int kind) { return kind_sets::spinetix.has(kind); }
 int TypeIsExl3000(int kind) { return kind_in(kind, {{32, 32}}); }
-int TypeIsPagingTransmitter(int kind) { return kind_in(kind, {{292, 296}}); }
-int TypeIsTickerDisplay(int kind) { return kind_in(kind, {{121, 121}, {136, 136}, {146, 146}}); }
+int TypeIsPagingTransmitter(int kind) { return kind_sets::paging_transmitters.has(kind); }
+int TypeIsTickerDisplay(int kind) { return kind_sets::ticker_displays.has(kind); }
 int TypeIsLumicasterVirtual(int kind) { return kind_in(kind, {{149, 149}}); }
-int TypeIsVirtualPager(int kind) { return kind_in(kind, {{314, 314}}); }
-int TypeIsContactDevice(int kind) { return kind_in(kind, {{49, 51}, {214, 229}, {231, 239}}); }
-int TypeIsXMLInput(int kind) { return kind_in(kind, {{259, 259}}); }
-int TypeIsSerialInput(int kind) { return kind_in(kind, {{260, 264}, {279, 280}, {289, 289}}); }
-int TypeIsOmnilert(int kind) { return kind_in(kind, {{287, 287}}); }
-int TypeIsTrinitySoundReceiver(int kind) { return kind_in(kind, {{285, 285}}); }
-int TypeIsAllowQuenat(int kind) { return kind_in(kind, {{271, 271}}); }
-int TypeIsEaglDetector(int kind) { return kind_in(kind, {{196, 196}}); }
-int TypeIsTapInput(int kind) { return kind_in(kind, {{316, 317}}); }
+int TypeIsVirtualPager(int kind) { return kind_sets::virtual_pager.has(kind); }
+int TypeIsContactDevice(int kind) { return kind_sets::contact_units.has(kind); }
+int TypeIsXMLInput(int kind) { return kind_sets::xml_input.has(kind); }
+int TypeIsSerialInput(int kind) { return kind_sets::serial_inputs.has(kind); }
+int TypeIsOmnilert(int kind) { return kind_sets::omnilert.has(kind); }
+int TypeIsTrinitySoundReceiver(int kind) { return kind_sets::trinity_sound_receiver.has(kind); }
+int TypeIsAllowQuenat(int kind) { return kind_sets::allow_quenat.has(kind); }
+int TypeIsEaglDetector(int kind) { return kind_sets::eagl_detector.has(kind); }
+int TypeIsTapInput(int kind) { return kind_sets::tap_inputs.has(kind); }
 int TypeIsEmailInput(int kind) { return kind_in(kind, {{257, 258}}); }
-int TypeIsRemoteAppliance(int kind) { return kind_in(kind, {{290, 290}}); }
+int TypeIsRemoteAppliance(int kind) { return kind_sets::remote_appliance.has(kind); }
 int TypeIsLinePrinter(int kind) { return kind_in(kind, {{267, 268}}); }
-int TypeIsSonitor(int kind) { return kind_in(kind, {{280, 280}}); }
-int TypeIsSoundMeter(int kind) { return kind_in(kind, {{240, 241}}); }
-int TypeIsCamera(int kind) { return kind_in(kind, {{56, 113}}); }
+int TypeIsSonitor(int kind) { return kind_sets::sonitor.has(kind); }
+int TypeIsSoundMeter(int kind) { return kind_sets::sound_meters.has(kind); }
+int TypeIsCamera(int kind) { return kind_sets::cameras.has(kind); }
 int TypeIsVoiceDevice(int kind) { return kind_in(kind, {{198, 201}, {204, 204}, {210, 213}}); }
 // clang-format on
 
@@ -166,3 +167,38 @@ int TypeIsClockSetSkipped(int kind) {
                ? 1
                : 0;
 }
+
+int TypeIsWirelessTransmitter(int kind) {
+    return kind_sets::wireless_transmitters.has(kind);
+}
+
+// clang-format off
+int TypeIsNumberedWirelessButton(int kind) { return kind_in(kind, {{327, 330}}); }
+int TypeIsAndIpContactUnit(int kind) { return kind_in(kind, {{49, 51}}); }
+int TypeIsWiredContactUnit(int kind) { return kind_in(kind, {{216, 219}}); }
+int TypeIsDataprobeUnit(int kind) { return kind_in(kind, {{220, 229}}); }
+int TypeIsIpioUnit(int kind) { return kind_in(kind, {{221, 229}}); }
+int TypeIsAvigilonOrMoxaUnit(int kind) { return kind_in(kind, {{231, 238}}); }
+int TypeIsContactPassUnit(int kind) { return kind_in(kind, {{218, 237}}); }
+int TypeIsAlertIntervalOnly(int kind) {
+    return kind_in(kind, {{49, 51}, {143, 143}, {216, 219}, {221, 229}, {231, 238}, {263, 264}});
+}
+int TypeIsAlphaEclipseOrASeries(int kind) { return kind_in(kind, {{21, 23}}); }
+int TypeIsAlphaSmallPicture(int kind) { return kind_in(kind, {{9, 11}}); }
+int TypeIsAlphaMediumPicture(int kind) { return kind_in(kind, {{12, 16}}); }
+int TypeIsAlphaLargePicture(int kind) { return kind_in(kind, {{17, 20}}); }
+int TypeIsTickerOrPlayerDisplay(int kind) {
+    return kind_in(kind, {{121, 121}, {136, 136}, {145, 148}, {155, 155}});
+}
+int TypeIsServerAddressClient(int kind) {
+    return kind_in(kind, {{34, 34}, {136, 136}, {139, 140}, {143, 143}, {145, 148}});
+}
+int TypeIsDisplayControlPortN81(int kind) {
+    return kind_in(kind, {{341, 352}, {355, 364}, {369, 374}, {377, 380}});
+}
+int TypeIsConnectedWithoutPort(int kind) { return kind_in(kind, {{53, 53}, {117, 128}}); }
+int TypeIsPortlessDevice(int kind) {
+    return kind_in(kind, {{137, 138}, {150, 150}, {162, 162}, {241, 241}, {253, 254}, {280, 280},
+                          {289, 289}, {315, 315}});
+}
+// clang-format on

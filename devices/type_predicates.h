@@ -1,6 +1,9 @@
 // Predicates over a kind index (the row of the device-kind table that a device
 // record stores). Each answers 1 or 0; any integer is accepted, and an index
 // that names none of the predicate's kinds (0, negative, past the table) is 0.
+// A predicate that shares its name with a kind-code predicate (kind_predicates.h)
+// reads the same set of the kinds table (database/tables/devices/kind_sets.h);
+// where the two cover different kinds the comment below says how.
 //
 // Threads: any; pure functions over their arguments.
 #pragma once
@@ -13,7 +16,8 @@ int TypeIsAsciiSign(
     int kind);  // ASCII sign on a serial line, with and without hardware flow control
 int TypeIsBetaBrite(int kind);          // BetaBrite family and the small Alpha signs
 int TypeIsBrightsign(int kind);         // Brightsign
-int TypeIsBrowserSign(int kind);        // browser sign, browser ticker, operator console
+int TypeIsBrowserSign(int kind);        // browser sign, browser ticker, operator console (the code
+                                        // family's HardwareIsBrowserSign: not the console, 156)
 int TypeIsColorCell(int kind);          // Color Cell
 int TypeIsRcdSign(int kind);            // RCD signs
 int TypeIsDaktronics(int kind);         // Daktronics Galaxy
@@ -47,12 +51,15 @@ int TypeIsScreenCloud(int kind);        // ScreenCloud
 int TypeIsSignagelive(int kind);        // Signagelive
 int TypeIsSpinetix(int kind);           // Spinetix
 int TypeIsExl3000(int kind);            // EXL-3000
-int TypeIsPagingTransmitter(int kind);  // paging transmitters
+int TypeIsPagingTransmitter(int kind);  // paging transmitters (HardwareIsPagingTransmitter
+                                        // also takes the direct TAP input, 317)
 int TypeIsTickerDisplay(
     int kind);  // MagicInfo ticker, the desktop's virtual sign, Lumicaster ticker
 int TypeIsLumicasterVirtual(int kind);     // Lumicaster virtual
 int TypeIsVirtualPager(int kind);          // the desktop's virtual pager
-int TypeIsContactDevice(int kind);         // contacts and relays (not the Avigilon door, 230)
+// contacts and relays (not the Avigilon door, 230; HardwareIsContactDevice also
+// takes the fire-panel contact input, 144)
+int TypeIsContactDevice(int kind);
 int TypeIsXMLInput(int kind);              // XML input
 int TypeIsSerialInput(int kind);           // serial text inputs, Sonitor and Sound Intelligence
 int TypeIsOmnilert(int kind);              // Omnilert receiver
@@ -127,3 +134,56 @@ int TypeIsVirtualOrNetworkDisplay(int kind);
 // of their own (not the MagicInfo ticker, 121), EA-CAP output, Mutualink,
 // Rapid Response and the AND IP speaker sign.
 int TypeIsClockSetSkipped(int kind);
+// The wireless buttons, locators and sensors the server supervises (327-335).
+int TypeIsWirelessTransmitter(int kind);
+// The wireless buttons of one to four buttons, whose input number is their
+// offset from the one-button kind (327-330).
+int TypeIsNumberedWirelessButton(int kind);
+// The AND IP contact units: button, contact input and contact output.
+int TypeIsAndIpContactUnit(int kind);
+// The wired closure and relay units on a serial line: closure in and out,
+// relay in and out (not the Aiphone closures or the mobile-radio control).
+int TypeIsWiredContactUnit(int kind);
+// The Dataprobe units: the iBoot and every IPIO unit.
+int TypeIsDataprobeUnit(int kind);
+// The IPIO units: inputs, toggles and outputs of the IPIO2, IPIO8 and IPIO16.
+int TypeIsIpioUnit(int kind);
+// The Avigilon ACM contacts and every Moxa unit, which open a socket of their
+// own for each request (not the Avigilon door, 230).
+int TypeIsAvigilonOrMoxaUnit(int kind);
+// The units the node's contact pass walks: the wired relay input and output,
+// the Dataprobe units, the Avigilon door and contacts, the Moxa digital units
+// and the Moxa relay inputs (not the Moxa relay output, 238).
+int TypeIsContactPassUnit(int kind);
+// The inputs whose alerts only the interval limits: the AND IP contact units,
+// the fire-panel voice evacuation, the wired closure and relay units, the IPIO
+// units, the Avigilon contacts and the Moxa units, and the fire-panel inputs
+// (not the iBoot, 220, nor the Avigilon door, 230).
+int TypeIsAlertIntervalOnly(int kind);
+// The Alpha Eclipse and A-Series signs (the red one too).
+int TypeIsAlphaEclipseOrASeries(int kind);
+// The Alpha signs by the size of the pictures they are sent: the 320C, 330C
+// and PPD; the 4080C to 4240C; the 7080C to 7200C.
+int TypeIsAlphaSmallPicture(int kind);
+int TypeIsAlphaMediumPicture(int kind);
+int TypeIsAlphaLargePicture(int kind);
+// The displays whose node starts a browser sign on the ticker page: the ticker
+// displays, the virtual sign, the Lumicaster machines and the Lumicaster
+// ticker, and the browser-sign ticker (not the Lumicaster virtual player, 149).
+int TypeIsTickerOrPlayerDisplay(int kind);
+// The client devices told of a changed server address ("pS"): the virtual
+// sign, the Lumicaster machines and ticker, the two-way radio, the
+// audio-visual PA, the Inova sign and the fire-panel voice evacuation.
+int TypeIsServerAddressClient(int kind);
+// The display-control ports set up at 8 data bits, no parity and 1 stop bit:
+// every port of rows 341 to 380 but the EPSON, PROMETHEAN, SUNBRIGHT and CEC
+// ones, which keep their line as it is.
+int TypeIsDisplayControlPortN81(int kind);
+// The outputs reported connected as soon as they are opened, with no port:
+// the RSS output feed, the signage players, the MagicInfo ticker and the
+// EA-CAP output.
+int TypeIsConnectedWithoutPort(int kind);
+// The kinds that never open a port of their own on the node: the file monitor
+// and hot key, the Lumicaster keypad, Alcatraz, the IP-speaker sound meter,
+// Mutualink, Rapid Response, Sonitor, Sound Intelligence and the dial-out modem.
+int TypeIsPortlessDevice(int kind);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/tables/devices/device_kinds.h"
+#include "devices/type_predicates.h"
 #include "drivers/sign_driver_support.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/node_state.h"
@@ -21,8 +22,7 @@ constexpr int kSoundBusySeconds = 3;
 
 // The kinds whose frames carry the Adaptive address at bytes 2 and 3.
 bool adaptive_frame_kind(int kind) {
-    return (kind >= kinds::beta_brite && kind <= kinds::alpha_a_series_red) ||
-           kind == kinds::beta_brite_test;
+    return TypeIsAdaptiveSign(kind);
 }
 
 char type_code(const _hardware* device) {

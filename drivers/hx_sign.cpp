@@ -287,7 +287,7 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
     const std::string sequence = signdriver::current_sequence(device);
     int result = 0;
     std::string body;
-    if (flags & 0x04) {
+    if (flags & kDeliverMessage) {
         if (slot < 0 || slot >= HARDWARE_SLOT_COUNT || !hx_page_body(device, slot, text, body)) {
             signdriver::trace_return(kName, -1);
             return -1;
@@ -300,17 +300,17 @@ int send_to_hx_device(_hardware* device, const char* text, int slot, int flags, 
         if (write_body(device, body, flags, report_mode))
             send_data_to_hx(device, frame.c_str(), 0, report_mode);
     }
-    if (flags & 0x0C) {
+    if (flags & (kDeliverMessage | kDeliverSequence)) {
         device_wait(device, 0);
         result = write_body(device, run_sequence_body(sequence), flags, report_mode) ? 0 : -1;
-    } else if (flags & 0x02) {
+    } else if (flags & kDeliverClear) {
         if (!hx_page_body(device, 0, text, body)) {
             signdriver::trace_return(kName, -1);
             return -1;
         }
         write_body(device, body, flags, report_mode);
         result = write_body(device, "WFFA", flags, report_mode) ? 0 : -1;
-    } else if (flags & 0x10) {
+    } else if (flags & kDeliverReset) {
         result = write_body(device, "RF", flags, report_mode) ? 0 : -1;
     } else {
         body.clear();

@@ -41,6 +41,7 @@
 #include "drivers/page_call.h"
 #include "devices/hardware_names.h"
 #include "devices/tap_protocol.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/device_list.h"
 #include "engine/hardware/device_reply.h"
 #include "engine/hardware/device_status.h"
@@ -101,7 +102,7 @@ bool escaping_wanted() {
     char code[sizeof w->dwc_return_node];
     string_copy_max(code, w->dwc_return_node, int(sizeof code));
     const unsigned k = HardwareKindIndex(code);
-    return (k >= 2 && k <= 23) || k == 157 || k == 338;
+    return TypeIsAdaptiveSign(int(k)) || TypeIsACU(int(k));
 }
 
 // Waits up to `seconds` of silence for the expected text; only a sighting of

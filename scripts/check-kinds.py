@@ -12,24 +12,32 @@ A hit is, in a file that works on device kinds (names the device record
 `_hardware`, or includes the kinds table or the predicates), outside comments
 and quoted text:
   - a comparison (== != < <= > >=) of an integer literal with a kind
-    expression, on either side: `X->kind`, `X.kind`, `X[i].kind`, a cast of
-    one (`int(X->kind)`, `static_cast<int>(X->kind)`, `(int)X->kind`), or a
-    local named kind, record_kind, device_kind, hardware_kind or kind_index;
+    expression, on either side. A kind expression is `X->kind`, `X.kind`,
+    `X[i].kind`, a code's index `HardwareKindIndex(code)`, a local named kind,
+    record_kind, device_kind, hardware_kind or kind_index, or a local that
+    holds a kind (`const int k = int(d->kind);`, `unsigned k =
+    HardwareKindIndex(code);`, known to the end of its block), each also
+    inside a cast (`int(...)`, `static_cast<int>(...)`, `(int)...`);
   - each `case N:` of a switch on such an expression (to the switch's closing
     brace, however many lines it takes);
-  - a literal list handed to a kind look-up (`..._kinds({140, 141})`).
-Reported apart: a kind expression compared with a constant of the file's own
+  - a list of numbers beside a kind: a literal list handed to a call with a
+    kind (`in_range(kind, {{341, 352}})`, `..._kinds({140, 141})`), a named
+    array of numbers looked up with a kind (`std::find(.., kKinds, .., kind)`),
+    and a loop over numbers whose variable is compared with a kind.
+Reported apart: a span, a kind ordered (< <= > >=) against a named kind or
+another kind value (`kind >= kinds::iboot && kind <= kinds::moxa_relay_out`,
+`k >= HardwareKindIndex(first)`), a set that only a predicate should name; and
+a kind expression compared with a constant of the file's own
 (`d->kind == kClockSign`, or `case kClockSign:` in a switch on a kind), a
 private copy of a row of the kinds table.
-Index guards (`kind >= 0`, `kind < 0`) name no kind and are not hits. The
-kinds table, the predicates (both the index and the kind-code ones) and the
-files whose `kind` means something
-else (log line, timer, schedule and distribution kinds) are not read. Timer
-records (`t->kind`) are not device kinds.
+Index guards (`kind >= 0`, `kind < 0`, `kind > kinds::none`) name no kind and
+are not hits. The kinds table, the predicates (both the index and the
+kind-code ones) and the files whose `kind` means something else (log line,
+timer, schedule and distribution kinds) are not read. Timer records
+(`t->kind`) are not device kinds.
 
-It prints `file:line: code` for every hit and the two totals, and exits 0;
-with --strict it exits 1 when there is a hit of either sort (the gate, once
-none is left).
+It prints `file:line: code` for every hit and the three totals, and exits 0;
+with --strict it exits 1 when there is a hit of any sort (the gate).
 """
 
 import argparse
@@ -47,30 +55,77 @@ KIND_OTHER = {"foundation/log.cpp", "engine/timers/engine_timers.cpp", "messages
               "database/tables/schedules/gsch.cpp"}
 
 # A kind expression: a member `kind` reached through -> or . (not a timer's
-# `t->kind`), or a local of a kind name; optionally inside a cast.
+# `t->kind`), a local of a kind name, a local that holds a kind (see
+# KIND_LOCAL), or a code's kind index (`HardwareKindIndex(code)`); optionally
+# inside a cast.
 MEMBER = r'(?:\b(?!t->)[A-Za-z_]\w*(?:\[[^\]]*\])?(?:(?:->|\.)\w+(?:\[[^\]]*\])?)*(?:->|\.)kind\b)'
-LOCAL = r'(?<![\.\w>])(?:kind|record_kind|device_kind|hardware_kind|kind_index)\b'
-NAME = r'(?:' + MEMBER + r'|' + LOCAL + r')'
-KIND = (r'(?:(?:\bint|\bstatic_cast\s*<\s*int\s*>)\s*\(\s*' + NAME + r'\s*\)|'
-        r'\(\s*int\s*\)\s*' + NAME + r'|' + NAME + r')')
+KIND_NAMES = ("kind", "record_kind", "device_kind", "hardware_kind", "kind_index")
+INDEX_OF_CODE = r'\bHardwareKindIndex\s*\([^()]*(?:\([^()]*\)[^()]*)*\)'
 OPERATOR = r'(?:==|!=|<=|>=|<(?!<)|>(?!>))'
+ORDER = r'(?:<=|>=|<(?![<=])|>(?![>=]))'
 LITERAL = r'(?<![\w\.\'"])(?:0[xX][0-9a-fA-F]+|\d+)(?![\w\.])'
-
-FORWARD = re.compile(KIND + r'\s*(' + OPERATOR + r')\s*(' + LITERAL + ')')
-REVERSE = re.compile('(' + LITERAL + r')\s*(' + OPERATOR + r')(?!=)\s*' + KIND)
+# The start of a brace list of numbers (or of pairs of numbers).
+LITERAL_LIST = r'\{\s*(?:\{\s*)?' + LITERAL
+# A named kind: a row of the kinds table.
+NAMED = r'\bkinds::(?!none\b)\w+'
 # `kind >= 0` and `kind < 0` guard an index into the table; they name no kind.
 GUARDS = {(">=", "0"), ("<", "0")}
-SWITCH = re.compile(r'switch\s*\(\s*' + KIND + r'\s*\)')
 CASE = re.compile(r'\bcase\s+(?:0[xX][0-9a-fA-F]+|\d+)\s*(?:\.\.\.\s*\d+\s*)?:')
-# A private copy of a row of the kinds table: a kind expression compared
-# with a constant of the file's own (`kFoo`), either side, or a `case kFoo:`
-# of a switch on a kind.
 PRIVATE = r'\bk[A-Z]\w*\b'
-PRIVATE_FORWARD = re.compile(KIND + r'\s*' + OPERATOR + r'\s*' + PRIVATE)
-PRIVATE_REVERSE = re.compile(PRIVATE + r'\s*' + OPERATOR + r'(?!=)\s*' + KIND)
 PRIVATE_CASE = re.compile(r'\bcase\s+' + PRIVATE + r'\s*:')
 KIND_LIST = re.compile(r'_kinds?\s*\(\s*\{[\d,\s]+\}')
 WORKS_ON_KINDS = re.compile(r'_hardware\b|#include\s+"(?:[\w/]*/)?(?:device_kinds|type_predicates)\.h"')
+# A named array or list of numbers: `const int kTickers[] = {121, 136}`,
+# `std::array<int, 2> kTickers{121, 136}`, `std::initializer_list<int> t = {..}`.
+NUMBER_ARRAY = re.compile(r'(?:\b(?:int|unsigned|long|short|u?int(?:8|16|32|64)_t)\s+(\w+)\s*'
+                          r'(?:\[[^\]]*\])+\s*=?\s*|'
+                          r'\bstd::(?:array|initializer_list|vector|set|unordered_set)\s*<\s*'
+                          r'(?:int|unsigned|long|short|u?int(?:8|16|32|64)_t)\b[^;=]*>\s*'
+                          r'(\w+)\s*=?\s*)' + LITERAL_LIST)
+TYPE = (r'(?:\b(?:const\s+|constexpr\s+|static\s+)*(?:unsigned|signed|int|long|short|auto|'
+        r'std::size_t|size_t|u?int(?:8|16|32|64)_t)(?:\s+(?:int|long))?\s+)')
+
+
+class Patterns:
+    """The regular expressions of one set of kind locals and number lists."""
+
+    def __init__(self, kind_locals, number_lists, elements):
+        names = "|".join(sorted(set(KIND_NAMES) | set(kind_locals), key=len, reverse=True))
+        local = r'(?<![\.\w>])(?:' + names + r')\b(?!\s*\()'
+        name = r'(?:' + MEMBER + r'|' + local + r'|' + INDEX_OF_CODE + r')'
+        kind = (r'(?:(?:\bint|\bunsigned|\bstatic_cast\s*<\s*(?:unsigned\s+)?int\s*>)\s*\(\s*' +
+                name + r'\s*\)|\(\s*(?:unsigned\s+)?int\s*\)\s*' + name + r'|' + name + r')')
+        self.kind = re.compile(kind)
+        # A number, or a variable that walks a list of numbers.
+        value = LITERAL
+        if elements:
+            value = r'(?:' + LITERAL + r'|(?<![\.\w>])(?:' + "|".join(sorted(elements)) + r')\b)'
+        self.forward = re.compile(kind + r'\s*(' + OPERATOR + r')\s*(' + value + ')')
+        self.reverse = re.compile('(' + value + r')\s*(' + OPERATOR + r')(?!=)\s*' + kind)
+        self.switch = re.compile(r'switch\s*\(\s*' + kind + r'\s*\)')
+        # A span: a kind ordered against a named kind or another kind value.
+        other = r'(?:' + NAMED + r'|' + kind + r')'
+        self.span_forward = re.compile(kind + r'\s*' + ORDER + r'\s*' + other)
+        self.span_reverse = re.compile(NAMED + r'\s*' + ORDER + r'\s*' + kind)
+        self.private_forward = re.compile(kind + r'\s*' + OPERATOR + r'\s*' + PRIVATE)
+        self.private_reverse = re.compile(PRIVATE + r'\s*' + OPERATOR + r'(?!=)\s*' + kind)
+        # A list handed over beside a kind: `in_range(kind, {{341, 352}})`,
+        # `has({121, 136}, d->kind)`.
+        self.list_after = re.compile(kind + r'\s*,\s*' + LITERAL_LIST)
+        self.list_before = re.compile(r'\{[\s\dxXa-fA-F,{}]*\}\s*,\s*' + kind)
+        self.named_list = None
+        if number_lists:
+            self.named_list = re.compile(r'(?<![\.\w>])(?:' + "|".join(sorted(number_lists)) +
+                                         r')\b(?!\s*\[)')
+        # A local that holds a kind: `const int k = int(d->kind);`,
+        # `unsigned k = HardwareKindIndex(code);`, `if (const int k = ...; k ...)`.
+        self.local = re.compile(TYPE + r'(\w+)\s*(?:=\s*' + kind + r'\s*[;)]|\{\s*' + kind +
+                                r'\s*\})')
+        # A loop over numbers: `for (int v : {121, 136})`, `for (int v : kTickers)`.
+        over = LITERAL_LIST
+        if number_lists:
+            over = r'(?:' + LITERAL_LIST + r'|(?:' + "|".join(sorted(number_lists)) + r')\s*\))'
+        self.walk = re.compile(r'\bfor\s*\(\s*' + TYPE + r'&?\s*(\w+)\s*:\s*' + over)
 
 
 def code_of(text):
@@ -104,34 +159,72 @@ def code_of(text):
     return "".join(out)
 
 
+LABELS = {"bare": "", "span": "span of kinds: ", "private": "private kind constant: "}
+
+
+def braces(text):
+    return text.count("{") - text.count("}")
+
+
 def hits_in(code):
     """(line number, line, what) of each hit in one file's code, a line once
-    per hit; what is "bare" for a number and "private" for a constant of the
-    file's own."""
+    per hit; what is "bare" for a number or a list of numbers, "span" for a
+    span over named kinds and "private" for a constant of the file's own."""
     hits = []
     in_switch, depth, opened = False, 0, False
+    # Names seen so far, each with the brace depth it was declared at; a name
+    # is forgotten when its block closes.
+    kind_locals, number_lists, elements = {}, {}, {}
+    level = 0
+    cache = {}
     for number, line in enumerate(code.splitlines(), 1):
-        n = sum((op, lit) not in GUARDS for op, lit in FORWARD.findall(line)) + \
+        key = (tuple(sorted(kind_locals)), tuple(sorted(number_lists)), tuple(sorted(elements)))
+        if key not in cache:
+            cache[key] = Patterns(*key)
+        p = cache[key]
+        for m in NUMBER_ARRAY.finditer(line):
+            number_lists[m.group(1) or m.group(2)] = level + braces(line[:m.start()])
+        for m in p.local.finditer(line):
+            kind_locals[m.group(1)] = level + braces(line[:m.start()])
+        for m in p.walk.finditer(line):
+            elements[m.group(1)] = level + braces(line[:m.start()])
+        key2 = (tuple(sorted(kind_locals)), tuple(sorted(number_lists)), tuple(sorted(elements)))
+        if key2 != key:
+            if key2 not in cache:
+                cache[key2] = Patterns(*key2)
+            p = cache[key2]
+
+        n = sum((op, lit) not in GUARDS for op, lit in p.forward.findall(line)) + \
             sum((op, lit) not in GUARDS for lit, op in
                 ((lit, {"<=": ">=", ">=": "<=", "<": ">", ">": "<"}.get(op, op))
-                 for lit, op in REVERSE.findall(line))) + \
-            len(KIND_LIST.findall(line))
-        head = SWITCH.search(line)
+                 for lit, op in p.reverse.findall(line))) + \
+            len(KIND_LIST.findall(line)) + len(p.list_after.findall(line)) + \
+            len(p.list_before.findall(line))
+        if p.named_list and p.named_list.search(line) and p.kind.search(line) and \
+                not p.walk.search(line) and not NUMBER_ARRAY.search(line):
+            n += 1
+        span = len(p.span_forward.findall(line)) + len(p.span_reverse.findall(line))
+        head = p.switch.search(line)
         if head:
             in_switch, depth, opened = True, 0, False
             line_rest = line[head.end():]
         else:
             line_rest = line
-        private = len(PRIVATE_FORWARD.findall(line)) + len(PRIVATE_REVERSE.findall(line))
+        private = len(p.private_forward.findall(line)) + len(p.private_reverse.findall(line))
         if in_switch:
             n += len(CASE.findall(line_rest))
             private += len(PRIVATE_CASE.findall(line_rest))
-            depth += line_rest.count("{") - line_rest.count("}")
+            depth += braces(line_rest)
             opened = opened or "{" in line_rest
             if opened and depth <= 0:
                 in_switch = False
         hits.extend([(number, line.strip(), "bare")] * n)
+        hits.extend([(number, line.strip(), "span")] * span)
         hits.extend([(number, line.strip(), "private")] * private)
+        level += braces(line)
+        for names in (kind_locals, number_lists, elements):
+            for name in [k for k, d in names.items() if d > level]:
+                del names[name]
     return hits
 
 
@@ -150,7 +243,7 @@ def main():
     parser.add_argument("--strict", action="store_true",
                         help="exit 1 when a bare kind is found")
     args = parser.parse_args()
-    total, files, private, private_files = 0, 0, 0, 0
+    totals = {what: [0, 0] for what in ("bare", "span", "private")}
     for rel, path in sorted(product_files(args.root)):
         if rel in KIND_TABLE or rel in KIND_OTHER:
             continue
@@ -158,17 +251,17 @@ def main():
         if not WORKS_ON_KINDS.search(text):
             continue
         hits = hits_in(code_of(text))
-        bare = [h for h in hits if h[2] == "bare"]
-        own = [h for h in hits if h[2] == "private"]
-        files += 1 if bare else 0
-        total += len(bare)
-        private_files += 1 if own else 0
-        private += len(own)
+        for what, total in totals.items():
+            mine = [h for h in hits if h[2] == what]
+            total[0] += len(mine)
+            total[1] += 1 if mine else 0
         for number, line, what in hits:
-            print(f"{rel}:{number}: {'private kind constant: ' if what == 'private' else ''}{line}")
-    print(f"check-kinds: {total} bare device-kind comparisons in {files} files")
-    print(f"check-kinds: {private} comparisons with a private kind constant in {private_files} files")
-    return 1 if args.strict and (total or private) else 0
+            print(f"{rel}:{number}: {LABELS[what]}{line}")
+    print(f"check-kinds: {totals['bare'][0]} bare device-kind comparisons in {totals['bare'][1]} files")
+    print(f"check-kinds: {totals['span'][0]} spans over named kinds in {totals['span'][1]} files")
+    print(f"check-kinds: {totals['private'][0]} comparisons with a private kind constant in "
+          f"{totals['private'][1]} files")
+    return 1 if args.strict and any(total[0] for total in totals.values()) else 0
 
 
 if __name__ == "__main__":

@@ -16,9 +16,10 @@ source scripts/build-env.sh
 # No file may include a header of a higher floor (scripts/layers.txt): checked
 # before the build, in well under a second.
 python3 scripts/check-layers.py
-# No device kind compared as a bare number outside the kinds table
+# No device kind compared as a bare number, nor a span of kinds, outside the
+# kinds table and the predicates
 # (scripts/check-kinds.py lists any that a change brings).
-python3 scripts/check-kinds.py --strict | tail -n 2
+python3 scripts/check-kinds.py --strict | tail -n 3
 
 jobs=$(nproc)
 cmake --preset "$preset" >/dev/null

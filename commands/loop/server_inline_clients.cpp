@@ -268,11 +268,6 @@ void remove_api_input(const std::string& text) {
 
 // ---- "SP" ----
 
-bool takes_parameters(int kind) {
-    static constexpr int kKinds[] = {136, 146, 145, 147, 148, 140, 139, 34, 143};
-    return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
-}
-
 // An "HS" with the device's hardware record embedded, for its client.
 void send_hardware(const _hardware* d, long parent, const char* guon) {
     if (db_hard_setcur(d->record_number) != d->record_number) return;
@@ -297,7 +292,7 @@ void send_parameters_to_clients(bool address_changed) {
         if (address_changed) banner_check_server_address(d, 0);
         BannerSendLostConnectionSign(d);
         const bool active = banner_check_client_active(d) != 0;
-        if (active && takes_parameters(int(d->kind)) && !flag_is_yes(d->decommissioned)) {
+        if (active && TypeIsServerAddressClient(int(d->kind)) && !flag_is_yes(d->decommissioned)) {
             put_pending_node(d->node_name);
             add_request(WtcCommand::pS, WtcProcess::BB, d->banner_pid, d->banner_wpid);
         }

@@ -163,8 +163,7 @@ int banner_shared_paging_port(const _hardware* device) {
 int BannerNodeHasTickerDevice(const char* node_name) {
     if (!node_name) return 0;
     for (const _hardware* d = banner_get_hardware_list(); d; d = d->next) {
-        const int k = int(d->kind);
-        if ((k == 121 || k == 136 || (k >= 145 && k <= 148) || k == 155) &&
+        if (TypeIsTickerOrPlayerDisplay(int(d->kind)) &&
             string_compare_n_trimmed(d->node_name, node_name, 16) == 0)
             return 1;
     }

@@ -75,22 +75,14 @@ bool code_in(const char* code, std::initializer_list<const char*> codes) {
     return false;
 }
 
-bool kind_between(const char* code, const char* first, const char* last) {
-    const unsigned k = HardwareKindIndex(code);
-    return k && k >= HardwareKindIndex(first) && k <= HardwareKindIndex(last);
-}
-
 // The groups in the order they are tested; the first that matches decides.
 const Group kGroups[] = {
     {[](const char* c) { return HardwareIsSign(c) && !HardwareIsACU(c); }, Served::own, -1, -1,
      false, Naming::sign},
     {[](const char* c) { return HardwareIsForkedDevice(c) != 0; }, Served::own, -1, 0, false,
      Naming::process},
-    {[](const char* c) {
-         const unsigned k = HardwareKindIndex(c);
-         return k >= 56 && k <= 113;
-     },
-     Served::own, 0, -1, false, Naming::client},
+    {[](const char* c) { return TypeIsCamera(int(HardwareKindIndex(c))) != 0; }, Served::own, 0, -1,
+     false, Naming::client},
     {[](const char* c) { return code_in(c, {"DIAL OUT  "}); }, Served::own, -1, -1, false,
      Naming::client},
     {[](const char* c) {
@@ -116,7 +108,7 @@ const Group kGroups[] = {
                             "AND IP OUT", "DR IBOOT  ", "DD AVIIACM", "DD AVIOACM", "DD MOXAIN ",
                             "DD MOXAINT", "DD MOXAOUT", "DR MOXAIN ", "DR MOXAINT", "DR MOXAOUT",
                             "WIRED CC M"}) ||
-                kind_between(c, "DR IPIO2 I", "DR IPIO16O");
+                TypeIsIpioUnit(int(HardwareKindIndex(c)));
      },
      Served::own, 0, -1, true, Naming::forked},
     {[](const char* c) {

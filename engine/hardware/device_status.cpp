@@ -14,6 +14,7 @@
 #include "database/tables/people/list.h"
 #include "database/tables/people/list_record.h"
 #include "database/tables/system/syspa.h"
+#include "devices/type_predicates.h"
 #include "database/tables/queue/wtc_request.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/engine_clock.h"
@@ -83,7 +84,7 @@ bool in_spans(int kind, std::initializer_list<KindSpan> spans) {
 
 // Contact, relay and fire-panel input kinds: only the interval limits their alerts.
 bool alert_gate_exempt(int kind) {
-    return in_spans(kind, {{49, 51}, {143, 143}, {216, 219}, {221, 229}, {231, 238}, {263, 264}});
+    return TypeIsAlertIntervalOnly(kind);
 }
 
 // The alert interval in seconds, read once per process (minutes in the file).

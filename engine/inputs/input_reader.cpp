@@ -529,7 +529,7 @@ int BannerCheckNewData(int kind, char* buffer, int size, long* record_out, int e
         if (ready < 0) {
             log_printf(3, 1, "", "BannerCheckNewData error deviceid='%s' %s", d->device_id,
                        HardwareErrnoText(d));
-            if (dk == 240) BannerSoundMeterLog(d, "-1\n", 3);
+            if (dk == kinds::sound_meter_ms6701) BannerSoundMeterLog(d, "-1\n", 3);
             reopen(d);
             continue;
         }
@@ -537,7 +537,7 @@ int BannerCheckNewData(int kind, char* buffer, int size, long* record_out, int e
             silence_check(d, record_out);
             continue;
         }
-        if (dk == 279 && d->winclient) {
+        if (dk == kinds::shooter_detection && d->winclient) {
             d->last_checkin = int32_t(now_seconds());
             const int n = ReadDataFromPort(d, buffer, size - 1);
             buffer[n > 0 ? n : 0] = '\0';

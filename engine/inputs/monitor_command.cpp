@@ -357,8 +357,7 @@ MonitorOutcome banner_monitor_check(_hardware* d, bool* end_pass) {
         return unreported();
     if (TypeIsANDIPSpeakerSign(kind)) return check_speaker_sign(d);
     if (RecordHasMessageSlots(d)) return check_sign(d);
-    if (kind >= kinds::and_ip_button && kind <= kinds::and_ip_contact_out)
-        return reported(device_drivers().monitor_and(d) < 0 ? -1 : 1);
+    if (TypeIsAndIpContactUnit(kind)) return reported(device_drivers().monitor_and(d) < 0 ? -1 : 1);
     if (TypeIsContactDevice(kind)) return check_contact(d, end_pass);
     if (TypeIsWirelessReceiver(kind)) return check_receiver(d);
     if (HardwareIsPagingTransmitter(code)) return check_transmitter(d);

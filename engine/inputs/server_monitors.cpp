@@ -75,8 +75,8 @@ bool banner_monitor_watches_kind(const _hardware* d) {
     // A sign family's row says whether its devices are watched.
     if (const SignFamily* family = sign_family_of(k); family && family->monitored) return true;
     return TypeIsCamera(k) || TypeIsEpsonProjector(k) || TypeIsPagingTransmitter(k) ||
-           (k >= kinds::and_ip_button && k <= kinds::and_ip_contact_out) ||
-           TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) || TypeIsContactDevice(k);
+           TypeIsAndIpContactUnit(k) || TypeIsLumicasterKeypad(k) || TypeIsWirelessReceiver(k) ||
+           TypeIsContactDevice(k);
 }
 
 namespace {
@@ -160,9 +160,8 @@ long last_checkin(const char* id) {
 bool supervise(_hard& rec, int kind, long now) {
     const int interval = inovonics_checkin_seconds(rec.checkin_interval);
     if (interval == 0) return false;
-    const int input_number = kind >= kinds::wireless_button_1 && kind <= kinds::wireless_button_4
-                                 ? kind - kinds::wireless_button_1
-                                 : 0;
+    const int input_number =
+        TypeIsNumberedWirelessButton(kind) ? kind - kinds::wireless_button_1 : 0;
     char id[10];
     input_format_transmitter_id(rec.transmitter_id, input_number, id, int(sizeof id), nullptr,
                                 nullptr);
@@ -230,7 +229,7 @@ void InovonicsCheckMissedCheckin() {
     bool changed = false;
     for (int r = db_hard_start_raw(); r > 0; r = db_hard_next_raw()) {
         const int kind = int(HardwareKindIndex(rec->device_type));
-        if (kind < kinds::wireless_button_1 || kind > kinds::wireless_temp_sensor) continue;
+        if (!TypeIsWirelessTransmitter(kind)) continue;
         changed = supervise(*rec, kind, now) || changed;
     }
     if (changed) BannerWriteDeviceStateChange();

@@ -359,7 +359,7 @@ void banner_poll_contacts() {
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) d->read_this_pass = 0;
     for (_hardware* d = banner_get_hardware_list(); d; d = d->next) {
         const int kind = int(d->kind);
-        if (kind < kinds::wired_relay_in || kind > kinds::moxa_relay_in_toggle) continue;
+        if (!TypeIsContactPassUnit(kind)) continue;
         if (kind == kinds::wired_relay_in) {
             if (banner_sync_record > 0) poll_relay_input(d);
             continue;

@@ -42,14 +42,6 @@
 namespace {
 
 // The units by kind, as the connect and the switching tell them apart.
-// The Dataprobe units: the iBoot and every IPIO unit.
-bool is_dataprobe_unit(int kind) {
-    return kind >= kinds::iboot && kind <= kinds::ipio16_out;
-}
-// The IPIO units, whose connect is started here and completed by later calls.
-bool is_ipio_unit(int kind) {
-    return kind >= kinds::ipio2_in && kind <= kinds::ipio16_out;
-}
 // The IPIO outputs, set to their first state once their unit is connected.
 bool is_ipio_output(int kind) {
     return kind == kinds::ipio2_out || kind == kinds::ipio8_out || kind == kinds::ipio16_out;
@@ -73,8 +65,7 @@ bool is_moxa_output(int kind) {
 // contacts and every Moxa unit.
 bool shares_connection_state(int kind) {
     return kind == kinds::aiphone_closure_in || kind == kinds::aiphone_closure_out ||
-           is_dataprobe_unit(kind) ||
-           (kind >= kinds::avigilon_contact_in && kind <= kinds::moxa_relay_out);
+           TypeIsDataprobeUnit(kind) || TypeIsAvigilonOrMoxaUnit(kind);
 }
 
 int port_sum(const _hardware* d) {
@@ -196,7 +187,7 @@ int BannerConnectIPDevice(_hardware* device) {
         HardwareResolveMacAddress(address, resolved, int(sizeof resolved));
         const int timeout = banner_config.socket_connect_timeout;
         device->hello_done = 0;
-        if (is_ipio_unit(kind)) {
+        if (TypeIsIpioUnit(kind)) {
             device->port_handle = socket_connect_start(resolved, port);
             if (device->port_handle >= 0) {
                 device->connection_state = 1;
@@ -239,7 +230,7 @@ int BannerConnectIPDevice(_hardware* device) {
             drivers.avigilon_read(device);
         } else if (is_moxa_read_on_connect(kind)) {
             drivers.moxa_read(device);
-        } else if (is_dataprobe_unit(kind)) {
+        } else if (TypeIsDataprobeUnit(kind)) {
             // Only the Dataprobe units speak the greeting.
             drivers.power_switch_setup(device);
         }

@@ -192,12 +192,6 @@ bool code_is(const _hardware* device, std::initializer_list<const char*> codes) 
     return false;
 }
 
-bool in_range(int kind, std::initializer_list<std::pair<int, int>> spans) {
-    for (const auto& s : spans)
-        if (kind >= s.first && kind <= s.second) return true;
-    return false;
-}
-
 // A connection another process handed over (never in the desktop client).
 int take_over_connection(_hardware* device) {
     char id[31];
@@ -271,13 +265,13 @@ bool network_setup(_hardware* device) {
     char code[11];
     HardwareKindCode(code, kind);
     if (kind == kinds::and_ip_contact_out) return drivers.setup_and_gpio(device) >= 0;
-    if (kind >= kinds::wired_contact_in && kind <= kinds::wired_relay_out) {
+    if (TypeIsWiredContactUnit(kind)) {
         char reply[20];
         return BannerReadDigitalRelay(device, reply, int(sizeof reply), 0) >= 0;
     }
     // Power switches, I/O units and door controllers were set up by their
     // connect.
-    if (kind >= kinds::iboot && kind <= kinds::moxa_relay_out) return true;
+    if (TypeIsNetworkContactUnit(kind) || kind == kinds::avigilon_door) return true;
     if (HardwareIsPOCSAGTransmitter(code)) return drivers.pocsag_initialize(device, 1, 1) >= 0;
     if (TypeIsXMLInput(kind)) {
         if (device->xml_type != 1 && device->xml_type != 2) return true;
@@ -321,8 +315,7 @@ int open_network(_hardware* device) {
         HardwareClearSystemAlert(device);
         result = device->port_handle;
     }
-    if (kind >= kinds::avigilon_contact_in && kind <= kinds::moxa_relay_out &&
-        device->port_handle >= 0) {
+    if (TypeIsAvigilonOrMoxaUnit(kind) && device->port_handle >= 0) {
         // Every later request of a door-access or relay module opens its own socket.
         SystemSocketClose(device->port_handle);
         device->port_handle = -1;
@@ -372,7 +365,7 @@ SerialMode serial_mode(const _hardware* device) {
     } else if (TypeIsWirelessReceiver(kind)) {
         m.text = n81;
         m.init_receiver = true;
-    } else if (in_range(kind, {{341, 352}, {355, 364}, {369, 374}, {377, 380}})) {
+    } else if (TypeIsDisplayControlPortN81(kind)) {
         m.text = n81;
     } else if (TypeIsSmdrInput(kind)) {
         m.text = n81;
@@ -499,17 +492,8 @@ int BannerOpenPort(_hardware* device, int flag) {
     if (!banner_node_is_this_node(device->node_name) || banner_shared_paging_port(device))
         return -1;
 
-    if (in_range(kind, {{117, 120}, {122, 128}, {53, 53}, {121, 121}}))
-        return report_connected(device);
-    if (in_range(kind, {{137, 138},
-                        {150, 150},
-                        {162, 162},
-                        {241, 241},
-                        {253, 254},
-                        {280, 280},
-                        {289, 289},
-                        {315, 315}}))
-        return -1;
+    if (TypeIsConnectedWithoutPort(kind)) return report_connected(device);
+    if (TypeIsPortlessDevice(kind)) return -1;
     if (device->display_slots && device->device_route >= 2 && device->device_route <= 5) return -1;
     if (kind == kinds::fire_panel_evac && banner_sync_record < 0) return report_connected(device);
     if (HardwareDeviceIsAND(device) || TypeIsFireVoiceEvacSip(kind)) return -1;

@@ -136,9 +136,9 @@ void BannerApplyHrefOverrides(char* text, std::size_t size, const char* target) 
     }
 }
 
-bool banner_timed_media_kind(int kind) {
-    static constexpr int kinds[] = {7, 8, 9, 14, 15, 16, 17, 20, 22, 23, 24, 25, 26, 27};
-    return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
+bool banner_timed_media_kind(int media_kind) {
+    static constexpr int kTimed[] = {7, 8, 9, 14, 15, 16, 17, 20, 22, 23, 24, 25, 26, 27};
+    return std::find(std::begin(kTimed), std::end(kTimed), media_kind) != std::end(kTimed);
 }
 
 long BannerSlotStartPlay(_hardware* device, int slot, int* started) {

@@ -42,7 +42,7 @@ long BannerSlotStartPlay(_hardware* device, int slot, int* started);
 // seconds played. A negative slot does nothing.
 void BannerPauseOtherSlots(_hardware* device, int slot);
 // 1 for the media kinds whose play time is counted.
-bool banner_timed_media_kind(int kind);
+bool banner_timed_media_kind(int media_kind);
 
 // The address of a CAP device into buf (size bytes), white space trimmed: for an e-page
 // "file:NAME" the content of /etc/tollgar/cap<company>/NAME, where NAME must

@@ -27,6 +27,7 @@
 #include "database/tables/devices/hard_lookups.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/messages/stream.h"
+#include "devices/type_predicates.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/state/device_drivers.h"
 #include "engine/state/engine_clock.h"
@@ -464,7 +465,7 @@ namespace {
 
 // The Alpha sign kinds that have no extra file.
 bool extra_file_excluded(int kind) {
-    return kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red;
+    return TypeIsAlphaEclipseOrASeries(kind);
 }
 
 struct Entry {

@@ -229,8 +229,7 @@ int banner_clear(_hardware* device) {
     if (first)
         if (const SignFamily* family = clearing_family(device, kClearFirstFrame))
             family->clear(device, SignClear{kClearFirstFrame});
-    if (first && !(kind >= kinds::alpha_eclipse && kind <= kinds::alpha_a_series_red) && !quick)
-        show_new_message_picture(device);
+    if (first && !TypeIsAlphaEclipseOrASeries(kind) && !quick) show_new_message_picture(device);
     if (first && clearing_family(device, kClearLostConnection))
         BannerSendLostConnectionSign(device);
     device->cleared_once = 1;

@@ -243,13 +243,103 @@ bool clock_set_skipped(int kind) {  // commands/loop/server_housekeeping.cpp
 bool is_ticker(int kind) {  // engine/messaging/display_checks.cpp, engine/sign/node_delivery.cpp
     return kind == 121 || kind == 136 || kind == 146;
 }
+bool serial_mode_n81_port(int kind) {  // engine/ports/device_ports.cpp, serial_mode
+    return (kind >= 341 && kind <= 352) || (kind >= 355 && kind <= 364) ||
+           (kind >= 369 && kind <= 374) || (kind >= 377 && kind <= 380);
+}
+bool reported_connected(int kind) {  // engine/ports/device_ports.cpp, BannerOpenPort
+    return (kind >= 117 && kind <= 120) || (kind >= 122 && kind <= 128) || kind == 53 ||
+           kind == 121;
+}
+bool opens_no_port(int kind) {  // engine/ports/device_ports.cpp, BannerOpenPort
+    return kind == 137 || kind == 138 || kind == 150 || kind == 162 || kind == 241 || kind == 253 ||
+           kind == 254 || kind == 280 || kind == 289 || kind == 315;
+}
+bool digital_relay_read(int kind) {  // engine/ports/device_ports.cpp, network_setup
+    return kind >= 216 && kind <= 219;
+}
+bool set_up_by_connect(int kind) {  // engine/ports/device_ports.cpp, network_setup
+    return kind >= 220 && kind <= 238;
+}
+bool socket_per_request(int kind) {  // device_ports.cpp, contact_outputs.cpp
+    return kind >= 231 && kind <= 238;
+}
+bool has_ticker_device(int k) {  // engine/hardware/device_list.cpp, BannerNodeHasTickerDevice
+    return k == 121 || k == 136 || (k >= 145 && k <= 148) || k == 155;
+}
+bool camera_group(int k) {  // engine/hardware/device_list_build.cpp
+    return k >= 56 && k <= 113;
+}
+bool ipio_between(int k) {  // engine/hardware/device_list_build.cpp, kind_between
+    return k && k >= 221 && k <= 229;
+}
+bool escaping_wanted(int k) {  // drivers/transmitter_paging.cpp
+    return (k >= 2 && k <= 23) || k == 157 || k == 338;
+}
+bool alert_gate_exempt(int kind) {  // engine/hardware/device_status.cpp
+    return (kind >= 49 && kind <= 51) || kind == 143 || (kind >= 216 && kind <= 219) ||
+           (kind >= 221 && kind <= 229) || (kind >= 231 && kind <= 238) ||
+           (kind >= 263 && kind <= 264);
+}
+bool and_ip_unit(int kind) {  // engine/inputs/monitor_command.cpp, server_monitors.cpp
+    return kind >= 49 && kind <= 51;
+}
+bool numbered_button(int kind) {  // engine/inputs/server_monitors.cpp, supervise
+    return kind >= 327 && kind <= 330;
+}
+bool supervised_transmitter(int kind) {  // engine/inputs/server_monitors.cpp
+    return !(kind < 327 || kind > 335);
+}
+bool contact_pass(int kind) {  // engine/node/input_polling.cpp
+    return !(kind < 218 || kind > 237);
+}
+bool dataprobe_unit(int kind) {  // engine/ports/contact_outputs.cpp
+    return kind >= 220 && kind <= 229;
+}
+bool ipio_unit(int kind) {  // engine/ports/contact_outputs.cpp
+    return kind >= 221 && kind <= 229;
+}
+bool eclipse_or_a_series(int kind) {  // engine/sign/message_slots.cpp, sign_clear.cpp
+    return kind >= 21 && kind <= 23;
+}
+bool small_picture(int kind) {  // engine/text/sign_codes.cpp (with the ACU and 338 beside it)
+    return kind >= 9 && kind <= 11;
+}
+bool medium_picture(int kind) {  // engine/text/sign_codes.cpp
+    return kind >= 12 && kind <= 16;
+}
+bool large_picture(int kind) {  // engine/text/sign_codes.cpp
+    return kind >= 17 && kind <= 20;
+}
+bool picture_written(int kind) {  // engine/text/sign_codes.cpp
+    return (kind >= 9 && kind <= 20) || kind == 338;
+}
+bool takes_parameters(int kind) {  // commands/loop/server_inline_clients.cpp
+    for (int k : {136, 146, 145, 147, 148, 140, 139, 34, 143})
+        if (kind == k) return true;
+    return false;
+}
+
+// The callers' sets written with the predicates that stand for them now.
+int adaptive_or_acu(int k) {
+    return TypeIsAdaptiveSign(k) || TypeIsACU(k) ? 1 : 0;
+}
+int network_unit_or_door(int k) {
+    return TypeIsNetworkContactUnit(k) || k == kinds::avigilon_door ? 1 : 0;
+}
+int pictures_written_now(int k) {
+    return TypeIsAlphaSmallPicture(k) || TypeIsAlphaMediumPicture(k) ||
+                   TypeIsAlphaLargePicture(k) || k == kinds::beta_brite_test
+               ? 1
+               : 0;
+}
 
 }  // namespace before
 
 TEST(TypePredicates, AnswerAsTheEnginesOwnCopiesDid) {
     const struct {
         const char* name;
-        IndexPredicate now;
+        int (*now)(int);
         bool (*old)(int);
     } pairs[] = {
         {"TypeIsNodeContactOutput", TypeIsNodeContactOutput, before::BannerIsContactOutputKind},
@@ -267,6 +357,29 @@ TEST(TypePredicates, AnswerAsTheEnginesOwnCopiesDid) {
          before::virtual_or_network_display},
         {"TypeIsClockSetSkipped", TypeIsClockSetSkipped, before::clock_set_skipped},
         {"TypeIsTickerDisplay", TypeIsTickerDisplay, before::is_ticker},
+        {"TypeIsDisplayControlPortN81", TypeIsDisplayControlPortN81, before::serial_mode_n81_port},
+        {"TypeIsConnectedWithoutPort", TypeIsConnectedWithoutPort, before::reported_connected},
+        {"TypeIsPortlessDevice", TypeIsPortlessDevice, before::opens_no_port},
+        {"TypeIsWiredContactUnit", TypeIsWiredContactUnit, before::digital_relay_read},
+        {"network unit or door", before::network_unit_or_door, before::set_up_by_connect},
+        {"TypeIsAvigilonOrMoxaUnit", TypeIsAvigilonOrMoxaUnit, before::socket_per_request},
+        {"TypeIsTickerOrPlayerDisplay", TypeIsTickerOrPlayerDisplay, before::has_ticker_device},
+        {"TypeIsCamera", TypeIsCamera, before::camera_group},
+        {"TypeIsIpioUnit (build)", TypeIsIpioUnit, before::ipio_between},
+        {"adaptive or ACU", before::adaptive_or_acu, before::escaping_wanted},
+        {"TypeIsAlertIntervalOnly", TypeIsAlertIntervalOnly, before::alert_gate_exempt},
+        {"TypeIsAndIpContactUnit", TypeIsAndIpContactUnit, before::and_ip_unit},
+        {"TypeIsNumberedWirelessButton", TypeIsNumberedWirelessButton, before::numbered_button},
+        {"TypeIsWirelessTransmitter", TypeIsWirelessTransmitter, before::supervised_transmitter},
+        {"TypeIsContactPassUnit", TypeIsContactPassUnit, before::contact_pass},
+        {"TypeIsDataprobeUnit", TypeIsDataprobeUnit, before::dataprobe_unit},
+        {"TypeIsIpioUnit", TypeIsIpioUnit, before::ipio_unit},
+        {"TypeIsAlphaEclipseOrASeries", TypeIsAlphaEclipseOrASeries, before::eclipse_or_a_series},
+        {"TypeIsAlphaSmallPicture", TypeIsAlphaSmallPicture, before::small_picture},
+        {"TypeIsAlphaMediumPicture", TypeIsAlphaMediumPicture, before::medium_picture},
+        {"TypeIsAlphaLargePicture", TypeIsAlphaLargePicture, before::large_picture},
+        {"pictures written", before::pictures_written_now, before::picture_written},
+        {"TypeIsServerAddressClient", TypeIsServerAddressClient, before::takes_parameters},
     };
     for (const auto& p : pairs) {
         int accepted = 0;

@@ -41,6 +41,58 @@ class CheckKindsTest(unittest.TestCase):
         code, out = run_check(ROOT, "--strict")
         self.assertEqual(code, 0, out)
         self.assertIn("check-kinds: 0 bare device-kind comparisons in 0 files", out)
+        self.assertIn("check-kinds: 0 spans over named kinds in 0 files", out)
+
+    def test_planted_spans_lists_and_locals(self):
+        with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
+            write(top, "engine/c.cpp", """\
+                #include "devices/type_predicates.h"
+                void f(const _hardware* d, const char* code) {
+                    const int k = int(d->kind);
+                    if (k == 121 || k >= 145) {}                   // 4: a local, two
+                    const unsigned c = HardwareKindIndex(code);
+                    if (c > 55 && c < 114) {}                      // 6: two
+                    if (HardwareKindIndex(code) == 314) {}         // 7
+                    if (in_range(k, {{341, 352}, {355, 364}})) {}  // 8: a list
+                    if (d->kind >= kinds::iboot && d->kind <= kinds::moxa_relay_out) {}  // 9
+                    if (kinds::acu < k) {}                         // 10: span
+                    if (c >= HardwareKindIndex("DR IPIO2 I")) {}   // 11: span
+                    static const int kTickers[] = {121, 136};
+                    if (std::find(std::begin(kTickers), std::end(kTickers), k) != 0) {}  // 13
+                    for (int t : kTickers) if (t == d->kind) {}    // 14
+                    for (int t : {121, 136}) if (k == t) {}        // 15
+                    if (has({121, 136}, d->kind)) {}               // 16
+                    if (k == kinds::acu || k != kinds::none) {}
+                    if (k > kinds::none && k < DEVICE_KIND_COUNT) {}
+                    const char sync[2] = {1, 1};
+                    write(d->kind == kinds::acu ? sync : sync, 2);
+                }
+                int g(int rate) {
+                    const int k = rate;
+                    return k == 9600;
+                }
+                void h(const _hardware* d) {
+                    { const int k = int(d->kind); use(k); }
+                    int k = 5; if (k == 5) {}
+                }
+                """)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+            found = re.findall(r"^engine/c\.cpp:(\d+): (?!span|private)", out, re.M)
+            self.assertEqual([int(n) for n in found], [4, 4, 6, 6, 7, 8, 13, 14, 15, 16], out)
+            spans = re.findall(r"^engine/c\.cpp:(\d+): span of kinds: ", out, re.M)
+            self.assertEqual([int(n) for n in spans], [9, 9, 10, 11], out)
+            self.assertIn("check-kinds: 10 bare device-kind comparisons in 1 files", out)
+            self.assertIn("check-kinds: 4 spans over named kinds in 1 files", out)
+
+            # A span over named kinds alone fails the gate.
+            write(top, "engine/c.cpp", """\
+                #include "devices/type_predicates.h"
+                bool f(int kind) { return kind >= kinds::alpha_eclipse; }
+                """)
+            code, out = run_check(top, "--strict")
+            self.assertEqual(code, 1, out)
+            self.assertIn("engine/c.cpp:2: span of kinds:", out)
 
     def test_planted_kinds(self):
         with tempfile.TemporaryDirectory(prefix="tg-kinds-") as top:
