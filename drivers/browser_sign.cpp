@@ -17,12 +17,12 @@
 #include <sstream>
 #include <vector>
 
+#include "database/records/wtc_record.h"
 #include "database/tables/core/table_services.h"
 #include "database/tables/devices/device_kinds.h"
 #include "database/tables/messages/bann.h"
 #include "database/tables/system/syspa.h"
 #include "database/tables/system/wtc.h"
-#include "database/tables/system/wtc_record.h"
 #include "engine/hardware/hardware_list.h"
 #include "engine/sign/engine_services.h"
 #include "engine/state/banner_config.h"
